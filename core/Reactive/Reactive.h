@@ -1,0 +1,5 @@
+#pragma once
+
+#include "core/Reactive/Disposable.h"
+#include "core/Reactive/Observable.h"
+#include "core/Reactive/Subjects.h"

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "core/Base/Bytes.h"
+#include "core/Base/Error.h"
+#include "core/Base/Expected.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct UConverter;
+
+namespace quor {
+
+// A line whose bytes are not valid in the reader's encoding; it carries the bytes as read.
+struct UndecodableLine {
+    Bytes bytes;
+};
+
+// Reading from the open file failed (the disk went away, an I/O error).
+class StreamReaderError : public Error {
+public:
+    using Error::Error;
+};
+
+// Reads a text file one line at a time without loading it whole: chunks of the file go into a
+// buffer, lines are cut at a delimiter byte sequence (the delimiter encoded in UTF-8, whatever the
+// encoding) and each line is decoded from the reader's encoding into UTF-8. Memory stays bounded by
+// the longest line plus one chunk. A reader is used from one thread at a time.
+class StreamReader {
+public:
+    static constexpr std::int64_t defaultChunkSize = 64 * 1024;
+
+    // The next line without its delimiter, decoded; an UndecodableLine when its bytes are not valid
+    // in the encoding (reading goes on with the following line); absent at the end of the file.
+    using Line = Expected<std::string, UndecodableLine>;
+
+    // Opens the file; nullptr when it cannot be opened for reading (missing, unreadable, a folder)
+    // or when the encoding is unknown. The encoding is a name such as "UTF-8", "ISO-8859-1",
+    // "US-ASCII", "windows-1252" or "UTF-16LE". A chunk size below 1 means the default. An empty
+    // delimiter never matches: the whole file is then one line.
+    static std::shared_ptr<StreamReader> make(const std::filesystem::path& url, std::string_view delimiter = "\n",
+                                              std::string_view encoding = "UTF-8",
+                                              std::int64_t chunkSize = defaultChunkSize);
+
+    ~StreamReader();
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // Lines are the stretches between delimiters; the stretch after the last delimiter is a line only
+    // when it is not empty. After the end every call gives absent until rewind(). Throws
+    // StreamReaderError when reading from the file fails.
+    std::optional<Line> nextLine();
+
+    // Starts again from the first line.
+    void rewind();
+
+    bool isAtEOF() const { return _isAtEOF; }
+
+private:
+    StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter, UConverter* converter,
+                 std::int64_t chunkSize);
+
+    Line decode(std::size_t begin, std::size_t end);
+    // Appends up to one chunk from the file to the buffer; false at the end of the file.
+    bool readChunk();
+
+    UConverter* _converter; // nullptr for UTF-8, which is checked without a converter
+    std::int64_t chunkSize;
+    int fileHandle;
+    std::filesystem::path _url;
+    // Bytes read and not yet handed out are buffer[_start, _end); the buffer grows only when a line
+    // is longer than what it holds, so it stays within the longest line plus one chunk.
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t _capacity = 0;
+    std::size_t _start = 0;
+    std::size_t _end = 0;
+    // Where the next delimiter search starts: the bytes before it were searched and hold none.
+    std::size_t _searched = 0;
+    std::string delimPattern;
+    bool _isAtEOF = false;
+};
+
+} // namespace quor

@@ -1,0 +1,28 @@
+#pragma once
+
+// User-perceived characters (grapheme clusters) of UTF-8 texts. The catalog code counts and compares
+// texts by such characters, as the platform the catalogs come from does: "e" followed by a combining
+// accent is one character, and canonically equivalent texts compare equal.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+// Byte offsets of the character boundaries, 0 and text.size() included (just {0} for "").
+std::vector<std::size_t> graphemeBoundaries(std::string_view text);
+
+std::size_t characterCount(std::string_view text);
+
+// The byte offset at which the first `count` characters end; nothing when there are fewer.
+std::optional<std::size_t> offsetAfterCharacters(std::string_view text, std::size_t count);
+
+// The byte offset at which the last `count` characters begin; nothing when there are fewer.
+std::optional<std::size_t> offsetOfLastCharacters(std::string_view text, std::size_t count);
+
+// True when the two texts are canonically equivalent (equal after NFD normalisation).
+bool canonicallyEquivalent(std::string_view a, std::string_view b);
+
+} // namespace quor

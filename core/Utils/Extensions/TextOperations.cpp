@@ -1,0 +1,142 @@
+#include "core/Utils/Extensions/TextOperations.h"
+
+#include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/PathText.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include "core/Base/Error.h"
+
+namespace quor {
+
+bool hasPrefix(std::string_view text, std::string_view prefix) {
+    if (prefix.empty())
+        return true;
+    const auto end = offsetAfterCharacters(text, characterCount(prefix));
+    return end && canonicallyEquivalent(text.substr(0, *end), prefix);
+}
+
+bool hasSuffix(std::string_view text, std::string_view suffix) {
+    if (suffix.empty())
+        return true;
+    const auto start = offsetOfLastCharacters(text, characterCount(suffix));
+    return start && canonicallyEquivalent(text.substr(*start), suffix);
+}
+
+std::string removingPrefix(std::string_view text, std::string_view prefix) {
+    if (prefix.empty())
+        return std::string(text);
+    const auto end = offsetAfterCharacters(text, characterCount(prefix));
+    if (end && canonicallyEquivalent(text.substr(0, *end), prefix))
+        return std::string(text.substr(*end));
+    return std::string(text);
+}
+
+std::string removingSuffix(std::string_view text, std::string_view suffix) {
+    if (suffix.empty())
+        return std::string(text);
+    const auto start = offsetOfLastCharacters(text, characterCount(suffix));
+    if (start && canonicallyEquivalent(text.substr(*start), suffix))
+        return std::string(text.substr(0, *start));
+    return std::string(text);
+}
+
+std::string trimmingTrailingWhitespace(std::string_view text) {
+    while (!text.empty()) {
+        const auto start = offsetOfLastCharacters(text, 1);
+        if (!start)
+            break;
+        int32_t i = static_cast<int32_t>(*start);
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, static_cast<int32_t>(text.size()), c);
+        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE))
+            break;
+        text = text.substr(0, *start);
+    }
+    return std::string(text);
+}
+
+std::string appendingToFileName(std::string_view text, std::string_view suffix) {
+    std::string result = deletingPathExtension(text);
+    result += suffix;
+    result += '.';
+    result += pathExtension(text);
+    return result;
+}
+
+namespace {
+
+// Compiled once; each use makes its own matcher, which is what ICU allows across threads.
+const icu::RegexPattern* specialCharactersPattern() {
+    static const std::unique_ptr<icu::RegexPattern> pattern = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+            icu::UnicodeString::fromUTF8(".*[^A-Za-z0-9\\s()-\\/].*"), UREGEX_CASE_INSENSITIVE, parseError, status));
+        if (U_FAILURE(status))
+            compiled.reset();
+        return compiled;
+    }();
+    return pattern.get();
+}
+
+} // namespace
+
+bool hasSpecialCharacters(std::string_view text) {
+    const icu::RegexPattern* pattern = specialCharactersPattern();
+    if (!pattern)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString subject =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
+    if (U_FAILURE(status))
+        return false;
+    const bool found = matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+std::string uuidString(const unsigned char (&bytes)[16]) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            result += '-';
+        result += digits[bytes[i] >> 4];
+        result += digits[bytes[i] & 0x0F];
+    }
+    return result;
+}
+
+std::string deterministicUUIDString(std::string_view a, std::string_view b) {
+    std::string input = "io.quor";
+    input += a;
+    input += b;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length < 16)
+        throw Error("SHA-256 is not available");
+    unsigned char bytes[16];
+    for (int i = 0; i < 16; ++i)
+        bytes[i] = digest[i];
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x50);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    return uuidString(bytes);
+}
+
+std::string randomUUIDString() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw Error("no random bytes for a UUID");
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    return uuidString(bytes);
+}
+
+} // namespace quor

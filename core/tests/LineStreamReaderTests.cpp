@@ -1,0 +1,161 @@
+#include "core/Streams/StreamReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LineStreamReaderTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "LineStreamReaderTests-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path write(const std::string& bytes, const std::string& name = "lines.txt") const {
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Every line up to the end; undecodable lines as "<undecodable:N bytes>".
+    static std::vector<std::string> readAll(StreamReader& reader) {
+        std::vector<std::string> lines;
+        while (auto line = reader.nextLine()) {
+            if (line->has_value())
+                lines.push_back(line->value());
+            else
+                lines.push_back("<undecodable:" + std::to_string(line->error().bytes.size()) + " bytes>");
+        }
+        return lines;
+    }
+
+    fs::path folder;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(LineStreamReaderTests, LinesAreTheStretchesBetweenDelimiters) {
+    struct Case {
+        std::string content;
+        std::string delimiter;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"a\n\nb\n", "\n", {"a", "", "b"}},
+        {"a\nlast", "\n", {"a", "last"}},
+        {"a\nb\n", "\n", {"a", "b"}},
+        {"", "\n", {}},
+        {"\n", "\n", {""}},
+        {"one\r\ntwo\r\n\r\nthree", "\r\n", {"one", "two", "", "three"}},
+        {"a\rb\r\nc", "\r\n", {"a\rb", "c"}},
+        {"x--y----z--", "--", {"x", "y", "", "z"}},
+        {"whole\nfile", "", {"whole\nfile"}},
+        {"Zürich\n東京\n", "\n", {"Zürich", "東京"}},
+        {"a¶b¶", "¶", {"a", "b"}},
+    };
+    for (const auto& c : cases) {
+        const auto path = write(c.content);
+        // Chunks of one, two and three bytes split lines and two-byte delimiters across reads.
+        for (const std::int64_t chunkSize : {1, 2, 3, 7, 4096}) {
+            const auto reader = StreamReader::make(path, c.delimiter, "UTF-8", chunkSize);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ(readAll(*reader), c.lines) << "content " << c.content << ", chunk size " << chunkSize;
+        }
+    }
+}
+
+TEST_F(LineStreamReaderTests, AnUndecodableLineIsReportedAndReadingGoesOn) {
+    const std::string invalid = "bad \xC3\x28 bytes";
+    const auto path = write("first\n" + invalid + "\nlast\n");
+    const auto reader = StreamReader::make(path);
+    ASSERT_NE(reader, nullptr);
+
+    EXPECT_EQ(reader->nextLine()->value(), "first");
+    const auto line = reader->nextLine();
+    ASSERT_TRUE(line);
+    ASSERT_FALSE(line->has_value());
+    EXPECT_EQ(line->error().bytes, Bytes(invalid.begin(), invalid.end()));
+    EXPECT_EQ(reader->nextLine()->value(), "last");
+    EXPECT_FALSE(reader->nextLine());
+}
+
+TEST_F(LineStreamReaderTests, InvalidUTF8FormsAreUndecodable) {
+    const std::vector<std::string> invalid = {
+        "\x80",             // a lone continuation byte
+        "\xC0\xAF",         // an overlong "/"
+        "\xE0\x80\xAF",     // an overlong "/" in three bytes
+        "\xED\xA0\x80",     // a UTF-16 surrogate
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xE2\x82",         // cut short at the end of the line
+        "\xFF",
+    };
+    for (const auto& bytes : invalid) {
+        const auto reader = StreamReader::make(write("plain ascii text " + bytes + "\n"));
+        ASSERT_NE(reader, nullptr);
+        const auto line = reader->nextLine();
+        ASSERT_TRUE(line);
+        EXPECT_FALSE(line->has_value()) << "bytes of length " << bytes.size();
+    }
+    const auto reader = StreamReader::make(write("\xF0\x9F\x93\xB7 \xE2\x82\xAC\n"));
+    EXPECT_EQ(reader->nextLine()->value(), "📷 €");
+}
+
+TEST_F(LineStreamReaderTests, OtherEncodingsAreDecodedIntoUTF8) {
+    const auto latin1 = write("Caf\xE9\nna\xEFve\n");
+    const auto reader = StreamReader::make(latin1, "\n", "ISO-8859-1");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(readAll(*reader), (Lines{"Café", "naïve"}));
+
+    const auto ascii = StreamReader::make(latin1, "\n", "US-ASCII");
+    ASSERT_NE(ascii, nullptr);
+    EXPECT_EQ(readAll(*ascii), (Lines{"<undecodable:4 bytes>", "<undecodable:5 bytes>"}));
+
+    EXPECT_EQ(StreamReader::make(latin1, "\n", "no-such-encoding"), nullptr);
+}
+
+TEST_F(LineStreamReaderTests, TheEndLastsUntilRewind) {
+    const auto reader = StreamReader::make(write("one\ntwo"), "\n", "UTF-8", 2);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(readAll(*reader), (Lines{"one", "two"}));
+    EXPECT_TRUE(reader->isAtEOF());
+    EXPECT_FALSE(reader->nextLine());
+    EXPECT_FALSE(reader->nextLine());
+
+    reader->rewind();
+    EXPECT_FALSE(reader->isAtEOF());
+    EXPECT_EQ(reader->nextLine()->value(), "one");
+    reader->rewind();
+    EXPECT_EQ(readAll(*reader), (Lines{"one", "two"}));
+}
+
+TEST_F(LineStreamReaderTests, FilesThatCannotBeReadGiveNoReader) {
+    EXPECT_EQ(StreamReader::make(folder / "missing.txt"), nullptr);
+    EXPECT_EQ(StreamReader::make(folder), nullptr) << "a folder is not a text file";
+    if (::geteuid() != 0) {
+        const auto locked = write("secret\n", "locked.txt");
+        fs::permissions(locked, fs::perms::none);
+        EXPECT_EQ(StreamReader::make(locked), nullptr);
+    }
+}
+
+TEST_F(LineStreamReaderTests, LinesLongerThanAChunkAreWhole) {
+    const std::string longLine(100000, 'x');
+    const auto reader = StreamReader::make(write("short\n" + longLine + "\nend"), "\n", "UTF-8", 1000);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(readAll(*reader), (Lines{"short", longLine, "end"}));
+}
+
+} // namespace
+} // namespace quor

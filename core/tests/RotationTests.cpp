@@ -1,0 +1,109 @@
+#include "core/Geometry/GeometryUtilities.h"
+#include "core/Geometry/Rect.h"
+#include "core/Geometry/Rotation90.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <numbers>
+#include <optional>
+
+using namespace quor;
+
+TEST(Rotation90, DegreesAreReducedModulo360AndOnlyQuarterTurnsCount) {
+    const std::pair<std::optional<std::int64_t>, std::optional<Rotation90>> cases[] = {
+        {0, Rotation90::noRotation},    {360, Rotation90::noRotation},   {720, Rotation90::noRotation},
+        {45, Rotation90::noRotation},   {90, Rotation90::rotation90},    {450, Rotation90::rotation90},
+        {-90, Rotation90::rotation270}, {-180, Rotation90::rotation180}, {270, Rotation90::rotation270},
+        {-360, Rotation90::noRotation}, {std::nullopt, std::nullopt},
+    };
+    for (const auto& [degrees, expected] : cases)
+        EXPECT_EQ(rotation90FromDegrees(degrees), expected) << (degrees ? *degrees : -1);
+}
+
+TEST(Rotation90, ExifOrientationsMapToTurnsAndIgnoreMirroring) {
+    const std::pair<std::optional<std::int64_t>, Rotation90> cases[] = {
+        {1, Rotation90::noRotation},  {2, Rotation90::noRotation},  {3, Rotation90::rotation180},
+        {4, Rotation90::rotation180}, {5, Rotation90::rotation90},  {6, Rotation90::rotation90},
+        {7, Rotation90::rotation270}, {8, Rotation90::rotation270}, {9, Rotation90::noRotation},
+        {0, Rotation90::noRotation},  {std::nullopt, Rotation90::noRotation},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(rotation90FromExifOrientation(code), expected) << (code ? *code : -1);
+}
+
+namespace {
+struct FakeProperties {
+    std::optional<std::int64_t> orientation;
+};
+struct FakeImageSource {
+    std::optional<FakeProperties> answer;
+    std::optional<FakeProperties> properties(int) const { return answer; }
+};
+} // namespace
+
+TEST(Rotation90, ImageSourceOrientationOrNoRotationWithoutProperties) {
+    EXPECT_EQ(rotation90FromImageSource(FakeImageSource{FakeProperties{6}}), Rotation90::rotation90);
+    EXPECT_EQ(rotation90FromImageSource(FakeImageSource{std::nullopt}), Rotation90::noRotation);
+}
+
+TEST(Rotation90, RawValuesInversionRadiansAndDescriptions) {
+    EXPECT_EQ(rotation90FromRawValue(180), Rotation90::rotation180);
+    EXPECT_EQ(rotation90FromRawValue(45), std::nullopt);
+    EXPECT_EQ(inverted(Rotation90::rotation90), Rotation90::rotation270);
+    EXPECT_EQ(inverted(Rotation90::rotation270), Rotation90::rotation90);
+    EXPECT_EQ(inverted(Rotation90::rotation180), Rotation90::rotation180);
+    EXPECT_DOUBLE_EQ(radians(Rotation90::rotation270), 3 * std::numbers::pi / 2);
+    EXPECT_TRUE(swapsDimensions(Rotation90::rotation90));
+    EXPECT_FALSE(swapsDimensions(Rotation90::rotation180));
+    EXPECT_EQ(description(Rotation90::noRotation), "no Rotation");
+    EXPECT_EQ(description(Rotation90::rotation90), "90deg");
+}
+
+TEST(Rotation90, EncodesAsRawValueAndRefusesOtherIntegers) {
+    EXPECT_EQ(nlohmann::json(Rotation90::rotation270).dump(), "270");
+    EXPECT_EQ(nlohmann::json::parse("90").get<Rotation90>(), Rotation90::rotation90);
+    EXPECT_THROW(nlohmann::json::parse("45").get<Rotation90>(), nlohmann::json::exception);
+    EXPECT_EQ(nlohmann::json(RotationDirection::CCW).dump(), "\"CCW\"");
+    EXPECT_EQ(nlohmann::json::parse("\"CW\"").get<RotationDirection>(), RotationDirection::CW);
+    EXPECT_THROW(nlohmann::json::parse("\"cw\"").get<RotationDirection>(), nlohmann::json::exception);
+}
+
+TEST(QuarterTurnGeometry, RectanglesFollowTheTurnInsideTheContainer) {
+    const Rect rect(10, 20, 30, 40);
+    const Rect container(0, 0, 100, 200);
+    EXPECT_EQ(rect.rotated(Rotation90::noRotation, container), rect);
+    EXPECT_EQ(rect.rotated(Rotation90::rotation90, container), Rect(20, 60, 40, 30));
+    EXPECT_EQ(rect.rotated(Rotation90::rotation180, container), Rect(60, 140, 30, 40));
+    EXPECT_EQ(rect.rotated(Rotation90::rotation270, container), Rect(140, 10, 40, 30));
+}
+
+TEST(QuarterTurnGeometry, DirectionChoosesTheFormAndClockwiseMatchesRectRotated) {
+    const Rect rect(10, 20, 30, 40);
+    const Rect container(0, 0, 100, 200);
+    for (const Rotation90 rotation :
+         {Rotation90::noRotation, Rotation90::rotation90, Rotation90::rotation180, Rotation90::rotation270})
+        EXPECT_EQ(GeometryUtilities::rotate(rect, container, rotation, RotationDirection::CW),
+                  rect.rotated(rotation, container));
+    EXPECT_EQ(GeometryUtilities::rotate(rect, container, Rotation90::rotation90, RotationDirection::CCW),
+              Rect(140, 10, 40, 30));
+    EXPECT_EQ(GeometryUtilities::rotate(rect, container, Rotation90::rotation270, RotationDirection::CCW),
+              Rect(20, 60, 40, 30));
+    EXPECT_EQ(GeometryUtilities::rotate(rect, container, Rotation90::rotation180, RotationDirection::CCW),
+              Rect(60, 140, 30, 40));
+}
+
+TEST(QuarterTurnGeometry, TurningThereAndBackGivesTheRectangleBack) {
+    const Rect rect(10, 20, 30, 40);
+    const Rect container(0, 0, 100, 200);
+    const Rect turned = rect.rotated(Rotation90::rotation90, container);
+    const Rect swappedContainer(0, 0, 200, 100);
+    EXPECT_EQ(turned.rotated(Rotation90::rotation270, swappedContainer), rect);
+}
+
+TEST(QuarterTurnGeometry, SizesSwapOnlyForQuarterTurns) {
+    EXPECT_EQ(GeometryUtilities::rotate(Size{4, 3}, Rotation90::rotation90), (Size{3, 4}));
+    EXPECT_EQ(Size{4, 3}.rotated(Rotation90::rotation270), (Size{3, 4}));
+    EXPECT_EQ(Size{4, 3}.rotated(Rotation90::rotation180), (Size{4, 3}));
+    EXPECT_EQ(GeometryUtilities::unitRect(), Rect(0, 0, 1, 1));
+}

@@ -1,0 +1,43 @@
+#include "database/DatabaseError.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+namespace quor {
+
+namespace {
+
+std::string describe(int extendedResultCode, const std::string& message, const std::string& sql) {
+    std::string text = fmt::format("SQLite error {}: {}", extendedResultCode & 0xff, message);
+    if (!sql.empty())
+        text += fmt::format(" - while executing `{}`", sql);
+    return text;
+}
+
+} // namespace
+
+DatabaseError::DatabaseError(int extendedResultCode, std::string message, std::string sql)
+    : Error(describe(extendedResultCode, message, sql)), _extendedResultCode(extendedResultCode),
+      _message(std::move(message)), _sql(std::move(sql)) {}
+
+DatabaseError DatabaseError::fromConnection(sqlite3* connection, int resultCode, std::string_view sql) {
+    int extended = resultCode;
+    std::string message;
+    // The connection's own message is more precise than the generic text of the code ("UNIQUE
+    // constraint failed: t.id" rather than "constraint failed"), but only when it belongs to this
+    // failure: an earlier call may have left a different one behind.
+    if (connection != nullptr && (sqlite3_errcode(connection) & 0xff) == (resultCode & 0xff)) {
+        if (resultCode <= 0xff)
+            extended = sqlite3_extended_errcode(connection);
+        message = sqlite3_errmsg(connection);
+    } else {
+        message = sqlite3_errstr(resultCode);
+    }
+    return DatabaseError(extended, std::move(message), std::string(sql));
+}
+
+DatabaseError DatabaseError::misuse(std::string message, std::string_view sql) {
+    return DatabaseError(SQLITE_MISUSE, std::move(message), std::string(sql));
+}
+
+} // namespace quor

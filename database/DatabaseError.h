@@ -1,0 +1,41 @@
+#pragma once
+
+// The error of every failed database operation. It keeps SQLite's primary and extended result codes,
+// SQLite's message and the SQL text of the statement as it was written, with `?` and named
+// placeholders: bound values never appear in it, because catalogs hold people's names, places and
+// faces, and error texts end up in logs and reports.
+
+#include "core/Base/Error.h"
+
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace quor {
+
+class DatabaseError : public Error {
+public:
+    DatabaseError(int extendedResultCode, std::string message, std::string sql = {});
+
+    // The primary result code (SQLITE_CONSTRAINT, SQLITE_BUSY, …).
+    int resultCode() const noexcept { return _extendedResultCode & 0xff; }
+    // The extended result code (SQLITE_CONSTRAINT_FOREIGNKEY, SQLITE_READONLY_ROLLBACK, …).
+    int extendedResultCode() const noexcept { return _extendedResultCode; }
+    // SQLite's own message, without the SQL.
+    const std::string& message() const noexcept { return _message; }
+    // The statement's SQL text as written (placeholders, never values); empty when none ran.
+    const std::string& sql() const noexcept { return _sql; }
+
+    // The error a connection reports after a call returned `resultCode`.
+    static DatabaseError fromConnection(sqlite3* connection, int resultCode, std::string_view sql = {});
+    // A use of the database layer that can never succeed (SQLITE_MISUSE), such as a reentrant call.
+    static DatabaseError misuse(std::string message, std::string_view sql = {});
+
+private:
+    int _extendedResultCode;
+    std::string _message;
+    std::string _sql;
+};
+
+} // namespace quor

@@ -1,0 +1,187 @@
+#pragma once
+
+// The current row of a statement, read by column name with SQLite's own conversion rules.
+//
+// Catalogs do not keep to their declared column types: flags are stored as REAL, and texts such as
+// "uncropped" sit in numeric columns. A Row therefore never trusts a declared type; it converts
+// whatever value is stored the way SQLite's sqlite3_column_* functions do:
+//
+//   get<std::int64_t>   sqlite3_column_int64: REAL truncated toward zero (1.0 → 1, 2.7 → 2, huge
+//                       values saturate); TEXT converted from its leading number ("12abc" → 12,
+//                       "uncropped" → 0); NULL → 0.
+//   get<int>            sqlite3_column_int: the low 32 bits of the 64-bit conversion.
+//   get<double>         sqlite3_column_double; NULL and non-numeric text → 0.0.
+//   get<bool>           SQLite's truth rule (as `x IS TRUE`): a non-zero number is true, so REAL
+//                       0.5 is true; text counts by its numeric value; NULL is false.
+//   get<std::string>    sqlite3_column_text: numbers in SQLite's text form (REAL 1.0 → "1.0"); NULL → "".
+//   get<Bytes>          sqlite3_column_blob; text gives its UTF-8 bytes; NULL → empty.
+//   get<DatabaseValue>  the stored value with its storage class.
+//
+// The optional forms tell an absent value apart: std::optional<T> is empty for NULL, and for a
+// numeric T also when the stored value is a text (or blob) that is not a number as a whole by
+// SQLite's numeric-affinity rule ("uncropped" and "12abc" give empty, " 12 " gives 12). A field that
+// may hold such texts should be declared optional.
+//
+// Asking for a column the row does not have throws a DatabaseError: a misspelt column name must
+// not read as NULL. Use hasColumn() where a column exists only in some schema generations.
+//
+// A Row is a view: it is valid only while the statement stays on that row (inside the callback
+// that received it).
+
+#include "database/DatabaseError.h"
+#include "database/DatabaseValue.h"
+#include "database/Statement.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace quor {
+
+namespace detail {
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+inline constexpr bool isNumericColumnType =
+    std::is_same_v<T, std::int64_t> || std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, bool>;
+
+template <class T>
+inline constexpr bool isColumnType = isNumericColumnType<T> || std::is_same_v<T, std::string> ||
+                                     std::is_same_v<T, Bytes> || std::is_same_v<T, DatabaseValue>;
+
+template <class T>
+T numericValue(sqlite3_value* value) {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+        return sqlite3_value_int64(value);
+    } else if constexpr (std::is_same_v<T, int>) {
+        return sqlite3_value_int(value);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return sqlite3_value_double(value);
+    } else {
+        return sqlite3_value_type(value) == SQLITE_INTEGER ? sqlite3_value_int64(value) != 0
+                                                           : sqlite3_value_double(value) != 0.0;
+    }
+}
+
+template <class T>
+T decodeColumn(sqlite3_stmt* statement, int index) {
+    if constexpr (std::is_same_v<T, std::int64_t>) {
+        return sqlite3_column_int64(statement, index);
+    } else if constexpr (std::is_same_v<T, int>) {
+        return sqlite3_column_int(statement, index);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return sqlite3_column_double(statement, index);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return sqlite3_column_type(statement, index) == SQLITE_INTEGER ? sqlite3_column_int64(statement, index) != 0
+                                                                       : sqlite3_column_double(statement, index) != 0.0;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        const int size = sqlite3_column_bytes(statement, index);
+        return text ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, index));
+        const int size = sqlite3_column_bytes(statement, index);
+        return data ? Bytes(data, data + size) : Bytes();
+    } else if constexpr (std::is_same_v<T, DatabaseValue>) {
+        switch (sqlite3_column_type(statement, index)) {
+        case SQLITE_INTEGER:
+            return DatabaseValue(sqlite3_column_int64(statement, index));
+        case SQLITE_FLOAT:
+            return DatabaseValue(sqlite3_column_double(statement, index));
+        case SQLITE_TEXT:
+            return DatabaseValue(decodeColumn<std::string>(statement, index));
+        case SQLITE_BLOB:
+            return DatabaseValue(decodeColumn<Bytes>(statement, index));
+        default:
+            return DatabaseValue();
+        }
+    } else if constexpr (IsOptional<T>::value) {
+        using Wrapped = typename T::value_type;
+        static_assert(isColumnType<Wrapped>, "Row::get supports int64_t, int, double, bool, std::string, Bytes, "
+                                             "DatabaseValue and std::optional of them");
+        // The storage class must be read before any conversion: converting changes it.
+        const int type = sqlite3_column_type(statement, index);
+        if (type == SQLITE_NULL)
+            return std::nullopt;
+        if constexpr (isNumericColumnType<Wrapped>) {
+            if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+                // Apply SQLite's numeric affinity to a private copy: the column's own value must
+                // not be converted under the statement.
+                sqlite3_value* copy = sqlite3_value_dup(sqlite3_column_value(statement, index));
+                if (copy == nullptr)
+                    throw std::bad_alloc();
+                std::optional<Wrapped> result;
+                const int numericType = sqlite3_value_numeric_type(copy);
+                if (numericType == SQLITE_INTEGER || numericType == SQLITE_FLOAT)
+                    result = numericValue<Wrapped>(copy);
+                sqlite3_value_free(copy);
+                return result;
+            }
+        }
+        return decodeColumn<Wrapped>(statement, index);
+    } else {
+        static_assert(isColumnType<T>, "Row::get supports int64_t, int, double, bool, std::string, Bytes, "
+                                       "DatabaseValue and std::optional of them");
+    }
+}
+
+} // namespace detail
+
+class Row {
+public:
+    explicit Row(const Statement& statement) : _statement(&statement) {}
+
+    int count() const { return _statement->columnCount(); }
+    const std::string& columnName(int index) const { return _statement->columnName(index); }
+    bool hasColumn(std::string_view name) const { return _statement->columnIndex(name).has_value(); }
+    const std::string& sql() const { return _statement->sql(); }
+
+    template <class T>
+    T get(std::string_view column) const {
+        return detail::decodeColumn<T>(_statement->handle(), indexOf(column));
+    }
+    template <class T>
+    T get(int index) const {
+        checkIndex(index);
+        return detail::decodeColumn<T>(_statement->handle(), index);
+    }
+
+    DatabaseValue::StorageClass storageClass(std::string_view column) const;
+    bool isNull(std::string_view column) const { return storageClass(column) == DatabaseValue::StorageClass::null; }
+
+private:
+    int indexOf(std::string_view column) const {
+        if (auto index = _statement->columnIndex(column))
+            return *index;
+        throwMissingColumn(column);
+    }
+    void checkIndex(int index) const;
+    [[noreturn]] void throwMissingColumn(std::string_view column) const;
+
+    const Statement* _statement;
+};
+
+template <class F>
+void Statement::forEachRow(const StatementArguments& arguments, F&& body) {
+    setArguments(arguments);
+    StatementResetGuard guard(*this);
+    const Row row(*this);
+    while (step()) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, const Row&>, bool>) {
+            if (!body(row))
+                break;
+        } else {
+            body(row);
+        }
+    }
+}
+
+} // namespace quor
