@@ -35,7 +35,8 @@ struct Configuration {
     bool triggersEnabled = true;
     // DatabasePool: the most reader connections open at once.
     std::size_t maximumReaderCount = 5;
-    // A name for messages (for example the catalog kind and file name).
+    // A name for the caller's messages and logs (for example the catalog kind and file name); the
+    // database layer itself does not use it.
     std::string label;
     // Called with each statement's SQL text as written, before it runs. Only the text with its
     // placeholders is given, never the bound values: catalogs hold names, places and faces.

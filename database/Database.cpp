@@ -4,6 +4,7 @@
 #include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -127,6 +128,10 @@ void Database::configure() {
     execute(_configuration.foreignKeysEnabled ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
     if (_configuration.traceStatement)
         check(connection, sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &Database::traceCallback, this), "trace");
+    // SQLite opens a file lazily: read the schema now, so that a file that is not a database (or an
+    // unreadable one) fails the opening (SQLITE_NOTADB, SQLITE_CANTOPEN) instead of the first query.
+    // A read-only opening that fails here can then be retried another way before anything is read.
+    execute("SELECT count(*) FROM sqlite_master");
 }
 
 int Database::traceCallback(unsigned type, void* context, void* /*statement*/, void* sql) {
@@ -171,6 +176,10 @@ std::unique_ptr<Statement> Database::makeStatement(std::string_view sql) {
 Statement& Database::cachedStatement(std::string_view sql) {
     if (auto found = _statementCache.find(sql); found != _statementCache.end())
         return *found->second;
+    // The texts are constants of our code, but some are assembled (a list of placeholders of
+    // varying length): the cache is bounded all the same.
+    if (_statementCache.size() >= maximumCachedStatementCount)
+        clearStatementCache();
     auto statement = std::make_unique<Statement>(handle(), sql, true);
     return *_statementCache.emplace(std::string(sql), std::move(statement)).first->second;
 }
@@ -199,10 +208,23 @@ Database::StatementLease::~StatementLease() {
         _statement->setInUse(false);
 }
 
+bool Database::tableExists(std::string_view table) {
+    return fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? "
+                                    "COLLATE NOCASE LIMIT 1",
+                                    {table})
+        .has_value();
+}
+
+std::vector<std::string> Database::columnNames(std::string_view table) {
+    // The table name is a bound value of the table-valued pragma, never part of the SQL text.
+    std::vector<std::string> names;
+    forEachRow("SELECT name FROM pragma_table_info(?) ORDER BY cid", {table},
+               [&](const Row& row) { names.push_back(row.get<std::string>(0)); });
+    return names;
+}
+
 std::vector<std::string> Database::missingColumns(std::string_view table, const std::vector<std::string_view>& columns) {
-    std::vector<std::string> present;
-    forEachRow("SELECT name FROM pragma_table_info(?)", {table},
-               [&](const Row& row) { present.push_back(row.get<std::string>(0)); });
+    const std::vector<std::string> present = columnNames(table);
     auto lower = [](std::string_view text) {
         std::string result(text);
         for (char& c : result)

@@ -12,6 +12,7 @@
 #include "database/DatabaseError.h"
 #include "database/Record.h"
 #include "database/Row.h"
+#include "database/SQLLiteral.h"
 #include "database/Savepoint.h"
 #include "database/Statement.h"
 #include "database/StatementArguments.h"
@@ -96,6 +97,17 @@ public:
         return value;
     }
 
+    // The same on an SQL literal (text and bound values together).
+    void execute(const SQLLiteral& literal) { execute(literal.sql, literal.arguments); }
+    template <class F>
+    void forEachRow(const SQLLiteral& literal, F&& body) {
+        forEachRow(literal.sql, literal.arguments, std::forward<F>(body));
+    }
+    template <class T>
+    std::optional<T> fetchValue(const SQLLiteral& literal) {
+        return fetchValue<T>(literal.sql, literal.arguments);
+    }
+
     // Records (see Record.h).
     template <Record R>
     std::vector<R> fetchAll() {
@@ -115,6 +127,14 @@ public:
             return false;
         });
         return record;
+    }
+    template <Record R>
+    std::vector<R> fetchAll(const SQLLiteral& literal) {
+        return fetchAll<R>(literal.sql, literal.arguments);
+    }
+    template <Record R>
+    std::optional<R> fetchOne(const SQLLiteral& literal) {
+        return fetchOne<R>(literal.sql, literal.arguments);
     }
     // Calls `body(R)` for each row, without keeping them all; `body` may return false to stop.
     template <Record R, class F>
@@ -153,6 +173,10 @@ public:
         return missingColumns(R::databaseTableName, declared);
     }
     std::vector<std::string> missingColumns(std::string_view table, const std::vector<std::string_view>& columns);
+    // Whether the schema has a table (or view) of that name, compared without regard to ASCII case.
+    bool tableExists(std::string_view table);
+    // The table's column names in their declared order; empty when there is no such table.
+    std::vector<std::string> columnNames(std::string_view table);
 
     // Runs `body(Database&)` in a transaction: committed when it returns, rolled back when it throws.
     template <class F>
@@ -217,6 +241,8 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
+
+    static constexpr std::size_t maximumCachedStatementCount = 256;
 
     static int traceCallback(unsigned type, void* context, void* statement, void* sql);
     void configure();

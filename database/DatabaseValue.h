@@ -36,8 +36,10 @@ public:
     DatabaseValue(Bytes blob) : _storage(std::move(blob)) {}
     template <class T>
     DatabaseValue(const std::optional<T>& value) : _storage(nullptr) {
-        if (value)
-            *this = DatabaseValue(*value);
+        // The stored alternative is set directly: assigning a whole DatabaseValue here trips a
+        // false "may be used uninitialized" of g++ 12 at -O2.
+        if (value.has_value())
+            _storage = alternative(*value);
     }
 
     StorageClass storageClass() const { return static_cast<StorageClass>(_storage.index()); }
@@ -47,6 +49,23 @@ public:
     bool operator==(const DatabaseValue& other) const = default;
 
 private:
+    // The alternative a value is stored as, by the rules of the constructors above.
+    template <class T>
+    static auto alternative(const T& value) {
+        if constexpr (std::integral<T>) {
+            static_assert(!std::same_as<T, char>, "a char is not bound as its code");
+            return checkedInteger(value);
+        } else if constexpr (std::floating_point<T>) {
+            return static_cast<double>(value);
+        } else if constexpr (std::same_as<T, Bytes>) {
+            return value;
+        } else {
+            static_assert(std::is_convertible_v<const T&, std::string_view>,
+                          "optional values are integers, reals, texts or blobs");
+            return std::string(std::string_view(value));
+        }
+    }
+
     template <class I>
     static std::int64_t checkedInteger(I value) {
         if constexpr (std::is_unsigned_v<I> && sizeof(I) >= sizeof(std::int64_t)) {

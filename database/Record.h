@@ -61,7 +61,9 @@ class RecordValues {
 public:
     template <class T>
     void set(const Column& column, const T& value) {
-        _values.emplace_back(column.name, DatabaseValue(value));
+        // Built in place: moving a freshly built value into the list trips a false
+        // "may be used uninitialized" of g++ 12 at -O2.
+        _values.emplace_back(column.name, value);
     }
     const std::vector<std::pair<std::string_view, DatabaseValue>>& values() const { return _values; }
 

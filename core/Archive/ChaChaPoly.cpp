@@ -36,11 +36,11 @@ CipherContext makeContext(const SymmetricKey& key, const std::uint8_t* nonce, bo
     return context;
 }
 
-// EVP works on int lengths: large inputs go through in pieces.
+// EVP works on int lengths: large inputs go through in chunks.
 void update(EVP_CIPHER_CTX* context, const std::uint8_t* input, std::size_t size, std::uint8_t* output) {
-    constexpr std::size_t piece = std::size_t{1} << 30;
+    constexpr std::size_t chunk = std::size_t{1} << 30;
     while (size > 0) {
-        const std::size_t n = std::min(size, piece);
+        const std::size_t n = std::min(size, chunk);
         int written = 0;
         if (EVP_CipherUpdate(context, output, &written, input, static_cast<int>(n)) != 1 ||
             static_cast<std::size_t>(written) != n)

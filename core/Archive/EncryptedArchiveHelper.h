@@ -53,6 +53,10 @@ class EncryptedArchiveHelper {
 public:
     using Error = EncryptedArchiveHelperError;
 
+    // The words for the two states of a sealed file; settable, and read by no operation here.
+    static inline std::string encrypted = "encrypted";
+    static inline std::string decrypted = "decrypted";
+
     // Archives the contents of the folder at `atPath` (entry paths relative to it) and returns the
     // archive's path: "<atPath>.aar" beside the folder, or "<to>/<folder name>.aar" when a
     // destination folder is given (created when missing). An existing archive there is replaced

@@ -1,5 +1,7 @@
 #include "core/Containers/FilePathTrie.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <system_error>
 
@@ -303,6 +305,26 @@ std::shared_ptr<FilePathTrie> FilePathTrie::decode(const std::vector<std::string
     for (const std::string& path : paths)
         trie->addNodes(path);
     return trie;
+}
+
+void FilePathTrie::encodeWithCoder(nlohmann::json& coder) const {
+    coder["paths"] = encode();
+}
+
+std::shared_ptr<FilePathTrie> FilePathTrie::initWithCoder(const nlohmann::json& coder) {
+    if (!coder.is_object())
+        return nullptr;
+    const auto entry = coder.find("paths");
+    if (entry == coder.end() || !entry->is_array())
+        return nullptr;
+    std::vector<std::string> paths;
+    paths.reserve(entry->size());
+    for (const auto& path : *entry) {
+        if (!path.is_string())
+            return nullptr;
+        paths.push_back(path.get<std::string>());
+    }
+    return decode(paths);
 }
 
 } // namespace quor

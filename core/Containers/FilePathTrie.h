@@ -3,6 +3,8 @@
 #include "core/Containers/TrieNode.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,11 +72,17 @@ public:
     // With caching the answer is kept under the path exactly as passed, until the next change.
     std::optional<std::string> clusterPath(std::string_view path);
 
-    // The keyed-archive form: the stored paths, as archived under the key "paths".
+    // The archived form: the stored paths, which the keyed archive keeps under the key "paths".
     std::vector<std::string> encode() const;
     // A trie without caching holding the given paths: stored paths and count come back; weights,
     // cluster marks and the cache do not. Empty strings are skipped.
     static std::shared_ptr<FilePathTrie> decode(const std::vector<std::string>& paths);
+
+    // The keyed archive: sets the entry "paths" of `coder` (a JSON object) to the stored paths.
+    void encodeWithCoder(nlohmann::json& coder) const;
+    // The trie archived in `coder`, as decode() makes it; nullptr when `coder` is not an object
+    // whose entry "paths" is an array of strings.
+    static std::shared_ptr<FilePathTrie> initWithCoder(const nlohmann::json& coder);
 
 private:
     using Node = TrieNode<std::string>;

@@ -2,34 +2,19 @@
 
 #include "core/Base/Logger.h"
 #include "core/Module/QuorCoreModule.h"
+#include "platform/Bundle/Bundle.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace quor {
 namespace {
 
 constexpr std::string_view kTableName = "en.strings.json";
-
-// The resource folder: $QUOR_RESOURCE_DIR, else "resources" beside the executable.
-std::filesystem::path resourceFolder()
-{
-    if (const char* dir = std::getenv("QUOR_RESOURCE_DIR"); dir != nullptr && *dir != '\0') {
-        return dir;
-    }
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return "resources";
-    }
-    return executable.parent_path() / "resources";
-}
 
 struct Table {
     std::mutex mutex;
@@ -71,7 +56,7 @@ std::optional<std::string> lookUp(std::string_view key)
     auto& t = table();
     std::lock_guard lock(t.mutex);
     if (!t.entries) {
-        t.entries = load(t.overridePath.empty() ? resourceFolder() / kTableName : t.overridePath);
+        t.entries = load(t.overridePath.empty() ? Bundle::main().resourceURL() / kTableName : t.overridePath);
     }
     if (auto it = t.entries->find(std::string(key)); it != t.entries->end()) {
         return it->second;

@@ -7,19 +7,21 @@
 // which has no destination (and so drops every message) until _setupLogger() gives it one.
 
 #include "core/Base/Logger.h"
+#include "platform/Bundle/Bundle.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace spdlog::sinks {
 class sink;
 }
 
 namespace quor {
-
-class Bundle;
 
 class QuorCoreModule {
 public:
@@ -43,16 +45,23 @@ public:
     static const std::shared_ptr<Logger>& moduleLogger();
 
     // "QuorCore Version: <CFBundleShortVersionString>" and the maker's notice, or the fallback
-    // beginning "QuorCore v.?.?" when the bundle has no such text entry.
+    // beginning "QuorCore v.?.?" when the bundle has no such text entry. The information dictionary
+    // is the property list "Info.plist" of the main bundle: the library is linked into the
+    // application, so the application's bundle is the one holding its code.
     static std::string versionString();
     // The banner for an information dictionary (null, no "CFBundleShortVersionString" entry, or one
     // that is not a text: the fallback).
     static std::string versionString(const PropertyValue& infoDictionary);
 
     // The resource bundle "Core_Core.bundle", searched once: in the main bundle's resource folder,
-    // then beside the library's code, then in the main bundle's own folder. When it is found nowhere
-    // the error is logged once and nullptr is returned: texts then show their keys.
-    static std::shared_ptr<const Bundle> module();
+    // then beside the library's code, then in the executable's folder. When it is found nowhere the
+    // error is logged once and nothing is returned: texts then show their keys.
+    static const std::optional<Bundle>& module();
+
+    // The folders module() searches, in order.
+    static std::vector<std::filesystem::path> bundleSearchFolders();
+    // The bundle "Core_Core.bundle" in the first of `folders` that holds one.
+    static std::optional<Bundle> findBundle(const std::vector<std::filesystem::path>& folders);
 };
 
 } // namespace quor

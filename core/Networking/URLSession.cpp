@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -77,9 +78,11 @@ URLResponse perform(const URLRequest& request, const HasCancellation* cancellati
     if (!easy || !multi)
         throw URLError(URLError::Code::unknown, request.url, "Cannot start a URL transfer");
 
+    using Clock = std::chrono::steady_clock;
     struct Context {
         const std::function<bool(const char*, std::size_t)>* sink;
         bool sinkFailed = false;
+        Clock::time_point lastActivity = Clock::now();
     } context{&sink};
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -95,22 +98,29 @@ URLResponse perform(const URLRequest& request, const HasCancellation* cancellati
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
-    // The time-out is an idle time: no connection within it, or no byte received for that long.
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000.0));
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(timeout)));
+    // The time-out is an idle time: no connection within it, or no byte received for that long. The
+    // connection is timed by the library, the silence by the loop below.
+    const auto idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000.0)));
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &context);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t, std::size_t size, void* user) -> std::size_t {
         auto* c = static_cast<Context*>(user);
+        c->lastActivity = Clock::now();
         if (!(*c->sink)(data, size)) {
             c->sinkFailed = true;
             return 0;
         }
         return size;
     });
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &context);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, +[](char*, std::size_t, std::size_t size, void* user) -> std::size_t {
+        static_cast<Context*>(user)->lastActivity = Clock::now();
+        return size;
+    });
 
     curl_multi_add_handle(multi.get(), e);
     bool cancelled = false;
+    bool idle = false;
     int running = 1;
     while (running) {
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
@@ -119,6 +129,10 @@ URLResponse perform(const URLRequest& request, const HasCancellation* cancellati
             break;
         if (cancellation && cancellation->isCancelled()) {
             cancelled = true;
+            break;
+        }
+        if (Clock::now() - context.lastActivity > idleLimit) {
+            idle = true;
             break;
         }
         // Short waits, so that a cancellation is noticed quickly.
@@ -137,6 +151,9 @@ URLResponse perform(const URLRequest& request, const HasCancellation* cancellati
 
     if (cancelled || (cancellation && !finished && cancellation->isCancelled()))
         throw URLError(URLError::Code::cancelled, request.url, fmt::format("cancelled: {}", request.url));
+    if (idle && !finished)
+        throw URLError(URLError::Code::timedOut, request.url,
+                       fmt::format("{}: no answer for {} seconds", request.url, timeout));
     if (!finished)
         throw URLError(URLError::Code::unknown, request.url, fmt::format("The transfer of {} failed", request.url));
     if (result != CURLE_OK) {

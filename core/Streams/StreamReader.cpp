@@ -1,5 +1,7 @@
 #include "core/Streams/StreamReader.h"
 
+#include "core/Streams/UTF8Validation.h"
+
 #include <fmt/format.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -15,57 +17,6 @@
 namespace quor {
 
 namespace {
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isValidUTF8(const std::uint8_t* bytes, std::size_t length) {
-    std::size_t i = 0;
-    while (i < length) {
-        // Plain ASCII, eight bytes at a time.
-        while (i + 8 <= length) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        if (i >= length)
-            break;
-        const std::uint8_t lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra;
-        std::uint8_t low = 0x80, high = 0xBF; // allowed range of the first continuation byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (length - i <= extra)
-            return false;
-        if (bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-        for (std::size_t k = 2; k <= extra; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
 
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
@@ -157,9 +108,9 @@ bool StreamReader::readChunk() {
     }
 }
 
-std::optional<StreamReader::Line> StreamReader::nextLine() {
+bool StreamReader::nextRange(std::size_t& begin, std::size_t& end) {
     if (_isAtEOF)
-        return std::nullopt;
+        return false;
     const std::size_t delimiterLength = delimPattern.size();
     for (;;) {
         const std::size_t from = std::max(_searched, _start);
@@ -171,10 +122,10 @@ std::optional<StreamReader::Line> StreamReader::nextLine() {
             found = ::memmem(data + from, _end - from, delimPattern.data(), delimiterLength);
         if (found) {
             const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
-            const std::size_t lineStart = _start;
-            _start = at + delimiterLength;
-            _searched = _start;
-            return decode(lineStart, at);
+            begin = _start;
+            end = at;
+            _start = _searched = at + delimiterLength;
+            return true;
         }
         // A delimiter may straddle the end of what was searched: search its last bytes again.
         if (delimiterLength > 0)
@@ -183,41 +134,67 @@ std::optional<StreamReader::Line> StreamReader::nextLine() {
             continue;
         _isAtEOF = true;
         if (_end == _start)
-            return std::nullopt;
-        const std::size_t lineStart = _start;
+            return false;
+        begin = _start;
+        end = _end;
         _start = _searched = _end;
-        return decode(lineStart, _end);
+        return true;
     }
 }
 
-StreamReader::Line StreamReader::decode(std::size_t begin, std::size_t end) {
+std::optional<StreamReader::Line> StreamReader::nextLine() {
+    std::size_t begin = 0, end = 0;
+    if (!nextRange(begin, end))
+        return std::nullopt;
+    std::string text;
+    if (decodeInto(begin, end, text))
+        return Line(std::move(text));
+    return Line(Unexpected(UndecodableLine{Bytes(text.begin(), text.end())}));
+}
+
+StreamReader::LineStatus StreamReader::nextLine(std::string& line) {
+    std::size_t begin = 0, end = 0;
+    if (!nextRange(begin, end)) {
+        line.clear();
+        return LineStatus::end;
+    }
+    return decodeInto(begin, end, line) ? LineStatus::line : LineStatus::undecodable;
+}
+
+bool StreamReader::decodeInto(std::size_t begin, std::size_t end, std::string& text) {
     const std::uint8_t* bytes = buffer.get() + begin;
     const std::size_t length = end - begin;
-    const auto undecodable = [&] { return Unexpected(UndecodableLine{Bytes(bytes, bytes + length)}); };
+    const auto undecodable = [&] {
+        text.assign(reinterpret_cast<const char*>(bytes), length);
+        return false;
+    };
     if (!_converter) {
         if (!isValidUTF8(bytes, length))
             return undecodable();
-        return std::string(reinterpret_cast<const char*>(bytes), length);
+        text.assign(reinterpret_cast<const char*>(bytes), length);
+        return true;
     }
-    if (length == 0)
-        return std::string();
+    if (length == 0) {
+        text.clear();
+        return true;
+    }
     if (length > (1u << 29)) // beyond what the converter's 32-bit lengths can hold after decoding
         return undecodable();
     // Every byte gives at most two UTF-16 units; every UTF-16 unit at most three UTF-8 bytes.
-    std::vector<UChar> utf16(length * 2 + 1);
+    _utf16.resize(length * 2 + 1);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t units = ucnv_toUChars(_converter, utf16.data(), static_cast<int32_t>(utf16.size()),
+    const int32_t units = ucnv_toUChars(_converter, _utf16.data(), static_cast<int32_t>(_utf16.size()),
                                         reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length), &status);
     if (U_FAILURE(status))
         return undecodable();
-    std::string text(static_cast<std::size_t>(units) * 3, '\0');
+    text.resize(static_cast<std::size_t>(units) * 3);
     int32_t written = 0;
     status = U_ZERO_ERROR;
-    u_strToUTF8(text.data(), static_cast<int32_t>(text.size()), &written, utf16.data(), units, &status);
+    u_strToUTF8(text.data(), static_cast<int32_t>(text.size()), &written, _utf16.data(), units, &status);
     if (U_FAILURE(status))
         return undecodable();
     text.resize(static_cast<std::size_t>(written));
-    return text;
+    return true;
 }
 
 } // namespace quor

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct UConverter;
 
@@ -55,6 +56,12 @@ public:
     // StreamReaderError when reading from the file fails.
     std::optional<Line> nextLine();
 
+    enum class LineStatus { line, undecodable, end };
+    // The same, into `line`, whose storage is reused from call to call: `line` when the next line was
+    // decoded into it, `undecodable` when its bytes are not valid in the encoding (`line` then holds
+    // the bytes as read), `end` at the end of the file (`line` is then empty).
+    LineStatus nextLine(std::string& line);
+
     // Starts again from the first line.
     void rewind();
 
@@ -64,7 +71,11 @@ private:
     StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter, UConverter* converter,
                  std::int64_t chunkSize);
 
-    Line decode(std::size_t begin, std::size_t end);
+    // Finds the bytes of the next line, buffer[begin, end); false at the end of the file.
+    bool nextRange(std::size_t& begin, std::size_t& end);
+    // Decodes buffer[begin, end) into `text`; false (with the bytes as read in `text`) when they are
+    // not valid in the encoding.
+    bool decodeInto(std::size_t begin, std::size_t end, std::string& text);
     // Appends up to one chunk from the file to the buffer; false at the end of the file.
     bool readChunk();
 
@@ -82,6 +93,7 @@ private:
     std::size_t _searched = 0;
     std::string delimPattern;
     bool _isAtEOF = false;
+    std::vector<char16_t> _utf16; // room for decoding from other encodings, kept between lines
 };
 
 } // namespace quor

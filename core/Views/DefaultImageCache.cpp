@@ -8,9 +8,10 @@ namespace quor {
 
 namespace {
 
+// Equal colours have equal components, so the components alone make a sound hash.
 size_t hashColor(const QColor& color, size_t seed) {
     const QRgba64 rgba = color.rgba64();
-    return qHashMulti(seed, static_cast<int>(color.spec()), rgba.red(), rgba.green(), rgba.blue(), rgba.alpha());
+    return qHashMulti(seed, rgba.red(), rgba.green(), rgba.blue(), rgba.alpha());
 }
 
 size_t hashOptionalColor(const std::optional<QColor>& color, size_t seed) {

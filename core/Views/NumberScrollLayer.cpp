@@ -490,7 +490,9 @@ void NumberScrollLayer::scrollFinished(const std::weak_ptr<ContentLayer>& weakLa
     animation->deleteLater();
     emit displayNeeded();
     if (transaction && --transaction->pending == 0 && transaction->completion) {
-        std::exchange(transaction->completion, {})();
+        // From the event loop, not from inside the animation's signal: the completion may well
+        // change the text again or destroy the view, and with it this animation.
+        QMetaObject::invokeMethod(this, std::exchange(transaction->completion, {}), Qt::QueuedConnection);
     }
 }
 

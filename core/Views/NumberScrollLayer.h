@@ -150,8 +150,9 @@ public:
     QRectF scrolledDigitRect(int digit);
 
     // Rolls every digit column through ten digits to its digit. `completion`, if any, is called
-    // once every roll of this change has ended or been replaced — at once when the duration is 0
-    // or no column rolls.
+    // once, from the event loop, after every roll of this change has ended or been stopped by a
+    // later change; at once when the duration is 0 or no column rolls; never when the layer is
+    // destroyed first.
     void animate(std::function<void()> completion = {});
 
     // Paints the background and the content layers, the content's top left at `bounds`' top left.

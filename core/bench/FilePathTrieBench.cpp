@@ -79,9 +79,23 @@ void BM_ClusterPathUncached100k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(folderCount));
 }
 
+// A cache miss after a change: inserting a stored folder again empties the cache and leaves the marks
+// out of date, so the lookup that follows runs the whole cluster computation again. The cached lookup
+// above must cost a small fraction of this.
+void BM_ClusterPathAfterChange100k(benchmark::State& state) {
+    quor::FilePathTrie trie(true);
+    fill(trie);
+    const std::string& folder = folders()[folderCount / 2];
+    for (auto _ : state) {
+        trie.insertUnweighted(folder);
+        benchmark::DoNotOptimize(trie.clusterPath(folder));
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Insert100kFolders)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ComputeClusterNodes100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterPathCached100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClusterPathUncached100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClusterPathAfterChange100k)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 #include "core/Archive/ChaChaPoly.h"
 #include "core/Archive/EncryptedArchiveHelper.h"
 #include "core/Archive/MLModelArchiveHelper.h"
+#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -9,7 +10,6 @@
 
 #include <fstream>
 #include <numeric>
-#include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -37,11 +37,7 @@ std::string readText(const fs::path& path) {
 
 class ArchiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "quor-archive-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
+    void SetUp() override { dir = PrivateTemporaryDirectory::shared().makeUniqueDirectory("ArchiveTests."); }
     void TearDown() override { fs::remove_all(dir); }
 
     // A small model folder: nested files, an empty file, an executable, a link inside.
@@ -238,8 +234,9 @@ TEST_F(ModelArchiveTest, WrongKeyTruncatedFileAndBadNamesLeaveNothing) {
         EXPECT_THROW(models.getModelUrl(sealed, name, key), MLModelArchiveHelperHelper) << name;
 
     EXPECT_FALSE(fs::exists(swap / "Model"));
-    if (fs::exists(swap))
+    if (fs::exists(swap)) {
         EXPECT_TRUE(fs::is_empty(swap));
+    }
 
     // Then the right key opens it.
     EXPECT_NO_THROW(models.getModelUrl(sealed, "Model", key));
@@ -247,35 +244,35 @@ TEST_F(ModelArchiveTest, WrongKeyTruncatedFileAndBadNamesLeaveNothing) {
 }
 
 // Archives made by hand, with the entries an attacker would put in.
-struct EntrySpec {
+struct EntryDraft {
     std::string path;
     mode_t type = AE_IFREG;
-    std::string linkTarget; // symlink target, or hardlink target when `hardlink`
+    std::string linkTarget = {}; // symlink target, or hardlink target when `hardlink`
     bool hardlink = false;
     std::string data = "payload";
 };
 
-std::vector<std::uint8_t> makeArchive(const std::vector<EntrySpec>& entries) {
+std::vector<std::uint8_t> makeArchive(const std::vector<EntryDraft>& entries) {
     archive* writer = archive_write_new();
     archive_write_add_filter_zstd(writer);
     archive_write_set_format_pax(writer);
     std::vector<std::uint8_t> buffer(1 << 20);
     size_t used = 0;
     EXPECT_EQ(archive_write_open_memory(writer, buffer.data(), buffer.size(), &used), ARCHIVE_OK);
-    for (const auto& spec : entries) {
+    for (const auto& draft : entries) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, spec.path.c_str());
-        archive_entry_set_filetype(entry, spec.type);
-        archive_entry_set_perm(entry, spec.type == AE_IFDIR ? 0755 : 0644);
-        if (spec.type == AE_IFLNK)
-            archive_entry_set_symlink(entry, spec.linkTarget.c_str());
-        if (spec.hardlink)
-            archive_entry_set_hardlink(entry, spec.linkTarget.c_str());
-        const bool hasData = spec.type == AE_IFREG && !spec.hardlink;
-        archive_entry_set_size(entry, hasData ? static_cast<la_int64_t>(spec.data.size()) : 0);
-        EXPECT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << spec.path;
+        archive_entry_set_pathname(entry, draft.path.c_str());
+        archive_entry_set_filetype(entry, draft.type);
+        archive_entry_set_perm(entry, draft.type == AE_IFDIR ? 0755 : 0644);
+        if (draft.type == AE_IFLNK)
+            archive_entry_set_symlink(entry, draft.linkTarget.c_str());
+        if (draft.hardlink)
+            archive_entry_set_hardlink(entry, draft.linkTarget.c_str());
+        const bool hasData = draft.type == AE_IFREG && !draft.hardlink;
+        archive_entry_set_size(entry, hasData ? static_cast<la_int64_t>(draft.data.size()) : 0);
+        EXPECT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << draft.path;
         if (hasData)
-            archive_write_data(writer, spec.data.data(), spec.data.size());
+            archive_write_data(writer, draft.data.data(), draft.data.size());
         archive_entry_free(entry);
     }
     archive_write_close(writer);
@@ -292,7 +289,7 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {
 
     struct Case {
         const char* name;
-        std::vector<EntrySpec> entries;
+        std::vector<EntryDraft> entries;
     };
     const std::vector<Case> cases = {
         {"dot-dot path", {{"ok.txt"}, {"../outside/dotdot.txt"}}},

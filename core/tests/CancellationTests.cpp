@@ -1,3 +1,4 @@
+#include "core/Base/Error.h"
 #include "core/Cancellation/CancellableWrapper.h"
 #include "core/Cancellation/SimpleCancellable.h"
 

@@ -1,7 +1,7 @@
 // These tests run twice: in the main core test program (the machine's time zone) and in a program of
-// their own under TZ=Europe/Paris, since the shared formatters take the zone that is current when
-// they are made. Expectations are computed in the current zone; the Paris run checks the written
-// offsets literally as well.
+// their own built with QUOR_TEST_TIME_ZONE="Europe/Paris", which sets TZ before anything starts,
+// since the shared formatters take the zone that is current when they are made. Expectations are
+// computed in the current zone; the Paris run checks the written offsets literally as well.
 
 #include "core/Dates/DataUtilities.h"
 #include "core/Dates/DateFormats.h"
@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +34,25 @@ std::string currentZoneId() {
 }
 
 bool inParis() { return currentZoneId() == "Europe/Paris"; }
+
+#ifdef QUOR_TEST_TIME_ZONE
+// Named apart, so that the two runs are told apart in the test list.
+#define DATE_FORMATS_SUITE DateFormatsInOwnZone
+
+// Before main(), so that no formatter and no ICU default zone exists yet.
+const bool zoneIsSet = [] {
+    ::setenv("TZ", QUOR_TEST_TIME_ZONE, 1);
+    ::tzset();
+    return true;
+}();
+
+TEST(DATE_FORMATS_SUITE, RunsInItsOwnTimeZone) {
+    EXPECT_TRUE(zoneIsSet);
+    EXPECT_EQ(currentZoneId(), QUOR_TEST_TIME_ZONE);
+}
+#else
+#define DATE_FORMATS_SUITE DateFormats
+#endif
 
 // The instant of a wall-clock time in the current time zone.
 Date localDate(int year, int month, int day, int hour, int minute, int second, double fraction = 0) {
@@ -59,16 +80,19 @@ std::string expectedOffset(Date date) {
 // 2020-01-02 15:04:05 UTC
 const Date january2At1504UTC = Date::since1970(1577977445);
 
-TEST(DateFormats, DisplayFormatterIsTheSameEverywhere) {
+TEST(DATE_FORMATS_SUITE, DisplayFormatterIsTheSameEverywhere) {
     const DateFormatter& formatter = displayDateFormatter();
     EXPECT_EQ(formatter.string(january2At1504UTC), "2020-01-02 @ 03:04:05 PM");
     EXPECT_EQ(formatter.date("2020-01-02 @ 03:04:05 PM"), january2At1504UTC);
-    EXPECT_EQ(formatter.calendarType(), "iso8601");
+    // ICU 72 names its ISO 8601 calendar (Gregorian with ISO week rules) "gregorian"; later versions
+    // name it "iso8601".
+    const std::string calendar = formatter.calendarType();
+    EXPECT_TRUE(calendar == "iso8601" || calendar == "gregorian") << calendar;
     EXPECT_EQ(formatter.localeIdentifier(), "en_US_POSIX");
     EXPECT_EQ(formatter.date("2020-01-02 03:04:05 PM"), std::nullopt);
 }
 
-TEST(DateFormats, ExifFormatterUsesLocalTimeAnd24Hours) {
+TEST(DATE_FORMATS_SUITE, ExifFormatterUsesLocalTimeAnd24Hours) {
     const Date date = localDate(2020, 1, 2, 15, 4, 5);
     EXPECT_EQ(exifDateFormatAccessor().string(date), "2020:01:02 15:04:05");
     EXPECT_EQ(exifDateFormatAccessor().date("2020:01:02 15:04:05"), date);
@@ -77,7 +101,7 @@ TEST(DateFormats, ExifFormatterUsesLocalTimeAnd24Hours) {
     EXPECT_EQ(makeExifDateFormatter().string(date), "2020:01:02 15:04:05");
 }
 
-TEST(DateFormats, IsoFormattersWriteTheCurrentZone) {
+TEST(DATE_FORMATS_SUITE, IsoFormattersWriteTheCurrentZone) {
     const Date winter = localDate(2020, 1, 2, 15, 4, 5);
     const Date summer = localDate(2020, 7, 2, 15, 4, 5);
     EXPECT_EQ(iso8601ZoneDateFormatter().string(winter), "2020-01-02T15:04:05" + expectedOffset(winter));
@@ -100,7 +124,7 @@ TEST(DateFormats, IsoFormattersWriteTheCurrentZone) {
     EXPECT_EQ(makeCompactTimestampDateFormatter().string(winter), compactTimestampDateFormatter().string(winter));
 }
 
-TEST(DateFormats, TimestampFormatter) {
+TEST(DATE_FORMATS_SUITE, TimestampFormatter) {
     std::unique_ptr<icu::TimeZone> paris(icu::TimeZone::createTimeZone("Europe/Paris"));
     EXPECT_EQ(DataUtilities::makeTimestampDateFormatter(paris.get(), true).string(january2At1504UTC),
               "2020-01-02T04:04:05 PM Europe/Paris");
@@ -112,11 +136,12 @@ TEST(DateFormats, TimestampFormatter) {
     // Without a zone: the current one.
     const DateFormatter current = DataUtilities::makeTimestampDateFormatter(nullptr, true);
     EXPECT_EQ(current.timeZoneIdentifier(), currentZoneId());
-    if (inParis())
+    if (inParis()) {
         EXPECT_EQ(current.string(january2At1504UTC), "2020-01-02T04:04:05 PM Europe/Paris");
+    }
 }
 
-TEST(DateFormats, XmpStringIsLocalTimeWithoutZone) {
+TEST(DATE_FORMATS_SUITE, XmpStringIsLocalTimeWithoutZone) {
     const Date date = localDate(2021, 3, 4, 5, 6, 7);
     EXPECT_EQ(xmpString(date), "2021-03-04T05:06:07");
 
@@ -130,7 +155,7 @@ TEST(DateFormats, XmpStringIsLocalTimeWithoutZone) {
         EXPECT_EQ(results[i], fmt::format("2021-03-04T05:06:{:02}", 7 + i));
 }
 
-TEST(DateFormats, DateFromXmpString) {
+TEST(DATE_FORMATS_SUITE, DateFromXmpString) {
     const Date local = localDate(2020, 1, 2, 3, 4, 5);
     struct Case {
         const char* text;
@@ -151,13 +176,14 @@ TEST(DateFormats, DateFromXmpString) {
     for (const auto& c : cases) {
         const auto parsed = dateFromXmpString(c.text);
         ASSERT_EQ(parsed.has_value(), c.expected.has_value()) << c.text;
-        if (parsed)
+        if (parsed) {
             EXPECT_NEAR(parsed->timeIntervalSince1970(), c.expected->timeIntervalSince1970(), 1e-3) << c.text;
+        }
     }
     EXPECT_EQ(defaultDateRegion().timeZoneIdentifier(), currentZoneId());
 }
 
-TEST(DateFormats, SharedFormattersKeepTheZoneTheyWereMadeIn) {
+TEST(DATE_FORMATS_SUITE, SharedFormattersKeepTheZoneTheyWereMadeIn) {
     const Date date = localDate(2020, 1, 2, 15, 4, 5);
     const std::string before = iso8601ZoneDateFormatter().string(date);
     const std::string zoneBefore = iso8601ZoneDateFormatter().timeZoneIdentifier();
@@ -173,7 +199,7 @@ TEST(DateFormats, SharedFormattersKeepTheZoneTheyWereMadeIn) {
     EXPECT_EQ(fresh, "2020-01-03T00:04:05+09:00");
 }
 
-TEST(DateFormats, SharedFormattersAreSafeAcrossThreads) {
+TEST(DATE_FORMATS_SUITE, SharedFormattersAreSafeAcrossThreads) {
     std::vector<std::thread> threads;
     std::vector<int> failures(8, 0);
     for (int t = 0; t < 8; ++t)

@@ -1,6 +1,7 @@
 #include "core/Containers/FilePathTrie.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -266,6 +267,26 @@ TEST(FilePathTrieTests, DecodingKeepsPathsButNotWeights) {
     EXPECT_EQ(decoded->computeClusterNodes(), Paths{"/Photos"});
 
     EXPECT_TRUE(FilePathTrie::decode({"", "/a", "/a"})->paths() == Paths{"/a"});
+}
+
+TEST(FilePathTrieTests, TheKeyedArchiveKeepsThePathsUnderPaths) {
+    FilePathTrie trie(true);
+    trie.insert("/Photos/2019");
+    trie.insertUnweighted("/Other");
+    nlohmann::json coder = nlohmann::json::object();
+    trie.encodeWithCoder(coder);
+    ASSERT_EQ(coder.size(), 1u);
+    EXPECT_EQ(sorted(coder.at("paths").get<Paths>()), (Paths{"/Other", "/Photos/2019"}));
+
+    const auto decoded = FilePathTrie::initWithCoder(coder);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(sorted(decoded->paths()), (Paths{"/Other", "/Photos/2019"}));
+    EXPECT_EQ(decoded->weight("/Photos/2019"), 0);
+
+    // Archives without an array of strings under "paths" give no trie.
+    for (const char* text : {R"({})", R"({"paths": "/a"})", R"({"paths": ["/a", 3]})", R"([])", R"(null)"})
+        EXPECT_EQ(FilePathTrie::initWithCoder(nlohmann::json::parse(text)), nullptr) << text;
+    EXPECT_TRUE(FilePathTrie::initWithCoder(nlohmann::json::parse(R"({"paths": []})"))->isEmpty());
 }
 
 TEST(FilePathTrieTests, EightThreadsInsertingAtOnceGiveTheSameClusters) {

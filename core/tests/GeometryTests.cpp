@@ -99,7 +99,9 @@ TEST(SizeOperations, AspectRatiosAndTheirZeroCases) {
 TEST(SizeOperations, FittingScalesUpOrDownKeepingTheAspect) {
     EXPECT_EQ((Size{400, 300}).fitting(100.0), (Size{100, 75}));
     EXPECT_EQ((Size{30, 40}).fitting(400.0), (Size{300, 400}));
-    EXPECT_EQ((Size{400, 300}).fitting(Size{200, 100}), (Size{400.0 / 3.0, 100}));
+    const Size fitted = (Size{400, 300}).fitting(Size{200, 100});
+    EXPECT_DOUBLE_EQ(fitted.width, 400.0 / 3.0);
+    EXPECT_DOUBLE_EQ(fitted.height, 100);
     EXPECT_EQ((Size{0, 0}).fitting(100.0), (Size{0, 0}));
 }
 

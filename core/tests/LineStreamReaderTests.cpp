@@ -1,8 +1,10 @@
 #include "core/Streams/StreamReader.h"
+#include "core/Streams/UTF8Validation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -155,6 +157,72 @@ TEST_F(LineStreamReaderTests, LinesLongerThanAChunkAreWhole) {
     const auto reader = StreamReader::make(write("short\n" + longLine + "\nend"), "\n", "UTF-8", 1000);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(readAll(*reader), (Lines{"short", longLine, "end"}));
+}
+
+TEST_F(LineStreamReaderTests, AReusedLineTakesEachLineInTurn) {
+    const auto reader = StreamReader::make(write("first\nbad \xC3\x28\n\nlast"), "\n", "UTF-8", 3);
+    ASSERT_NE(reader, nullptr);
+    std::string line = "left over";
+    EXPECT_EQ(reader->nextLine(line), StreamReader::LineStatus::line);
+    EXPECT_EQ(line, "first");
+    EXPECT_EQ(reader->nextLine(line), StreamReader::LineStatus::undecodable);
+    EXPECT_EQ(line, "bad \xC3\x28") << "the bytes as read";
+    EXPECT_EQ(reader->nextLine(line), StreamReader::LineStatus::line);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(reader->nextLine(line), StreamReader::LineStatus::line);
+    EXPECT_EQ(line, "last");
+    EXPECT_EQ(reader->nextLine(line), StreamReader::LineStatus::end);
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(reader->nextLine(line), StreamReader::LineStatus::end);
+
+    const auto latin1 = StreamReader::make(write("Caf\xE9\n"), "\n", "ISO-8859-1");
+    EXPECT_EQ(latin1->nextLine(line), StreamReader::LineStatus::line);
+    EXPECT_EQ(line, "Café");
+}
+
+// The sixteen-bytes-at-a-time check agrees with the one-sequence-at-a-time check, wherever in a
+// block an error or a cut falls.
+TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOne) {
+    const std::vector<std::string> fragments = {
+        "a", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF",
+        "\xEE\x80\x80", "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xC2", "\xE0\x80\xAF", "\xE0\xA0",
+        "\xED\xA0\x80", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8", "\xFF",
+        "\xE2\x82", "\xF0\x9F\x93",
+    };
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
+    std::uniform_int_distribution<int> mostlyValid(0, 9);
+    int valid = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t target = 1 + round % 70;
+        while (text.size() < target) {
+            // Most rounds hold only valid fragments, so that both answers are common.
+            const std::size_t fragment = pick(random);
+            if (round % 2 == 0 && fragment > 7)
+                text += fragments[static_cast<std::size_t>(mostlyValid(random)) % 8];
+            else
+                text += fragments[fragment];
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        const bool expected = isValidUTF8Scalar(bytes, text.size());
+        valid += expected;
+        ASSERT_EQ(isValidUTF8(bytes, text.size()), expected) << ::testing::PrintToString(text);
+    }
+    EXPECT_GT(valid, 5000);
+    EXPECT_LT(valid, 15000);
+
+    // Every two-byte sequence behind fifteen ASCII bytes and before one.
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            std::string text(15, 'x');
+            text += static_cast<char>(first);
+            text += static_cast<char>(second);
+            text += 'y';
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+            ASSERT_EQ(isValidUTF8(bytes, text.size()), isValidUTF8Scalar(bytes, text.size())) << first << " " << second;
+        }
+    }
 }
 
 } // namespace

@@ -56,7 +56,11 @@ TEST(NumericOperations, BooleanTexts) {
 TEST(DateOperations, TruncationIsTowardZeroInUnixTime) {
     EXPECT_EQ(truncatedToSeconds(Date::since1970(1000.9)).timeIntervalSince1970(), 1000);
     EXPECT_EQ(truncatedToSeconds(Date::since1970(-1000.9)).timeIntervalSince1970(), -1000);
-    EXPECT_NEAR(truncatedToMilliseconds(Date::since1970(1000.12345)).timeIntervalSince1970(), 1000.123, 1e-9);
+    // Dates are kept as seconds since 2001 in a double: about 0.1 µs of resolution around 1970.
+    EXPECT_NEAR(truncatedToMilliseconds(Date::since1970(1000.12345)).timeIntervalSince1970(), 1000.123, 1e-6);
+    EXPECT_NEAR(truncatedToMilliseconds(Date::since1970(-1000.12345)).timeIntervalSince1970(), -1000.123, 1e-6);
+    EXPECT_NEAR(truncatedToMilliseconds(Date::sinceReferenceDate(5.6789)).timeIntervalSinceReferenceDate(), 5.678,
+                1e-6);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -168,6 +170,51 @@ TEST(ObjectPoolTests, ManyThreadsShareTheItems) {
     for (const auto& item : all)
         resets += item->resets;
     EXPECT_EQ(resets, 8 * 200);
+}
+
+TEST(ObjectPoolTests, AcquireAllAndAcquireNeverHandOutOneItemTwice) {
+    constexpr int itemCount = 4;
+    Pool pool(makeConnections(itemCount));
+    std::array<std::atomic<bool>, itemCount> held{};
+    std::atomic<int> doubleHandOuts = 0;
+    const auto take = [&](const std::shared_ptr<Connection>& item) {
+        if (held[static_cast<std::size_t>(item->number)].exchange(true))
+            ++doubleHandOuts;
+    };
+    const auto giveBack = [&](const std::shared_ptr<Connection>& item) {
+        held[static_cast<std::size_t>(item->number)] = false;
+        EXPECT_EQ(releaseAndWait(pool, item, false), ItemState::reused);
+    };
+
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                auto item = pool.acquire();
+                ASSERT_NE(item, nullptr);
+                take(item);
+                giveBack(item);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 100; ++i) {
+            const auto all = pool.acquireAll();
+            EXPECT_FALSE(all.empty());
+            for (const auto& item : all)
+                take(item);
+            for (const auto& item : all)
+                giveBack(item);
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(doubleHandOuts, 0);
+    EXPECT_EQ(pool.state(), PoolState::full(itemCount));
+    auto all = pool.acquireAll();
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::unique(all.begin(), all.end()), all.end()) << "every item is in the pool once";
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(QuarterTurnGeometry, TurningThereAndBackGivesTheRectangleBack) {
 
 TEST(QuarterTurnGeometry, SizesSwapOnlyForQuarterTurns) {
     EXPECT_EQ(GeometryUtilities::rotate(Size{4, 3}, Rotation90::rotation90), (Size{3, 4}));
-    EXPECT_EQ(Size{4, 3}.rotated(Rotation90::rotation270), (Size{3, 4}));
-    EXPECT_EQ(Size{4, 3}.rotated(Rotation90::rotation180), (Size{4, 3}));
+    EXPECT_EQ((Size{4, 3}.rotated(Rotation90::rotation270)), (Size{3, 4}));
+    EXPECT_EQ((Size{4, 3}.rotated(Rotation90::rotation180)), (Size{4, 3}));
     EXPECT_EQ(GeometryUtilities::unitRect(), Rect(0, 0, 1, 1));
 }

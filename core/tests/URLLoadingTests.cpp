@@ -23,6 +23,7 @@ namespace {
 // then never answers; "/close" closes without answering.
 class LocalServer {
 public:
+    LocalServer() : LocalServer(std::map<std::string, std::string>{}) {}
     explicit LocalServer(std::map<std::string, std::string> replies) : _replies(std::move(replies)) {
         _listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -65,6 +66,9 @@ private:
                 if (n <= 0)
                     break;
                 request.append(buffer, static_cast<std::size_t>(n));
+                // A TLS handshake never ends like an HTTP request: answer it in plain text at once.
+                if (request[0] == '\x16')
+                    break;
             }
             const auto start = request.find(' ') + 1;
             const std::string path = request.substr(start, request.find(' ', start) - start);
@@ -125,7 +129,7 @@ TEST_F(URLLoadingTest, DataAndDownload) {
 }
 
 TEST_F(URLLoadingTest, Failures) {
-    LocalServer server({});
+    LocalServer server;
 
     try {
         URLSession::shared().data(server.url("/missing"));
@@ -162,19 +166,20 @@ TEST_F(URLLoadingTest, Failures) {
     EXPECT_EQ(failureCode([] { URLSession::shared().data("ftp://127.0.0.1/x"); }), URLError::Code::unsupportedURL);
     EXPECT_EQ(failureCode([] { URLSession::shared().data("no url at all"); }), URLError::Code::unsupportedURL);
     // A redirect to another scheme is not followed.
-    LocalServer redirecting({{"/file", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"}});
+    LocalServer redirecting(std::map<std::string, std::string>{
+        {"/file", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"}});
     EXPECT_EQ(failureCode([&] { URLSession::shared().data(redirecting.url("/file")); }),
               URLError::Code::unsupportedURL);
 
     // TLS is required for https: a plain server does not pass for one.
-    LocalServer plain({{"/hello", LocalServer::ok("hello")}});
+    LocalServer plain(std::map<std::string, std::string>{{"/hello", LocalServer::ok("hello")}});
     std::string https = plain.url("/hello");
     https.replace(0, 4, "https");
     EXPECT_EQ(failureCode([&] { URLSession::shared().data(https); }), URLError::Code::secureConnectionFailed);
 }
 
 TEST_F(URLLoadingTest, CancellingStopsTheTransfer) {
-    LocalServer server({});
+    LocalServer server;
     SimpleCancellable cancellation;
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -202,10 +207,10 @@ TEST_F(URLLoadingTest, CancellingStopsTheTransfer) {
 }
 
 TEST_F(URLLoadingTest, IdleTimeout) {
-    LocalServer server({});
+    LocalServer server;
     EXPECT_EQ(failureCode([&] { URLSession::shared().data(URLRequest(server.url("/stall"),
                                                                      URLRequest::CachePolicy::useProtocolCachePolicy,
-                                                                     1.0)); }),
+                                                                     0.3)); }),
               URLError::Code::timedOut);
 }
 

@@ -37,7 +37,9 @@ public:
     void submit(std::function<void()> task) {
         std::unique_lock lock(_mutex);
         _tasks.push_back(std::move(task));
-        if (_idle == 0 && _threads.size() < maxThreads()) {
+        // Idle workers that were notified but have not woken yet still count as idle, so compare the
+        // waiting tasks with the idle workers: a burst of blocks must not all wait for the same few.
+        if (_tasks.size() > _idle && _threads.size() < maxThreads()) {
             _threads.emplace_back([this] { work(); });
         } else {
             _condition.notify_one();

@@ -306,7 +306,6 @@ public:
     }
 
     void run(Delivery& delivery) {
-        pthread_setname_np(pthread_self(), "quor.fileevents");
         pollfd fds[2] = {{_fd, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> deadline;
@@ -613,6 +612,8 @@ bool FileEventStream::start() {
         watcher->addRoots();
         try {
             _thread = std::thread([watcher = watcher.get(), delivery = _delivery] { watcher->run(*delivery); });
+            // Named from here, so that it carries its name from the moment start() returns.
+            pthread_setname_np(_thread.native_handle(), "quor.fileevents");
         } catch (const std::system_error& error) {
             QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::error, "cannot start watching files: {}", error.what());
             return false;

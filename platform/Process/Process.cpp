@@ -246,9 +246,10 @@ bool Process::reapLocked(bool block) {
     }
 }
 
-bool Process::waitUntil(std::optional<Clock::time_point> deadline) {
+bool Process::waitUntil(Clock::time_point deadline) {
     if (_pid <= 0)
         throw ProcessError(Code::notLaunched, "the process was not started");
+    const bool bounded = deadline != Clock::time_point::max();
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
         {
@@ -257,22 +258,22 @@ bool Process::waitUntil(std::optional<Clock::time_point> deadline) {
                 return true;
         }
         const auto now = Clock::now();
-        if (deadline && now >= *deadline)
+        if (bounded && now >= deadline)
             return false;
-        const auto left = deadline ? std::chrono::ceil<std::chrono::milliseconds>(*deadline - now)
-                                   : std::chrono::milliseconds(-1);
+        const auto left = bounded ? std::chrono::ceil<std::chrono::milliseconds>(deadline - now)
+                                  : std::chrono::milliseconds(-1);
         if (_pidfd >= 0) {
             // Readable once the child has ended.
             pollfd pfd{_pidfd, POLLIN, 0};
             ::poll(&pfd, 1, static_cast<int>(std::clamp<long long>(left.count(), -1, 1'000'000'000)));
         } else {
-            std::this_thread::sleep_for(deadline ? std::min(pause, left) : pause);
+            std::this_thread::sleep_for(bounded ? std::min(pause, left) : pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(50));
         }
     }
 }
 
-void Process::waitUntilExit() { waitUntil(std::nullopt); }
+void Process::waitUntilExit() { waitUntil(Clock::time_point::max()); }
 
 bool Process::waitUntilExit(std::chrono::milliseconds timeout) { return waitUntil(Clock::now() + timeout); }
 
@@ -327,8 +328,9 @@ Process::Result Process::runAndCapture(std::filesystem::path executable, std::ve
     process.standardError = Stream::pipe;
     process.run();
 
-    const auto deadline =
-        options.timeout ? std::optional<Clock::time_point>(Clock::now() + *options.timeout) : std::nullopt;
+    // time_point::max() stands for "no deadline".
+    const bool bounded = options.timeout.has_value();
+    const Clock::time_point deadline = bounded ? Clock::now() + *options.timeout : Clock::time_point::max();
     auto fail = [&](Code code, const std::string& message) {
         process.kill();
         process.waitUntilExit();
@@ -370,8 +372,8 @@ Process::Result Process::runAndCapture(std::filesystem::path executable, std::ve
             sinks[count++] = &result.standardError;
         }
         int timeout = -1;
-        if (deadline) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        if (bounded) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 fail(Code::timedOut, "the program did not finish in time: " + process.executableURL.string());
             timeout = static_cast<int>(std::min<long long>(left, 1'000'000'000));
@@ -406,8 +408,8 @@ Process::Result Process::runAndCapture(std::filesystem::path executable, std::ve
         }
     }
 
-    if (deadline) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    if (bounded) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (!process.waitUntilExit(std::max(left, std::chrono::milliseconds(0))))
             fail(Code::timedOut, "the program did not finish in time: " + process.executableURL.string());
     } else {

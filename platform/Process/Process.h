@@ -104,7 +104,8 @@ public:
 
 private:
     bool reapLocked(bool block);
-    bool waitUntil(std::optional<std::chrono::steady_clock::time_point> deadline);
+    // time_point::max(): no deadline.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline);
     void sendSignal(int signal);
 
     FileHandle _stdin;

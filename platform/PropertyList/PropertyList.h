@@ -11,9 +11,11 @@
 // - integers: int64. Binary plists and XML may hold integers up to 2^64-1; values above the int64
 //   range become the nearest real rather than wrapping around.
 // - dates: seconds since 2001-01-01 UTC, as quor::Date. XML dates carry whole seconds (the format's
-//   precision): writing XML drops fractions of a second; binary keeps the exact value.
+//   precision): writing XML drops fractions of a second and refuses dates outside the years 1 to
+//   9999; binary keeps the exact value.
 // - binary UIDs (the references of keyed archives) become the dictionary {"CF$UID": n}, which is
 //   also their XML form; the binary writer writes such a dictionary back as a UID.
+// - dictionaries keep the order of their keys, as read and as written.
 // - strings are UTF-8. Binary ASCII strings holding bytes above 0x7F are read as Latin-1; unpaired
 //   UTF-16 surrogates and malformed UTF-8 in XML become U+FFFD.
 // - duplicate dictionary keys: the last one wins.

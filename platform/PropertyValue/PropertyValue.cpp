@@ -279,8 +279,14 @@ void PropertyValue::throwTypeMismatch(Type expected) const {
 std::optional<bool> PropertyValue::asBool() const {
     switch (type()) {
     case Type::boolean: return std::get<bool>(_storage);
-    case Type::integer: return std::get<std::int64_t>(_storage) != 0;
-    case Type::real: return std::get<double>(_storage) != 0.0;
+    case Type::integer: {
+        const std::int64_t n = std::get<std::int64_t>(_storage);
+        return n == 0 || n == 1 ? std::optional<bool>(n == 1) : std::nullopt;
+    }
+    case Type::real: {
+        const double x = std::get<double>(_storage);
+        return x == 0.0 || x == 1.0 ? std::optional<bool>(x == 1.0) : std::nullopt;
+    }
     default: return std::nullopt;
     }
 }
@@ -289,7 +295,13 @@ std::optional<std::int64_t> PropertyValue::asInt() const {
     switch (type()) {
     case Type::boolean: return std::get<bool>(_storage) ? 1 : 0;
     case Type::integer: return std::get<std::int64_t>(_storage);
-    case Type::real: return truncatedReal(std::get<double>(_storage));
+    case Type::real: {
+        const double x = std::get<double>(_storage);
+        const auto n = truncatedReal(x);
+        if (!n || static_cast<double>(*n) != x)
+            return std::nullopt;
+        return n;
+    }
     default: return std::nullopt;
     }
 }
@@ -297,7 +309,14 @@ std::optional<std::int64_t> PropertyValue::asInt() const {
 std::optional<double> PropertyValue::asDouble() const {
     switch (type()) {
     case Type::boolean: return std::get<bool>(_storage) ? 1.0 : 0.0;
-    case Type::integer: return static_cast<double>(std::get<std::int64_t>(_storage));
+    case Type::integer: {
+        const std::int64_t n = std::get<std::int64_t>(_storage);
+        const auto x = static_cast<double>(n);
+        // 2^63 is the one double the cast back cannot represent; it is never exact here.
+        if (x >= 9223372036854775808.0 || static_cast<std::int64_t>(x) != n)
+            return std::nullopt;
+        return x;
+    }
     case Type::real: return std::get<double>(_storage);
     default: return std::nullopt;
     }
@@ -310,21 +329,33 @@ std::optional<std::string> PropertyValue::asString() const {
 }
 
 std::optional<bool> PropertyValue::lenientBool() const {
-    if (const auto* text = std::get_if<std::string>(&_storage))
-        return textBoolValue(*text);
-    return asBool();
+    switch (type()) {
+    case Type::boolean: return std::get<bool>(_storage);
+    case Type::integer: return std::get<std::int64_t>(_storage) != 0;
+    case Type::real: return std::get<double>(_storage) != 0.0;
+    case Type::string: return textBoolValue(std::get<std::string>(_storage));
+    default: return std::nullopt;
+    }
 }
 
 std::optional<std::int64_t> PropertyValue::lenientInt() const {
-    if (const auto* text = std::get_if<std::string>(&_storage))
-        return textIntValue(*text);
-    return asInt();
+    switch (type()) {
+    case Type::boolean: return std::get<bool>(_storage) ? 1 : 0;
+    case Type::integer: return std::get<std::int64_t>(_storage);
+    case Type::real: return truncatedReal(std::get<double>(_storage));
+    case Type::string: return textIntValue(std::get<std::string>(_storage));
+    default: return std::nullopt;
+    }
 }
 
 std::optional<double> PropertyValue::lenientDouble() const {
-    if (const auto* text = std::get_if<std::string>(&_storage))
-        return textDoubleValue(*text);
-    return asDouble();
+    switch (type()) {
+    case Type::boolean: return std::get<bool>(_storage) ? 1.0 : 0.0;
+    case Type::integer: return static_cast<double>(std::get<std::int64_t>(_storage));
+    case Type::real: return std::get<double>(_storage);
+    case Type::string: return textDoubleValue(std::get<std::string>(_storage));
+    default: return std::nullopt;
+    }
 }
 
 std::optional<std::string> PropertyValue::lenientString() const {
@@ -373,18 +404,28 @@ std::string PropertyValue::debugDescription() const {
 bool operator==(const PropertyValue& a, const PropertyValue& b) {
     if (a.type() != b.type())
         return false;
-    if (a.isReal()) {
-        const double x = a.realValue();
-        const double y = b.realValue();
-        return x == y || (std::isnan(x) && std::isnan(y));
+    const auto sameReal = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
+    switch (a.type()) {
+    case PropertyValue::Type::null: return true;
+    case PropertyValue::Type::real: return sameReal(a.realValue(), b.realValue());
+    // A date is a real too: a NaN date equals itself.
+    case PropertyValue::Type::date:
+        return sameReal(a.dateValue().timeIntervalSinceReferenceDate(), b.dateValue().timeIntervalSinceReferenceDate());
+    case PropertyValue::Type::dictionary: {
+        // Equal entries in any order.
+        const auto& x = a.dictionaryValue();
+        const auto& y = b.dictionaryValue();
+        if (x.size() != y.size())
+            return false;
+        for (const auto& [key, value] : x) {
+            const auto it = y.find(key);
+            if (it == y.end() || !(it->second == value))
+                return false;
+        }
+        return true;
     }
-    if (a.isDate()) {
-        // A date is a real too: a NaN date equals itself.
-        const double x = a.dateValue().timeIntervalSinceReferenceDate();
-        const double y = b.dateValue().timeIntervalSinceReferenceDate();
-        return x == y || (std::isnan(x) && std::isnan(y));
+    default: return a._storage == b._storage;
     }
-    return a._storage == b._storage;
 }
 
 std::ostream& operator<<(std::ostream& stream, const PropertyValue& value) {

@@ -3,26 +3,27 @@
 // The value of property lists, image-property dictionaries and loosely typed dictionaries: null, a
 // boolean, a 64-bit integer, a real, a UTF-8 string, a date, data, an array or a dictionary.
 //
-// Dictionaries are std::map: property-list dictionaries have no order, so keys are kept sorted. That
-// makes equality independent of how a file happened to order its keys and makes everything written
-// from a value (plists, debug texts) reproducible byte for byte.
+// Dictionaries keep their keys in insertion order (what a file or a writer put first comes first), so
+// that a value read and written again keeps its order and everything written from a value is
+// reproducible byte for byte. Equality of dictionaries does not depend on that order.
 //
 // Two families of conversions stand beside the exact accessors (boolValue(), stringValue(), …, which
 // throw PropertyValueError when the value holds another kind):
 //
-// as…() — what a cast of the bridged Foundation object to the Swift type gives (`value as? Int`):
-//   asBool():   bool as is; int and real: true when nonzero (a NaN is nonzero).
-//   asInt():    int as is; bool: 0 or 1; real: truncated toward zero, nullopt when it is NaN, infinite
-//               or outside the int64 range.
-//   asDouble(): real as is; int: the nearest double; bool: 0 or 1.
+// as…() — what a checked cast of the bridged Foundation number or string gives (`value as? Int`):
+// only exact conversions succeed.
+//   asBool():   bool as is; an int or a real that is exactly 0 or 1; any other number gives nullopt.
+//   asInt():    int as is; bool: 0 or 1; a real with an integral value inside the int64 range.
+//   asDouble(): real as is; bool: 0 or 1; an int that a double holds exactly.
 //   asString(): string as is.
 //   Text never becomes a number nor a number text: nullopt (a string "12" is not an Int).
 //
 // lenient…() — what the Foundation accessors answer when sent to an object that may be a number or a
 // string (NSNumber's and NSString's boolValue, longLongValue, doubleValue, stringValue):
-//   numbers and booleans as in as…(), and lenientString() of a number is its text: "1"/"0" for a bool,
-//   the decimal for an int, the shortest text that reads back to the same real ("0.1", "3", "1e+20",
-//   "nan", "inf").
+//   of numbers: lenientBool() true when nonzero (a NaN is nonzero); lenientInt() truncated toward zero
+//   (nullopt when NaN, infinite or outside the int64 range); lenientDouble() the nearest double;
+//   lenientString() its text: "1"/"0" for a bool, the decimal for an int, the shortest text that reads
+//   back to the same real ("0.1", "3", "1e+20", "nan", "inf").
 //   Of a string, after skipping leading white space (ASCII white space, no-break space and the other
 //   Unicode space and line separators):
 //     lenientInt():    an optional sign and the decimal digits that follow; the first other character
@@ -47,12 +48,13 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <tsl/ordered_map.h>
 
 namespace quor {
 
@@ -62,10 +64,20 @@ public:
     using Error::Error;
 };
 
+// Hashes std::string and std::string_view alike, so that dictionaries are searched without a copy.
+struct PropertyKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+};
+
 class PropertyValue {
 public:
     using Array = std::vector<PropertyValue>;
-    using Dictionary = std::map<std::string, PropertyValue, std::less<>>;
+    // Insertion-ordered; the values sit in a vector, which (unlike the default deque) may be declared
+    // with the element type still incomplete.
+    using Dictionary = tsl::ordered_map<std::string, PropertyValue, PropertyKeyHash, std::equal_to<>,
+                                        std::allocator<std::pair<std::string, PropertyValue>>,
+                                        std::vector<std::pair<std::string, PropertyValue>>>;
 
     enum class Type { null, boolean, integer, real, string, date, data, array, dictionary };
 
@@ -114,7 +126,7 @@ public:
     const Dictionary& dictionaryValue() const { return get<Dictionary>(Type::dictionary); }
     Dictionary& dictionaryValue() { return get<Dictionary>(Type::dictionary); }
 
-    // Bridging casts (see the top of this file).
+    // Checked bridging casts (see the top of this file).
     std::optional<bool> asBool() const;
     std::optional<std::int64_t> asInt() const;
     std::optional<double> asDouble() const;

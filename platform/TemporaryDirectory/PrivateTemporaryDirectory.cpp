@@ -116,4 +116,6 @@ void PrivateTemporaryDirectory::removeItem(std::string_view name) const {
         throw TemporaryDirectoryError(Code::cannotRemove, path, ec.message());
 }
 
+std::filesystem::path temporaryDirectory() { return PrivateTemporaryDirectory::shared().root(); }
+
 } // namespace quor

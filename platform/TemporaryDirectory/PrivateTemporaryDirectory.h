@@ -46,4 +46,8 @@ private:
     std::string _folderName;
 };
 
+// The application's temporary folder, where the system's own temporary folder would be used:
+// PrivateTemporaryDirectory::shared().root(). Throws TemporaryDirectoryError.
+std::filesystem::path temporaryDirectory();
+
 } // namespace quor

@@ -335,3 +335,37 @@ TEST_F(FileEventStreamTest, StopWaitsForARunningCallbackAndNothingIsDeliveredAft
     append(file, "z");
     EXPECT_EQ(callsAfterStop.load(), 0);
 }
+
+namespace {
+
+// Threads of this process whose name is the watching thread's.
+int watchingThreads() {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == "quor.fileevents" ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(FileEventStreamTest, TheWatchingThreadEndsAndIsJoinedWhenTheStreamGoes) {
+    const int before = watchingThreads();
+    {
+        Collector collector;
+        FileEventStream stream({folder}, queue, collector.callback());
+        ASSERT_TRUE(stream.start());
+        EXPECT_EQ(watchingThreads(), before + 1);
+        stream.stop(); // a paused stream still owns its thread
+        EXPECT_EQ(watchingThreads(), before + 1);
+    }
+    // Joined in the destructor: gone the moment the stream is.
+    EXPECT_EQ(watchingThreads(), before);
+
+    // A stream never started has no thread at all.
+    { FileEventStream idle({folder}, queue, [](const std::vector<Event>&) {}); }
+    EXPECT_EQ(watchingThreads(), before);
+}

@@ -67,8 +67,12 @@ std::optional<std::size_t> endOfStream(ByteView data, std::size_t start) {
             return std::nullopt;
         const std::uint8_t marker = data[q];
         p = q + 1;
-        if (marker == 0xD9)
-            return p;
+        if (marker == 0xD9) {
+            // An end marker only counts after the whole start marker: FF D8 FF D9 is not a stream.
+            if (q - 1 >= start + sizeof startMarker)
+                return p;
+            break;
+        }
         if (isStandaloneMarker(marker))
             continue;
         if (marker == 0xD8 || marker == 0x00)

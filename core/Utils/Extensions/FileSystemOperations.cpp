@@ -139,6 +139,8 @@ fs::path createUniqueDirectory(const fs::path& parent, const std::optional<std::
     const std::string base = name ? safeComponent(*name, randomUUIDString()) : randomUUIDString();
     for (std::size_t n = 0;; ++n) {
         const fs::path candidate = parent / candidateName(base, n);
+        if (!isPathInside(candidate, parent) || candidate.filename().empty())
+            throw Error("The folder name \"" + base + "\" does not stay inside its parent folder");
         if (::mkdir(candidate.c_str(), 0777) == 0) {
             if (permissions) {
                 std::error_code error;

@@ -195,12 +195,16 @@ std::string standardizedPath(std::string_view path) {
     if (!path.empty() && path.front() == '/')
         return standardizingAbsolutePath(path);
     std::error_code error;
-    std::string base = std::filesystem::current_path(error).string();
-    if (error || base.empty())
-        base = "/";
-    base += '/';
-    base += path;
-    return standardizingAbsolutePath(base);
+    const std::string directory = std::filesystem::current_path(error).string();
+    // Built with one reservation and appends: g++ 12 misreads `base += '/'` after a conditional
+    // reassignment as an overlapping copy (-Wrestrict).
+    std::string joined;
+    joined.reserve(directory.size() + path.size() + 2);
+    if (!error)
+        joined.append(directory);
+    joined.push_back('/');
+    joined.append(path);
+    return standardizingAbsolutePath(joined);
 }
 
 std::string relativePath(std::string_view path, const std::optional<std::string>& base, bool leadingSlash) {
@@ -266,7 +270,9 @@ std::string removingVolumePrefix(std::string_view path) {
         return std::string(path);
     const std::string standardized = standardizedPath(path);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(icu::UnicodeString::fromUTF8(standardized), status));
+    // The matcher keeps a reference to its subject: the subject must outlive it.
+    const icu::UnicodeString subject = icu::UnicodeString::fromUTF8(standardized);
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
     if (U_FAILURE(status))
         return std::string(path);
     const icu::UnicodeString replaced = matcher->replaceAll(icu::UnicodeString::fromUTF8("$3"), status);

@@ -1,0 +1,185 @@
+#pragma once
+
+// The application-neutral entities of a catalog: what every reader hands out and every writer
+// reads. Each is an abstract class; a reader's own records implement them. Requirements are pure
+// virtual, properties a reader may not know have virtual defaults answering "nothing".
+//
+// Entities are handed out as std::shared_ptr and compare and hash by their `uuid` (use
+// CatalogObjectHash / CatalogObjectEqual in containers). The interfaces use virtual inheritance so
+// a record can implement several of them (a master is both a MasterCatalogObject and a
+// PhotoDefinition) with one CatalogObject underneath; query them with std::dynamic_pointer_cast.
+
+#include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
+#include "core/Geometry/Rotation90.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+// Marker of every record a writer creates (GenericEntity, …).
+class CatalogEntity {
+public:
+    virtual ~CatalogEntity() = default;
+};
+
+// Any entity of a catalog.
+class CatalogObject {
+public:
+    virtual ~CatalogObject() = default;
+    // The identifier under which the entity is registered, looked up and compared.
+    virtual std::string uuid() const = 0;
+};
+
+// Entities compare and hash by uuid.
+bool sameEntity(const CatalogObject& a, const CatalogObject& b);
+struct CatalogObjectHash {
+    std::size_t operator()(const std::shared_ptr<const CatalogObject>& object) const;
+};
+struct CatalogObjectEqual {
+    bool operator()(const std::shared_ptr<const CatalogObject>& a, const std::shared_ptr<const CatalogObject>& b) const;
+};
+
+// A master or video master: something stored in a file.
+class MasterCatalogObject : public virtual CatalogObject {
+public:
+    // The file name (last path component) of the object's file.
+    virtual std::optional<std::string> fileName() const = 0;
+};
+
+class PhotoDefinition : public virtual CatalogObject {
+public:
+    // The full path of the master's image file.
+    virtual std::optional<std::string> masterPath() const = 0;
+};
+
+// One master (original image file) of a source catalog.
+class MasterDefinition : public virtual MasterCatalogObject, public virtual PhotoDefinition {
+public:
+    // The file is a raw camera file.
+    virtual bool isTrulyRaw() const = 0;
+    // The full path of a preview file of the master.
+    virtual std::optional<std::string> previewPath() const { return std::nullopt; }
+    // Rotation in whole degrees.
+    virtual std::optional<std::int64_t> rotation() const { return std::nullopt; }
+    // The file name the master had when imported; absent for readers that do not know it.
+    virtual std::optional<std::string> originalFileName() const { return std::nullopt; }
+
+    // The file name, or "Master(uuid:" and the uuid when there is none (no closing parenthesis).
+    std::string defaultDescription() const;
+    // The original file name, else the file name.
+    std::optional<std::string> preferredFileName() const;
+    // 90, 180, 270 give their quarter turns; anything else (0, absent, 450, -90) no rotation.
+    Rotation90 quarterTurn() const;
+};
+
+// A master whose file the reader inspects on disk.
+class HasMasterFileProperties : public virtual MasterDefinition {
+public:
+    // Reads the raw file's properties (its colour temperature) into the master.
+    virtual void readRAWProperties() = 0;
+};
+
+// One version (an edit of a master).
+class VersionDefinition : public virtual PhotoDefinition {
+public:
+    virtual bool isMasterVersion() const = 0;
+    virtual std::optional<std::string> versionName() const { return std::nullopt; }
+    virtual std::shared_ptr<const ImageAdjustmentStack> adjustments() const { return nullptr; }
+    // Full paths of the application's preview files of the version.
+    virtual std::optional<std::string> previewPath() const { return std::nullopt; }
+    virtual std::optional<std::string> thumbnailPath() const { return std::nullopt; }
+    virtual std::optional<std::string> miniThumbnailPath() const { return std::nullopt; }
+    virtual std::optional<std::string> fullSizePreviewPath() const { return std::nullopt; }
+    virtual std::optional<std::string> pyramidPreviewPath() const { return std::nullopt; }
+    // Whole degrees of the version, and of its master.
+    virtual std::optional<std::int64_t> rotation() const { return std::nullopt; }
+    virtual std::optional<std::int64_t> masterRotation() const { return std::nullopt; }
+    virtual std::optional<double> pixelWidth() const { return std::nullopt; }
+    virtual std::optional<double> pixelHeight() const { return std::nullopt; }
+
+    // The larger of pixel width and height; absent when either is.
+    std::optional<double> longEdge() const;
+    Rotation90 quarterTurn() const;
+    // At least one preview path is present.
+    bool hasPreviewPath() const;
+};
+
+class VideoMasterDefinition : public virtual MasterCatalogObject {
+public:
+    // The file lies outside the catalog's own storage.
+    virtual bool fileIsReference() const = 0;
+    // Bytes.
+    virtual std::optional<std::int64_t> fileSize() const { return std::nullopt; }
+    virtual std::optional<std::string> name() const { return std::nullopt; }
+    virtual std::optional<std::string> videoPath() const = 0;
+    virtual std::optional<std::string> originalFileName() const { return std::nullopt; }
+
+    std::optional<std::string> preferredFileName() const;
+};
+
+class VideoVersionDefinition : public virtual CatalogObject {
+public:
+    virtual bool isMasterVersion() const = 0;
+};
+
+// The marker the Capture One writer gives the root nodes it creates.
+enum class OrganizableRootType { unset, albums, projects };
+std::string_view markerText(OrganizableRootType type); // "__UNSET__", "__ALBUMS__", "__PROJECTS__"
+
+class Organizable;
+
+// Walks the parent links of a catalog's albums, projects and folders.
+class OrganizablePathResolver {
+public:
+    virtual ~OrganizablePathResolver() = default;
+    // The items from the outermost ancestor down to the item (the item itself last when
+    // `includingSelf`); empty for an unknown uuid.
+    virtual std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const = 0;
+    virtual std::shared_ptr<Organizable> root() const = 0;
+    virtual bool hasChildren(const Organizable& item) const = 0;
+};
+
+// An album, project or folder.
+class Organizable : public virtual CatalogObject {
+public:
+    // The folder or project that contains the item; absent at the top level.
+    virtual std::optional<std::string> parentUuid() const = 0;
+    virtual std::string name() const = 0;
+    // Position among its siblings.
+    virtual std::optional<std::int64_t> orderNumber() const { return std::nullopt; }
+    virtual OrganizableRootType typeOfRoot() const { return OrganizableRootType::unset; }
+
+    // The resolver's path of this item; empty without resolver.
+    std::vector<std::shared_ptr<Organizable>> path(const OrganizablePathResolver* resolver, bool includingSelf) const;
+};
+
+class AlbumDefinition : public virtual Organizable {
+public:
+    // The identifiers of the album's versions.
+    virtual std::vector<std::string> versionUuids() const = 0;
+};
+
+class ProjectDefinition : public virtual Organizable {};
+
+class OrganizationFolder : public virtual Organizable {};
+
+class StackDefinition : public virtual CatalogObject {
+public:
+    // The identifiers of the stack's versions, in stack order.
+    virtual std::vector<std::string> versionUuids() const = 0;
+};
+
+// A reader's record of a disk volume holding files.
+class FileVolume : public virtual CatalogObject {
+public:
+    virtual bool isOnline() const = 0;
+    virtual std::optional<std::string> fileUrl() const = 0;
+};
+
+} // namespace quor

@@ -1,0 +1,219 @@
+// The reactive reads of all objects and the prepare phase that every conversion runs before it
+// writes anything.
+
+#include "catalog-library/Catalogs/CatalogHelperRx.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+
+#include <exception>
+#include <optional>
+#include <variant>
+
+namespace quor {
+namespace {
+
+struct ReadNames {
+    std::string_view event;
+    std::string_view interval;
+    std::string_view cancellationDetail;
+};
+
+template <class Capability, class List, class Read>
+Observable<List> readAll(const std::shared_ptr<Capability>& reader, const CancellationRef& cancellation,
+                         ReadNames names, Read read)
+{
+    std::weak_ptr<Capability> weakReader = reader;
+    const auto& log = QuorCatalogKitModule::catalogHelperSignpostLog();
+    OpaqueSignpostID signpostID = makeSignpostID(log, reader.get());
+    return Observable<List>::create([weakReader, cancellation, names, read, signpostID](const Observer<List>& observer) {
+        const auto& log = QuorCatalogKitModule::catalogHelperSignpostLog();
+        signpostEvent(log, names.event);
+        signpostBegin(log, names.interval, signpostID);
+        auto strongReader = weakReader.lock();
+        List list;
+        if (strongReader)
+            list = read(*strongReader, cancellation);
+        signpostEnd(log, names.interval, signpostID);
+        // Asked after the read: a reader that ignores the cancellation object still reads its whole
+        // list, which is dropped here.
+        if (cancellation && cancellation->isCancelled()) {
+            observer.onError(std::make_exception_ptr(CoreError::operationCancelledByUser(std::string(names.cancellationDetail))));
+        } else if (!strongReader) {
+            observer.onError(std::make_exception_ptr(CoreError::instanceMissing()));
+        } else {
+            observer.onNext(list);
+            observer.onCompleted();
+        }
+        return Disposable::empty();
+    });
+}
+
+// The single value of a synchronous single-shot stream, or its failure.
+template <class T>
+std::variant<T, std::exception_ptr> awaitSingle(const Observable<T>& stream)
+{
+    std::optional<T> value;
+    std::exception_ptr failure;
+    DisposeBag bag;
+    stream.subscribe([&](const T& v) { value = v; }, [&](std::exception_ptr e) { failure = e; }).disposed(bag);
+    if (failure)
+        return failure;
+    if (!value)
+        return std::make_exception_ptr(CoreError::instanceMissing());
+    return std::move(*value);
+}
+
+std::string describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CoreError& e) {
+        return e.errorDescription();
+    } catch (const CatalogError& e) {
+        return e.errorDescription();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void report(const Observer<CatalogReadingProgress>& observer, std::string_view key, std::string_view note,
+            double fraction)
+{
+    observer.onNext(CatalogReadingProgress{localized(key, note), fraction});
+}
+
+} // namespace
+
+Observable<HasMasters::Masters> rxReadAllMasters(const std::shared_ptr<HasMasters>& reader,
+                                                 const CancellationRef& cancellation)
+{
+    return readAll<HasMasters, HasMasters::Masters>(
+        reader, cancellation, {"Reading all masters", "Scanning all masters", "Masters building was cancelled"},
+        [](HasMasters& r, const CancellationRef& c) { return r.masters(c); });
+}
+
+Observable<HasVersions::Versions> rxReadAllVersions(const std::shared_ptr<HasVersions>& reader,
+                                                    const CancellationRef& cancellation)
+{
+    return readAll<HasVersions, HasVersions::Versions>(
+        reader, cancellation, {"Reading all versions", "Scanning all versions", "Versions building was cancelled"},
+        [](HasVersions& r, const CancellationRef& c) { return r.versions(c); });
+}
+
+Observable<HasVideos::Videos> rxReadAllVideos(const std::shared_ptr<HasVideos>& reader,
+                                              const CancellationRef& cancellation)
+{
+    return readAll<HasVideos, HasVideos::Videos>(
+        reader, cancellation, {"Reading all videos", "Scanning all videos", "Videos building was cancelled"},
+        [](HasVideos& r, const CancellationRef& c) { return r.videos(c); });
+}
+
+Observable<HasVideoVersions::VideoVersions> rxReadAllVideoVersions(const std::shared_ptr<HasVideoVersions>& reader,
+                                                                   const CancellationRef& cancellation)
+{
+    return readAll<HasVideoVersions, HasVideoVersions::VideoVersions>(
+        reader, cancellation,
+        {"Reading all videos versions", "Scanning all videos versions", "Video Versions building was cancelled"},
+        [](HasVideoVersions& r, const CancellationRef& c) { return r.videoVersions(c); });
+}
+
+bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_ptr<ConversionCoordinator>& coordinator,
+               const Observer<CatalogReadingProgress>& observer)
+{
+    report(observer, "Converter.StartingExport", "Progress message when export is starting (with ...)", 0.0);
+    if (coordinator->consumeCancellationRequest())
+        return false;
+
+    QuorCatalogKitModule::signpostEvent("Prepare");
+    const auto& log = QuorCatalogKitModule::catalogHelperSignpostLog();
+    const OpaqueSignpostID signpostID = makeSignpostID(log, reader.get());
+
+    std::weak_ptr<CatalogHelper> weakSelf = reader;
+    auto self = weakSelf.lock();
+    auto masterReader = std::dynamic_pointer_cast<HasMasters>(self);
+    if (!masterReader)
+        return false;
+    report(observer, "Converter.ReadingAllMasters", "Progress message during export when masters are being read", 0.05);
+
+    const CancellationRef cancellation = coordinator;
+    // Registration step: the reader must still exist and the coordinator not be cancelled; a later
+    // object with the same uuid replaces an earlier one.
+    auto registerAll = [&](std::string_view interval, const auto& list, auto& dictionary) -> std::exception_ptr {
+        if (weakSelf.expired())
+            return std::make_exception_ptr(CoreError::instanceMissing());
+        if (coordinator->consumeCancellationRequest())
+            return std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"));
+        signpostBegin(log, interval, signpostID);
+        for (const auto& object : list)
+            dictionary[object->uuid()] = object;
+        signpostEnd(log, interval, signpostID);
+        return nullptr;
+    };
+
+    // The chain: each phase starts when the previous one has delivered; any failure ends it.
+    auto runChain = [&]() -> std::exception_ptr {
+        auto masters = awaitSingle(rxReadAllMasters(masterReader, cancellation));
+        if (auto* error = std::get_if<std::exception_ptr>(&masters))
+            return *error;
+        masterReader.reset(); // the streams hold only weak references from here on
+        if (auto error = registerAll("Registering all masters", std::get<0>(masters), coordinator->masterPhotoUuids))
+            return error;
+
+        HasVersions::Versions versions;
+        if (auto reader = std::dynamic_pointer_cast<HasVersions>(weakSelf.lock())) {
+            report(observer, "Converter.ReadingAllVersions",
+                   "Progress message during export when versions are being read", 0.4);
+            auto read = awaitSingle(rxReadAllVersions(reader, cancellation));
+            if (auto* error = std::get_if<std::exception_ptr>(&read))
+                return *error;
+            versions = std::move(std::get<0>(read));
+        }
+        if (auto error = registerAll("Registering all versions", versions, coordinator->versionPhotoUuids))
+            return error;
+
+        HasVideos::Videos videos;
+        if (auto reader = std::dynamic_pointer_cast<HasVideos>(weakSelf.lock())) {
+            report(observer, "Converter.ReadingAllVideos", "Progress message during export when videos are being read",
+                   0.8);
+            auto read = awaitSingle(rxReadAllVideos(reader, cancellation));
+            if (auto* error = std::get_if<std::exception_ptr>(&read))
+                return *error;
+            videos = std::move(std::get<0>(read));
+        }
+        if (auto error = registerAll("Registering all videos", videos, coordinator->masterVideoUuids))
+            return error;
+
+        HasVideoVersions::VideoVersions videoVersions;
+        if (auto reader = std::dynamic_pointer_cast<HasVideoVersions>(weakSelf.lock())) {
+            report(observer, "Converter.ReadingAllVideoVersions",
+                   "Progress message during export when videos versions are being read", 0.9);
+            auto read = awaitSingle(rxReadAllVideoVersions(reader, cancellation));
+            if (auto* error = std::get_if<std::exception_ptr>(&read))
+                return *error;
+            videoVersions = std::move(std::get<0>(read));
+        }
+        return registerAll("Registering all video versions", videoVersions, coordinator->versionVideoUuids);
+    };
+
+    self.reset();
+    bool result = false;
+    if (auto error = runChain()) {
+        QUOR_CATALOG_LOG(LogLevel::error, "rxPrepare(withCoordinator:observable:)",
+                         "The coordinator failed to prepare the data because of error: {}", describe(error));
+        result = false;
+    } else {
+        const bool flag = true;
+        QUOR_CATALOG_LOG(LogLevel::debug, "rxPrepare(withCoordinator:observable:)",
+                         "CatalogHelper [RX] prepared with flag : {}", flag ? "true" : "false");
+        result = flag;
+        QUOR_CATALOG_LOG(LogLevel::info, "rxPrepare(withCoordinator:observable:)",
+                         "The coordinator completed the preparation");
+        result = true;
+    }
+    return result;
+}
+
+} // namespace quor

@@ -1,0 +1,290 @@
+// The derived queries of the capability interfaces: each calls one or two requirements of its
+// capability and filters or folds the answer, keeping the reader's order.
+
+#include "catalog-library/Catalogs/CatalogHelper.h"
+
+#include <system_error>
+
+namespace quor {
+namespace {
+
+std::string deletingPathExtension(const std::string& text)
+{
+    std::filesystem::path path(text);
+    path.replace_extension();
+    return path.string();
+}
+
+bool namesMatch(const std::string& candidate, const std::string& name, bool ignoringExtension)
+{
+    if (!ignoringExtension)
+        return candidate == name;
+    return deletingPathExtension(candidate) == deletingPathExtension(name);
+}
+
+} // namespace
+
+// HasMasters
+
+HasMasters::Masters HasMasters::masters(const CancellationRef& cancellation,
+                                        const std::optional<std::set<std::string>>& /*restrictedTo*/)
+{
+    return masters(cancellation);
+}
+
+std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline)
+{
+    std::vector<std::string> offline;
+    auto paths = masterRootFolderPaths();
+    if (!paths)
+        return offline;
+    for (const auto& path : *paths) {
+        std::error_code error;
+        auto status = std::filesystem::status(path, error);
+        if (std::filesystem::exists(status)) {
+            if (!std::filesystem::is_directory(status))
+                offline.push_back(path);
+            continue;
+        }
+        if (!checkingVolumes) {
+            offline.push_back(path);
+            continue;
+        }
+        std::optional<bool> online = volumeIsOnline ? volumeIsOnline(path) : std::nullopt;
+        // Unknown volume, or a mounted one on which the folder is missing: report it.
+        if (!online || *online)
+            offline.push_back(path);
+    }
+    return offline;
+}
+
+HasMasters::Masters HasMasters::mastersNamed(const std::string& name, bool ignoringExtension)
+{
+    Masters result;
+    for (auto& master : masters(CancellationRef())) {
+        auto fileName = master->fileName();
+        if (fileName && namesMatch(*fileName, name, ignoringExtension))
+            result.push_back(master);
+    }
+    return result;
+}
+
+// HasVersions
+
+std::optional<HasVersions::Versions> HasVersions::versionsNamed(const MasterDefinition& master, const std::string& name)
+{
+    auto all = versions(master);
+    if (!all)
+        return std::nullopt;
+    Versions result;
+    for (auto& version : *all) {
+        auto versionName = version->versionName();
+        if (versionName && *versionName == name)
+            result.push_back(version);
+    }
+    return result;
+}
+
+std::optional<HasVersions::Versions> HasVersions::versionsOfMastersNamed(const std::string& masterName,
+                                                                          bool ignoringExtension,
+                                                                          const std::string& versionName)
+{
+    auto matching = mastersNamed(masterName, ignoringExtension);
+    if (matching.empty())
+        return std::nullopt;
+    Versions result;
+    for (auto& master : matching) {
+        if (auto found = versionsNamed(*master, versionName))
+            result.insert(result.end(), found->begin(), found->end());
+    }
+    return result;
+}
+
+std::shared_ptr<VersionDefinition> HasVersions::masterVersion(const MasterDefinition& master)
+{
+    auto all = versions(master);
+    if (!all)
+        return nullptr;
+    for (auto& version : *all) {
+        if (version->isMasterVersion())
+            return version;
+    }
+    return nullptr;
+}
+
+std::set<std::string> HasVersions::masterVersionUuids()
+{
+    std::set<std::string> uuids;
+    for (auto& master : masters(CancellationRef())) {
+        if (auto version = masterVersion(*master))
+            uuids.insert(version->uuid());
+    }
+    return uuids;
+}
+
+std::optional<std::vector<std::string>> HasVersions::versionUuids(const MasterDefinition& master)
+{
+    auto all = versions(master);
+    if (!all)
+        return std::nullopt;
+    std::vector<std::string> uuids;
+    for (auto& version : *all)
+        uuids.push_back(version->uuid());
+    return uuids;
+}
+
+HasVersions::Versions HasVersions::uneditedVersions(const MasterDefinition& master)
+{
+    Versions result;
+    if (auto all = versions(master)) {
+        for (auto& version : *all) {
+            auto stack = version->adjustments();
+            if (!stack || !stack->hasAnyAdjustment())
+                result.push_back(version);
+        }
+    }
+    return result;
+}
+
+HasVersions::Versions HasVersions::versionsWithoutGeometryAdjustments(const MasterDefinition& master)
+{
+    Versions result;
+    if (auto all = versions(master)) {
+        for (auto& version : *all) {
+            auto stack = version->adjustments();
+            if (!stack || !stack->hasActiveGeometryAdjustments())
+                result.push_back(version);
+        }
+    }
+    return result;
+}
+
+HasVersions::Versions HasVersions::versionsWithPreview(const MasterDefinition& master)
+{
+    Versions result;
+    if (auto all = versions(master)) {
+        for (auto& version : *all) {
+            if (version->hasPreviewPath())
+                result.push_back(version);
+        }
+    }
+    return result;
+}
+
+HasVersions::Versions HasVersions::versionsInStack(const StackDefinition& stack)
+{
+    Versions result;
+    for (const auto& uuid : stack.versionUuids()) {
+        if (auto found = version(uuid))
+            result.push_back(found);
+    }
+    return result;
+}
+
+// HasVideos
+
+FilesSize HasVideos::videoFilesSize()
+{
+    FilesSize size;
+    for (auto& video : videos(CancellationRef())) {
+        auto bytes = video->fileSize().value_or(0);
+        if (video->fileIsReference())
+            size.referencedBytes += bytes;
+        else
+            size.managedBytes += bytes;
+    }
+    return size;
+}
+
+HasVideos::Videos HasVideos::videosNamed(const std::string& name)
+{
+    Videos result;
+    for (auto& video : videos(CancellationRef())) {
+        auto videoName = video->name();
+        if (videoName && *videoName == name)
+            result.push_back(video);
+    }
+    return result;
+}
+
+HasVideos::Videos HasVideos::videosWithFileNamed(const std::string& fileName, bool ignoringExtension)
+{
+    Videos result;
+    for (auto& video : videos(CancellationRef())) {
+        auto path = video->videoPath();
+        if (!path)
+            continue;
+        auto name = std::filesystem::path(*path).filename().string();
+        if (namesMatch(name, fileName, ignoringExtension))
+            result.push_back(video);
+    }
+    return result;
+}
+
+// HasVideoVersions
+
+std::shared_ptr<VideoVersionDefinition> HasVideoVersions::masterVideoVersion(const VideoMasterDefinition& video)
+{
+    auto all = videoVersions(video);
+    if (!all)
+        return nullptr;
+    for (auto& version : *all) {
+        if (version->isMasterVersion())
+            return version;
+    }
+    return nullptr;
+}
+
+// HasAlbums, HasProjects, HasOrganizationFolders
+
+std::set<std::string> HasAlbums::rootAlbumIds()
+{
+    std::set<std::string> roots;
+    for (const auto& albumId : albumIds()) {
+        if (isRootAlbum(albumId).value_or(false))
+            roots.insert(albumId);
+    }
+    return roots;
+}
+
+HasAlbums::Albums HasAlbums::albumsNamed(const std::string& name)
+{
+    Albums result;
+    for (auto& album : albums()) {
+        if (album->name() == name)
+            result.push_back(album);
+    }
+    return result;
+}
+
+HasProjects::Projects HasProjects::projectsNamed(const std::string& name)
+{
+    Projects result;
+    for (auto& project : projects()) {
+        if (project->name() == name)
+            result.push_back(project);
+    }
+    return result;
+}
+
+HasOrganizationFolders::Folders HasOrganizationFolders::organizationFoldersNamed(const std::string& name)
+{
+    Folders result;
+    for (auto& found : allOrganizationFolders()) {
+        if (found->name() == name)
+            result.push_back(found);
+    }
+    return result;
+}
+
+HasOrganizationFolders::Folders HasOrganizationFolders::allOrganizationFolders()
+{
+    Folders result;
+    for (const auto& folderId : folderIds()) {
+        if (auto found = folder(folderId))
+            result.push_back(found);
+    }
+    return result;
+}
+
+} // namespace quor

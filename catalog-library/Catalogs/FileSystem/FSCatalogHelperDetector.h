@@ -1,0 +1,25 @@
+#pragma once
+
+// Tells a Google Photos takeout from a plain folder tree, and for a takeout which folder its reader
+// starts from. Answers from the file system alone; never fails (every problem answers "not a takeout").
+
+#include <optional>
+#include <string>
+
+namespace quor {
+
+struct FSCatalogHelperDetection {
+    bool isTakeout = false;
+    std::optional<std::string> root; // where the takeout reader starts, when the detector can tell
+};
+
+class FSCatalogHelperDetector {
+public:
+    // Cases, in this order: not an existing directory → not a takeout; holds "print-subscriptions.json"
+    // and "shared_album_comments.json" → takeout rooted at the path; is itself named "Google Photos" →
+    // a takeout (no root) when it has any entry; holds a "Google Photos" directory and an
+    // "archive_browser.html" file → takeout rooted at that directory; otherwise not a takeout.
+    static FSCatalogHelperDetection detect(const std::string& path);
+};
+
+} // namespace quor

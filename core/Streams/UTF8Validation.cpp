@@ -1,0 +1,192 @@
+#include "core/Streams/UTF8Validation.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUOR_UTF8_SSSE3 1
+#endif
+
+namespace quor {
+
+bool isValidUTF8Scalar(const std::uint8_t* bytes, std::size_t length) {
+    std::size_t i = 0;
+    while (i < length) {
+        // Plain ASCII, eight bytes at a time.
+        while (i + 8 <= length) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            if (word & 0x8080808080808080ull)
+                break;
+            i += 8;
+        }
+        if (i >= length)
+            break;
+        const std::uint8_t lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra;
+        std::uint8_t low = 0x80, high = 0xBF; // allowed range of the first continuation byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            if (lead == 0xE0)
+                low = 0xA0; // overlong below
+            else if (lead == 0xED)
+                high = 0x9F; // surrogates above
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            if (lead == 0xF0)
+                low = 0x90; // overlong below
+            else if (lead == 0xF4)
+                high = 0x8F; // beyond U+10FFFF above
+        } else {
+            return false;
+        }
+        if (length - i <= extra)
+            return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high)
+            return false;
+        for (std::size_t k = 2; k <= extra; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+#ifdef QUOR_UTF8_SSSE3
+
+namespace {
+
+// Sixteen bytes at a time, by the lookup method of Keiser and Lemire ("Validating UTF-8 in less than
+// one instruction per byte", 2021): every error shows in the high nibble of the previous byte, its low
+// nibble and the high nibble of the current byte, so three table lookups and an AND find the errors
+// of two-byte windows; a separate test checks that continuation bytes come exactly where a three- or
+// four-byte sequence needs them.
+constexpr std::uint8_t tooShort = 1 << 0;     // a lead byte or ASCII followed by a lead byte or ASCII where a continuation is due
+constexpr std::uint8_t tooLong = 1 << 1;      // ASCII followed by a continuation
+constexpr std::uint8_t overlong3 = 1 << 2;    // 11100000 100_____
+constexpr std::uint8_t tooLarge = 1 << 3;     // above U+10FFFF: 11110100 1001____ and higher
+constexpr std::uint8_t surrogate = 1 << 4;    // 11101101 101_____
+constexpr std::uint8_t overlong2 = 1 << 5;    // 1100000_ 10______
+constexpr std::uint8_t tooLarge1000 = 1 << 6; // 11110101 1000____ and higher
+constexpr std::uint8_t overlong4 = 1 << 6;    // 11110000 1000____
+constexpr std::uint8_t twoContinuations = 1 << 7;
+constexpr std::uint8_t carry = tooShort | tooLong | twoContinuations;
+
+#define QUOR_B(x) static_cast<char>(x)
+
+struct State {
+    __m128i error;
+    __m128i previousInput;
+    __m128i previousIncomplete;
+};
+
+__attribute__((target("ssse3"))) inline __m128i highNibbles(__m128i value) {
+    return _mm_and_si128(_mm_srli_epi16(value, 4), _mm_set1_epi8(0x0F));
+}
+
+__attribute__((target("ssse3"))) inline void checkBlock(State& state, __m128i input) {
+    // No shortcut for blocks of plain ASCII: in text where accented letters are common it is taken
+    // at random, and its mispredictions cost more than the checks it skips.
+    const __m128i byte1HighTable = _mm_setr_epi8(
+        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
+        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
+        QUOR_B(twoContinuations), QUOR_B(twoContinuations), QUOR_B(tooShort | overlong2), QUOR_B(tooShort),
+        QUOR_B(tooShort | overlong3 | surrogate), QUOR_B(tooShort | tooLarge | tooLarge1000 | overlong4));
+    const __m128i byte1LowTable = _mm_setr_epi8(
+        QUOR_B(carry | overlong3 | overlong2 | overlong4), QUOR_B(carry | overlong2), QUOR_B(carry), QUOR_B(carry),
+        QUOR_B(carry | tooLarge), QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000 | surrogate), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000));
+    const __m128i byte2HighTable = _mm_setr_epi8(
+        QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4),
+        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge),
+        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge),
+        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort));
+
+    const __m128i previous1 = _mm_alignr_epi8(input, state.previousInput, 15);
+    const __m128i special =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(byte1HighTable, highNibbles(previous1)),
+                                    _mm_shuffle_epi8(byte1LowTable, _mm_and_si128(previous1, _mm_set1_epi8(0x0F)))),
+                      _mm_shuffle_epi8(byte2HighTable, highNibbles(input)));
+
+    // Where a third or fourth byte of a sequence is due (two bytes after 111_____, three after
+    // 1111____), the only error found above must be "two continuations", and it must be there.
+    const __m128i previous2 = _mm_alignr_epi8(input, state.previousInput, 14);
+    const __m128i previous3 = _mm_alignr_epi8(input, state.previousInput, 13);
+    const __m128i isThirdByte = _mm_subs_epu8(previous2, _mm_set1_epi8(QUOR_B(0xE0 - 0x80)));
+    const __m128i isFourthByte = _mm_subs_epu8(previous3, _mm_set1_epi8(QUOR_B(0xF0 - 0x80)));
+    const __m128i mustBeContinuation =
+        _mm_and_si128(_mm_or_si128(isThirdByte, isFourthByte), _mm_set1_epi8(QUOR_B(0x80)));
+    state.error = _mm_or_si128(state.error, _mm_xor_si128(mustBeContinuation, special));
+
+    // The block ends inside a sequence when one of its last three bytes is a lead byte that needs
+    // more bytes than are left.
+    const __m128i lastLeads = _mm_setr_epi8(QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
+                                            QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
+                                            QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xF0 - 1),
+                                            QUOR_B(0xE0 - 1), QUOR_B(0xC0 - 1));
+    state.previousIncomplete = _mm_subs_epu8(input, lastLeads);
+    state.previousInput = input;
+}
+
+#undef QUOR_B
+
+__attribute__((target("ssse3"))) bool isValidUTF8SSSE3(const std::uint8_t* bytes, std::size_t length) {
+    State state{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    std::size_t i = 0;
+    for (; i + 16 <= length; i += 16)
+        checkBlock(state, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)));
+    if (i < length) {
+        // The rest (length is at least 16): the last sixteen bytes, moved down so that the rest comes
+        // first, then ASCII zeros, so a sequence cut short at the end shows as too short. Copying the
+        // rest through memory instead would stall the load behind the stores.
+        static constexpr std::uint8_t moveDown[32] = {0,    1,    2,    3,    4,    5,    6,    7,
+                                                      8,    9,    10,   11,   12,   13,   14,   15,
+                                                      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+                                                      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+        const std::size_t rest = length - i;
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + length - 16));
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moveDown + 16 - rest));
+        checkBlock(state, _mm_shuffle_epi8(last, mask));
+    }
+    const __m128i error = _mm_or_si128(state.error, state.previousIncomplete);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool detectSSSE3() {
+    __builtin_cpu_init(); // this may run before the compiler's own start-up code has looked at the processor
+    return __builtin_cpu_supports("ssse3");
+}
+
+const bool hasSSSE3 = detectSSSE3();
+
+} // namespace
+
+bool isValidUTF8(const std::uint8_t* bytes, std::size_t length) {
+    if (length < 16 || !hasSSSE3)
+        return isValidUTF8Scalar(bytes, length);
+    return isValidUTF8SSSE3(bytes, length);
+}
+
+#else
+
+bool isValidUTF8(const std::uint8_t* bytes, std::size_t length) {
+    return isValidUTF8Scalar(bytes, length);
+}
+
+#endif
+
+} // namespace quor

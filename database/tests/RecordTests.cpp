@@ -1,0 +1,143 @@
+#include "database/DatabaseQueue.h"
+#include "database/IdentifierAllowList.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+using namespace quor;
+
+namespace {
+
+struct AgLibraryFile {
+    static constexpr std::string_view databaseTableName = "AgLibraryFile";
+    struct Columns {
+        static constexpr Column id_local{"id_local", "INTEGER", true};
+        static constexpr Column baseName{"baseName", "NOT NULL DEFAULT ''"};
+        static constexpr Column importHash{"importHash"};
+        static constexpr Column pick{"pick", "INTEGER"};
+        static constexpr std::array all{id_local, baseName, importHash, pick};
+    };
+    std::int64_t id_local = 0;
+    std::string baseName;
+    std::optional<std::string> importHash;
+    double pick = 0;
+
+    static AgLibraryFile fromRow(const Row& row) {
+        return {row.get<std::int64_t>(Columns::id_local), row.get<std::string>(Columns::baseName),
+                row.get<std::optional<std::string>>(Columns::importHash), row.get<double>(Columns::pick)};
+    }
+    void bind(RecordValues& values) const {
+        values.set(Columns::id_local, id_local);
+        values.set(Columns::baseName, baseName);
+        values.set(Columns::importHash, importHash);
+        values.set(Columns::pick, pick);
+    }
+    bool operator==(const AgLibraryFile&) const = default;
+};
+
+// A record that binds a column its declaration does not list.
+struct Undeclared {
+    static constexpr std::string_view databaseTableName = "AgLibraryFile";
+    struct Columns {
+        static constexpr Column id_local{"id_local", "INTEGER", true};
+        static constexpr std::array all{id_local};
+    };
+    static Undeclared fromRow(const Row&) { return {}; }
+    void bind(RecordValues& values) const {
+        values.set(Columns::id_local, 1);
+        values.set(Column{"extra"}, 2);
+    }
+};
+
+static_assert(Record<AgLibraryFile>);
+
+} // namespace
+
+TEST(Record, FixtureSchemaAndStatementsComeFromTheDeclaration) {
+    EXPECT_EQ(createTableSQL<AgLibraryFile>(),
+              "CREATE TABLE \"AgLibraryFile\" (\"id_local\" INTEGER, \"baseName\" NOT NULL DEFAULT '', "
+              "\"importHash\", \"pick\" INTEGER, PRIMARY KEY (\"id_local\"))");
+    EXPECT_EQ(selectAllSQL<AgLibraryFile>(),
+              "SELECT \"id_local\", \"baseName\", \"importHash\", \"pick\" FROM \"AgLibraryFile\"");
+}
+
+TEST(Record, InsertFetchAndUpdateRoundTrip) {
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.write([](Database& db) {
+        db.execute(createTableSQL<AgLibraryFile>());
+        // A catalog's extra columns are never read by the record.
+        db.execute("ALTER TABLE AgLibraryFile ADD COLUMN unknownToUs TEXT");
+        EXPECT_EQ(db.insert(AgLibraryFile{1, "IMG_0001", std::nullopt, 1.0}), 1);
+        EXPECT_EQ(db.insert(AgLibraryFile{10, "IMG_0002", "h2", 0.0}), 10);
+        EXPECT_TRUE(db.update(AgLibraryFile{1, "IMG_0001-renamed", "h1", 1.0}));
+        EXPECT_FALSE(db.update(AgLibraryFile{99, "nobody", std::nullopt, 0.0}));
+        // The key is the record's own field: an existing one makes the insert fail.
+        try {
+            db.insert(AgLibraryFile{10, "again", std::nullopt, 0.0});
+            ADD_FAILURE() << "a duplicate key must fail";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.extendedResultCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+        }
+    });
+    const auto files = queue.read([](Database& db) { return db.fetchAll<AgLibraryFile>(); });
+    EXPECT_EQ(files, (std::vector<AgLibraryFile>{{1, "IMG_0001-renamed", "h1", 1.0}, {10, "IMG_0002", "h2", 0.0}}));
+
+    const auto one = queue.read([](Database& db) {
+        return db.fetchOne<AgLibraryFile>(SQLLiteral{selectAllSQL<AgLibraryFile>() + " WHERE baseName = ?", {"IMG_0002"}});
+    });
+    ASSERT_TRUE(one.has_value());
+    EXPECT_EQ(one->id_local, 10);
+
+    std::vector<std::int64_t> visited;
+    queue.read([&](Database& db) {
+        db.forEach<AgLibraryFile>(selectAllSQL<AgLibraryFile>() + " ORDER BY id_local", {}, [&](AgLibraryFile file) {
+            visited.push_back(file.id_local);
+            return false; // stop after the first
+        });
+    });
+    EXPECT_EQ(visited, std::vector<std::int64_t>{1});
+}
+
+TEST(Record, MisdeclaredRecordsAndMissingColumnsAreReported) {
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.inDatabase([](Database& db) {
+        EXPECT_EQ(db.missingColumns<AgLibraryFile>(),
+                  (std::vector<std::string>{"id_local", "baseName", "importHash", "pick"}));
+        EXPECT_FALSE(db.tableExists("AgLibraryFile"));
+        db.execute("CREATE TABLE aglibraryfile (ID_LOCAL INTEGER PRIMARY KEY, baseName TEXT)");
+        EXPECT_TRUE(db.tableExists("AgLibraryFile"));
+        EXPECT_EQ(db.missingColumns<AgLibraryFile>(), (std::vector<std::string>{"importHash", "pick"}));
+        try {
+            db.insert(Undeclared{});
+            FAIL() << "an undeclared column must be refused";
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_MISUSE);
+        }
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM aglibraryfile"), 0);
+    });
+}
+
+TEST(IdentifierAllowList, OnlyListedNamesReachTheSQLAndTheyAreQuoted) {
+    const IdentifierAllowList tables{"Adobe_images", "AgLibraryFile", "odd\"name"};
+    EXPECT_EQ(tables.quoted("Adobe_images"), "\"Adobe_images\"");
+    EXPECT_EQ(tables.quoted("odd\"name"), "\"odd\"\"name\"");
+    for (const char* refused : {"adobe_images", "Adobe_images; DROP TABLE x", "", "AgLibraryFile\""}) {
+        try {
+            (void)tables.quoted(refused);
+            ADD_FAILURE() << refused;
+        } catch (const DatabaseError& error) {
+            EXPECT_EQ(error.resultCode(), SQLITE_AUTH);
+        }
+    }
+
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.inDatabase([&](Database& db) {
+        db.execute("CREATE TABLE " + tables.quoted("odd\"name") + " (x)");
+        EXPECT_TRUE(db.tableExists("odd\"name"));
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM " + tables.quoted("odd\"name")), 0);
+    });
+    EXPECT_THROW(quoteIdentifier(std::string("a\0b", 3)), DatabaseError);
+}
