@@ -3,6 +3,11 @@
 
 function(quor_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    # g++ 12 reports impossible overlaps inside std::string concatenation at -O2 and above (GCC bug
+    # 105329): a false positive in the library's own code, so that one check is left to clang.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     if(QUOR_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

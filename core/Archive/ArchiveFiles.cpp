@@ -32,7 +32,10 @@ private:
 };
 
 std::string templateFor(const std::filesystem::path& folder, std::string_view stem) {
-    return (folder / ("." + std::string(stem) + ".XXXXXX")).string();
+    std::string name;
+    name.reserve(stem.size() + 8);
+    name.append(".").append(stem).append(".XXXXXX");
+    return (folder / name).string();
 }
 
 } // namespace
