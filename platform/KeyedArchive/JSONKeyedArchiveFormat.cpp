@@ -28,8 +28,10 @@ public:
         if (depth >= _maxDepth)
             fail(Reason::notEncodable, fmt::format("The value nests deeper than {} levels", _maxDepth));
         switch (value.kind()) {
-        case ArchiveValue::Kind::null: return nullptr;
-        case ArchiveValue::Kind::scalar: return scalar(*value.scalar());
+        case ArchiveValue::Kind::null:
+            return nullptr;
+        case ArchiveValue::Kind::scalar:
+            return scalar(*value.scalar());
         case ArchiveValue::Kind::array: {
             JSON out = JSON::array();
             for (const ArchiveValue& element : *value.array())
@@ -64,8 +66,12 @@ private:
             fields[escapedKey(key)] = _archiver.value(value, _depth + 1);
         }
         void encodeBool(std::string_view key, bool value) override { fields[escapedKey(key)] = value; }
-        void encodeInteger(std::string_view key, std::int64_t value) override { fields[escapedKey(key)] = value; }
-        void encodeDouble(std::string_view key, double value) override { fields[escapedKey(key)] = real(value); }
+        void encodeInteger(std::string_view key, std::int64_t value) override {
+            fields[escapedKey(key)] = value;
+        }
+        void encodeDouble(std::string_view key, double value) override {
+            fields[escapedKey(key)] = real(value);
+        }
 
         JSON fields = JSON::object();
 
@@ -82,16 +88,22 @@ private:
 
     static JSON scalar(const PropertyValue& value) {
         switch (value.type()) {
-        case PropertyValue::Type::boolean: return value.boolValue();
-        case PropertyValue::Type::integer: return value.intValue();
-        case PropertyValue::Type::real: return real(value.realValue());
-        case PropertyValue::Type::string: return value.stringValue();
+        case PropertyValue::Type::boolean:
+            return value.boolValue();
+        case PropertyValue::Type::integer:
+            return value.intValue();
+        case PropertyValue::Type::real:
+            return real(value.realValue());
+        case PropertyValue::Type::string:
+            return value.stringValue();
         case PropertyValue::Type::date: {
             const double seconds = value.dateValue().timeIntervalSinceReferenceDate();
             return JSON{{"$date", real(seconds)}};
         }
-        case PropertyValue::Type::data: return JSON{{"$data", propertylist::base64Encoded(value.dataValue())}};
-        default: return nullptr;
+        case PropertyValue::Type::data:
+            return JSON{{"$data", propertylist::base64Encoded(value.dataValue())}};
+        default:
+            return nullptr;
         }
     }
 
@@ -109,12 +121,18 @@ public:
     // The depth is bounded by the parser already.
     ArchiveValue value(const JSON& json) {
         switch (json.type()) {
-        case JSON::value_t::null: return ArchiveValue();
-        case JSON::value_t::boolean: return ArchiveValue(json.get<bool>());
-        case JSON::value_t::number_integer: return ArchiveValue(json.get<std::int64_t>());
-        case JSON::value_t::number_unsigned: return ArchiveValue(PropertyValue(json.get<std::uint64_t>()));
-        case JSON::value_t::number_float: return ArchiveValue(json.get<double>());
-        case JSON::value_t::string: return ArchiveValue(json.get<std::string>());
+        case JSON::value_t::null:
+            return ArchiveValue();
+        case JSON::value_t::boolean:
+            return ArchiveValue(json.get<bool>());
+        case JSON::value_t::number_integer:
+            return ArchiveValue(json.get<std::int64_t>());
+        case JSON::value_t::number_unsigned:
+            return ArchiveValue(PropertyValue(json.get<std::uint64_t>()));
+        case JSON::value_t::number_float:
+            return ArchiveValue(json.get<double>());
+        case JSON::value_t::string:
+            return ArchiveValue(json.get<std::string>());
         case JSON::value_t::array: {
             ArchiveValue::Array elements;
             elements.reserve(json.size());
@@ -122,15 +140,18 @@ public:
                 elements.push_back(value(element));
             return ArchiveValue(std::move(elements));
         }
-        case JSON::value_t::object: return object(json);
-        default: fail(Reason::malformed, "The JSON archive holds a value of an unknown kind");
+        case JSON::value_t::object:
+            return object(json);
+        default:
+            fail(Reason::malformed, "The JSON archive holds a value of an unknown kind");
         }
     }
 
 private:
     class FieldDecoder : public KeyedDecoder {
     public:
-        FieldDecoder(JSONUnarchiver& unarchiver, const JSON& fields) : _unarchiver(unarchiver), _fields(fields) {}
+        FieldDecoder(JSONUnarchiver& unarchiver, const JSON& fields)
+            : _unarchiver(unarchiver), _fields(fields) {}
         bool containsValue(std::string_view key) const override { return _fields.contains(escapedKey(key)); }
         ArchiveValue decodeValue(std::string_view key) override {
             const auto it = _fields.find(escapedKey(key));
@@ -165,7 +186,8 @@ private:
             const KeyedArchiveClasses::Factory* factory = _classes.find(name);
             if (!factory && name != "NSColor")
                 fail(Reason::unknownClass,
-                     fmt::format("The archive holds an object of the class {}, which is not allowed here", name));
+                     fmt::format("The archive holds an object of the class {}, which is not allowed here",
+                                 name));
             FieldDecoder decoder(*this, json);
             if (!factory)
                 return ArchiveValue(std::make_shared<ArchivedColor>(decoder));
@@ -225,7 +247,8 @@ ArchiveValue unarchiveJSON(std::span<const std::uint8_t> data, const KeyedArchiv
         // anything recursive (conversion, destruction) meets them.
         const JSON::parser_callback_t limitDepth = [&](int depth, JSON::parse_event_t, JSON&) {
             if (static_cast<std::size_t>(depth) > limits.maxDepth)
-                fail(Reason::limitExceeded, fmt::format("The JSON archive nests deeper than {} levels", limits.maxDepth));
+                fail(Reason::limitExceeded,
+                     fmt::format("The JSON archive nests deeper than {} levels", limits.maxDepth));
             return true;
         };
         json = JSON::parse(data.begin(), data.end(), limitDepth);

@@ -26,7 +26,9 @@ std::optional<std::string_view> unescapedKey(std::string_view stored) {
     return std::nullopt;
 }
 
-void fail(KeyedArchiveError::Reason reason, const std::string& message) { throw KeyedArchiveError(reason, message); }
+void fail(KeyedArchiveError::Reason reason, const std::string& message) {
+    throw KeyedArchiveError(reason, message);
+}
 
 std::size_t expansionBudget(std::size_t inputSize, const KeyedArchiveLimits& limits) {
     constexpr std::size_t allowance = 64 * 1024;
@@ -88,11 +90,14 @@ std::string componentText(std::initializer_list<double> components) {
 
 } // namespace
 
-std::vector<std::string> ArchivedObject::archivedClassHierarchy() const { return {archivedClassName(), "NSObject"}; }
+std::vector<std::string> ArchivedObject::archivedClassHierarchy() const {
+    return {archivedClassName(), "NSObject"};
+}
 
 ArchiveValue::ArchiveValue(const PropertyValue& value) {
     switch (value.type()) {
-    case PropertyValue::Type::null: break;
+    case PropertyValue::Type::null:
+        break;
     case PropertyValue::Type::array: {
         Array elements;
         elements.reserve(value.size());
@@ -109,7 +114,8 @@ ArchiveValue::ArchiveValue(const PropertyValue& value) {
         _storage = std::move(entries);
         break;
     }
-    default: _storage = value;
+    default:
+        _storage = value;
     }
 }
 
@@ -137,9 +143,12 @@ std::size_t ArchiveValue::size() const {
 
 std::optional<PropertyValue> ArchiveValue::propertyValue() const {
     switch (kind()) {
-    case Kind::null: return PropertyValue();
-    case Kind::scalar: return *scalar();
-    case Kind::object: return std::nullopt;
+    case Kind::null:
+        return PropertyValue();
+    case Kind::scalar:
+        return *scalar();
+    case Kind::object:
+        return std::nullopt;
     case Kind::array: {
         PropertyValue::Array elements;
         elements.reserve(size());
@@ -170,10 +179,14 @@ bool operator==(const ArchiveValue& a, const ArchiveValue& b) {
     if (a.kind() != b.kind())
         return false;
     switch (a.kind()) {
-    case ArchiveValue::Kind::null: return true;
-    case ArchiveValue::Kind::scalar: return *a.scalar() == *b.scalar();
-    case ArchiveValue::Kind::object: return a.object() == b.object();
-    case ArchiveValue::Kind::array: return *a.array() == *b.array();
+    case ArchiveValue::Kind::null:
+        return true;
+    case ArchiveValue::Kind::scalar:
+        return *a.scalar() == *b.scalar();
+    case ArchiveValue::Kind::object:
+        return a.object() == b.object();
+    case ArchiveValue::Kind::array:
+        return *a.array() == *b.array();
     case ArchiveValue::Kind::dictionary: {
         const auto& x = *a.dictionary();
         const auto& y = *b.dictionary();
@@ -252,7 +265,8 @@ const KeyedArchiveClasses::Factory* KeyedArchiveClasses::find(std::string_view n
     return it == _factories.end() ? nullptr : &it->second;
 }
 
-ArchivedColor::ArchivedColor(KeyedDecoder& coder) : space(Space::calibratedRGB), red(0), green(0), blue(0), alpha(1) {
+ArchivedColor::ArchivedColor(KeyedDecoder& coder)
+    : space(Space::calibratedRGB), red(0), green(0), blue(0), alpha(1) {
     const std::int64_t number = coder.decodeInteger("NSColorSpace");
     if (number < 1 || number > 4)
         fail(Reason::typeMismatch, fmt::format("Colours of the colour space {} are not supported", number));
@@ -262,7 +276,8 @@ ArchivedColor::ArchivedColor(KeyedDecoder& coder) : space(Space::calibratedRGB),
     const ArchiveValue value = coder.decodeValue(key);
     std::string_view text;
     if (const PropertyValue* scalar = value.scalar(); scalar && scalar->isData())
-        text = std::string_view(reinterpret_cast<const char*>(scalar->dataValue().data()), scalar->dataValue().size());
+        text = std::string_view(reinterpret_cast<const char*>(scalar->dataValue().data()),
+                                scalar->dataValue().size());
     else if (scalar && scalar->isString())
         text = scalar->stringValue();
     else
@@ -310,7 +325,8 @@ ArchiveValue KeyedArchive::unarchive(std::span<const std::uint8_t> data, KeyedAr
 }
 
 ArchiveValue KeyedArchive::unarchiveFile(const std::filesystem::path& path, KeyedArchiveFormat format,
-                                         const KeyedArchiveClasses& classes, const KeyedArchiveLimits& limits) {
+                                         const KeyedArchiveClasses& classes,
+                                         const KeyedArchiveLimits& limits) {
     const auto unreadable = [&](const std::string& why) {
         fail(Reason::unreadable, fmt::format("The archive {} cannot be read: {}", path.string(), why));
     };

@@ -117,8 +117,9 @@ public:
     ArchiveValue(const PropertyValue& value);
     // Whatever makes a PropertyValue: ArchiveValue(1.5), ArchiveValue("text").
     template <class T>
-        requires(std::constructible_from<PropertyValue, T> && !std::same_as<std::remove_cvref_t<T>, PropertyValue>)
-    ArchiveValue(T&& value) : ArchiveValue(PropertyValue(std::forward<T>(value))) {}
+    requires(std::constructible_from<PropertyValue, T> &&
+             !std::same_as<std::remove_cvref_t<T>, PropertyValue>) ArchiveValue(T&& value)
+        : ArchiveValue(PropertyValue(std::forward<T>(value))) {}
     ArchiveValue(Array value) : _storage(std::move(value)) {}
     ArchiveValue(Dictionary value) : _storage(std::move(value)) {}
     // A null pointer gives null.
@@ -242,7 +243,8 @@ public:
 
     // The root value of an archive. A keyed-archiver archive may be a binary or an XML property list.
     static ArchiveValue unarchive(std::span<const std::uint8_t> data, KeyedArchiveFormat format,
-                                  const KeyedArchiveClasses& classes = {}, const KeyedArchiveLimits& limits = {});
+                                  const KeyedArchiveClasses& classes = {},
+                                  const KeyedArchiveLimits& limits = {});
     // The same from a regular file; a file larger than limits.maxSize is refused before it is read.
     static ArchiveValue unarchiveFile(const std::filesystem::path& path, KeyedArchiveFormat format,
                                       const KeyedArchiveClasses& classes = {},

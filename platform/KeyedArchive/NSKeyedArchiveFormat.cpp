@@ -65,8 +65,8 @@ std::optional<FoundationClass> foundationClass(std::string_view name) {
 
 class Unarchiver {
 public:
-    Unarchiver(const PropertyValue::Array& objects, const KeyedArchiveClasses& classes, const KeyedArchiveLimits& limits,
-               std::size_t inputSize)
+    Unarchiver(const PropertyValue::Array& objects, const KeyedArchiveClasses& classes,
+               const KeyedArchiveLimits& limits, std::size_t inputSize)
         : _objects(objects), _classes(classes), _limits(limits), _budget(expansionBudget(inputSize, limits)),
           _state(objects.size()) {
         countReferences();
@@ -135,7 +135,8 @@ private:
 
     ArchiveValue object(std::size_t uid, std::size_t depth) {
         if (uid >= _objects.size())
-            fail(Reason::malformed, fmt::format("The keyed archive references the object {} of {}", uid, _objects.size()));
+            fail(Reason::malformed,
+                 fmt::format("The keyed archive references the object {} of {}", uid, _objects.size()));
         if (uid == 0)
             return ArchiveValue();
         State& state = _state[uid];
@@ -147,7 +148,8 @@ private:
         if (state.decoding)
             fail(Reason::cycle, "An object of the keyed archive contains itself");
         if (depth >= _limits.maxDepth)
-            fail(Reason::limitExceeded, fmt::format("The keyed archive nests deeper than {} levels", _limits.maxDepth));
+            fail(Reason::limitExceeded,
+                 fmt::format("The keyed archive nests deeper than {} levels", _limits.maxDepth));
         state.decoding = true;
         const std::size_t budgetBefore = _budget;
         ArchiveValue value = make(_objects[uid], depth);
@@ -164,10 +166,14 @@ private:
 
     ArchiveValue make(const PropertyValue& stored, std::size_t depth) {
         switch (stored.type()) {
-        case PropertyValue::Type::dictionary: break;
+        case PropertyValue::Type::dictionary:
+            break;
         case PropertyValue::Type::array:
-        case PropertyValue::Type::null: fail(Reason::malformed, "The keyed archive holds an object of no class");
-        default: spend(weightOf(stored)); return ArchiveValue(stored);
+        case PropertyValue::Type::null:
+            fail(Reason::malformed, "The keyed archive holds an object of no class");
+        default:
+            spend(weightOf(stored));
+            return ArchiveValue(stored);
         }
         const PropertyValue* classReference = stored.find("$class");
         if (!classReference)
@@ -186,7 +192,8 @@ private:
         const KeyedArchiveClasses::Factory* factory = _classes.find(name);
         if (!factory)
             fail(Reason::unknownClass, fmt::format("The keyed archive holds an object of the class {}, "
-                                                   "which is not allowed here", name));
+                                                   "which is not allowed here",
+                                                   name));
         FieldDecoder decoder(*this, stored.dictionaryValue(), depth);
         std::shared_ptr<ArchivedObject> object = (*factory)(decoder);
         if (!object)
@@ -194,7 +201,8 @@ private:
         return ArchiveValue(std::move(object));
     }
 
-    const PropertyValue::Array& references(const PropertyValue& stored, std::string_view key, std::string_view name) {
+    const PropertyValue::Array& references(const PropertyValue& stored, std::string_view key,
+                                           std::string_view name) {
         const PropertyValue& value = stored[key];
         if (!value.isArray())
             fail(Reason::malformed, fmt::format("An {} of the keyed archive has no \"{}\"", name, key));
@@ -216,19 +224,23 @@ private:
             const auto& keys = references(stored, "NS.keys", name);
             const auto& objects = references(stored, "NS.objects", name);
             if (keys.size() != objects.size())
-                fail(Reason::malformed, "A dictionary of the keyed archive has unequal numbers of keys and values");
+                fail(Reason::malformed,
+                     "A dictionary of the keyed archive has unequal numbers of keys and values");
             ArchiveValue::Dictionary entries;
             entries.reserve(keys.size());
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 const ArchiveValue key = object(keys[i], depth + 1);
                 if (!key.scalar() || !key.scalar()->isString())
-                    fail(Reason::typeMismatch, "A dictionary of the keyed archive has a key that is not a string");
+                    fail(Reason::typeMismatch,
+                         "A dictionary of the keyed archive has a key that is not a string");
                 entries.insert_or_assign(key.scalar()->stringValue(), object(objects[i], depth + 1));
             }
             return ArchiveValue(std::move(entries));
         }
-        case FoundationClass::string: return scalarField(stored, "NS.string", name, &PropertyValue::isString, depth);
-        case FoundationClass::data: return scalarField(stored, "NS.data", name, &PropertyValue::isData, depth);
+        case FoundationClass::string:
+            return scalarField(stored, "NS.string", name, &PropertyValue::isString, depth);
+        case FoundationClass::data:
+            return scalarField(stored, "NS.data", name, &PropertyValue::isData, depth);
         case FoundationClass::date: {
             const PropertyValue& time = stored["NS.time"];
             const auto seconds = time.asDouble();
@@ -236,7 +248,8 @@ private:
                 fail(Reason::malformed, "A date of the keyed archive has no time");
             return ArchiveValue(PropertyValue(Date::sinceReferenceDate(*seconds)));
         }
-        case FoundationClass::null: return ArchiveValue();
+        case FoundationClass::null:
+            return ArchiveValue();
         case FoundationClass::color: {
             FieldDecoder decoder(*this, stored.dictionaryValue(), depth);
             return ArchiveValue(std::make_shared<ArchivedColor>(decoder));
@@ -252,7 +265,8 @@ private:
             fail(Reason::malformed, fmt::format("An {} of the keyed archive has no \"{}\"", name, key));
         ArchiveValue value = field(*raw, depth + 1);
         if (!value.scalar() || !(value.scalar()->*is)())
-            fail(Reason::typeMismatch, fmt::format("The \"{}\" of an {} of the keyed archive has the wrong type", key, name));
+            fail(Reason::typeMismatch,
+                 fmt::format("The \"{}\" of an {} of the keyed archive has the wrong type", key, name));
         return value;
     }
 
@@ -318,13 +332,17 @@ private:
             set(key, uidValue(_archiver.add(value, _depth + 1)));
         }
         void encodeBool(std::string_view key, bool value) override { set(key, PropertyValue(value)); }
-        void encodeInteger(std::string_view key, std::int64_t value) override { set(key, PropertyValue(value)); }
+        void encodeInteger(std::string_view key, std::int64_t value) override {
+            set(key, PropertyValue(value));
+        }
         void encodeDouble(std::string_view key, double value) override { set(key, PropertyValue(value)); }
 
         PropertyValue::Dictionary fields;
 
     private:
-        void set(std::string_view key, PropertyValue value) { fields.insert_or_assign(escapedKey(key), std::move(value)); }
+        void set(std::string_view key, PropertyValue value) {
+            fields.insert_or_assign(escapedKey(key), std::move(value));
+        }
 
         Archiver& _archiver;
         std::size_t _depth;
@@ -339,8 +357,10 @@ private:
         if (depth >= _maxDepth)
             fail(Reason::notEncodable, fmt::format("The value nests deeper than {} levels", _maxDepth));
         switch (value.kind()) {
-        case ArchiveValue::Kind::null: return 0;
-        case ArchiveValue::Kind::scalar: return addScalar(*value.scalar());
+        case ArchiveValue::Kind::null:
+            return 0;
+        case ArchiveValue::Kind::scalar:
+            return addScalar(*value.scalar());
         case ArchiveValue::Kind::array: {
             const std::size_t uid = reserve();
             PropertyValue::Array references;
@@ -377,8 +397,8 @@ private:
             const std::size_t uid = reserve();
             FieldEncoder encoder(*this, depth);
             object->encode(encoder);
-            encoder.fields.insert_or_assign("$class", uidValue(classUID(object->archivedClassName(),
-                                                                         object->archivedClassHierarchy())));
+            encoder.fields.insert_or_assign(
+                "$class", uidValue(classUID(object->archivedClassName(), object->archivedClassHierarchy())));
             _objects[uid] = PropertyValue(std::move(encoder.fields));
             _encoding.erase(object.get());
             _objectUIDs.emplace(object.get(), uid);
@@ -432,7 +452,9 @@ private:
 
 } // namespace
 
-Bytes archiveKeyed(const ArchiveValue& root, std::size_t maxDepth) { return Archiver(maxDepth).archive(root); }
+Bytes archiveKeyed(const ArchiveValue& root, std::size_t maxDepth) {
+    return Archiver(maxDepth).archive(root);
+}
 
 ArchiveValue unarchiveKeyed(std::span<const std::uint8_t> data, const KeyedArchiveClasses& classes,
                             const KeyedArchiveLimits& limits) {
@@ -445,7 +467,8 @@ ArchiveValue unarchiveKeyed(std::span<const std::uint8_t> data, const KeyedArchi
         plistLimits.maxExpansion = limits.maxExpansion;
         archive = PropertyList::read(data, plistLimits);
     } catch (const PropertyListError& error) {
-        fail(error.reason() == PropertyListError::Reason::limitExceeded ? Reason::limitExceeded : Reason::malformed,
+        fail(error.reason() == PropertyListError::Reason::limitExceeded ? Reason::limitExceeded
+                                                                        : Reason::malformed,
              fmt::format("The keyed archive is not a readable property list: {}", error.what()));
     }
     if (!archive.isDictionary() || archive["$archiver"] != PropertyValue(archiverName))

@@ -136,8 +136,10 @@ private:
             if (marker == 0x09)
                 return PropertyValue(true);
             malformed(fmt::format("unknown object type 0x{:02x}", marker));
-        case 0x1: return integer(marker, offset);
-        case 0x2: return real(marker, offset);
+        case 0x1:
+            return integer(marker, offset);
+        case 0x2:
+            return real(marker, offset);
         case 0x3: {
             if (marker != 0x33)
                 malformed("a date is not 8 bytes");
@@ -151,7 +153,8 @@ private:
             return PropertyValue(Bytes(_data.begin() + offset, _data.begin() + offset + length));
         }
         case 0x5:
-        case 0x6: return PropertyValue(string(marker, offset));
+        case 0x6:
+            return PropertyValue(string(marker, offset));
         case 0x8: {
             const std::size_t size = (marker & 0x0F) + 1u;
             if (size > 8)
@@ -166,8 +169,10 @@ private:
         case 0xB: // ordered set
         case 0xC: // set
             return array(index, marker, offset, depth);
-        case 0xD: return dictionary(index, marker, offset, depth);
-        default: malformed(fmt::format("unknown object type 0x{:02x}", marker));
+        case 0xD:
+            return dictionary(index, marker, offset, depth);
+        default:
+            malformed(fmt::format("unknown object type 0x{:02x}", marker));
         }
     }
 
@@ -220,8 +225,9 @@ private:
 
     void enter(std::size_t index, std::size_t depth) {
         if (depth >= _limits.maxDepth)
-            throw PropertyListError(PropertyListError::Reason::limitExceeded,
-                                    fmt::format("The property list nests deeper than {} levels", _limits.maxDepth));
+            throw PropertyListError(
+                PropertyListError::Reason::limitExceeded,
+                fmt::format("The property list nests deeper than {} levels", _limits.maxDepth));
         if (_visiting[index])
             malformed("a collection contains itself");
         _visiting[index] = true;

@@ -105,7 +105,7 @@ public:
 private:
     struct Object {
         const std::string* encoded = nullptr; // scalars: the whole object (a key of _scalars)
-        std::uint8_t collectionType = 0; // 0xA or 0xD for collections
+        std::uint8_t collectionType = 0;      // 0xA or 0xD for collections
         std::vector<std::size_t> references;
     };
 
@@ -142,7 +142,8 @@ private:
             _objects[index].references = std::move(references);
             return index;
         }
-        default: return scalar(encodedScalar(value));
+        default:
+            return scalar(encodedScalar(value));
         }
     }
 
@@ -185,8 +186,11 @@ private:
     static std::string encodedScalar(const PropertyValue& value) {
         std::string encoded;
         switch (value.type()) {
-        case PropertyValue::Type::null: notRepresentable("A property list cannot hold null");
-        case PropertyValue::Type::boolean: encoded += value.boolValue() ? '\x09' : '\x08'; break;
+        case PropertyValue::Type::null:
+            notRepresentable("A property list cannot hold null");
+        case PropertyValue::Type::boolean:
+            encoded += value.boolValue() ? '\x09' : '\x08';
+            break;
         case PropertyValue::Type::integer: {
             const std::int64_t n = value.intValue();
             // Non-negative values take the fewest bytes; negative ones are always 8 bytes, signed.
@@ -202,7 +206,8 @@ private:
             break;
         case PropertyValue::Type::date:
             encoded += '\x33';
-            appendNumber(encoded, std::bit_cast<std::uint64_t>(value.dateValue().timeIntervalSinceReferenceDate()), 8);
+            appendNumber(encoded,
+                         std::bit_cast<std::uint64_t>(value.dateValue().timeIntervalSinceReferenceDate()), 8);
             break;
         case PropertyValue::Type::data: {
             const Bytes& data = value.dataValue();
@@ -210,9 +215,11 @@ private:
             encoded.append(data.begin(), data.end());
             break;
         }
-        case PropertyValue::Type::string: return encodedString(value.stringValue());
+        case PropertyValue::Type::string:
+            return encodedString(value.stringValue());
         case PropertyValue::Type::array:
-        case PropertyValue::Type::dictionary: break; // collections are handled by add()
+        case PropertyValue::Type::dictionary:
+            break; // collections are handled by add()
         }
         return encoded;
     }
@@ -225,6 +232,8 @@ private:
 
 } // namespace
 
-Bytes writeBinary(const PropertyValue& value, std::size_t maxDepth) { return BinaryWriter(maxDepth).write(value); }
+Bytes writeBinary(const PropertyValue& value, std::size_t maxDepth) {
+    return BinaryWriter(maxDepth).write(value);
+}
 
 } // namespace quor::propertylist

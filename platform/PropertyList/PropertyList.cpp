@@ -28,7 +28,8 @@ PropertyValue PropertyList::read(std::span<const std::uint8_t> data, const Prope
     checkSize(data.size(), limits);
     if (formatOf(data) == Format::binary)
         return propertylist::readBinary(data, limits);
-    return propertylist::readXML(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), limits);
+    return propertylist::readXML(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                                 limits);
 }
 
 PropertyValue PropertyList::read(std::string_view data, const PropertyListLimits& limits) {
@@ -62,7 +63,8 @@ PropertyValue PropertyList::readFile(const std::filesystem::path& path, const Pr
 
 Bytes PropertyList::write(const PropertyValue& value, Format format) {
     const std::size_t maxDepth = PropertyListLimits{}.maxDepth;
-    return format == Format::binary ? propertylist::writeBinary(value, maxDepth) : propertylist::writeXML(value, maxDepth);
+    return format == Format::binary ? propertylist::writeBinary(value, maxDepth)
+                                    : propertylist::writeXML(value, maxDepth);
 }
 
 } // namespace quor

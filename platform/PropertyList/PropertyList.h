@@ -24,8 +24,9 @@
 // - XML text is kept as written (no line-end normalisation); only UTF-8 documents are read.
 //
 // Both formats are parsed by this module itself: libplist 2.2 expands shared binary objects
-// exponentially (an 89-byte file takes minutes), and its date interface carries 32-bit seconds, so it
-// cannot hold dates before 1933 or after 2069. libplist stays the independent check in the tests.
+// exponentially (a 244-byte file does not finish within ten seconds), and its date interface carries
+// 32-bit seconds, so it cannot hold dates before 1933 or after 2069. libplist stays the independent
+// check in the tests.
 
 #include "core/Base/Bytes.h"
 #include "core/Base/Error.h"

@@ -20,7 +20,9 @@ constexpr std::array<std::int8_t, 256> makeBase64Table() {
 }
 constexpr auto base64Table = makeBase64Table();
 
-bool isASCIIWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isASCIIWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
@@ -68,7 +70,8 @@ std::string base64Encoded(std::span<const std::uint8_t> data) {
     out.reserve((data.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= data.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | data[i + 2];
+        const std::uint32_t n =
+            (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | data[i + 2];
         out += base64Alphabet[(n >> 18) & 63];
         out += base64Alphabet[(n >> 12) & 63];
         out += base64Alphabet[(n >> 6) & 63];

@@ -16,7 +16,9 @@ namespace quor::propertylist {
 
 namespace {
 
-bool isXMLWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isXMLWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && isXMLWhiteSpace(text.front()))
@@ -28,7 +30,9 @@ std::string_view trimmed(std::string_view text) {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+               const auto lower = [](char c) {
+                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -38,7 +42,8 @@ public:
     XMLReader(std::string_view text, const PropertyListLimits& limits) : _text(text), _limits(limits) {}
 
     PropertyValue read() {
-        if (_text.size() >= 2 && ((_text[0] == '\xFE' && _text[1] == '\xFF') || (_text[0] == '\xFF' && _text[1] == '\xFE')))
+        if (_text.size() >= 2 &&
+            ((_text[0] == '\xFE' && _text[1] == '\xFF') || (_text[0] == '\xFF' && _text[1] == '\xFE')))
             fail("only UTF-8 property lists are read");
         if (_text.substr(0, 3) == "\xEF\xBB\xBF")
             _position = 3;
@@ -70,12 +75,15 @@ private:
 
     [[noreturn]] void fail(std::string_view what) const {
         const std::size_t end = std::min(_position, _text.size());
-        const auto line = 1 + std::count(_text.begin(), _text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+        const auto line =
+            1 + std::count(_text.begin(), _text.begin() + static_cast<std::ptrdiff_t>(end), '\n');
         throw PropertyListError(PropertyListError::Reason::malformed,
                                 fmt::format("The XML property list is damaged at line {}: {}", line, what));
     }
 
-    bool startsWith(std::string_view prefix) const { return _text.substr(_position, prefix.size()) == prefix; }
+    bool startsWith(std::string_view prefix) const {
+        return _text.substr(_position, prefix.size()) == prefix;
+    }
 
     void skipPast(std::string_view terminator, std::string_view what) {
         const std::size_t end = _text.find(terminator, _position);
@@ -243,7 +251,8 @@ private:
             const bool hex = name[1] == 'x' || name[1] == 'X';
             const std::string_view digits = name.substr(hex ? 2 : 1);
             std::uint32_t codePoint = 0;
-            const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), codePoint, hex ? 16 : 10);
+            const auto result =
+                std::from_chars(digits.data(), digits.data() + digits.size(), codePoint, hex ? 16 : 10);
             if (digits.empty() || result.ec != std::errc() || result.ptr != digits.data() + digits.size() ||
                 codePoint == 0 || codePoint > 0x10FFFF)
                 fail(fmt::format("the character reference &{}; is invalid", name));
@@ -285,8 +294,9 @@ private:
 
     void enter(std::size_t depth) const {
         if (depth >= _limits.maxDepth)
-            throw PropertyListError(PropertyListError::Reason::limitExceeded,
-                                    fmt::format("The property list nests deeper than {} levels", _limits.maxDepth));
+            throw PropertyListError(
+                PropertyListError::Reason::limitExceeded,
+                fmt::format("The property list nests deeper than {} levels", _limits.maxDepth));
     }
 
     PropertyValue array(const Tag& tag, std::size_t depth) {
@@ -367,8 +377,10 @@ private:
         if (plus)
             text.remove_prefix(1);
         double value = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-        if (text.empty() || result.ptr != text.data() + text.size() || (plus && !text.empty() && text[0] == '-'))
+        const auto result =
+            std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+        if (text.empty() || result.ptr != text.data() + text.size() ||
+            (plus && !text.empty() && text[0] == '-'))
             fail(fmt::format("\"{}\" is not a real", content));
         if (result.ec == std::errc::result_out_of_range) {
             // Too large is infinite, too small is zero (with the sign kept).
@@ -396,17 +408,20 @@ private:
         if (negative)
             ++i;
         std::int64_t year, month, day, hour, minute, second;
-        if (!number(1, 9, year) || !expect('-') || !number(2, 2, month) || !expect('-') || !number(2, 2, day) ||
-            !expect('T') || !number(2, 2, hour) || !expect(':') || !number(2, 2, minute) || !expect(':') ||
-            !number(2, 2, second) || !expect('Z') || i != text.size() || month < 1 || month > 12 || day < 1 ||
-            day > 31 || hour > 23 || minute > 59 || second > 60)
+        if (!number(1, 9, year) || !expect('-') || !number(2, 2, month) || !expect('-') ||
+            !number(2, 2, day) || !expect('T') || !number(2, 2, hour) || !expect(':') ||
+            !number(2, 2, minute) || !expect(':') || !number(2, 2, second) || !expect('Z') ||
+            i != text.size() || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+            second > 60)
             fail(fmt::format("\"{}\" is not a date", content));
         if (negative)
             year = -year;
-        const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+        const std::int64_t days =
+            daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
         // Whole seconds, counted in integers so that the result is exact.
-        const std::int64_t sinceReference = days * 86400 + hour * 3600 + minute * 60 + second -
-                                            static_cast<std::int64_t>(Date::timeIntervalBetween1970AndReferenceDate);
+        const std::int64_t sinceReference =
+            days * 86400 + hour * 3600 + minute * 60 + second -
+            static_cast<std::int64_t>(Date::timeIntervalBetween1970AndReferenceDate);
         return PropertyValue(Date::sinceReferenceDate(static_cast<double>(sinceReference)));
     }
 

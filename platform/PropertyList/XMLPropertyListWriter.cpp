@@ -37,10 +37,17 @@ private:
             notRepresentable("A string of the value is not valid UTF-8");
         for (const char c : text) {
             switch (c) {
-            case '&': _out += "&amp;"; break;
-            case '<': _out += "&lt;"; break;
-            case '>': _out += "&gt;"; break;
-            default: _out += c;
+            case '&':
+                _out += "&amp;";
+                break;
+            case '<':
+                _out += "&lt;";
+                break;
+            case '>':
+                _out += "&gt;";
+                break;
+            default:
+                _out += c;
             }
         }
     }
@@ -52,20 +59,27 @@ private:
 
     void add(const PropertyValue& value, std::size_t depth) {
         switch (value.type()) {
-        case PropertyValue::Type::null: notRepresentable("A property list cannot hold null");
+        case PropertyValue::Type::null:
+            notRepresentable("A property list cannot hold null");
         case PropertyValue::Type::boolean:
             indent(depth);
             _out += value.boolValue() ? "<true/>\n" : "<false/>\n";
             break;
-        case PropertyValue::Type::integer: element(depth, "integer", fmt::format("{}", value.intValue())); break;
-        case PropertyValue::Type::real: element(depth, "real", realText(value.realValue())); break;
+        case PropertyValue::Type::integer:
+            element(depth, "integer", fmt::format("{}", value.intValue()));
+            break;
+        case PropertyValue::Type::real:
+            element(depth, "real", realText(value.realValue()));
+            break;
         case PropertyValue::Type::string:
             indent(depth);
             _out += "<string>";
             escaped(value.stringValue());
             _out += "</string>\n";
             break;
-        case PropertyValue::Type::date: element(depth, "date", dateText(value.dateValue())); break;
+        case PropertyValue::Type::date:
+            element(depth, "date", dateText(value.dateValue()));
+            break;
         case PropertyValue::Type::data: {
             const std::string encoded = base64Encoded(value.dataValue());
             indent(depth);
@@ -144,8 +158,8 @@ private:
             --days;
         }
         const CivilDate civil = civilFromDays(days);
-        return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", civil.year, civil.month, civil.day, rest / 3600,
-                           rest / 60 % 60, rest % 60);
+        return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", civil.year, civil.month, civil.day,
+                           rest / 3600, rest / 60 % 60, rest % 60);
     }
 
     std::size_t _maxDepth;
@@ -154,6 +168,8 @@ private:
 
 } // namespace
 
-Bytes writeXML(const PropertyValue& value, std::size_t maxDepth) { return XMLWriter(maxDepth).write(value); }
+Bytes writeXML(const PropertyValue& value, std::size_t maxDepth) {
+    return XMLWriter(maxDepth).write(value);
+}
 
 } // namespace quor::propertylist

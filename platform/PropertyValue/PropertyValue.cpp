@@ -46,7 +46,7 @@ std::size_t whiteSpaceLength(std::string_view text) {
         if (c0 == 0xE1 && c1 == 0x9A && c2 == 0x80) // U+1680
             return 3;
         if (c0 == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF))
-            return 3; // U+2000…U+200A, U+2028, U+2029, U+202F
+            return 3;                               // U+2000…U+200A, U+2028, U+2029, U+202F
         if (c0 == 0xE2 && c1 == 0x81 && c2 == 0x9F) // U+205F
             return 3;
         if (c0 == 0xE3 && c1 == 0x80 && c2 == 0x80) // U+3000
@@ -61,7 +61,9 @@ std::string_view skipWhiteSpace(std::string_view text) {
     return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::int64_t textIntValue(std::string_view text) {
     text = skipWhiteSpace(text);
@@ -155,8 +157,8 @@ double textDoubleValue(std::string_view text) {
     }
     const std::string_view number = text.substr(mantissaStart, end - mantissaStart);
     double value = 0.0;
-    const auto result = std::from_chars(number.data(), number.data() + number.size(), value,
-                                        std::chars_format::general);
+    const auto result =
+        std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range)
         value = (seenNonZero && leadingExponent + exponent > 0) ? HUGE_VAL : 0.0;
     return negative ? -value : value;
@@ -184,11 +186,21 @@ void appendQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (const char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
                 out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
@@ -201,9 +213,15 @@ void appendQuoted(std::string& out, std::string_view text) {
 
 void appendDescription(std::string& out, const PropertyValue& value) {
     switch (value.type()) {
-    case PropertyValue::Type::null: out += "null"; break;
-    case PropertyValue::Type::boolean: out += value.boolValue() ? "true" : "false"; break;
-    case PropertyValue::Type::integer: out += fmt::format("{}", value.intValue()); break;
+    case PropertyValue::Type::null:
+        out += "null";
+        break;
+    case PropertyValue::Type::boolean:
+        out += value.boolValue() ? "true" : "false";
+        break;
+    case PropertyValue::Type::integer:
+        out += fmt::format("{}", value.intValue());
+        break;
     case PropertyValue::Type::real: {
         // Always with a point or an exponent, so that a real is not mistaken for an int.
         std::string text = realText(value.realValue());
@@ -212,8 +230,12 @@ void appendDescription(std::string& out, const PropertyValue& value) {
         out += text;
         break;
     }
-    case PropertyValue::Type::string: appendQuoted(out, value.stringValue()); break;
-    case PropertyValue::Type::date: out += "date(" + value.dateValue().iso8601() + ")"; break;
+    case PropertyValue::Type::string:
+        appendQuoted(out, value.stringValue());
+        break;
+    case PropertyValue::Type::date:
+        out += "date(" + value.dateValue().iso8601() + ")";
+        break;
     case PropertyValue::Type::data: {
         constexpr std::size_t shown = 32;
         const Bytes& bytes = value.dataValue();
@@ -258,15 +280,24 @@ void appendDescription(std::string& out, const PropertyValue& value) {
 
 std::string_view toString(PropertyValue::Type type) {
     switch (type) {
-    case PropertyValue::Type::null: return "null";
-    case PropertyValue::Type::boolean: return "bool";
-    case PropertyValue::Type::integer: return "int";
-    case PropertyValue::Type::real: return "real";
-    case PropertyValue::Type::string: return "string";
-    case PropertyValue::Type::date: return "date";
-    case PropertyValue::Type::data: return "data";
-    case PropertyValue::Type::array: return "array";
-    case PropertyValue::Type::dictionary: return "dictionary";
+    case PropertyValue::Type::null:
+        return "null";
+    case PropertyValue::Type::boolean:
+        return "bool";
+    case PropertyValue::Type::integer:
+        return "int";
+    case PropertyValue::Type::real:
+        return "real";
+    case PropertyValue::Type::string:
+        return "string";
+    case PropertyValue::Type::date:
+        return "date";
+    case PropertyValue::Type::data:
+        return "data";
+    case PropertyValue::Type::array:
+        return "array";
+    case PropertyValue::Type::dictionary:
+        return "dictionary";
     }
     return "unknown";
 }
@@ -278,7 +309,8 @@ void PropertyValue::throwTypeMismatch(Type expected) const {
 
 std::optional<bool> PropertyValue::asBool() const {
     switch (type()) {
-    case Type::boolean: return std::get<bool>(_storage);
+    case Type::boolean:
+        return std::get<bool>(_storage);
     case Type::integer: {
         const std::int64_t n = std::get<std::int64_t>(_storage);
         return n == 0 || n == 1 ? std::optional<bool>(n == 1) : std::nullopt;
@@ -287,14 +319,17 @@ std::optional<bool> PropertyValue::asBool() const {
         const double x = std::get<double>(_storage);
         return x == 0.0 || x == 1.0 ? std::optional<bool>(x == 1.0) : std::nullopt;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::int64_t> PropertyValue::asInt() const {
     switch (type()) {
-    case Type::boolean: return std::get<bool>(_storage) ? 1 : 0;
-    case Type::integer: return std::get<std::int64_t>(_storage);
+    case Type::boolean:
+        return std::get<bool>(_storage) ? 1 : 0;
+    case Type::integer:
+        return std::get<std::int64_t>(_storage);
     case Type::real: {
         const double x = std::get<double>(_storage);
         const auto n = truncatedReal(x);
@@ -302,13 +337,15 @@ std::optional<std::int64_t> PropertyValue::asInt() const {
             return std::nullopt;
         return n;
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<double> PropertyValue::asDouble() const {
     switch (type()) {
-    case Type::boolean: return std::get<bool>(_storage) ? 1.0 : 0.0;
+    case Type::boolean:
+        return std::get<bool>(_storage) ? 1.0 : 0.0;
     case Type::integer: {
         const std::int64_t n = std::get<std::int64_t>(_storage);
         const auto x = static_cast<double>(n);
@@ -317,8 +354,10 @@ std::optional<double> PropertyValue::asDouble() const {
             return std::nullopt;
         return x;
     }
-    case Type::real: return std::get<double>(_storage);
-    default: return std::nullopt;
+    case Type::real:
+        return std::get<double>(_storage);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -330,41 +369,61 @@ std::optional<std::string> PropertyValue::asString() const {
 
 std::optional<bool> PropertyValue::lenientBool() const {
     switch (type()) {
-    case Type::boolean: return std::get<bool>(_storage);
-    case Type::integer: return std::get<std::int64_t>(_storage) != 0;
-    case Type::real: return std::get<double>(_storage) != 0.0;
-    case Type::string: return textBoolValue(std::get<std::string>(_storage));
-    default: return std::nullopt;
+    case Type::boolean:
+        return std::get<bool>(_storage);
+    case Type::integer:
+        return std::get<std::int64_t>(_storage) != 0;
+    case Type::real:
+        return std::get<double>(_storage) != 0.0;
+    case Type::string:
+        return textBoolValue(std::get<std::string>(_storage));
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::int64_t> PropertyValue::lenientInt() const {
     switch (type()) {
-    case Type::boolean: return std::get<bool>(_storage) ? 1 : 0;
-    case Type::integer: return std::get<std::int64_t>(_storage);
-    case Type::real: return truncatedReal(std::get<double>(_storage));
-    case Type::string: return textIntValue(std::get<std::string>(_storage));
-    default: return std::nullopt;
+    case Type::boolean:
+        return std::get<bool>(_storage) ? 1 : 0;
+    case Type::integer:
+        return std::get<std::int64_t>(_storage);
+    case Type::real:
+        return truncatedReal(std::get<double>(_storage));
+    case Type::string:
+        return textIntValue(std::get<std::string>(_storage));
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<double> PropertyValue::lenientDouble() const {
     switch (type()) {
-    case Type::boolean: return std::get<bool>(_storage) ? 1.0 : 0.0;
-    case Type::integer: return static_cast<double>(std::get<std::int64_t>(_storage));
-    case Type::real: return std::get<double>(_storage);
-    case Type::string: return textDoubleValue(std::get<std::string>(_storage));
-    default: return std::nullopt;
+    case Type::boolean:
+        return std::get<bool>(_storage) ? 1.0 : 0.0;
+    case Type::integer:
+        return static_cast<double>(std::get<std::int64_t>(_storage));
+    case Type::real:
+        return std::get<double>(_storage);
+    case Type::string:
+        return textDoubleValue(std::get<std::string>(_storage));
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<std::string> PropertyValue::lenientString() const {
     switch (type()) {
-    case Type::boolean: return std::string(std::get<bool>(_storage) ? "1" : "0");
-    case Type::integer: return fmt::format("{}", std::get<std::int64_t>(_storage));
-    case Type::real: return realText(std::get<double>(_storage));
-    case Type::string: return std::get<std::string>(_storage);
-    default: return std::nullopt;
+    case Type::boolean:
+        return std::string(std::get<bool>(_storage) ? "1" : "0");
+    case Type::integer:
+        return fmt::format("{}", std::get<std::int64_t>(_storage));
+    case Type::real:
+        return realText(std::get<double>(_storage));
+    case Type::string:
+        return std::get<std::string>(_storage);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -406,11 +465,14 @@ bool operator==(const PropertyValue& a, const PropertyValue& b) {
         return false;
     const auto sameReal = [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); };
     switch (a.type()) {
-    case PropertyValue::Type::null: return true;
-    case PropertyValue::Type::real: return sameReal(a.realValue(), b.realValue());
+    case PropertyValue::Type::null:
+        return true;
+    case PropertyValue::Type::real:
+        return sameReal(a.realValue(), b.realValue());
     // A date is a real too: a NaN date equals itself.
     case PropertyValue::Type::date:
-        return sameReal(a.dateValue().timeIntervalSinceReferenceDate(), b.dateValue().timeIntervalSinceReferenceDate());
+        return sameReal(a.dateValue().timeIntervalSinceReferenceDate(),
+                        b.dateValue().timeIntervalSinceReferenceDate());
     case PropertyValue::Type::dictionary: {
         // Equal entries in any order.
         const auto& x = a.dictionaryValue();
@@ -424,7 +486,8 @@ bool operator==(const PropertyValue& a, const PropertyValue& b) {
         }
         return true;
     }
-    default: return a._storage == b._storage;
+    default:
+        return a._storage == b._storage;
     }
 }
 

@@ -87,8 +87,7 @@ public:
     // Every integer type but bool. An unsigned value above the int64 range becomes the nearest real,
     // as a property-list reader keeps such numbers.
     template <std::integral T>
-        requires(!std::same_as<T, bool>)
-    PropertyValue(T value) : _storage(integerStorage(value)) {}
+    requires(!std::same_as<T, bool>) PropertyValue(T value) : _storage(integerStorage(value)) {}
     template <std::floating_point T>
     PropertyValue(T value) : _storage(static_cast<double>(value)) {}
     // Without this overload a string literal would convert to bool.

@@ -24,7 +24,8 @@ public:
 class FuzzHolder : public quor::ArchivedObject {
 public:
     explicit FuzzHolder(quor::KeyedDecoder& coder)
-        : content(coder.decodeValue("content")), count(coder.decodeInteger("count")), center(coder.decodePoint("center")) {}
+        : content(coder.decodeValue("content")), count(coder.decodeInteger("count")),
+          center(coder.decodePoint("center")) {}
     std::string archivedClassName() const override { return "FuzzHolder"; }
     void encode(quor::KeyedEncoder& coder) const override {
         coder.encode("content", content);
@@ -51,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const quor::ArchiveValue value = quor::KeyedArchive::unarchive({data, size}, format, classes, limits);
         const quor::Bytes first = quor::KeyedArchive::archive(value, format);
-        const quor::Bytes second = quor::KeyedArchive::archive(quor::KeyedArchive::unarchive(first, format, classes), format);
+        const quor::Bytes second =
+            quor::KeyedArchive::archive(quor::KeyedArchive::unarchive(first, format, classes), format);
         if (first != second)
             std::abort();
     } catch (const quor::KeyedArchiveError&) {

@@ -40,10 +40,13 @@ class TestHolder : public ArchivedObject {
 public:
     TestHolder() = default;
     explicit TestHolder(KeyedDecoder& coder)
-        : content(coder.decodeValue("content")), count(coder.decodeInteger("count")), offset(coder.decodePoint("offset")),
-          hadContent(coder.containsValue("content")), dollar(coder.decodeValue("$weird")) {}
+        : content(coder.decodeValue("content")), count(coder.decodeInteger("count")),
+          offset(coder.decodePoint("offset")), hadContent(coder.containsValue("content")),
+          dollar(coder.decodeValue("$weird")) {}
     std::string archivedClassName() const override { return "TestHolder"; }
-    std::vector<std::string> archivedClassHierarchy() const override { return {"TestHolder", "TestBase", "NSObject"}; }
+    std::vector<std::string> archivedClassHierarchy() const override {
+        return {"TestHolder", "TestBase", "NSObject"};
+    }
     void encode(KeyedEncoder& coder) const override {
         coder.encode("content", content);
         coder.encodeInteger("count", count);
@@ -107,7 +110,8 @@ PropertyValue arrayObject(PropertyValue::Array references, std::int64_t classUID
 }
 
 TEST(KeyedArchiveTests, DecodesARealApertureAdjustmentArchive) {
-    const ArchiveValue root = KeyedArchive::unarchiveFile(dataDir / "aperture-white-balance.archive", Format::keyedArchiver);
+    const ArchiveValue root =
+        KeyedArchive::unarchiveFile(dataDir / "aperture-white-balance.archive", Format::keyedArchiver);
     ASSERT_NE(root.dictionary(), nullptr);
     std::vector<std::string> keys;
     for (const auto& [key, value] : *root.dictionary())
@@ -125,7 +129,8 @@ TEST(KeyedArchiveTests, DecodesARealApertureAdjustmentArchive) {
     const auto face = inputs["inputFaceColor"].object<ArchivedColor>();
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->space, ArchivedColor::Space::calibratedRGB);
-    EXPECT_EQ((std::vector<double>{face->red, face->green, face->blue, face->alpha}), (std::vector<double>{1, 0, 0, 1}));
+    EXPECT_EQ((std::vector<double>{face->red, face->green, face->blue, face->alpha}),
+              (std::vector<double>{1, 0, 0, 1}));
     const auto gray = inputs["inputGrayColor"].object<ArchivedColor>();
     ASSERT_NE(gray, nullptr);
     EXPECT_EQ(gray->red, 0.0);
@@ -154,7 +159,8 @@ TEST(KeyedArchiveTests, ObjectGraphsRoundTripInBothFormats) {
     parameters["nan"] = std::numeric_limits<double>::quiet_NaN();
     parameters["big"] = std::numeric_limits<std::int64_t>::min();
     parameters["nothing"] = ArchiveValue();
-    parameters["colour"] = std::make_shared<ArchivedColor>(ArchivedColor::Space::deviceWhite, 0.5, 0.5, 0.5, 0.25);
+    parameters["colour"] =
+        std::make_shared<ArchivedColor>(ArchivedColor::Space::deviceWhite, 0.5, 0.5, 0.5, 0.25);
     auto holder = std::make_shared<TestHolder>();
     holder->content = parameters;
     holder->count = -42;
@@ -175,8 +181,8 @@ TEST(KeyedArchiveTests, ObjectGraphsRoundTripInBothFormats) {
         std::vector<std::string> keys;
         for (const auto& [key, value] : *content.dictionary())
             keys.push_back(key);
-        EXPECT_EQ(keys, (std::vector<std::string>{"curve", "name", "$class", "when", "bytes", "nan", "big", "nothing",
-                                                  "colour"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"curve", "name", "$class", "when", "bytes", "nan", "big",
+                                                  "nothing", "colour"}));
         const auto point = content["curve"][0].object<TestPoint>();
         ASSERT_NE(point, nullptr);
         EXPECT_EQ(point->x, 0.25);
@@ -201,7 +207,8 @@ TEST(KeyedArchiveTests, ObjectGraphsRoundTripInBothFormats) {
 
 TEST(KeyedArchiveTests, KeyedArchivesHaveTheArchiverStructure) {
     auto point = std::make_shared<TestPoint>(0.5, 0.5, true);
-    const Bytes archive = KeyedArchive::archive(ArchiveValue::Array{point, point, "a", "a"}, Format::keyedArchiver);
+    const Bytes archive =
+        KeyedArchive::archive(ArchiveValue::Array{point, point, "a", "a"}, Format::keyedArchiver);
     const PropertyValue plist = PropertyList::read(archive);
     EXPECT_EQ(PropertyList::formatOf(archive), PropertyList::Format::binary);
     EXPECT_EQ(plist["$archiver"], PropertyValue("NSKeyedArchiver"));
@@ -231,8 +238,8 @@ TEST(KeyedArchiveTests, MissingKeysDecodeAsZeroAndWrongKindsFail) {
     point["x"] = 0.25;
     point["y"] = 1; // an integer reads as a double
     point["$class"] = uid(2);
-    const ArchiveValue decoded = KeyedArchive::unarchive(keyedArchive({"$null", point, classRecord("DGControlPoint")}),
-                                                         Format::keyedArchiver, testClasses());
+    const ArchiveValue decoded = KeyedArchive::unarchive(
+        keyedArchive({"$null", point, classRecord("DGControlPoint")}), Format::keyedArchiver, testClasses());
     EXPECT_EQ(decoded.object<TestPoint>()->y, 1.0);
     EXPECT_FALSE(decoded.object<TestPoint>()->editable);
 
@@ -246,41 +253,54 @@ TEST(KeyedArchiveTests, MissingKeysDecodeAsZeroAndWrongKindsFail) {
     EXPECT_EQ(empty.object<TestHolder>()->count, 0);
     EXPECT_EQ(empty.object<TestHolder>()->offset, ArchivedPoint{});
     EXPECT_FALSE(empty.object<TestHolder>()->hadContent);
-    const auto garbled = KeyedArchive::unarchive(holderWith("offset", "not a point"), Format::keyedArchiver, testClasses());
+    const auto garbled =
+        KeyedArchive::unarchive(holderWith("offset", "not a point"), Format::keyedArchiver, testClasses());
     EXPECT_EQ(garbled.object<TestHolder>()->offset, ArchivedPoint{});
-    const auto truncated = KeyedArchive::unarchive(holderWith("count", 2.9), Format::keyedArchiver, testClasses());
+    const auto truncated =
+        KeyedArchive::unarchive(holderWith("count", 2.9), Format::keyedArchiver, testClasses());
     EXPECT_EQ(truncated.object<TestHolder>()->count, 2);
 
-    expectFailure([&] { KeyedArchive::unarchive(holderWith("count", "12"), Format::keyedArchiver, testClasses()); },
-                  Reason::typeMismatch);
-    expectFailure([&] { KeyedArchive::unarchive(holderWith("count", 1e30), Format::keyedArchiver, testClasses()); },
-                  Reason::typeMismatch);
-    expectFailure([&] { KeyedArchive::unarchive(holderWith("offset", 5), Format::keyedArchiver, testClasses()); },
-                  Reason::typeMismatch);
+    expectFailure(
+        [&] { KeyedArchive::unarchive(holderWith("count", "12"), Format::keyedArchiver, testClasses()); },
+        Reason::typeMismatch);
+    expectFailure(
+        [&] { KeyedArchive::unarchive(holderWith("count", 1e30), Format::keyedArchiver, testClasses()); },
+        Reason::typeMismatch);
+    expectFailure(
+        [&] { KeyedArchive::unarchive(holderWith("offset", 5), Format::keyedArchiver, testClasses()); },
+        Reason::typeMismatch);
 }
 
 TEST(KeyedArchiveTests, OnlyAllowedClassesAreMade) {
-    const Bytes keyed = KeyedArchive::archive(std::make_shared<TestPoint>(1, 2, false), Format::keyedArchiver);
+    const Bytes keyed =
+        KeyedArchive::archive(std::make_shared<TestPoint>(1, 2, false), Format::keyedArchiver);
     const Bytes json = KeyedArchive::archive(std::make_shared<TestPoint>(1, 2, false), Format::json);
     expectFailure([&] { KeyedArchive::unarchive(keyed, Format::keyedArchiver); }, Reason::unknownClass);
     expectFailure([&] { KeyedArchive::unarchive(json, Format::json); }, Reason::unknownClass);
     KeyedArchiveClasses other;
     other.add<TestHolder>("TestHolder");
-    expectFailure([&] { KeyedArchive::unarchive(keyed, Format::keyedArchiver, other); }, Reason::unknownClass);
+    expectFailure([&] { KeyedArchive::unarchive(keyed, Format::keyedArchiver, other); },
+                  Reason::unknownClass);
 }
 
 TEST(KeyedArchiveTests, CyclesAreRefusedBothWays) {
     // An NSArray whose only element is itself.
-    expectFailure([] { KeyedArchive::unarchive(keyedArchive({"$null", arrayObject({uid(1)}, 2), classRecord("NSArray")}),
-                                               Format::keyedArchiver); },
-                  Reason::cycle);
+    expectFailure(
+        [] {
+            KeyedArchive::unarchive(keyedArchive({"$null", arrayObject({uid(1)}, 2), classRecord("NSArray")}),
+                                    Format::keyedArchiver);
+        },
+        Reason::cycle);
     // A holder that holds itself.
     PropertyValue::Dictionary holder;
     holder["content"] = uid(1);
     holder["$class"] = uid(2);
-    expectFailure([&] { KeyedArchive::unarchive(keyedArchive({"$null", holder, classRecord("TestHolder")}),
-                                                Format::keyedArchiver, testClasses()); },
-                  Reason::cycle);
+    expectFailure(
+        [&] {
+            KeyedArchive::unarchive(keyedArchive({"$null", holder, classRecord("TestHolder")}),
+                                    Format::keyedArchiver, testClasses());
+        },
+        Reason::cycle);
 
     auto looping = std::make_shared<TestHolder>();
     looping->content = ArchiveValue::Array{looping};
@@ -299,11 +319,13 @@ TEST(KeyedArchiveTests, SharedValuesThatExpandTooFarAreRefused) {
     objects.push_back("leaf");
     objects.push_back(classRecord("NSArray"));
     const auto start = std::chrono::steady_clock::now();
-    expectFailure([&] { KeyedArchive::unarchive(keyedArchive(objects), Format::keyedArchiver); }, Reason::limitExceeded);
+    expectFailure([&] { KeyedArchive::unarchive(keyedArchive(objects), Format::keyedArchiver); },
+                  Reason::limitExceeded);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 
     // Shared values within the allowance are copied faithfully.
-    const ArchiveValue small = KeyedArchive::unarchive(keyedArchive(objects, levels - 2), Format::keyedArchiver);
+    const ArchiveValue small =
+        KeyedArchive::unarchive(keyedArchive(objects, levels - 2), Format::keyedArchiver);
     EXPECT_EQ(small[1][0][1], ArchiveValue("leaf"));
 }
 
@@ -329,37 +351,56 @@ TEST(KeyedArchiveTests, LimitsOfSizeAndDepthHold) {
     for (int i = 0; i < 300; ++i)
         tooDeep = ArchiveValue::Array{tooDeep};
     expectFailure([&] { KeyedArchive::archive(tooDeep, Format::json); }, Reason::notEncodable);
-    expectFailure([&] { KeyedArchive::unarchiveFile(dataDir / "missing.archive", Format::json); }, Reason::unreadable);
+    expectFailure([&] { KeyedArchive::unarchiveFile(dataDir / "missing.archive", Format::json); },
+                  Reason::unreadable);
 }
 
 TEST(KeyedArchiveTests, DamagedArchivesFailCleanly) {
     const auto keyed = [](const char* text) {
-        return [text] { KeyedArchive::unarchive(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)),
-                                                Format::keyedArchiver); };
+        return [text] {
+            KeyedArchive::unarchive(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)),
+                                    Format::keyedArchiver);
+        };
     };
     expectFailure(keyed("not a plist"), Reason::malformed);
-    expectFailure(keyed("<plist><dict><key>$archiver</key><string>Other</string></dict></plist>"), Reason::malformed);
-    expectFailure([] { KeyedArchive::unarchive(keyedArchive({"$null", "x"}, 5), Format::keyedArchiver); },
+    expectFailure(keyed("<plist><dict><key>$archiver</key><string>Other</string></dict></plist>"),
                   Reason::malformed);
-    expectFailure([] { KeyedArchive::unarchive(keyedArchive({"$null", PropertyValue::Dictionary{{"a", 1}}}),
-                                               Format::keyedArchiver); },
-                  Reason::malformed);
+    expectFailure(
+        [] {
+            KeyedArchive::unarchive(keyedArchive({"$null", "x"}, 5), Format::keyedArchiver);
+        },
+        Reason::malformed);
+    expectFailure(
+        [] {
+            KeyedArchive::unarchive(keyedArchive({"$null", PropertyValue::Dictionary{{"a", 1}}}),
+                                    Format::keyedArchiver);
+        },
+        Reason::malformed);
     PropertyValue::Dictionary badDictionary;
     badDictionary["NS.keys"] = PropertyValue::Array{uid(3)};
     badDictionary["NS.objects"] = PropertyValue::Array{};
     badDictionary["$class"] = uid(2);
-    expectFailure([&] { KeyedArchive::unarchive(keyedArchive({"$null", badDictionary, classRecord("NSDictionary"), "k"}),
-                                                Format::keyedArchiver); },
-                  Reason::malformed);
+    expectFailure(
+        [&] {
+            KeyedArchive::unarchive(keyedArchive({"$null", badDictionary, classRecord("NSDictionary"), "k"}),
+                                    Format::keyedArchiver);
+        },
+        Reason::malformed);
     badDictionary["NS.objects"] = PropertyValue::Array{uid(3)};
     badDictionary["NS.keys"] = PropertyValue::Array{uid(4)};
-    expectFailure([&] { KeyedArchive::unarchive(keyedArchive({"$null", badDictionary, classRecord("NSDictionary"), "v", 7}),
-                                                Format::keyedArchiver); },
-                  Reason::typeMismatch);
+    expectFailure(
+        [&] {
+            KeyedArchive::unarchive(
+                keyedArchive({"$null", badDictionary, classRecord("NSDictionary"), "v", 7}),
+                Format::keyedArchiver);
+        },
+        Reason::typeMismatch);
 
     const auto json = [](const char* text) {
-        return [text] { KeyedArchive::unarchive(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)),
-                                                Format::json); };
+        return [text] {
+            KeyedArchive::unarchive(std::span(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text)),
+                                    Format::json);
+        };
     };
     expectFailure(json("{"), Reason::malformed);
     expectFailure(json("{\"$data\": \"!!\"}"), Reason::malformed);
@@ -367,8 +408,8 @@ TEST(KeyedArchiveTests, DamagedArchivesFailCleanly) {
     expectFailure(json("{\"$unknown\": 1, \"b\": 2}"), Reason::malformed);
     expectFailure(json("{\"$class\": 5}"), Reason::malformed);
     expectFailure(json("\"\xC3\""), Reason::malformed);
-    EXPECT_EQ(KeyedArchive::unarchive(Bytes{'1', '8', '4', '4', '6', '7', '4', '4', '0', '7', '3', '7', '0', '9', '5',
-                                            '5', '1', '6', '1', '5'},
+    EXPECT_EQ(KeyedArchive::unarchive(Bytes{'1', '8', '4', '4', '6', '7', '4', '4', '0', '7',
+                                            '3', '7', '0', '9', '5', '5', '1', '6', '1', '5'},
                                       Format::json),
               ArchiveValue(18446744073709551615.0));
 

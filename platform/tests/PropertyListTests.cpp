@@ -19,8 +19,12 @@ using Reason = PropertyListError::Reason;
 
 const std::filesystem::path dataDir = QUOR_TEST_DATA_DIR;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytesOf(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+std::string textOf(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 PropertyValue uid(std::int64_t n) {
     PropertyValue::Dictionary entries;
@@ -39,11 +43,17 @@ PropertyValue sampleValue() {
     entries["string"] = "Grüße \xF0\x9F\x93\xB7 <&> \"quoted\"";
     entries["empty string"] = "";
     entries["bools"] = PropertyValue::Array{true, false};
-    entries["ints"] = PropertyValue::Array{0, 1, -1, 255, 256, 65536, std::numeric_limits<std::int64_t>::max(),
+    entries["ints"] = PropertyValue::Array{0,
+                                           1,
+                                           -1,
+                                           255,
+                                           256,
+                                           65536,
+                                           std::numeric_limits<std::int64_t>::max(),
                                            std::numeric_limits<std::int64_t>::min()};
     entries["reals"] = PropertyValue::Array{0.0, -0.5, 0.1, 1e300, 5e-324, 3.0};
     entries["dates"] = PropertyValue::Array{Date::sinceReferenceDate(0), Date::since1970(1189987531),
-                                            Date::sinceReferenceDate(-63113904000.0), // 0001-01-01
+                                            Date::sinceReferenceDate(-63113904000.0),  // 0001-01-01
                                             Date::sinceReferenceDate(252423993599.0)}; // 9999-12-31T23:59:59
     entries["data"] = PropertyValue::Array{Bytes{}, Bytes{0}, Bytes(100, 0xAB)};
     entries["inner"] = inner;
@@ -77,7 +87,7 @@ TEST(PropertyListTests, EveryKindRoundTripsInBothFormatsKeepingKeyOrder) {
     }
 }
 
-TEST(PropertyListTests, SpecialRealsAndFractionalDates) {
+TEST(PropertyListTests, NonFiniteRealsAndFractionalDates) {
     PropertyValue::Dictionary entries;
     entries["nan"] = std::numeric_limits<double>::quiet_NaN();
     entries["inf"] = HUGE_VAL;
@@ -189,7 +199,8 @@ TEST_F(LibplistTests, WhatWeWriteLibplistReads) {
 
     const Bytes binary = PropertyList::write(value, Format::binary);
     plist_t node = nullptr;
-    plist_from_bin(reinterpret_cast<const char*>(binary.data()), static_cast<std::uint32_t>(binary.size()), &node);
+    plist_from_bin(reinterpret_cast<const char*>(binary.data()), static_cast<std::uint32_t>(binary.size()),
+                   &node);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(readWithUs(node, Format::xml), value);
     plist_free(node);
@@ -275,8 +286,8 @@ TEST(PropertyListTests, InputLargerThanTheLimitIsRefusedBeforeParsing) {
     expectFailure([&] { PropertyList::read(written, limits); }, Reason::limitExceeded);
 
     const auto path = std::filesystem::temp_directory_path() / "quor-plist-limit-test.plist";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(written.data()),
-                                               static_cast<std::streamsize>(written.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(written.data()), static_cast<std::streamsize>(written.size()));
     expectFailure([&] { PropertyList::readFile(path, limits); }, Reason::limitExceeded);
     EXPECT_EQ(PropertyList::readFile(path), sampleValue());
     std::filesystem::remove(path);
@@ -300,23 +311,29 @@ TEST(PropertyListTests, DamagedBinaryPlistsFailCleanly) {
         } catch (const PropertyListError&) {
         }
     }
-    expectFailure([] { PropertyList::read(std::string_view("bplist15\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
-                                                           "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
-                                                           48)); },
-                  Reason::malformed);
+    expectFailure(
+        [] {
+            PropertyList::read(std::string_view("bplist15\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                                                "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+                                                48));
+        },
+        Reason::malformed);
 }
 
 TEST(PropertyListTests, XMLDetailsAreRead) {
     const PropertyValue value = PropertyList::read(std::string_view(
         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
         "<!-- a comment -->\n"
-        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
         "<plist version=\"1.0\"><dict>\n"
-        "  <key>text</key><string>a &lt;b&gt; &amp; &#233;&#x1F4F7; <![CDATA[<raw>&amp;]]><!-- x -->end</string>\n"
+        "  <key>text</key><string>a &lt;b&gt; &amp; &#233;&#x1F4F7; <![CDATA[<raw>&amp;]]><!-- x "
+        "-->end</string>\n"
         "  <key>hex</key><integer> 0x1F </integer>\n"
         "  <key>negative</key><integer>-9223372036854775808</integer>\n"
         "  <key>huge</key><integer>18446744073709551615</integer>\n"
-        "  <key>reals</key><array><real>+infinity</real><real>-Infinity</real><real>1e400</real><real>.5</real>"
+        "  "
+        "<key>reals</key><array><real>+infinity</real><real>-Infinity</real><real>1e400</real><real>.5</real>"
         "<real>-1e-400</real></array>\n"
         "  <key>dup</key><integer>1</integer>\n"
         "  <key>empty</key><string/>\n"
@@ -373,7 +390,8 @@ TEST(PropertyListTests, DamagedXMLIsRefusedWithAClearError) {
         expectFailure([&] { PropertyList::read(std::string_view(document)); }, Reason::malformed);
     }
     try {
-        PropertyList::read(std::string_view("<plist>\n<dict>\n<key>a</key>\n<integer>x</integer>\n</dict></plist>"));
+        PropertyList::read(
+            std::string_view("<plist>\n<dict>\n<key>a</key>\n<integer>x</integer>\n</dict></plist>"));
     } catch (const PropertyListError& error) {
         EXPECT_STREQ(error.what(), "The XML property list is damaged at line 4: \"x\" is not an integer");
     }
@@ -383,8 +401,10 @@ TEST(PropertyListTests, ValuesAPropertyListCannotHoldAreRefused) {
     expectFailure([] { PropertyList::write(PropertyValue(), Format::binary); }, Reason::notRepresentable);
     expectFailure([] { PropertyList::write(PropertyValue::Array{PropertyValue()}, Format::xml); },
                   Reason::notRepresentable);
-    expectFailure([] { PropertyList::write(PropertyValue("bad \xC3"), Format::binary); }, Reason::notRepresentable);
-    expectFailure([] { PropertyList::write(PropertyValue("bad \xC3"), Format::xml); }, Reason::notRepresentable);
+    expectFailure([] { PropertyList::write(PropertyValue("bad \xC3"), Format::binary); },
+                  Reason::notRepresentable);
+    expectFailure([] { PropertyList::write(PropertyValue("bad \xC3"), Format::xml); },
+                  Reason::notRepresentable);
     expectFailure([] { PropertyList::write(PropertyValue(Date::sinceReferenceDate(1e12)), Format::xml); },
                   Reason::notRepresentable);
     EXPECT_NO_THROW(PropertyList::write(PropertyValue(Date::sinceReferenceDate(1e12)), Format::binary));

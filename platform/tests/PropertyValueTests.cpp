@@ -74,7 +74,7 @@ TEST(PropertyValueTests, CheckedCastsSucceedOnlyWhenExact) {
         {-3.0, std::nullopt, -3, -3.0},
         {1e19, std::nullopt, std::nullopt, 1e19},
         {-9223372036854775808.0, std::nullopt, int64Min, -9223372036854775808.0},
-        {int64Max, std::nullopt, int64Max, std::nullopt},          // 2^63-1 has no double
+        {int64Max, std::nullopt, int64Max, std::nullopt}, // 2^63-1 has no double
         {(std::int64_t{1} << 53) + 1, std::nullopt, (std::int64_t{1} << 53) + 1, std::nullopt},
         {"1", std::nullopt, std::nullopt, std::nullopt},
         {Bytes{1}, std::nullopt, std::nullopt, std::nullopt},
@@ -107,8 +107,9 @@ TEST(PropertyValueTests, LenientConversionsOfNumbersFollowTheFoundationAccessors
     EXPECT_EQ(PropertyValue(3.0).lenientString(), "3");
     EXPECT_EQ(PropertyValue(nan).lenientString(), "nan");
     EXPECT_EQ(PropertyValue(-HUGE_VAL).lenientString(), "-inf");
-    for (const PropertyValue& other : {PropertyValue(), PropertyValue(Date()), PropertyValue(Bytes{}),
-                                       PropertyValue(PropertyValue::Array{}), PropertyValue(PropertyValue::Dictionary{})}) {
+    for (const PropertyValue& other :
+         {PropertyValue(), PropertyValue(Date()), PropertyValue(Bytes{}),
+          PropertyValue(PropertyValue::Array{}), PropertyValue(PropertyValue::Dictionary{})}) {
         EXPECT_FALSE(other.lenientBool());
         EXPECT_FALSE(other.lenientInt());
         EXPECT_FALSE(other.lenientDouble());
@@ -127,7 +128,9 @@ TEST(PropertyValueTests, LenientConversionsOfTextFollowTheFoundationStringAccess
         {"12", 12, 12.0, true},
         {"  12abc", 12, 12.0, true},
         {"\t\n-7.9", -7, -7.9, true},
-        {"\xC2\xA0\xE3\x80\x80" "42", 42, 42.0, true}, // no-break space, ideographic space
+        {"\xC2\xA0\xE3\x80\x80"
+         "42",
+         42, 42.0, true}, // no-break space, ideographic space
         {"+3", 3, 3.0, true},
         {"", 0, 0.0, false},
         {"abc", 0, 0.0, false},

@@ -1,0 +1,150 @@
+#pragma once
+
+// The units of work a catalog creator files with the ConversionCoordinator, the phase each goes to,
+// the creator's per-export context handed to every task, and what a task reports back.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class ConversionCoordinator;
+class Database;
+
+// The phase a task is filed under (ConversionCoordinator::add). Raw values are stable.
+enum class CoordinatorTaskType : int { preTask = 0, coreTask = 1, postTask = 2, postFileTask = 3 };
+
+namespace coordinator_task_type {
+// Nothing for a value outside 0…3.
+std::optional<CoordinatorTaskType> fromRawValue(std::int64_t rawValue);
+} // namespace coordinator_task_type
+
+// The creator's context of one export, handed unchanged to every task run. Contexts shared by
+// concurrent tasks guard what they change themselves.
+class CoordinatorTaskContext {
+public:
+    virtual ~CoordinatorTaskContext() = default;
+    virtual std::string description() const = 0;
+};
+
+// What one task run reports. Absent increments count nothing; a result whose success() is false
+// becomes a task-failure issue of the conversion result.
+class TaskResult {
+public:
+    virtual ~TaskResult() = default;
+    virtual bool success() const = 0;
+    virtual std::optional<std::int64_t> masterIncrement() const = 0;
+    virtual std::optional<std::int64_t> versionIncrement() const = 0;
+    virtual std::optional<std::int64_t> previewIncrement() const = 0;
+    virtual std::optional<std::int64_t> videoMasterIncrement() const = 0;
+    virtual std::optional<std::int64_t> videoVersionIncrement() const = 0;
+    virtual std::optional<std::int64_t> albumIncrement() const = 0;
+    virtual std::optional<std::int64_t> extraAlbumIncrement() const = 0;
+    virtual std::optional<std::int64_t> stackIncrement() const = 0;
+    virtual std::optional<std::int64_t> faceIncrement() const = 0;
+    virtual std::optional<std::int64_t> keywordIncrement() const = 0;
+    virtual std::optional<std::string> failedTaskName() const = 0;
+    virtual std::optional<std::string> failureReason() const = 0;
+    virtual std::optional<std::string> failureObject() const = 0;
+};
+
+using TaskResultPtr = std::shared_ptr<const TaskResult>;
+
+// The one concrete task result: a plain immutable value. Every factory leaves the fields it does not
+// take absent, except the video-version increment, which every factory not taking it sets to 0.
+struct BasicTaskResult final : public TaskResult {
+    bool _success = false;
+    std::optional<std::int64_t> _masterIncrement;
+    std::optional<std::int64_t> _versionIncrement;
+    std::optional<std::int64_t> _previewIncrement;
+    std::optional<std::int64_t> _videoMasterIncrement;
+    std::optional<std::int64_t> _videoVersionIncrement;
+    std::optional<std::int64_t> _albumIncrement;
+    std::optional<std::int64_t> _extraAlbumIncrement;
+    std::optional<std::int64_t> _stackIncrement;
+    std::optional<std::int64_t> _faceIncrement;
+    std::optional<std::int64_t> _keywordIncrement;
+    std::optional<std::string> _failedTaskName;
+    std::optional<std::string> _failureReason;
+    std::optional<std::string> _failureObject;
+
+    using Count = std::optional<std::int64_t>;
+    using Text = std::optional<std::string>;
+
+    static TaskResultPtr make(bool success);
+    static TaskResultPtr make(bool success, Count masterIncrement, Count versionIncrement, Count previewIncrement);
+    static TaskResultPtr videos(bool success, Count videoMasterIncrement, Count videoVersionIncrement);
+    static TaskResultPtr albums(bool success, Count albumIncrement, Count extraAlbumIncrement);
+    static TaskResultPtr faces(Count faceIncrement);                 // success
+    static TaskResultPtr keywords(Count keywordIncrement);           // success
+    static TaskResultPtr stacks(bool success, Count stackIncrement, Text failedTaskName, Text failureReason);
+    static TaskResultPtr keywords(bool success, Count keywordIncrement, Text failedTaskName, Text failureReason);
+    static TaskResultPtr failedAlbums(Count albumIncrement, Count extraAlbumIncrement, Text failedTaskName,
+                                      Text failureReason); // not a success
+    static TaskResultPtr failure(Text failedTaskName, Text failureReason, Text failureObject);
+
+    // The shared success without counts (made once), for tasks with nothing to count.
+    static const TaskResultPtr& defaultSuccess();
+
+    bool success() const override { return _success; }
+    std::optional<std::int64_t> masterIncrement() const override { return _masterIncrement; }
+    std::optional<std::int64_t> versionIncrement() const override { return _versionIncrement; }
+    std::optional<std::int64_t> previewIncrement() const override { return _previewIncrement; }
+    std::optional<std::int64_t> videoMasterIncrement() const override { return _videoMasterIncrement; }
+    std::optional<std::int64_t> videoVersionIncrement() const override { return _videoVersionIncrement; }
+    std::optional<std::int64_t> albumIncrement() const override { return _albumIncrement; }
+    std::optional<std::int64_t> extraAlbumIncrement() const override { return _extraAlbumIncrement; }
+    std::optional<std::int64_t> stackIncrement() const override { return _stackIncrement; }
+    std::optional<std::int64_t> faceIncrement() const override { return _faceIncrement; }
+    std::optional<std::int64_t> keywordIncrement() const override { return _keywordIncrement; }
+    std::optional<std::string> failedTaskName() const override { return _failedTaskName; }
+    std::optional<std::string> failureReason() const override { return _failureReason; }
+    std::optional<std::string> failureObject() const override { return _failureObject; }
+};
+
+class CoordinatorTask;
+using CoordinatorTaskPtr = std::shared_ptr<CoordinatorTask>;
+using CoordinatorTaskList = std::vector<CoordinatorTaskPtr>;
+
+// Every unit of work. Tasks are created by a creator while it walks the source, filed with the
+// coordinator and run at most once by a phase runner. A task reports failure either by returning a
+// result whose success() is false or by throwing (CatalogCreatorError::failedToRunTask names the
+// task and the reason); the reasons start with "Database error [", "Internal error [",
+// "FileSystem error [" or "Metadata error [".
+class CoordinatorTask {
+public:
+    virtual ~CoordinatorTask() = default;
+    // A short human label ("Create Luminar master"): progress intervals, log lines, issue texts.
+    virtual std::string description() const = 0;
+    // A technical label; the description unless a task says more.
+    virtual std::string debugDescription() const { return description(); }
+    // Tasks to run on the creator's secondary database once this (core, database) task succeeded.
+    // Nothing by default.
+    virtual std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator);
+};
+
+// Runs outside any database transaction.
+class RunnableCoordinatorTask : public virtual CoordinatorTask {
+public:
+    virtual TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) = 0;
+};
+
+// A runnable task that may run at the same time as others (pre-tasks, at most 5 at once). It must
+// not touch the coordinator's registries or task lists, and reaches the coordinator's data store only
+// through its synchronized operations.
+class ConcurrentCoordinatorTask : public virtual RunnableCoordinatorTask {};
+
+// A runnable task working on files.
+class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {};
+
+// Runs inside the running chunk's write transaction on a destination database (in a savepoint of its
+// own: when it throws, what it wrote is rolled back).
+class GRDBDatabaseCoordinatorTask : public virtual CoordinatorTask {
+public:
+    virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) = 0;
+};
+
+} // namespace quor
