@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/CatalogKeywordTreeNode.h"
 
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
-#include "core/Utils/Extensions/TextOperations.h"
 
 #include <algorithm>
 #include <utility>

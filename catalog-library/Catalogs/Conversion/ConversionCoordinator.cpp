@@ -1,9 +1,233 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 
+#include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+
+#include <algorithm>
+
 namespace quor {
+
+std::string_view conversion_coordinator_category::rawValue(ConversionCoordinatorCategory category)
+{
+    switch (category) {
+    case ConversionCoordinatorCategory::Meta: return "Meta";
+    case ConversionCoordinatorCategory::Genealogy: return "Genealogy";
+    case ConversionCoordinatorCategory::XMP: break;
+    }
+    return "XMP";
+}
+
+std::optional<ConversionCoordinatorCategory> conversion_coordinator_category::fromRawValue(std::string_view rawValue)
+{
+    for (auto category : {ConversionCoordinatorCategory::Meta, ConversionCoordinatorCategory::Genealogy,
+                          ConversionCoordinatorCategory::XMP}) {
+        if (conversion_coordinator_category::rawValue(category) == rawValue)
+            return category;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string preparingMessage()
+{
+    return localized("Converter.PreparingDB",
+                     "Progress message in generic conversion indicating that the database is being prepared.");
+}
+std::string writingMessage()
+{
+    return localized("Converter.WritingDB",
+                     "Progress message in generic conversion indicating that the database is being written to disk.");
+}
+std::string wrappingUpMessage()
+{
+    return localized("Converter.WrappingUpDB",
+                     "Progress message in generic conversion indicating that the database is being wrapped up.");
+}
+std::string copyingFilesMessage()
+{
+    return localized("Converter.CopyingFiles",
+                     "Progress message in generic conversion indicating the writing of files with 2 parameters %d/%d.",
+                     "Copying files %d/%d");
+}
+
+} // namespace
+
+ConversionCoordinator::ConversionCoordinator()
+    : PREPARING_DB_MESSAGE(preparingMessage()), WRITING_DB_MESSAGE(writingMessage()),
+      POST_TASKS_MESSAGE(wrappingUpMessage()), COPYING_FILES_MESSAGE(copyingFilesMessage())
+{
+}
+
+ConversionCoordinator::ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator)
+    : PREPARING_DB_MESSAGE(preparingMessage()), WRITING_DB_MESSAGE(writingMessage()),
+      POST_TASKS_MESSAGE(wrappingUpMessage()), COPYING_FILES_MESSAGE(copyingFilesMessage()), _reader(std::move(reader)),
+      _creator(std::move(creator))
+{
+}
+
+std::shared_ptr<ConversionCoordinator> ConversionCoordinator::make(std::shared_ptr<CatalogHelper> reader,
+                                                                   std::shared_ptr<CatalogCreator> creator)
+{
+    return std::make_shared<ConversionCoordinator>(std::move(reader), std::move(creator));
+}
+
+ConversionCoordinator::~ConversionCoordinator()
+{
+    if (!_creator)
+        return;
+    try {
+        _creator->close();
+    } catch (...) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "deinit", "An unexpected error was returned when closing the conversion: {}",
+                         phase_runner::localizedDescription(std::current_exception()));
+    }
+}
+
+// ---------------------------------------------------------------- state
+
+double ConversionCoordinator::prepareDuration() const
+{
+    std::lock_guard lock(_stateMutex);
+    if (!_startPrepareDate || !_finishPrepareDate)
+        return 0.0;
+    return _finishPrepareDate->timeIntervalSince(*_startPrepareDate);
+}
+
+Date ConversionCoordinator::startPrepareDate() const
+{
+    std::lock_guard lock(_stateMutex);
+    return _startPrepareDate.value_or(Date::now());
+}
+
+CatalogType ConversionCoordinator::sourceCatalogType() const
+{
+    return _reader ? _reader->getCatalogType() : CatalogType::Unknown;
+}
+
+std::optional<CatalogInfo> ConversionCoordinator::sourceCatalogInfo() const
+{
+    if (!_reader)
+        return std::nullopt;
+    return _reader->getInfo();
+}
+
+CatalogHelperConfiguration ConversionCoordinator::readerConfiguration() const
+{
+    return _reader ? _reader->configuration() : CatalogHelperConfiguration{};
+}
+
+std::string ConversionCoordinator::sourceCatalogTypeName() const
+{
+    if (auto info = sourceCatalogInfo())
+        return catalog_type::description(info->type);
+    return localized("CatalogType.Unknown", "Name of the .Unknown CatalogType", "Unknown.Catalog");
+}
+
+std::string ConversionCoordinator::readableCountSummary() const
+{
+    return "readable master count: " + std::to_string(masterPhotoUuids.size()) +
+           "\nreadable version count: " + std::to_string(versionPhotoUuids.size()) +
+           "\nreadable video count: " + std::to_string(masterVideoUuids.size()) +
+           "\nreadable video version count: " + std::to_string(versionVideoUuids.size()) +
+           "\nreadable album count: " + std::to_string(albumUuids.size()) + "\n------" +
+           "\ncorrupted master count: " + std::to_string(corruptedMasterUuids.size());
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void ConversionCoordinator::failPreparation(const Observer<CatalogReadingProgress>& observer, std::exception_ptr error)
+{
+    _isPrepared = false;
+    std::exception_ptr failure;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CatalogCreatorError& e) {
+        if (e.code() == CatalogCreatorError::Code::cannotInitialize ||
+            e.code() == CatalogCreatorError::Code::cannotCreateDestination) {
+            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", e.reason());
+            failure = std::make_exception_ptr(CatalogError::cannotPrepare(e.reason()));
+        }
+    } catch (const CatalogError& e) {
+        if (e.code() == CatalogError::Code::cannotLoad) {
+            const std::string reason = e.payload().value_or(std::string());
+            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", reason);
+            failure = std::make_exception_ptr(CatalogError::cannotLoad(reason));
+        }
+    } catch (...) {
+    }
+    if (!failure) {
+        const std::string text = "Failed to prepare export because of error " + phase_runner::localizedDescription(error);
+        QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "{}", text);
+        failure = std::make_exception_ptr(CatalogError::cannotPrepare(text));
+    }
+    observer.onError(failure);
+}
+
+Observable<CatalogReadingProgress> ConversionCoordinator::prepare()
+{
+    _isCancelled = false;
+    _isPrepared = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        _startPrepareDate = Date::now();
+    }
+    std::weak_ptr<ConversionCoordinator> weakSelf = weak_from_this();
+    return Observable<CatalogReadingProgress>::create([weakSelf](const Observer<CatalogReadingProgress>& observer) {
+        auto self = weakSelf.lock();
+        if (self) {
+            self->_isPrepared = false;
+            try {
+                if (self->_creator)
+                    self->_creator->prepare();
+                if (self->_reader)
+                    self->_reader->Load(CatalogLoadingHint::standard);
+            } catch (...) {
+                self->failPreparation(observer, std::current_exception());
+                return Disposable::empty();
+            }
+        }
+        if (!self || !self->_reader) {
+            observer.onError(std::make_exception_ptr(
+                CatalogError::cannotPrepare("Failed to prepare export because of an unexpected error: not prepared")));
+            return Disposable::empty();
+        }
+        self->_cancellationHonoured = false;
+        const bool prepared = rxPrepare(self->_reader, self, observer);
+        if (!prepared) {
+            // The reader's preparation logs its own failure and answers false; a cancellation it honoured
+            // is told apart so the screen learns why.
+            std::exception_ptr error =
+                self->_cancellationHonoured.load()
+                    ? std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"))
+                    : std::make_exception_ptr(CatalogError::cannotPrepare("the source catalog could not be read"));
+            const std::string text = "Failed to prepare export because of error " + phase_runner::localizedDescription(error);
+            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "{}", text);
+            self->_isPrepared = false;
+            observer.onError(std::make_exception_ptr(CatalogError::cannotPrepare(text)));
+            return Disposable::empty();
+        }
+        self->_isPrepared = true;
+        {
+            std::lock_guard lock(self->_stateMutex);
+            self->_finishPrepareDate = Date::now();
+        }
+        observer.onCompleted();
+        return Disposable::empty();
+    });
+}
+
+Observable<CatalogCreationState> ConversionCoordinator::exportCatalog(CatalogCreatorCompletionHandler completionHandler)
+{
+    return _creator->exportWithCoordinator(shared_from_this(), std::move(completionHandler));
+}
 
 void ConversionCoordinator::cancel(std::function<void()> completion)
 {
+    QUOR_CATALOG_LOG(LogLevel::debug, "cancel(completion:)", "cancel was called");
     {
         std::lock_guard lock(_cancelMutex);
         _cancelCompletionHandler = completion ? std::move(completion) : [] {};
@@ -11,21 +235,404 @@ void ConversionCoordinator::cancel(std::function<void()> completion)
     _isCancelled = true;
 }
 
-bool ConversionCoordinator::consumeCancellationRequest()
+void ConversionCoordinator::clearCancellation()
 {
     std::function<void()> handler;
     {
         std::lock_guard lock(_cancelMutex);
-        if (!_isCancelled.load())
-            return false;
         handler = std::move(_cancelCompletionHandler);
         _cancelCompletionHandler = [] {};
         _isCancelled = false;
     }
+    _cancellationHonoured = true;
     // Outside the lock: the handler may ask the coordinator again.
     if (handler)
         handler();
+}
+
+bool ConversionCoordinator::consumeCancellationRequest()
+{
+    if (!_isCancelled.load())
+        return false;
+    clearCancellation();
     return true;
+}
+
+// ---------------------------------------------------------------- task filing
+
+void ConversionCoordinator::add(CoordinatorTaskPtr task, CoordinatorTaskType type)
+{
+    if (!task)
+        return;
+    switch (type) {
+    case CoordinatorTaskType::preTask:
+        if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task))
+            concurrentPreTasks.push_back(std::move(concurrent));
+        else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
+            fileTasks.insert(fileTasks.begin(), std::move(file));
+        else
+            coreTasks.insert(coreTasks.begin(), std::move(task));
+        break;
+    case CoordinatorTaskType::coreTask:
+        if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
+            fileTasks.push_back(std::move(file));
+        else
+            coreTasks.push_back(std::move(task));
+        break;
+    case CoordinatorTaskType::postTask: postTasks.push_back(std::move(task)); break;
+    case CoordinatorTaskType::postFileTask: postFileTasks.push_back(std::move(task)); break;
+    }
+}
+
+// ---------------------------------------------------------------- registries
+
+namespace {
+
+template <class Map>
+typename Map::mapped_type lookUp(const Map& map, const std::string& key)
+{
+    auto it = map.find(key);
+    return it == map.end() ? typename Map::mapped_type{} : it->second;
+}
+
+} // namespace
+
+void ConversionCoordinator::registerUuid(std::any value, const std::optional<std::string>& key)
+{
+    if (key)
+        uuids[*key] = std::move(value);
+}
+
+std::optional<std::any> ConversionCoordinator::registeredValue(const std::optional<std::string>& uuid) const
+{
+    if (!uuid)
+        return std::nullopt;
+    auto it = uuids.find(*uuid);
+    if (it == uuids.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void ConversionCoordinator::registerMaster(std::shared_ptr<MasterDefinition> master, const std::optional<std::string>& key)
+{
+    if (master)
+        masterPhotoUuids[key.value_or(master->uuid())] = std::move(master);
+}
+std::shared_ptr<MasterDefinition> ConversionCoordinator::registeredMaster(const std::string& uuid) const
+{
+    return lookUp(masterPhotoUuids, uuid);
+}
+void ConversionCoordinator::registerVersion(std::shared_ptr<VersionDefinition> version, const std::optional<std::string>& key)
+{
+    if (version)
+        versionPhotoUuids[key.value_or(version->uuid())] = std::move(version);
+}
+std::shared_ptr<VersionDefinition> ConversionCoordinator::registeredVersion(const std::string& uuid) const
+{
+    return lookUp(versionPhotoUuids, uuid);
+}
+void ConversionCoordinator::registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video)
+{
+    if (video)
+        masterVideoUuids[video->uuid()] = std::move(video);
+}
+std::shared_ptr<VideoMasterDefinition> ConversionCoordinator::registeredVideoMaster(const std::string& uuid) const
+{
+    return lookUp(masterVideoUuids, uuid);
+}
+void ConversionCoordinator::registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion)
+{
+    if (videoVersion)
+        versionVideoUuids[videoVersion->uuid()] = std::move(videoVersion);
+}
+std::shared_ptr<VideoVersionDefinition> ConversionCoordinator::registeredVideoVersion(const std::string& uuid) const
+{
+    return lookUp(versionVideoUuids, uuid);
+}
+void ConversionCoordinator::registerAlbum(std::shared_ptr<AlbumDefinition> album)
+{
+    if (album)
+        albumUuids[album->uuid()] = std::move(album);
+}
+std::shared_ptr<AlbumDefinition> ConversionCoordinator::registeredAlbum(const std::string& uuid) const
+{
+    return lookUp(albumUuids, uuid);
+}
+void ConversionCoordinator::registerAlbumSet(std::shared_ptr<Organizable> albumSet)
+{
+    if (albumSet)
+        albumSetsUuids[albumSet->uuid()] = std::move(albumSet);
+}
+std::shared_ptr<Organizable> ConversionCoordinator::registeredAlbumSet(const std::string& uuid) const
+{
+    return lookUp(albumSetsUuids, uuid);
+}
+void ConversionCoordinator::registerCorruptedMaster(std::shared_ptr<MasterDefinition> master,
+                                                    const std::optional<std::string>& key)
+{
+    if (master)
+        corruptedMasterUuids[key.value_or(master->uuid())] = std::move(master);
+}
+std::shared_ptr<MasterDefinition> ConversionCoordinator::registeredCorruptedMaster(const std::string& uuid) const
+{
+    return lookUp(corruptedMasterUuids, uuid);
+}
+void ConversionCoordinator::registerCollision(std::filesystem::path path, const std::string& key)
+{
+    collisions[key] = std::move(path);
+}
+std::optional<std::filesystem::path> ConversionCoordinator::collision(const std::string& key) const
+{
+    auto it = collisions.find(key);
+    if (it == collisions.end())
+        return std::nullopt;
+    return it->second;
+}
+
+// ---------------------------------------------------------------- data store
+
+void ConversionCoordinator::setValue(std::any value, const std::string& key) { _data[key] = std::move(value); }
+
+std::optional<std::any> ConversionCoordinator::value(const std::string& key) const
+{
+    auto it = _data.find(key);
+    if (it == _data.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void ConversionCoordinator::setValueSynchronized(std::any value, const std::string& key)
+{
+    // The block holds the coordinator: a write submitted just before the coordinator goes still lands.
+    auto self = weak_from_this().lock();
+    dataMutex().barrierAsync([this, self, value = std::move(value), key]() mutable { _data[key] = std::move(value); });
+}
+
+std::optional<std::any> ConversionCoordinator::valueSynchronized(const std::string& key) const
+{
+    return dataMutex().sync([&] { return value(key); });
+}
+
+std::string ConversionCoordinator::dataKey(ConversionCoordinatorCategory category, const std::string& id)
+{
+    return std::string(conversion_coordinator_category::rawValue(category)) + "-" + id;
+}
+
+std::string ConversionCoordinator::dataKey(const std::string& category, const std::string& id)
+{
+    return category + "-" + id;
+}
+
+DispatchQueue& ConversionCoordinator::dataMutex()
+{
+    static DispatchQueue queue("io.quor.ConversionCoordinator.DataMutex");
+    return queue;
+}
+
+// ---------------------------------------------------------------- reader queries
+
+namespace {
+
+template <class Capability>
+std::shared_ptr<Capability> as(const std::shared_ptr<CatalogHelper>& reader)
+{
+    return std::dynamic_pointer_cast<Capability>(reader);
+}
+
+bool isInside(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
+} // namespace
+
+std::optional<HasMasters::Masters> ConversionCoordinator::masters()
+{
+    if (auto r = as<HasMasters>(_reader))
+        return r->masters(nullptr);
+    return std::nullopt;
+}
+
+std::shared_ptr<MasterDefinition> ConversionCoordinator::master(const std::string& uuid)
+{
+    if (auto r = as<HasMasters>(_reader))
+        return r->master(uuid);
+    return nullptr;
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::masterRootFolders()
+{
+    if (auto r = as<HasMasters>(_reader))
+        return r->masterRootFolderPaths();
+    return std::nullopt;
+}
+
+std::optional<std::string> ConversionCoordinator::masterRootFolder(const std::string& path)
+{
+    auto roots = masterRootFolders();
+    if (!roots)
+        return std::nullopt;
+    std::optional<std::string> best;
+    for (const auto& root : *roots) {
+        if (isInside(path, root) && (!best || root.size() > best->size()))
+            best = root;
+    }
+    return best;
+}
+
+std::optional<HasVersions::Versions> ConversionCoordinator::versions()
+{
+    if (auto r = as<HasVersions>(_reader))
+        return r->versions(nullptr);
+    return std::nullopt;
+}
+
+std::optional<HasVersions::Versions> ConversionCoordinator::versions(const MasterDefinition& master)
+{
+    if (auto r = as<HasVersions>(_reader))
+        return r->versions(master);
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::versionUuids(const MasterDefinition& master)
+{
+    if (auto r = as<HasVersions>(_reader))
+        return r->versionUuids(master);
+    return std::nullopt;
+}
+
+std::optional<HasVideos::Videos> ConversionCoordinator::videos()
+{
+    if (auto r = as<HasVideos>(_reader))
+        return r->videos(nullptr);
+    return std::nullopt;
+}
+
+std::optional<HasVideoVersions::VideoVersions> ConversionCoordinator::videoVersions()
+{
+    if (auto r = as<HasVideoVersions>(_reader))
+        return r->videoVersions(nullptr);
+    return std::nullopt;
+}
+
+std::optional<HasVideoVersions::VideoVersions> ConversionCoordinator::videoVersions(const VideoMasterDefinition& video)
+{
+    if (auto r = as<HasVideoVersions>(_reader))
+        return r->videoVersions(video);
+    return std::nullopt;
+}
+
+std::optional<std::set<std::string>> ConversionCoordinator::albumIds()
+{
+    if (auto r = as<HasAlbums>(_reader))
+        return r->albumIds();
+    return std::nullopt;
+}
+
+std::shared_ptr<AlbumDefinition> ConversionCoordinator::album(const std::string& albumId)
+{
+    if (auto r = as<HasAlbums>(_reader))
+        return r->album(albumId);
+    return nullptr;
+}
+
+std::optional<bool> ConversionCoordinator::isTopLevelAlbum(const std::string& albumId)
+{
+    if (auto r = as<HasAlbums>(_reader))
+        return r->isRootAlbum(albumId);
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::projectIds()
+{
+    auto r = as<HasProjects>(_reader);
+    if (!r)
+        return std::nullopt;
+    std::vector<std::string> ids;
+    for (const auto& project : r->projects())
+        ids.push_back(project->uuid());
+    return ids;
+}
+
+std::shared_ptr<ProjectDefinition> ConversionCoordinator::project(const std::string& projectId)
+{
+    if (auto r = as<HasProjects>(_reader)) {
+        for (auto& project : r->projects()) {
+            if (project->uuid() == projectId)
+                return project;
+        }
+    }
+    return nullptr;
+}
+
+std::optional<bool> ConversionCoordinator::isTopLevelProject(const std::string& projectId)
+{
+    if (auto found = project(projectId))
+        return !found->parentUuid().has_value();
+    return std::nullopt;
+}
+
+std::vector<std::string> ConversionCoordinator::organizationFolderIds()
+{
+    if (auto r = as<HasOrganizationFolders>(_reader))
+        return r->folderIds();
+    return {};
+}
+
+std::shared_ptr<OrganizationFolder> ConversionCoordinator::organizationFolder(const std::string& folderId)
+{
+    if (auto r = as<HasOrganizationFolders>(_reader))
+        return r->folder(folderId);
+    return nullptr;
+}
+
+std::optional<bool> ConversionCoordinator::isTopLevelFolder(const std::string& folderId)
+{
+    if (auto found = organizationFolder(folderId))
+        return !found->parentUuid().has_value();
+    return std::nullopt;
+}
+
+std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() const
+{
+    return std::dynamic_pointer_cast<OrganizablePathResolver>(_reader);
+}
+
+// ---------------------------------------------------------------- supported conversions
+
+std::optional<std::vector<CatalogType>> supportedDestinationTypes(CatalogType source)
+{
+    using T = CatalogType;
+    switch (source) {
+    case T::Aperture:
+    case T::MigratedAperture:
+    case T::iViewMedia:
+    case T::MediaPro: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom, T::NewApplePhotos};
+    case T::Lightroom: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos};
+    case T::ApplePhotos:
+    case T::NewApplePhotos: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom};
+    case T::CaptureOne:
+    case T::CaptureOneSession: return std::vector<T>{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom, T::NewApplePhotos};
+    case T::Luminar4:
+    case T::LuminarAI: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Lightroom, T::NewApplePhotos};
+    case T::LuminarNeo: return std::vector<T>{T::FileSystem};
+    case T::GooglePhotos: return std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom};
+    default: return std::nullopt;
+    }
+}
+
+bool isSupportedConversion(CatalogType source, CatalogType destination)
+{
+    if (catalog_type::rawValue(source) == catalog_type::rawValue(destination))
+        return false;
+    auto destinations = supportedDestinationTypes(source);
+    if (!destinations)
+        return false;
+    return std::any_of(destinations->begin(), destinations->end(), [&](CatalogType type) {
+        return catalog_type::rawValue(type) == catalog_type::rawValue(destination);
+    });
 }
 
 } // namespace quor

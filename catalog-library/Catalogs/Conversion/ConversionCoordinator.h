@@ -1,55 +1,248 @@
 #pragma once
 
-// The conversion driver, as far as the catalog model meets it: the prepare phase registers every
-// master, version, video and video version here under its uuid, and honours the coordinator's
-// cancellation. The conversion driver extends this class with its phases, tasks and progress; its
-// own constructors take the reader and the creator, and the protected default constructor stays for
-// test doubles.
+// The driver of one conversion. The conversion screen makes one coordinator per run from the source
+// reader and the destination creator, subscribes to prepare(), then to exportCatalog(), and may
+// cancel() at any moment from another thread. Between those calls the coordinator is the hub of the
+// run: it keeps the registries of the source objects the preparation read, the creator's task lists
+// (filed with add()), a keyed data store for tasks handing values to later tasks, the cancellation
+// flag, and a query layer over the reader that hides which capabilities the reader has. Its
+// runAllTasks() overloads run a creator's task lists in phases (pre-tasks at most 5 at a time,
+// database core and post tasks in chunks of 50 with one write transaction each, file tasks,
+// post-file tasks), publishing a state before every task and turning failed tasks into issues.
+//
+// The protected default constructor (no reader, no creator) stays for test doubles of the
+// preparation.
 
+#include "catalog-library/Catalogs/CatalogCounts.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
+#include "catalog-library/Catalogs/CatalogHelper.h"
+#include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
+#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "core/Base/Date.h"
 #include "core/Cancellation/HasCancellation.h"
+#include "core/Reactive/Observable.h"
+#include "platform/Dispatch/Dispatch.h"
 
+#include <any>
 #include <atomic>
+#include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quor {
 
-class ConversionCoordinator : public HasCancellation {
+class CatalogCreatorResult;
+
+// The kinds of values kept in the data store.
+enum class ConversionCoordinatorCategory { Meta, Genealogy, XMP };
+
+namespace conversion_coordinator_category {
+std::string_view rawValue(ConversionCoordinatorCategory category); // "Meta", "Genealogy", "XMP"
+std::optional<ConversionCoordinatorCategory> fromRawValue(std::string_view rawValue);
+} // namespace conversion_coordinator_category
+
+class ConversionCoordinator : public HasCancellation, public std::enable_shared_from_this<ConversionCoordinator> {
 public:
-    ~ConversionCoordinator() override = default;
+    // At most this many pre-tasks run at once; database phases commit every `chunkSize` tasks.
+    static constexpr std::size_t MAXIMUM_CONCURRENT_TASKS = 5;
+    static constexpr std::size_t chunkSize = 50;
+
+    ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator);
+    static std::shared_ptr<ConversionCoordinator> make(std::shared_ptr<CatalogHelper> reader,
+                                                       std::shared_ptr<CatalogCreator> creator);
+    // Asks the creator to close what it holds open; a failure is logged.
+    ~ConversionCoordinator() override;
     ConversionCoordinator(const ConversionCoordinator&) = delete;
     ConversionCoordinator& operator=(const ConversionCoordinator&) = delete;
 
-    // Answers the cancellation request (`_isCancelled`).
+    const std::shared_ptr<CatalogHelper>& reader() const { return _reader; }
+    const std::shared_ptr<CatalogCreator>& creator() const { return _creator; }
+
+    // ----- State
+
     bool isCancelled() const override { return _isCancelled.load(); }
+    virtual bool isPrepared() const { return _isPrepared.load(); }
+    // Seconds from the start to the end of the last successful preparation; 0 when either is absent.
+    virtual double prepareDuration() const;
+    // When the last preparation started; now when none did.
+    virtual Date startPrepareDate() const;
+    virtual CatalogType sourceCatalogType() const;
+    virtual std::optional<CatalogInfo> sourceCatalogInfo() const;
+    virtual CatalogHelperConfiguration readerConfiguration() const;
+    // The display name of the source kind ("Unknown.Catalog" translated without reader).
+    virtual std::string sourceCatalogTypeName() const;
+    // "readable master count: N" … "corrupted master count: N", seven lines.
+    std::string readableCountSummary() const;
 
-    // Requests cancellation; `completion` runs once the running work has honoured it.
+    // ----- Lifecycle
+
+    // A cold stream: each subscription prepares on the subscribing thread (the creator prepares, the
+    // reader loads, then reads and registers every master, version, video and video version),
+    // reporting progress; it completes when prepared and fails with CatalogError::cannotLoad or
+    // CatalogError::cannotPrepare otherwise. Cancellation during it runs the cancel completion and
+    // fails the stream.
+    virtual Observable<CatalogReadingProgress> prepare();
+    // The creator's export stream (CatalogCreator::exportWithCoordinator).
+    virtual Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
+
+    // Requests cancellation: stores `completion` (replacing an earlier one), then raises the flag. The
+    // running work stops at its next check; whoever ends the run because of it calls
+    // clearCancellation().
     virtual void cancel(std::function<void()> completion);
-
-    // Honours a pending request: runs the completion handler once, clears `_isCancelled` and
-    // replaces the handler by one that does nothing. False (and nothing done) without a request.
+    // Runs the stored completion once, lowers the flag and forgets the completion.
+    virtual void clearCancellation();
+    // clearCancellation() when a request is pending; false (and nothing done) otherwise.
     bool consumeCancellationRequest();
 
-    // Filled by the prepare phase, read by the writer's tasks. Written without a lock: no task runs
-    // before the preparation has returned.
+    // The phase runners: run the task lists for a database writer (throws only what closeDatabases()
+    // throws) or for a file-only writer (never throws). Block the calling thread until the phases are
+    // over or a cancellation is seen.
+    void runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
+                     const Observer<CatalogCreationState>& stateObservable, CatalogCreatorResult& creatorResult);
+    void runAllTasks(FileBasedCatalogCreator& creator, CoordinatorTaskContext& context,
+                     const Observer<CatalogCreationState>& stateObservable, CatalogCreatorResult& creatorResult);
+
+    // ----- Task filing
+
+    // Files a task by its type and by what it is: a concurrent pre-task joins concurrentPreTasks, a
+    // file-based pre-task goes to the front of fileTasks, any other pre-task to the front of
+    // coreTasks; a file-based core task joins fileTasks, any other coreTasks; post and post-file
+    // tasks join their lists.
+    void add(CoordinatorTaskPtr task, CoordinatorTaskType type);
+    template <class Task>
+    void add(Task task, CoordinatorTaskType type) {
+        add(CoordinatorTaskPtr(std::make_shared<Task>(std::move(task))), type);
+    }
+
+    CoordinatorTaskList coreTasks;
+    std::vector<std::shared_ptr<FileBasedCoordinatorTask>> fileTasks;
+    CoordinatorTaskList postTasks;
+    CoordinatorTaskList postFileTasks;
+    std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks;
+
+    // ----- Registries (no lock: filled during preparation and task building, read while phases run)
+
+    void registerUuid(std::any value, const std::optional<std::string>& key);
+    std::optional<std::any> registeredValue(const std::optional<std::string>& uuid) const;
+    void registerMaster(std::shared_ptr<MasterDefinition> master, const std::optional<std::string>& key = std::nullopt);
+    std::shared_ptr<MasterDefinition> registeredMaster(const std::string& uuid) const;
+    void registerVersion(std::shared_ptr<VersionDefinition> version, const std::optional<std::string>& key = std::nullopt);
+    std::shared_ptr<VersionDefinition> registeredVersion(const std::string& uuid) const;
+    void registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video);
+    std::shared_ptr<VideoMasterDefinition> registeredVideoMaster(const std::string& uuid) const;
+    void registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion);
+    std::shared_ptr<VideoVersionDefinition> registeredVideoVersion(const std::string& uuid) const;
+    void registerAlbum(std::shared_ptr<AlbumDefinition> album);
+    std::shared_ptr<AlbumDefinition> registeredAlbum(const std::string& uuid) const;
+    void registerAlbumSet(std::shared_ptr<Organizable> albumSet);
+    std::shared_ptr<Organizable> registeredAlbumSet(const std::string& uuid) const;
+    void registerCorruptedMaster(std::shared_ptr<MasterDefinition> master,
+                                 const std::optional<std::string>& key = std::nullopt);
+    std::shared_ptr<MasterDefinition> registeredCorruptedMaster(const std::string& uuid) const;
+    // Where a copied file went when it had to take another name, keyed by the source's standardized path.
+    void registerCollision(std::filesystem::path path, const std::string& key);
+    std::optional<std::filesystem::path> collision(const std::string& key) const;
+
+    std::unordered_map<std::string, std::any> uuids;
     std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> masterPhotoUuids;
     std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> versionPhotoUuids;
     std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>> masterVideoUuids;
     std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>> versionVideoUuids;
+    std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>> albumUuids;
+    std::unordered_map<std::string, std::shared_ptr<Organizable>> albumSetsUuids;
+    std::unordered_map<std::string, std::filesystem::path> collisions;
+    std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> corruptedMasterUuids;
 
-    // The cancellation request. Set by cancel(); may be read from any thread.
+    // ----- Data store
+
+    // Direct access: the caller guarantees exclusive access.
+    void setValue(std::any value, const std::string& key);
+    std::optional<std::any> value(const std::string& key) const;
+    // Through DataMutex: the write as an asynchronous barrier block, the read synchronously (so it
+    // sees every write submitted before it). For tasks that run at the same time as others.
+    void setValueSynchronized(std::any value, const std::string& key);
+    std::optional<std::any> valueSynchronized(const std::string& key) const;
+    // "<category>-<id>" and "<category>-<id>" from two plain texts.
+    static std::string dataKey(ConversionCoordinatorCategory category, const std::string& id);
+    static std::string dataKey(const std::string& category, const std::string& id);
+    // The process-wide serial queue "io.quor.ConversionCoordinator.DataMutex".
+    static DispatchQueue& dataMutex();
+
+    // ----- Reader queries: the reader's answer when it has the capability, else the fallback
+    // (nothing for lists and objects, unknown for three-state Booleans).
+
+    virtual std::optional<HasMasters::Masters> masters();
+    virtual std::shared_ptr<MasterDefinition> master(const std::string& uuid);
+    virtual std::optional<std::vector<std::string>> masterRootFolders();
+    // The master root folder holding a path (the longest that does); nothing when none does.
+    virtual std::optional<std::string> masterRootFolder(const std::string& path);
+    virtual std::optional<HasVersions::Versions> versions();
+    virtual std::optional<HasVersions::Versions> versions(const MasterDefinition& master);
+    virtual std::optional<std::vector<std::string>> versionUuids(const MasterDefinition& master);
+    std::optional<HasVideos::Videos> videos();
+    std::optional<HasVideoVersions::VideoVersions> videoVersions();
+    std::optional<HasVideoVersions::VideoVersions> videoVersions(const VideoMasterDefinition& video);
+    virtual std::optional<std::set<std::string>> albumIds();
+    virtual std::shared_ptr<AlbumDefinition> album(const std::string& albumId);
+    virtual std::optional<bool> isTopLevelAlbum(const std::string& albumId);
+    virtual std::optional<std::vector<std::string>> projectIds();
+    virtual std::shared_ptr<ProjectDefinition> project(const std::string& projectId);
+    virtual std::optional<bool> isTopLevelProject(const std::string& projectId);
+    // An empty list (not nothing) without folders.
+    virtual std::vector<std::string> organizationFolderIds();
+    virtual std::shared_ptr<OrganizationFolder> organizationFolder(const std::string& folderId);
+    virtual std::optional<bool> isTopLevelFolder(const std::string& folderId);
+    // The reader as a resolver of organisation paths; null when it is none.
+    std::shared_ptr<OrganizablePathResolver> pathResolver() const;
+
+    // ----- Messages the database phase runner shows (looked up once, at construction)
+
+    const std::string PREPARING_DB_MESSAGE;
+    const std::string WRITING_DB_MESSAGE;
+    const std::string POST_TASKS_MESSAGE;
+    const std::string COPYING_FILES_MESSAGE; // a format with two integers
+
+    // The cancellation request; may be read from any thread.
     std::atomic<bool> _isCancelled{false};
 
 protected:
-    ConversionCoordinator() = default;
+    // For test doubles of the preparation: no reader, no creator.
+    ConversionCoordinator();
 
 private:
+    void failPreparation(const Observer<CatalogReadingProgress>& observer, std::exception_ptr error);
+
+    std::shared_ptr<CatalogHelper> _reader;
+    std::shared_ptr<CatalogCreator> _creator;
+    std::unordered_map<std::string, std::any> _data;
+
+    mutable std::mutex _stateMutex;
+    std::optional<Date> _startPrepareDate;
+    std::optional<Date> _finishPrepareDate;
+    std::atomic<bool> _isPrepared{false};
+    // Set whenever a pending request was honoured (by clearCancellation()).
+    std::atomic<bool> _cancellationHonoured{false};
+
     std::mutex _cancelMutex;
     std::function<void()> _cancelCompletionHandler = [] {};
 };
+
+// The destination kinds a source kind can be converted to, in order; nothing for the kinds that are
+// never a source.
+std::optional<std::vector<CatalogType>> supportedDestinationTypes(CatalogType source);
+// False for the same kind; else whether the destination is among the source's destinations.
+bool isSupportedConversion(CatalogType source, CatalogType destination);
 
 } // namespace quor

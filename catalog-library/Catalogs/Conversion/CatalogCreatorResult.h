@@ -1,0 +1,198 @@
+#pragma once
+
+// The outcome of one conversion (CatalogCreatorResult): expected and actual counts per kind of
+// object, further counts, cancellation, the use of the adjustment-mapping models, and the issues met
+// on the way, filed by category (CatalogCreatorIssueCategory) and subcategory
+// (CatalogCreatorIssueSubCategory) with the catalog objects they concern. Renders the issue report
+// "conversion.log.csv", a text description and the summary lines of the conversion screen.
+
+#include "catalog-library/Catalogs/CatalogObjectType.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "core/Base/Date.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quor {
+
+enum class CatalogCreatorIssueCategory { catalogStructure, catalogContent, catalogEdits, catalogUsage, timing, taskError };
+
+namespace catalog_creator_issue_category {
+const std::vector<CatalogCreatorIssueCategory>& allCases();
+// "CatalogCreatorIssueCategory.Structure", …
+std::string_view key(CatalogCreatorIssueCategory category);
+std::string localizedName(CatalogCreatorIssueCategory category);
+// The name of the category's image among the library's resources ("Structure", …, "Warning").
+std::string_view iconName(CatalogCreatorIssueCategory category);
+} // namespace catalog_creator_issue_category
+
+class CatalogCreatorIssueSubCategory {
+public:
+    enum class Kind {
+        missingConceptInDestination = 0, // conceptName
+        missingFeatureInDestination,     // featureName
+        extraStructureInDestination,     // dataName
+        corruptedDataInSource,
+        missingDataInSource,
+        unsupportedMasterFormat,         // formatName
+        missingDataInDestination,        // description
+        missingFile,
+        missingFileInfo,
+        mismatchCount,                   // type, expected, actual
+        info,                            // description
+        message,                         // content
+        taskFailed,
+    };
+
+    static CatalogCreatorIssueSubCategory missingConceptInDestination(std::string conceptName);
+    static CatalogCreatorIssueSubCategory missingFeatureInDestination(std::string featureName);
+    static CatalogCreatorIssueSubCategory extraStructureInDestination(std::string dataName);
+    static CatalogCreatorIssueSubCategory corruptedDataInSource();
+    static CatalogCreatorIssueSubCategory missingDataInSource();
+    static CatalogCreatorIssueSubCategory unsupportedMasterFormat(std::string formatName);
+    static CatalogCreatorIssueSubCategory missingDataInDestination(std::string description);
+    static CatalogCreatorIssueSubCategory missingFile();
+    static CatalogCreatorIssueSubCategory missingFileInfo();
+    static CatalogCreatorIssueSubCategory mismatchCount(CatalogObjectType type, std::int64_t expected, std::int64_t actual);
+    static CatalogCreatorIssueSubCategory info(std::string description);
+    static CatalogCreatorIssueSubCategory message(std::string content);
+    static CatalogCreatorIssueSubCategory taskFailed();
+
+    Kind kind() const { return _kind; }
+    // The text payload of the cases that carry one; empty otherwise.
+    const std::string& text() const { return _text; }
+    CatalogObjectType mismatchType() const { return _type; }
+    std::int64_t expected() const { return _expected; }
+    std::int64_t actual() const { return _actual; }
+
+    // Plain English for logs ("Missing Concept: …", "Mismatch: master - expected:3 - actual:2", …).
+    std::string description() const;
+    // The report's "Issue Type" column (translated; for mismatchCount filled with the type's name and
+    // the two counts).
+    std::string issueTypeLabel() const;
+    // The report's "Details" column when the object has no better text.
+    std::string detailsText() const;
+    // One summary line for a list of labels (see CatalogCreatorResult::summaryLines).
+    std::string summaryLine(const std::vector<std::string>& labels, bool sorted) const;
+
+    bool operator==(const CatalogCreatorIssueSubCategory& other) const;
+    std::size_t hash() const;
+
+private:
+    explicit CatalogCreatorIssueSubCategory(Kind kind) : _kind(kind) {}
+    Kind _kind;
+    std::string _text;
+    CatalogObjectType _type = CatalogObjectType::library;
+    std::int64_t _expected = 0;
+    std::int64_t _actual = 0;
+};
+
+// Texts made into a bullet list: "• text" lines joined by line feeds (no final one); sorted by code
+// point when asked.
+std::string issueBulletList(const std::vector<std::string>& texts, bool sorted);
+
+// Fills a translated format: each "%@" (or "%d", "%ld", "%i", "%u", "%lld", "%N$@", "%N$d") takes the
+// next (or the numbered) argument, "%%" gives "%". The arguments are inserted as they are, never read
+// as formats, so catalog texts are safe to pass. Missing arguments leave their marker out.
+std::string fillLocalizedFormat(std::string_view format, const std::vector<std::string>& arguments);
+
+class CatalogCreatorResult {
+public:
+    struct Count {
+        std::int64_t expected = 0;
+        std::int64_t actual = 0;
+        bool operator==(const Count&) const = default;
+    };
+    using IssueList = std::vector<CatalogObjectProxy>;
+    // Subcategories in the order they were first recorded.
+    using SubCategoryMap = std::vector<std::pair<CatalogCreatorIssueSubCategory, IssueList>>;
+
+    CatalogCreatorResult(std::int64_t expectedMasters, std::int64_t expectedVersions, std::int64_t expectedVideos,
+                         std::int64_t expectedVideoVersions, std::int64_t expectedAlbums, std::int64_t expectedFaces,
+                         CatalogCreatorMLUsageState stateOfML);
+
+    const Count& masterCount() const { return _masterCount; }
+    const Count& versionCount() const { return _versionCount; }
+    const Count& videoCount() const { return _videoCount; }
+    const Count& videoVersionCount() const { return _videoVersionCount; }
+    const Count& facesCount() const { return _facesCount; }
+    const Count& albumsCount() const { return _albumsCount; }
+    std::int64_t extraAlbumsCount() const { return _extraAlbumsCount; }
+    std::int64_t keywordCount() const { return _keywordCount; }
+    std::int64_t stackCount() const { return _stackCount; }
+    std::int64_t previewsCount() const { return _previewsCount; }
+    const Date& creationDate() const { return _creationDate; }
+    CatalogCreatorMLUsageState stateOfML() const { return _stateOfML; }
+    std::int64_t issuesCount() const { return _issuesCount; }
+    // The moment the conversion proper started (tests set it to fix durations).
+    void setCreationDate(Date date) { _creationDate = date; }
+
+    bool isCancelled = false;
+
+    void addIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory,
+                  CatalogObjectProxy object);
+    // Adds the present increments; a result that is not a success becomes a taskError/taskFailed
+    // issue (object `task` named by the failed task, or `taskError` with the reason).
+    void addTaskResult(const TaskResult& result);
+    // One catalogContent/mismatchCount issue per kind whose counts differ, unless the kind is ignored.
+    void addCountMismatchIssues(const std::string& libraryName, const std::vector<CatalogObjectType>& ignoring = {});
+    // The parsing, conversion and total times as timing/message issues.
+    void timingSummary(const Date& startDate, const std::string& libraryName);
+    void timingSummary(const Date& startDate, const std::string& libraryName, const Date& now);
+    // "%d hours, %d minutes and %d seconds", …, "less than a second"; nothing for a negative span.
+    static std::optional<std::string> formattedDuration(const Date& from, const Date& to);
+
+    std::vector<CatalogCreatorIssueCategory> issueCategories() const;
+    std::size_t issueCategoryCount() const { return _errorCategories.size(); }
+    // (number of subcategories, number of issue objects).
+    std::pair<std::size_t, std::size_t> issueCounts(CatalogCreatorIssueCategory category) const;
+    std::size_t issueCount(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory) const;
+    std::map<std::string, std::size_t> issueCountsByDescription(CatalogCreatorIssueCategory category) const;
+    // The issues of a category; null when it has none.
+    const SubCategoryMap* issues(CatalogCreatorIssueCategory category) const;
+    std::vector<std::string> summaryLines(CatalogCreatorIssueCategory category, bool sorted) const;
+    void clearIssues();
+    void setActualCount(std::int64_t count, CatalogObjectType type);
+
+    // The issue report as UTF-8 text: the translated header line, then one tab-separated row per
+    // issue object for the given categories (all recorded ones when none are given).
+    std::string csvReport(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+    // The categories the conversion screen writes to "conversion.log.csv", in its order.
+    static const std::vector<CatalogCreatorIssueCategory>& reportCategories();
+    static constexpr std::string_view reportFileName = "conversion.log.csv";
+
+    // "[Cancelled]: no\n[Masters]: 0 out of 0…[Issues]: N categorie(s)\n[…]".
+    std::string description() const;
+
+private:
+    IssueList* findList(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory);
+
+    Count _masterCount;
+    Count _versionCount;
+    Count _videoCount;
+    Count _videoVersionCount;
+    Count _facesCount;
+    Count _albumsCount;
+    std::int64_t _extraAlbumsCount = 0;
+    std::int64_t _keywordCount = 0;
+    std::int64_t _stackCount = 0;
+    Date _creationDate;
+    std::int64_t _previewsCount = 0;
+    CatalogCreatorMLUsageState _stateOfML;
+    std::vector<std::pair<CatalogCreatorIssueCategory, SubCategoryMap>> _errorCategories;
+    std::int64_t _issuesCount = 0;
+};
+
+} // namespace quor
+
+template <>
+struct std::hash<quor::CatalogCreatorIssueSubCategory> {
+    std::size_t operator()(const quor::CatalogCreatorIssueSubCategory& s) const noexcept { return s.hash(); }
+};

@@ -1,0 +1,206 @@
+#include "catalog-library/Catalogs/FMDatabaseCatalogHelper.h"
+
+#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
+#include "core/Utils/Extensions/TextOperations.h"
+
+namespace quor {
+
+namespace fs = std::filesystem;
+namespace files = sqlite_catalog_files;
+
+namespace {
+
+bool itemExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool nonEmpty(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return !error && size > 0;
+}
+
+} // namespace
+
+bool FMDatabase::open() {
+    if (_connection)
+        return true;
+    std::error_code error;
+    if (!fs::is_regular_file(_path, error))
+        return false;
+    Configuration configuration = files::readOnlySourceConfiguration();
+    if (files::isInWALMode(_path)) {
+        const bool applicationHasItOpen =
+            itemExists(files::companion(_path, files::walSuffix)) && itemExists(files::companion(_path, files::shmSuffix));
+        if (!applicationHasItOpen) {
+            // Reading it normally would create the "-wal" and "-shm" files. Without pending changes
+            // in a log the file can be read as unchangeable, which creates nothing.
+            if (nonEmpty(files::companion(_path, files::walSuffix)) || nonEmpty(files::companion(_path, files::journalSuffix)))
+                return false;
+            configuration.immutable = true;
+        }
+    }
+    try {
+        _connection = std::make_unique<Database>(_path, configuration);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void FBDBProgressNotificationToken::cancel() {
+    if (auto reader = helper.lock())
+        reader->removeProgressObserver(uuid);
+}
+
+FMDatabaseCatalogHelper::FMDatabaseCatalogHelper()
+    : progressQueue("CatalogHelper sync Queue", DispatchQueue::Attributes::serial, QualityOfService::userInitiated) {}
+
+FMDatabaseCatalogHelper::~FMDatabaseCatalogHelper() {
+    if (_database)
+        _database->close();
+}
+
+bool FMDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const CatalogHelperConfiguration& configuration) {
+    if (!url)
+        return false;
+    catalogUrl = *url;
+    _configuration = configuration;
+    const auto main = mainDatabaseUrl();
+    if (!main)
+        return false;
+    std::error_code error;
+    const auto status = fs::status(catalogUrl, error);
+    if (error || !fs::exists(status) || fs::is_directory(status) != catalogIsAPackage())
+        return false;
+    _database = std::make_unique<FMDatabase>(*main);
+    return true;
+}
+
+CatalogType FMDatabaseCatalogHelper::getCatalogType() const {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+std::shared_ptr<const CatalogSignature> FMDatabaseCatalogHelper::signature() {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+CatalogInfo FMDatabaseCatalogHelper::getInfo() {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+std::string FMDatabaseCatalogHelper::getCatalogName() const {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+std::optional<fs::path> FMDatabaseCatalogHelper::mainDatabaseUrl() const {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+bool FMDatabaseCatalogHelper::catalogIsAPackage() const {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+bool FMDatabaseCatalogHelper::prepare(const std::shared_ptr<ConversionCoordinator>&) {
+    catalogHelperMustOverride("This method needs to be implemented in the final class");
+}
+
+fs::path FMDatabaseCatalogHelper::catalogURL() const { return catalogUrl; }
+
+const CatalogHelperConfiguration& FMDatabaseCatalogHelper::configuration() const { return _configuration; }
+
+void FMDatabaseCatalogHelper::setTarget(std::shared_ptr<MasterTrigger> target) { _target = std::move(target); }
+
+void FMDatabaseCatalogHelper::clearTarget() { _target.reset(); }
+
+bool FMDatabaseCatalogHelper::Load(CatalogLoadingHint) {
+    const bool opened = _database ? _database->open() : false;
+    registerOrganizables();
+    return opened;
+}
+
+bool FMDatabaseCatalogHelper::openDatabase() { return _database ? _database->open() : false; }
+
+void FMDatabaseCatalogHelper::registerOrganizables() { quor::registerOrganizables(*this, organizableHelper); }
+
+std::optional<std::int64_t> FMDatabaseCatalogHelper::intValue(std::string_view sql, std::string_view column,
+                                                              const StatementArguments& arguments) {
+    Database* db = _database ? _database->connection() : nullptr;
+    if (!db)
+        return std::nullopt;
+    std::optional<std::int64_t> value;
+    try {
+        db->forEachRow(sql, arguments, [&](const Row& row) {
+            // Identifiers above 2^31 exist: read the whole 64 bits.
+            if (!row.isNull(column))
+                value = row.get<std::int64_t>(column);
+            return false;
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::set<std::string> FMDatabaseCatalogHelper::allStrings(std::string_view sql, std::string_view column,
+                                                          const StatementArguments& arguments) {
+    std::set<std::string> strings;
+    Database* db = _database ? _database->connection() : nullptr;
+    if (!db)
+        return strings;
+    try {
+        db->forEachRow(sql, arguments, [&](const Row& row) {
+            if (auto text = row.get<std::optional<std::string>>(column))
+                strings.insert(std::move(*text));
+        });
+    } catch (const std::exception&) {
+        return {};
+    }
+    return strings;
+}
+
+std::map<std::string, ProgressBlock>& FMDatabaseCatalogHelper::blocksOf(ProgressScope scope) {
+    switch (scope) {
+    case ProgressScope::masterScanning:
+        return _masterProgressBlocks;
+    case ProgressScope::versionScanning:
+        return _versionProgressBlocks;
+    case ProgressScope::videoScanning:
+        break;
+    }
+    return _videoProgressBlocks;
+}
+
+std::shared_ptr<ProgressNotificationToken> FMDatabaseCatalogHelper::addProgressObserver(ProgressScope scope,
+                                                                                        ProgressBlock block) {
+    auto token = std::make_shared<FBDBProgressNotificationToken>(weak_from_this(), randomUUIDString());
+    progressQueue.sync([&] { blocksOf(scope)[token->uuid] = std::move(block); });
+    return token;
+}
+
+void FMDatabaseCatalogHelper::removeProgressObserver(const std::string& uuid) {
+    progressQueue.sync([&] {
+        _masterProgressBlocks.erase(uuid);
+        _versionProgressBlocks.erase(uuid);
+        _videoProgressBlocks.erase(uuid);
+    });
+}
+
+std::size_t FMDatabaseCatalogHelper::progressObserverCount() const {
+    return progressQueue.sync(
+        [&] { return _masterProgressBlocks.size() + _versionProgressBlocks.size() + _videoProgressBlocks.size(); });
+}
+
+std::vector<std::shared_ptr<Organizable>> FMDatabaseCatalogHelper::ancestors(const std::string& uuid,
+                                                                             bool includingSelf) const {
+    return organizableHelper.ancestors(uuid, includingSelf);
+}
+
+std::shared_ptr<Organizable> FMDatabaseCatalogHelper::root() const { return organizableHelper.root(); }
+
+bool FMDatabaseCatalogHelper::hasChildren(const Organizable& item) const { return organizableHelper.hasChildren(item); }
+
+} // namespace quor

@@ -1,0 +1,155 @@
+#pragma once
+
+// The second base class of SQLite catalog readers: one plain connection on the main database
+// instead of a connection pool, never a copy, no unloading, no file watching and no progress
+// objects of its own (observers can register, but the base never calls them). It shares with
+// GRDBDatabaseCatalogHelper the catalog URL, the configuration, the master-read target, the
+// organisable index and the observer registration.
+//
+// The connection only ever reads, and never leaves a file beside the source: a database in WAL mode
+// without its "-wal" and "-shm" files is read as unchangeable (immutable), one with a non-empty WAL
+// or journal but without its shared-memory file is not opened at all (this base makes no copies).
+//
+// Creation is two-step as for GRDBDatabaseCatalogHelper: make<Reader>(url, configuration, …).
+// A subclass overrides getCatalogType(), signature(), getInfo(), getCatalogName(),
+// mainDatabaseUrl(), catalogIsAPackage() and prepare().
+
+#include "catalog-library/Catalogs/CatalogHelper.h"
+#include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/OrganizableHelper.h"
+#include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+class FMDatabaseCatalogHelper;
+
+// A connection object on one database file, unopened until open().
+class FMDatabase {
+public:
+    explicit FMDatabase(std::filesystem::path path) : _path(std::move(path)) {}
+
+    const std::filesystem::path& path() const { return _path; }
+    // Opens the file read-only (see the top of this file); true when open. Never throws.
+    bool open();
+    void close() { _connection.reset(); }
+    bool isOpen() const { return _connection != nullptr; }
+    // The open connection; nullptr when closed.
+    Database* connection() const { return _connection.get(); }
+
+private:
+    std::filesystem::path _path;
+    std::unique_ptr<Database> _connection;
+};
+
+class FBDBProgressNotificationToken : public ProgressNotificationToken {
+public:
+    FBDBProgressNotificationToken(std::weak_ptr<FMDatabaseCatalogHelper> helper, std::string uuid)
+        : helper(std::move(helper)), uuid(std::move(uuid)) {}
+    void cancel() override;
+
+    std::weak_ptr<FMDatabaseCatalogHelper> helper;
+    std::string uuid;
+};
+
+class FMDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
+                                public virtual CatalogHelperWithProgress,
+                                public OrganizablePathResolver,
+                                public std::enable_shared_from_this<FMDatabaseCatalogHelper> {
+public:
+    template <class Reader, class... Arguments>
+    static std::shared_ptr<Reader> make(const std::optional<std::filesystem::path>& catalogUrl,
+                                        const CatalogHelperConfiguration& configuration, Arguments&&... arguments) {
+        auto reader = std::make_shared<Reader>(std::forward<Arguments>(arguments)...);
+        if (!static_cast<FMDatabaseCatalogHelper*>(reader.get())->init(catalogUrl, configuration))
+            return nullptr;
+        return reader;
+    }
+    template <class Reader, class... Arguments>
+    static std::shared_ptr<Reader> makeWithPath(const std::optional<std::string>& path,
+                                                const CatalogHelperConfiguration& configuration,
+                                                Arguments&&... arguments) {
+        if (!path)
+            return nullptr;
+        return make<Reader>(std::filesystem::path(*path), configuration, std::forward<Arguments>(arguments)...);
+    }
+
+    FMDatabaseCatalogHelper();
+    ~FMDatabaseCatalogHelper() override;
+    FMDatabaseCatalogHelper(const FMDatabaseCatalogHelper&) = delete;
+    FMDatabaseCatalogHelper& operator=(const FMDatabaseCatalogHelper&) = delete;
+
+    // Opens the connection (the hint is ignored) and registers the organisable items, whether or not
+    // the opening succeeded; gives whether it opened. Never throws.
+    bool Load(CatalogLoadingHint hint = CatalogLoadingHint::standard) override;
+    CatalogInfo getInfo() override;
+    std::shared_ptr<const CatalogSignature> signature() override;
+    CatalogType getCatalogType() const override;
+    std::string getCatalogName() const override;
+    std::filesystem::path catalogURL() const override;
+    const CatalogHelperConfiguration& configuration() const override;
+
+    void setTarget(std::shared_ptr<MasterTrigger> target) override;
+    void clearTarget() override;
+    std::shared_ptr<MasterTrigger> target() const { return _target; }
+
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
+    bool catalogIsAPackage() const override;
+
+    // The subclass's part of preparing a conversion.
+    virtual bool prepare(const std::shared_ptr<ConversionCoordinator>& coordinator);
+
+    // Opens the connection object; false without one or when it cannot be opened.
+    bool openDatabase();
+    void registerOrganizables();
+
+    // The integer (read as 64 bits) in the named column of the first row; nothing without a
+    // connection, on failure, without a row, or for NULL. Nothing is logged.
+    std::optional<std::int64_t> intValue(std::string_view sql, std::string_view column,
+                                         const StatementArguments& arguments = {});
+    // The distinct non-NULL texts of the named column; empty without a connection or on failure.
+    std::set<std::string> allStrings(std::string_view sql, std::string_view column,
+                                     const StatementArguments& arguments = {});
+
+    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope, ProgressBlock block) override;
+    void removeProgressObserver(const std::string& uuid);
+    std::size_t progressObserverCount() const;
+
+    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const override;
+    std::shared_ptr<Organizable> root() const override;
+    bool hasChildren(const Organizable& item) const override;
+
+    // The connection object (nullptr before a successful init()).
+    FMDatabase* database() const { return _database.get(); }
+
+protected:
+    // Stores the URL and configuration, checks the catalog's form and makes the (unopened)
+    // connection object on mainDatabaseUrl(). Overrides call it first.
+    virtual bool init(const std::optional<std::filesystem::path>& catalogUrl,
+                      const CatalogHelperConfiguration& configuration);
+
+    std::filesystem::path catalogUrl;
+    std::unique_ptr<FMDatabase> _database;
+    OrganizableHelper organizableHelper;
+    CatalogHelperConfiguration _configuration;
+    std::shared_ptr<MasterTrigger> _target;
+
+private:
+    std::map<std::string, ProgressBlock>& blocksOf(ProgressScope scope);
+
+    std::map<std::string, ProgressBlock> _masterProgressBlocks;
+    std::map<std::string, ProgressBlock> _versionProgressBlocks;
+    std::map<std::string, ProgressBlock> _videoProgressBlocks;
+    DispatchQueue progressQueue;
+};
+
+} // namespace quor

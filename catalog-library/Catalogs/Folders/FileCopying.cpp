@@ -1,0 +1,276 @@
+#include "catalog-library/Catalogs/Folders/FileCopying.h"
+
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemMessage(int error) { return std::strerror(error); }
+
+[[noreturn]] void fail(std::string_view reason, const fs::path& about, const std::string& detail) {
+    const std::string object = about.filename().string();
+    throw FileTaskError(std::string(reason), object, detail,
+                        std::string(reason) + " for '" + about.string() + "': " + detail);
+}
+
+// The source, opened for reading once it passed the rules (regular file; a link only into its own
+// folder or below).
+FileDescriptor openSource(const fs::path& from, std::string_view failureReason, struct stat& status) {
+    struct stat linkStatus {};
+    if (::lstat(from.c_str(), &linkStatus) != 0)
+        fail(failureReason, from, systemMessage(errno));
+
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a FIFO must not block the open
+    if (S_ISLNK(linkStatus.st_mode)) {
+        std::error_code error;
+        const fs::path target = fs::canonical(from, error);
+        const fs::path folder = fs::canonical(from.parent_path().empty() ? fs::path(".") : from.parent_path(), error);
+        if (error)
+            fail(failureReason, from, "the link cannot be resolved: " + error.message());
+        if (!isPathInside(target, folder))
+            fail(failureReason, from, "the file is a link leading out of its folder, to '" + target.string() + "'");
+    } else {
+        flags |= O_NOFOLLOW;
+    }
+
+    FileDescriptor fd(::open(from.c_str(), flags));
+    if (!fd.isOpen())
+        fail(failureReason, from, systemMessage(errno));
+    if (::fstat(fd.get(), &status) != 0)
+        fail(failureReason, from, systemMessage(errno));
+    if (!S_ISREG(status.st_mode)) {
+        const char* kind = S_ISDIR(status.st_mode)    ? "a folder"
+                           : S_ISFIFO(status.st_mode) ? "a FIFO"
+                           : S_ISSOCK(status.st_mode) ? "a socket"
+                           : (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) ? "a device"
+                                                                                  : "not a regular file";
+        fail(failureReason, from, std::string("the source is ") + kind + " and is not copied");
+    }
+    const int current = ::fcntl(fd.get(), F_GETFL);
+    if (current >= 0)
+        ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK);
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies every byte; errno tells why when false.
+bool copyBytes(int in, int out, off_t size) {
+    // The kernel copies (or shares extents) without a round trip through user space when it can.
+    off_t remaining = size;
+    bool kernelCopy = true;
+    while (kernelCopy && remaining > 0) {
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(remaining), 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM) {
+                kernelCopy = false;
+                break;
+            }
+            return false;
+        }
+        if (copied == 0)
+            break; // the file got shorter; copy what read() still gives
+        remaining -= copied;
+    }
+    if (kernelCopy && remaining == 0) {
+        // The file may have grown since fstat: take the rest too.
+        char probe[1];
+        const ssize_t more = ::read(in, probe, 1);
+        if (more == 0)
+            return true;
+        if (more < 0)
+            return false;
+        if (!writeAll(out, probe, 1))
+            return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+}
+
+void discard(ReservedFile& target) {
+    target.fd = FileDescriptor();
+    ::unlink(target.path.c_str());
+}
+
+std::string folderKey(const fs::path& folder, const std::string& stem, const std::string& extension) {
+    std::string key = folder.lexically_normal().string();
+    key += '\0';
+    key += stem;
+    key += '\0';
+    key += extension;
+    return key;
+}
+
+} // namespace
+
+FileTaskError::FileTaskError(std::string reason, std::string object, std::string detail, std::string message)
+    : Error(message), _reason(std::move(reason)), _object(std::move(object)), _detail(std::move(detail)) {}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (_fd >= 0)
+            ::close(_fd);
+        _fd = other.release();
+    }
+    return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+    if (_fd >= 0)
+        ::close(_fd);
+}
+
+int FileDescriptor::release() {
+    const int fd = _fd;
+    _fd = -1;
+    return fd;
+}
+
+std::pair<std::string, std::string> splitFileName(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size())
+        return {std::string(fileName), std::string()};
+    return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot + 1))};
+}
+
+std::string numberedFileName(std::string_view stem, std::string_view extension, std::uint64_t number) {
+    const std::string suffix = std::to_string(number) + (extension.empty() ? "" : "." + std::string(extension));
+    const std::size_t room = suffix.size() < maximumComponentBytes ? maximumComponentBytes - suffix.size() : 0;
+    return truncatedUTF8(stem, room) + suffix;
+}
+
+ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string& name, bool renameWhenTaken,
+                                       std::string_view reason) {
+    auto attempt = [&](const std::string& candidate) -> FileDescriptor {
+        {
+            std::lock_guard lock(_mutex);
+            ++_attempts;
+        }
+        const fs::path path = folder / candidate;
+        return FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    };
+
+    FileDescriptor fd = attempt(name);
+    if (fd.isOpen())
+        return {std::move(fd), folder / name};
+    if (errno != EEXIST)
+        fail(reason, folder / name, systemMessage(errno));
+    if (!renameWhenTaken)
+        fail(reason, folder / name, "a file of that name already exists");
+
+    const auto [stem, extension] = splitFileName(name);
+    const std::string key = folderKey(folder, stem, extension);
+    std::uint64_t number = 1;
+    {
+        std::lock_guard lock(_mutex);
+        auto& next = _nextNumber[key];
+        if (next == 0)
+            next = 1;
+        number = next;
+        // Claim the number now so that a concurrent caller starts past it.
+        ++next;
+    }
+    for (;; ++number) {
+        const std::string candidate = numberedFileName(stem, extension, number);
+        fd = attempt(candidate);
+        if (fd.isOpen()) {
+            std::lock_guard lock(_mutex);
+            auto& next = _nextNumber[key];
+            next = std::max(next, number + 1);
+            return {std::move(fd), folder / candidate};
+        }
+        if (errno != EEXIST)
+            fail(reason, folder / candidate, systemMessage(errno));
+        std::lock_guard lock(_mutex);
+        auto& next = _nextNumber[key];
+        next = std::max(next, number + 1);
+        number = next - 1; // another caller may have moved past us
+    }
+}
+
+std::uint64_t FreeNameRegistry::attempts() const {
+    std::lock_guard lock(_mutex);
+    return _attempts;
+}
+
+void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::string_view failureReason) {
+    struct stat status {};
+    FileDescriptor source;
+    try {
+        source = openSource(from, failureReason, status);
+    } catch (...) {
+        discard(target);
+        throw;
+    }
+    if (!copyBytes(source.get(), target.fd.get(), status.st_size)) {
+        const int error = errno;
+        discard(target);
+        fail(failureReason, from, systemMessage(error));
+    }
+    ::fchmod(target.fd.get(), status.st_mode & 0777);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::futimens(target.fd.get(), times) != 0) {
+        const int error = errno;
+        discard(target);
+        fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error));
+    }
+    const int fd = target.fd.release();
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(target.path.c_str());
+        fail(failureReason, from, systemMessage(error));
+    }
+}
+
+void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std::string_view failureReason) {
+    if (!writeAll(target.fd.get(), contents.data(), contents.size())) {
+        const int error = errno;
+        const fs::path path = target.path;
+        discard(target);
+        fail(failureReason, path, systemMessage(error));
+    }
+    const int fd = target.fd.release();
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(target.path.c_str());
+        fail(failureReason, target.path, systemMessage(error));
+    }
+}
+
+} // namespace quor

@@ -1,0 +1,105 @@
+#pragma once
+
+// How the writers put a file into the destination without ever overwriting anything: a target name is
+// reserved by creating it exclusively (O_EXCL), a taken name gets the next free "<stem><n>.<ext>",
+// and the copy goes into the reserved file, keeping the source's permissions and modification time.
+//
+// A source is copied only when it is a regular file. A FIFO, device, socket or folder is refused, and
+// a symbolic link is followed only when its target lies in the link's own folder or below it (a link
+// never leads the copy out of the source).
+
+#include "core/Base/Error.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace quor {
+
+// A failure of a file task. what() is the full text ("FileSystem error [Failed to copy a file] for
+// '/a/IMG.JPG': No such file or directory"); reason() the bracketed part, object() the file name the
+// failure is about, detail() the system's message.
+class FileTaskError : public Error {
+public:
+    FileTaskError(std::string reason, std::string object, std::string detail, std::string message);
+
+    const std::string& reason() const { return _reason; }
+    const std::string& object() const { return _object; }
+    const std::string& detail() const { return _detail; }
+
+private:
+    std::string _reason;
+    std::string _object;
+    std::string _detail;
+};
+
+// An open file descriptor, closed when the holder goes.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : _fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : _fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const { return _fd; }
+    bool isOpen() const { return _fd >= 0; }
+    int release();
+
+private:
+    int _fd = -1;
+};
+
+// A new, empty file created for one copy: nobody else got this path.
+struct ReservedFile {
+    FileDescriptor fd;
+    std::filesystem::path path;
+};
+
+// "IMG_0042.JPG" → ("IMG_0042", "JPG"); "archive.tar.gz" → ("archive.tar", "gz"); "README" → ("README",
+// ""); ".hidden" → (".hidden", ""). The extension follows the last "." that is neither first nor last.
+std::pair<std::string, std::string> splitFileName(std::string_view fileName);
+
+// "<stem><number>.<extension>" ("<stem><number>" without extension), the stem cut on a character
+// boundary so that the whole stays within 255 bytes.
+std::string numberedFileName(std::string_view stem, std::string_view extension, std::uint64_t number);
+
+// The free names of one run. For every folder, stem and extension it remembers the number after the
+// last one it handed out or found taken, so that N copies of one name into one folder cost O(N)
+// attempts in all instead of O(N²). Safe to use from several threads; the exclusive creation is what
+// keeps two callers (or two processes) apart, the memory only saves attempts.
+class FreeNameRegistry {
+public:
+    // Creates `folder`/`name` exclusively. When it exists and `renameWhenTaken`, creates the first
+    // "<stem><n>.<ext>" (n from 1, or from the remembered number) that does not exist. Throws
+    // FileTaskError when the name is taken and renaming is not allowed, or when creating fails.
+    // `name` must be a single path component.
+    ReservedFile reserve(const std::filesystem::path& folder, const std::string& name, bool renameWhenTaken,
+                         std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+    // Number of exclusive-creation attempts so far (for tests and benchmarks).
+    std::uint64_t attempts() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::unordered_map<std::string, std::uint64_t> _nextNumber;
+    std::uint64_t _attempts = 0;
+};
+
+// Copies the regular file `from` into the reserved file (which must be empty) and gives it the
+// source's permission bits (without set-user and set-group bits) and its access and modification
+// times. The source rules are those at the top of this file. On failure the reserved file is removed
+// and FileTaskError is thrown with `failureReason` as the bracketed reason.
+void copyIntoReservedFile(const std::filesystem::path& from, ReservedFile& target,
+                          std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+
+// Writes `contents` into a reserved file, closing it; removes the file and throws FileTaskError on
+// failure.
+void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std::string_view failureReason);
+
+} // namespace quor

@@ -1,0 +1,64 @@
+#pragma once
+
+// The XMP sidecars of a folder export: one task per copied master and per copied video, filed right
+// after the copy of the same file. The task finds the object in the coordinator's registries, builds
+// its metadata container and writes the container's XMP packet beside the copy, named after the
+// copy's final name (a copy that had to take another name gets a matching sidecar).
+//
+// A sidecar never overwrites anything: it is created exclusively. When two copies in one folder share
+// a stem (a RAW+JPEG pair, a photo and its video), the export plans which of them keeps the plain name
+// "<stem>.xmp" (a raw file first) and gives the others the second name "<file name>.xmp"
+// ("IMG_0042.JPG.xmp"); a plain name found taken at run time falls back to the second name too.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+enum class SidecarNaming {
+    plain,        // "<name without extension>.xmp"
+    fullFileName, // "<name with extension>.xmp"
+};
+
+// The sidecar name of a copy named `copyFileName`; nothing for a name that takes no extension (an
+// empty name).
+std::optional<std::string> sidecarFileName(const std::string& copyFileName, SidecarNaming naming);
+
+class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
+public:
+    FoldersMasterXMPCreationTask(std::filesystem::path fromPath, std::string masterUuid, std::filesystem::path toFolder,
+                                 SidecarNaming naming = SidecarNaming::plain)
+        : fromPath(std::move(fromPath)), masterUuid(std::move(masterUuid)), toFolder(std::move(toFolder)), naming(naming) {}
+
+    std::filesystem::path fromPath; // the master's file in the source
+    std::string masterUuid;
+    std::filesystem::path toFolder; // the folder holding the master's copy
+    SidecarNaming naming = SidecarNaming::plain;
+
+    std::string description() const override { return "FoldersMasterXMPCreationTask"; }
+    // Writes the sidecar from the master version's metadata (the master's own when the reader lists no
+    // master version). Nothing is written for an unknown master or one without metadata. Throws
+    // FileTaskError when the sidecar cannot be written.
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
+public:
+    FoldersVideoXMPCreationTask(std::filesystem::path fromPath, std::string videoUuid, std::filesystem::path toFolder,
+                                SidecarNaming naming = SidecarNaming::plain)
+        : fromPath(std::move(fromPath)), videoUuid(std::move(videoUuid)), toFolder(std::move(toFolder)), naming(naming) {}
+
+    std::filesystem::path fromPath;
+    std::string videoUuid;
+    std::filesystem::path toFolder;
+    SidecarNaming naming = SidecarNaming::plain;
+
+    std::string description() const override { return "FoldersVideoXMPCreationTask"; }
+    // As the master task, from the video's own metadata.
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

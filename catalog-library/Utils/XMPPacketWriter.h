@@ -1,0 +1,58 @@
+#pragma once
+
+// The metadata hub as the XMP sidecar writers see it, until the hub itself lands: a container built
+// from one catalog entity (what `MetaContainer(catalogEntity:)` does) that renders its metadata as an
+// XMP packet (`MetaContainer::xmpPacket(compact:)`). The metadata hub implements XMPPacketWriter and
+// installs its factory with setMetaContainerFactory(); tests install fakes. Without a factory no
+// container can be built, and the sidecar writers write nothing (as for an entity without metadata).
+
+#include "catalog-library/Catalogs/CatalogEntities.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quor {
+
+// One image's gathered metadata, rendered as an XMP packet.
+class XMPPacketWriter {
+public:
+    virtual ~XMPPacketWriter() = default;
+    // The complete packet (the x:xmpmeta document with its RDF description); the indented form when
+    // `compact` is false (the one sidecars store). Never fails; changes nothing.
+    virtual std::string xmpPacket(bool compact) const = 0;
+};
+
+// Builds the metadata container of a master, version or video definition; null when none can be
+// built. Called from the file phase, one call at a time.
+class MetaContainerFactory {
+public:
+    virtual ~MetaContainerFactory() = default;
+    virtual std::shared_ptr<const XMPPacketWriter> metaContainer(const CatalogObject& catalogEntity) const = 0;
+};
+
+namespace detail {
+struct MetaContainerFactorySlot {
+    std::mutex mutex;
+    std::shared_ptr<const MetaContainerFactory> factory;
+};
+inline MetaContainerFactorySlot& metaContainerFactorySlot() {
+    static MetaContainerFactorySlot slot;
+    return slot;
+}
+} // namespace detail
+
+// Installs the process-wide factory (null removes it).
+inline void setMetaContainerFactory(std::shared_ptr<const MetaContainerFactory> factory) {
+    auto& slot = detail::metaContainerFactorySlot();
+    std::lock_guard lock(slot.mutex);
+    slot.factory = std::move(factory);
+}
+
+inline std::shared_ptr<const MetaContainerFactory> metaContainerFactory() {
+    auto& slot = detail::metaContainerFactorySlot();
+    std::lock_guard lock(slot.mutex);
+    return slot.factory;
+}
+
+} // namespace quor
