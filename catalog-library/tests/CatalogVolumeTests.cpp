@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "core/Localization/Localized.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,8 @@ TEST(CatalogVolume, statusTexts)
     setLocalizationTable({});
     auto root = CatalogVolume::make("/Users/a.jpg", false, provider);
     ASSERT_TRUE(root);
-    EXPECT_EQ(root->statusText(provider), "Volume.Internal");
+    const std::string internal = localized("Volume.Internal", "", "Volume.Internal");
+    EXPECT_EQ(root->statusText(provider), internal);
     auto photos = CatalogVolume::make("/media/ann/Photos/2020/a.jpg", false, provider);
     EXPECT_EQ(photos->statusText(provider), "Read-Only");
     provider.volumes[1].volumeIsReadOnly = false;
@@ -156,7 +158,7 @@ TEST(CatalogVolume, statusTexts)
     provider.volumes[1].volumeIsReadOnly.reset();
     EXPECT_EQ(photos->statusText(provider), std::nullopt); // ejectable
     provider.volumes[1].volumeIsEjectable = false;
-    EXPECT_EQ(photos->statusText(provider), "Volume.Internal");
+    EXPECT_EQ(photos->statusText(provider), internal);
 }
 
 TEST(CatalogVolume, codingKeepsEveryFieldAndRequiresEveryKey)

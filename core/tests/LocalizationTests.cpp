@@ -1,9 +1,9 @@
 #include "core/Localization/Localized.h"
+#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -12,8 +12,7 @@ class LocalizationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        _folder = std::filesystem::temp_directory_path() / ("quor-localization-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(_folder);
+        _folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("LocalizationTest.");
     }
     void TearDown() override
     {

@@ -9,8 +9,8 @@
 // the kernel has them, so a reused process id is never hit.
 //
 // Destroying a Process whose child still runs ends the child (SIGTERM, then SIGKILL after a grace
-// period) and reaps it: no orphan, no zombie. A program meant to outlive us must do its own detaching
-// (xdg-open does).
+// period) and reaps it: no orphan, no zombie. So keep the Process until the program has done its work
+// (for xdg-open: waitUntilExit(), which returns once the file has been handed on).
 
 #include "platform/Process/FileHandle.h"
 #include "platform/Process/ProcessError.h"

@@ -660,7 +660,7 @@ std::string CatalogCreatorResult::csvReport(const std::optional<std::vector<Cata
 
 namespace {
 
-std::string quoted(const std::string& line)
+std::string quotedLine(const std::string& line)
 {
     std::string out = "\"";
     for (char c : line) {
@@ -704,7 +704,7 @@ std::string CatalogCreatorResult::description() const
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
             text += ", ";
-        text += quoted(lines[i].second);
+        text += quotedLine(lines[i].second);
     }
     text += "]";
     return text;

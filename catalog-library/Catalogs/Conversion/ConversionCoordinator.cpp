@@ -228,6 +228,11 @@ Observable<CatalogCreationState> ConversionCoordinator::exportCatalog(CatalogCre
 void ConversionCoordinator::cancel(std::function<void()> completion)
 {
     QUOR_CATALOG_LOG(LogLevel::debug, "cancel(completion:)", "cancel was called");
+    requestCancellation(std::move(completion));
+}
+
+void ConversionCoordinator::requestCancellation(std::function<void()> completion)
+{
     {
         std::lock_guard lock(_cancelMutex);
         _cancelCompletionHandler = completion ? std::move(completion) : [] {};

@@ -38,6 +38,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -122,6 +123,7 @@ public:
     // tasks join their lists.
     void add(CoordinatorTaskPtr task, CoordinatorTaskType type);
     template <class Task>
+        requires std::is_base_of_v<CoordinatorTask, Task>
     void add(Task task, CoordinatorTaskType type) {
         add(CoordinatorTaskPtr(std::make_shared<Task>(std::move(task))), type);
     }
@@ -220,6 +222,8 @@ public:
 protected:
     // For test doubles of the preparation: no reader, no creator.
     ConversionCoordinator();
+    // cancel() without its log line: stores the completion, then raises the flag.
+    void requestCancellation(std::function<void()> completion);
 
 private:
     void failPreparation(const Observer<CatalogReadingProgress>& observer, std::exception_ptr error);

@@ -71,6 +71,23 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
                     CatalogObjectProxy::taskError(std::move(name), std::move(description)));
 }
 
+void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CatalogCreatorError& e) {
+        if (e.code() == CatalogCreatorError::Code::failedToRunTask) {
+            QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
+                             "{}{}': {}", wording.creatorErrorText, e.name(), e.reason());
+            return;
+        }
+    } catch (...) {
+    }
+    QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
+                     wording.otherErrorText, task.description(),
+                     wording.localizedErrorText ? localizedDescription(error) : plainDescription(error));
+}
+
 void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name, const std::string& description)
 {
     result.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),

@@ -33,6 +33,8 @@ struct FailureWording {
     bool localizedErrorText;           // whether the error text is the localized description
 };
 
+// Logs one failed task at error level with the phase's wording.
+void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording);
 // Logs one failed task at error level with the phase's wording and records the issue: named after
 // failedToRunTask's name and reason, or the task's description and the error's localized description.
 void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task, std::exception_ptr error,

@@ -192,6 +192,8 @@ public:
 class FakeConversionCoordinator : public ConversionCoordinator {
 public:
     FakeConversionCoordinator() = default;
+    // Without the coordinator's log line, so tests of the preparation see only its own lines.
+    void cancel(std::function<void()> completion) override { requestCancellation(std::move(completion)); }
 };
 
 // The catalog library's log lines, captured: the first call hands the library a logger holding a

@@ -1,0 +1,248 @@
+// The phase runner of database writers: concurrent pre-tasks, then the database core and post tasks
+// in chunks of 50 (one write transaction per chunk, one savepoint per task), the file tasks one by one
+// outside any transaction, and the post-file tasks in chunks again.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "database/DatabaseQueue.h"
+
+#include <atomic>
+
+namespace quor {
+namespace {
+
+constexpr std::string_view kOperation = "runAllTasks(creator:context:stateObservable:creatorResult:)";
+
+constexpr phase_runner::FailureWording kPreWording{"Catalog creation error in preparation task '",
+                                                   "Unexpected error when running the preparation task '", false};
+constexpr phase_runner::FailureWording kCoreWording{"Catalog creation error in core task '",
+                                                    "Unexpected error when running a core task '", true};
+constexpr phase_runner::FailureWording kPostWording{"Catalog creation error in Post-DB task '",
+                                                    "Unexpected error when running a Post-DB task '", false};
+constexpr phase_runner::FailureWording kFileWording{"Catalog creation error in file task '",
+                                                    "Unexpected error in file task '", true};
+constexpr phase_runner::FailureWording kPostFileWording{"Catalog creation error in File Post-DB task '",
+                                                        "Unexpected error when running a File Post-DB task '", false};
+
+const OpaqueSignpostID& intervalID()
+{
+    static const OpaqueSignpostID id = makeSignpostID(QuorCatalogKitModule::signpostLog());
+    return id;
+}
+
+// One task's work inside its chunk: its own result and those of its secondary follow-up, counted
+// once the chunk is committed.
+using PendingResults = std::vector<TaskResultPtr>;
+
+struct ChunkedPhase {
+    const CoordinatorTaskList& tasks;
+    std::string_view intervalName;
+    phase_runner::FailureWording wording;
+    bool withSecondaryFollowUp;
+    // The message and progress published before the task that the counter designates.
+    std::function<void(std::size_t counter)> publishBefore;
+};
+
+// Runs the secondary follow-up of a task on the secondary database in one transaction; each follow-up
+// task in its own savepoint. Throws the first failure after rolling the whole follow-up back, so the
+// asking task fails and is rolled back as well: nothing of a failed task remains in either database.
+void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary, CoordinatorTaskContext& context,
+                 ConversionCoordinator& coordinator, PendingResults& pending)
+{
+    secondary.inDatabase([&](Database& db) {
+        Transaction transaction(db, TransactionKind::deferred);
+        PendingResults results;
+        for (const auto& task : followUp) {
+            if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
+                results.push_back(runnable->run(context, coordinator));
+            } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
+                Savepoint savepoint(db);
+                results.push_back(databaseTask->run(db, context, coordinator));
+                savepoint.release();
+            }
+        }
+        transaction.commit();
+        pending.insert(pending.end(), results.begin(), results.end());
+    });
+}
+
+} // namespace
+
+void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
+                                        const Observer<CatalogCreationState>& stateObservable,
+                                        CatalogCreatorResult& creatorResult)
+{
+    const auto& log = QuorCatalogKitModule::signpostLog();
+
+    // 1. Open.
+    CreatorDatabases databases;
+    try {
+        databases = creator.openDatabases();
+    } catch (...) {
+        const auto description = phase_runner::localizedDescription(std::current_exception());
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of error {}", description);
+        phase_runner::recordPhaseFailure(creatorResult, "Open destination databases", description);
+        return;
+    }
+    if (!databases.main) {
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of unknonwn error");
+        phase_runner::recordPhaseFailure(creatorResult, "Open destination databases",
+                                         "The destination database could not be opened");
+        return;
+    }
+
+    // 2. Count.
+    const std::size_t preCount = concurrentPreTasks.size();
+    const std::size_t total = preCount + coreTasks.size() + postTasks.size() + postFileTasks.size();
+    const std::size_t fileTotal = fileTasks.size() + postFileTasks.size();
+    std::atomic<std::size_t> counter{0};
+    auto fraction = [](std::size_t numerator, std::size_t denominator) {
+        return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
+    };
+
+    // 3. Pre-tasks.
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Concurrent Pre Tasks ({})", preCount);
+    QuorCatalogKitModule::signpostEvent("Running Concurrent Pre Tasks");
+    const bool preTasksRan = phase_runner::runConcurrentPreTasks(
+        *this, context, creatorResult, counter,
+        [&](std::size_t finished) {
+            phase_runner::publish(stateObservable, PREPARING_DB_MESSAGE,
+                                  creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
+        },
+        [](const CoordinatorTask& task, std::exception_ptr error) { phase_runner::logTaskFailure(task, error, kPreWording); },
+        kPreWording);
+    if (!preTasksRan)
+        return;
+
+    // The chunked database phase: one piece of work on the write connection.
+    auto runChunked = [&](const ChunkedPhase& phase, DatabaseQueue& queue) -> std::exception_ptr {
+        try {
+            queue.inDatabase([&](Database& db) {
+                const auto& tasks = phase.tasks;
+                for (std::size_t start = 0; start < tasks.size(); start += chunkSize) {
+                    if (isCancelled())
+                        return;
+                    Transaction transaction(db, TransactionKind::deferred);
+                    PendingResults pending;
+                    const std::size_t end = std::min(tasks.size(), start + chunkSize);
+                    for (std::size_t i = start; i < end; ++i) {
+                        if (isCancelled())
+                            break;
+                        const auto& task = tasks[i];
+                        if (log.isEnabled())
+                            signpostBegin(log, phase.intervalName, intervalID(), task->description());
+                        phase.publishBefore(counter.load());
+                        try {
+                            if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
+                                pending.push_back(runnable->run(context, *this));
+                            } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
+                                Savepoint savepoint(db);
+                                PendingResults taskResults{databaseTask->run(db, context, *this)};
+                                if (phase.withSecondaryFollowUp && taskResults.front() && taskResults.front()->success()) {
+                                    auto followUp = task->secondaryDatabaseTasks(*this);
+                                    if (followUp && databases.secondary)
+                                        runFollowUp(*followUp, *databases.secondary, context, *this, taskResults);
+                                }
+                                savepoint.release();
+                                pending.insert(pending.end(), taskResults.begin(), taskResults.end());
+                            }
+                        } catch (...) {
+                            phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(), phase.wording);
+                        }
+                        counter.fetch_add(1);
+                        if (log.isEnabled())
+                            signpostEnd(log, phase.intervalName, intervalID(), task->description());
+                    }
+                    QuorCatalogKitModule::signpostEvent("Committing chunk");
+                    transaction.commit(); // a failed commit is rolled back and thrown
+                    for (const auto& taskResult : pending) {
+                        if (taskResult)
+                            creatorResult.addTaskResult(*taskResult);
+                    }
+                }
+            });
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    };
+    auto phaseFailed = [&](std::exception_ptr error, std::string_view logText, const std::string& issueName) {
+        if (!error)
+            return;
+        const auto description = phase_runner::localizedDescription(error);
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}{}", logText, description);
+        phase_runner::recordPhaseFailure(creatorResult, issueName, description);
+    };
+
+    // 4. Core tasks.
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Tasks ({})", coreTasks.size());
+    QuorCatalogKitModule::signpostEvent("Running DB Tasks");
+    phaseFailed(runChunked({coreTasks, "Running DB Task", kCoreWording, true,
+                            [&](std::size_t n) {
+                                phase_runner::publish(stateObservable, WRITING_DB_MESSAGE,
+                                                      creator.databaseOperationsProgressStep().progress(fraction(n, total)));
+                            }},
+                           *databases.main),
+                "Unexpected error in Core task sequence: ", "Core task sequence");
+    // 5.
+    if (isCancelled())
+        return;
+
+    // 6. Post tasks.
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Post Tasks ({})", postTasks.size());
+    QuorCatalogKitModule::signpostEvent("Running DB Post Tasks");
+    counter = preCount + coreTasks.size();
+    phaseFailed(runChunked({postTasks, "Running Post-DB Task", kPostWording, false,
+                            [&](std::size_t n) {
+                                phase_runner::publish(stateObservable, POST_TASKS_MESSAGE,
+                                                      creator.databaseOperationsProgressStep().progress(fraction(n, total)));
+                            }},
+                           *databases.main),
+                "Unexpected error in Post-DB Task sequence: ", "Post-DB Task sequence");
+    // 7.
+    if (isCancelled())
+        return;
+
+    // 8. File tasks.
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all File Tasks ({})", fileTasks.size());
+    QuorCatalogKitModule::signpostEvent("Running File Tasks");
+    signpostBegin(log, "Running File Tasks", intervalID());
+    for (std::size_t i = 0; i < fileTasks.size(); ++i) {
+        if (isCancelled())
+            break;
+        const auto& task = fileTasks[i];
+        phase_runner::publish(stateObservable,
+                              fillLocalizedFormat(COPYING_FILES_MESSAGE, {std::to_string(i + 1), std::to_string(fileTasks.size())}),
+                              creator.fileOperationsProgressStep().progress(fraction(i, fileTotal)));
+        try {
+            if (auto taskResult = task->run(context, *this))
+                creatorResult.addTaskResult(*taskResult);
+        } catch (...) {
+            phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(), kFileWording);
+        }
+    }
+    signpostEnd(log, "Running File Tasks", intervalID());
+
+    // 9. Post-file tasks (announced also after a cancellation; the first check then ends them).
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", postFileTasks.size());
+    QuorCatalogKitModule::signpostEvent("Running DB Post Tasks");
+    counter = fileTasks.size();
+    phaseFailed(runChunked({postFileTasks, "Running File Post-DB Task", kPostFileWording, false,
+                            [&](std::size_t n) {
+                                phase_runner::publish(
+                                    stateObservable,
+                                    fillLocalizedFormat(POST_TASKS_MESSAGE, {std::to_string(n + 1), std::to_string(fileTotal)}),
+                                    creator.fileOperationsProgressStep().progress(fraction(n, fileTotal)));
+                            }},
+                           *databases.main),
+                "Unexpected error in File Post-DB Task sequence: ", "Post-DB FIle Task sequence");
+
+    // 10. Close.
+    if (isCancelled())
+        return;
+    creator.closeDatabases();
+}
+
+} // namespace quor

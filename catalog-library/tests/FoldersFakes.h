@@ -1,0 +1,101 @@
+#pragma once
+
+// Fakes of the folder export's tests: masters and videos that know their capture date, project and
+// reference state, a reader holding previews and counts, and a metadata-container factory whose XMP
+// packet names the entity it was built from.
+
+#include "catalog-library/Catalogs/Folders/FoldersAdjustmentQuality.h"
+#include "catalog-library/Catalogs/Folders/FoldersSourceModel.h"
+#include "catalog-library/Utils/XMPPacketWriter.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quor::testing {
+
+struct FolderMaster : public FakeMaster, public HasCaptureDate, public HasProjectName, public HasFileReference {
+    std::optional<Date> _captureDate;
+    std::optional<std::string> _projectName;
+    bool _fileIsReference = false;
+    std::function<void()> onFileName; // runs each time the file name is asked (to cancel mid-walk)
+
+    FolderMaster(std::string uuid, const std::filesystem::path& file) : FakeMaster(std::move(uuid), file.filename().string()) {
+        _masterPath = file.string();
+    }
+    std::optional<std::string> fileName() const override {
+        if (onFileName)
+            onFileName();
+        return FakeMaster::fileName();
+    }
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> projectName() const override { return _projectName; }
+    bool fileIsReference() const override { return _fileIsReference; }
+};
+
+struct FolderVideo : public FakeVideo, public HasCaptureDate, public HasProjectName {
+    std::optional<Date> _captureDate;
+    std::optional<std::string> _projectName;
+
+    FolderVideo(std::string uuid, const std::filesystem::path& file) : FakeVideo(std::move(uuid)) {
+        _videoPath = file.string();
+    }
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> projectName() const override { return _projectName; }
+};
+
+struct GradedStack : public FakeAdjustmentStack, public HasAdjustmentGradingFacts {
+    AdjustmentGradingFacts facts;
+    explicit GradedStack(AdjustmentGradingFacts facts = {}) : facts(std::move(facts)) { any = true; }
+    AdjustmentGradingFacts adjustmentGradingFacts() const override { return facts; }
+};
+
+// A full reader with a summary, previews of its versions (a file per version uuid) and failing
+// previews for chosen versions.
+class FolderReader : public FakeFullReader, public HasVersionPreviews {
+public:
+    CatalogInfo info;
+    std::map<std::string, std::filesystem::path> previewFiles; // version uuid → preview file
+    std::set<std::string> brokenPreviews;
+    std::vector<PreviewQualityRank> askedQualities;
+
+    FolderReader() {
+        info.photoCount = CatalogPhotoCount{};
+        info.videoCount = CatalogVideoCount{};
+    }
+    CatalogInfo getInfo() override { return info; }
+    VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition&,
+                                              PreviewQualityRank minimumQuality, const std::string&, bool) override {
+        askedQualities.push_back(minimumQuality);
+        if (brokenPreviews.count(version.uuid()))
+            throw Error("broken preview");
+        const auto found = previewFiles.find(version.uuid());
+        if (found == previewFiles.end())
+            return {};
+        return {std::make_shared<FolderMaster>("preview-" + version.uuid(), found->second), nullptr, std::nullopt};
+    }
+};
+
+// Packets read "<xmp entity='UUID'/>".
+class FakeMetaContainerFactory : public MetaContainerFactory {
+public:
+    std::set<std::string> withoutMetadata;
+
+    struct Container : XMPPacketWriter {
+        std::string uuid;
+        std::string xmpPacket(bool) const override { return "<xmp entity='" + uuid + "'/>"; }
+    };
+    std::shared_ptr<const XMPPacketWriter> metaContainer(const CatalogObject& entity) const override {
+        if (withoutMetadata.count(entity.uuid()))
+            return nullptr;
+        auto container = std::make_shared<Container>();
+        container->uuid = entity.uuid();
+        return container;
+    }
+};
+
+} // namespace quor::testing

@@ -1,0 +1,528 @@
+#include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
+
+#include "TestFolder.h"
+#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogNotifications.h"
+#include "catalog-library/Catalogs/CatalogSignature.h"
+#include "core/Localization/Localized.h"
+#include "platform/NotificationCenter/NotificationCenter.h"
+#include "support/FakeCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <sstream>
+
+using namespace quor;
+using quor::testing::TestFolder;
+namespace fs = std::filesystem;
+namespace notifications = quor::catalog_notifications;
+
+namespace {
+
+enum class JournalMode { rollback, wal };
+
+// A catalog database of `rows` items, closed again: a WAL database closed cleanly keeps its WAL
+// mode in its header but has no "-wal" or "-shm" file beside it.
+void makeDatabase(const fs::path& path, JournalMode mode, int rows = 3) {
+    Database db(path);
+    db.execute(mode == JournalMode::wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+    db.execute("CREATE TABLE Item (id INTEGER PRIMARY KEY, name TEXT)");
+    db.inTransaction(TransactionKind::immediate, [&](Database& d) {
+        for (int i = 1; i <= rows; ++i)
+            d.execute("INSERT INTO Item (id, name) VALUES (?, ?)", {i, i == 2 ? DatabaseValue() : DatabaseValue("item")});
+    });
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A reader of a made-up catalog kind: a single file, or a package holding "Catalog.sqlite".
+class TestReader : public GRDBDatabaseCatalogHelper, public virtual HasAlbums {
+public:
+    bool package = false;
+    bool openInApp = false;
+    std::optional<fs::path> lockFile;
+    std::optional<std::int64_t> capacity;
+    bool capacityFails = false;
+    std::vector<std::shared_ptr<AlbumDefinition>> albumList;
+
+    std::optional<fs::path> mainDatabaseUrl() const override {
+        return package ? catalogUrl / "Catalog.sqlite" : catalogUrl;
+    }
+    std::optional<fs::path> walDatabaseUrl() const override {
+        fs::path wal = *mainDatabaseUrl();
+        wal += "-wal";
+        return wal;
+    }
+    std::optional<fs::path> lockFileUrl() const override { return lockFile; }
+    bool shouldCopyDatabase(CatalogLoadingHint hint) override {
+        return hint == CatalogLoadingHint::forceCopy || openInApp;
+    }
+    bool isCurrentlyOpenInApp() override { return openInApp; }
+    bool catalogIsAPackage() const override { return package; }
+    CatalogType getCatalogType() const override { return CatalogType::Lightroom; }
+    std::string getCatalogName() const override { return catalogUrl.filename().string(); }
+    CatalogInfo getInfo() override {
+        CatalogInfo info(getCatalogType(), catalogUrl);
+        CatalogPhotoCount photos;
+        photos.otherMasterCount = itemCount();
+        photos.versionCount = photos.otherMasterCount;
+        info.photoCount = photos;
+        return info;
+    }
+    std::shared_ptr<const CatalogSignature> signature() override {
+        // Built once and kept, as the readers do.
+        if (!_signature) {
+            const auto count = itemCount();
+            _signature = std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Test", "1",
+                                                            count, count, 0, 0, 0, std::nullopt, std::nullopt,
+                                                            std::nullopt);
+        }
+        return _signature;
+    }
+    std::int64_t itemCount() {
+        if (!dbQueue)
+            return -1;
+        return dbQueue->read([](Database& db) { return fetchIntValue(db, "SELECT count(*) FROM Item").value_or(-1); });
+    }
+
+    std::set<std::string> albumIds() override { return {}; }
+    Albums albums() override { return albumList; }
+    std::optional<bool> isRootAlbum(const std::string&) override { return std::nullopt; }
+    std::shared_ptr<AlbumDefinition> album(const std::string&) override { return nullptr; }
+
+protected:
+    std::optional<std::int64_t> availableCapacityForCopies(const fs::path& folder) override {
+        if (capacityFails)
+            throw fs::filesystem_error("statfs", folder, std::make_error_code(std::errc::io_error));
+        return capacity ? capacity : GRDBDatabaseCatalogHelper::availableCapacityForCopies(folder);
+    }
+
+private:
+    std::shared_ptr<const CatalogSignature> _signature;
+};
+
+std::shared_ptr<TestReader> makeReader(const fs::path& url, bool package = false) {
+    // The package flag must be known before init() checks the catalog's form.
+    struct Maker : TestReader {
+        explicit Maker(bool isPackage) { package = isPackage; }
+    };
+    return GRDBDatabaseCatalogHelper::make<Maker>(url, CatalogHelperConfiguration{}, package);
+}
+
+bool allRemoved(const std::set<std::string>& paths) {
+    return std::none_of(paths.begin(), paths.end(), [](const std::string& path) { return fs::exists(path); });
+}
+
+} // namespace
+
+TEST(GRDBDatabaseCatalogHelperTests, RefusesTheWrongFormAtCreation) {
+    TestFolder folder;
+    const auto file = folder.path() / "Catalog.lrcat";
+    makeDatabase(file, JournalMode::rollback);
+    const auto package = folder.makeDirectory("Library.package");
+
+    EXPECT_TRUE(makeReader(file, false));
+    EXPECT_FALSE(makeReader(file, true)) << "a package reader on a single file";
+    EXPECT_FALSE(makeReader(package, false)) << "a single-file reader on a folder";
+    EXPECT_FALSE(makeReader(folder.path() / "missing.lrcat"));
+    EXPECT_FALSE(GRDBDatabaseCatalogHelper::make<TestReader>(std::nullopt, {}));
+    EXPECT_FALSE(GRDBDatabaseCatalogHelper::makeWithPath<TestReader>(std::nullopt, {}));
+    EXPECT_TRUE(GRDBDatabaseCatalogHelper::makeWithPath<TestReader>(file.string(), {}));
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, PackageWithoutItsDatabaseIsAnErrorNotANewDatabase) {
+    TestFolder folder;
+    const auto package = folder.makeDirectory("Library.package");
+    auto reader = makeReader(package, true);
+    ASSERT_TRUE(reader);
+    try {
+        reader->Load();
+        FAIL() << "loading a package without its database must fail";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+        EXPECT_EQ(error.payload(), localized("GRDBCatalogHelper.DatabaseFileMissing"));
+    }
+    EXPECT_TRUE(namesIn(package).empty()) << "nothing may be created inside the package";
+    EXPECT_FALSE(reader->isLoaded());
+}
+
+// Every way a source can be loaded, with its bytes and its folder unchanged in each.
+TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWithoutChangingTheSource) {
+    struct Case {
+        const char* name;
+        JournalMode mode;
+        CatalogLoadingHint hint;
+        bool openInApp;
+        bool lockFile;
+        bool openElsewhere; // another connection holds the database open (its WAL files exist)
+        bool expectInPlace;
+    };
+    const std::vector<Case> cases{
+        {"rollback", JournalMode::rollback, CatalogLoadingHint::standard, false, false, false, true},
+        {"rollback forced copy", JournalMode::rollback, CatalogLoadingHint::forceCopy, false, false, false, false},
+        {"rollback open in its application", JournalMode::rollback, CatalogLoadingHint::standard, true, false, false, false},
+        {"rollback with lock file", JournalMode::rollback, CatalogLoadingHint::standard, false, true, false, false},
+        {"rollback used by another connection", JournalMode::rollback, CatalogLoadingHint::standard, false, false, true, true},
+        {"wal closed cleanly", JournalMode::wal, CatalogLoadingHint::standard, false, false, false, false},
+        {"wal forced copy", JournalMode::wal, CatalogLoadingHint::forceCopy, false, false, false, false},
+        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const auto source = folder.path() / "Catalog.lrcat";
+        makeDatabase(source, c.mode);
+        std::unique_ptr<Database> other;
+        int expectedRows = 3;
+        if (c.openElsewhere) {
+            other = std::make_unique<Database>(source);
+            other->execute("PRAGMA wal_autocheckpoint = 0");
+            other->execute("INSERT INTO Item (id, name) VALUES (10, 'pending')"); // in the WAL for a WAL source
+            expectedRows = 4;
+        }
+        if (c.lockFile)
+            folder.makeFile("Catalog.lrcat.lock", "");
+        const std::string bytesBefore = fileBytes(source);
+        const auto namesBefore = namesIn(folder.path());
+
+        auto reader = makeReader(source);
+        ASSERT_TRUE(reader);
+        reader->openInApp = c.openInApp;
+        if (c.lockFile)
+            reader->lockFile = folder.path() / "Catalog.lrcat.lock";
+        ASSERT_TRUE(reader->Load(c.hint));
+        EXPECT_TRUE(reader->Load(c.hint)) << "a loaded reader answers true at once";
+        EXPECT_EQ(reader->isReadingInPlace(), c.expectInPlace);
+        EXPECT_EQ(reader->itemCount(), expectedRows);
+        EXPECT_EQ(reader->allStrings("SELECT name FROM Item", "NAME"),
+                  (c.openElsewhere ? std::set<std::string>{"item", "pending"} : std::set<std::string>{"item"}));
+
+        const auto copies = reader->pathsOfTemporaryFiles();
+        if (c.expectInPlace) {
+            EXPECT_EQ(reader->databaseUrl(), source);
+            EXPECT_TRUE(copies.empty());
+            EXPECT_THROW(reader->dbQueue->write([](Database& db) { db.execute("DELETE FROM Item"); }), DatabaseError);
+        } else {
+            ASSERT_TRUE(reader->databaseUrl());
+            EXPECT_EQ(reader->databaseUrl()->parent_path(), reader->temporaryFolder());
+            EXPECT_EQ(reader->databaseUrl()->extension(), ".db");
+            EXPECT_TRUE(fs::exists(*reader->databaseUrl()));
+            EXPECT_TRUE(copies.count(reader->databaseUrl()->string()));
+        }
+        EXPECT_EQ(namesIn(folder.path()), namesBefore) << "nothing may be created beside the source";
+
+        reader->unLoad();
+        EXPECT_FALSE(reader->isLoaded());
+        EXPECT_TRUE(allRemoved(copies)) << "unLoad() removes every copy";
+        EXPECT_FALSE(reader->Load(c.hint)) << "an unloaded reader does not load again";
+        EXPECT_FALSE(reader->isLoaded());
+
+        EXPECT_EQ(fileBytes(source), bytesBefore) << "the source's bytes must not change";
+        EXPECT_EQ(namesIn(folder.path()), namesBefore);
+        other.reset();
+    }
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, DestroyingALoadedReaderRemovesItsCopies) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::wal);
+    auto reader = makeReader(source);
+    ASSERT_TRUE(reader->Load());
+    const auto copies = reader->pathsOfTemporaryFiles();
+    ASSERT_FALSE(copies.empty());
+    reader.reset();
+    EXPECT_TRUE(allRemoved(copies));
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, FreeSpaceCheckCountsTwiceTheDatabase) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    const auto size = static_cast<std::int64_t>(fs::file_size(source));
+
+    auto exact = makeReader(source);
+    exact->capacity = 2 * size;
+    EXPECT_TRUE(exact->Load(CatalogLoadingHint::forceCopy));
+
+    auto tooSmall = makeReader(source);
+    tooSmall->capacity = 2 * size - 1;
+    try {
+        tooSmall->Load(CatalogLoadingHint::forceCopy);
+        FAIL();
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.payload(), localized("GRDBCatalogHelper.NotEnoughSpaceOnDisk"));
+    }
+    EXPECT_FALSE(tooSmall->isLoaded());
+
+    auto unknown = makeReader(source);
+    unknown->capacityFails = true;
+    try {
+        unknown->Load(CatalogLoadingHint::forceCopy);
+        FAIL();
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.payload(), localized("GRDBCatalogHelper.CannotDetermineIfCopyCanBeMade"));
+    }
+    EXPECT_FALSE(unknown->Load(CatalogLoadingHint::forceCopy)) << "a failed load is not retried";
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, QueriesGiveNothingInsteadOfFailing) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    auto reader = makeReader(source);
+    EXPECT_TRUE(reader->allStrings("SELECT name FROM Item", "name").empty()) << "not loaded";
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(reader->allStrings("SELECT name FROM Item WHERE id > ?", "name", {0}), std::set<std::string>{"item"});
+    EXPECT_EQ(reader->allStrings(SQLLiteral("SELECT name FROM Item WHERE id = ?", {3}), "name"),
+              std::set<std::string>{"item"});
+
+    auto log = quor::testing::catalogLogCapture();
+    log->clear();
+    EXPECT_TRUE(reader->allStrings("SELECT name FROM Item", "nosuchcolumn").empty());
+    EXPECT_TRUE(reader->allStrings("SELECT nothing FROM Nowhere", "nothing").empty());
+    const auto messages = log->messages();
+    EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                            [](const std::string& m) { return m.find("Unexpected DB error while executing") != std::string::npos; }),
+              2);
+
+    reader->dbQueue->read([](Database& db) {
+        EXPECT_EQ(fetchIntValue(db, "SELECT count(*) FROM Item"), 3);
+        EXPECT_EQ(fetchIntValue(db, "SELECT name FROM Item WHERE id = 2"), std::nullopt) << "NULL";
+        EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Item WHERE id > 99"), std::nullopt) << "no row";
+        EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Nowhere"), std::nullopt) << "failing query";
+        EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Item WHERE id = ?", {1, 2}), std::nullopt) << "arguments unbound";
+    });
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, ConfigurationOptionsAreReplacedAndRemovedWhole) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    CatalogHelperConfiguration configuration;
+    configuration.backingArray = {CatalogHelperConfigurationOption::skipReadAdjustments,
+                                  CatalogHelperConfigurationOption::skipReadRawDataFromDisk,
+                                  CatalogHelperConfigurationOption::skipReadAdjustments};
+    auto reader = GRDBDatabaseCatalogHelper::make<TestReader>(source, configuration);
+    ASSERT_TRUE(reader);
+    reader->addConfigurationOption(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    EXPECT_EQ(reader->configuration().size(), 3u);
+    reader->removeConfigurationOption(CatalogHelperConfigurationOption::skipReadAdjustments);
+    EXPECT_EQ(reader->configuration().backingArray,
+              std::vector<CatalogHelperConfigurationOption>{CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, OrganizablesAreRegisteredAfterLoadingAndReleasedByUnload) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    auto reader = makeReader(source);
+    auto top = std::make_shared<quor::testing::FakeOrganizable>("top", std::nullopt, "Top");
+    auto child = std::make_shared<quor::testing::FakeOrganizable>("child", "top", "Child");
+    reader->albumList = {top, child};
+    ASSERT_TRUE(reader->Load());
+    ASSERT_TRUE(reader->root());
+    EXPECT_EQ(reader->root()->uuid(), "top");
+    EXPECT_EQ(reader->ancestors("child", true).size(), 2u);
+    reader->unLoad();
+    EXPECT_FALSE(reader->root());
+    EXPECT_TRUE(reader->ancestors("child", true).empty());
+}
+
+// --- Progress
+
+TEST(GRDBDatabaseCatalogHelperTests, ProgressObserversAreToldAtSignificantSteps) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    auto reader = makeReader(source);
+
+    std::vector<std::int64_t> masterSteps;
+    std::vector<std::int64_t> versionSteps;
+    auto masterToken = reader->addProgressObserver(
+        ProgressScope::masterScanning, [&](const std::shared_ptr<Progress>& p) { masterSteps.push_back(p->completedUnitCount()); });
+    auto versionToken = reader->addProgressObserver(
+        ProgressScope::versionScanning, [&](const std::shared_ptr<Progress>& p) { versionSteps.push_back(p->completedUnitCount()); });
+
+    // Without a progress object nothing happens.
+    reader->updateProgress(ProgressScope::masterScanning, 5);
+    reader->reportProgress(ProgressScope::masterScanning);
+    EXPECT_TRUE(masterSteps.empty());
+
+    // 1,000 items: every 11th (a step of more than 1 %), then the last two.
+    reader->setProgress(ProgressScope::masterScanning, std::make_shared<Progress>(1000));
+    for (std::int64_t n = 1; n <= 1000; ++n)
+        reader->updateProgress(ProgressScope::masterScanning, n);
+    std::vector<std::int64_t> expected;
+    for (std::int64_t n = 11; n <= 990; n += 11)
+        expected.push_back(n);
+    expected.push_back(999);
+    expected.push_back(1000);
+    EXPECT_EQ(masterSteps, expected);
+    EXPECT_TRUE(versionSteps.empty()) << "a version observer hears nothing of masters";
+
+    // 50 items: every item is a step of 2 %.
+    reader->setProgress(ProgressScope::versionScanning, std::make_shared<Progress>(50));
+    for (std::int64_t n = 1; n <= 50; ++n)
+        reader->updateProgress(ProgressScope::versionScanning, n);
+    EXPECT_EQ(versionSteps.size(), 50u);
+
+    EXPECT_EQ(reader->progressObserverCount(), 2u);
+    reader->removeProgressObserver("no such observer");
+    EXPECT_EQ(reader->progressObserverCount(), 2u);
+    masterToken->cancel();
+    masterToken->cancel();
+    EXPECT_EQ(reader->progressObserverCount(), 1u);
+    reader->unLoad();
+    EXPECT_EQ(reader->progressObserverCount(), 0u) << "unLoad() empties the observers";
+    reader.reset();
+    versionToken->cancel(); // the reader is gone: nothing happens
+}
+
+// --- File watching
+
+namespace {
+
+// Collects the catalog notifications posted while it lives.
+class NotificationRecorder {
+public:
+    NotificationRecorder() {
+        auto& center = NotificationCenter::defaultCenter();
+        for (auto name : {notifications::CatalogFileContentDidStartMonitoring, notifications::CatalogFileContentDidChange,
+                          notifications::CatalogFileContentWillChange}) {
+            _observations.emplace_back(center, center.addObserver(std::string(name), nullptr, std::nullopt,
+                                                                  [this](const Notification& n) {
+                                                                      std::lock_guard lock(_mutex);
+                                                                      _received.push_back(n);
+                                                                      _changed.notify_all();
+                                                                  }));
+        }
+    }
+    std::vector<Notification> received() {
+        std::lock_guard lock(_mutex);
+        return _received;
+    }
+    std::optional<Notification> waitFor(std::string_view name, const void* object, std::chrono::milliseconds timeout) {
+        std::unique_lock lock(_mutex);
+        std::optional<Notification> found;
+        _changed.wait_for(lock, timeout, [&] {
+            for (const auto& n : _received)
+                if (n.name == name && n.object == object)
+                    found = n;
+            return found.has_value();
+        });
+        return found;
+    }
+    void clear() {
+        std::lock_guard lock(_mutex);
+        _received.clear();
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<Notification> _received;
+    std::vector<NotificationObservation> _observations;
+};
+
+} // namespace
+
+TEST(GRDBDatabaseCatalogHelperTests, MonitoringPostsStartAndStopNotifications) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    auto reader = makeReader(source);
+    NotificationRecorder recorder;
+
+    reader->setMonitorForChange(false); // never watched: posts, stops nothing
+    EXPECT_FALSE(reader->watcher());
+    reader->setMonitorForChange(true);
+    ASSERT_TRUE(reader->watcher());
+    EXPECT_FALSE(reader->watcher()->watchingPaths()) << "paths are given while loading";
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(reader->watcher()->watchingPaths(),
+              (std::vector<std::string>{source.string(), source.string() + "-wal"}));
+    const auto received = recorder.received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0].name, notifications::CatalogFileContentDidChange);
+    EXPECT_EQ(received[1].name, notifications::CatalogFileContentDidStartMonitoring);
+    EXPECT_EQ(received[1].object, nullptr);
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, OnlyAPlainContentChangeAnnouncesAChange) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    auto reader = makeReader(source);
+    ASSERT_TRUE(reader->Load());
+    NotificationRecorder recorder;
+
+    reader->fileEventsDidArrive({FileEvent(source.string(), 0x11400 | 0x100, 7), FileEvent(std::nullopt, 0x200, 8)});
+    EXPECT_TRUE(recorder.received().empty());
+    reader->fileEventsDidArrive({FileEvent(source.string(), 0x11400, 9)});
+    const auto received = recorder.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].object, reader.get());
+    const PropertyValue info(*received[0].userInfo);
+    EXPECT_EQ(info[notifications::CatalogFileContentChangePathKey].stringValue(), source.string());
+    EXPECT_EQ(info[notifications::CatalogFileContentChangeOldSignatureKey]["_hash"].stringValue(),
+              reader->signature()->hash());
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, AWriteToTheWatchedDatabaseAnnouncesTheOldSignature) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    auto reader = makeReader(source);
+    reader->setMonitorForChange(true);
+    ASSERT_TRUE(reader->Load());
+    ASSERT_TRUE(reader->isReadingInPlace());
+    const std::string oldDigest = reader->signature()->hash();
+    NotificationRecorder recorder;
+
+    {
+        Database writer(source);
+        writer.execute("INSERT INTO Item (id, name) VALUES (50, 'new')");
+    }
+    const auto notification =
+        recorder.waitFor(notifications::CatalogFileContentWillChange, reader.get(), std::chrono::seconds(5));
+    ASSERT_TRUE(notification) << "no CatalogFileContentWillChange within 5 s";
+    const PropertyValue info(*notification->userInfo);
+    EXPECT_EQ(info[notifications::CatalogFileContentChangePathKey].stringValue(), source.string());
+    const auto& old = info[notifications::CatalogFileContentChangeOldSignatureKey];
+    EXPECT_EQ(old["_hash"].stringValue(), oldDigest);
+    EXPECT_EQ(old["masterCount"].intValue(), 3) << "the signature of before the write";
+    EXPECT_EQ(reader->itemCount(), 4);
+
+    // Switched off, the watcher is stopped: later writes announce nothing.
+    reader->setMonitorForChange(false);
+    recorder.clear();
+    {
+        Database writer(source);
+        writer.execute("INSERT INTO Item (id, name) VALUES (51, 'newer')");
+    }
+    EXPECT_FALSE(recorder.waitFor(notifications::CatalogFileContentWillChange, reader.get(), std::chrono::milliseconds(300)));
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, MissingOverrideStopsTheProgram) {
+    struct Incomplete : GRDBDatabaseCatalogHelper {};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Incomplete().walDatabaseUrl(), "The method walDatabaseUrl\\(\\) needs to be implemented in the final class");
+}

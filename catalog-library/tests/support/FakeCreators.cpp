@@ -1,0 +1,165 @@
+#include "catalog-library/tests/support/FakeCreators.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "platform/Dispatch/Dispatch.h"
+
+namespace quor::testing {
+
+TaskResultPtr FakeRunnableTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
+{
+    return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
+}
+
+TaskResultPtr FakeConcurrentTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
+{
+    return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
+}
+
+TaskResultPtr FakeFileTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
+{
+    return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
+}
+
+TaskResultPtr FakeDatabaseTask::run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
+{
+    return body ? body(db, context, coordinator) : BasicTaskResult::defaultSuccess();
+}
+
+std::shared_ptr<FakeDatabaseTask> insertTask(std::string value, std::exception_ptr failure)
+{
+    auto name = "Insert " + value;
+    return std::make_shared<FakeDatabaseTask>(name, [value, failure](Database& db, CoordinatorTaskContext&,
+                                                                     ConversionCoordinator&) -> TaskResultPtr {
+        db.execute("INSERT INTO item(value) VALUES (?)", {value});
+        if (failure)
+            std::rethrow_exception(failure);
+        return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+    });
+}
+
+void FakeCreatorBase::prepare()
+{
+    ++prepareCount;
+    if (prepareError)
+        std::rethrow_exception(prepareError);
+    _isPrepared = true;
+}
+
+void FakeCreatorBase::close()
+{
+    ++closeCount;
+    if (closeError)
+        std::rethrow_exception(closeError);
+}
+
+void FakeCreatorBase::exportWith(ConversionCoordinator& coordinator, const CatalogCreatorCompletionHandler& completionHandler,
+                                 const Observer<CatalogCreationState>& observable,
+                                 const std::function<void(CatalogCreatorResult&)>& runPhases)
+{
+    ++exportCount;
+    CatalogCreatorResult result(static_cast<std::int64_t>(coordinator.masterPhotoUuids.size()),
+                                static_cast<std::int64_t>(coordinator.versionPhotoUuids.size()),
+                                static_cast<std::int64_t>(coordinator.masterVideoUuids.size()),
+                                static_cast<std::int64_t>(coordinator.versionVideoUuids.size()), 0, 0,
+                                CatalogCreatorMLUsageState::disabledByCreator);
+    if (buildTasks)
+        buildTasks(coordinator);
+    std::exception_ptr failure;
+    try {
+        runPhases(result);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (coordinator.isCancelled()) {
+        coordinator.clearCancellation();
+        result.isCancelled = true;
+        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
+    } else if (failure) {
+        observable.onError(failure);
+    } else {
+        observable.onCompleted();
+    }
+    lastResult = result;
+    if (completionHandler)
+        DispatchQueue::main().async([completionHandler, result] { completionHandler(result); });
+}
+
+FakeDatabaseCreator::FakeDatabaseCreator(std::filesystem::path folder, bool withSecondary)
+    : mainPath(folder / "main.sqlite"), secondaryPath(folder / "secondary.sqlite"), withSecondary(withSecondary)
+{
+    for (const auto& path : {mainPath, secondaryPath}) {
+        Database db(path);
+        db.execute("CREATE TABLE IF NOT EXISTS item(value TEXT)");
+    }
+}
+
+CreatorDatabases FakeDatabaseCreator::openDatabases()
+{
+    if (openError)
+        std::rethrow_exception(openError);
+    if (openNoMain)
+        return {};
+    Configuration configuration;
+    auto recorded = statements;
+    configuration.traceStatement = [recorded](std::string_view sql) { recorded->emplace_back(sql); };
+    _open.main = std::make_shared<DatabaseQueue>(mainPath, configuration);
+    if (withSecondary)
+        _open.secondary = std::make_shared<DatabaseQueue>(secondaryPath);
+    return _open;
+}
+
+void FakeDatabaseCreator::closeDatabases()
+{
+    ++closeDatabasesCount;
+    _open = {};
+}
+
+void FakeDatabaseCreator::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                                   const Observer<CatalogCreationState>& observable)
+{
+    exportWith(coordinator, completionHandler, observable,
+               [&](CatalogCreatorResult& result) { coordinator.runAllTasks(*this, context, observable, result); });
+}
+
+std::vector<std::string> FakeDatabaseCreator::values(bool secondary) const
+{
+    Database db(secondary ? secondaryPath : mainPath);
+    std::vector<std::string> out;
+    db.forEachRow("SELECT value FROM item ORDER BY rowid", {}, [&](const Row& row) {
+        out.push_back(row.get<std::string>(0));
+    });
+    return out;
+}
+
+std::size_t FakeDatabaseCreator::commitCount() const
+{
+    std::size_t count = 0;
+    for (const auto& sql : *statements) {
+        if (sql.rfind("COMMIT", 0) == 0)
+            ++count;
+    }
+    return count;
+}
+
+void FakeFileCreator::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                               const Observer<CatalogCreationState>& observable)
+{
+    exportWith(coordinator, completionHandler, observable,
+               [&](CatalogCreatorResult& result) { coordinator.runAllTasks(*this, context, observable, result); });
+}
+
+Observer<CatalogCreationState> StateRecorder::observer()
+{
+    return Observer<CatalogCreationState>([this](const CatalogCreationState& s) { states.push_back(s); },
+                                          [this](std::exception_ptr e) { error = e; }, [this] { completed = true; });
+}
+
+std::vector<double> StateRecorder::progress() const
+{
+    std::vector<double> values;
+    for (const auto& s : states)
+        values.push_back(s.mainProgress.value_or(-1));
+    return values;
+}
+
+} // namespace quor::testing

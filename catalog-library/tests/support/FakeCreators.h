@@ -1,0 +1,181 @@
+#pragma once
+
+// Test doubles of the writer side of a conversion, reused by the tests of every later writer: tasks
+// whose work is a closure, a task context, an option set, and a database creator and a file-based
+// creator whose export files the tasks a test scripts and runs them through the coordinator.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "database/DatabaseQueue.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quor::testing {
+
+using RunBody = std::function<TaskResultPtr(CoordinatorTaskContext&, ConversionCoordinator&)>;
+using DatabaseRunBody = std::function<TaskResultPtr(Database&, CoordinatorTaskContext&, ConversionCoordinator&)>;
+
+// A runnable task (core, post or post-file); its body defaults to the shared success.
+struct FakeRunnableTask : public RunnableCoordinatorTask {
+    std::string name;
+    RunBody body;
+    explicit FakeRunnableTask(std::string name, RunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    std::string description() const override { return name; }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+struct FakeConcurrentTask : public ConcurrentCoordinatorTask {
+    std::string name;
+    RunBody body;
+    explicit FakeConcurrentTask(std::string name, RunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    std::string description() const override { return name; }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+struct FakeFileTask : public FileBasedCoordinatorTask {
+    std::string name;
+    RunBody body;
+    explicit FakeFileTask(std::string name, RunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    std::string description() const override { return name; }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+// A database task; `followUp` is what it answers to secondaryDatabaseTasks().
+struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
+    std::string name;
+    DatabaseRunBody body;
+    std::optional<CoordinatorTaskList> followUp;
+    explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    std::string description() const override { return name; }
+    std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override { return followUp; }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+// Neither runnable nor a database task.
+struct FakeInertTask : public CoordinatorTask {
+    std::string name = "Inert";
+    std::string description() const override { return name; }
+};
+
+// A database task inserting `value` into table "item" (see FakeDatabaseCreator), then failing with
+// `failure` when one is given (after its insert, to show the rollback).
+std::shared_ptr<FakeDatabaseTask> insertTask(std::string value, std::exception_ptr failure = nullptr);
+
+struct FakeTaskContext : public CoordinatorTaskContext {
+    std::string description() const override { return "FakeTaskContext"; }
+};
+
+struct FakeCreatorOptions : public CatalogCreatorOptions {
+    CatalogType type = CatalogType::Unknown;
+    std::string name = "Converted";
+    std::string folder;
+    std::optional<std::string> uuid;
+
+    CatalogType catalogType() const override { return type; }
+    std::string outputName() const override { return name; }
+    std::string outputFolderPath() const override { return folder; }
+    std::optional<std::string> outputUUID() const override { return uuid; }
+    void setOutputUUID(std::optional<std::string> value) override { uuid = std::move(value); }
+    bool copyReferencedMasterFiles() const override { return false; }
+    bool exportSidecarXMP() const override { return false; }
+    bool ignoreVideos() const override { return false; }
+    bool adjustDevelopSettingsUsingML() const override { return false; }
+    FolderLayoutType folderLayout() const override { return FolderLayoutType::Flat; }
+    PreviewImportType previewImportType() const override { return PreviewImportType::Never; }
+    PreviewImportQuality previewImportQuality() const override { return PreviewImportQuality::AnySize; }
+    std::string previewFileNameSuffix() const override { return {}; }
+    bool applyPreviewSuffixToVersionName() const override { return false; }
+};
+
+// What both fake creators share: scripted preparation, task building and the export's ending.
+class FakeCreatorBase : public virtual CatalogCreator {
+public:
+    FakeCreatorOptions _options;
+    std::exception_ptr prepareError;
+    std::exception_ptr closeError;
+    int prepareCount = 0;
+    int closeCount = 0;
+    int exportCount = 0;
+    bool _isPrepared = false;
+    // Files the run's tasks (called at the start of each export).
+    std::function<void(ConversionCoordinator&)> buildTasks;
+    FakeTaskContext context;
+    // The result of the last export (also handed to the completion handler on the main queue).
+    std::optional<CatalogCreatorResult> lastResult;
+
+    const CatalogCreatorOptions& options() const override { return _options; }
+    void prepare() override;
+    bool isPrepared() const override { return _isPrepared; }
+    void close() override;
+    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
+        return AdjustmentConversionQuality::unknown;
+    }
+    std::optional<std::filesystem::path> openableURL() const override { return std::nullopt; }
+
+protected:
+    // Builds the tasks, runs `runPhases`, then ends the stream: onError(cancelled) after a
+    // cancellation (clearing it), onError with a thrown error, else onCompleted; the completion runs
+    // on the main queue.
+    void exportWith(ConversionCoordinator& coordinator, const CatalogCreatorCompletionHandler& completionHandler,
+                    const Observer<CatalogCreationState>& observable,
+                    const std::function<void(CatalogCreatorResult&)>& runPhases);
+};
+
+// A database writer over one SQLite file holding the table item(value TEXT); a secondary file with
+// the same table when `withSecondary` is set. Every statement's SQL is recorded in `statements`.
+class FakeDatabaseCreator : public FakeCreatorBase, public DatabaseCatalogCreator {
+public:
+    explicit FakeDatabaseCreator(std::filesystem::path folder, bool withSecondary = false);
+
+    std::filesystem::path mainPath;
+    std::filesystem::path secondaryPath;
+    bool withSecondary = false;
+    std::exception_ptr openError;
+    bool openNoMain = false;
+    int closeDatabasesCount = 0;
+    std::shared_ptr<std::vector<std::string>> statements = std::make_shared<std::vector<std::string>>();
+
+    CreatorDatabases openDatabases() override;
+    void closeDatabases() override;
+    CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.5, 1.0}; }
+    CreatorProgressStep databaseOperationsProgressStep() const override { return {"databaseOperations", 0.0, 0.5}; }
+    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                  const Observer<CatalogCreationState>& observable) override;
+
+    // The values in table item of the main (or secondary) database, in rowid order.
+    std::vector<std::string> values(bool secondary = false) const;
+    // How many COMMIT statements the main connection ran.
+    std::size_t commitCount() const;
+
+private:
+    CreatorDatabases _open;
+};
+
+// A file-only writer with the folder writer's steps (0.40…0.50 preparation, 0.50…1.00 files).
+class FakeFileCreator : public FakeCreatorBase, public FileBasedCatalogCreator {
+public:
+    CreatorProgressStep filePreparationProgressStep() const override { return {"filePreparationOperations", 0.4, 0.5}; }
+    CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.5, 1.0}; }
+    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                  const Observer<CatalogCreationState>& observable) override;
+};
+
+// Records the states of a run.
+struct StateRecorder {
+    std::vector<CatalogCreationState> states;
+    std::exception_ptr error;
+    bool completed = false;
+    Observer<CatalogCreationState> observer();
+    std::vector<double> progress() const;
+};
+
+} // namespace quor::testing
