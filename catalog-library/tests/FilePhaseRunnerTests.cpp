@@ -92,8 +92,8 @@ TEST_F(FilePhaseRunner, everyThrowingTaskBecomesAnIssueNamedAfterIt)
     // Two lines per failure: the task, then the error.
     auto messages = capture->messages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in run for file task Copy IMG_1.JPG"), messages.end());
-    // The inert core task still takes its place in the progress: 3 core tasks before the post task.
-    EXPECT_DOUBLE_EQ(*recorder.states[2].mainProgress, 0.4 + 0.1 * 2.0 / 4.0);
+    // The inert core task still takes its place in the progress: 2 core tasks before the post task.
+    EXPECT_DOUBLE_EQ(*recorder.states[2].mainProgress, 0.4 + 0.1 * 2.0 / 3.0);
 }
 
 } // namespace

@@ -173,16 +173,19 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         bool lockFile;
         bool openElsewhere; // another connection holds the database open (its WAL files exist)
         bool expectInPlace;
+        // Copied file by file: a WAL source whose "-wal" and "-shm" files are absent, since a
+        // connection on it would create them; every other copy is an online backup.
+        bool expectFileCopy;
     };
     const std::vector<Case> cases{
-        {"rollback", JournalMode::rollback, CatalogLoadingHint::standard, false, false, false, true},
-        {"rollback forced copy", JournalMode::rollback, CatalogLoadingHint::forceCopy, false, false, false, false},
-        {"rollback open in its application", JournalMode::rollback, CatalogLoadingHint::standard, true, false, false, false},
-        {"rollback with lock file", JournalMode::rollback, CatalogLoadingHint::standard, false, true, false, false},
-        {"rollback used by another connection", JournalMode::rollback, CatalogLoadingHint::standard, false, false, true, true},
-        {"wal closed cleanly", JournalMode::wal, CatalogLoadingHint::standard, false, false, false, false},
-        {"wal forced copy", JournalMode::wal, CatalogLoadingHint::forceCopy, false, false, false, false},
-        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false},
+        {"rollback", JournalMode::rollback, CatalogLoadingHint::standard, false, false, false, true, false},
+        {"rollback forced copy", JournalMode::rollback, CatalogLoadingHint::forceCopy, false, false, false, false, false},
+        {"rollback open in its application", JournalMode::rollback, CatalogLoadingHint::standard, true, false, false, false, false},
+        {"rollback with lock file", JournalMode::rollback, CatalogLoadingHint::standard, false, true, false, false, false},
+        {"rollback used by another connection", JournalMode::rollback, CatalogLoadingHint::standard, false, false, true, true, false},
+        {"wal closed cleanly", JournalMode::wal, CatalogLoadingHint::standard, false, false, false, false, true},
+        {"wal forced copy", JournalMode::wal, CatalogLoadingHint::forceCopy, false, false, false, false, true},
+        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +205,8 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         const std::string bytesBefore = fileBytes(source);
         const auto namesBefore = namesIn(folder.path());
 
+        auto log = quor::testing::catalogLogCapture();
+        log->clear();
         auto reader = makeReader(source);
         ASSERT_TRUE(reader);
         reader->openInApp = c.openInApp;
@@ -210,6 +215,10 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         ASSERT_TRUE(reader->Load(c.hint));
         EXPECT_TRUE(reader->Load(c.hint)) << "a loaded reader answers true at once";
         EXPECT_EQ(reader->isReadingInPlace(), c.expectInPlace);
+        const auto messages = log->messages();
+        EXPECT_EQ(std::any_of(messages.begin(), messages.end(),
+                              [](const std::string& m) { return m.find("database copied file by file") == 0; }),
+                  c.expectFileCopy);
         EXPECT_EQ(reader->itemCount(), expectedRows);
         EXPECT_EQ(reader->allStrings("SELECT name FROM Item", "NAME"),
                   (c.openElsewhere ? std::set<std::string>{"item", "pending"} : std::set<std::string>{"item"}));

@@ -198,6 +198,9 @@ Observable<CatalogReadingProgress> ConversionCoordinator::prepare()
         self->_cancellationHonoured = false;
         const bool prepared = rxPrepare(self->_reader, self, observer);
         if (!prepared) {
+            // A read that stopped on the flag leaves the request pending: it ends here.
+            if (self->isCancelled())
+                self->clearCancellation();
             // The reader's preparation logs its own failure and answers false; a cancellation it honoured
             // is told apart so the screen learns why.
             std::exception_ptr error =

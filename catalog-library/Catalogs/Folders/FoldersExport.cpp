@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 
 namespace quor {
@@ -78,25 +79,30 @@ private:
     std::vector<std::string> _order;
 };
 
-// Which copies keep the plain sidecar name when several copies in one folder share a stem: a raw
-// master first, then any other master, then a video; the earlier one among equals.
+// Which copies keep the plain sidecar name when copies of different extensions share a stem in one
+// folder: a raw master first, then any other master, then a video; the earlier one among equals.
+// Copies planned under the very same name are numbered by the copy anyway, so only the first of each
+// name takes part; the others keep the plain name of their numbered copy.
 class SidecarPlan {
 public:
     enum Rank { rawMaster = 0, otherMaster = 1, video = 2 };
 
     void add(const std::string& uuid, const fs::path& folder, const std::string& copyName, Rank rank) {
         const std::string key = standardizedPath(folder.string()) + '\0' + lowercased(deletingPathExtension(copyName));
-        auto& best = _plainOwner[key];
+        Group& group = _groups[key];
+        if (!group.firstOfName.emplace(lowercased(copyName), uuid).second)
+            return; // a duplicate name: numbered by its copy
         const Candidate candidate{rank, _order++, uuid};
-        if (best.uuid.empty() || std::tie(candidate.rank, candidate.order) < std::tie(best.rank, best.order))
-            best = candidate;
+        if (group.plainOwner.uuid.empty() ||
+            std::tie(candidate.rank, candidate.order) < std::tie(group.plainOwner.rank, group.plainOwner.order))
+            group.plainOwner = candidate;
         _keyOf[uuid] = key;
     }
     SidecarNaming naming(const std::string& uuid) const {
         const auto key = _keyOf.find(uuid);
         if (key == _keyOf.end())
             return SidecarNaming::plain;
-        return _plainOwner.at(key->second).uuid == uuid ? SidecarNaming::plain : SidecarNaming::fullFileName;
+        return _groups.at(key->second).plainOwner.uuid == uuid ? SidecarNaming::plain : SidecarNaming::fullFileName;
     }
 
 private:
@@ -105,7 +111,11 @@ private:
         std::size_t order = 0;
         std::string uuid;
     };
-    std::map<std::string, Candidate> _plainOwner;
+    struct Group {
+        std::map<std::string, std::string> firstOfName;
+        Candidate plainOwner;
+    };
+    std::map<std::string, Group> _groups;
     std::map<std::string, std::string> _keyOf;
     std::size_t _order = 0;
 };
