@@ -37,6 +37,18 @@ struct InsertTask : GRDBDatabaseCoordinatorTask {
     }
 };
 
+// With `wal`, the file is in WAL mode and every connection runs with synchronous=NORMAL, so a commit
+// does not wait for the disk (what a writer of a fresh destination may choose); both peers alike.
+bool gWal = false;
+
+std::shared_ptr<DatabaseQueue> openQueue(const std::filesystem::path& path)
+{
+    auto queue = std::make_shared<DatabaseQueue>(path);
+    if (gWal)
+        queue->inDatabase([](Database& db) { db.execute("PRAGMA synchronous=NORMAL"); });
+    return queue;
+}
+
 struct BenchCreator : FileBasedCatalogCreator, DatabaseCatalogCreator {
     Context context;
     std::filesystem::path path;
@@ -55,18 +67,6 @@ struct BenchCreator : FileBasedCatalogCreator, DatabaseCatalogCreator {
     CreatorDatabases openDatabases() override { return {openQueue(path), nullptr}; }
     void closeDatabases() override {}
 };
-
-// With `wal`, the file is in WAL mode and every connection runs with synchronous=NORMAL, so a commit
-// does not wait for the disk (what a writer of a fresh destination may choose); both peers alike.
-bool gWal = false;
-
-std::shared_ptr<DatabaseQueue> openQueue(const std::filesystem::path& path)
-{
-    auto queue = std::make_shared<DatabaseQueue>(path);
-    if (gWal)
-        queue->inDatabase([](Database& db) { db.execute("PRAGMA synchronous=NORMAL"); });
-    return queue;
-}
 
 std::filesystem::path freshDatabase(const std::string& name)
 {

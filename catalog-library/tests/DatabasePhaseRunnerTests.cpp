@@ -174,9 +174,11 @@ TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellation
     for (int i = 0; i < 8; ++i) {
         coordinator->add(std::make_shared<FakeConcurrentTask>("pre " + std::to_string(i),
                                                                [&, i](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
-                                                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                                                   if (i == 2)
+                                                                   // Raised while the first five run: at most
+                                                                   // one more is submitted after it.
+                                                                   if (i == 4)
                                                                        coordinator->cancel({});
+                                                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                                                    ++finished;
                                                                    if (i == 1)
                                                                        throw std::runtime_error("no XMP");

@@ -235,7 +235,7 @@ TEST_F(FolderExport, sameNamesAreRenamedWithMatchingSidecars) {
     ASSERT_TRUE(content);
     std::vector<std::string> noted;
     for (const auto& [subCategory, objects] : *content)
-        if (subCategory.kind() == Issue::Kind::info && subCategory.text().find("IMG_0001.JPG.xmp") != std::string::npos)
+        if (subCategory.kind() == Issue::Kind::info)
             for (const auto& object : objects)
                 noted.push_back(object.objectText());
     EXPECT_EQ(noted, std::vector<std::string>{"IMG_0001.JPG"});

@@ -50,7 +50,7 @@ constexpr std::array<Entry, 13> kDescriptions{{
      "Error thrown when the exporter cannot run the sequence of tasks that will create the destination catalog. "
      "Takes 1 %@ argument that is the detail of the error."},
     {"CatalogCreator.Error.cannotRunTask.localizedDescription",
-     "Error thrown when the exporter cannot run specific task that will create a piece of the destination catalog. "
+     "Error thrown when the exporter cannot run a given task that will create a part of the destination catalog. "
      "Takes 2 %@ arguments that are (1) the name of the task (2) the detail of the error."},
     {"CatalogCreator.Error.unknownError.localizedDescription", "Error thrown when an unknown error is thrown."},
     {"CatalogCreator.Error.cancelled.localizedDescription", "Error thrown when a long task is cancelled."},

@@ -376,7 +376,7 @@ void CatalogCreatorResult::addTaskResult(const TaskResult& result)
     if (result.success())
         return;
     std::string name = result.failedTaskName().value_or(
-        localized("Not available", "String used to label a piece of information (name of object, id of object) that is "
+        localized("Not available", "String used to label an item of information (name of object, id of object) that is "
                                    "not available/not accessible.", "Not available"));
     if (!result.failureReason()) {
         addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
@@ -626,7 +626,7 @@ std::string CatalogCreatorResult::csvReport(const std::optional<std::vector<Cata
                 case CatalogObjectProxy::Kind::fileOnDisk:
                     details = fillLocalizedFormat(
                         localized("CatalogObjectType.FileOnDisk.Missing",
-                                  "The name of the path missing on disk for a specific object type. Takes 2 %@ argument "
+                                  "The name of the path missing on disk for a given object type. Takes 2 %@ argument "
                                   "that is the type of the object (1) and its path(2).",
                                   "Missing %@ at path: %@"),
                         {object.reference() ? object.reference()->objectTypeText() : std::string(), object.name()});

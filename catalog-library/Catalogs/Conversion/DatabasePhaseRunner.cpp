@@ -116,7 +116,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     if (!preTasksRan)
         return;
 
-    // The chunked database phase: one piece of work on the write connection.
+    // The chunked database phase: one unit of work on the write connection.
     auto runChunked = [&](const ChunkedPhase& phase, DatabaseQueue& queue) -> std::exception_ptr {
         try {
             queue.inDatabase([&](Database& db) {
