@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/CatalogEntities.h"
 
+#include "catalog-library/Catalogs/CatalogEntityDefaults.h"
+
 #include <algorithm>
 
 namespace quor {
@@ -49,6 +51,71 @@ std::optional<std::string> MasterDefinition::preferredFileName() const
 
 Rotation90 MasterDefinition::quarterTurn() const { return quarterTurnOf(rotation()); }
 
+std::optional<std::string> PhotoDefinition::volumeName() const { return quor::volumeName(masterPath()); }
+
+std::optional<std::string> PhotoDefinition::fileName() const { return quor::fileName(masterPath()); }
+
+Rotation90 MasterDefinition::rotation90() const { return rotation90OfDegrees(rotation()); }
+
+std::int64_t MasterDefinition::exifOrientation() const { return exifOrientationOfDegrees(rotation()); }
+
+std::optional<BestThumbnail> MasterDefinition::bestThumbnail(std::optional<ThumbnailsSize> size) const
+{
+    return quor::bestThumbnail(miniThumbnailPath(), thumbnailPath(), previewPath(), size, isRawFileExtension);
+}
+
+std::string MasterDefinition::sizeDescription() const
+{
+    return quor::sizeDescription(fileFormat(), fileWidth(), fileHeight());
+}
+
+bool MasterDefinition::hasIncompleteFileGeometry() const
+{
+    return quor::hasIncompleteFileGeometry(fileWidth(), fileHeight(), rotation());
+}
+
+std::pair<std::optional<double>, std::optional<double>> MasterDefinition::imageFileSize() const
+{
+    return quor::imageFileSize(masterPath());
+}
+
+std::optional<double> MasterDefinition::resolvedPixelWidth() const
+{
+    std::optional<double> cached;
+    if (const auto* withProperties = dynamic_cast<const HasMasterFileProperties*>(this)) {
+        if (auto properties = withProperties->masterIOProperties())
+            cached = properties->pixelWidth;
+    }
+    return resolvedPixelDimension(pixelWidth(), cached, [this] { return imageFileSize().first; });
+}
+
+std::optional<double> MasterDefinition::resolvedPixelHeight() const
+{
+    std::optional<double> cached;
+    if (const auto* withProperties = dynamic_cast<const HasMasterFileProperties*>(this)) {
+        if (auto properties = withProperties->masterIOProperties())
+            cached = properties->pixelHeight;
+    }
+    return resolvedPixelDimension(pixelHeight(), cached, [this] { return imageFileSize().second; });
+}
+
+std::optional<std::pair<double, double>> MasterDefinition::pixelSize() const
+{
+    return sizePair(pixelWidth(), pixelHeight());
+}
+
+std::optional<std::pair<double, double>> MasterDefinition::fileSizePair() const
+{
+    return sizePair(fileWidth(), fileHeight());
+}
+
+std::optional<CCT> MasterDefinition::computeCCT() const { return quor::computeCCT(masterPath(), isTrulyRaw()); }
+
+std::optional<std::array<double, 4>> MasterDefinition::asShotCameraMultipliers() const
+{
+    return quor::asShotCameraMultipliers(masterPath(), cct());
+}
+
 std::optional<double> VersionDefinition::longEdge() const
 {
     auto width = pixelWidth();
@@ -65,12 +132,40 @@ bool VersionDefinition::hasPreviewPath() const
     return previewPath() || thumbnailPath() || miniThumbnailPath() || pyramidPreviewPath() || fullSizePreviewPath();
 }
 
+std::optional<std::pair<double, double>> VersionDefinition::pixelSize() const
+{
+    return sizePair(pixelWidth(), pixelHeight());
+}
+
+EmptyImageAdjustmentStack VersionDefinition::makeEmptyAdjustmentStack(bool keepingGeometry) const
+{
+    EmptyImageAdjustmentStack stack;
+    stack._originalImageSize = Size{masterFileWidth().value_or(0), masterFileHeight().value_or(0)};
+    stack._originalImageIsRaw = hasRawMaster();
+    stack._hasNonSupportedAdjustments = false;
+    stack._hasStandardAdjustmentsAppliedLocally = false;
+    stack._originalImageRotation = masterRotation().value_or(0);
+    stack._combinedRotation = rotation().value_or(0);
+    if (keepingGeometry) {
+        if (auto own = adjustments()) {
+            stack._cropAdjustment = own->cropAdjustment();
+            stack._straightenAdjustment = own->straightenAdjustment();
+            stack._flipAdjustment = own->flipAdjustment();
+        }
+    }
+    return stack;
+}
+
 std::optional<std::string> VideoMasterDefinition::preferredFileName() const
 {
     if (auto original = originalFileName())
         return original;
     return fileName();
 }
+
+Rotation90 VideoMasterDefinition::rotation90() const { return rotation90OfDegrees(rotation()); }
+
+Rotation90 VideoVersionDefinition::rotation90() const { return rotation90OfDegrees(rotation()); }
 
 std::string_view markerText(OrganizableRootType type)
 {

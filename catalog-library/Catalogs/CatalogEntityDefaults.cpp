@@ -36,6 +36,15 @@ const std::set<std::string>& heicExtensions()
 
 } // namespace
 
+bool isRawFileExtension(const std::string& lowerCaseExtension)
+{
+    static const std::set<std::string> extensions = {
+        "3fr", "ari", "arw", "bay", "crw", "cr2", "cr3", "cap", "data", "dcs", "dcr", "dng", "drf",
+        "eip", "erf", "fff", "iiq", "k25", "kdc", "mdc", "mef", "mos", "mrw", "nef", "nrw", "orf",
+        "pef", "ptx", "pxn", "r3d", "raf", "raw", "rwl", "rw2", "rwz", "sr2", "srf", "srw", "x3f"};
+    return extensions.count(lowerCaseExtension) != 0;
+}
+
 std::optional<CCT> computeCCT(const std::optional<std::string>& masterPath, bool isTrulyRaw,
                               const VolumeProvider& provider)
 {

@@ -35,12 +35,10 @@ std::optional<CCT> computeCCT(const MasterDefinition& master);
 std::optional<std::array<double, 4>> asShotCameraMultipliers(const std::optional<std::string>& masterPath,
                                                              const std::optional<CCT>& cct);
 
-struct BestThumbnail {
-    std::string path;
-    std::shared_ptr<ImageSource> source;
-};
+// The camera raw-file extensions (lower case, no dot) of the image-type tables; "dng" is among them.
+bool isRawFileExtension(const std::string& lowerCaseExtension);
 
-// bestThumbnail(for:): the first of the mini thumbnail, thumbnail and preview files that exists,
+// bestThumbnail(for:) (BestThumbnail is declared with the entities): the first of the mini thumbnail, thumbnail and preview files that exists,
 // opens as an image and whose longer side is at least the size's edge (16 without size). Raw files
 // other than DNG are never chosen; `isRawExtension` answers for a lower-case extension.
 std::optional<BestThumbnail> bestThumbnail(const std::optional<std::string>& miniThumbnailPath,

@@ -61,6 +61,16 @@ public:
     std::shared_ptr<MasterDefinition> master(const std::string&) override { return nullptr; }
 };
 
+// The main queue of the benchmark: the completion handler is delivered there.
+ManualExecutor& mainQueue() {
+    static const auto executor = [] {
+        auto e = std::make_shared<ManualExecutor>();
+        setMainExecutor(e);
+        return e;
+    }();
+    return *executor;
+}
+
 // A scratch folder beside the build (the same disk as the copies), removed at the end.
 fs::path scratch(const std::string& name) {
     const fs::path path = fs::current_path() / ("folder-export-bench-" + name + "-" + std::to_string(::getpid()));
@@ -78,14 +88,16 @@ void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destinati
     auto coordinator = ConversionCoordinator::make(reader, creator);
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {});
     bool completed = false;
-    coordinator->exportCatalog([](const CatalogCreatorResult&) {})
+    std::int64_t copied = 0;
+    coordinator->exportCatalog([&](const CatalogCreatorResult& result) { copied = result.masterCount().actual; })
         .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
-    if (!completed)
+    mainQueue().drain();
+    if (!completed || copied != static_cast<std::int64_t>(reader->all.size()))
         std::abort();
 }
 
 void FlatExportAgainstCp(benchmark::State& state) {
-    setMainExecutor(std::make_shared<ManualExecutor>());
+    mainQueue();
     const fs::path base = scratch("masters");
     const fs::path source = base / "source";
     fs::create_directories(source);
@@ -103,18 +115,33 @@ void FlatExportAgainstCp(benchmark::State& state) {
 
     double cpTotal = 0;
     double exportTotal = 0;
+    bool cpFirst = true; // alternate, so that neither side always meets the other's dirty pages
     for (auto _ : state) {
         const fs::path cpTarget = base / "cp";
         const fs::path exportTarget = base / "export";
-        auto start = std::chrono::steady_clock::now();
-        const std::string command = "cp -r '" + source.string() + "' '" + cpTarget.string() + "'";
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("cp failed");
-        const double cp = seconds(start);
-        fs::create_directories(exportTarget);
-        start = std::chrono::steady_clock::now();
-        exportFlat(reader, exportTarget);
-        const double exported = seconds(start);
+        double cp = 0;
+        double exported = 0;
+        auto runCp = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const std::string command = "cp -r '" + source.string() + "' '" + cpTarget.string() + "'";
+            if (std::system(command.c_str()) != 0)
+                state.SkipWithError("cp failed");
+            cp = seconds(start);
+        };
+        auto runExport = [&] {
+            fs::create_directories(exportTarget);
+            const auto start = std::chrono::steady_clock::now();
+            exportFlat(reader, exportTarget);
+            exported = seconds(start);
+        };
+        if (cpFirst) {
+            runCp();
+            runExport();
+        } else {
+            runExport();
+            runCp();
+        }
+        cpFirst = !cpFirst;
         state.SetIterationTime(exported);
         cpTotal += cp;
         exportTotal += exported;
@@ -129,7 +156,6 @@ void FlatExportAgainstCp(benchmark::State& state) {
     state.counters["ratio"] = exportTotal / cpTotal;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMasters * static_cast<std::int64_t>(kMasterBytes));
     fs::remove_all(base);
-    setMainExecutor(nullptr);
 }
 BENCHMARK(FlatExportAgainstCp)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -207,3 +207,181 @@ TEST_F(EntityDefaults, sizesRotationsAndTexts)
     EXPECT_EQ(volumeName(std::string("https://example.com/a.jpg")), std::nullopt);
     EXPECT_TRUE(volumeName(std::string("file://") + jpeg).has_value());
 }
+
+namespace {
+
+// A master with every property the defaults read; `cached` makes it offer file properties.
+struct DetailedMaster : public HasMasterFileProperties {
+    std::string _uuid = "M1";
+    std::optional<std::string> _masterPath;
+    std::optional<std::string> _previewPath, _thumbnailPath, _miniThumbnailPath;
+    std::optional<double> _fileWidth, _fileHeight, _pixelWidth, _pixelHeight;
+    std::optional<std::int64_t> _rotation;
+    std::optional<CCT> _cct;
+    std::optional<ImageProperties> cached;
+    bool _isTrulyRaw = false;
+
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> fileName() const override { return quor::fileName(_masterPath); }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    std::optional<std::string> previewPath() const override { return _previewPath; }
+    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
+    std::optional<double> pixelWidth() const override { return _pixelWidth; }
+    std::optional<double> pixelHeight() const override { return _pixelHeight; }
+    std::optional<std::int64_t> rotation() const override { return _rotation; }
+    std::string fileFormat() const override { return "RAW"; }
+    std::optional<CCT> cct() const override { return _cct; }
+    std::optional<ImageProperties> masterIOProperties() const override { return cached; }
+    void readRAWProperties() override { _cct = computeCCT(); }
+};
+
+struct DetailedVersion : public quor::testing::FakeVersion {
+    std::optional<double> _masterFileWidth, _masterFileHeight;
+    std::optional<std::int64_t> _masterRotation;
+    std::optional<std::string> _path;
+    bool raw = false;
+    DetailedVersion() : FakeVersion("V1", "M1") {}
+    std::optional<std::string> masterPath() const override { return _path; }
+    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
+    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
+    std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
+    bool hasRawMaster() const override { return raw; }
+};
+
+struct GeometryStack : public quor::testing::FakeAdjustmentStack {
+    std::optional<CropAdjustment> crop;
+    std::optional<FlipAdjustment> flip;
+    std::optional<CropAdjustment> cropAdjustment() const override { return crop; }
+    std::optional<FlipAdjustment> flipAdjustment() const override { return flip; }
+};
+
+struct RotatedVideo : public quor::testing::FakeVideo {
+    std::optional<std::int64_t> degrees;
+    RotatedVideo() : FakeVideo("video") {}
+    std::optional<std::int64_t> rotation() const override { return degrees; }
+};
+
+} // namespace
+
+TEST_F(EntityDefaults, mastersOfferTheDefaultsThroughTheirOwnProperties)
+{
+    DetailedMaster master;
+    master._masterPath = file("IMG_2.CR2");
+    master._isTrulyRaw = true;
+    master._previewPath = file("preview.jpg");
+    master._miniThumbnailPath = file("mini.CR2");
+    images.sizes[*master._previewPath] = {2048, 1365};
+    images.sizes[*master._miniThumbnailPath] = {4000, 3000};
+    images.sizes[*master._masterPath] = {6000, 4000};
+
+    // The raw mini thumbnail is never chosen; the preview serves up to its own size.
+    EXPECT_EQ(master.bestThumbnail(ThumbnailsSize::mediumLarge)->path, *master._previewPath);
+    images.sizes[*master._previewPath] = {1000, 600};
+    EXPECT_FALSE(master.bestThumbnail(ThumbnailsSize::huge));
+
+    EXPECT_EQ(master.sizeDescription(), "RAW (? x ? px)");
+    EXPECT_TRUE(master.hasIncompleteFileGeometry());
+    EXPECT_FALSE(master.fileSizePair());
+    master._fileWidth = 6000;
+    master._fileHeight = 4000;
+    master._rotation = 270;
+    EXPECT_EQ(master.sizeDescription(), "RAW (6000 x 4000px)");
+    EXPECT_FALSE(master.hasIncompleteFileGeometry());
+    EXPECT_EQ(master.fileSizePair(), (std::pair<double, double>{6000, 4000}));
+    EXPECT_EQ(master.exifOrientation(), 8);
+    EXPECT_EQ(master.rotation90(), Rotation90::rotation270);
+
+    // Pixel size: stored, else the cached file properties, else the file.
+    EXPECT_FALSE(master.pixelSize());
+    EXPECT_EQ(master.resolvedPixelWidth(), 6000);
+    master.cached = ImageProperties{5000, std::nullopt, std::nullopt};
+    EXPECT_EQ(master.resolvedPixelWidth(), 5000);
+    EXPECT_EQ(master.resolvedPixelHeight(), 4000);
+    master._pixelWidth = 10;
+    EXPECT_EQ(master.resolvedPixelWidth(), 10);
+
+    EXPECT_EQ(master.fileName(), "IMG_2.CR2");
+    EXPECT_TRUE(master.volumeName().has_value());
+
+    // The colour temperature goes through the stored path and raw flag.
+    raw->values[*master._masterPath] = CCT{std::nullopt, std::nullopt, 4800, 12};
+    raw->multipliers = std::vector<float>{2.0f, 1.0f, 1.25f};
+    EXPECT_FALSE(master.asShotCameraMultipliers());
+    master.readRAWProperties();
+    ASSERT_TRUE(master._cct);
+    EXPECT_EQ(master._cct->_temperature, 4800);
+    EXPECT_EQ(master.asShotCameraMultipliers(), (std::array<double, 4>{2.0, 1.0, 1.25, 1.0}));
+    fs::remove(*master._masterPath);
+    master.readRAWProperties(); // the file is gone: the stored value is cleared
+    EXPECT_FALSE(master._cct);
+}
+
+TEST_F(EntityDefaults, aMasterWithoutFilePropertiesReadsItsPixelSizeFromTheFile)
+{
+    quor::testing::FakeMaster master("M9", std::string("a.jpg"));
+    master._masterPath = file("a.jpg");
+    images.sizes[*master._masterPath] = {640, 480};
+    EXPECT_EQ(master.resolvedPixelWidth(), 640);
+    EXPECT_EQ(master.resolvedPixelHeight(), 480);
+    EXPECT_EQ(master.fileFormat(), "Unknown");
+    EXPECT_EQ(master.sizeDescription(), "Unknown (? x ? px)");
+    EXPECT_FALSE(master.computeCCT()); // not raw
+    master._rotation = -90;
+    EXPECT_EQ(master.rotation90(), Rotation90::noRotation);
+    EXPECT_EQ(master.exifOrientation(), 1);
+}
+
+TEST_F(EntityDefaults, versionsAndVideosOfferSizesStacksAndTurns)
+{
+    DetailedVersion version;
+    version._path = "/Volumes/Archive/2019/IMG_3.NEF";
+    EXPECT_EQ(version.fileName(), "IMG_3.NEF");
+    EXPECT_FALSE(version.pixelSize());
+    version._pixelWidth = 6000;
+    version._pixelHeight = 4000;
+    EXPECT_EQ(version.pixelSize(), (std::pair<double, double>{6000, 4000}));
+
+    // Without master file sizes the stack's original size is 0 by 0.
+    EmptyImageAdjustmentStack empty = version.makeEmptyAdjustmentStack();
+    EXPECT_EQ(empty.originalImageSize(), Size::zero());
+    EXPECT_EQ(empty.originalImageRotation(), 0);
+    EXPECT_EQ(empty.combinedRotation(), 0);
+    EXPECT_FALSE(empty.originalImageIsRaw());
+    EXPECT_FALSE(empty.hasAnyAdjustment());
+
+    version._masterFileWidth = 6016;
+    version._masterFileHeight = 4016;
+    version._masterRotation = 90;
+    version._rotation = 180;
+    version.raw = true;
+    auto stack = std::make_shared<GeometryStack>();
+    stack->crop = CropAdjustment(CatalogType::Lightroom);
+    stack->flip = FlipAdjustment(CatalogType::Lightroom);
+    stack->flip->type = FlipType::FlipBoth;
+    version._adjustments = stack;
+
+    EmptyImageAdjustmentStack plain = version.makeEmptyAdjustmentStack();
+    EXPECT_EQ(plain.originalImageSize(), (Size{6016, 4016}));
+    EXPECT_TRUE(plain.originalImageIsRaw());
+    EXPECT_EQ(plain.originalImageRotation(), 90);
+    EXPECT_EQ(plain.combinedRotation(), 180);
+    EXPECT_FALSE(plain.hasNonSupportedAdjustments() || plain.hasStandardAdjustmentsAppliedLocally());
+    EXPECT_FALSE(plain.cropAdjustment() || plain.straightenAdjustment() || plain.flipAdjustment());
+
+    EmptyImageAdjustmentStack kept = version.makeEmptyAdjustmentStack(true);
+    EXPECT_EQ(kept.cropAdjustment(), stack->crop);
+    EXPECT_EQ(kept.flipAdjustment()->type, FlipType::FlipBoth);
+    EXPECT_FALSE(kept.straightenAdjustment());
+
+    RotatedVideo video;
+    for (const auto& [degrees, turn] : std::vector<std::pair<std::optional<std::int64_t>, Rotation90>>{
+             {90, Rotation90::rotation90}, {450, Rotation90::noRotation}, {std::nullopt, Rotation90::noRotation}}) {
+        video.degrees = degrees;
+        EXPECT_EQ(video.rotation90(), turn);
+    }
+    EXPECT_EQ(quor::testing::FakeVideoVersion("vv", "video").rotation90(), Rotation90::noRotation);
+}

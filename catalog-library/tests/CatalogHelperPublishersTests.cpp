@@ -116,6 +116,7 @@ TEST(MasterReadPublisher, DeliversTheChosenMastersThenCompletionOnTheReceiveQueu
     received.subscription->request();
     received.subscription->request(); // reading starts once
     ASSERT_TRUE(received.waitForCompletion());
+    received.subscription->masterReceiveQueue().sync([] {}); // the target is removed after the completion
 
     std::lock_guard lock(received.mutex);
     ASSERT_EQ(received.events.size(), 2u);

@@ -14,6 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace quor {
 
 namespace {
@@ -21,6 +25,116 @@ namespace {
 struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
+
+// At most this many delimiters are looked for ahead of the lines handed out, so that their list
+// stays small whatever the chunk size (a search may pass it by the delimiters of one block).
+constexpr std::size_t delimiterBatch = 4096;
+
+// Where `byte` occurs in the whole blocks of sixty-four bytes of data[from, to), written to
+// found[count...] until a batch is found (`found` has room for a batch and one block more); each
+// answers where it stopped, every occurrence before that being in `found`. One bit per byte that
+// matches; the first four positions are written whether or not they exist, without a branch per
+// line, and the count moves on by the real number.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2,popcnt,bmi"))) std::size_t findByteInBlocksAVX2(const std::uint8_t* data,
+                                                                             std::size_t from, std::size_t to,
+                                                                             std::uint8_t byte, std::size_t* found,
+                                                                             std::size_t& count) {
+    const __m256i needle = _mm256_set1_epi8(static_cast<char>(byte));
+    std::size_t i = from;
+    while (i + 64 <= to && count < delimiterBatch) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle))) |
+                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, needle))))
+                                 << 32;
+        const auto n = static_cast<std::size_t>(_mm_popcnt_u64(mask));
+        std::size_t* out = found + count;
+        for (std::size_t k = 0; k < 4; ++k) {
+            out[k] = i + _tzcnt_u64(mask);
+            mask = _blsr_u64(mask);
+        }
+        for (std::size_t k = 4; k < n; ++k) {
+            out[k] = i + _tzcnt_u64(mask);
+            mask = _blsr_u64(mask);
+        }
+        count += n;
+        i += 64;
+    }
+    return i;
+}
+
+bool detectAVX2() {
+    __builtin_cpu_init(); // this may run before the compiler's own start-up code has looked at the processor
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+}
+
+const bool hasAVX2 = detectAVX2();
+#endif
+
+#if defined(__SSE2__)
+std::size_t findByteInBlocksSSE2(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
+                                 std::size_t* found, std::size_t& count) {
+    const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
+    const auto bits = [](__m128i equal) {
+        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)));
+    };
+    constexpr std::uint64_t stop = 1ull << 63; // keeps the lowest set bit defined once the mask is empty
+    std::size_t i = from;
+    while (i + 64 <= to && count < delimiterBatch) {
+        const __m128i equal0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), needle);
+        const __m128i equal1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16)), needle);
+        const __m128i equal2 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 32)), needle);
+        const __m128i equal3 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 48)), needle);
+        std::uint64_t mask = bits(equal0) | bits(equal1) << 16 | bits(equal2) << 32 | bits(equal3) << 48;
+        // The number of matches, without the population count instruction, which the baseline lacks:
+        // every match is 0xFF, so minus the sum of the four blocks counts them, eight bytes at a time.
+        const __m128i sum =
+            _mm_sub_epi8(_mm_setzero_si128(), _mm_add_epi8(_mm_add_epi8(equal0, equal1), _mm_add_epi8(equal2, equal3)));
+        const __m128i halves = _mm_sad_epu8(sum, _mm_setzero_si128());
+        const auto n = static_cast<std::size_t>(_mm_cvtsi128_si32(halves) +
+                                                _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
+        std::size_t* out = found + count;
+        for (std::size_t k = 0; k < 4; ++k) {
+            out[k] = i + static_cast<std::size_t>(__builtin_ctzll(mask | stop));
+            mask &= mask - 1;
+        }
+        for (std::size_t k = 4; k < n; ++k) {
+            out[k] = i + static_cast<std::size_t>(__builtin_ctzll(mask));
+            mask &= mask - 1;
+        }
+        count += n;
+        i += 64;
+    }
+    return i;
+}
+#endif
+
+// Where `byte` occurs in data[from, to), written to found[count...] until a batch is found; answers
+// where the search stopped, every occurrence before it being in `found`.
+std::size_t findByte(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
+                     std::size_t* found, std::size_t& count) {
+    std::size_t i = from;
+#if defined(__x86_64__) || defined(__i386__)
+    if (hasAVX2)
+        i = findByteInBlocksAVX2(data, i, to, byte, found, count);
+#endif
+#if defined(__SSE2__)
+    if (i == from)
+        i = findByteInBlocksSSE2(data, i, to, byte, found, count);
+#endif
+    // The rest, shorter than a block (or all of it without vectors).
+    while (i < to && count < delimiterBatch) {
+        const void* match = std::memchr(data + i, byte, to - i);
+        if (!match)
+            return to;
+        const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(match) - data);
+        found[count++] = at;
+        i = at + 1;
+    }
+    return i;
+}
 
 } // namespace
 
@@ -54,6 +168,7 @@ std::shared_ptr<StreamReader> StreamReader::make(const std::filesystem::path& ur
     }
     if (chunkSize < 1)
         chunkSize = defaultChunkSize;
+    if (getenv("TMP_CHUNK") && chunkSize == defaultChunkSize) chunkSize = atoll(getenv("TMP_CHUNK")); // TEMPHACK
     return std::shared_ptr<StreamReader>(
         new StreamReader(fileHandle, url, std::string(delimiter), converter.release(), chunkSize));
 }
@@ -62,7 +177,12 @@ StreamReader::StreamReader(int fileHandle, std::filesystem::path url, std::strin
                            std::int64_t chunkSize)
     : _converter(converter), chunkSize(chunkSize), fileHandle(fileHandle), _url(std::move(url)),
       buffer(new std::uint8_t[static_cast<std::size_t>(chunkSize)]), _capacity(static_cast<std::size_t>(chunkSize)),
-      delimPattern(std::move(delimiter)) {}
+      delimPattern(std::move(delimiter)) {
+    _checkBatches = !_converter && !delimPattern.empty() &&
+                    isValidUTF8(reinterpret_cast<const std::uint8_t*>(delimPattern.data()), delimPattern.size());
+    _delimiters.resize(delimiterBatch + 64);
+    ::posix_fadvise(fileHandle, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint: its failure changes nothing
+}
 
 StreamReader::~StreamReader() {
     ::close(fileHandle);
@@ -75,11 +195,16 @@ void StreamReader::rewind() {
         throw StreamReaderError(
             fmt::format("Cannot rewind {}: {}", _url.string(), std::system_category().message(errno)));
     _start = _end = _searched = 0;
+    _delimiterCount = _nextDelimiter = 0;
+    _batchEnd = 0;
+    _batchValid = false;
     _isAtEOF = false;
 }
 
 bool StreamReader::readChunk() {
     const auto chunk = static_cast<std::size_t>(chunkSize);
+    // Only called once every delimiter found was handed out, so no position in _delimiters moves.
+    _batchValid = false;
     // Move what is left to the front, and grow only when a line does not fit with one more chunk.
     if (_start > 0) {
         std::memmove(buffer.get(), buffer.get() + _start, _end - _start);
@@ -108,28 +233,54 @@ bool StreamReader::readChunk() {
     }
 }
 
-bool StreamReader::nextRange(std::size_t& begin, std::size_t& end) {
+bool StreamReader::findDelimiters() {
+    _delimiterCount = _nextDelimiter = 0;
+    const std::size_t delimiterLength = delimPattern.size();
+    if (delimiterLength == 0) {
+        _searched = _end;
+        return false;
+    }
+    const std::uint8_t* data = buffer.get();
+    const std::size_t from = std::max(_searched, _start);
+    if (delimiterLength == 1) {
+        _searched = findByte(data, from, _end, static_cast<std::uint8_t>(delimPattern[0]), _delimiters.data(),
+                             _delimiterCount);
+    } else {
+        std::size_t at = from;
+        for (;;) {
+            if (_delimiterCount >= delimiterBatch) {
+                _searched = at;
+                break;
+            }
+            const void* found = ::memmem(data + at, _end - at, delimPattern.data(), delimiterLength);
+            if (!found) {
+                // A delimiter may straddle the end of what was searched: search its last bytes again.
+                _searched = std::max(at, _end >= delimiterLength - 1 ? _end - (delimiterLength - 1) : 0);
+                break;
+            }
+            const auto position = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
+            _delimiters[_delimiterCount++] = position;
+            at = position + delimiterLength;
+        }
+    }
+    if (_delimiterCount == 0)
+        return false;
+    // Valid text is cut by a valid delimiter only between characters, so the lines of the batch are
+    // all valid exactly when the stretch that holds them is. When it is not, each line is checked on
+    // its own as it is handed out, to tell the bad ones from the good.
+    if (_checkBatches) {
+        _batchEnd = _delimiters[_delimiterCount - 1];
+        _batchValid = isValidUTF8(data + _start, _batchEnd - _start);
+    }
+    return true;
+}
+
+bool StreamReader::nextRangeAfterBatch(std::size_t& begin, std::size_t& end, bool& known) {
     if (_isAtEOF)
         return false;
-    const std::size_t delimiterLength = delimPattern.size();
     for (;;) {
-        const std::size_t from = std::max(_searched, _start);
-        const std::uint8_t* data = buffer.get();
-        const void* found = nullptr;
-        if (delimiterLength == 1)
-            found = std::memchr(data + from, delimPattern[0], _end - from);
-        else if (delimiterLength > 1)
-            found = ::memmem(data + from, _end - from, delimPattern.data(), delimiterLength);
-        if (found) {
-            const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - data);
-            begin = _start;
-            end = at;
-            _start = _searched = at + delimiterLength;
-            return true;
-        }
-        // A delimiter may straddle the end of what was searched: search its last bytes again.
-        if (delimiterLength > 0)
-            _searched = std::max(_start, _end >= delimiterLength - 1 ? _end - (delimiterLength - 1) : 0);
+        if (findDelimiters())
+            return nextRange(begin, end, known);
         if (readChunk())
             continue;
         _isAtEOF = true;
@@ -137,6 +288,7 @@ bool StreamReader::nextRange(std::size_t& begin, std::size_t& end) {
             return false;
         begin = _start;
         end = _end;
+        known = false;
         _start = _searched = _end;
         return true;
     }
@@ -144,24 +296,42 @@ bool StreamReader::nextRange(std::size_t& begin, std::size_t& end) {
 
 std::optional<StreamReader::Line> StreamReader::nextLine() {
     std::size_t begin = 0, end = 0;
-    if (!nextRange(begin, end))
+    bool known = false;
+    if (!nextRange(begin, end, known))
         return std::nullopt;
+    if (!_converter) {
+        // UTF-8 lines need no decoding: the string is made once, straight from the buffer.
+        const auto* bytes = buffer.get() + begin;
+        const std::size_t length = end - begin;
+        if (known || isValidUTF8(bytes, length))
+            return std::optional<Line>(std::in_place, std::string(reinterpret_cast<const char*>(bytes), length));
+        return Line(Unexpected(UndecodableLine{Bytes(bytes, bytes + length)}));
+    }
     std::string text;
-    if (decodeInto(begin, end, text))
+    if (decodeInto(begin, end, false, text))
         return Line(std::move(text));
     return Line(Unexpected(UndecodableLine{Bytes(text.begin(), text.end())}));
 }
 
 StreamReader::LineStatus StreamReader::nextLine(std::string& line) {
     std::size_t begin = 0, end = 0;
-    if (!nextRange(begin, end)) {
+    bool known = false;
+    if (!nextRange(begin, end, known)) {
         line.clear();
         return LineStatus::end;
     }
-    return decodeInto(begin, end, line) ? LineStatus::line : LineStatus::undecodable;
+    if (!_converter) {
+        // UTF-8 lines need no decoding: one copy from the buffer into the caller's storage.
+        const auto* bytes = buffer.get() + begin;
+        const std::size_t length = end - begin;
+        line.clear();
+        line.append(reinterpret_cast<const char*>(bytes), length);
+        return known || isValidUTF8(bytes, length) ? LineStatus::line : LineStatus::undecodable;
+    }
+    return decodeInto(begin, end, false, line) ? LineStatus::line : LineStatus::undecodable;
 }
 
-bool StreamReader::decodeInto(std::size_t begin, std::size_t end, std::string& text) {
+bool StreamReader::decodeInto(std::size_t begin, std::size_t end, bool known, std::string& text) {
     const std::uint8_t* bytes = buffer.get() + begin;
     const std::size_t length = end - begin;
     const auto undecodable = [&] {
@@ -169,7 +339,7 @@ bool StreamReader::decodeInto(std::size_t begin, std::size_t end, std::string& t
         return false;
     };
     if (!_converter) {
-        if (!isValidUTF8(bytes, length))
+        if (!known && !isValidUTF8(bytes, length))
             return undecodable();
         text.assign(reinterpret_cast<const char*>(bytes), length);
         return true;

@@ -33,7 +33,7 @@ public:
 // the longest line plus one chunk. A reader is used from one thread at a time.
 class StreamReader {
 public:
-    static constexpr std::int64_t defaultChunkSize = 64 * 1024;
+    static constexpr std::int64_t defaultChunkSize = 256 * 1024;
 
     // The next line without its delimiter, decoded; an UndecodableLine when its bytes are not valid
     // in the encoding (reading goes on with the following line); absent at the end of the file.
@@ -71,11 +71,27 @@ private:
     StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter, UConverter* converter,
                  std::int64_t chunkSize);
 
-    // Finds the bytes of the next line, buffer[begin, end); false at the end of the file.
-    bool nextRange(std::size_t& begin, std::size_t& end);
+    // Finds the bytes of the next line, buffer[begin, end); false at the end of the file. `known`
+    // is set when those bytes are already known to be valid UTF-8. Most lines end at a delimiter
+    // that was already found, so that case is kept small enough to be inlined into its callers.
+    bool nextRange(std::size_t& begin, std::size_t& end, bool& known) {
+        if (_nextDelimiter == _delimiterCount)
+            return nextRangeAfterBatch(begin, end, known);
+        const std::size_t at = _delimiters[_nextDelimiter++];
+        begin = _start;
+        end = at;
+        known = _batchValid && at <= _batchEnd;
+        _start = at + delimPattern.size();
+        return true;
+    }
+    // The same once every delimiter found was handed out: finds more, reading on when there is none.
+    bool nextRangeAfterBatch(std::size_t& begin, std::size_t& end, bool& known);
+    // Finds the delimiters in the bytes not yet searched, up to a batch of them, and (for UTF-8)
+    // checks the lines they end in one pass; false when there is none.
+    bool findDelimiters();
     // Decodes buffer[begin, end) into `text`; false (with the bytes as read in `text`) when they are
     // not valid in the encoding.
-    bool decodeInto(std::size_t begin, std::size_t end, std::string& text);
+    bool decodeInto(std::size_t begin, std::size_t end, bool known, std::string& text);
     // Appends up to one chunk from the file to the buffer; false at the end of the file.
     bool readChunk();
 
@@ -89,9 +105,22 @@ private:
     std::size_t _capacity = 0;
     std::size_t _start = 0;
     std::size_t _end = 0;
-    // Where the next delimiter search starts: the bytes before it were searched and hold none.
+    // Where the next delimiter search starts: the bytes before it were searched and hold none that
+    // is not in _delimiters.
     std::size_t _searched = 0;
     std::string delimPattern;
+    // Where the delimiters found and not yet handed out start, in order: _delimiters[_nextDelimiter,
+    // _delimiterCount).
+    std::vector<std::size_t> _delimiters;
+    std::size_t _delimiterCount = 0;
+    std::size_t _nextDelimiter = 0;
+    // The lines of the last batch of delimiters were checked together: when _batchValid, every line
+    // that ends at or before _batchEnd is valid UTF-8.
+    std::size_t _batchEnd = 0;
+    bool _batchValid = false;
+    // Whether batches are checked at once: UTF-8 text with a delimiter that is valid UTF-8 itself,
+    // so that it cuts valid text only between characters.
+    bool _checkBatches = false;
     bool _isAtEOF = false;
     std::vector<char16_t> _utf16; // room for decoding from other encodings, kept between lines
 };

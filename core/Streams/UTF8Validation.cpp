@@ -142,8 +142,6 @@ __attribute__((target("ssse3"))) inline void checkBlock(State& state, __m128i in
     state.previousInput = input;
 }
 
-#undef QUOR_B
-
 __attribute__((target("ssse3"))) bool isValidUTF8SSSE3(const std::uint8_t* bytes, std::size_t length) {
     State state{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
     std::size_t i = 0;
@@ -166,6 +164,106 @@ __attribute__((target("ssse3"))) bool isValidUTF8SSSE3(const std::uint8_t* bytes
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// The same check thirty-two bytes at a time. The tables repeat in both halves, since a byte
+// shuffle looks up within each half; the bytes before each position come from the half below,
+// across the middle of the register.
+__attribute__((target("avx2"))) inline __m256i highNibbles256(__m256i value) {
+    return _mm256_and_si256(_mm256_srli_epi16(value, 4), _mm256_set1_epi8(0x0F));
+}
+
+// The bytes of `input` moved up by N positions, the last N of `previous` coming in below.
+template <int N>
+__attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i previous) {
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+struct State256 {
+    __m256i error;
+    __m256i previousInput;
+    __m256i previousIncomplete;
+};
+
+__attribute__((target("avx2"))) inline void checkBlock256(State256& state, __m256i input) {
+    const __m256i byte1HighTable = _mm256_setr_epi8(
+        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
+        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
+        QUOR_B(twoContinuations), QUOR_B(twoContinuations), QUOR_B(tooShort | overlong2), QUOR_B(tooShort),
+        QUOR_B(tooShort | overlong3 | surrogate), QUOR_B(tooShort | tooLarge | tooLarge1000 | overlong4),
+        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
+        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
+        QUOR_B(twoContinuations), QUOR_B(twoContinuations), QUOR_B(tooShort | overlong2), QUOR_B(tooShort),
+        QUOR_B(tooShort | overlong3 | surrogate), QUOR_B(tooShort | tooLarge | tooLarge1000 | overlong4));
+    const __m256i byte1LowTable = _mm256_setr_epi8(
+        QUOR_B(carry | overlong3 | overlong2 | overlong4), QUOR_B(carry | overlong2), QUOR_B(carry), QUOR_B(carry),
+        QUOR_B(carry | tooLarge), QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000 | surrogate), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | overlong3 | overlong2 | overlong4), QUOR_B(carry | overlong2), QUOR_B(carry), QUOR_B(carry),
+        QUOR_B(carry | tooLarge), QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000 | surrogate), QUOR_B(carry | tooLarge | tooLarge1000),
+        QUOR_B(carry | tooLarge | tooLarge1000));
+    const __m256i byte2HighTable = _mm256_setr_epi8(
+        QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4),
+        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge),
+        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge),
+        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4),
+        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge),
+        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge),
+        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
+        QUOR_B(tooShort), QUOR_B(tooShort));
+
+    const __m256i previous1 = before<1>(input, state.previousInput);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(byte1HighTable, highNibbles256(previous1)),
+                         _mm256_shuffle_epi8(byte1LowTable, _mm256_and_si256(previous1, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(byte2HighTable, highNibbles256(input)));
+
+    const __m256i isThirdByte = _mm256_subs_epu8(before<2>(input, state.previousInput), _mm256_set1_epi8(QUOR_B(0xE0 - 0x80)));
+    const __m256i isFourthByte = _mm256_subs_epu8(before<3>(input, state.previousInput), _mm256_set1_epi8(QUOR_B(0xF0 - 0x80)));
+    const __m256i mustBeContinuation =
+        _mm256_and_si256(_mm256_or_si256(isThirdByte, isFourthByte), _mm256_set1_epi8(QUOR_B(0x80)));
+    state.error = _mm256_or_si256(state.error, _mm256_xor_si256(mustBeContinuation, special));
+
+    const __m256i lastLeads = _mm256_setr_epi8(
+        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
+        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
+        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
+        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xF0 - 1), QUOR_B(0xE0 - 1),
+        QUOR_B(0xC0 - 1));
+    state.previousIncomplete = _mm256_subs_epu8(input, lastLeads);
+    state.previousInput = input;
+}
+
+__attribute__((target("avx2"))) bool isValidUTF8AVX2(const std::uint8_t* bytes, std::size_t length) {
+    State256 state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    std::size_t i = 0;
+    for (; i + 32 <= length; i += 32)
+        checkBlock256(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
+    if (i < length) {
+        // The rest, followed by ASCII zeros so that a sequence cut short at the end shows as too
+        // short. This runs once per call, and calls are long, so the copy costs little.
+        alignas(32) std::uint8_t rest[32] = {};
+        std::memcpy(rest, bytes + i, length - i);
+        checkBlock256(state, _mm256_load_si256(reinterpret_cast<const __m256i*>(rest)));
+    }
+    const __m256i error = _mm256_or_si256(state.error, state.previousIncomplete);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
+#undef QUOR_B
+
 bool detectSSSE3() {
     __builtin_cpu_init(); // this may run before the compiler's own start-up code has looked at the processor
     return __builtin_cpu_supports("ssse3");
@@ -173,9 +271,18 @@ bool detectSSSE3() {
 
 const bool hasSSSE3 = detectSSSE3();
 
+bool detectAVX2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool hasAVX2 = detectAVX2();
+
 } // namespace
 
 bool isValidUTF8(const std::uint8_t* bytes, std::size_t length) {
+    if (length >= 64 && hasAVX2)
+        return isValidUTF8AVX2(bytes, length);
     if (length < 16 || !hasSSSE3)
         return isValidUTF8Scalar(bytes, length);
     return isValidUTF8SSSE3(bytes, length);

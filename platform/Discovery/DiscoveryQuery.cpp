@@ -268,7 +268,9 @@ private:
             return;
         std::vector<std::pair<std::string, std::size_t>> pending{{root, 0}};
         while (!pending.empty() && !_shared->stopRequested) {
-            auto [path, depth] = std::move(pending.back());
+            // Plain variables, not a structured binding: lambdas below capture them.
+            const std::string path = std::move(pending.back().first);
+            const std::size_t depth = pending.back().second;
             pending.pop_back();
             addWatch(path, root, depth);
             if (depth >= _options.packageWatchDepth)
@@ -326,7 +328,8 @@ private:
         while (!pending.empty()) {
             if (_shared->stopRequested || _entriesExhausted)
                 return;
-            auto [path, depth] = std::move(pending.back());
+            const std::string path = std::move(pending.back().first);
+            const std::size_t depth = pending.back().second;
             pending.pop_back();
             // The watch comes before the reading, so nothing created meanwhile slips through.
             addWatch(path, {}, 0);

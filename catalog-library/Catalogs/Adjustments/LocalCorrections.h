@@ -1,0 +1,63 @@
+#pragma once
+
+// Local work the system does not convert, recorded only as a flag and a count so that a writer can
+// tell that the source version had it.
+
+#include "catalog-library/Catalogs/CatalogType.h"
+
+#include <cstdint>
+
+namespace quor {
+
+struct LocalDevelopmentAdjustment {
+    bool isEnabled = false;
+    CatalogType model = CatalogType::Unknown;
+    // The source has local adjustments that change the image.
+    bool hasActiveAdjustments = false;
+
+    LocalDevelopmentAdjustment() = default;
+    explicit LocalDevelopmentAdjustment(CatalogType model) : model(model) {}
+    bool operator==(const LocalDevelopmentAdjustment&) const = default;
+};
+
+struct RedEyeDevelopmentAdjustment {
+    bool isEnabled = false;
+    CatalogType model = CatalogType::Unknown;
+    std::int64_t spotCount = 0;
+
+    RedEyeDevelopmentAdjustment() = default;
+    explicit RedEyeDevelopmentAdjustment(CatalogType model) : model(model) {}
+    bool operator==(const RedEyeDevelopmentAdjustment&) const = default;
+};
+
+struct GradientBasedCorrections {
+    bool isEnabled = false;
+    CatalogType model = CatalogType::Unknown;
+    std::int64_t gradientCount = 0;
+
+    GradientBasedCorrections() = default;
+    explicit GradientBasedCorrections(CatalogType model) : model(model) {}
+    bool operator==(const GradientBasedCorrections&) const = default;
+};
+
+struct CircularGradientBasedCorrections {
+    bool isEnabled = false;
+    CatalogType model = CatalogType::Unknown;
+    std::int64_t gradientCount = 0;
+
+    CircularGradientBasedCorrections() = default;
+    explicit CircularGradientBasedCorrections(CatalogType model) : model(model) {}
+    bool operator==(const CircularGradientBasedCorrections&) const = default;
+};
+
+struct PaintBasedCorrections {
+    bool isEnabled = false;
+    CatalogType model = CatalogType::Unknown;
+    std::int64_t areaCount = 0;
+
+    PaintBasedCorrections() = default;
+    explicit PaintBasedCorrections(CatalogType model) : model(model) {}
+    bool operator==(const PaintBasedCorrections&) const = default;
+};
+
+} // namespace quor

@@ -1,0 +1,105 @@
+#include "catalog-library/Catalogs/Luminar/LuminarCatalogConstants.h"
+
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+
+namespace quor {
+namespace {
+
+struct LocalizedText {
+    std::string_view key;
+    std::string_view note;
+};
+
+std::string resolve(const LocalizedText& text) {
+    return localized(text.key, text.note);
+}
+
+} // namespace
+
+namespace {
+constexpr LocalizedText kMasterFolderName{"LuminarCatalogCreatorOptions.FolderName.Masters",
+                                          "The name of folder for masters in a Luminar export"};
+constexpr LocalizedText kVideoFolderName{"LuminarCatalogCreatorOptions.FolderName.Videos",
+                                         "The name of folder for videos in a Luminar export"};
+constexpr LocalizedText kPreviewFolderName{"LuminarCatalogCreatorOptions.FolderName.Previews",
+                                           "The name of folder for previews in a Luminar export"};
+} // namespace
+
+std::string LuminarCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
+    return resolve(kMasterFolderName);
+}
+std::string LuminarCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
+    return resolve(kVideoFolderName);
+}
+std::string LuminarCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
+    return resolve(kPreviewFolderName);
+}
+
+const std::vector<std::string_view>& LuminarCatalogCreatorOptionsDefaults::localizedKeys() {
+    static const std::vector<std::string_view> keys{kMasterFolderName.key, kVideoFolderName.key,
+                                                    kPreviewFolderName.key};
+    return keys;
+}
+
+namespace {
+constexpr LocalizedText kBrontavelImportFolder{
+    "Luminar.Collection.BrontavelImport",
+    "The name of enclosing folder created by Brontavel when exporting to Luminar"};
+constexpr LocalizedText kExactConversionCollection{
+    "Luminar.Collection.ExactConversion",
+    "The name of the Luminar collection where all versions that were converted without losses will be put."};
+constexpr LocalizedText kApproxConversionCollection{"Luminar.Collection.ApproxConversion",
+                                                    "The name of the Luminar collection where all versions "
+                                                    "that were converted with some losses will be put."};
+constexpr LocalizedText kLossyConversionCollection{"Luminar.Collection.LossyConversion",
+                                                   "The name of the Luminar collection where all versions "
+                                                   "that were converted with more losses will be put."};
+constexpr LocalizedText kVersionsCollection{
+    "Luminar.Collection.Versions",
+    "The name of the Luminar collection where all versions will be stored in case of "
+    "copyReferencedMasterFiles == false, and fileIsReferenced == true, version numero > 1"};
+constexpr LocalizedText kMigratedPreviewsCollection{
+    "Luminar.Collection.MigratedPreviews",
+    "The name of the Luminar collection where all migrated previews will be put."};
+} // namespace
+
+std::string LuminarCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
+    return resolve(kBrontavelImportFolder);
+}
+std::string LuminarCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
+    return resolve(kExactConversionCollection);
+}
+std::string LuminarCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
+    return resolve(kApproxConversionCollection);
+}
+std::string LuminarCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
+    return resolve(kLossyConversionCollection);
+}
+std::string LuminarCatalogCreatorConstants::VERSIONS_COLLECTION() {
+    return resolve(kVersionsCollection);
+}
+std::string LuminarCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
+    return resolve(kMigratedPreviewsCollection);
+}
+
+const std::vector<std::string_view>& LuminarCatalogCreatorConstants::localizedKeys() {
+    static const std::vector<std::string_view> keys{
+        kBrontavelImportFolder.key,     kExactConversionCollection.key, kApproxConversionCollection.key,
+        kLossyConversionCollection.key, kVersionsCollection.key,        kMigratedPreviewsCollection.key};
+    return keys;
+}
+
+DispatchQueue LuminarCatalogHelperConstants::makeProgressQueue() {
+    return makeSerialQueue(std::string(progressQueueLabel), QualityOfService::background);
+}
+
+DispatchQueue LuminarCatalogHelperConstants::makeIncSyncQueue() {
+    return makeConcurrentQueue(std::string(incSyncQueueLabel));
+}
+
+DispatchQueue LuminarCatalogCachedPreviewsHelperConstants::makeLockQueue() {
+    return makeSerialQueue(std::string(lockQueueLabel), QualityOfService::unspecified);
+}
+
+} // namespace quor
