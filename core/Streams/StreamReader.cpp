@@ -28,7 +28,7 @@ struct ConverterCloser {
 
 // At most this many delimiters are looked for ahead of the lines handed out, so that their list
 // stays small whatever the chunk size (a search may pass it by the delimiters of one block).
-constexpr std::size_t delimiterBatch = 256;
+constexpr std::size_t delimiterBatch = 1024;
 
 // Where `byte` occurs in the whole blocks of sixty-four bytes of data[from, to), written to
 // found[count...] until a batch is found (`found` has room for a batch and one block more); each
