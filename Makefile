@@ -44,8 +44,9 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUOR_FUZZ=ON \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_LAUNCHER)
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target quor-fuzzers
-	@echo "Fuzz targets are in $(FUZZ_DIR) (names end in -fuzz); run one with a corpus folder, e.g."
-	@echo "  $(FUZZ_DIR)/core/fuzz/<name>-fuzz -max_total_time=60 core/fuzz/corpus/<name>"
+	@echo "Fuzz targets are in $(FUZZ_DIR) (names end in -fuzz). Run one with a scratch folder first (new"
+	@echo "inputs are written there) and the seed corpus second, e.g."
+	@echo "  mkdir -p /tmp/fuzz-<name> && $(FUZZ_DIR)/core/fuzz/<name>-fuzz -max_total_time=60 /tmp/fuzz-<name> core/fuzz/corpus/<name>"
 
 run: deps
 	@echo "The application does not exist yet: its screens are built in later issues. 'make test' builds and tests the libraries."

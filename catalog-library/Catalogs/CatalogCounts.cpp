@@ -9,13 +9,13 @@ namespace quor {
 
 std::int64_t CatalogPhotoCount::totalMasterCount() const
 {
-    return rawMasterCount + jpegMasterCount + otherMasterCount - dualFormatMasterCount;
+    return rawMasterCount + jpegMasterCount + otherMasterCount;
 }
 
 CountDictionary CatalogPhotoCount::jsonDictionary() const
 {
     return {
-        {"masterCount", rawMasterCount + jpegMasterCount + otherMasterCount},
+        {"masterCount", totalMasterCount()},
         {"versionCount", versionCount},
         {"rawMasterCount", rawMasterCount},
         {"jpegMasterCount", jpegMasterCount},

@@ -40,9 +40,10 @@ struct CatalogPhotoCount {
     std::int64_t dualFormatMasterCount = 0; // raw + JPEG pairs, counted in both of the first two
     std::int64_t versionCount = 0;
 
-    // raw + JPEG + other - dual-format: each pair counts once.
+    // raw + JPEG + other, a plain sum: a raw + JPEG pair counts twice. The masters a conversion should
+    // produce (each pair once) are CatalogInfo::masterCount().
     std::int64_t totalMasterCount() const;
-    // "masterCount" (raw + JPEG + other, pairs not subtracted), "versionCount", "rawMasterCount",
+    // "masterCount" (totalMasterCount()), "versionCount", "rawMasterCount",
     // "jpegMasterCount", "otherMasterCount", "dualFormatMasterCount", in this order.
     CountDictionary jsonDictionary() const;
 

@@ -16,6 +16,7 @@
 
 #include "catalog-library/Catalogs/Adjustments/EmptyImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
+#include "core/Base/Date.h"
 #include "core/Geometry/Rotation90.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Sizes/ThumbnailsSize.h"
@@ -61,6 +62,12 @@ class MasterCatalogObject : public virtual CatalogObject {
 public:
     // The file name (last path component) of the object's file.
     virtual std::optional<std::string> fileName() const = 0;
+    // When the photo or video was taken; the export layouts file copies by it.
+    virtual std::optional<Date> captureDate() const { return std::nullopt; }
+    // The identifier of the import session that brought the object into the catalog.
+    virtual std::optional<std::string> importSessionUuid() const { return std::nullopt; }
+    // The name of the project the object belongs to.
+    virtual std::optional<std::string> projectName() const { return std::nullopt; }
 };
 
 class PhotoDefinition : public virtual CatalogObject {
@@ -88,6 +95,8 @@ public:
     std::optional<std::string> fileName() const override = 0;
     // The file is a raw camera file.
     virtual bool isTrulyRaw() const = 0;
+    // The file lies outside the catalog's own storage (the catalog only refers to it).
+    virtual bool fileIsReference() const { return false; }
     // Full paths of preview and thumbnail files the source application made.
     virtual std::optional<std::string> previewPath() const { return std::nullopt; }
     virtual std::optional<std::string> thumbnailPath() const { return std::nullopt; }
@@ -160,6 +169,8 @@ public:
 class VersionDefinition : public virtual PhotoDefinition {
 public:
     virtual bool isMasterVersion() const = 0;
+    // The identifier of the version's master.
+    virtual std::optional<std::string> masterUuid() const { return std::nullopt; }
     virtual std::optional<std::string> versionName() const { return std::nullopt; }
     virtual std::shared_ptr<const ImageAdjustmentStack> adjustments() const { return nullptr; }
     // Full paths of the application's preview files of the version.

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     virtual Rect rect() const = 0;
     // The face's rotation in whole degrees.
     virtual std::int64_t rotation() const = 0;
+    // The identifier of the person (FaceDefinition) the face shows; none when nobody was named.
+    virtual std::optional<std::string> faceUuid() const { return std::nullopt; }
 
     // The rectangle turned upright: for 90, 180 and 270 degrees it is carried through that quarter
     // turn inside the unit square; any other rotation leaves it unchanged.
@@ -34,8 +37,24 @@ public:
 
 using DetectedFaces = std::vector<std::shared_ptr<DetectedFace>>;
 
+// A person whose face a catalog knows.
+class FaceDefinition : public virtual CatalogObject {
+public:
+    virtual std::optional<std::string> name() const = 0;
+};
+
 // A reader whose catalog holds faces.
-class HasFaces : public virtual CatalogHelper {};
+class HasFaces : public virtual CatalogHelper {
+public:
+    using Faces = std::vector<std::shared_ptr<FaceDefinition>>;
+
+    // Every person. Throws CatalogError when they cannot be read.
+    virtual Faces faces() { return {}; }
+    // The person with that identifier; null when there is none.
+    virtual std::shared_ptr<FaceDefinition> face(const std::string& /*uuid*/) { return nullptr; }
+    // The faces detected of one person.
+    virtual DetectedFaces detectedFaces(const FaceDefinition& /*face*/) { return {}; }
+};
 
 class HasFacesInMasters : public virtual HasFaces, public virtual HasMasters {
 public:

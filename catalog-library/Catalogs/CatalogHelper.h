@@ -2,7 +2,9 @@
 
 // What a catalog is to the rest of the system: the reader interface `CatalogHelper`, and the
 // capability interfaces a reader adds when its catalog has such objects (HasMasters, HasVersions,
-// HasVideos, HasVideoVersions, HasAlbums, HasProjects, HasOrganizationFolders). A caller asks for a
+// HasVideos, HasVideoVersions, HasAlbums, HasProjects, HasOrganizationFolders, HasImportSessions,
+// HasStacks, HasKeywords; the previews and faces capabilities are in CatalogPreviews.h and
+// CatalogFaces.h). A caller asks for a
 // capability with std::dynamic_pointer_cast<HasVersions>(reader). Capabilities derive virtually from
 // CatalogHelper, so a reader implementing several has one CatalogHelper.
 //
@@ -18,6 +20,7 @@
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/KeywordManager.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "core/Reactive/Observable.h"
 
@@ -107,6 +110,10 @@ struct FilesSize {
     bool operator==(const FilesSize&) const = default;
 };
 
+// Whether `path` is `folder` or lies below it, compared as texts component by component ("/a/bc" is
+// not inside "/a/b").
+bool isPathInsideFolder(const std::string& path, const std::string& folder);
+
 // Answers whether the volume holding a path is mounted; nothing when the volume cannot be told.
 using VolumeOnlineQuery = std::function<std::optional<bool>(const std::filesystem::path&)>;
 
@@ -123,6 +130,9 @@ public:
     virtual std::shared_ptr<MasterDefinition> master(const std::string& uuid) = 0;
     // Absolute paths of the catalog's master root folders; nothing when the reader does not know them.
     virtual std::optional<std::vector<std::string>> masterRootFolderPaths() { return std::nullopt; }
+    // The paths of the master files inside the folder (at any depth), in the reader's order. The
+    // default reads every master; a reader that knows its folders answers faster.
+    virtual std::vector<std::string> masterPaths(const std::string& folderPath);
 
     // The master root folders that cannot be reached, in the reader's order: a missing folder or a
     // path naming something else than a folder. With `checkingVolumes`, a missing folder whose volume
@@ -168,6 +178,11 @@ public:
     using Videos = std::vector<std::shared_ptr<VideoMasterDefinition>>;
 
     virtual Videos videos(const CancellationRef& cancellation) = 0;
+    // Absolute paths of the catalog's video root folders; nothing when the reader does not know them.
+    virtual std::optional<std::vector<std::string>> videoRootFolderPaths() { return std::nullopt; }
+    // The paths of the video files inside the folder (at any depth), in the reader's order. The
+    // default reads every video.
+    virtual std::vector<std::string> videoPaths(const std::string& folderPath);
 
     // Sum of fileSize of referenced videos, sum of the others, flag false.
     FilesSize videoFilesSize();
@@ -205,6 +220,8 @@ public:
     using Projects = std::vector<std::shared_ptr<ProjectDefinition>>;
 
     virtual Projects projects() = 0;
+    // The album that stands for the project; none by default.
+    virtual std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& /*projectId*/) { return nullptr; }
 
     Projects projectsNamed(const std::string& name);
 };
@@ -218,6 +235,37 @@ public:
 
     Folders organizationFoldersNamed(const std::string& name);
     Folders allOrganizationFolders();
+};
+
+// A batch of masters imported together.
+class ImportSessionDefinition : public virtual CatalogObject {
+public:
+    virtual std::optional<Date> importDate() const { return std::nullopt; }
+};
+
+class HasImportSessions : public virtual CatalogHelper {
+public:
+    using ImportSessions = std::vector<std::shared_ptr<ImportSessionDefinition>>;
+
+    virtual ImportSessions importSessions() = 0;
+    // The masters imported in the session; without a session, the reader's masters that belong to
+    // no session.
+    virtual HasMasters::Masters mastersInImportSession(const ImportSessionDefinition* session) = 0;
+};
+
+class HasStacks : public virtual CatalogHelper {
+public:
+    using Stacks = std::vector<std::shared_ptr<StackDefinition>>;
+
+    virtual Stacks stacks() = 0;
+};
+
+class HasKeywords : public virtual CatalogHelper {
+public:
+    // The catalog's keywords; never null.
+    virtual std::shared_ptr<KeywordManager> keywordManager() = 0;
+    // The keywords of a master or version; nothing when the reader cannot tell.
+    virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) = 0;
 };
 
 } // namespace quor

@@ -24,7 +24,25 @@ bool namesMatch(const std::string& candidate, const std::string& name, bool igno
 
 } // namespace
 
+bool isPathInsideFolder(const std::string& path, const std::string& folder)
+{
+    if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+}
+
 // HasMasters
+
+std::vector<std::string> HasMasters::masterPaths(const std::string& folderPath)
+{
+    std::vector<std::string> paths;
+    for (const auto& master : masters(nullptr)) {
+        const auto path = master ? master->masterPath() : std::nullopt;
+        if (path && *path != folderPath && isPathInsideFolder(*path, folderPath))
+            paths.push_back(*path);
+    }
+    return paths;
+}
 
 HasMasters::Masters HasMasters::masters(const CancellationRef& cancellation,
                                         const std::optional<std::set<std::string>>& /*restrictedTo*/)
@@ -182,6 +200,17 @@ HasVersions::Versions HasVersions::versionsInStack(const StackDefinition& stack)
 }
 
 // HasVideos
+
+std::vector<std::string> HasVideos::videoPaths(const std::string& folderPath)
+{
+    std::vector<std::string> paths;
+    for (const auto& video : videos(nullptr)) {
+        const auto path = video ? video->videoPath() : std::nullopt;
+        if (path && *path != folderPath && isPathInsideFolder(*path, folderPath))
+            paths.push_back(*path);
+    }
+    return paths;
+}
 
 FilesSize HasVideos::videoFilesSize()
 {

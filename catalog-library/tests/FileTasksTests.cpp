@@ -1,4 +1,4 @@
-#include "catalog-library/Catalogs/Folders/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/FakeCatalog.h"

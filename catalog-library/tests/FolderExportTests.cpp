@@ -277,7 +277,7 @@ TEST_F(FolderExport, publishesItsPhasesAndAFullReport) {
     EXPECT_GT(result.issueCounts(Category::timing).second, 0u);
     const std::string report = result.csvReport();
     EXPECT_NE(report.find("gone.jpg"), std::string::npos);
-    EXPECT_EQ(reader->askedQualities, (std::vector<PreviewQualityRank>{PreviewQualityRank::fullSize, PreviewQualityRank::fullSize}));
+    EXPECT_EQ(reader->askedQualities, (std::vector<PreviewQuality>{PreviewQuality::fullSize, PreviewQuality::fullSize}));
 }
 
 TEST_F(FolderExport, aCancelDuringTheMastersEndsTheRunAsCancelled) {

@@ -1,11 +1,12 @@
 #pragma once
 
 // Fakes of the folder export's tests: masters and videos that know their capture date, project and
-// reference state, a reader holding previews and counts, and a metadata-container factory whose XMP
-// packet names the entity it was built from.
+// reference state (a master also turns a preview of its versions into a master of its own), a reader
+// holding previews and counts, and a metadata-container factory whose XMP packet names the entity it
+// was built from.
 
+#include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Folders/FoldersAdjustmentQuality.h"
-#include "catalog-library/Catalogs/Folders/FoldersSourceModel.h"
 #include "catalog-library/Utils/XMPPacketWriter.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 
@@ -18,7 +19,7 @@
 
 namespace quor::testing {
 
-struct FolderMaster : public FakeMaster, public HasCaptureDate, public HasProjectName, public HasFileReference {
+struct FolderMaster : public FakeMaster, public CanSynthesizeMasterForVersionPreview {
     std::optional<Date> _captureDate;
     std::optional<std::string> _projectName;
     bool _fileIsReference = false;
@@ -35,9 +36,16 @@ struct FolderMaster : public FakeMaster, public HasCaptureDate, public HasProjec
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<std::string> projectName() const override { return _projectName; }
     bool fileIsReference() const override { return _fileIsReference; }
+    // The preview file stands in as a master named after it.
+    VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview, const std::string&,
+                                    bool) const override {
+        if (!preview.path)
+            return {};
+        return {std::make_shared<FolderMaster>("preview-" + version.uuid(), *preview.path), nullptr, std::nullopt};
+    }
 };
 
-struct FolderVideo : public FakeVideo, public HasCaptureDate, public HasProjectName {
+struct FolderVideo : public FakeVideo {
     std::optional<Date> _captureDate;
     std::optional<std::string> _projectName;
 
@@ -54,29 +62,43 @@ struct GradedStack : public FakeAdjustmentStack, public HasAdjustmentGradingFact
     AdjustmentGradingFacts adjustmentGradingFacts() const override { return facts; }
 };
 
-// A full reader with a summary, previews of its versions (a file per version uuid) and failing
-// previews for chosen versions.
-class FolderReader : public FakeFullReader, public HasVersionPreviews {
+// A full reader with a summary, full-size previews of its versions (a file per version uuid) and
+// failing previews for chosen versions.
+class FolderReader : public FakeFullReader, public virtual HasPreviews {
 public:
     CatalogInfo info;
     std::map<std::string, std::filesystem::path> previewFiles; // version uuid → preview file
     std::set<std::string> brokenPreviews;
-    std::vector<PreviewQualityRank> askedQualities;
+    std::vector<PreviewQuality> askedQualities;
 
     FolderReader() {
         info.photoCount = CatalogPhotoCount{};
         info.videoCount = CatalogVideoCount{};
     }
     CatalogInfo getInfo() override { return info; }
-    VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition&,
-                                              PreviewQualityRank minimumQuality, const std::string&, bool) override {
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override {
+        const auto found = previewFiles.find(version.uuid());
+        if (found == previewFiles.end())
+            return std::nullopt;
+        VersionPreview preview;
+        preview.versionUuid = version.uuid();
+        preview.quality = PreviewQuality::fullSize;
+        preview.path = found->second.string();
+        return preview;
+    }
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override {
+        auto preview = fullSizePreview(version);
+        if (!preview)
+            return std::nullopt;
+        return VersionPreviews{{PreviewQuality::fullSize, *preview}};
+    }
+    VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition& master,
+                                              PreviewQuality minimumQuality, const std::string& suffix,
+                                              bool applySuffixToVersionName) override {
         askedQualities.push_back(minimumQuality);
         if (brokenPreviews.count(version.uuid()))
             throw Error("broken preview");
-        const auto found = previewFiles.find(version.uuid());
-        if (found == previewFiles.end())
-            return {};
-        return {std::make_shared<FolderMaster>("preview-" + version.uuid(), found->second), nullptr, std::nullopt};
+        return HasPreviews::versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
     }
 };
 

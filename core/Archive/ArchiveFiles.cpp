@@ -1,5 +1,7 @@
 #include "core/Archive/ArchiveFiles.h"
 
+#include "core/Base/FileDescriptor.h"
+
 #include "core/Archive/ArchiveErrors.h"
 
 #include <cerrno>
@@ -15,21 +17,6 @@ namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    ~FileDescriptor() {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd;
-};
 
 std::string templateFor(const std::filesystem::path& folder, std::string_view stem) {
     std::string name;

@@ -14,9 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include <cstdint>
 
 namespace quor {
 
@@ -30,101 +28,11 @@ struct ConverterCloser {
 // stays small whatever the chunk size (a search may pass it by the delimiters of one block).
 constexpr std::size_t delimiterBatch = 1024;
 
-// Where `byte` occurs in the whole blocks of sixty-four bytes of data[from, to), written to
-// found[count...] until a batch is found (`found` has room for a batch and one block more); each
-// answers where it stopped, every occurrence before that being in `found`. One bit per byte that
-// matches; the first four positions are written whether or not they exist, without a branch per
-// line, and the count moves on by the real number.
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2,popcnt,bmi"))) std::size_t findByteInBlocksAVX2(const std::uint8_t* data,
-                                                                             std::size_t from, std::size_t to,
-                                                                             std::uint8_t byte, std::size_t* found,
-                                                                             std::size_t& count) {
-    const __m256i needle = _mm256_set1_epi8(static_cast<char>(byte));
-    std::size_t i = from;
-    while (i + 64 <= to && count < delimiterBatch) {
-        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
-        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
-        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle))) |
-                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, needle))))
-                                 << 32;
-        const auto n = static_cast<std::size_t>(_mm_popcnt_u64(mask));
-        std::size_t* out = found + count;
-        for (std::size_t k = 0; k < 4; ++k) {
-            out[k] = i + _tzcnt_u64(mask);
-            mask = _blsr_u64(mask);
-        }
-        for (std::size_t k = 4; k < n; ++k) {
-            out[k] = i + _tzcnt_u64(mask);
-            mask = _blsr_u64(mask);
-        }
-        count += n;
-        i += 64;
-    }
-    return i;
-}
-
-bool detectAVX2() {
-    __builtin_cpu_init(); // this may run before the compiler's own start-up code has looked at the processor
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
-}
-
-const bool hasAVX2 = detectAVX2();
-#endif
-
-#if defined(__SSE2__)
-std::size_t findByteInBlocksSSE2(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
-                                 std::size_t* found, std::size_t& count) {
-    const __m128i needle = _mm_set1_epi8(static_cast<char>(byte));
-    const auto bits = [](__m128i equal) {
-        return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(equal)));
-    };
-    constexpr std::uint64_t stop = 1ull << 63; // keeps the lowest set bit defined once the mask is empty
-    std::size_t i = from;
-    while (i + 64 <= to && count < delimiterBatch) {
-        const __m128i equal0 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), needle);
-        const __m128i equal1 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16)), needle);
-        const __m128i equal2 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 32)), needle);
-        const __m128i equal3 = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 48)), needle);
-        std::uint64_t mask = bits(equal0) | bits(equal1) << 16 | bits(equal2) << 32 | bits(equal3) << 48;
-        // The number of matches, without the population count instruction, which the baseline lacks:
-        // every match is 0xFF, so minus the sum of the four blocks counts them, eight bytes at a time.
-        const __m128i sum =
-            _mm_sub_epi8(_mm_setzero_si128(), _mm_add_epi8(_mm_add_epi8(equal0, equal1), _mm_add_epi8(equal2, equal3)));
-        const __m128i halves = _mm_sad_epu8(sum, _mm_setzero_si128());
-        const auto n = static_cast<std::size_t>(_mm_cvtsi128_si32(halves) +
-                                                _mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves)));
-        std::size_t* out = found + count;
-        for (std::size_t k = 0; k < 4; ++k) {
-            out[k] = i + static_cast<std::size_t>(__builtin_ctzll(mask | stop));
-            mask &= mask - 1;
-        }
-        for (std::size_t k = 4; k < n; ++k) {
-            out[k] = i + static_cast<std::size_t>(__builtin_ctzll(mask));
-            mask &= mask - 1;
-        }
-        count += n;
-        i += 64;
-    }
-    return i;
-}
-#endif
-
 // Where `byte` occurs in data[from, to), written to found[count...] until a batch is found; answers
 // where the search stopped, every occurrence before it being in `found`.
 std::size_t findByte(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
                      std::size_t* found, std::size_t& count) {
     std::size_t i = from;
-#if defined(__x86_64__) || defined(__i386__)
-    if (hasAVX2)
-        i = findByteInBlocksAVX2(data, i, to, byte, found, count);
-#endif
-#if defined(__SSE2__)
-    if (i == from)
-        i = findByteInBlocksSSE2(data, i, to, byte, found, count);
-#endif
-    // The rest, shorter than a block (or all of it without vectors).
     while (i < to && count < delimiterBatch) {
         const void* match = std::memchr(data + i, byte, to - i);
         if (!match)
@@ -178,8 +86,11 @@ StreamReader::StreamReader(int fileHandle, std::filesystem::path url, std::strin
     : _converter(converter), chunkSize(chunkSize), fileHandle(fileHandle), _url(std::move(url)),
       buffer(new std::uint8_t[static_cast<std::size_t>(chunkSize)]), _capacity(static_cast<std::size_t>(chunkSize)),
       delimPattern(std::move(delimiter)) {
-    _checkBatches = !_converter && !delimPattern.empty() &&
+    const bool asciiDelimiter = delimPattern.size() == 1 && static_cast<unsigned char>(delimPattern[0]) < 0x80;
+    _scanBlocks = !_converter && asciiDelimiter && UTF8ByteScanner::isAvailable();
+    _checkBatches = !_converter && !_scanBlocks && !delimPattern.empty() &&
                     isValidUTF8(reinterpret_cast<const std::uint8_t*>(delimPattern.data()), delimPattern.size());
+    _validBefore = _scanBlocks ? SIZE_MAX : 0;
     _delimiters.resize(delimiterBatch + 64);
     ::posix_fadvise(fileHandle, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint: its failure changes nothing
 }
@@ -196,18 +107,21 @@ void StreamReader::rewind() {
             fmt::format("Cannot rewind {}: {}", _url.string(), std::system_category().message(errno)));
     _start = _end = _searched = 0;
     _delimiterCount = _nextDelimiter = 0;
-    _batchEnd = 0;
-    _batchValid = false;
+    _validBefore = _scanBlocks ? SIZE_MAX : 0;
+    _scanner.reset();
     _isAtEOF = false;
 }
 
 bool StreamReader::readChunk() {
     const auto chunk = static_cast<std::size_t>(chunkSize);
     // Only called once every delimiter found was handed out, so no position in _delimiters moves.
-    _batchValid = false;
     // Move what is left to the front, and grow only when a line does not fit with one more chunk.
     if (_start > 0) {
         std::memmove(buffer.get(), buffer.get() + _start, _end - _start);
+        if (!_scanBlocks)
+            _validBefore = 0;
+        else if (_validBefore != SIZE_MAX)
+            _validBefore = _validBefore >= _start ? _validBefore - _start : SIZE_MAX;
         _searched -= _start;
         _end -= _start;
         _start = 0;
@@ -242,6 +156,17 @@ bool StreamReader::findDelimiters() {
     }
     const std::uint8_t* data = buffer.get();
     const std::size_t from = std::max(_searched, _start);
+    if (_scanBlocks) {
+        // The text is checked as it is searched: a line is valid when no error shows before its
+        // delimiter. An error before the line handed out last belongs to lines already gone.
+        if (_validBefore < _start)
+            _validBefore = SIZE_MAX;
+        std::size_t firstError = SIZE_MAX;
+        _searched = _scanner.scan(data, from, _end, static_cast<std::uint8_t>(delimPattern[0]), _delimiters.data(),
+                                  _delimiterCount, delimiterBatch, firstError);
+        _validBefore = std::min(_validBefore, firstError);
+        return _delimiterCount > 0;
+    }
     if (delimiterLength == 1) {
         _searched = findByte(data, from, _end, static_cast<std::uint8_t>(delimPattern[0]), _delimiters.data(),
                              _delimiterCount);
@@ -269,8 +194,8 @@ bool StreamReader::findDelimiters() {
     // all valid exactly when the stretch that holds them is. When it is not, each line is checked on
     // its own as it is handed out, to tell the bad ones from the good.
     if (_checkBatches) {
-        _batchEnd = _delimiters[_delimiterCount - 1];
-        _batchValid = isValidUTF8(data + _start, _batchEnd - _start);
+        const std::size_t last = _delimiters[_delimiterCount - 1];
+        _validBefore = isValidUTF8(data + _start, last - _start) ? last + 1 : 0;
     }
     return true;
 }
@@ -283,6 +208,16 @@ bool StreamReader::nextRangeAfterBatch(std::size_t& begin, std::size_t& end, boo
             return nextRange(begin, end, known);
         if (readChunk())
             continue;
+        if (_scanBlocks && _searched < _end) {
+            // The last bytes of the file, short of a block, were not scanned: search them on their
+            // own, and check their lines one by one.
+            _validBefore = std::min(_validBefore, _searched);
+            _delimiterCount = _nextDelimiter = 0;
+            _searched = findByte(buffer.get(), _searched, _end, static_cast<std::uint8_t>(delimPattern[0]),
+                                 _delimiters.data(), _delimiterCount);
+            if (_delimiterCount > 0)
+                return nextRange(begin, end, known);
+        }
         _isAtEOF = true;
         if (_end == _start)
             return false;

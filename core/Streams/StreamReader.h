@@ -3,6 +3,7 @@
 #include "core/Base/Bytes.h"
 #include "core/Base/Error.h"
 #include "core/Base/Expected.h"
+#include "core/Streams/UTF8Validation.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -80,7 +81,7 @@ private:
         const std::size_t at = _delimiters[_nextDelimiter++];
         begin = _start;
         end = at;
-        known = _batchValid && at <= _batchEnd;
+        known = at < _validBefore;
         _start = at + delimPattern.size();
         return true;
     }
@@ -114,12 +115,13 @@ private:
     std::vector<std::size_t> _delimiters;
     std::size_t _delimiterCount = 0;
     std::size_t _nextDelimiter = 0;
-    // The lines of the last batch of delimiters were checked together: when _batchValid, every line
-    // that ends at or before _batchEnd is valid UTF-8.
-    std::size_t _batchEnd = 0;
-    bool _batchValid = false;
-    // Whether batches are checked at once: UTF-8 text with a delimiter that is valid UTF-8 itself,
-    // so that it cuts valid text only between characters.
+    // A line whose delimiter starts before this position is known to be valid UTF-8.
+    std::size_t _validBefore = 0;
+    // UTF-8 text cut at one ASCII byte is searched and checked in one pass, block by block.
+    bool _scanBlocks = false;
+    UTF8ByteScanner _scanner;
+    // Otherwise UTF-8 text with a delimiter that is valid UTF-8 itself (so that it cuts valid text
+    // only between characters) is checked one batch of lines at a time.
     bool _checkBatches = false;
     bool _isAtEOF = false;
     std::vector<char16_t> _utf16; // room for decoding from other encodings, kept between lines

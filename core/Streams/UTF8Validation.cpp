@@ -177,13 +177,9 @@ __attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i pre
     return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
 }
 
-struct State256 {
-    __m256i error;
-    __m256i previousInput;
-    __m256i previousIncomplete;
-};
-
-__attribute__((target("avx2"))) inline void checkBlock256(State256& state, __m256i input) {
+// The errors of a block, each at the byte where it shows, given the block before it (a sequence cut
+// short at the end of the block is not one of them: see incomplete256).
+__attribute__((target("avx2"))) inline __m256i errors256(__m256i input, __m256i previousInput) {
     const __m256i byte1HighTable = _mm256_setr_epi8(
         QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
         QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
@@ -224,17 +220,23 @@ __attribute__((target("avx2"))) inline void checkBlock256(State256& state, __m25
         QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
         QUOR_B(tooShort), QUOR_B(tooShort));
 
-    const __m256i previous1 = before<1>(input, state.previousInput);
+    const __m256i previous1 = before<1>(input, previousInput);
     const __m256i special = _mm256_and_si256(
         _mm256_and_si256(_mm256_shuffle_epi8(byte1HighTable, highNibbles256(previous1)),
                          _mm256_shuffle_epi8(byte1LowTable, _mm256_and_si256(previous1, _mm256_set1_epi8(0x0F)))),
         _mm256_shuffle_epi8(byte2HighTable, highNibbles256(input)));
 
-    const __m256i isThirdByte = _mm256_subs_epu8(before<2>(input, state.previousInput), _mm256_set1_epi8(QUOR_B(0xE0 - 0x80)));
-    const __m256i isFourthByte = _mm256_subs_epu8(before<3>(input, state.previousInput), _mm256_set1_epi8(QUOR_B(0xF0 - 0x80)));
+    const __m256i isThirdByte =
+        _mm256_subs_epu8(before<2>(input, previousInput), _mm256_set1_epi8(QUOR_B(0xE0 - 0x80)));
+    const __m256i isFourthByte =
+        _mm256_subs_epu8(before<3>(input, previousInput), _mm256_set1_epi8(QUOR_B(0xF0 - 0x80)));
     const __m256i mustBeContinuation =
         _mm256_and_si256(_mm256_or_si256(isThirdByte, isFourthByte), _mm256_set1_epi8(QUOR_B(0x80)));
-    state.error = _mm256_or_si256(state.error, _mm256_xor_si256(mustBeContinuation, special));
+    return _mm256_xor_si256(mustBeContinuation, special);
+}
+
+// Non-zero when the block ends inside a sequence.
+__attribute__((target("avx2"))) inline __m256i incomplete256(__m256i input) {
 
     const __m256i lastLeads = _mm256_setr_epi8(
         QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
@@ -242,24 +244,75 @@ __attribute__((target("avx2"))) inline void checkBlock256(State256& state, __m25
         QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
         QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xF0 - 1), QUOR_B(0xE0 - 1),
         QUOR_B(0xC0 - 1));
-    state.previousIncomplete = _mm256_subs_epu8(input, lastLeads);
-    state.previousInput = input;
+    return _mm256_subs_epu8(input, lastLeads);
 }
 
 __attribute__((target("avx2"))) bool isValidUTF8AVX2(const std::uint8_t* bytes, std::size_t length) {
-    State256 state{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256()};
+    __m256i error = _mm256_setzero_si256();
+    __m256i previous = _mm256_setzero_si256();
     std::size_t i = 0;
-    for (; i + 32 <= length; i += 32)
-        checkBlock256(state, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)));
+    for (; i + 32 <= length; i += 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        error = _mm256_or_si256(error, errors256(input, previous));
+        previous = input;
+    }
     if (i < length) {
         // The rest, followed by ASCII zeros so that a sequence cut short at the end shows as too
         // short. This runs once per call, and calls are long, so the copy costs little.
         alignas(32) std::uint8_t rest[32] = {};
         std::memcpy(rest, bytes + i, length - i);
-        checkBlock256(state, _mm256_load_si256(reinterpret_cast<const __m256i*>(rest)));
+        const __m256i input = _mm256_load_si256(reinterpret_cast<const __m256i*>(rest));
+        error = _mm256_or_si256(error, errors256(input, previous));
+        previous = input;
     }
-    const __m256i error = _mm256_or_si256(state.error, state.previousIncomplete);
+    error = _mm256_or_si256(error, incomplete256(previous));
     return _mm256_testz_si256(error, error) != 0;
+}
+
+// Sixty-four bytes at a time: the errors of both halves, and one bit per byte equal to `byte`.
+// The first four positions are written whether or not they exist, so that there is no branch per
+// line, and the count moves on by the real number.
+__attribute__((target("avx2,popcnt,bmi"))) std::size_t scanAVX2(std::uint8_t* previousBytes,
+                                                                 const std::uint8_t* data, std::size_t from,
+                                                                 std::size_t to, std::uint8_t byte,
+                                                                 std::size_t* found, std::size_t& count,
+                                                                 std::size_t limit, std::size_t& firstError) {
+    const __m256i needle = _mm256_set1_epi8(static_cast<char>(byte));
+    __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previousBytes));
+    std::size_t i = from;
+    for (; i + 64 <= to && count < limit; i += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32));
+        const __m256i lowErrors = errors256(low, previous);
+        const __m256i highErrors = errors256(high, low);
+        previous = high;
+        const __m256i errors = _mm256_or_si256(lowErrors, highErrors);
+        if (!_mm256_testz_si256(errors, errors) && firstError == SIZE_MAX) {
+            const std::uint64_t clean =
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lowErrors, _mm256_setzero_si256()))) |
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(highErrors, _mm256_setzero_si256()))))
+                    << 32;
+            firstError = i + _tzcnt_u64(~clean);
+        }
+        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle))) |
+                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, needle))))
+                                 << 32;
+        const auto n = static_cast<std::size_t>(_mm_popcnt_u64(mask));
+        std::size_t* out = found + count;
+        for (std::size_t k = 0; k < 4; ++k) {
+            out[k] = i + _tzcnt_u64(mask);
+            mask = _blsr_u64(mask);
+        }
+        for (std::size_t k = 4; k < n; ++k) {
+            out[k] = i + _tzcnt_u64(mask);
+            mask = _blsr_u64(mask);
+        }
+        count += n;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(previousBytes), previous);
+    return i;
 }
 
 #undef QUOR_B
@@ -273,7 +326,7 @@ const bool hasSSSE3 = detectSSSE3();
 
 bool detectAVX2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 }
 
 const bool hasAVX2 = detectAVX2();
@@ -288,10 +341,29 @@ bool isValidUTF8(const std::uint8_t* bytes, std::size_t length) {
     return isValidUTF8SSSE3(bytes, length);
 }
 
+bool UTF8ByteScanner::isAvailable() {
+    return hasAVX2;
+}
+
+std::size_t UTF8ByteScanner::scan(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
+                                  std::size_t* found, std::size_t& count, std::size_t limit,
+                                  std::size_t& firstError) {
+    return scanAVX2(_previous, data, from, to, byte, found, count, limit, firstError);
+}
+
 #else
 
 bool isValidUTF8(const std::uint8_t* bytes, std::size_t length) {
     return isValidUTF8Scalar(bytes, length);
+}
+
+bool UTF8ByteScanner::isAvailable() {
+    return false;
+}
+
+std::size_t UTF8ByteScanner::scan(const std::uint8_t*, std::size_t from, std::size_t, std::uint8_t, std::size_t*,
+                                  std::size_t&, std::size_t, std::size_t&) {
+    return from;
 }
 
 #endif

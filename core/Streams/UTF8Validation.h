@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quor {
 
@@ -12,5 +13,29 @@ bool isValidUTF8(const std::uint8_t* bytes, std::size_t length);
 
 // The same check one byte sequence at a time; the reference the vector form is tested against.
 bool isValidUTF8Scalar(const std::uint8_t* bytes, std::size_t length);
+
+// Finds every occurrence of one ASCII byte in a text and checks the text as UTF-8 in the same pass,
+// sixty-four bytes at a time, for readers that cut lines at that byte. The text is scanned in
+// pieces that follow one another; the scanner keeps what it needs of the bytes before each piece.
+class UTF8ByteScanner {
+public:
+    // Whether the processor can run it (x86-64 with AVX2); scan() does nothing otherwise.
+    static bool isAvailable();
+
+    // Starts a new text: the bytes before it count as ASCII.
+    void reset() { std::memset(_previous, 0, sizeof _previous); }
+
+    // Scans the whole blocks of sixty-four bytes of data[from, to), which follow the bytes scanned
+    // before, until `count` reaches `limit`: the position of every `byte` found goes to
+    // found[count++] (`found` has room for `limit` + 64 more), and `firstError`, when it is still
+    // SIZE_MAX, becomes the position of the first byte where the text shows not to be valid UTF-8
+    // (a sequence cut short at the end of what was scanned shows only once the next bytes come).
+    // Answers where the scan stopped.
+    std::size_t scan(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
+                     std::size_t* found, std::size_t& count, std::size_t limit, std::size_t& firstError);
+
+private:
+    std::uint8_t _previous[32] = {}; // the last bytes scanned
+};
 
 } // namespace quor

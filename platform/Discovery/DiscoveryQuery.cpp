@@ -1,5 +1,7 @@
 #include "platform/Discovery/DiscoveryQuery.h"
 
+#include "core/Base/FileDescriptor.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -73,21 +75,6 @@ bool isBelow(std::string_view path, std::string_view folder) {
     return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : _fd(fd) {}
-    ~FileDescriptor() {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return _fd; }
-    int release() { return std::exchange(_fd, -1); }
-
-private:
-    int _fd;
-};
 
 } // namespace
 

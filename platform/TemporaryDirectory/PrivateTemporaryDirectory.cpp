@@ -1,5 +1,7 @@
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
+#include "core/Base/FileDescriptor.h"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -23,20 +25,6 @@ bool isPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    ~FileDescriptor() {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return _fd; }
-
-private:
-    int _fd;
-};
 
 } // namespace
 

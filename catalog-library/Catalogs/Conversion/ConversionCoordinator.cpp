@@ -3,6 +3,8 @@
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/GenericEntityGenerator.h"
+#include "catalog-library/Catalogs/ThumbnailHelper.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
 
@@ -447,14 +449,34 @@ std::shared_ptr<Capability> as(const std::shared_ptr<CatalogHelper>& reader)
     return std::dynamic_pointer_cast<Capability>(reader);
 }
 
-bool isInside(const std::string& path, const std::string& folder)
+// The longest root that holds the path.
+std::optional<std::string> rootHolding(const std::optional<std::vector<std::string>>& roots, const std::string& path)
 {
-    if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
+    if (!roots)
+        return std::nullopt;
+    std::optional<std::string> best;
+    for (const auto& root : *roots) {
+        if (isPathInsideFolder(path, root) && (!best || root.size() > best->size()))
+            best = root;
+    }
+    return best;
 }
 
 } // namespace
+
+std::optional<HasImportSessions::ImportSessions> ConversionCoordinator::importSessions()
+{
+    if (auto r = as<HasImportSessions>(_reader))
+        return r->importSessions();
+    return std::nullopt;
+}
+
+std::optional<HasMasters::Masters> ConversionCoordinator::mastersInImportSession(const ImportSessionDefinition* session)
+{
+    if (auto r = as<HasImportSessions>(_reader))
+        return r->mastersInImportSession(session);
+    return std::nullopt;
+}
 
 std::optional<HasMasters::Masters> ConversionCoordinator::masters()
 {
@@ -479,15 +501,14 @@ std::optional<std::vector<std::string>> ConversionCoordinator::masterRootFolders
 
 std::optional<std::string> ConversionCoordinator::masterRootFolder(const std::string& path)
 {
-    auto roots = masterRootFolders();
-    if (!roots)
-        return std::nullopt;
-    std::optional<std::string> best;
-    for (const auto& root : *roots) {
-        if (isInside(path, root) && (!best || root.size() > best->size()))
-            best = root;
-    }
-    return best;
+    return rootHolding(masterRootFolders(), path);
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::masterPaths(const std::string& folderPath)
+{
+    if (auto r = as<HasMasters>(_reader))
+        return r->masterPaths(folderPath);
+    return std::nullopt;
 }
 
 std::optional<HasVersions::Versions> ConversionCoordinator::versions()
@@ -518,6 +539,25 @@ std::optional<HasVideos::Videos> ConversionCoordinator::videos()
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> ConversionCoordinator::videoRootFolders()
+{
+    if (auto r = as<HasVideos>(_reader))
+        return r->videoRootFolderPaths();
+    return std::nullopt;
+}
+
+std::optional<std::string> ConversionCoordinator::videoRootFolder(const std::string& path)
+{
+    return rootHolding(videoRootFolders(), path);
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::videoPaths(const std::string& folderPath)
+{
+    if (auto r = as<HasVideos>(_reader))
+        return r->videoPaths(folderPath);
+    return std::nullopt;
+}
+
 std::optional<HasVideoVersions::VideoVersions> ConversionCoordinator::videoVersions()
 {
     if (auto r = as<HasVideoVersions>(_reader))
@@ -529,6 +569,13 @@ std::optional<HasVideoVersions::VideoVersions> ConversionCoordinator::videoVersi
 {
     if (auto r = as<HasVideoVersions>(_reader))
         return r->videoVersions(video);
+    return std::nullopt;
+}
+
+std::optional<HasStacks::Stacks> ConversionCoordinator::stacks()
+{
+    if (auto r = as<HasStacks>(_reader))
+        return r->stacks();
     return std::nullopt;
 }
 
@@ -575,6 +622,13 @@ std::shared_ptr<ProjectDefinition> ConversionCoordinator::project(const std::str
     return nullptr;
 }
 
+std::shared_ptr<AlbumDefinition> ConversionCoordinator::projectAlbum(const std::string& projectId)
+{
+    if (auto r = as<HasProjects>(_reader))
+        return r->projectAlbum(projectId);
+    return nullptr;
+}
+
 std::optional<bool> ConversionCoordinator::isTopLevelProject(const std::string& projectId)
 {
     if (auto found = project(projectId))
@@ -601,6 +655,133 @@ std::optional<bool> ConversionCoordinator::isTopLevelFolder(const std::string& f
     if (auto found = organizationFolder(folderId))
         return !found->parentUuid().has_value();
     return std::nullopt;
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> ConversionCoordinator::keywordTree(CatalogEntityGenerator& generator,
+                                                                          bool createIfUnsupported)
+{
+    std::shared_ptr<CatalogKeywordTreeNode> root;
+    if (auto r = as<HasKeywords>(_reader)) {
+        if (auto manager = r->keywordManager())
+            root = manager->keywordTree(true);
+    }
+    if (!root && createIfUnsupported)
+        root = std::make_shared<CatalogKeywordTreeNode>();
+    if (root)
+        root->renumber(generator, -1);
+    return root;
+}
+
+std::optional<std::vector<CatalogKeyword>> ConversionCoordinator::keywords(const PhotoDefinition& photo)
+{
+    if (auto r = as<HasKeywords>(_reader))
+        return r->keywords(photo);
+    return std::nullopt;
+}
+
+std::optional<CatalogKeyword> ConversionCoordinator::keyword(const std::string& uuid)
+{
+    if (auto r = as<HasKeywords>(_reader)) {
+        if (auto manager = r->keywordManager()) {
+            const auto& byUuid = manager->keywordsUUIDMap();
+            if (const auto found = byUuid.find(uuid); found != byUuid.end())
+                return found->second;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ConversionCoordinator::supportsPreviews() const { return as<HasPreviews>(_reader) != nullptr; }
+
+VersionPreviewMaster ConversionCoordinator::previewBasedMaster(const VersionDefinition& version, const MasterDefinition& master,
+                                                               PreviewQuality minimumQuality, const std::string& suffix,
+                                                               bool applySuffixToVersionName)
+{
+    if (auto r = as<HasPreviews>(_reader))
+        return r->versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
+    return {};
+}
+
+bool ConversionCoordinator::supportsFaces() const { return as<HasFaces>(_reader) != nullptr; }
+
+std::optional<HasFaces::Faces> ConversionCoordinator::faces()
+{
+    if (auto r = as<HasFaces>(_reader)) {
+        try {
+            return r->faces();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DetectedFaces> ConversionCoordinator::detectedFaces(const FaceDefinition& face)
+{
+    if (auto r = as<HasFaces>(_reader))
+        return r->detectedFaces(face);
+    return std::nullopt;
+}
+
+bool ConversionCoordinator::hasDetectedFaces(const VersionDefinition& version)
+{
+    if (auto r = as<HasFacesInVersions>(_reader))
+        return r->hasDetectedFacesInVersion(version);
+    if (auto r = as<HasFacesInMasters>(_reader))
+        return r->hasDetectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
+    return false;
+}
+
+DetectedFaces ConversionCoordinator::detectedFaces(const VersionDefinition& version)
+{
+    if (auto r = as<HasFacesInVersions>(_reader))
+        return r->detectedFacesInVersion(version);
+    if (auto r = as<HasFacesInMasters>(_reader))
+        return r->detectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
+    throw CatalogError::cannotAccessDetectedFaces("This catalog does not support faces");
+}
+
+std::optional<std::vector<std::string>> ConversionCoordinator::detectedFaceUuids(const VersionDefinition& version)
+{
+    try {
+        if (auto r = as<HasFacesInVersions>(_reader))
+            return r->detectedFaceUuidsInVersion(version);
+        if (auto r = as<HasFacesInMasters>(_reader))
+            return r->detectedFaceUuidsInMasterWithId(version.masterUuid().value_or(std::string()));
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ConversionCoordinator::faceNames(const VersionDefinition& version)
+{
+    const auto r = as<HasFaces>(_reader);
+    if (!r)
+        return {};
+    std::vector<std::string> names;
+    try {
+        for (const auto& detected : detectedFaces(version)) {
+            const auto faceUuid = detected ? detected->faceUuid() : std::nullopt;
+            if (!faceUuid)
+                continue;
+            const auto person = r->face(*faceUuid);
+            if (const auto name = person ? person->name() : std::nullopt)
+                names.push_back(*name);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return names;
+}
+
+std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDefinition& version)
+{
+    try {
+        ThumbnailHelper helper;
+        return helper.fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() const

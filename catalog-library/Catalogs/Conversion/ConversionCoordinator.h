@@ -15,13 +15,17 @@
 
 #include "catalog-library/Catalogs/CatalogCounts.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
+#include "catalog-library/Catalogs/CatalogFaces.h"
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogKeywordTreeNode.h"
+#include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/VersionThumbnail.h"
 #include "core/Base/Date.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "core/Reactive/Observable.h"
@@ -45,6 +49,7 @@
 namespace quor {
 
 class CatalogCreatorResult;
+class CatalogEntityGenerator;
 
 // The kinds of values kept in the data store.
 enum class ConversionCoordinatorCategory { Meta, Genealogy, XMP };
@@ -183,29 +188,75 @@ public:
     static DispatchQueue& dataMutex();
 
     // ----- Reader queries: the reader's answer when it has the capability, else the fallback
-    // (nothing for lists and objects, unknown for three-state Booleans).
+    // (nothing for lists and objects, unknown for three-state Booleans). Only detectedFaces(version)
+    // throws.
 
+    virtual std::optional<HasImportSessions::ImportSessions> importSessions();
+    // The masters of the session; without a session, the reader's masters that belong to none.
+    virtual std::optional<HasMasters::Masters> mastersInImportSession(const ImportSessionDefinition* session);
     virtual std::optional<HasMasters::Masters> masters();
     virtual std::shared_ptr<MasterDefinition> master(const std::string& uuid);
     virtual std::optional<std::vector<std::string>> masterRootFolders();
     // The master root folder holding a path (the longest that does); nothing when none does.
     virtual std::optional<std::string> masterRootFolder(const std::string& path);
+    // The master file paths inside a folder.
+    virtual std::optional<std::vector<std::string>> masterPaths(const std::string& folderPath);
     virtual std::optional<HasVersions::Versions> versions();
     virtual std::optional<HasVersions::Versions> versions(const MasterDefinition& master);
     virtual std::optional<std::vector<std::string>> versionUuids(const MasterDefinition& master);
     std::optional<HasVideos::Videos> videos();
+    std::optional<std::vector<std::string>> videoRootFolders();
+    // The video root folder holding a path (the longest that does); nothing when none does.
+    std::optional<std::string> videoRootFolder(const std::string& path);
+    std::optional<std::vector<std::string>> videoPaths(const std::string& folderPath);
     std::optional<HasVideoVersions::VideoVersions> videoVersions();
     std::optional<HasVideoVersions::VideoVersions> videoVersions(const VideoMasterDefinition& video);
+    virtual std::optional<HasStacks::Stacks> stacks();
     virtual std::optional<std::set<std::string>> albumIds();
     virtual std::shared_ptr<AlbumDefinition> album(const std::string& albumId);
     virtual std::optional<bool> isTopLevelAlbum(const std::string& albumId);
     virtual std::optional<std::vector<std::string>> projectIds();
     virtual std::shared_ptr<ProjectDefinition> project(const std::string& projectId);
+    // The album that stands for the project.
+    virtual std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId);
     virtual std::optional<bool> isTopLevelProject(const std::string& projectId);
     // An empty list (not nothing) without folders.
     virtual std::vector<std::string> organizationFolderIds();
     virtual std::shared_ptr<OrganizationFolder> organizationFolder(const std::string& folderId);
     virtual std::optional<bool> isTopLevelFolder(const std::string& folderId);
+    // The tree of the keywords the reader's photos need (with their ancestors) under a synthetic
+    // root, renumbered depth first with `generator` (the root's parent is -1). A reader without
+    // keywords gives a lone synthetic root, renumbered the same way, when `createIfUnsupported`, and
+    // nothing otherwise.
+    virtual std::shared_ptr<CatalogKeywordTreeNode> keywordTree(CatalogEntityGenerator& generator, bool createIfUnsupported);
+    // The keywords of a master or version.
+    virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo);
+    virtual std::optional<CatalogKeyword> keyword(const std::string& uuid);
+    bool supportsPreviews() const;
+    // The version's preview made into a master (HasPreviews::versionPreviewMaster); all absent
+    // without previews. Throws what the synthesis throws.
+    VersionPreviewMaster previewBasedMaster(const VersionDefinition& version, const MasterDefinition& master,
+                                            PreviewQuality minimumQuality, const std::string& suffix,
+                                            bool applySuffixToVersionName);
+    bool supportsFaces() const;
+    // Every person; nothing also when the reader fails.
+    std::optional<HasFaces::Faces> faces();
+    // The faces detected of one person.
+    std::optional<DetectedFaces> detectedFaces(const FaceDefinition& face);
+    // The faces of a version, from a reader that lists them per version, else from one that lists
+    // them per master (through the version's master identifier).
+    // Whether the version shows a detected face; false on any failure and without faces.
+    bool hasDetectedFaces(const VersionDefinition& version);
+    // Throws what the reader throws, CatalogError::cannotAccessMaster for an unknown master, and
+    // CatalogError::cannotAccessDetectedFaces ("This catalog does not support faces") without faces.
+    DetectedFaces detectedFaces(const VersionDefinition& version);
+    // Nothing on any failure and without faces.
+    std::optional<std::vector<std::string>> detectedFaceUuids(const VersionDefinition& version);
+    // The names of the persons of the version's detected faces, in order; faces of nobody (or of an
+    // unnamed person) add nothing; empty on any failure and without faces.
+    std::vector<std::string> faceNames(const VersionDefinition& version);
+    // The fastest thumbnail of the version between 64 and 2048 pixels; nothing when none can be made.
+    virtual std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version);
     // The reader as a resolver of organisation paths; null when it is none.
     std::shared_ptr<OrganizablePathResolver> pathResolver() const;
 

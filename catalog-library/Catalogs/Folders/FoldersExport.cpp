@@ -1,11 +1,11 @@
 // The folder export run: FoldersCatalogCreator::doExport.
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
+#include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Folders/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
-#include "catalog-library/Catalogs/Folders/FoldersSourceModel.h"
 #include "catalog-library/Catalogs/Folders/FoldersXMPTasks.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
@@ -41,16 +41,16 @@ CatalogCreationState completionState(CatalogCreationStateCompletion::RawValue me
     return state;
 }
 
-PreviewQualityRank minimumPreviewQuality(PreviewImportQuality quality) {
+PreviewQuality minimumPreviewQuality(PreviewImportQuality quality) {
     switch (quality) {
     case PreviewImportQuality::FullSizeOnly:
-        return PreviewQualityRank::fullSize;
+        return PreviewQuality::fullSize;
     case PreviewImportQuality::LargeSize:
-        return PreviewQualityRank::largeSize;
+        return PreviewQuality::largeSize;
     case PreviewImportQuality::AnySize:
-        return PreviewQualityRank::miniSize;
+        return PreviewQuality::miniSize;
     }
-    return PreviewQualityRank::fullSize;
+    return PreviewQuality::fullSize;
 }
 
 fs::path joined(fs::path folder, const std::vector<std::string>& components) {
@@ -152,13 +152,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
 
     const CatalogHelperConfiguration configuration = reader->configuration();
     const CatalogType sourceType = reader->getCatalogType();
-    const bool aperture = sourceType == CatalogType::Aperture || sourceType == CatalogType::MigratedAperture;
-    const std::int64_t photoStreamMasters =
-        aperture && configuration.contains(CatalogHelperConfigurationOption::processPhotoStreams) && info->cloudUsage
-            ? info->cloudUsage->mastersToDownload
-            : 0;
     auto result = std::make_shared<CatalogCreatorResult>(
-        expectedMasterCount(*info, configuration), info->photoCount->versionCount + photoStreamMasters,
+        info->masterCount(configuration), info->versionCount(configuration),
         info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount, info->faceCount,
         _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On : CatalogCreatorMLUsageState::Off);
 
@@ -194,7 +189,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     const auto mastersReader = std::dynamic_pointer_cast<HasMasters>(reader);
     const auto videosReader = std::dynamic_pointer_cast<HasVideos>(reader);
     const auto albumsReader = std::dynamic_pointer_cast<HasAlbums>(reader);
-    const auto previewsReader = std::dynamic_pointer_cast<HasVersionPreviews>(reader);
+    const auto previewsReader = std::dynamic_pointer_cast<HasPreviews>(reader);
 
     publish(messageState(localized("FolderExport.PreparingMastersAndVersions",
                                    "Progress message: the folder export is preparing masters and versions")));
@@ -225,16 +220,16 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         videos = videosReader->videos(CancellationRef());
 
     auto masterIsCopied = [&](const MasterDefinition& master) {
-        return (!masterFileIsReference(master) || copyReferenced) && master.fileName() && master.masterPath();
+        return (!master.fileIsReference() || copyReferenced) && master.fileName() && master.masterPath();
     };
     auto videoIsCopied = [&](const VideoMasterDefinition& video) {
         return (!video.fileIsReference() || copyReferenced) && video.videoPath();
     };
-    auto masterFolder = [&](const CatalogObject& object) {
-        return joined(mastersFolder, folderLayoutComponents(layout, captureDateOf(object), projectNameOf(object)));
+    auto masterFolder = [&](const MasterCatalogObject& object) {
+        return joined(mastersFolder, folderLayoutComponents(layout, object.captureDate(), object.projectName()));
     };
-    auto videoFolder = [&](const CatalogObject& object) {
-        return joined(videosFolder, folderLayoutComponents(layout, captureDateOf(object), projectNameOf(object)));
+    auto videoFolder = [&](const MasterCatalogObject& object) {
+        return joined(videosFolder, folderLayoutComponents(layout, object.captureDate(), object.projectName()));
     };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
@@ -262,7 +257,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         const auto& master = masters[i];
         if (!master)
             continue;
-        const bool toCopy = !masterFileIsReference(*master) || copyReferenced;
+        const bool toCopy = !master->fileIsReference() || copyReferenced;
         {
             CatalogCreationState state;
             const double fraction = folders_creator_progress_steps::progress(Steps::mastersAndVersions,
@@ -281,7 +276,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
             continue;
         }
 
-        const auto components = folderLayoutComponents(layout, captureDateOf(*master), projectNameOf(*master));
+        const auto components = folderLayoutComponents(layout, master->captureDate(), master->projectName());
         const fs::path destination = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(destination);

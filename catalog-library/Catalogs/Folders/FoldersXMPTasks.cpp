@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Folders/FoldersXMPTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Folders/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/FileCopying.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "catalog-library/Utils/XMPPacketWriter.h"
 #include "core/Utils/Extensions/PathText.h"

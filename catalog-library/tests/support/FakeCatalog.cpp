@@ -53,7 +53,7 @@ std::optional<HasVersions::Versions> FakeFullReader::versions(const MasterDefini
         return std::nullopt;
     Versions result;
     for (auto& v : _versions) {
-        if (v->masterUuid == master.uuid())
+        if (v->_masterUuid == master.uuid())
             result.push_back(v);
     }
     return result;

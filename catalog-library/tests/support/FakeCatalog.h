@@ -18,7 +18,7 @@
 
 namespace quor::testing {
 
-struct FakeMaster : public MasterDefinition {
+struct FakeMaster : public virtual MasterDefinition {
     std::string _uuid;
     std::optional<std::string> _fileName;
     std::optional<std::string> _masterPath;
@@ -45,7 +45,7 @@ struct FakeAdjustmentStack : public ImageAdjustmentStack {
 
 struct FakeVersion : public VersionDefinition {
     std::string _uuid;
-    std::string masterUuid;
+    std::string _masterUuid;
     bool _isMasterVersion = false;
     std::optional<std::string> _versionName;
     std::optional<std::string> _previewPath;
@@ -56,8 +56,9 @@ struct FakeVersion : public VersionDefinition {
     std::optional<double> _pixelHeight;
 
     FakeVersion(std::string uuid, std::string masterUuid, bool isMasterVersion = false)
-        : _uuid(std::move(uuid)), masterUuid(std::move(masterUuid)), _isMasterVersion(isMasterVersion) {}
+        : _uuid(std::move(uuid)), _masterUuid(std::move(masterUuid)), _isMasterVersion(isMasterVersion) {}
     std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> masterPath() const override { return std::nullopt; }
     bool isMasterVersion() const override { return _isMasterVersion; }
     std::optional<std::string> versionName() const override { return _versionName; }

@@ -1,4 +1,4 @@
-#include "catalog-library/Catalogs/Folders/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/QuorCatalogKit.h"

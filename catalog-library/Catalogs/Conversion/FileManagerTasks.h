@@ -13,7 +13,7 @@
 
 #include "catalog-library/Catalogs/CatalogObjectType.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
-#include "catalog-library/Catalogs/Folders/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/FileCopying.h"
 
 #include <filesystem>
 #include <memory>

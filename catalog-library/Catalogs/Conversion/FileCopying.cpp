@@ -1,4 +1,4 @@
-#include "catalog-library/Catalogs/Folders/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/FileCopying.h"
 
 #include "core/Utils/Extensions/SafeComponent.h"
 
