@@ -40,6 +40,8 @@ std::vector<const VersionPreview*> ranked(const std::optional<VersionPreviews>& 
     }
     return list;
 }
+// The pointers would outlive a temporary table.
+std::vector<const VersionPreview*> ranked(std::optional<VersionPreviews>&&) = delete;
 
 bool reaches(const VersionPreview& preview, PreviewQuality minimum)
 {
@@ -52,7 +54,8 @@ std::optional<VersionPreview> HasPreviews::preview(const VersionDefinition& vers
 {
     if (minimumQuality == PreviewQuality::fullSize)
         return fullSizePreview(version);
-    for (const auto* candidate : ranked(allPreviews(version))) {
+    const auto previews = allPreviews(version);
+    for (const auto* candidate : ranked(previews)) {
         if (reaches(*candidate, minimumQuality))
             return *candidate;
     }
@@ -63,7 +66,8 @@ std::optional<VersionPreview> HasPreviews::bestPreview(const VersionDefinition& 
 {
     if (minimumQuality == PreviewQuality::fullSize)
         return fullSizePreview(version);
-    const auto list = ranked(allPreviews(version));
+    const auto previews = allPreviews(version);
+    const auto list = ranked(previews);
     if (list.empty() || !reaches(*list.back(), minimumQuality))
         return std::nullopt;
     return *list.back();

@@ -6,7 +6,7 @@
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Folders/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 #include "platform/Dispatch/Dispatch.h"
 

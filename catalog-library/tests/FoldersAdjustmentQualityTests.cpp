@@ -1,3 +1,4 @@
+#include "catalog-library/Catalogs/Adjustments/EmptyImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Folders/FoldersAdjustmentQuality.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 #include "catalog-library/tests/FoldersFakes.h"
@@ -89,6 +90,42 @@ TEST(FoldersAdjustmentQuality, theSourceKindNeverChangesTheAnswer) {
     EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, plain), Q::exact);
     plain.any = true;
     EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, plain), Q::approximate);
+}
+
+// A graded stack whose own flag says it carries adjustments the system does not convert.
+struct UnsupportedGradedStack : testing::GradedStack {
+    using GradedStack::GradedStack;
+    bool hasNonSupportedAdjustments() const override { return true; }
+};
+
+TEST(FoldersAdjustmentQuality, readsTheStacksOwnFlagsAndIgnoresGeometry) {
+    EmptyImageAdjustmentStack rotated;
+    rotated._combinedRotation = 90; // differs from the original's orientation: an adjustment, but geometry
+    rotated._cropAdjustment = CropAdjustment{};
+    EmptyImageAdjustmentStack unsupported;
+    unsupported._hasNonSupportedAdjustments = true;
+    EmptyImageAdjustmentStack local;
+    local._hasStandardAdjustmentsAppliedLocally = true;
+    const UnsupportedGradedStack flaggedLight(withDevelop([](F::Develop& d) { d.light = F::Activity{true, true}; }));
+    testing::FakeAdjustmentStack unknownWithGeometry;
+    unknownWithGeometry.any = true;
+    unknownWithGeometry.geometry = true;
+
+    struct Case {
+        const char* name;
+        const ImageAdjustmentStack* stack;
+        Q expected;
+    };
+    const Case cases[] = {
+        {"geometry only", &rotated, Q::exact},
+        {"unsupported flag", &unsupported, Q::withLosses},
+        {"locally applied flag", &local, Q::withLosses},
+        {"flag beside graded settings", &flaggedLight, Q::withLosses},
+        {"adjustments that cannot be told apart from geometry", &unknownWithGeometry, Q::approximate},
+    };
+    ASSERT_TRUE(rotated.hasAnyAdjustment());
+    for (const auto& c : cases)
+        EXPECT_EQ(folderExportQuality(*c.stack), c.expected) << c.name;
 }
 
 } // namespace

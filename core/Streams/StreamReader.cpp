@@ -76,7 +76,6 @@ std::shared_ptr<StreamReader> StreamReader::make(const std::filesystem::path& ur
     }
     if (chunkSize < 1)
         chunkSize = defaultChunkSize;
-    if (getenv("TMP_CHUNK") && chunkSize == defaultChunkSize) chunkSize = atoll(getenv("TMP_CHUNK")); // TEMPHACK
     return std::shared_ptr<StreamReader>(
         new StreamReader(fileHandle, url, std::string(delimiter), converter.release(), chunkSize));
 }
@@ -108,6 +107,7 @@ void StreamReader::rewind() {
     _start = _end = _searched = 0;
     _delimiterCount = _nextDelimiter = 0;
     _validBefore = _scanBlocks ? SIZE_MAX : 0;
+    _lastError = SIZE_MAX;
     _scanner.reset();
     _isAtEOF = false;
 }
@@ -120,8 +120,14 @@ bool StreamReader::readChunk() {
         std::memmove(buffer.get(), buffer.get() + _start, _end - _start);
         if (!_scanBlocks)
             _validBefore = 0;
-        else if (_validBefore != SIZE_MAX)
-            _validBefore = _validBefore >= _start ? _validBefore - _start : SIZE_MAX;
+        else {
+            const auto move = [this](std::size_t& position) {
+                if (position != SIZE_MAX)
+                    position = position >= _start ? position - _start : SIZE_MAX;
+            };
+            move(_validBefore);
+            move(_lastError);
+        }
         _searched -= _start;
         _end -= _start;
         _start = 0;
@@ -158,12 +164,13 @@ bool StreamReader::findDelimiters() {
     const std::size_t from = std::max(_searched, _start);
     if (_scanBlocks) {
         // The text is checked as it is searched: a line is valid when no error shows before its
-        // delimiter. An error before the line handed out last belongs to lines already gone.
+        // delimiter. Errors before the next line belong to lines already handed out; one after it
+        // (in the bytes searched beyond the last delimiter) marks the lines from the next on.
         if (_validBefore < _start)
-            _validBefore = SIZE_MAX;
+            _validBefore = _lastError != SIZE_MAX && _lastError >= _start ? _start : SIZE_MAX;
         std::size_t firstError = SIZE_MAX;
         _searched = _scanner.scan(data, from, _end, static_cast<std::uint8_t>(delimPattern[0]), _delimiters.data(),
-                                  _delimiterCount, delimiterBatch, firstError);
+                                  _delimiterCount, delimiterBatch, firstError, _lastError);
         _validBefore = std::min(_validBefore, firstError);
         return _delimiterCount > 0;
     }
@@ -200,12 +207,12 @@ bool StreamReader::findDelimiters() {
     return true;
 }
 
-bool StreamReader::nextRangeAfterBatch(std::size_t& begin, std::size_t& end, bool& known) {
+bool StreamReader::findLines() {
     if (_isAtEOF)
         return false;
     for (;;) {
         if (findDelimiters())
-            return nextRange(begin, end, known);
+            return true;
         if (readChunk())
             continue;
         if (_scanBlocks && _searched < _end) {
@@ -216,69 +223,63 @@ bool StreamReader::nextRangeAfterBatch(std::size_t& begin, std::size_t& end, boo
             _searched = findByte(buffer.get(), _searched, _end, static_cast<std::uint8_t>(delimPattern[0]),
                                  _delimiters.data(), _delimiterCount);
             if (_delimiterCount > 0)
-                return nextRange(begin, end, known);
+                return true;
         }
         _isAtEOF = true;
         if (_end == _start)
             return false;
-        begin = _start;
-        end = _end;
-        known = false;
-        _start = _searched = _end;
+        _delimiters[0] = _end;
+        _delimiterCount = 1;
+        _nextDelimiter = 0;
+        _validBefore = 0;
+        _searched = _end;
         return true;
     }
 }
 
 std::optional<StreamReader::Line> StreamReader::nextLine() {
-    std::size_t begin = 0, end = 0;
-    bool known = false;
-    if (!nextRange(begin, end, known))
+    if (_nextDelimiter == _delimiterCount && !findLines())
         return std::nullopt;
+    const std::size_t at = _delimiters[_nextDelimiter++];
+    const std::uint8_t* bytes = buffer.get() + _start;
+    const std::size_t length = at - _start;
+    const bool known = at < _validBefore;
+    _start = std::min(at + delimPattern.size(), _end);
     if (!_converter) {
         // UTF-8 lines need no decoding: the string is made once, straight from the buffer.
-        const auto* bytes = buffer.get() + begin;
-        const std::size_t length = end - begin;
         if (known || isValidUTF8(bytes, length))
             return std::optional<Line>(std::in_place, std::string(reinterpret_cast<const char*>(bytes), length));
         return Line(Unexpected(UndecodableLine{Bytes(bytes, bytes + length)}));
     }
     std::string text;
-    if (decodeInto(begin, end, false, text))
+    if (decodeInto(bytes, length, text))
         return Line(std::move(text));
     return Line(Unexpected(UndecodableLine{Bytes(text.begin(), text.end())}));
 }
 
 StreamReader::LineStatus StreamReader::nextLine(std::string& line) {
-    std::size_t begin = 0, end = 0;
-    bool known = false;
-    if (!nextRange(begin, end, known)) {
+    if (_nextDelimiter == _delimiterCount && !findLines()) {
         line.clear();
         return LineStatus::end;
     }
+    const std::size_t at = _delimiters[_nextDelimiter++];
+    const std::uint8_t* bytes = buffer.get() + _start;
+    const std::size_t length = at - _start;
+    const bool known = at < _validBefore;
+    _start = std::min(at + delimPattern.size(), _end);
     if (!_converter) {
         // UTF-8 lines need no decoding: one copy from the buffer into the caller's storage.
-        const auto* bytes = buffer.get() + begin;
-        const std::size_t length = end - begin;
-        line.clear();
-        line.append(reinterpret_cast<const char*>(bytes), length);
+        line.assign(reinterpret_cast<const char*>(bytes), length);
         return known || isValidUTF8(bytes, length) ? LineStatus::line : LineStatus::undecodable;
     }
-    return decodeInto(begin, end, false, line) ? LineStatus::line : LineStatus::undecodable;
+    return decodeInto(bytes, length, line) ? LineStatus::line : LineStatus::undecodable;
 }
 
-bool StreamReader::decodeInto(std::size_t begin, std::size_t end, bool known, std::string& text) {
-    const std::uint8_t* bytes = buffer.get() + begin;
-    const std::size_t length = end - begin;
+bool StreamReader::decodeInto(const std::uint8_t* bytes, std::size_t length, std::string& text) {
     const auto undecodable = [&] {
         text.assign(reinterpret_cast<const char*>(bytes), length);
         return false;
     };
-    if (!_converter) {
-        if (!known && !isValidUTF8(bytes, length))
-            return undecodable();
-        text.assign(reinterpret_cast<const char*>(bytes), length);
-        return true;
-    }
     if (length == 0) {
         text.clear();
         return true;

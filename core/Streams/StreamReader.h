@@ -72,27 +72,16 @@ private:
     StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter, UConverter* converter,
                  std::int64_t chunkSize);
 
-    // Finds the bytes of the next line, buffer[begin, end); false at the end of the file. `known`
-    // is set when those bytes are already known to be valid UTF-8. Most lines end at a delimiter
-    // that was already found, so that case is kept small enough to be inlined into its callers.
-    bool nextRange(std::size_t& begin, std::size_t& end, bool& known) {
-        if (_nextDelimiter == _delimiterCount)
-            return nextRangeAfterBatch(begin, end, known);
-        const std::size_t at = _delimiters[_nextDelimiter++];
-        begin = _start;
-        end = at;
-        known = at < _validBefore;
-        _start = at + delimPattern.size();
-        return true;
-    }
-    // The same once every delimiter found was handed out: finds more, reading on when there is none.
-    bool nextRangeAfterBatch(std::size_t& begin, std::size_t& end, bool& known);
+    // Once every line found was handed out: finds the next lines, reading on when the bytes read
+    // hold none; the last line of the file, which no delimiter ends, is handed out as if one did.
+    // False at the end of the file.
+    bool findLines();
     // Finds the delimiters in the bytes not yet searched, up to a batch of them, and (for UTF-8)
-    // checks the lines they end in one pass; false when there is none.
+    // checks the lines they end; false when there is none.
     bool findDelimiters();
-    // Decodes buffer[begin, end) into `text`; false (with the bytes as read in `text`) when they are
-    // not valid in the encoding.
-    bool decodeInto(std::size_t begin, std::size_t end, bool known, std::string& text);
+    // Decodes bytes from the reader's encoding (not UTF-8) into `text`; false (with the bytes as
+    // read in `text`) when they are not valid in the encoding.
+    bool decodeInto(const std::uint8_t* bytes, std::size_t length, std::string& text);
     // Appends up to one chunk from the file to the buffer; false at the end of the file.
     bool readChunk();
 
@@ -117,6 +106,8 @@ private:
     std::size_t _nextDelimiter = 0;
     // A line whose delimiter starts before this position is known to be valid UTF-8.
     std::size_t _validBefore = 0;
+    // Where the scan last found the text not valid UTF-8; SIZE_MAX when it has not.
+    std::size_t _lastError = SIZE_MAX;
     // UTF-8 text cut at one ASCII byte is searched and checked in one pass, block by block.
     bool _scanBlocks = false;
     UTF8ByteScanner _scanner;

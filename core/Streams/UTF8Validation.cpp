@@ -276,7 +276,8 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t scanAVX2(std::uint8_t* pr
                                                                  const std::uint8_t* data, std::size_t from,
                                                                  std::size_t to, std::uint8_t byte,
                                                                  std::size_t* found, std::size_t& count,
-                                                                 std::size_t limit, std::size_t& firstError) {
+                                                                 std::size_t limit, std::size_t& firstError,
+                                                                 std::size_t& lastError) {
     const __m256i needle = _mm256_set1_epi8(static_cast<char>(byte));
     __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previousBytes));
     std::size_t i = from;
@@ -287,13 +288,15 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t scanAVX2(std::uint8_t* pr
         const __m256i highErrors = errors256(high, low);
         previous = high;
         const __m256i errors = _mm256_or_si256(lowErrors, highErrors);
-        if (!_mm256_testz_si256(errors, errors) && firstError == SIZE_MAX) {
+        if (!_mm256_testz_si256(errors, errors)) {
             const std::uint64_t clean =
                 static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lowErrors, _mm256_setzero_si256()))) |
                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(
                     _mm256_movemask_epi8(_mm256_cmpeq_epi8(highErrors, _mm256_setzero_si256()))))
                     << 32;
-            firstError = i + _tzcnt_u64(~clean);
+            if (firstError == SIZE_MAX)
+                firstError = i + _tzcnt_u64(~clean);
+            lastError = i + 63 - static_cast<std::size_t>(__builtin_clzll(~clean));
         }
         std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle))) |
                              static_cast<std::uint64_t>(static_cast<std::uint32_t>(
@@ -347,8 +350,8 @@ bool UTF8ByteScanner::isAvailable() {
 
 std::size_t UTF8ByteScanner::scan(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
                                   std::size_t* found, std::size_t& count, std::size_t limit,
-                                  std::size_t& firstError) {
-    return scanAVX2(_previous, data, from, to, byte, found, count, limit, firstError);
+                                  std::size_t& firstError, std::size_t& lastError) {
+    return scanAVX2(_previous, data, from, to, byte, found, count, limit, firstError, lastError);
 }
 
 #else
@@ -362,7 +365,7 @@ bool UTF8ByteScanner::isAvailable() {
 }
 
 std::size_t UTF8ByteScanner::scan(const std::uint8_t*, std::size_t from, std::size_t, std::uint8_t, std::size_t*,
-                                  std::size_t&, std::size_t, std::size_t&) {
+                                  std::size_t&, std::size_t, std::size_t&, std::size_t&) {
     return from;
 }
 

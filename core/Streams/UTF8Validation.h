@@ -27,12 +27,13 @@ public:
 
     // Scans the whole blocks of sixty-four bytes of data[from, to), which follow the bytes scanned
     // before, until `count` reaches `limit`: the position of every `byte` found goes to
-    // found[count++] (`found` has room for `limit` + 64 more), and `firstError`, when it is still
-    // SIZE_MAX, becomes the position of the first byte where the text shows not to be valid UTF-8
-    // (a sequence cut short at the end of what was scanned shows only once the next bytes come).
-    // Answers where the scan stopped.
+    // found[count++] (`found` has room for `limit` + 64 more). Where the text shows not to be valid
+    // UTF-8, `firstError` (when it is still SIZE_MAX) becomes the position of the first byte where
+    // it shows and `lastError` that of the last; a sequence cut short at the end of what was scanned
+    // shows only once the next bytes come. Answers where the scan stopped.
     std::size_t scan(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
-                     std::size_t* found, std::size_t& count, std::size_t limit, std::size_t& firstError);
+                     std::size_t* found, std::size_t& count, std::size_t limit, std::size_t& firstError,
+                     std::size_t& lastError);
 
 private:
     std::uint8_t _previous[32] = {}; // the last bytes scanned

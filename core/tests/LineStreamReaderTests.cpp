@@ -180,6 +180,112 @@ TEST_F(LineStreamReaderTests, AReusedLineTakesEachLineInTurn) {
     EXPECT_EQ(line, "Café");
 }
 
+// Lines are searched and checked many at a time, and a chunk ends anywhere: in a line, in a
+// character, in an invalid sequence, in a delimiter. Whatever the chunk size, every line must come
+// out whole and be judged on its own bytes, as a plain split and a byte-by-byte check judge it.
+TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
+    const std::vector<std::string> fragments = {
+        "IMG_0042.NEF", " ", "photo", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", "\t",
+        // invalid: a lone continuation, an overlong form, a surrogate, a lead cut short, a stray byte
+        "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF0\x9F\x93", "\xFF",
+    };
+    std::mt19937 random(20240612);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<std::size_t> validFragment(0, 6);
+    std::uniform_int_distribution<std::size_t> anyFragment(0, fragments.size() - 1);
+    const auto makeLine = [&] {
+        std::string line;
+        // Mostly short lines, some longer than the chunks below, a few empty.
+        const int kind = percent(random);
+        const std::size_t length = kind < 5 ? 0 : kind < 8 ? 3000 + static_cast<std::size_t>(percent(random)) * 50
+                                                           : static_cast<std::size_t>(percent(random)) * 2;
+        const bool valid = percent(random) < 85;
+        while (line.size() < length)
+            line += fragments[valid ? validFragment(random) : anyFragment(random)];
+        return line;
+    };
+
+    const auto referenceLines = [](const std::string& content, const std::string& delimiter) {
+        std::vector<std::pair<bool, std::string>> lines; // (valid, bytes)
+        std::size_t start = 0;
+        while (start < content.size()) {
+            std::size_t at = content.find(delimiter, start);
+            if (at == std::string::npos)
+                at = content.size();
+            const std::string line = content.substr(start, at - start);
+            lines.emplace_back(isValidUTF8Scalar(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()),
+                               line);
+            start = at == content.size() ? at : at + delimiter.size();
+        }
+        return lines;
+    };
+
+    for (const std::string delimiter : {"\n", "\r\n", "\xC2\xB6"}) {
+        for (const bool finalDelimiter : {true, false}) {
+            std::string content;
+            while (content.size() < 200000)
+                content += makeLine() + delimiter;
+            if (!finalDelimiter)
+                content += "last \xE2\x82"; // an unfinished last line, cut inside a character
+            const auto expected = referenceLines(content, delimiter);
+            std::size_t invalid = 0;
+            for (const auto& line : expected)
+                invalid += !line.first;
+            ASSERT_GT(invalid, 20u);
+            const auto path = write(content);
+
+            for (const std::int64_t chunkSize : {4096, 1000, 64, 61, 0}) {
+                const std::string where = "delimiter " + ::testing::PrintToString(delimiter) + ", chunk size " +
+                                          std::to_string(chunkSize);
+                const auto reader = StreamReader::make(path, delimiter, "UTF-8", chunkSize);
+                ASSERT_NE(reader, nullptr);
+                // Part of the file as new strings, then all of it again into one string after a rewind.
+                std::size_t index = 0;
+                for (; index < expected.size() / 2; ++index) {
+                    const auto line = reader->nextLine();
+                    ASSERT_TRUE(line) << where;
+                    ASSERT_EQ(line->has_value(), expected[index].first) << where << ", line " << index;
+                    if (line->has_value())
+                        ASSERT_EQ(line->value(), expected[index].second) << where << ", line " << index;
+                    else
+                        ASSERT_EQ(line->error().bytes, Bytes(expected[index].second.begin(), expected[index].second.end()))
+                            << where << ", line " << index;
+                }
+                reader->rewind();
+                std::string text;
+                for (index = 0; index < expected.size(); ++index) {
+                    const auto status = reader->nextLine(text);
+                    ASSERT_EQ(status, expected[index].first ? StreamReader::LineStatus::line
+                                                            : StreamReader::LineStatus::undecodable)
+                        << where << ", line " << index;
+                    ASSERT_EQ(text, expected[index].second) << where << ", line " << index;
+                }
+                EXPECT_EQ(reader->nextLine(text), StreamReader::LineStatus::end) << where;
+            }
+        }
+    }
+}
+
+// The thirty-two-bytes-at-a-time check, used for longer texts, agrees with the one-sequence-at-a-time
+// check wherever an error falls, across the halves of a block and across blocks.
+TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOneOnLongTexts) {
+    const std::vector<std::string> errors = {
+        "\x80", "\xC0\xAF", "\xC2", "\xE0\x80\xAF", "\xE2\x82", "\xED\xA0\x80", "\xF0\x9F\x93", "\xF4\x90\x80\x80",
+        "\xF8", "\xC3\xA9",  "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", // the last three are valid
+    };
+    for (const std::size_t length : {64u, 95u, 130u, 200u}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const auto& error : errors) {
+                std::string text(length, 'x');
+                text.replace(at, std::min(error.size(), length - at), error.substr(0, length - at));
+                const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+                ASSERT_EQ(isValidUTF8(bytes, text.size()), isValidUTF8Scalar(bytes, text.size()))
+                    << "length " << length << ", at " << at << ": " << ::testing::PrintToString(text);
+            }
+        }
+    }
+}
+
 // The sixteen-bytes-at-a-time check agrees with the one-sequence-at-a-time check, wherever in a
 // block an error or a cut falls.
 TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOne) {

@@ -142,26 +142,6 @@ std::string folderKey(const fs::path& folder, const std::string& stem, const std
 FileTaskError::FileTaskError(std::string reason, std::string object, std::string detail, std::string message)
     : Error(message), _reason(std::move(reason)), _object(std::move(object)), _detail(std::move(detail)) {}
 
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (_fd >= 0)
-            ::close(_fd);
-        _fd = other.release();
-    }
-    return *this;
-}
-
-FileDescriptor::~FileDescriptor() {
-    if (_fd >= 0)
-        ::close(_fd);
-}
-
-int FileDescriptor::release() {
-    const int fd = _fd;
-    _fd = -1;
-    return fd;
-}
-
 std::pair<std::string, std::string> splitFileName(std::string_view fileName) {
     const auto dot = fileName.rfind('.');
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size())

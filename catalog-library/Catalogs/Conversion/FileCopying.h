@@ -9,6 +9,7 @@
 // never leads the copy out of the source).
 
 #include "core/Base/Error.h"
+#include "core/Base/FileDescriptor.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -34,25 +35,6 @@ private:
     std::string _reason;
     std::string _object;
     std::string _detail;
-};
-
-// An open file descriptor, closed when the holder goes.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : _fd(fd) {}
-    FileDescriptor(FileDescriptor&& other) noexcept : _fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor();
-
-    int get() const { return _fd; }
-    bool isOpen() const { return _fd >= 0; }
-    int release();
-
-private:
-    int _fd = -1;
 };
 
 // A new, empty file created for one copy: nobody else got this path.

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Folders/FoldersAdjustmentQuality.h"
 
+#include "catalog-library/Catalogs/Adjustments/EmptyImageAdjustmentStack.h"
+
 namespace quor {
 
 namespace {
@@ -60,8 +62,18 @@ AdjustmentConversionQuality folderExportQuality(const AdjustmentGradingFacts& fa
 }
 
 AdjustmentConversionQuality folderExportQuality(const ImageAdjustmentStack& stack) {
-    if (const auto* graded = dynamic_cast<const HasAdjustmentGradingFacts*>(&stack))
-        return folderExportQuality(graded->adjustmentGradingFacts());
+    if (const auto* graded = dynamic_cast<const HasAdjustmentGradingFacts*>(&stack)) {
+        AdjustmentGradingFacts facts = graded->adjustmentGradingFacts();
+        facts.hasNonSupportedAdjustments = facts.hasNonSupportedAdjustments || stack.hasNonSupportedAdjustments();
+        facts.hasStandardAdjustmentsAppliedLocally =
+            facts.hasStandardAdjustmentsAppliedLocally || stack.hasStandardAdjustmentsAppliedLocally();
+        return folderExportQuality(facts);
+    }
+    if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally())
+        return AdjustmentConversionQuality::withLosses;
+    // Crop, straighten, flip and rotation never change the grade.
+    if (dynamic_cast<const EmptyImageAdjustmentStack*>(&stack))
+        return AdjustmentConversionQuality::exact;
     return stack.hasAnyAdjustment() ? AdjustmentConversionQuality::approximate : AdjustmentConversionQuality::exact;
 }
 

@@ -5,9 +5,12 @@
 // master (approximate), and a version with neither is exact. The answer decides which versions get
 // their preview exported.
 //
-// The grading reads the members of an adjustment stack listed in AdjustmentGradingFacts. A stack
-// hands them over by implementing HasAdjustmentGradingFacts; a stack that does not is graded from
-// what every stack answers: approximate when it has any adjustment, exact otherwise.
+// The grading reads the members of an adjustment stack listed in AdjustmentGradingFacts. The stack's
+// own flags (unsupported adjustments, standard adjustments applied locally) are read from the stack
+// itself; the develop, local and retouching members are handed over by a stack that implements
+// HasAdjustmentGradingFacts. Geometry (crop, straighten, flip, rotation) never changes the grade, so a
+// stack that carries geometry only (EmptyImageAdjustmentStack) is exact. Any other stack is graded
+// from what every stack answers: approximate when it has any adjustment, exact otherwise.
 
 #include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Conversion/AdjustmentConversionQuality.h"
