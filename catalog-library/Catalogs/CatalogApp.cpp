@@ -5,6 +5,7 @@
 #include "platform/PropertyList/PropertyList.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -159,5 +160,38 @@ std::optional<PropertyValue> CatalogApp::readAppPreferences(const std::string& k
         return std::nullopt;
     return *value;
 }
+
+namespace catalog_type {
+namespace {
+
+struct AppTypeRegistry {
+    std::mutex mutex;
+    std::map<CatalogType, std::shared_ptr<const CatalogApp>> apps;
+};
+
+AppTypeRegistry& appTypeRegistry()
+{
+    static AppTypeRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+std::shared_ptr<const CatalogApp> appType(CatalogType type)
+{
+    auto& registry = appTypeRegistry();
+    std::lock_guard lock(registry.mutex);
+    const auto found = registry.apps.find(type);
+    return found == registry.apps.end() ? nullptr : found->second;
+}
+
+void registerAppType(CatalogType type, std::shared_ptr<const CatalogApp> app)
+{
+    auto& registry = appTypeRegistry();
+    std::lock_guard lock(registry.mutex);
+    registry.apps[type] = std::move(app);
+}
+
+} // namespace catalog_type
 
 } // namespace quor

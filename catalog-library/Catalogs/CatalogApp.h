@@ -11,10 +11,12 @@
 // running; preferences are read from "<bundle identifier>.plist" in the preference roots the settings
 // name, in place of exporting them with the Mac's defaults tool.
 
+#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/SemanticVersion.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,5 +86,15 @@ public:
     // dictionary.
     std::optional<PropertyValue> readAppPreferences(const std::string& key) const;
 };
+
+namespace catalog_type {
+
+// The descriptor of the application that owns a kind (`appType`). Each application family registers
+// its descriptor when it is built; a kind without one (or whose family is not built yet) answers
+// nothing. Registering again replaces the descriptor.
+std::shared_ptr<const CatalogApp> appType(CatalogType type);
+void registerAppType(CatalogType type, std::shared_ptr<const CatalogApp> app);
+
+} // namespace catalog_type
 
 } // namespace quor

@@ -83,6 +83,11 @@ std::optional<bool> CatalogInfo::isAppVersionSupported(const CatalogApp* appType
     return appType->isSupported(*appVersion);
 }
 
+std::optional<bool> CatalogInfo::isAppVersionSupported() const
+{
+    return isAppVersionSupported(catalog_type::appType(type).get());
+}
+
 std::optional<std::string> CatalogInfo::toJSON() const
 {
     nlohmann::ordered_json json;

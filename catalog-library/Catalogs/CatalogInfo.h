@@ -82,6 +82,8 @@ struct CatalogInfo {
     // Whether the owning application's descriptor supports appVersion; nothing without appVersion or
     // without descriptor (`appType`, the descriptor of this summary's kind).
     std::optional<bool> isAppVersionSupported(const CatalogApp* appType) const;
+    // The same with the descriptor registered for the catalog's kind (catalog_type::appType).
+    std::optional<bool> isAppVersionSupported() const;
 
     // The pretty-printed JSON text of the summary: "type" (the kind's raw value), "photoCount" (the
     // count's dictionary or "Unknown"), the four dates in the shared ISO-8601 zone format or

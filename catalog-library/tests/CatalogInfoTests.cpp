@@ -132,6 +132,11 @@ TEST(CatalogInfo, appVersionSupportAndCopies)
     EXPECT_EQ(info.isAppVersionSupported(nullptr), std::nullopt);
     info.appVersion = SemanticVersion(4, 0, 0);
     EXPECT_EQ(info.isAppVersionSupported(&descriptor), true);
+    // The kind's own descriptor answers once its family registered one.
+    EXPECT_EQ(info.isAppVersionSupported(), std::nullopt);
+    catalog_type::registerAppType(CatalogType::iViewMedia, std::make_shared<FromVersionFour>());
+    EXPECT_EQ(info.isAppVersionSupported(), true);
+    catalog_type::registerAppType(CatalogType::iViewMedia, nullptr);
 
     info.volume = CatalogVolume("6A1D-1F2E", std::string("Photos"), std::string("sdb1"));
     CatalogInfo copy = info;
