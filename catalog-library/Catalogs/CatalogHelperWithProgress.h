@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 
 namespace quor {
@@ -37,6 +39,47 @@ private:
 
 // Called on the reading thread with the pass's progress object.
 using ProgressBlock = std::function<void(const std::shared_ptr<Progress>& progress)>;
+
+// The observers' blocks of one reader, by reading pass and observer identifier. Not synchronised:
+// each reader base guards its own with its progress queue.
+class ProgressObserverBlocks {
+public:
+    void add(ProgressScope scope, const std::string& uuid, ProgressBlock block) { of(scope)[uuid] = std::move(block); }
+    // Removes the observer from every pass.
+    void remove(const std::string& uuid) {
+        _masterProgressBlocks.erase(uuid);
+        _versionProgressBlocks.erase(uuid);
+        _videoProgressBlocks.erase(uuid);
+    }
+    void clear() {
+        _masterProgressBlocks.clear();
+        _versionProgressBlocks.clear();
+        _videoProgressBlocks.clear();
+    }
+    const std::map<std::string, ProgressBlock>& blocks(ProgressScope scope) const {
+        return const_cast<ProgressObserverBlocks*>(this)->of(scope);
+    }
+    std::size_t count() const {
+        return _masterProgressBlocks.size() + _versionProgressBlocks.size() + _videoProgressBlocks.size();
+    }
+
+private:
+    std::map<std::string, ProgressBlock>& of(ProgressScope scope) {
+        switch (scope) {
+        case ProgressScope::masterScanning:
+            return _masterProgressBlocks;
+        case ProgressScope::versionScanning:
+            return _versionProgressBlocks;
+        case ProgressScope::videoScanning:
+            break;
+        }
+        return _videoProgressBlocks;
+    }
+
+    std::map<std::string, ProgressBlock> _masterProgressBlocks;
+    std::map<std::string, ProgressBlock> _versionProgressBlocks;
+    std::map<std::string, ProgressBlock> _videoProgressBlocks;
+};
 
 // Ends the observation it stands for. Dropping a token without cancelling it leaves the observer
 // registered.

@@ -162,36 +162,20 @@ std::set<std::string> FMDatabaseCatalogHelper::allStrings(std::string_view sql, 
     return strings;
 }
 
-std::map<std::string, ProgressBlock>& FMDatabaseCatalogHelper::blocksOf(ProgressScope scope) {
-    switch (scope) {
-    case ProgressScope::masterScanning:
-        return _masterProgressBlocks;
-    case ProgressScope::versionScanning:
-        return _versionProgressBlocks;
-    case ProgressScope::videoScanning:
-        break;
-    }
-    return _videoProgressBlocks;
-}
-
 std::shared_ptr<ProgressNotificationToken> FMDatabaseCatalogHelper::addProgressObserver(ProgressScope scope,
                                                                                         ProgressBlock block) {
     auto token = std::make_shared<FBDBProgressNotificationToken>(weak_from_this(), randomUUIDString());
-    progressQueue.sync([&] { blocksOf(scope)[token->uuid] = std::move(block); });
+    progressQueue.sync([&] { _progressBlocks.add(scope, token->uuid, std::move(block)); });
     return token;
 }
 
 void FMDatabaseCatalogHelper::removeProgressObserver(const std::string& uuid) {
-    progressQueue.sync([&] {
-        _masterProgressBlocks.erase(uuid);
-        _versionProgressBlocks.erase(uuid);
-        _videoProgressBlocks.erase(uuid);
-    });
+    progressQueue.sync([&] { _progressBlocks.remove(uuid); });
 }
 
 std::size_t FMDatabaseCatalogHelper::progressObserverCount() const {
     return progressQueue.sync(
-        [&] { return _masterProgressBlocks.size() + _versionProgressBlocks.size() + _videoProgressBlocks.size(); });
+        [&] { return _progressBlocks.count(); });
 }
 
 std::vector<std::shared_ptr<Organizable>> FMDatabaseCatalogHelper::ancestors(const std::string& uuid,

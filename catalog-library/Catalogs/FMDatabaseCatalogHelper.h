@@ -144,11 +144,8 @@ protected:
     std::shared_ptr<MasterTrigger> _target;
 
 private:
-    std::map<std::string, ProgressBlock>& blocksOf(ProgressScope scope);
 
-    std::map<std::string, ProgressBlock> _masterProgressBlocks;
-    std::map<std::string, ProgressBlock> _versionProgressBlocks;
-    std::map<std::string, ProgressBlock> _videoProgressBlocks;
+    ProgressObserverBlocks _progressBlocks; // guarded by progressQueue
     DispatchQueue progressQueue;
 };
 

@@ -326,11 +326,7 @@ void GRDBDatabaseCatalogHelper::unLoad() {
                              error.message());
         }
     }
-    progressQueue.sync([this] {
-        _masterProgressBlocks.clear();
-        _versionProgressBlocks.clear();
-        _videoProgressBlocks.clear();
-    });
+    progressQueue.sync([this] { _progressBlocks.clear(); });
     _organizableHelper.reset();
 }
 
@@ -400,36 +396,20 @@ std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& li
 
 // --- Progress
 
-std::map<std::string, ProgressBlock>& GRDBDatabaseCatalogHelper::blocksOf(ProgressScope scope) {
-    switch (scope) {
-    case ProgressScope::masterScanning:
-        return _masterProgressBlocks;
-    case ProgressScope::versionScanning:
-        return _versionProgressBlocks;
-    case ProgressScope::videoScanning:
-        break;
-    }
-    return _videoProgressBlocks;
-}
-
 std::shared_ptr<ProgressNotificationToken> GRDBDatabaseCatalogHelper::addProgressObserver(ProgressScope scope,
                                                                                           ProgressBlock block) {
     auto token = std::make_shared<GRDBProgressNotificationToken>(weak_from_this(), randomUUIDString());
-    progressQueue.sync([&] { blocksOf(scope)[token->uuid] = std::move(block); });
+    progressQueue.sync([&] { _progressBlocks.add(scope, token->uuid, std::move(block)); });
     return token;
 }
 
 void GRDBDatabaseCatalogHelper::removeProgressObserver(const std::string& uuid) {
-    progressQueue.sync([&] {
-        _masterProgressBlocks.erase(uuid);
-        _versionProgressBlocks.erase(uuid);
-        _videoProgressBlocks.erase(uuid);
-    });
+    progressQueue.sync([&] { _progressBlocks.remove(uuid); });
 }
 
 std::size_t GRDBDatabaseCatalogHelper::progressObserverCount() const {
     return progressQueue.sync(
-        [&] { return _masterProgressBlocks.size() + _versionProgressBlocks.size() + _videoProgressBlocks.size(); });
+        [&] { return _progressBlocks.count(); });
 }
 
 std::shared_ptr<Progress> GRDBDatabaseCatalogHelper::progress(ProgressScope scope) const {
@@ -464,7 +444,7 @@ void GRDBDatabaseCatalogHelper::reportProgress(ProgressScope scope) {
     const auto current = progress(scope);
     if (!current)
         return;
-    const auto blocks = progressQueue.sync([&] { return blocksOf(scope); });
+    const auto blocks = progressQueue.sync([&] { return _progressBlocks.blocks(scope); });
     for (const auto& [uuid, block] : blocks)
         if (block)
             block(current);

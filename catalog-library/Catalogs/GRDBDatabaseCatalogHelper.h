@@ -233,15 +233,12 @@ private:
     void configureWatcherWhileLoading();
     void makeCopy(const std::filesystem::path& copyLocation);
     void openPool(const std::filesystem::path& path, bool readOnly);
-    std::map<std::string, ProgressBlock>& blocksOf(ProgressScope scope);
     static void handleFileEvents(const std::shared_ptr<GRDBDatabaseCatalogHelper>& reader,
                                  const std::vector<FileEvent>& events);
 
     bool _monitorForChange = false;
     bool _readingInPlace = false;
-    std::map<std::string, ProgressBlock> _masterProgressBlocks;
-    std::map<std::string, ProgressBlock> _versionProgressBlocks;
-    std::map<std::string, ProgressBlock> _videoProgressBlocks;
+    ProgressObserverBlocks _progressBlocks; // guarded by progressQueue
     mutable std::mutex _progressMutex; // the three progress objects
     std::shared_ptr<Progress> _masterProgress;
     std::shared_ptr<Progress> _versionProgress;
