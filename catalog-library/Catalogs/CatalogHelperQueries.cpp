@@ -3,6 +3,8 @@
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 
+#include <algorithm>
+#include <iterator>
 #include <system_error>
 
 namespace quor {
@@ -20,6 +22,15 @@ bool namesMatch(const std::string& candidate, const std::string& name, bool igno
     if (!ignoringExtension)
         return candidate == name;
     return deletingPathExtension(candidate) == deletingPathExtension(name);
+}
+
+// The items the predicate keeps, in their order.
+template <class Items, class Predicate>
+Items keepIf(const Items& items, Predicate keep)
+{
+    Items kept;
+    std::copy_if(items.begin(), items.end(), std::back_inserter(kept), keep);
+    return kept;
 }
 
 } // namespace
@@ -78,13 +89,10 @@ std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolum
 
 HasMasters::Masters HasMasters::mastersNamed(const std::string& name, bool ignoringExtension)
 {
-    Masters result;
-    for (auto& master : masters(CancellationRef())) {
-        auto fileName = master->fileName();
-        if (fileName && namesMatch(*fileName, name, ignoringExtension))
-            result.push_back(master);
-    }
-    return result;
+    return keepIf(masters(CancellationRef()), [&](const auto& master) {
+        const auto fileName = master->fileName();
+        return fileName && namesMatch(*fileName, name, ignoringExtension);
+    });
 }
 
 // HasVersions
@@ -94,13 +102,10 @@ std::optional<HasVersions::Versions> HasVersions::versionsNamed(const MasterDefi
     auto all = versions(master);
     if (!all)
         return std::nullopt;
-    Versions result;
-    for (auto& version : *all) {
-        auto versionName = version->versionName();
-        if (versionName && *versionName == name)
-            result.push_back(version);
-    }
-    return result;
+    return keepIf(*all, [&](const auto& version) {
+        const auto versionName = version->versionName();
+        return versionName && *versionName == name;
+    });
 }
 
 std::optional<HasVersions::Versions> HasVersions::versionsOfMastersNamed(const std::string& masterName,
@@ -153,40 +158,24 @@ std::optional<std::vector<std::string>> HasVersions::versionUuids(const MasterDe
 
 HasVersions::Versions HasVersions::uneditedVersions(const MasterDefinition& master)
 {
-    Versions result;
-    if (auto all = versions(master)) {
-        for (auto& version : *all) {
-            auto stack = version->adjustments();
-            if (!stack || !stack->hasAnyAdjustment())
-                result.push_back(version);
-        }
-    }
-    return result;
+    return keepIf(versions(master).value_or(Versions{}), [](const auto& version) {
+        const auto stack = version->adjustments();
+        return !stack || !stack->hasAnyAdjustment();
+    });
 }
 
 HasVersions::Versions HasVersions::versionsWithoutGeometryAdjustments(const MasterDefinition& master)
 {
-    Versions result;
-    if (auto all = versions(master)) {
-        for (auto& version : *all) {
-            auto stack = version->adjustments();
-            if (!stack || !stack->hasActiveGeometryAdjustments())
-                result.push_back(version);
-        }
-    }
-    return result;
+    return keepIf(versions(master).value_or(Versions{}), [](const auto& version) {
+        const auto stack = version->adjustments();
+        return !stack || !stack->hasActiveGeometryAdjustments();
+    });
 }
 
 HasVersions::Versions HasVersions::versionsWithPreview(const MasterDefinition& master)
 {
-    Versions result;
-    if (auto all = versions(master)) {
-        for (auto& version : *all) {
-            if (version->hasPreviewPath())
-                result.push_back(version);
-        }
-    }
-    return result;
+    return keepIf(versions(master).value_or(Versions{}),
+                  [](const auto& version) { return version->hasPreviewPath(); });
 }
 
 HasVersions::Versions HasVersions::versionsInStack(const StackDefinition& stack)
@@ -227,13 +216,10 @@ FilesSize HasVideos::videoFilesSize()
 
 HasVideos::Videos HasVideos::videosNamed(const std::string& name)
 {
-    Videos result;
-    for (auto& video : videos(CancellationRef())) {
-        auto videoName = video->name();
-        if (videoName && *videoName == name)
-            result.push_back(video);
-    }
-    return result;
+    return keepIf(videos(CancellationRef()), [&](const auto& video) {
+        const auto videoName = video->name();
+        return videoName && *videoName == name;
+    });
 }
 
 HasVideos::Videos HasVideos::videosWithFileNamed(const std::string& fileName, bool ignoringExtension)
@@ -278,32 +264,17 @@ std::set<std::string> HasAlbums::rootAlbumIds()
 
 HasAlbums::Albums HasAlbums::albumsNamed(const std::string& name)
 {
-    Albums result;
-    for (auto& album : albums()) {
-        if (album->name() == name)
-            result.push_back(album);
-    }
-    return result;
+    return keepIf(albums(), [&](const auto& album) { return album->name() == name; });
 }
 
 HasProjects::Projects HasProjects::projectsNamed(const std::string& name)
 {
-    Projects result;
-    for (auto& project : projects()) {
-        if (project->name() == name)
-            result.push_back(project);
-    }
-    return result;
+    return keepIf(projects(), [&](const auto& project) { return project->name() == name; });
 }
 
 HasOrganizationFolders::Folders HasOrganizationFolders::organizationFoldersNamed(const std::string& name)
 {
-    Folders result;
-    for (auto& found : allOrganizationFolders()) {
-        if (found->name() == name)
-            result.push_back(found);
-    }
-    return result;
+    return keepIf(allOrganizationFolders(), [&](const auto& found) { return found->name() == name; });
 }
 
 HasOrganizationFolders::Folders HasOrganizationFolders::allOrganizationFolders()

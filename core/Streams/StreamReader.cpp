@@ -237,7 +237,7 @@ bool StreamReader::findLines() {
     }
 }
 
-std::optional<StreamReader::Line> StreamReader::nextLine() {
+std::optional<StreamReader::Line> StreamReader::nextLineAsNew() {
     if (_nextDelimiter == _delimiterCount && !findLines())
         return std::nullopt;
     const std::size_t at = _delimiters[_nextDelimiter++];
@@ -257,7 +257,7 @@ std::optional<StreamReader::Line> StreamReader::nextLine() {
     return Line(Unexpected(UndecodableLine{Bytes(text.begin(), text.end())}));
 }
 
-StreamReader::LineStatus StreamReader::nextLine(std::string& line) {
+StreamReader::LineStatus StreamReader::nextLineInto(std::string& line) {
     if (_nextDelimiter == _delimiterCount && !findLines()) {
         line.clear();
         return LineStatus::end;

@@ -55,13 +55,38 @@ public:
     // Lines are the stretches between delimiters; the stretch after the last delimiter is a line only
     // when it is not empty. After the end every call gives absent until rewind(). Throws
     // StreamReaderError when reading from the file fails.
-    std::optional<Line> nextLine();
+    std::optional<Line> nextLine() {
+        // Most lines are UTF-8 already found and checked: they cost one string, without a call.
+        if (_nextDelimiter != _delimiterCount && !_converter) {
+            const std::size_t at = _delimiters[_nextDelimiter];
+            if (at < _validBefore) {
+                ++_nextDelimiter;
+                const std::size_t start = _start;
+                _start = at + delimPattern.size();
+                return std::optional<Line>(std::in_place,
+                                           std::string(reinterpret_cast<const char*>(buffer.get() + start), at - start));
+            }
+        }
+        return nextLineAsNew();
+    }
 
     enum class LineStatus { line, undecodable, end };
     // The same, into `line`, whose storage is reused from call to call: `line` when the next line was
     // decoded into it, `undecodable` when its bytes are not valid in the encoding (`line` then holds
     // the bytes as read), `end` at the end of the file (`line` is then empty).
-    LineStatus nextLine(std::string& line);
+    LineStatus nextLine(std::string& line) {
+        // Most lines are UTF-8 already found and checked: they cost one copy, without a call.
+        if (_nextDelimiter != _delimiterCount && !_converter) {
+            const std::size_t at = _delimiters[_nextDelimiter];
+            if (at < _validBefore) {
+                ++_nextDelimiter;
+                line.assign(reinterpret_cast<const char*>(buffer.get() + _start), at - _start);
+                _start = at + delimPattern.size();
+                return LineStatus::line;
+            }
+        }
+        return nextLineInto(line);
+    }
 
     // Starts again from the first line.
     void rewind();
@@ -72,6 +97,9 @@ private:
     StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter, UConverter* converter,
                  std::int64_t chunkSize);
 
+    // nextLine() and nextLine(std::string&) for the lines they do not take themselves.
+    std::optional<Line> nextLineAsNew();
+    LineStatus nextLineInto(std::string& line);
     // Once every line found was handed out: finds the next lines, reading on when the bytes read
     // hold none; the last line of the file, which no delimiter ends, is handed out as if one did.
     // False at the end of the file.
