@@ -16,7 +16,7 @@ bool isValidUTF8Scalar(const std::uint8_t* bytes, std::size_t length);
 
 // Finds every occurrence of one ASCII byte in a text and checks the text as UTF-8 in the same pass,
 // sixty-four bytes at a time, for readers that cut lines at that byte. The text is scanned in
-// pieces that follow one another; the scanner keeps what it needs of the bytes before each piece.
+// stretches that follow one another; the scanner keeps what it needs of the bytes before each.
 class UTF8ByteScanner {
 public:
     // Whether the processor can run it (x86-64 with AVX2); scan() does nothing otherwise.

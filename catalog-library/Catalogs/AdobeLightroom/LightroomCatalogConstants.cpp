@@ -1,22 +1,9 @@
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomCatalogConstants.h"
 
+#include "catalog-library/Catalogs/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
-#include "core/Localization/Localized.h"
 
 namespace quor {
-namespace {
-
-struct LocalizedText {
-    std::string_view key;
-    std::string_view note;
-};
-
-std::string resolve(const LocalizedText& text) {
-    return localized(text.key, text.note);
-}
-
-} // namespace
-
 namespace {
 constexpr LocalizedText kMasterFolderName{"LightroomCatalogCreatorOptions.FolderName.Masters",
                                           "The name of folder for masters in a LR export"};
@@ -27,13 +14,13 @@ constexpr LocalizedText kVideoFolderName{"LightroomCatalogCreatorOptions.FolderN
 } // namespace
 
 std::string LightroomCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
-    return resolve(kMasterFolderName);
+    return kMasterFolderName.resolved();
 }
 std::string LightroomCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
-    return resolve(kPreviewFolderName);
+    return kPreviewFolderName.resolved();
 }
 std::string LightroomCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
-    return resolve(kVideoFolderName);
+    return kVideoFolderName.resolved();
 }
 
 const std::vector<std::string_view>& LightroomCatalogCreatorOptionsDefaults::localizedKeys() {
@@ -100,70 +87,70 @@ constexpr LocalizedText kConvertingProjectsMessage{
 } // namespace
 
 std::string LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return resolve(kBrontavelImportFolder);
+    return kBrontavelImportFolder.resolved();
 }
 std::string LightroomCatalogCreatorConstants::BRONTAVEL_COLLECTION_SET() {
-    return resolve(kBrontavelCollectionSet);
+    return kBrontavelCollectionSet.resolved();
 }
 std::string LightroomCatalogCreatorConstants::ALBUM_COLLECTION_SET() {
-    return resolve(kAlbumCollectionSet);
+    return kAlbumCollectionSet.resolved();
 }
 std::string LightroomCatalogCreatorConstants::PROJECTS_COLLECTION_SET() {
-    return resolve(kProjectsCollectionSet);
+    return kProjectsCollectionSet.resolved();
 }
 std::string LightroomCatalogCreatorConstants::ALL_ALBUMS_COLLECTION_SET() {
-    return resolve(kAllAlbumsCollectionSet);
+    return kAllAlbumsCollectionSet.resolved();
 }
 std::string LightroomCatalogCreatorConstants::ALL_PROJECTS_COLLECTION_SET() {
-    return resolve(kAllProjectsCollectionSet);
+    return kAllProjectsCollectionSet.resolved();
 }
 std::string LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_COLLECTION() {
-    return resolve(kBrontavelImportCollection);
+    return kBrontavelImportCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return resolve(kExactConversionCollection);
+    return kExactConversionCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return resolve(kApproxConversionCollection);
+    return kApproxConversionCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return resolve(kLossyConversionCollection);
+    return kLossyConversionCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::COMPLEX_STACKS_COLLECTION() {
-    return resolve(kComplexStacksCollection);
+    return kComplexStacksCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::VIDEOS_COLLECTION() {
-    return resolve(kVideosCollection);
+    return kVideosCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
-    return resolve(kMigratedPreviewsCollection);
+    return kMigratedPreviewsCollection.resolved();
 }
 std::string LightroomCatalogCreatorConstants::START_MESSAGE() {
-    return resolve(kStartMessage);
+    return kStartMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::END_MESSAGE() {
-    return resolve(kEndMessage);
+    return kEndMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::PREPARE_MASTERS_AND_VERSIONS_MESSAGE() {
-    return resolve(kPrepareMastersAndVersionsMessage);
+    return kPrepareMastersAndVersionsMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::CONVERT_MASTERS_AND_VERSIONS_MESSAGE() {
-    return resolve(kConvertMastersAndVersionsMessage);
+    return kConvertMastersAndVersionsMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::PROCESSING_STACKS_MESSAGE() {
-    return resolve(kProcessingStacksMessage);
+    return kProcessingStacksMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::PREPARING_VIDEOS_MESSAGE() {
-    return resolve(kPreparingVideosMessage);
+    return kPreparingVideosMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::CONVERTING_VIDEOS_MESSAGE() {
-    return resolve(kConvertingVideosMessage);
+    return kConvertingVideosMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::CONVERTING_COLLECTIONS_MESSAGE() {
-    return resolve(kConvertingCollectionsMessage);
+    return kConvertingCollectionsMessage.resolved();
 }
 std::string LightroomCatalogCreatorConstants::CONVERTING_PROJECTS_MESSAGE() {
-    return resolve(kConvertingProjectsMessage);
+    return kConvertingProjectsMessage.resolved();
 }
 
 const std::vector<std::string_view>& LightroomCatalogCreatorConstants::localizedKeys() {

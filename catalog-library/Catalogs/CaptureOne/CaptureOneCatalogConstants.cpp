@@ -1,23 +1,10 @@
 #include "catalog-library/Catalogs/CaptureOne/CaptureOneCatalogConstants.h"
 
+#include "catalog-library/Catalogs/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
-#include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
 namespace quor {
-namespace {
-
-struct LocalizedText {
-    std::string_view key;
-    std::string_view note;
-};
-
-std::string resolve(const LocalizedText& text) {
-    return localized(text.key, text.note);
-}
-
-} // namespace
-
 namespace {
 constexpr LocalizedText kMasterFolderName{"CaptureOneCatalogCreatorOptions.FolderName.Masters",
                                           "The name of folder for masters in a CaptureOne export"};
@@ -28,13 +15,13 @@ constexpr LocalizedText kPreviewFolderName{"CaptureOneCatalogCreatorOptions.Fold
 } // namespace
 
 std::string CaptureOneCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
-    return resolve(kMasterFolderName);
+    return kMasterFolderName.resolved();
 }
 std::string CaptureOneCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
-    return resolve(kVideoFolderName);
+    return kVideoFolderName.resolved();
 }
 std::string CaptureOneCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
-    return resolve(kPreviewFolderName);
+    return kPreviewFolderName.resolved();
 }
 
 const std::vector<std::string_view>& CaptureOneCatalogCreatorOptionsDefaults::localizedKeys() {
@@ -62,19 +49,19 @@ constexpr LocalizedText kMigratedPreviewsCollection{
 } // namespace
 
 std::string CaptureOneCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return resolve(kBrontavelImportFolder);
+    return kBrontavelImportFolder.resolved();
 }
 std::string CaptureOneCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return resolve(kExactConversionCollection);
+    return kExactConversionCollection.resolved();
 }
 std::string CaptureOneCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return resolve(kApproxConversionCollection);
+    return kApproxConversionCollection.resolved();
 }
 std::string CaptureOneCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return resolve(kLossyConversionCollection);
+    return kLossyConversionCollection.resolved();
 }
 std::string CaptureOneCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
-    return resolve(kMigratedPreviewsCollection);
+    return kMigratedPreviewsCollection.resolved();
 }
 
 const std::vector<std::string_view>& CaptureOneCatalogCreatorConstants::localizedKeys() {

@@ -1,22 +1,9 @@
 #include "catalog-library/Catalogs/Luminar/LuminarCatalogConstants.h"
 
+#include "catalog-library/Catalogs/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
-#include "core/Localization/Localized.h"
 
 namespace quor {
-namespace {
-
-struct LocalizedText {
-    std::string_view key;
-    std::string_view note;
-};
-
-std::string resolve(const LocalizedText& text) {
-    return localized(text.key, text.note);
-}
-
-} // namespace
-
 namespace {
 constexpr LocalizedText kMasterFolderName{"LuminarCatalogCreatorOptions.FolderName.Masters",
                                           "The name of folder for masters in a Luminar export"};
@@ -27,13 +14,13 @@ constexpr LocalizedText kPreviewFolderName{"LuminarCatalogCreatorOptions.FolderN
 } // namespace
 
 std::string LuminarCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
-    return resolve(kMasterFolderName);
+    return kMasterFolderName.resolved();
 }
 std::string LuminarCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
-    return resolve(kVideoFolderName);
+    return kVideoFolderName.resolved();
 }
 std::string LuminarCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
-    return resolve(kPreviewFolderName);
+    return kPreviewFolderName.resolved();
 }
 
 const std::vector<std::string_view>& LuminarCatalogCreatorOptionsDefaults::localizedKeys() {
@@ -65,22 +52,22 @@ constexpr LocalizedText kMigratedPreviewsCollection{
 } // namespace
 
 std::string LuminarCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return resolve(kBrontavelImportFolder);
+    return kBrontavelImportFolder.resolved();
 }
 std::string LuminarCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return resolve(kExactConversionCollection);
+    return kExactConversionCollection.resolved();
 }
 std::string LuminarCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return resolve(kApproxConversionCollection);
+    return kApproxConversionCollection.resolved();
 }
 std::string LuminarCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return resolve(kLossyConversionCollection);
+    return kLossyConversionCollection.resolved();
 }
 std::string LuminarCatalogCreatorConstants::VERSIONS_COLLECTION() {
-    return resolve(kVersionsCollection);
+    return kVersionsCollection.resolved();
 }
 std::string LuminarCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
-    return resolve(kMigratedPreviewsCollection);
+    return kMigratedPreviewsCollection.resolved();
 }
 
 const std::vector<std::string_view>& LuminarCatalogCreatorConstants::localizedKeys() {

@@ -1,22 +1,9 @@
 #include "catalog-library/Catalogs/NewApplePhotos/NewApplePhotosCatalogConstants.h"
 
+#include "catalog-library/Catalogs/LocalizedText.h"
 #include "catalog-library/QuorCatalogKit.h"
-#include "core/Localization/Localized.h"
 
 namespace quor {
-namespace {
-
-struct LocalizedText {
-    std::string_view key;
-    std::string_view note;
-};
-
-std::string resolve(const LocalizedText& text) {
-    return localized(text.key, text.note);
-}
-
-} // namespace
-
 namespace {
 constexpr LocalizedText kMasterFolderName{"ApplePhotosCreatorOptions.FolderName.Masters",
                                           "The name of folder for masters in a NewApplePhotos export"};
@@ -27,13 +14,13 @@ constexpr LocalizedText kPreviewFolderName{"ApplePhotosCreatorOptions.FolderName
 } // namespace
 
 std::string NewApplePhotosCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
-    return resolve(kMasterFolderName);
+    return kMasterFolderName.resolved();
 }
 std::string NewApplePhotosCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
-    return resolve(kVideoFolderName);
+    return kVideoFolderName.resolved();
 }
 std::string NewApplePhotosCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
-    return resolve(kPreviewFolderName);
+    return kPreviewFolderName.resolved();
 }
 
 const std::vector<std::string_view>& NewApplePhotosCatalogCreatorOptionsDefaults::localizedKeys() {
@@ -58,16 +45,16 @@ constexpr LocalizedText kLossyConversionCollection{
 } // namespace
 
 std::string NewApplePhotosCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return resolve(kBrontavelImportFolder);
+    return kBrontavelImportFolder.resolved();
 }
 std::string NewApplePhotosCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
-    return resolve(kExactConversionCollection);
+    return kExactConversionCollection.resolved();
 }
 std::string NewApplePhotosCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
-    return resolve(kApproxConversionCollection);
+    return kApproxConversionCollection.resolved();
 }
 std::string NewApplePhotosCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
-    return resolve(kLossyConversionCollection);
+    return kLossyConversionCollection.resolved();
 }
 
 const std::vector<std::string_view>& NewApplePhotosCatalogCreatorConstants::localizedKeys() {

@@ -1,21 +1,8 @@
 #include "catalog-library/Catalogs/Template/CatalogCreatorTemplateConstants.h"
 
-#include "core/Localization/Localized.h"
+#include "catalog-library/Catalogs/LocalizedText.h"
 
 namespace quor {
-namespace {
-
-struct LocalizedText {
-    std::string_view key;
-    std::string_view note;
-};
-
-std::string resolve(const LocalizedText& text) {
-    return localized(text.key, text.note);
-}
-
-} // namespace
-
 namespace {
 constexpr LocalizedText kMasterFolderName{"CatalogCreator_TemplateOptions.FolderName.Masters",
                                           "The name of folder for masters in a <<<Replace>>> export"};
@@ -26,13 +13,13 @@ constexpr LocalizedText kPreviewFolderName{"CatalogCreator_TemplateOptions.Folde
 } // namespace
 
 std::string CatalogCreator_TemplateOptionsDefaults::MASTER_FOLDER_NAME() {
-    return resolve(kMasterFolderName);
+    return kMasterFolderName.resolved();
 }
 std::string CatalogCreator_TemplateOptionsDefaults::VIDEO_FOLDER_NAME() {
-    return resolve(kVideoFolderName);
+    return kVideoFolderName.resolved();
 }
 std::string CatalogCreator_TemplateOptionsDefaults::PREVIEW_FOLDER_NAME() {
-    return resolve(kPreviewFolderName);
+    return kPreviewFolderName.resolved();
 }
 
 const std::vector<std::string_view>& CatalogCreator_TemplateOptionsDefaults::localizedKeys() {
@@ -58,16 +45,16 @@ constexpr LocalizedText kLossyConversionCollection{
 } // namespace
 
 std::string CatalogCreator_TemplateConstants::BRONTAVEL_IMPORT_FOLDER() {
-    return resolve(kBrontavelImportFolder);
+    return kBrontavelImportFolder.resolved();
 }
 std::string CatalogCreator_TemplateConstants::EXACT_CONVERSION_COLLECTION() {
-    return resolve(kExactConversionCollection);
+    return kExactConversionCollection.resolved();
 }
 std::string CatalogCreator_TemplateConstants::APPROX_CONVERSION_COLLECTION() {
-    return resolve(kApproxConversionCollection);
+    return kApproxConversionCollection.resolved();
 }
 std::string CatalogCreator_TemplateConstants::LOSSY_CONVERSION_COLLECTION() {
-    return resolve(kLossyConversionCollection);
+    return kLossyConversionCollection.resolved();
 }
 
 const std::vector<std::string_view>& CatalogCreator_TemplateConstants::localizedKeys() {
