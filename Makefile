@@ -2,6 +2,7 @@
 
 BUILD_DIR      ?= build
 FUZZ_DIR       ?= build-fuzz
+BENCH_DIR      ?= build-bench
 BUILD_TYPE     ?= RelWithDebInfo
 JOBS           ?= $(shell nproc)
 SUDO           := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -33,11 +34,12 @@ test: deps
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Builds the Google Benchmark programs (never part of `make test`) and runs each one.
+# Builds the Google Benchmark programs (never part of `make test`) and runs each one. They have a
+# Release build folder of their own, so that `make build` and `make bench` do not rebuild each other's.
 bench: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOR_BUILD_BENCHMARKS=ON $(CMAKE_LAUNCHER)
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target quor-benchmarks
-	@for b in $$(find $(BUILD_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; $$b || exit 1; done
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOR_BUILD_BENCHMARKS=ON $(CMAKE_LAUNCHER)
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target quor-benchmarks
+	@for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; $$b || exit 1; done
 
 # The parsers' libFuzzer targets, built with clang and AddressSanitizer in their own build folder.
 fuzz: deps
@@ -49,7 +51,8 @@ fuzz: deps
 	@echo "  mkdir -p /tmp/fuzz-<name> && $(FUZZ_DIR)/core/fuzz/<name>-fuzz -max_total_time=60 /tmp/fuzz-<name> core/fuzz/corpus/<name>"
 
 run: deps
+	@$(MAKE) --no-print-directory build
 	@echo "The application does not exist yet: its screens are built in later issues. 'make test' builds and tests the libraries."
 
 clean:
-	@rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR)

@@ -37,6 +37,7 @@ namespace quor {
 
 struct CatalogInfo;
 class CatalogSignature;
+class VolumeProvider;
 class ConversionCoordinator;
 
 using CancellationRef = std::shared_ptr<HasCancellation>;
@@ -137,8 +138,12 @@ public:
     // The master root folders that cannot be reached, in the reader's order: a missing folder or a
     // path naming something else than a folder. With `checkingVolumes`, a missing folder whose volume
     // is known and offline is left out (the volume check reports it); a folder whose volume cannot be
-    // told is reported. An empty `volumeIsOnline` tells no volume.
+    // told is reported. A path stored in a Mac's "/Volumes/<name>/…" form is looked for where that
+    // volume is mounted here. An empty `volumeIsOnline` asks the volume of the path
+    // (CatalogVolume::make with allowOffline) on this machine.
     std::vector<std::string> offlineMasterRootFolders(bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline = {});
+    // The same with the volumes of `provider`.
+    std::vector<std::string> offlineMasterRootFolders(bool checkingVolumes, const VolumeProvider& provider);
 
     // The masters whose file name equals `name`; with `ignoringExtension` both lose their last
     // extension first. Masters without a file name are skipped.

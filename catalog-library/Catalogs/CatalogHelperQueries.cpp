@@ -2,6 +2,8 @@
 // capability and filters or folds the answer, keeping the reader's order.
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
+#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <iterator>
@@ -61,15 +63,19 @@ HasMasters::Masters HasMasters::masters(const CancellationRef& cancellation,
     return masters(cancellation);
 }
 
-std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline)
+namespace {
+
+std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std::string>>& paths, bool checkingVolumes,
+                                            const VolumeOnlineQuery& volumeIsOnline, const VolumeProvider& provider)
 {
     std::vector<std::string> offline;
-    auto paths = masterRootFolderPaths();
     if (!paths)
         return offline;
+    const PathMapping mapping(provider);
     for (const auto& path : *paths) {
         std::error_code error;
-        auto status = std::filesystem::status(path, error);
+        // A Mac volume path is looked for at the mount point of that volume here.
+        auto status = std::filesystem::status(mapping.resolve(path), error);
         if (std::filesystem::exists(status)) {
             if (!std::filesystem::is_directory(status))
                 offline.push_back(path);
@@ -79,12 +85,29 @@ std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolum
             offline.push_back(path);
             continue;
         }
-        std::optional<bool> online = volumeIsOnline ? volumeIsOnline(path) : std::nullopt;
+        std::optional<bool> online;
+        if (volumeIsOnline) {
+            online = volumeIsOnline(path);
+        } else if (auto volume = CatalogVolume::make(path, true, provider)) {
+            online = volume->isOnline();
+        }
         // Unknown volume, or a mounted one on which the folder is missing: report it.
         if (!online || *online)
             offline.push_back(path);
     }
     return offline;
+}
+
+} // namespace
+
+std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline)
+{
+    return offlineRootFolders(masterRootFolderPaths(), checkingVolumes, volumeIsOnline, VolumeProvider::system());
+}
+
+std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes, const VolumeProvider& provider)
+{
+    return offlineRootFolders(masterRootFolderPaths(), checkingVolumes, {}, provider);
 }
 
 HasMasters::Masters HasMasters::mastersNamed(const std::string& name, bool ignoringExtension)

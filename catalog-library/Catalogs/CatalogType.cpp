@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/CatalogType.h"
 
+#include "catalog-library/Catalogs/CatalogApp.h"
+
 #include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
 #include "core/Localization/Localized.h"
 
@@ -37,8 +39,8 @@ struct KindEntry {
 bool present(SV value) { return value.data() != nullptr; }
 std::optional<SV> optional(SV value) { return present(value) ? std::optional<SV>(value) : std::nullopt; }
 
-// One row per kind, in declaration order. Every Capture One generation is named "Capture One", so
-// both Capture One kinds carry that application name whichever generation is installed.
+// One row per kind, in declaration order. The Capture One kinds' application name is the fallback
+// used until the Capture One descriptor is registered (see applicationName).
 const std::array<KindEntry, 20> kKinds{{
     {CatalogType::Unknown, "Unknown.Catalog", "CatalogType.Unknown", "???", kNone, kNone, kNone, kNone, kNone, kNone,
      true, kNone, kNone, kNone, kNone, false},
@@ -213,7 +215,15 @@ std::string shortName(CatalogType type)
 }
 
 std::optional<std::string_view> fileExtension(CatalogType type) { return optional(entry(type).fileExtension); }
-std::optional<std::string_view> applicationName(CatalogType type) { return optional(entry(type).applicationName); }
+std::optional<std::string> applicationName(CatalogType type)
+{
+    if (type == CatalogType::CaptureOne || type == CatalogType::CaptureOneSession) {
+        if (auto app = appType(type))
+            return app->name();
+    }
+    auto name = optional(entry(type).applicationName);
+    return name ? std::optional<std::string>(std::string(*name)) : std::nullopt;
+}
 std::optional<std::string_view> appName(CatalogType type) { return optional(entry(type).appName); }
 std::optional<std::string_view> uniformTypeIdentifier(CatalogType type)
 {

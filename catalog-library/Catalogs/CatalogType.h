@@ -63,8 +63,10 @@ std::string shortName(CatalogType type);
 // The extension of the kind's catalog file or package; "" for the folder kinds; none where the
 // kind has no catalog file.
 std::optional<std::string_view> fileExtension(CatalogType type);
-// The owning application's display name.
-std::optional<std::string_view> applicationName(CatalogType type);
+// The owning application's display name. For the two Capture One kinds, the name of the descriptor
+// registered for the kind (the Capture One family registers one that names the installed
+// generation), "Capture One" until one is registered.
+std::optional<std::string> applicationName(CatalogType type);
 // A fixed name keying the application's per-kind tables.
 std::optional<std::string_view> appName(CatalogType type);
 std::optional<std::string_view> uniformTypeIdentifier(CatalogType type);

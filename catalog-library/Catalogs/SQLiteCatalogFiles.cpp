@@ -104,8 +104,14 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
     }
 
     result.method = CopyMethod::fileCopy;
+    // A file copy takes the source's permissions: a read-only catalog (from a backup disk, say) would
+    // give a copy that cannot be opened for reading its WAL. The copies are the reader's own.
+    const auto makePrivate = [](const fs::path& file) {
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    };
     fs::copy_file(source, destination, fs::copy_options::none);
     written.push_back(destination);
+    makePrivate(destination);
     result.files.push_back(destination);
     const std::array<std::pair<fs::path, std::string_view>, 3> companions{
         {{wal, walSuffix}, {shm, shmSuffix}, {companion(source, journalSuffix), journalSuffix}}};
@@ -115,6 +121,7 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
         const fs::path target = companion(destination, suffix);
         fs::copy_file(file, target, fs::copy_options::none);
         written.push_back(target);
+        makePrivate(target);
         result.files.push_back(target);
     }
 

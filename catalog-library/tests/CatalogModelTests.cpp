@@ -4,6 +4,7 @@
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,26 @@ TEST(ReaderQueries, offlineMasterRootFolders)
     EXPECT_EQ(reader->offlineMasterRootFolders(true, volumes), (std::vector<std::string>{file.string(), onMountedVolume}));
     // A volume that cannot be told is reported.
     EXPECT_EQ(reader->offlineMasterRootFolders(true).size(), 3u);
+}
+
+TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths)
+{
+    // A catalog made on a Mac names its folders "/Volumes/<name>/…"; here the disk named Photos is
+    // mounted elsewhere, and the disk named Backup is not mounted at all.
+    TestFolder folder;
+    const auto mountPoint = folder.makeDirectory("Photos");
+    folder.makeDirectory("Photos/2020");
+    FakeVolumeProvider provider;
+    provider.volumes = {FakeVolumeProvider::volume("/", "Root"),
+                        FakeVolumeProvider::volume(mountPoint.string(), "Photos")};
+    provider.existingFiles = {"/", mountPoint.generic_string()};
+    auto reader = std::make_shared<FakeMastersReader>();
+    reader->rootFolderPaths =
+        std::vector<std::string>{"/Volumes/Photos/2020", "/Volumes/Photos/gone", "/Volumes/Backup/2019"};
+
+    EXPECT_EQ(reader->offlineMasterRootFolders(true, provider), (std::vector<std::string>{"/Volumes/Photos/gone"}));
+    EXPECT_EQ(reader->offlineMasterRootFolders(false, provider),
+              (std::vector<std::string>{"/Volumes/Photos/gone", "/Volumes/Backup/2019"}));
 }
 
 TEST(CatalogEntities, conveniences)

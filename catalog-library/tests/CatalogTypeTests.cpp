@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/CatalogApp.h"
 #include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
 #include "catalog-library/tests/TestFolder.h"
 
@@ -55,6 +56,28 @@ TEST(CatalogType, tablesTellTheKindsApart)
     EXPECT_FALSE(isFileSystemBased(CatalogType::Instagram));
     EXPECT_EQ(versionsCollectionName(CatalogType::Luminar4), std::make_pair(std::string_view("Versions #"), true));
     EXPECT_EQ(versionsCollectionName(CatalogType::LuminarAI), std::make_pair(std::string_view(""), false));
+}
+
+// The descriptor the Capture One family registers names the generation that is installed.
+class InstalledCaptureOne : public CatalogApp {
+public:
+    std::string name() const override { return "Capture One 22"; }
+    std::string bundleIdentifier() const override { return "com.captureone.captureone15"; }
+    VersionKeyInPList versionKeyInPList() const override { return VersionKeyInPList::CFBundleShortVersionString(); }
+    SemanticVersion referenceVersion() const override { return SemanticVersion(12, 0, 0); }
+    bool isSupported(const SemanticVersion&) const override { return true; }
+    bool isEqualToReference(const SemanticVersion&) const override { return false; }
+    bool isAtLeastReference(const SemanticVersion&) const override { return true; }
+};
+
+TEST(CatalogType, captureOneApplicationNameComesFromItsDescriptor)
+{
+    registerAppType(CatalogType::CaptureOne, std::make_shared<InstalledCaptureOne>());
+    EXPECT_EQ(applicationName(CatalogType::CaptureOne), "Capture One 22");
+    EXPECT_EQ(applicationName(CatalogType::CaptureOneSession), "Capture One"); // no descriptor registered
+    registerAppType(CatalogType::CaptureOne, nullptr);
+    EXPECT_EQ(applicationName(CatalogType::CaptureOne), "Capture One");
+    EXPECT_EQ(applicationName(CatalogType::DXO), std::nullopt);
 }
 
 TEST(CatalogType, kindOfALocation)

@@ -231,6 +231,32 @@ TEST_F(ConversionCoordinatorTest, exportRunsEndToEndAndHandsTheResultToTheMainQu
     setMainExecutor(nullptr);
 }
 
+TEST_F(ConversionCoordinatorTest, aWriterThrowingOutOfItsExportStillEndsTheStream)
+{
+    subscribe(coordinator->prepare());
+    creator->buildTasks = [](ConversionCoordinator&) { throw std::runtime_error("the reader went away"); };
+    StateRecorder recorder;
+    EXPECT_NO_THROW(coordinator->exportCatalog({}).subscribe(recorder.observer()));
+    ASSERT_TRUE(recorder.error);
+    try {
+        std::rethrow_exception(recorder.error);
+    } catch (const CatalogCreatorError& e) {
+        EXPECT_EQ(e.code(), CatalogCreatorError::Code::cannotRunCreationSequence);
+        EXPECT_EQ(e.reason(), "the reader went away");
+    }
+
+    // A writer's own error passes unchanged.
+    creator->buildTasks = [](ConversionCoordinator&) { throw CatalogCreatorError::inconsistentState(); };
+    StateRecorder second;
+    coordinator->exportCatalog({}).subscribe(second.observer());
+    ASSERT_TRUE(second.error);
+    try {
+        std::rethrow_exception(second.error);
+    } catch (const CatalogCreatorError& e) {
+        EXPECT_EQ(e.code(), CatalogCreatorError::Code::inconsistentState);
+    }
+}
+
 TEST_F(ConversionCoordinatorTest, releasingTheCoordinatorClosesTheCreatorAndLogsAFailure)
 {
     creator->closeError = std::make_exception_ptr(std::runtime_error("still busy"));

@@ -177,6 +177,15 @@ TEST_F(FileTasks, onlyRegularFilesAreCopiedAndLinksStayInTheirFolder) {
         }
     }
     ::close(sock);
+    if (fs::is_character_file("/dev/null")) {
+        FileKitCopyItemTask device("/dev/null", target, false);
+        try {
+            run(device);
+            ADD_FAILURE() << "a device was copied";
+        } catch (const FileTaskError& error) {
+            EXPECT_NE(std::string(error.what()).find("a device"), std::string::npos) << error.what();
+        }
+    }
     FileKitCopyItemTask link(folder.path() / "src/alias.jpg", target, false);
     run(link);
     EXPECT_EQ(contents(target / "alias.jpg"), "inside");

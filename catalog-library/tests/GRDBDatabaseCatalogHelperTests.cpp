@@ -261,6 +261,22 @@ TEST(GRDBDatabaseCatalogHelperTests, DestroyingALoadedReaderRemovesItsCopies) {
     EXPECT_TRUE(allRemoved(copies));
 }
 
+TEST(GRDBDatabaseCatalogHelperTests, AReadOnlySourceGivesAPrivateWritableCopy) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::wal); // copied file by file
+    fs::permissions(source, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    auto reader = makeReader(source);
+    ASSERT_TRUE(reader->Load());
+    ASSERT_FALSE(reader->isReadingInPlace());
+    EXPECT_EQ(fs::status(*reader->databaseUrl()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(reader->itemCount(), 3);
+    EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    reader->unLoad();
+    fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
+}
+
 TEST(GRDBDatabaseCatalogHelperTests, FreeSpaceCheckCountsTwiceTheDatabase) {
     TestFolder folder;
     const auto source = folder.path() / "Catalog.lrcat";

@@ -3,9 +3,12 @@
 #include "TestFolder.h"
 #include "catalog-library/Catalogs/Repair/CatalogRepairError.h"
 #include "core/Localization/Localized.h"
+#include "database/DatabaseError.h"
 #include "support/FakeCatalog.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -58,6 +61,16 @@ public:
     std::string description() const override { return "orphan"; }
     void apply(Database& db, const RepairContext&) override {
         db.execute("INSERT INTO Child (parent) VALUES (999)");
+    }
+};
+
+// Fails the way a full disk does: SQLite has already rolled the whole transaction back.
+class TransactionLosingFix : public CatalogFix {
+public:
+    std::string description() const override { return "lost"; }
+    void apply(Database& db, const RepairContext&) override {
+        db.execute("ROLLBACK TRANSACTION");
+        throw DatabaseError(SQLITE_FULL, "database or disk is full");
     }
 };
 
@@ -139,6 +152,24 @@ TEST(RepairerTests, AChunkThatCannotCommitIsRolledBackAndEndsTheRun) {
     auto fresh = GRDBCatalogRepairer::make<TestRepairer>(catalog);
     fresh->add(std::make_shared<InsertFix>(7, false));
     EXPECT_TRUE(fresh->run().succeeded());
+}
+
+TEST(RepairerTests, AChunkRolledBackByTheDatabaseEndsTheRunWithoutCommittingTheRest) {
+    TestFolder folder;
+    const auto catalog = makeCatalog(folder.path() / "Catalog.lrcat");
+    auto repairer = GRDBCatalogRepairer::make<TestRepairer>(catalog);
+    ASSERT_TRUE(repairer);
+    repairer->add(std::make_shared<InsertFix>(0, false));
+    repairer->add(std::make_shared<TransactionLosingFix>());
+    repairer->add(std::make_shared<InsertFix>(2, false));
+
+    const auto report = repairer->run();
+    EXPECT_TRUE(report.aborted);
+    EXPECT_TRUE(report.applied.empty());
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].fix, "lost");
+    EXPECT_EQ(report.notApplied, (std::vector<std::string>{"fix-0", "fix-2"}));
+    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed"), 0) << "no fix may commit outside its chunk's transaction";
 }
 
 TEST(RepairerTests, RefusesToRunWhileTheApplicationHoldsTheCatalog) {

@@ -60,11 +60,11 @@ public:
         if (_nextDelimiter != _delimiterCount && !_converter) {
             const std::size_t at = _delimiters[_nextDelimiter];
             if (at < _validBefore) {
+                std::optional<Line> line(std::in_place,
+                                         std::string(reinterpret_cast<const char*>(buffer.get() + _start), at - _start));
                 ++_nextDelimiter;
-                const std::size_t start = _start;
                 _start = at + delimPattern.size();
-                return std::optional<Line>(std::in_place,
-                                           std::string(reinterpret_cast<const char*>(buffer.get() + start), at - start));
+                return line;
             }
         }
         return nextLineAsNew();
@@ -79,8 +79,8 @@ public:
         if (_nextDelimiter != _delimiterCount && !_converter) {
             const std::size_t at = _delimiters[_nextDelimiter];
             if (at < _validBefore) {
-                ++_nextDelimiter;
                 line.assign(reinterpret_cast<const char*>(buffer.get() + _start), at - _start);
+                ++_nextDelimiter;
                 _start = at + delimPattern.size();
                 return LineStatus::line;
             }

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "database/Database.h"
 
@@ -33,7 +34,21 @@ Observable<CatalogCreationState> CatalogCreator::exportWithCoordinator(
     std::shared_ptr<ConversionCoordinator> strongCoordinator = coordinator;
     return Observable<CatalogCreationState>::create(
         [this, strongCoordinator, completionHandler](const Observer<CatalogCreationState>& observer) {
-            doExport(*strongCoordinator, completionHandler, observer);
+            // A writer that throws out of its export (a reader query failing half-way, say) still ends
+            // the stream, so the conversion screen never waits for an end that does not come; a stream
+            // the writer already ended ignores this second end.
+            try {
+                doExport(*strongCoordinator, completionHandler, observer);
+            } catch (const CatalogCreatorError& error) {
+                QUOR_CATALOG_LOG(LogLevel::error, "export(withCoordinator:completionHandler:)",
+                                 "The export stopped because of error {}", error.errorDescription());
+                observer.onError(std::current_exception());
+            } catch (...) {
+                const std::string description = phase_runner::localizedDescription(std::current_exception());
+                QUOR_CATALOG_LOG(LogLevel::error, "export(withCoordinator:completionHandler:)",
+                                 "The export stopped because of error {}", description);
+                observer.onError(std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(description)));
+            }
             return Disposable::empty();
         });
 }

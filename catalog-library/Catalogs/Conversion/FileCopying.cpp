@@ -24,6 +24,14 @@ std::string systemMessage(int error) { return std::strerror(error); }
                         std::string(reason) + " for '" + about.string() + "': " + detail);
 }
 
+const char* kindOf(mode_t mode) {
+    return S_ISDIR(mode)                        ? "a folder"
+           : S_ISFIFO(mode)                     ? "a FIFO"
+           : S_ISSOCK(mode)                     ? "a socket"
+           : (S_ISCHR(mode) || S_ISBLK(mode)) ? "a device"
+                                                : "not a regular file";
+}
+
 // The source, opened for reading once it passed the rules (regular file; a link only into its own
 // folder or below).
 FileDescriptor openSource(const fs::path& from, std::string_view failureReason, struct stat& status) {
@@ -42,6 +50,10 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
             fail(failureReason, from, "the file is a link leading out of its folder, to '" + target.string() + "'");
     } else {
         flags |= O_NOFOLLOW;
+        // Refused before it is opened: opening a device can act on it (a tape rewinds, a terminal
+        // changes hands).
+        if (!S_ISREG(linkStatus.st_mode))
+            fail(failureReason, from, std::string("the source is ") + kindOf(linkStatus.st_mode) + " and is not copied");
     }
 
     FileDescriptor fd(::open(from.c_str(), flags));
@@ -49,14 +61,8 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
         fail(failureReason, from, systemMessage(errno));
     if (::fstat(fd.get(), &status) != 0)
         fail(failureReason, from, systemMessage(errno));
-    if (!S_ISREG(status.st_mode)) {
-        const char* kind = S_ISDIR(status.st_mode)    ? "a folder"
-                           : S_ISFIFO(status.st_mode) ? "a FIFO"
-                           : S_ISSOCK(status.st_mode) ? "a socket"
-                           : (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) ? "a device"
-                                                                                  : "not a regular file";
-        fail(failureReason, from, std::string("the source is ") + kind + " and is not copied");
-    }
+    if (!S_ISREG(status.st_mode))
+        fail(failureReason, from, std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
     const int current = ::fcntl(fd.get(), F_GETFL);
     if (current >= 0)
         ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK);

@@ -5,9 +5,11 @@
 #include "catalog-library/Catalogs/Repair/CatalogRepairError.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
+#include "database/DatabaseError.h"
 #include "database/Transaction.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -162,6 +164,11 @@ CatalogRepairReport GRDBCatalogRepairer::run() {
                             failedInChunk.push_back({description, reason});
                             failedIndices.push_back(i);
                         }
+                        // After some errors (a full disk, an I/O error) SQLite has rolled the whole
+                        // transaction back by itself: the fixes after it would each commit on
+                        // their own and the report would lie. The chunk ends here.
+                        if (!db.isInsideTransaction())
+                            throw DatabaseError(SQLITE_ABORT, "the chunk's transaction was rolled back by the database");
                     }
                     transaction.commit();
                 } catch (const std::exception& failure) {
