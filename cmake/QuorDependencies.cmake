@@ -15,7 +15,6 @@ find_package(CURL REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(MOUNT REQUIRED IMPORTED_TARGET mount)
-pkg_check_modules(BLKID REQUIRED IMPORTED_TARGET blkid)
 
 if(QUOR_BUILD_TESTS)
     find_package(GTest REQUIRED)
