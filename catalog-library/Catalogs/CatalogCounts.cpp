@@ -9,13 +9,13 @@ namespace quor {
 
 std::int64_t CatalogPhotoCount::totalMasterCount() const
 {
-    return rawMasterCount + jpegMasterCount + otherMasterCount;
+    return rawMasterCount + jpegMasterCount + otherMasterCount - dualFormatMasterCount;
 }
 
 CountDictionary CatalogPhotoCount::jsonDictionary() const
 {
     return {
-        {"masterCount", totalMasterCount()},
+        {"masterCount", rawMasterCount + jpegMasterCount + otherMasterCount},
         {"versionCount", versionCount},
         {"rawMasterCount", rawMasterCount},
         {"jpegMasterCount", jpegMasterCount},

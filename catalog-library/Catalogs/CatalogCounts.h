@@ -40,10 +40,9 @@ struct CatalogPhotoCount {
     std::int64_t dualFormatMasterCount = 0; // raw + JPEG pairs, counted in both of the first two
     std::int64_t versionCount = 0;
 
-    // raw + JPEG + other, a plain sum: a raw + JPEG pair counts twice. The masters a conversion should
-    // produce (each pair once) are CatalogInfo::masterCount().
+    // raw + JPEG + other − dual-format: each raw + JPEG pair is one master.
     std::int64_t totalMasterCount() const;
-    // "masterCount" (totalMasterCount()), "versionCount", "rawMasterCount",
+    // "masterCount" (raw + JPEG + other, pairs not subtracted), "versionCount", "rawMasterCount",
     // "jpegMasterCount", "otherMasterCount", "dualFormatMasterCount", in this order.
     CountDictionary jsonDictionary() const;
 

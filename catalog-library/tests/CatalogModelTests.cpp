@@ -16,7 +16,8 @@ using namespace quor::testing;
 TEST(CatalogCounts, totalsAndDictionaries)
 {
     CatalogPhotoCount photos{10, 5, 1, 3, 7};
-    EXPECT_EQ(photos.totalMasterCount(), 16); // a plain sum: the 3 raw + JPEG pairs count twice
+    EXPECT_EQ(photos.totalMasterCount(), 13); // each of the 3 raw + JPEG pairs is one master
+    // The dictionary keeps the plain sum.
     EXPECT_EQ(photos.jsonDictionary()[0], (std::pair<std::string, std::int64_t>("masterCount", 16)));
     EXPECT_EQ(CatalogVideoCount{}.jsonDictionary()[0], (std::pair<std::string, std::int64_t>("masterVideoCount", 0)));
     EXPECT_EQ(photo_color_tag::fromRawValue(-1), PhotoColorTag::unset);
