@@ -133,7 +133,7 @@ TEST_F(FileTasks, resultCountsTheCreatedKindOfObject) {
     };
     const std::vector<Case> cases = {
         {CatalogObjectType::version, [](const TaskResult& r) { return r.versionIncrement() == 1 && r.masterIncrement() == 0; }},
-        {CatalogObjectType::preview, [](const TaskResult& r) { return r.previewIncrement() == 1 && r.versionIncrement() == 0; }},
+        {CatalogObjectType::preview, [](const TaskResult& r) { return r.previewIncrement() == 1 && r.versionIncrement() == 1; }},
         {CatalogObjectType::videoMaster, [](const TaskResult& r) { return r.videoMasterIncrement() == 1 && r.videoVersionIncrement() == 0; }},
         {CatalogObjectType::videoVersion, [](const TaskResult& r) { return r.videoVersionIncrement() == 1; }},
         {CatalogObjectType::album, [](const TaskResult& r) { return r.albumIncrement() == 1 && r.extraAlbumIncrement() == 0; }},

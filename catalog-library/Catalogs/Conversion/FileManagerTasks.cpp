@@ -40,8 +40,9 @@ TaskResultPtr countedResult(const std::optional<CatalogObjectType>& type) {
     case CatalogObjectType::version:
         return BasicTaskResult::make(true, 0, 1, 0);
     case CatalogObjectType::preview:
-        // An exported preview counts as a preview, so that the result tells how many went out.
-        return BasicTaskResult::make(true, 0, 0, 1);
+        // An exported preview stands for its version in the destination, and is counted as a preview
+        // too, so that the result tells how many previews went out.
+        return BasicTaskResult::make(true, 0, 1, 1);
     case CatalogObjectType::videoMaster:
         return BasicTaskResult::videos(true, 1, 0);
     case CatalogObjectType::videoVersion:
