@@ -47,7 +47,7 @@ fuzz: deps
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_LAUNCHER)
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target quor-fuzzers
 	@echo "Fuzz targets are in $(FUZZ_DIR) (names end in -fuzz). Run one with a scratch folder first (new"
-	@echo "inputs are written there) and the seed corpus second, e.g."
+	@echo "inputs are written there) and the starting corpus second, e.g."
 	@echo "  mkdir -p /tmp/fuzz-<name> && $(FUZZ_DIR)/core/fuzz/<name>-fuzz -max_total_time=60 /tmp/fuzz-<name> core/fuzz/corpus/<name>"
 
 run: deps
