@@ -79,6 +79,29 @@ constexpr std::uint8_t overlong4 = 1 << 6;    // 11110000 1000____
 constexpr std::uint8_t twoContinuations = 1 << 7;
 constexpr std::uint8_t carry = tooShort | tooLong | twoContinuations;
 
+// The three lookup tables, indexed by a nibble: the high nibble of the previous byte, its low nibble,
+// and the high nibble of the current byte. The 32-byte check uses each table in both halves.
+alignas(16) constexpr std::uint8_t byte1HighBits[16] = {
+    tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,
+    twoContinuations, twoContinuations, twoContinuations, twoContinuations,
+    tooShort | overlong2, tooShort, tooShort | overlong3 | surrogate, tooShort | tooLarge | tooLarge1000 | overlong4};
+alignas(16) constexpr std::uint8_t byte1LowBits[16] = {
+    carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry,
+    carry | tooLarge, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000,
+    carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000,
+    carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000 | surrogate,
+    carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000};
+alignas(16) constexpr std::uint8_t byte2HighBits[16] = {
+    tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,
+    tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4,
+    tooLong | overlong2 | twoContinuations | overlong3 | tooLarge,
+    tooLong | overlong2 | twoContinuations | surrogate | tooLarge,
+    tooLong | overlong2 | twoContinuations | surrogate | tooLarge, tooShort, tooShort, tooShort, tooShort};
+// Subtracted with saturation from the last bytes of a block: non-zero where a lead byte needs more
+// bytes than the block has left.
+alignas(16) constexpr std::uint8_t lastLeadBytes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
+
 #define QUOR_B(x) static_cast<char>(x)
 
 struct State {
@@ -87,6 +110,10 @@ struct State {
     __m128i previousIncomplete;
 };
 
+__attribute__((target("ssse3"))) inline __m128i load16(const std::uint8_t (&table)[16]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+}
+
 __attribute__((target("ssse3"))) inline __m128i highNibbles(__m128i value) {
     return _mm_and_si128(_mm_srli_epi16(value, 4), _mm_set1_epi8(0x0F));
 }
@@ -94,27 +121,9 @@ __attribute__((target("ssse3"))) inline __m128i highNibbles(__m128i value) {
 __attribute__((target("ssse3"))) inline void checkBlock(State& state, __m128i input) {
     // No shortcut for blocks of plain ASCII: in text where accented letters are common it is taken
     // at random, and its mispredictions cost more than the checks it skips.
-    const __m128i byte1HighTable = _mm_setr_epi8(
-        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
-        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
-        QUOR_B(twoContinuations), QUOR_B(twoContinuations), QUOR_B(tooShort | overlong2), QUOR_B(tooShort),
-        QUOR_B(tooShort | overlong3 | surrogate), QUOR_B(tooShort | tooLarge | tooLarge1000 | overlong4));
-    const __m128i byte1LowTable = _mm_setr_epi8(
-        QUOR_B(carry | overlong3 | overlong2 | overlong4), QUOR_B(carry | overlong2), QUOR_B(carry), QUOR_B(carry),
-        QUOR_B(carry | tooLarge), QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000 | surrogate), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000));
-    const __m128i byte2HighTable = _mm_setr_epi8(
-        QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4),
-        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge),
-        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge),
-        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort));
+    const __m128i byte1HighTable = load16(byte1HighBits);
+    const __m128i byte1LowTable = load16(byte1LowBits);
+    const __m128i byte2HighTable = load16(byte2HighBits);
 
     const __m128i previous1 = _mm_alignr_epi8(input, state.previousInput, 15);
     const __m128i special =
@@ -134,10 +143,7 @@ __attribute__((target("ssse3"))) inline void checkBlock(State& state, __m128i in
 
     // The block ends inside a sequence when one of its last three bytes is a lead byte that needs
     // more bytes than are left.
-    const __m128i lastLeads = _mm_setr_epi8(QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
-                                            QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
-                                            QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xF0 - 1),
-                                            QUOR_B(0xE0 - 1), QUOR_B(0xC0 - 1));
+    const __m128i lastLeads = load16(lastLeadBytes);
     state.previousIncomplete = _mm_subs_epu8(input, lastLeads);
     state.previousInput = input;
 }
@@ -167,6 +173,10 @@ __attribute__((target("ssse3"))) bool isValidUTF8SSSE3(const std::uint8_t* bytes
 // The same check thirty-two bytes at a time. The tables repeat in both halves, since a byte
 // shuffle looks up within each half; the bytes before each position come from the half below,
 // across the middle of the register.
+__attribute__((target("avx2"))) inline __m256i load16Twice(const std::uint8_t (&table)[16]) {
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
 __attribute__((target("avx2"))) inline __m256i highNibbles256(__m256i value) {
     return _mm256_and_si256(_mm256_srli_epi16(value, 4), _mm256_set1_epi8(0x0F));
 }
@@ -180,45 +190,9 @@ __attribute__((target("avx2"))) inline __m256i before(__m256i input, __m256i pre
 // The errors of a block, each at the byte where it shows, given the block before it (a sequence cut
 // short at the end of the block is not one of them: see incomplete256).
 __attribute__((target("avx2"))) inline __m256i errors256(__m256i input, __m256i previousInput) {
-    const __m256i byte1HighTable = _mm256_setr_epi8(
-        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
-        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
-        QUOR_B(twoContinuations), QUOR_B(twoContinuations), QUOR_B(tooShort | overlong2), QUOR_B(tooShort),
-        QUOR_B(tooShort | overlong3 | surrogate), QUOR_B(tooShort | tooLarge | tooLarge1000 | overlong4),
-        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(tooLong),
-        QUOR_B(tooLong), QUOR_B(tooLong), QUOR_B(twoContinuations), QUOR_B(twoContinuations),
-        QUOR_B(twoContinuations), QUOR_B(twoContinuations), QUOR_B(tooShort | overlong2), QUOR_B(tooShort),
-        QUOR_B(tooShort | overlong3 | surrogate), QUOR_B(tooShort | tooLarge | tooLarge1000 | overlong4));
-    const __m256i byte1LowTable = _mm256_setr_epi8(
-        QUOR_B(carry | overlong3 | overlong2 | overlong4), QUOR_B(carry | overlong2), QUOR_B(carry), QUOR_B(carry),
-        QUOR_B(carry | tooLarge), QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000 | surrogate), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | overlong3 | overlong2 | overlong4), QUOR_B(carry | overlong2), QUOR_B(carry), QUOR_B(carry),
-        QUOR_B(carry | tooLarge), QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000 | surrogate), QUOR_B(carry | tooLarge | tooLarge1000),
-        QUOR_B(carry | tooLarge | tooLarge1000));
-    const __m256i byte2HighTable = _mm256_setr_epi8(
-        QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4),
-        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge),
-        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge),
-        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4),
-        QUOR_B(tooLong | overlong2 | twoContinuations | overlong3 | tooLarge),
-        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge),
-        QUOR_B(tooLong | overlong2 | twoContinuations | surrogate | tooLarge), QUOR_B(tooShort), QUOR_B(tooShort),
-        QUOR_B(tooShort), QUOR_B(tooShort));
+    const __m256i byte1HighTable = load16Twice(byte1HighBits);
+    const __m256i byte1LowTable = load16Twice(byte1LowBits);
+    const __m256i byte2HighTable = load16Twice(byte2HighBits);
 
     const __m256i previous1 = before<1>(input, previousInput);
     const __m256i special = _mm256_and_si256(
@@ -237,13 +211,9 @@ __attribute__((target("avx2"))) inline __m256i errors256(__m256i input, __m256i 
 
 // Non-zero when the block ends inside a sequence.
 __attribute__((target("avx2"))) inline __m256i incomplete256(__m256i input) {
-
-    const __m256i lastLeads = _mm256_setr_epi8(
-        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
-        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
-        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF),
-        QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xFF), QUOR_B(0xF0 - 1), QUOR_B(0xE0 - 1),
-        QUOR_B(0xC0 - 1));
+    // Only the last three bytes of the block can end inside a sequence: its lower half never does.
+    const __m256i lastLeads = _mm256_inserti128_si256(_mm256_set1_epi8(QUOR_B(0xFF)),
+                                                      _mm_load_si128(reinterpret_cast<const __m128i*>(lastLeadBytes)), 1);
     return _mm256_subs_epu8(input, lastLeads);
 }
 
