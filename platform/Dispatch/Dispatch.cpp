@@ -170,10 +170,10 @@ struct DispatchQueue::State : std::enable_shared_from_this<DispatchQueue::State>
             if (isExclusive)
                 exclusiveRunning = true;
             if (item.waiterMayRun) {
-                {
-                    std::lock_guard lock(*item.waiterMutex);
-                    *item.waiterMayRun = true;
-                }
+                // Notified under the lock: the waiter's stack holds the condition and may unwind as
+                // soon as it sees the flag.
+                std::lock_guard lock(*item.waiterMutex);
+                *item.waiterMayRun = true;
                 item.waiterCondition->notify_one();
             } else {
                 WorkerPool::shared().submit(
@@ -412,11 +412,9 @@ void DispatchQueue::syncRaw(const std::function<void()>& block, bool barrier) co
             } catch (...) {
                 error = std::current_exception();
             }
-            {
-                std::lock_guard lock(m);
-                done = true;
-            }
-            cv.notify_one();
+            std::lock_guard lock(m);
+            done = true;
+            cv.notify_one(); // under the lock: the waiter's stack holds `cv`
         });
         std::unique_lock lock(m);
         cv.wait(lock, [&] { return done; });
@@ -501,10 +499,11 @@ void DispatchGroup::leave() const {
             std::fprintf(stderr, "[dispatch] DispatchGroup::leave() without a matching enter()\n");
             return;
         }
-        if (--_state->count == 0)
+        if (--_state->count == 0) {
             ready.swap(_state->notifications);
+            _state->condition.notify_all();
+        }
     }
-    _state->condition.notify_all();
     for (auto& [queue, block] : ready)
         queue.async(std::move(block));
 }
@@ -550,10 +549,10 @@ bool DispatchSemaphore::wait(std::chrono::steady_clock::duration timeout) {
 }
 
 void DispatchSemaphore::signal() {
-    {
-        std::lock_guard lock(_mutex);
-        ++_value;
-    }
+    // Notified under the lock: a waiter that sees the new value may return and destroy the
+    // semaphore at once, so nothing of it may be touched after the mutex is released.
+    std::lock_guard lock(_mutex);
+    ++_value;
     _condition.notify_one();
 }
 

@@ -41,7 +41,8 @@ TEST(DispatchQueue, ConcurrentBlocksOverlapAndBarrierRunsAloneAfterEarlierBlocks
     for (int i = 0; i < 4; ++i) {
         queue.async([&] {
             const int now = ++inside;
-            maxInside = std::max(maxInside.load(), now);
+            for (int seen = maxInside.load(); seen < now && !maxInside.compare_exchange_weak(seen, now);) {
+            }
             gate.wait(); // hold all four open together
             --inside;
             ++finishedBeforeBarrier;
