@@ -50,6 +50,8 @@ public:
     virtual bool Load(CatalogLoadingHint hint = CatalogLoadingHint::standard) = 0;
     virtual CatalogInfo getInfo() = 0;
     // The digest signature of the catalog's current state; null when the reader cannot summarise it.
+    // Called also from the file-event queue while the catalog is watched, so a reader that builds it
+    // lazily guards it.
     virtual std::shared_ptr<const CatalogSignature> signature() = 0;
     virtual CatalogType getCatalogType() const = 0;
     // The catalog's display name.

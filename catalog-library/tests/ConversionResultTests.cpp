@@ -163,7 +163,8 @@ TEST(CreatorContract, enumerationsConstraintsAndJournalMode)
     EXPECT_EQ(helper.constraints(CatalogType::CaptureOneSession)->rawValue(), 22);
     EXPECT_EQ(helper.constraints(CatalogType::MediaPro)->rawValue(), 6);
 
-    const BasicTaskResult& plain = static_cast<const BasicTaskResult&>(*BasicTaskResult::make(true, 1, 2, 3));
+    const auto made = BasicTaskResult::make(true, 1, 2, 3);
+    const auto& plain = static_cast<const BasicTaskResult&>(*made);
     EXPECT_EQ(plain.videoVersionIncrement(), 0);
     EXPECT_FALSE(plain.albumIncrement());
     const auto failure = BasicTaskResult::failure("t", "r", std::nullopt);

@@ -87,7 +87,8 @@ public:
         return info;
     }
     std::shared_ptr<const CatalogSignature> signature() override {
-        // Built once and kept, as the readers do.
+        // Built once and kept, as the readers do; the watcher asks for it from its own queue.
+        std::lock_guard lock(_signatureMutex);
         if (!_signature) {
             const auto count = itemCount();
             _signature = std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Test", "1",
@@ -115,6 +116,7 @@ protected:
     }
 
 private:
+    std::mutex _signatureMutex;
     std::shared_ptr<const CatalogSignature> _signature;
 };
 
