@@ -1,13 +1,15 @@
 // The conversion driver's costs: the file phase runner over 100,000 tasks that do nothing (what the
 // runner itself costs per task: a published state, a cancellation check, a result counted), and
 // 50,000 row inserts run as database tasks (chunks of 50, one transaction per chunk, one savepoint
-// per task) against the same inserts in one plain SQLite transaction.
+// per task) against the same inserts in one plain SQLite transaction, and against the same chunks and
+// savepoints driven straight through SQLite's C interface (the floor for that pattern, whatever runs it).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "database/DatabaseQueue.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -134,5 +136,59 @@ void BM_PlainTransactionInserts_50000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 50'000);
 }
 BENCHMARK(BM_PlainTransactionInserts_50000)->ArgName("wal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RawSqliteChunkedInserts_50000(benchmark::State& state)
+{
+    gWal = state.range(0) != 0;
+    std::filesystem::path path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path = freshDatabase("-raw.sqlite");
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+            state.SkipWithError("cannot open");
+            sqlite3_close(db);
+            break;
+        }
+        if (gWal)
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        auto prepare = [db](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            return statement;
+        };
+        sqlite3_stmt* insert = prepare("INSERT INTO item(value, name) VALUES (?, ?)");
+        sqlite3_stmt* begin = prepare("BEGIN DEFERRED");
+        sqlite3_stmt* commit = prepare("COMMIT");
+        sqlite3_stmt* savepoint = prepare("SAVEPOINT task");
+        sqlite3_stmt* release = prepare("RELEASE SAVEPOINT task");
+        auto run = [](sqlite3_stmt* statement) {
+            const int rc = sqlite3_step(statement);
+            sqlite3_reset(statement);
+            return rc;
+        };
+        state.ResumeTiming();
+        for (std::int64_t start = 0; start < 50'000; start += 50) {
+            run(begin);
+            for (std::int64_t i = start; i < start + 50; ++i) {
+                run(savepoint);
+                sqlite3_bind_int64(insert, 1, i);
+                sqlite3_bind_text(insert, 2, "name", -1, SQLITE_STATIC);
+                if (run(insert) != SQLITE_DONE)
+                    state.SkipWithError("insert failed");
+                run(release);
+            }
+            run(commit);
+        }
+        state.PauseTiming();
+        for (auto* statement : {insert, begin, commit, savepoint, release})
+            sqlite3_finalize(statement);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations() * 50'000);
+}
+BENCHMARK(BM_RawSqliteChunkedInserts_50000)->ArgName("wal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
