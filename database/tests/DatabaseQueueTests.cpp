@@ -104,11 +104,15 @@ TEST(DatabaseQueue, AWriterWaitsForAnotherConnectionsLockUpToTheBusyTimeout) {
     impatient.busyTimeout = std::chrono::milliseconds(0);
     DatabaseQueue third(path, impatient);
 
+    // The holder keeps its write open until the impatient writer has tried, then a little longer
+    // so that the patient one really waits.
     std::latch locked(1);
+    std::latch tried(1);
     std::thread holder([&] {
         first.write([&](Database& db) {
             db.execute("INSERT INTO t VALUES (1)");
             locked.count_down();
+            tried.wait();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         });
     });
@@ -119,6 +123,7 @@ TEST(DatabaseQueue, AWriterWaitsForAnotherConnectionsLockUpToTheBusyTimeout) {
     } catch (const DatabaseError& error) {
         EXPECT_EQ(error.resultCode(), SQLITE_BUSY);
     }
+    tried.count_down();
     second.write([](Database& db) { db.execute("INSERT INTO t VALUES (2)"); });
     holder.join();
     EXPECT_EQ(second.read([](Database& db) { return db.fetchValue<std::string>("SELECT group_concat(x) FROM t"); }),
