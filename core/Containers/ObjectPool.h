@@ -115,10 +115,8 @@ private:
                     return ItemState::rejected;
                 }
             }
-            {
-                std::lock_guard lock(mutex);
-                objects.push_back(item);
-            }
+            std::lock_guard lock(mutex);
+            objects.push_back(item);
             available.notify_one();
             return ItemState::reused;
         }

@@ -266,10 +266,8 @@ struct ManualExecutor::State {
 ManualExecutor::ManualExecutor() : _state(std::make_shared<State>()) {}
 
 void ManualExecutor::post(std::function<void()> block) {
-    {
-        std::lock_guard lock(_state->mutex);
-        _state->blocks.push_back(std::move(block));
-    }
+    std::lock_guard lock(_state->mutex);
+    _state->blocks.push_back(std::move(block));
     _state->condition.notify_all();
 }
 
