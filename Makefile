@@ -10,7 +10,9 @@ PACKAGES       := $(shell grep -v '^\s*\#' packages.txt | grep -v '^\s*$$')
 CCACHE         := $(shell command -v ccache 2>/dev/null)
 CMAKE_LAUNCHER := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 
-.PHONY: all deps configure build test bench fuzz run clean
+ASAN_DIR       ?= build-asan
+TSAN_DIR       ?= build-tsan
+.PHONY: all deps configure build test asan tsan bench fuzz run clean
 
 all: build
 
@@ -34,6 +36,23 @@ test: deps
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer,
+# each built with clang in a folder of its own. Qt's own libraries are not instrumented: the thread run
+# passes over reports that start inside them (cmake/tsan.supp).
+asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_SANITIZE=address \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_LAUNCHER)
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) --timeout 900
+
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_SANITIZE=thread \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_LAUNCHER)
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan.supp" \
+		ctest --output-on-failure -j $(JOBS) --timeout 900
+
 # Builds the Google Benchmark programs (never part of `make test`) and runs each one. They have a
 # Release build folder of their own, so that `make build` and `make bench` do not rebuild each other's.
 bench: deps
@@ -55,4 +74,4 @@ run: deps
 	@echo "The application does not exist yet: its screens are built in later issues. 'make test' builds and tests the libraries."
 
 clean:
-	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR)
+	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(ASAN_DIR) $(TSAN_DIR)
