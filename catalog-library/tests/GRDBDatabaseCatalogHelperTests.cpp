@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 
 #include "TestFolder.h"
+#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogNotifications.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
@@ -315,6 +316,44 @@ TEST(GRDBDatabaseCatalogHelperTests, AWALLibraryIsReadFromItsLogAndNoneOfItsFile
         reader->unLoad();
         EXPECT_EQ(folderState(folder.path()), before);
         EXPECT_EQ(folderState(links.path()), linksBefore);
+    }
+}
+
+// Libraries written by Photos itself, on a temporary copy of the test data: the current one holds
+// its albums only in its "-wal"; the legacy one has an empty "-wal". Any connection on them would
+// rebuild their "-shm".
+TEST(GRDBDatabaseCatalogHelperTests, RealPhotosLibrariesAreReadWithoutTouchingTheirFiles) {
+    struct Case {
+        const char* library;
+        const char* database;
+        const char* query;
+        std::int64_t expected;
+        CatalogType kind;
+    };
+    const std::vector<Case> cases{
+        {"Test-Empty-Library-Ventura-13-5.photoslibrary", "database/Photos.sqlite", "SELECT count(*) FROM ZGENERICALBUM",
+         45, CatalogType::NewApplePhotos},
+        {"Empty-Library-4.0-3461.7.150.photoslibrary", "database/photos.db", "SELECT count(*) FROM RKAlbum", 22,
+         CatalogType::ApplePhotos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        TestFolder folder;
+        const fs::path library = folder.path() / c.library;
+        fs::copy(fs::path(QUOR_TEST_DATA_DIR) / c.library, library, fs::copy_options::recursive);
+        const auto before = folderState(folder.path());
+        EXPECT_EQ(CatalogHelperFactory::getCatalogType(library.string()), c.kind);
+
+        for (const auto hint : {CatalogLoadingHint::standard, CatalogLoadingHint::forceCopy}) {
+            auto reader = makeReader(library, true);
+            ASSERT_TRUE(reader);
+            reader->databaseName = c.database;
+            ASSERT_TRUE(reader->Load(hint));
+            EXPECT_FALSE(reader->isReadingInPlace());
+            EXPECT_EQ(reader->dbQueue->read([&](Database& db) { return fetchIntValue(db, c.query); }), c.expected);
+            reader->unLoad();
+            EXPECT_EQ(folderState(folder.path()), before) << "nothing of the library may change, dates included";
+        }
     }
 }
 
