@@ -85,9 +85,11 @@ int openSourceForReading(const fs::path& path) {
 }
 
 // Copies `source` to the new file `target` (owner read and write only, never replacing anything)
-// with plain reads of the source.
-void copyFileBytes(const fs::path& source, const fs::path& target) {
+// with plain reads of the source. False, with nothing written, when the source no longer exists.
+bool copyFileBytes(const fs::path& source, const fs::path& target) {
     FileDescriptor in(openSourceForReading(source));
+    if (in.fd < 0 && errno == ENOENT)
+        return false;
     if (in.fd < 0)
         throwSystemError("cannot open the catalog file for reading", source, errno);
     FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
@@ -120,6 +122,7 @@ void copyFileBytes(const fs::path& source, const fs::path& target) {
         throwSystemError("cannot write the copy of the catalog file", target, errno);
     }
     out.fd = -1;
+    return true;
 }
 
 void remember(std::vector<fs::path>& written, const fs::path& file) {
@@ -247,17 +250,21 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
             before[i] = stateOf(files[i].first);
         if (!before[0].exists)
             throwSystemError("cannot copy the catalog file", source, ENOENT);
-        for (std::size_t i = 0; i < files.size(); ++i) {
+        bool vanished = false;
+        for (std::size_t i = 0; i < files.size() && !vanished; ++i) {
             const auto& [from, to] = files[i];
             if (!before[i].exists)
                 continue;
             remember(written, to);
-            copyFileBytes(from, to);
+            // A log its application deleted on closing since it was looked at: the source changed.
+            vanished = !copyFileBytes(from, to);
+            if (vanished)
+                break;
             result.files.push_back(to);
             if (options.afterReadingFile)
                 options.afterReadingFile(from, attempt);
         }
-        stable = true;
+        stable = !vanished;
         for (std::size_t i = 0; i < files.size(); ++i)
             stable = stable && stateOf(files[i].first) == before[i];
         if (!stable) {

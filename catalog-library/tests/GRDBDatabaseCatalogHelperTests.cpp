@@ -375,6 +375,21 @@ TEST(GRDBDatabaseCatalogHelperTests, ACopyIsTakenAgainWhenTheSourceChangesWhileI
         {"Catalog.lrcat", 1}, {"Catalog.lrcat-wal", 1}, {"Catalog.lrcat-shm", 1},
         {"Catalog.lrcat", 2}, {"Catalog.lrcat-wal", 2}, {"Catalog.lrcat-shm", 2}};
     EXPECT_EQ(reads, expected);
+
+    // Its application closes and deletes the "-shm" before it is read: copied again without it.
+    TestFolder other;
+    const auto closing = other.path() / "Catalog.lrcat";
+    makeLiveWALDatabase(closing, 3);
+    auto second = makeReader(closing);
+    int lastAttempt = 0;
+    second->copyOptions.afterReadingFile = [&](const fs::path& file, int attempt) {
+        lastAttempt = attempt;
+        if (file == closing && attempt == 1)
+            fs::remove(files::companion(closing, files::shmSuffix));
+    };
+    ASSERT_TRUE(second->Load());
+    EXPECT_EQ(lastAttempt, 2);
+    EXPECT_EQ(second->itemCount(), 3);
 }
 
 TEST(GRDBDatabaseCatalogHelperTests, ASourceThatKeepsChangingWhileItIsCopiedCannotBeLoaded) {
