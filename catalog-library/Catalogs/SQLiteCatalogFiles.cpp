@@ -281,6 +281,9 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
     Configuration checkConfiguration;
     checkConfiguration.foreignKeysEnabled = false;
     Database copy(destination, checkConfiguration);
+    // The copy is ours and made again should the machine stop: closing this connection moves its log
+    // into it without waiting for the disk.
+    copy.execute("PRAGMA synchronous = OFF");
     const auto problems = copy.quickCheck();
     if (!problems.empty())
         throw DatabaseError(SQLITE_CORRUPT, fmt::format("the copy of the database is damaged: {}", problems.front()));

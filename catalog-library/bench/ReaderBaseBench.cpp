@@ -92,10 +92,33 @@ const fs::path& catalogPath() {
     return path;
 }
 
-// Argument 0: read in place (read-only); 1: read from a private copy.
+// The same rows in a WAL catalog as its application leaves it while it runs: every row only in the
+// "-wal", the "-shm" beside it. It is copied file by file, never opened.
+const fs::path& walCatalogPath() {
+    static const fs::path path = [] {
+        const fs::path file = catalogPath().parent_path() / "Live.lrcat";
+        Database db(file);
+        db.execute("PRAGMA journal_mode = WAL");
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.execute(createTableSQL<Item>());
+        db.inTransaction(TransactionKind::immediate, [](Database& d) {
+            for (int i = 1; i <= kRowCount; ++i) {
+                Item item{i, "IMG_" + std::to_string(i) + ".CR2", (i % 6) * 1.0,
+                          "2021-03-04T05:06:" + std::to_string(10 + i % 50), i % 97};
+                d.insert(item);
+            }
+        });
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return file;
+    }();
+    return path;
+}
+
+// Argument 0: read in place (read-only); 1: read from a private copy (online backup); 2: a live WAL
+// catalog, read from a copy of its files.
 void BM_ReaderOpenAndReadRecords(benchmark::State& state) {
-    const fs::path& path = catalogPath();
-    const auto hint = state.range(0) == 0 ? CatalogLoadingHint::standard : CatalogLoadingHint::forceCopy;
+    const fs::path& path = state.range(0) == 2 ? walCatalogPath() : catalogPath();
+    const auto hint = state.range(0) == 1 ? CatalogLoadingHint::forceCopy : CatalogLoadingHint::standard;
     for (auto _ : state) {
         auto reader = GRDBDatabaseCatalogHelper::make<BenchReader>(path, {});
         if (!reader || !reader->Load(hint))
@@ -108,7 +131,7 @@ void BM_ReaderOpenAndReadRecords(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRowCount);
 }
-BENCHMARK(BM_ReaderOpenAndReadRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderOpenAndReadRecords)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SQLiteShellSameQuery(benchmark::State& state) {
     const fs::path& path = catalogPath();
