@@ -205,7 +205,16 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
 
     bool copy = shouldCopyDatabase(hint);
     if (!copy) {
-        if (auto reason = files::reasonToReadFromCopy(main, realWalDatabaseUrl(), lockFileUrl())) {
+        auto reason = files::reasonToReadFromCopy(main, realWalDatabaseUrl(), lockFileUrl());
+        // An application that opened the catalog by its real path leaves its lock file there, not
+        // beside a link to it.
+        const auto lock = lockFileUrl();
+        if (!reason && lock && lock->parent_path() == mainDatabaseUrl()->parent_path()) {
+            const fs::path realLock = main.parent_path() / lock->filename();
+            if (std::error_code ignored; fs::exists(fs::symlink_status(realLock, ignored)))
+                reason = fmt::format("a lock file exists at {}", realLock.string());
+        }
+        if (reason) {
             QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database read from a copy because {}.", *reason);
             copy = true;
         }

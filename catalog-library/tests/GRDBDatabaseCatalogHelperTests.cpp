@@ -455,6 +455,19 @@ TEST(GRDBDatabaseCatalogHelperTests, AFileThatIsNotADatabaseCannotBeLoaded) {
     }
 }
 
+TEST(GRDBDatabaseCatalogHelperTests, ALockFileBesideTheRealCatalogIsSeenThroughALink) {
+    TestFolder folder, links;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    folder.makeFile("Catalog.lrcat.lock", "");
+    fs::create_symlink(source, links.path() / "Catalog.lrcat");
+    auto reader = makeReader(links.path() / "Catalog.lrcat");
+    reader->lockFile = links.path() / "Catalog.lrcat.lock"; // where the reader names it: beside the link
+    ASSERT_TRUE(reader->Load());
+    EXPECT_FALSE(reader->isReadingInPlace()) << "the application holds the catalog: read from a copy";
+    EXPECT_EQ(reader->itemCount(), 3);
+}
+
 TEST(GRDBDatabaseCatalogHelperTests, DestroyingALoadedReaderRemovesItsCopies) {
     TestFolder folder;
     const auto source = folder.path() / "Catalog.lrcat";
