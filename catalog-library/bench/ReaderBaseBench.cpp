@@ -71,11 +71,26 @@ public:
     std::shared_ptr<const CatalogSignature> signature() override { return nullptr; }
 };
 
+// The benchmark's own folder, removed with everything in it when the program ends.
+struct BenchFolder {
+    fs::path path;
+    BenchFolder() : path(temporaryDirectory() / ("quor-reader-bench-" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& benchFolder() {
+    static const BenchFolder folder;
+    return folder.path;
+}
+
 const fs::path& catalogPath() {
     static const fs::path path = [] {
-        const fs::path folder = temporaryDirectory() / ("quor-reader-bench-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        const fs::path file = folder / "Bench.lrcat";
+        const fs::path file = benchFolder() / "Bench.lrcat";
         Database db(file);
         db.execute("PRAGMA journal_mode = DELETE");
         db.execute(createTableSQL<Item>());
@@ -86,7 +101,6 @@ const fs::path& catalogPath() {
                 d.insert(item);
             }
         });
-        std::atexit([] { fs::remove_all(catalogPath().parent_path()); });
         return file;
     }();
     return path;
@@ -96,7 +110,7 @@ const fs::path& catalogPath() {
 // "-wal", the "-shm" beside it. It is copied file by file, never opened.
 const fs::path& walCatalogPath() {
     static const fs::path path = [] {
-        const fs::path file = catalogPath().parent_path() / "Live.lrcat";
+        const fs::path file = benchFolder() / "Live.lrcat";
         Database db(file);
         db.execute("PRAGMA journal_mode = WAL");
         db.execute("PRAGMA wal_autocheckpoint = 0");
