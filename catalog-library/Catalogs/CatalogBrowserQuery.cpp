@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/CatalogBrowserQuery.h"
 
+#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
 #include "core/Reactive/Subjects.h"
@@ -82,6 +83,14 @@ public:
             }
             if (!kind)
                 continue;
+            // The extension is shared by both Photos layouts: the library's own version file tells
+            // them apart, as it does for the factory. A library whose version cannot be read keeps
+            // the extension's kind.
+            if (extension == "photoslibrary") {
+                if (auto version = CatalogHelperFactory::photosLibrarySchemaVersion(item.path))
+                    if (auto layout = CatalogHelperFactory::photosLibraryKind(*version))
+                        kind = layout;
+            }
             std::string name = !item.displayName.empty() ? item.displayName
                                                           : localized("Volume.NoName", "Name of a volume without name");
             locations.emplace_back(volume, *kind, std::move(name), std::filesystem::path(item.path));

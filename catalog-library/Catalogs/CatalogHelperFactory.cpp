@@ -108,29 +108,6 @@ PathFacts examine(const std::string& path)
     return facts;
 }
 
-// The integer under "LibrarySchemaVersion" of the library's version file; nothing when the file is
-// missing, unreadable, not a dictionary or holds no integer there.
-std::optional<std::int64_t> photosSchemaVersion(const std::string& libraryPath)
-{
-    const fs::path versionFile = fs::path(libraryPath) / "database" / "DataModelVersion.plist";
-    std::error_code error;
-    if (!fs::is_regular_file(versionFile, error))
-        return std::nullopt;
-    try {
-        PropertyListLimits limits;
-        limits.maxSize = 1024 * 1024; // the real file is a few hundred bytes
-        auto plist = PropertyList::readFile(versionFile, limits);
-        if (!plist.isDictionary())
-            return std::nullopt;
-        const PropertyValue* value = plist.find("LibrarySchemaVersion");
-        if (value == nullptr || !value->isInt())
-            return std::nullopt;
-        return value->intValue();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
 std::string cannotLoadReason(std::string_view key, std::string_view fallback)
 {
     return localized(key, "Error when the helper of a catalog cannot be created", fallback);
@@ -159,7 +136,7 @@ std::shared_ptr<CatalogHelper> makePhotosReader(const std::string& path, const C
     if (!newMaker && !legacyMaker)
         throw CatalogError::unsupportedCatalogType();
 
-    auto version = photosSchemaVersion(path);
+    auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path);
     if (!version)
         throw CatalogError::cannotLoad(cannotLoadReason("CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
                                                         "Unable to create the Apple Photos helper because the version "
@@ -169,13 +146,14 @@ std::shared_ptr<CatalogHelper> makePhotosReader(const std::string& path, const C
                          "Failed to detect the Apple Photos version for catalog at path {}", path);
         return CatalogError::unsupportedVersion(std::to_string(*version));
     };
-    if (*version >= 5000 && newMaker) {
+    const auto kind = CatalogHelperFactory::photosLibraryKind(*version);
+    if (kind == CatalogType::NewApplePhotos && newMaker) {
         if (auto reader = (*newMaker)(path, configuration)) {
             QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected New Apple Photos v.{}", *version);
             return reader;
         }
     }
-    if (*version < 4000)
+    if (!kind)
         throw unsupported();
     // A current-layout library whose reader could not be made is tried with the legacy reader.
     if (legacyMaker) {
@@ -281,7 +259,7 @@ CatalogType CatalogHelperFactory::getCatalogType(const std::string& path)
     }
 
     if (ext == "photoslibrary") {
-        auto version = photosSchemaVersion(path);
+        auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path);
         if (!version)
             throw CatalogError::unsupportedVersion(
                 localized("CatalogHelperFactory.ApplePhotosError.UndeterminedVersion",
@@ -296,6 +274,36 @@ CatalogType CatalogHelperFactory::getCatalogType(const std::string& path)
         return CatalogType::ApplePhotos;
     }
     throw CatalogError::unsupportedCatalogType();
+}
+
+std::optional<std::int64_t> CatalogHelperFactory::photosLibrarySchemaVersion(const fs::path& library)
+{
+    const fs::path versionFile = library / "database" / "DataModelVersion.plist";
+    std::error_code error;
+    if (!fs::is_regular_file(versionFile, error))
+        return std::nullopt;
+    try {
+        PropertyListLimits limits;
+        limits.maxSize = 1024 * 1024; // the real file is a few hundred bytes
+        auto plist = PropertyList::readFile(versionFile, limits);
+        if (!plist.isDictionary())
+            return std::nullopt;
+        const PropertyValue* value = plist.find("LibrarySchemaVersion");
+        if (value == nullptr || !value->isInt())
+            return std::nullopt;
+        return value->intValue();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<CatalogType> CatalogHelperFactory::photosLibraryKind(std::int64_t schemaVersion)
+{
+    if (schemaVersion >= 5000)
+        return CatalogType::NewApplePhotos;
+    if (schemaVersion >= 4000)
+        return CatalogType::ApplePhotos;
+    return std::nullopt;
 }
 
 void CatalogHelperFactory::registerReader(CatalogType type, CatalogReaderMaker maker)

@@ -19,8 +19,10 @@
 #include "catalog-library/Catalogs/CatalogType.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quor {
@@ -38,6 +40,14 @@ public:
                                                            const CatalogHelperConfiguration& configuration);
     // Reads nothing but the Photos version file; creates no reader. Throws CatalogError.
     static CatalogType getCatalogType(const std::string& path);
+
+    // The version rule of Photos libraries, shared with discovery. The integer under
+    // "LibrarySchemaVersion" of the library's "database/DataModelVersion.plist"; nothing when the
+    // file is missing, unreadable, not a dictionary or holds no integer there.
+    static std::optional<std::int64_t> photosLibrarySchemaVersion(const std::filesystem::path& library);
+    // The layout a schema version stands for: NewApplePhotos from 5000, ApplePhotos from 4000 to
+    // 4999, nothing below 4000 (unsupported).
+    static std::optional<CatalogType> photosLibraryKind(std::int64_t schemaVersion);
 
     // The reader of a kind: Aperture, NewApplePhotos, ApplePhotos, CaptureOne, CaptureOneSession,
     // GooglePhotos, FileSystem (the plain-folder reader), Lightroom, Luminar4, LuminarAI, LuminarNeo,

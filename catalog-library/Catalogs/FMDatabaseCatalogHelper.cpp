@@ -4,49 +4,46 @@
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
 #include "core/Utils/Extensions/TextOperations.h"
+#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 namespace quor {
 
 namespace fs = std::filesystem;
 namespace files = sqlite_catalog_files;
 
-namespace {
+FMDatabase::~FMDatabase() { close(); }
 
-bool itemExists(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+void FMDatabase::close() {
+    _connection.reset();
+    if (!_copyFolder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(_copyFolder, ignored);
+        _copyFolder.clear();
+    }
 }
-
-bool nonEmpty(const fs::path& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    return !error && size > 0;
-}
-
-} // namespace
 
 bool FMDatabase::open() {
     if (_connection)
         return true;
+    const fs::path source = files::resolvedPath(_path);
     std::error_code error;
-    if (!fs::is_regular_file(_path, error))
+    if (!fs::is_regular_file(source, error) || !files::hasDatabaseHeader(source))
         return false;
-    Configuration configuration = files::readOnlySourceConfiguration();
-    if (files::isInWALMode(_path)) {
-        const bool applicationHasItOpen =
-            itemExists(files::companion(_path, files::walSuffix)) && itemExists(files::companion(_path, files::shmSuffix));
-        if (!applicationHasItOpen) {
-            // Reading it normally would create the "-wal" and "-shm" files. Without pending changes
-            // in a log the file can be read as unchangeable, which creates nothing.
-            if (nonEmpty(files::companion(_path, files::walSuffix)) || nonEmpty(files::companion(_path, files::journalSuffix)))
-                return false;
-            configuration.immutable = true;
-        }
-    }
     try {
-        _connection = std::make_unique<Database>(_path, configuration);
+        if (!files::reasonToReadFromCopy(source, std::nullopt, std::nullopt)) {
+            _connection = std::make_unique<Database>(source, files::readOnlySourceConfiguration());
+            return true;
+        }
+        // Any connection on such a source may write beside it (its shared-memory index, a
+        // rolled-back journal): only a private copy is opened.
+        _copyFolder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("FMDatabase-");
+        const fs::path copy = _copyFolder / "copy.db";
+        std::vector<fs::path> written;
+        files::copyDatabase(source, std::nullopt, copy, written);
+        _connection = std::make_unique<Database>(copy, files::readOnlySourceConfiguration());
         return true;
     } catch (const std::exception&) {
+        close();
         return false;
     }
 }

@@ -6,9 +6,12 @@
 // GRDBDatabaseCatalogHelper the catalog URL, the configuration, the master-read target, the
 // organisable index and the observer registration.
 //
-// The connection only ever reads, and never leaves a file beside the source: a database in WAL mode
-// without its "-wal" and "-shm" files is read as unchangeable (immutable), one with a non-empty WAL
-// or journal but without its shared-memory file is not opened at all (this base makes no copies).
+// The connection only ever reads, and never changes a file of the source nor leaves one beside it.
+// A rollback-journal database with nothing beside it is opened read-only in place. One in WAL mode,
+// or with a "-wal", "-shm" or "-journal" file beside it (symbolic links resolved), is never opened
+// with SQLite: its files are copied byte for byte into a private temporary folder and the copy is
+// read; the copy goes when the connection is closed. A file that is empty or not an SQLite database
+// is not opened.
 //
 // Creation is two-step as for GRDBDatabaseCatalogHelper: make<Reader>(url, configuration, …).
 // A subclass overrides getCatalogType(), signature(), getInfo(), getCatalogName(),
@@ -37,17 +40,26 @@ class FMDatabaseCatalogHelper;
 class FMDatabase {
 public:
     explicit FMDatabase(std::filesystem::path path) : _path(std::move(path)) {}
+    // Closes the connection.
+    ~FMDatabase();
+    FMDatabase(const FMDatabase&) = delete;
+    FMDatabase& operator=(const FMDatabase&) = delete;
 
     const std::filesystem::path& path() const { return _path; }
-    // Opens the file read-only (see the top of this file); true when open. Never throws.
+    // Opens the file read-only, or its private copy (see the top of this file); true when open.
+    // Never throws.
     bool open();
-    void close() { _connection.reset(); }
+    // Closes the connection and deletes the private copy, if one was made.
+    void close();
     bool isOpen() const { return _connection != nullptr; }
     // The open connection; nullptr when closed.
     Database* connection() const { return _connection.get(); }
+    // The folder of the private copy while one is open; empty otherwise.
+    const std::filesystem::path& copyFolder() const { return _copyFolder; }
 
 private:
     std::filesystem::path _path;
+    std::filesystem::path _copyFolder;
     std::unique_ptr<Database> _connection;
 };
 

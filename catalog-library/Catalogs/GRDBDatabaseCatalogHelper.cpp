@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 
+#include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogNotifications.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
@@ -164,9 +165,29 @@ bool GRDBDatabaseCatalogHelper::performLoad(CatalogLoadingHint hint) {
     return true;
 }
 
+std::optional<fs::path> GRDBDatabaseCatalogHelper::realDatabaseUrl() const {
+    const auto main = mainDatabaseUrl();
+    if (!main)
+        return std::nullopt;
+    return files::resolvedPath(*main);
+}
+
+std::optional<fs::path> GRDBDatabaseCatalogHelper::realWalDatabaseUrl() const {
+    const auto wal = walDatabaseUrl();
+    if (!wal)
+        return std::nullopt;
+    // The usual log, named after the database, lies beside the real database file (where SQLite
+    // looks for it), not beside a link to it.
+    if (const auto main = mainDatabaseUrl(); main && *wal == files::companion(*main, files::walSuffix))
+        return files::companion(files::resolvedPath(*main), files::walSuffix);
+    return files::resolvedPath(*wal);
+}
+
+files::CopyOptions GRDBDatabaseCatalogHelper::databaseCopyOptions() const { return {}; }
+
 void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
     const fs::path copyLocation = *_databaseUrl;
-    const fs::path main = *mainDatabaseUrl();
+    const fs::path main = *realDatabaseUrl();
 
     // A package without its database, or a file moved away since creation, is an error: opening
     // it would create an empty database in its place.
@@ -174,10 +195,26 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
     if (!fs::is_regular_file(main, error))
         throw CatalogError::cannotLoad(
             localized("GRDBCatalogHelper.DatabaseFileMissing", "Error thrown when the catalog's database file does not exist."));
+    // SQLite takes an empty file for an empty database, which would fail only at the first query.
+    if (!files::hasDatabaseHeader(main))
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("GRDBCatalogHelper.NotADatabase",
+                      "Error thrown when the catalog's database file is empty or not an SQLite database. Takes 1 %@ "
+                      "argument that is the file's path."),
+            mainDatabaseUrl()->string()));
 
     bool copy = shouldCopyDatabase(hint);
     if (!copy) {
-        if (auto reason = files::reasonToReadFromCopy(main, walDatabaseUrl(), lockFileUrl())) {
+        auto reason = files::reasonToReadFromCopy(main, realWalDatabaseUrl(), lockFileUrl());
+        // An application that opened the catalog by its real path leaves its lock file there, not
+        // beside a link to it.
+        const auto lock = lockFileUrl();
+        if (!reason && lock && lock->parent_path() == mainDatabaseUrl()->parent_path()) {
+            const fs::path realLock = main.parent_path() / lock->filename();
+            if (std::error_code ignored; fs::exists(fs::symlink_status(realLock, ignored)))
+                reason = fmt::format("a lock file exists at {}", realLock.string());
+        }
+        if (reason) {
             QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database read from a copy because {}.", *reason);
             copy = true;
         }
@@ -209,8 +246,8 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
 }
 
 void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
-    const fs::path main = *mainDatabaseUrl();
-    const auto wal = walDatabaseUrl();
+    const fs::path main = *realDatabaseUrl();
+    const auto wal = realWalDatabaseUrl();
 
     std::optional<std::int64_t> capacity;
     try {
@@ -250,7 +287,16 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
     std::vector<fs::path> written;
     files::CopyResult result;
     try {
-        result = files::copyDatabase(main, wal, copyLocation, written);
+        result = files::copyDatabase(main, wal, copyLocation, written, databaseCopyOptions());
+    } catch (const files::SourceKeptChangingError& failure) {
+        for (const auto& file : written)
+            _pathsOfTemporaryFiles.insert(file.string());
+        QUOR_CATALOG_LOG(LogLevel::error, "_reload(withHint:)", "{}", failure.what());
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("GRDBCatalogHelper.SourceKeptChanging",
+                      "Error thrown when the catalog's database kept changing while it was copied. Takes 1 %@ "
+                      "argument that is the file's path."),
+            mainDatabaseUrl()->string()));
     } catch (const DatabaseError& failure) {
         for (const auto& file : written)
             _pathsOfTemporaryFiles.insert(file.string());
@@ -268,8 +314,8 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
         _pathsOfTemporaryFiles.insert(files::companion(copyLocation, suffix).string());
 
     if (!result.backupSkippedBecause.empty())
-        QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database copied file by file because {}",
-                         result.backupSkippedBecause);
+        QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database copied file by file because {} ({} attempts)",
+                         result.backupSkippedBecause, result.attempts);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)",
                      "database used from a copy at location {} and {} in {:.3f}s. Temporary file count: {}.",
@@ -486,8 +532,9 @@ void GRDBDatabaseCatalogHelper::updateMonitoring() {
 
 void GRDBDatabaseCatalogHelper::configureWatcherWhileLoading() {
     if (_watcher) {
-        std::vector<std::string> paths{mainDatabaseUrl()->string()};
-        if (auto wal = walDatabaseUrl())
+        // The real files: a link is not written to when its target is.
+        std::vector<std::string> paths{realDatabaseUrl()->string()};
+        if (auto wal = realWalDatabaseUrl())
             paths.push_back(wal->string());
         _watcher->setWatchingPaths(paths);
     }

@@ -10,8 +10,13 @@
 // index of the catalog's folders, albums and projects.
 //
 // A source catalog is never changed, not even by files left beside it:
+// - The database path is first resolved to the real file (symbolic links followed); its companions
+//   are looked for there. A file that is empty or not an SQLite database is CatalogError::cannotLoad
+//   at once, naming the file.
 // - A database that is in WAL mode, or has a "-wal", "-shm" or "-journal" file or the
-//   application's lock file beside it, is read from a private copy (see SQLiteCatalogFiles.h).
+//   application's lock file beside it, is read from a private copy made byte for byte with plain
+//   reads, never opened with SQLite (see SQLiteCatalogFiles.h). A source that keeps changing while
+//   it is copied is CatalogError::cannotLoad after a few attempts.
 // - Every other one is opened strictly read-only in place (no creation, no change of journal mode,
 //   SQLite's defensive settings), unless the reader asks for a copy (shouldCopyDatabase) or the
 //   read-only opening fails, in which case it too is read from a private copy.
@@ -37,6 +42,7 @@
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
+#include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
 #include "core/FileSystem/FileEvent.h"
 #include "core/FileSystem/PathEventWatcher.h"
 #include "database/Database.h"
@@ -138,6 +144,11 @@ public:
     bool catalogIsAPackage() const override;
     // The main database's write-ahead log (its name followed by "-wal").
     virtual std::optional<std::filesystem::path> walDatabaseUrl() const;
+    // The real files behind mainDatabaseUrl() and walDatabaseUrl(), symbolic links resolved: where
+    // the database's companions lie, and what is opened, copied and watched. A log named after the
+    // database is the one beside the real database file.
+    std::optional<std::filesystem::path> realDatabaseUrl() const;
+    std::optional<std::filesystem::path> realWalDatabaseUrl() const;
     // The owning application's lock file; a catalog with one beside it is read from a copy.
     virtual std::optional<std::filesystem::path> lockFileUrl() const { return std::nullopt; }
     // Whether to work on a private copy for this hint (readers answer true for forceCopy).
@@ -220,6 +231,9 @@ protected:
     // The free bytes of the volume holding the temporary copies (see
     // availableCapacityForImportantUsage); tests answer their own figures.
     virtual std::optional<std::int64_t> availableCapacityForCopies(const std::filesystem::path& folder);
+    // How the database's files are copied (sqlite_catalog_files::copyDatabase): the defaults; tests
+    // install a hook that changes the source between two reads.
+    virtual sqlite_catalog_files::CopyOptions databaseCopyOptions() const;
 
     std::filesystem::path catalogUrl;
     std::optional<std::filesystem::path> _databaseUrl;

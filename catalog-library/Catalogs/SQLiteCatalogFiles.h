@@ -4,18 +4,26 @@
 // changed, not even by files left beside it:
 //
 // - A database in WAL mode creates "-wal" and "-shm" files beside itself as soon as any connection
-//   opens it, a read-only one included. A database with a "-journal" beside it has a transaction of
-//   its application under way (or a crashed one to roll back). Such a source is only ever read from
-//   a private copy; any other can be opened strictly read-only in place.
-// - A private copy is made with SQLite's online backup from a read-only connection when that
-//   connection cannot create files beside the source, so a catalog its application is writing is
-//   copied as one consistent state; otherwise (or when the backup fails) the files are copied as
-//   they are (main, "-wal", "-shm", "-journal") and the copy is checked with "PRAGMA quick_check".
+//   opens it, a read-only one included; and a connection that finds them rebuilds the shared-memory
+//   index ("-shm") in place, also read-only. A database with a "-journal" beside it has a
+//   transaction of its application under way (or a crashed one to roll back). Such a source is never
+//   opened with SQLite at all: its files are copied byte for byte with plain reads, and only the
+//   copy is opened. A rollback-journal database with nothing beside it may be opened strictly
+//   read-only in place.
+// - Companions are looked for beside the real file: a path reached through symbolic links (to the
+//   file, or to a folder above it) is resolved first, as SQLite itself does.
+// - A file copy is taken again when any source file changed while it was read (its application was
+//   writing), a bounded number of times; then it fails with SourceKeptChangingError. The copy is
+//   checked with "PRAGMA quick_check".
+// - A rollback-journal database with nothing beside it may instead be copied with SQLite's online
+//   backup from a read-only connection, which copies one consistent state.
 
+#include "core/Base/Error.h"
 #include "database/Configuration.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,12 +41,21 @@ inline constexpr std::string_view journalSuffix = "-journal";
 // `database` with `suffix` appended to its file name.
 std::filesystem::path companion(const std::filesystem::path& database, std::string_view suffix);
 
+// The real file `path` leads to, every symbolic link on the way resolved; the path made absolute as
+// given when it cannot be resolved (it does not exist, a link loops).
+std::filesystem::path resolvedPath(const std::filesystem::path& path);
+
 // Whether the file's header marks it as a database in WAL mode (format versions 2 at bytes 18 and
 // 19). False for a file that cannot be read or is not an SQLite database.
 bool isInWALMode(const std::filesystem::path& database);
 
-// Why a source cannot be opened read-only in place; nothing when it can. `walLocation` and
-// `lockLocation` are the reader's own names for the write-ahead log and the application's lock file.
+// Whether the file begins with SQLite's header text. False for an empty file, one that cannot be
+// read, and any other file.
+bool hasDatabaseHeader(const std::filesystem::path& database);
+
+// Why a source cannot be opened read-only in place; nothing when it can. `database` is the real
+// file (see resolvedPath); `walLocation` and `lockLocation` are the reader's own names for the
+// write-ahead log and the application's lock file.
 std::optional<std::string> reasonToReadFromCopy(const std::filesystem::path& database,
                                                 const std::optional<std::filesystem::path>& walLocation,
                                                 const std::optional<std::filesystem::path>& lockLocation);
@@ -51,8 +68,28 @@ std::optional<std::int64_t> availableCapacityForImportantUsage(const std::filesy
 // never written, journal mode unchanged) with SQLite's defensive settings.
 Configuration readOnlySourceConfiguration(std::string label = {});
 
+// The source kept changing while it was copied, every time it was tried.
+class SourceKeptChangingError : public Error {
+public:
+    SourceKeptChangingError(std::filesystem::path database, int attempts);
+    const std::filesystem::path& database() const { return _database; }
+    int attempts() const { return _attempts; }
+
+private:
+    std::filesystem::path _database;
+    int _attempts;
+};
+
 // How a copy was made.
 enum class CopyMethod { onlineBackup, fileCopy };
+
+struct CopyOptions {
+    // How many times the files are copied before giving up on a source that keeps changing.
+    int maximumAttempts = 5;
+    // Called after each source file has been read whole, with that file and the attempt (from 1).
+    // Tests change the source here; a real copy installs nothing.
+    std::function<void(const std::filesystem::path& sourceFile, int attempt)> afterReadingFile;
+};
 
 struct CopyResult {
     CopyMethod method = CopyMethod::onlineBackup;
@@ -60,15 +97,19 @@ struct CopyResult {
     std::vector<std::filesystem::path> files;
     // Why the online backup was not used or failed (for the log); empty when it was used.
     std::string backupSkippedBecause;
+    // How many times the files were copied (0 for an online backup).
+    int attempts = 0;
 };
 
-// Copies the database `source` (with its WAL `walLocation`, when the reader names one) to
-// `destination`, which must not exist. Files written are reported in `written` as they are made, so
-// the caller can delete them even when the copy fails. A file copy is checked with
-// "PRAGMA quick_check" on the copy; a damaged copy throws DatabaseError (SQLITE_CORRUPT). Other
-// failures are thrown as they come (std::filesystem::filesystem_error, DatabaseError).
+// Copies the database `source` (the real file, see resolvedPath) with its "-wal", "-shm" and
+// "-journal" files (the WAL at `walLocation` when the reader names one) to `destination`, which must
+// not exist. Files written are reported in `written` as they are made, so the caller can delete them
+// even when the copy fails. A file copy is checked with "PRAGMA quick_check" on the copy; a damaged
+// copy throws DatabaseError (SQLITE_CORRUPT), a source that kept changing SourceKeptChangingError.
+// Other failures are thrown as they come (std::filesystem::filesystem_error, DatabaseError).
 CopyResult copyDatabase(const std::filesystem::path& source, const std::optional<std::filesystem::path>& walLocation,
-                        const std::filesystem::path& destination, std::vector<std::filesystem::path>& written);
+                        const std::filesystem::path& destination, std::vector<std::filesystem::path>& written,
+                        const CopyOptions& options = {});
 
 } // namespace sqlite_catalog_files
 

@@ -71,11 +71,26 @@ public:
     std::shared_ptr<const CatalogSignature> signature() override { return nullptr; }
 };
 
+// The benchmark's own folder, removed with everything in it when the program ends.
+struct BenchFolder {
+    fs::path path;
+    BenchFolder() : path(temporaryDirectory() / ("quor-reader-bench-" + std::to_string(::getpid()))) {
+        fs::create_directories(path);
+    }
+    ~BenchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& benchFolder() {
+    static const BenchFolder folder;
+    return folder.path;
+}
+
 const fs::path& catalogPath() {
     static const fs::path path = [] {
-        const fs::path folder = temporaryDirectory() / ("quor-reader-bench-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        const fs::path file = folder / "Bench.lrcat";
+        const fs::path file = benchFolder() / "Bench.lrcat";
         Database db(file);
         db.execute("PRAGMA journal_mode = DELETE");
         db.execute(createTableSQL<Item>());
@@ -86,16 +101,38 @@ const fs::path& catalogPath() {
                 d.insert(item);
             }
         });
-        std::atexit([] { fs::remove_all(catalogPath().parent_path()); });
         return file;
     }();
     return path;
 }
 
-// Argument 0: read in place (read-only); 1: read from a private copy.
+// The same rows in a WAL catalog as its application leaves it while it runs: every row only in the
+// "-wal", the "-shm" beside it. It is copied file by file, never opened.
+const fs::path& walCatalogPath() {
+    static const fs::path path = [] {
+        const fs::path file = benchFolder() / "Live.lrcat";
+        Database db(file);
+        db.execute("PRAGMA journal_mode = WAL");
+        db.execute("PRAGMA wal_autocheckpoint = 0");
+        db.execute(createTableSQL<Item>());
+        db.inTransaction(TransactionKind::immediate, [](Database& d) {
+            for (int i = 1; i <= kRowCount; ++i) {
+                Item item{i, "IMG_" + std::to_string(i) + ".CR2", (i % 6) * 1.0,
+                          "2021-03-04T05:06:" + std::to_string(10 + i % 50), i % 97};
+                d.insert(item);
+            }
+        });
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return file;
+    }();
+    return path;
+}
+
+// Argument 0: read in place (read-only); 1: read from a private copy (online backup); 2: a live WAL
+// catalog, read from a copy of its files.
 void BM_ReaderOpenAndReadRecords(benchmark::State& state) {
-    const fs::path& path = catalogPath();
-    const auto hint = state.range(0) == 0 ? CatalogLoadingHint::standard : CatalogLoadingHint::forceCopy;
+    const fs::path& path = state.range(0) == 2 ? walCatalogPath() : catalogPath();
+    const auto hint = state.range(0) == 1 ? CatalogLoadingHint::forceCopy : CatalogLoadingHint::standard;
     for (auto _ : state) {
         auto reader = GRDBDatabaseCatalogHelper::make<BenchReader>(path, {});
         if (!reader || !reader->Load(hint))
@@ -108,7 +145,7 @@ void BM_ReaderOpenAndReadRecords(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRowCount);
 }
-BENCHMARK(BM_ReaderOpenAndReadRecords)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderOpenAndReadRecords)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SQLiteShellSameQuery(benchmark::State& state) {
     const fs::path& path = catalogPath();

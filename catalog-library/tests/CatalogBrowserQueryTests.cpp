@@ -243,6 +243,37 @@ TEST(CatalogBrowserQuery, KindsWithoutExtensionGiveASetUpErrorAndLeaveTheScanTak
     EXPECT_EQ(second.errorCode(), CatalogBrowserError::Code::scanInProgress);
 }
 
+// Both Photos layouts share the extension; each library is reported with the kind its version file
+// gives, as the factory would create its reader. A library without a readable version keeps the
+// extension's kind.
+TEST(CatalogBrowserQuery, PhotosLibrariesAreReportedWithTheKindOfTheirVersion) {
+    TestFolder folder;
+    const auto versionFile = [&](const std::string& library, const std::string& value) {
+        folder.makeFile(library + "/database/DataModelVersion.plist",
+                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                        "<plist version=\"1.0\"><dict><key>LibrarySchemaVersion</key>" +
+                            value + "</dict></plist>\n");
+    };
+    versionFile("Current.photoslibrary", "<integer>5001</integer>");
+    versionFile("Legacy.photoslibrary", "<integer>4025</integer>");
+    versionFile("Text.photoslibrary", "<string>4025</string>");
+    folder.makeFile("Bare.photoslibrary/database/Photos.sqlite", "");
+    FakeVolumes volumes(folder.path());
+    auto query = CatalogBrowserQuery::create({CatalogType::NewApplePhotos}, testVolume(), volumes);
+    Events events;
+    auto subscription = query->scan().subscribe(events.observer());
+    ASSERT_TRUE(events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
+    std::lock_guard lock(events.mutex);
+    const auto path = [&](const std::string& name) { return (folder.path() / name).string(); };
+    EXPECT_EQ(events.of(CatalogEventType::CatalogAdded),
+              (std::map<std::string, CatalogType>{{path("Current.photoslibrary"), CatalogType::NewApplePhotos},
+                                                  {path("Legacy.photoslibrary"), CatalogType::ApplePhotos},
+                                                  {path("Text.photoslibrary"), CatalogType::NewApplePhotos},
+                                                  {path("Bare.photoslibrary"), CatalogType::NewApplePhotos}}));
+}
+
 TEST(CatalogLocation, IdentityEqualityHashingAndFiltering) {
     const CatalogVolume volume = testVolume();
     CatalogLocation lightroom(volume, CatalogType::Lightroom, "Trip", fs::path("/data/Trip.lrcat"));

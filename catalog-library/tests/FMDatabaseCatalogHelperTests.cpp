@@ -3,6 +3,7 @@
 #include "TestFolder.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "support/FakeCatalog.h"
+#include "support/LiveDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,43 @@ TEST(FMDatabaseCatalogHelperTests, ReadsWithoutLeavingFilesBesideTheSource) {
         std::ifstream after(path, std::ios::binary);
         EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), bytes);
     }
+}
+
+// A WAL source with its "-wal" and "-shm" beside it is never opened itself (a connection would
+// rebuild its shared-memory index): its files are copied and the copy is read, also through a link.
+TEST(FMDatabaseCatalogHelperTests, ALiveWALSourceIsReadFromAPrivateCopyThatGoesWithTheConnection) {
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "direct");
+        TestFolder folder, links;
+        const auto source = folder.path() / "Library.db";
+        quor::testing::makeLiveWALDatabase(source, 3);
+        fs::path path = source;
+        if (throughLink) {
+            path = links.path() / "Linked.db";
+            fs::create_symlink(source, path);
+        }
+        const auto before = quor::testing::folderState(folder.path());
+
+        auto reader = FMDatabaseCatalogHelper::make<TestFMReader>(path, {});
+        ASSERT_TRUE(reader->Load());
+        EXPECT_EQ(reader->intValue("SELECT count(*) AS n FROM Item", "n"), 3) << "the rows of the log are read";
+        const fs::path copyFolder = reader->database()->copyFolder();
+        ASSERT_FALSE(copyFolder.empty());
+        EXPECT_TRUE(fs::exists(copyFolder));
+        EXPECT_EQ(quor::testing::folderState(folder.path()), before);
+        reader.reset();
+        EXPECT_FALSE(fs::exists(copyFolder)) << "the copy goes with the connection";
+        EXPECT_EQ(quor::testing::folderState(folder.path()), before);
+    }
+}
+
+TEST(FMDatabaseCatalogHelperTests, AnEmptyFileIsNotOpened) {
+    TestFolder folder;
+    const auto path = folder.makeFile("Library.db", "");
+    auto reader = FMDatabaseCatalogHelper::make<TestFMReader>(path, {});
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->Load());
+    EXPECT_EQ(fs::file_size(path), 0u);
 }
 
 TEST(FMDatabaseCatalogHelperTests, LoadRegistersOrganizablesEvenWhenOpeningFails) {

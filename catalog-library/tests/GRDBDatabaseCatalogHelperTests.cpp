@@ -1,12 +1,14 @@
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 
 #include "TestFolder.h"
+#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogNotifications.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "core/Localization/Localized.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
 #include "support/FakeCatalog.h"
+#include "support/LiveDatabases.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,12 @@
 
 using namespace quor;
 using quor::testing::TestFolder;
+using quor::testing::addLiveRow;
+using quor::testing::folderState;
+using quor::testing::makeLiveWALDatabase;
 namespace fs = std::filesystem;
 namespace notifications = quor::catalog_notifications;
+namespace files = quor::sqlite_catalog_files;
 
 namespace {
 
@@ -61,9 +67,11 @@ public:
     std::optional<std::int64_t> capacity;
     bool capacityFails = false;
     std::vector<std::shared_ptr<AlbumDefinition>> albumList;
+    std::string databaseName = "Catalog.sqlite"; // inside a package
+    sqlite_catalog_files::CopyOptions copyOptions;
 
     std::optional<fs::path> mainDatabaseUrl() const override {
-        return package ? catalogUrl / "Catalog.sqlite" : catalogUrl;
+        return package ? catalogUrl / databaseName : catalogUrl;
     }
     std::optional<fs::path> walDatabaseUrl() const override {
         fs::path wal = *mainDatabaseUrl();
@@ -114,6 +122,7 @@ protected:
             throw fs::filesystem_error("statfs", folder, std::make_error_code(std::errc::io_error));
         return capacity ? capacity : GRDBDatabaseCatalogHelper::availableCapacityForCopies(folder);
     }
+    sqlite_catalog_files::CopyOptions databaseCopyOptions() const override { return copyOptions; }
 
 private:
     std::mutex _signatureMutex;
@@ -175,8 +184,8 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         bool lockFile;
         bool openElsewhere; // another connection holds the database open (its WAL files exist)
         bool expectInPlace;
-        // Copied file by file: a WAL source whose "-wal" and "-shm" files are absent, since a
-        // connection on it would create them; every other copy is an online backup.
+        // Copied file by file: every WAL source, never opened with SQLite; a rollback source with
+        // nothing beside it is copied with an online backup.
         bool expectFileCopy;
     };
     const std::vector<Case> cases{
@@ -187,7 +196,7 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         {"rollback used by another connection", JournalMode::rollback, CatalogLoadingHint::standard, false, false, true, true, false},
         {"wal closed cleanly", JournalMode::wal, CatalogLoadingHint::standard, false, false, false, false, true},
         {"wal forced copy", JournalMode::wal, CatalogLoadingHint::forceCopy, false, false, false, false, true},
-        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false, false},
+        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +258,214 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         EXPECT_EQ(namesIn(folder.path()), namesBefore);
         other.reset();
     }
+}
+
+// A WAL library is never opened with SQLite: its three files are copied byte for byte and only the
+// copy is opened, also when it is reached through a link to the database file or to its package.
+TEST(GRDBDatabaseCatalogHelperTests, AWALLibraryIsReadFromItsLogAndNoneOfItsFilesIsTouched) {
+    struct Case {
+        const char* name;
+        bool package;
+        enum { direct, linkToFile, linkToPackage } access;
+        CatalogLoadingHint hint;
+    };
+    const std::vector<Case> cases{
+        {"file", false, Case::direct, CatalogLoadingHint::standard},
+        {"file, forced copy", false, Case::direct, CatalogLoadingHint::forceCopy},
+        {"link to the file", false, Case::linkToFile, CatalogLoadingHint::standard},
+        {"link to the file, forced copy", false, Case::linkToFile, CatalogLoadingHint::forceCopy},
+        {"package", true, Case::direct, CatalogLoadingHint::standard},
+        {"link to the package", true, Case::linkToPackage, CatalogLoadingHint::standard},
+        {"link to the package, forced copy", true, Case::linkToPackage, CatalogLoadingHint::forceCopy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const fs::path source = c.package ? folder.makeDirectory("Library.photoslibrary/database") / "Photos.sqlite"
+                                          : folder.path() / "Catalog.lrcat";
+        makeLiveWALDatabase(source, 3);
+        ASSERT_TRUE(fs::file_size(files::companion(source, files::walSuffix)) > 0);
+        ASSERT_TRUE(fs::exists(files::companion(source, files::shmSuffix)));
+        {
+            // The rows are in the log only: the main file alone holds no table.
+            TestFolder scratch;
+            fs::copy_file(source, scratch.path() / "main.db");
+            Database mainOnly(scratch.path() / "main.db");
+            EXPECT_EQ(mainOnly.fetchValue<std::int64_t>("SELECT count(*) FROM sqlite_master"), 0);
+        }
+
+        TestFolder links;
+        fs::path catalog = c.package ? folder.path() / "Library.photoslibrary" : source;
+        if (c.access == Case::linkToFile) {
+            fs::create_symlink(source, links.path() / "Linked.lrcat");
+            catalog = links.path() / "Linked.lrcat";
+        } else if (c.access == Case::linkToPackage) {
+            fs::create_directory_symlink(catalog, links.path() / "Linked.photoslibrary");
+            catalog = links.path() / "Linked.photoslibrary";
+        }
+        const auto before = folderState(folder.path());
+        const auto linksBefore = folderState(links.path());
+
+        auto reader = makeReader(catalog, c.package);
+        ASSERT_TRUE(reader);
+        reader->databaseName = "database/Photos.sqlite";
+        ASSERT_TRUE(reader->Load(c.hint));
+        EXPECT_FALSE(reader->isReadingInPlace());
+        EXPECT_EQ(reader->itemCount(), 3) << "the rows of the log are read";
+        EXPECT_EQ(folderState(folder.path()), before) << "nothing of the library may change, dates included";
+        reader->unLoad();
+        EXPECT_EQ(folderState(folder.path()), before);
+        EXPECT_EQ(folderState(links.path()), linksBefore);
+    }
+}
+
+// Libraries written by Photos itself, on a temporary copy of the test data: the current one holds
+// its albums only in its "-wal"; the legacy one has an empty "-wal". Any connection on them would
+// rebuild their "-shm".
+TEST(GRDBDatabaseCatalogHelperTests, RealPhotosLibrariesAreReadWithoutTouchingTheirFiles) {
+    struct Case {
+        const char* library;
+        const char* database;
+        const char* query;
+        std::int64_t expected;
+        CatalogType kind;
+    };
+    const std::vector<Case> cases{
+        {"Test-Empty-Library-Ventura-13-5.photoslibrary", "database/Photos.sqlite", "SELECT count(*) FROM ZGENERICALBUM",
+         45, CatalogType::NewApplePhotos},
+        {"Empty-Library-4.0-3461.7.150.photoslibrary", "database/photos.db", "SELECT count(*) FROM RKAlbum", 22,
+         CatalogType::ApplePhotos},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        TestFolder folder;
+        const fs::path library = folder.path() / c.library;
+        fs::copy(fs::path(QUOR_TEST_DATA_DIR) / c.library, library, fs::copy_options::recursive);
+        const auto before = folderState(folder.path());
+        EXPECT_EQ(CatalogHelperFactory::getCatalogType(library.string()), c.kind);
+
+        for (const auto hint : {CatalogLoadingHint::standard, CatalogLoadingHint::forceCopy}) {
+            auto reader = makeReader(library, true);
+            ASSERT_TRUE(reader);
+            reader->databaseName = c.database;
+            ASSERT_TRUE(reader->Load(hint));
+            EXPECT_FALSE(reader->isReadingInPlace());
+            EXPECT_EQ(reader->dbQueue->read([&](Database& db) { return fetchIntValue(db, c.query); }), c.expected);
+            reader->unLoad();
+            EXPECT_EQ(folderState(folder.path()), before) << "nothing of the library may change, dates included";
+        }
+    }
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, ACopyIsTakenAgainWhenTheSourceChangesWhileItIsRead) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeLiveWALDatabase(source, 3);
+    auto reader = makeReader(source);
+    std::vector<std::pair<std::string, int>> reads;
+    reader->copyOptions.afterReadingFile = [&](const fs::path& file, int attempt) {
+        reads.emplace_back(file.filename().string(), attempt);
+        // Its application commits a row between the reads of the main file and of the log.
+        if (file == source && attempt == 1)
+            addLiveRow(source, 4);
+    };
+    ASSERT_TRUE(reader->Load());
+    EXPECT_EQ(reader->itemCount(), 4) << "the second copy holds the row written during the first";
+    const std::vector<std::pair<std::string, int>> expected{
+        {"Catalog.lrcat", 1}, {"Catalog.lrcat-wal", 1}, {"Catalog.lrcat-shm", 1},
+        {"Catalog.lrcat", 2}, {"Catalog.lrcat-wal", 2}, {"Catalog.lrcat-shm", 2}};
+    EXPECT_EQ(reads, expected);
+
+    // Its application closes and deletes the "-shm" before it is read: copied again without it.
+    TestFolder other;
+    const auto closing = other.path() / "Catalog.lrcat";
+    makeLiveWALDatabase(closing, 3);
+    auto second = makeReader(closing);
+    int lastAttempt = 0;
+    second->copyOptions.afterReadingFile = [&](const fs::path& file, int attempt) {
+        lastAttempt = attempt;
+        if (file == closing && attempt == 1)
+            fs::remove(files::companion(closing, files::shmSuffix));
+    };
+    ASSERT_TRUE(second->Load());
+    EXPECT_EQ(lastAttempt, 2);
+    EXPECT_EQ(second->itemCount(), 3);
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, ASourceThatKeepsChangingWhileItIsCopiedCannotBeLoaded) {
+    TestFolder folder;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeLiveWALDatabase(source, 3);
+    auto reader = makeReader(source);
+    int attempts = 0;
+    reader->copyOptions.maximumAttempts = 3;
+    reader->copyOptions.afterReadingFile = [&](const fs::path& file, int attempt) {
+        if (file != source)
+            return;
+        attempts = attempt;
+        std::ofstream(files::companion(source, files::walSuffix), std::ios::binary | std::ios::app) << "frame";
+    };
+    try {
+        reader->Load();
+        FAIL() << "a source that never holds still cannot be loaded";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+        EXPECT_EQ(error.payload(), formatLocalized(localized("GRDBCatalogHelper.SourceKeptChanging"), source.string()));
+        EXPECT_NE(error.payload()->find(source.string()), std::string::npos) << *error.payload();
+    }
+    EXPECT_EQ(attempts, 3);
+    EXPECT_FALSE(reader->isLoaded());
+    EXPECT_TRUE(allRemoved(reader->pathsOfTemporaryFiles())) << "no partial copy is left behind";
+    EXPECT_FALSE(reader->Load()) << "a failed load is not retried";
+}
+
+// An empty file or one of another kind would open as an empty database and fail only at the first
+// query; it fails at once, naming the file.
+TEST(GRDBDatabaseCatalogHelperTests, AFileThatIsNotADatabaseCannotBeLoaded) {
+    struct Case {
+        const char* name;
+        bool package;
+        std::string contents;
+        CatalogLoadingHint hint;
+    };
+    const std::vector<Case> cases{
+        {"empty catalog file", false, "", CatalogLoadingHint::standard},
+        {"empty catalog file, forced copy", false, "", CatalogLoadingHint::forceCopy},
+        {"empty database in a package", true, "", CatalogLoadingHint::standard},
+        {"text file", false, "not a database, though it is long enough to hold a header", CatalogLoadingHint::standard},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        const fs::path database = c.package ? folder.makeFile("Library.photoslibrary/database/Photos.sqlite", c.contents)
+                                            : folder.makeFile("Catalog.lrcat", c.contents);
+        const auto before = folderState(folder.path());
+        auto reader = makeReader(c.package ? folder.path() / "Library.photoslibrary" : database, c.package);
+        ASSERT_TRUE(reader);
+        reader->databaseName = "database/Photos.sqlite";
+        try {
+            reader->Load(c.hint);
+            FAIL() << "loading must fail";
+        } catch (const CatalogError& error) {
+            EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+            EXPECT_EQ(error.payload(), formatLocalized(localized("GRDBCatalogHelper.NotADatabase"), database.string()));
+        }
+        EXPECT_FALSE(reader->isLoaded());
+        EXPECT_EQ(folderState(folder.path()), before);
+    }
+}
+
+TEST(GRDBDatabaseCatalogHelperTests, ALockFileBesideTheRealCatalogIsSeenThroughALink) {
+    TestFolder folder, links;
+    const auto source = folder.path() / "Catalog.lrcat";
+    makeDatabase(source, JournalMode::rollback);
+    folder.makeFile("Catalog.lrcat.lock", "");
+    fs::create_symlink(source, links.path() / "Catalog.lrcat");
+    auto reader = makeReader(links.path() / "Catalog.lrcat");
+    reader->lockFile = links.path() / "Catalog.lrcat.lock"; // where the reader names it: beside the link
+    ASSERT_TRUE(reader->Load());
+    EXPECT_FALSE(reader->isReadingInPlace()) << "the application holds the catalog: read from a copy";
+    EXPECT_EQ(reader->itemCount(), 3);
 }
 
 TEST(GRDBDatabaseCatalogHelperTests, DestroyingALoadedReaderRemovesItsCopies) {
