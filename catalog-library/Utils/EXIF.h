@@ -7,6 +7,7 @@
 // The flash section keeps the parts of the EXIF Flash tag as the standard numbers them: `exifReturn`
 // is bits 1-2 (return light), `exifMode` bits 3-4 (firing mode), so that the XMP exif:Return and
 // exif:Mode fields carry what other programs expect; readers fill and writers compose them that way.
+// Likewise XMP's exif:Function is true when there is no flash function, the opposite of `exifFunction`.
 
 #include "catalog-library/Catalogs/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Adjustments/GeometryAdjustments.h"

@@ -257,7 +257,8 @@ EXIF readEXIF(const Description& d)
             return meta_utilities::intValue(std::string_view(attribute.value())).value_or(0);
         };
         exif.flash.exifFired = flag("exif:Fired");
-        exif.flash.exifFunction = flag("exif:Function");
+        // XMP's Function is true when the camera has no flash function.
+        exif.flash.exifFunction = !flag("exif:Function");
         exif.flash.exifRedEyeMode = flag("exif:RedEyeMode");
         exif.flash.exifMode = count("exif:Mode");
         exif.flash.exifReturn = count("exif:Return");

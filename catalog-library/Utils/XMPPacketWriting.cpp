@@ -366,7 +366,8 @@ std::string xmpPacket(const XMPMetadata& metadata, bool compact)
                             {{"exif:Fired", flag(flash.exifFired)},
                              {"exif:Return", fmt::format("{}", flash.exifReturn)},
                              {"exif:Mode", fmt::format("{}", flash.exifMode)},
-                             {"exif:Function", flag(flash.exifFunction)},
+                             // XMP's Function is true when the camera has no flash function.
+                             {"exif:Function", flag(!flash.exifFunction)},
                              {"exif:RedEyeMode", flag(flash.exifRedEyeMode)}},
                             {}});
         d.append(xmpSingleValueElement("exif:ISOSpeedRatings", "rdf:Seq", {}, decimal(exif->exposure.ISO)));
