@@ -164,7 +164,7 @@ std::optional<bool> boolValue(const std::optional<std::string_view>& text)
         return std::nullopt;
     std::string lower(*text);
     for (auto& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     if (lower == "true")
         return true;
     if (lower == "false")

@@ -89,13 +89,20 @@ std::optional<std::int64_t> integer(const std::optional<std::string_view>& text)
     return meta_utilities::intValue(text);
 }
 
-std::optional<double> number(const std::optional<std::string_view>& text) { return meta_utilities::rationalValue(text); }
+// Numbers that are not finite (a zero denominator, "inf") are no values.
+std::optional<double> number(const std::optional<std::string_view>& text)
+{
+    auto value = meta_utilities::rationalValue(text);
+    if (value && !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
 
 std::optional<double> decimal(const std::optional<std::string_view>& text)
 {
     if (!text)
         return std::nullopt;
-    return meta_numbers::parseDouble(*text);
+    return meta_numbers::parseFiniteDouble(*text);
 }
 
 // An enumeration read from an integer: a missing or non-integer text leaves the field, an integer
@@ -209,7 +216,7 @@ EXIF readEXIF(const Description& d)
     exposure.exposureBiasValue = number(d.attribute("exif:ExposureBiasValue"));
     exposure.aperture = number(d.attribute("exif:FNumber"));
     if (!exposure.aperture) {
-        if (auto apex = number(d.attribute("exif:ApertureValue")))
+        if (auto apex = number(d.attribute("exif:ApertureValue")); apex && std::isfinite(std::exp2(*apex / 2)))
             exposure.aperture = std::exp2(*apex / 2);
     }
     exposure.maxApertureValue = number(d.attribute("exif:MaxApertureValue"));
@@ -226,8 +233,14 @@ EXIF readEXIF(const Description& d)
     }
     photo.lens = d.text("aux:Lens");
     photo.make = d.text("tiff:Make");
-    if (const auto lensInfo = d.attribute("aux:LensInfo"))
+    if (const auto lensInfo = d.attribute("aux:LensInfo")) {
         photo.setLensInfoText(lensInfo);
+        // A zero denominator reads as a quotient that is not finite: no value.
+        for (auto* field : {&photo.minFocalLength, &photo.maxFocalLength, &photo.minFocalAperture, &photo.maxFocalAperture}) {
+            if (*field && !std::isfinite(**field))
+                field->reset();
+        }
+    }
     if (!photo.minFocalLength && !photo.maxFocalLength) {
         if (auto items = xmpList(node, "aux:LensInfo", "rdf:Seq"); items && items->size() == 4) {
             photo.minFocalLength = number((*items)[0]);

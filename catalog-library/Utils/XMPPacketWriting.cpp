@@ -122,16 +122,17 @@ std::optional<std::string> decimal(const std::optional<std::int64_t>& value)
     return fmt::format("{}", *value);
 }
 
+// A value that is not finite has no text: its property is left out.
 std::optional<std::string> real(const std::optional<double>& value)
 {
-    if (!value)
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return realText(*value);
 }
 
 std::optional<std::string> rational(const std::optional<double>& value, double tolerance)
 {
-    if (!value)
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return rationalText(*value, tolerance);
 }
@@ -168,7 +169,8 @@ void addEXIF(DescriptionBuilder& d, const EXIF& exif)
     d.set("exif:Sharpness", real(exposure.sharpness));
     d.set("exif:WhiteBalance", exifNumber(exposure.whiteBalance));
     // A zero exposure time has no reciprocal: it is left out rather than written as 0/0.
-    if (auto text = exposure.xmpExposureTimeText(); text && *text != "0/0")
+    if (auto text = exposure.xmpExposureTimeText();
+        text && *text != "0/0" && exposure.exposureTime && std::isfinite(*exposure.exposureTime))
         d.set("exif:ExposureTime", text);
     d.set("exif:ExposureProgram", exifNumber(exposure.exposureProgram));
     d.set("exif:ColorSpace", exifNumber(photo.colorSpace));
@@ -207,7 +209,7 @@ void addEXIF(DescriptionBuilder& d, const EXIF& exif)
     d.set("exif:BrightnessValue", rational(exposure.brightness, 1e-4));
     d.set("exif:ExposureBiasValue", rational(exposure.exposureBiasValue, 1e-4));
     d.set("exif:FNumber", rational(exposure.aperture, 1e-6));
-    if (exposure.aperture && *exposure.aperture > 0)
+    if (exposure.aperture && *exposure.aperture > 0 && std::isfinite(*exposure.aperture))
         d.set("exif:ApertureValue", rationalText(2 * std::log2(*exposure.aperture), 1e-6));
     d.set("exif:MaxApertureValue", rational(exposure.maxApertureValue, 1e-6));
 
@@ -223,7 +225,12 @@ void addEXIF(DescriptionBuilder& d, const EXIF& exif)
         d.set("xmp:CreatorTool", photo.software);
     d.set("aux:Lens", photo.lens);
     d.set("exifEX:LensModel", photo.lens);
-    d.set("aux:LensInfo", photo.lensInfoText());
+    // Lens values that are not finite would give texts no reader takes back.
+    const auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
+    const bool lensFinite = finite(photo.minFocalLength) && finite(photo.maxFocalLength) &&
+                            finite(photo.minFocalAperture) && finite(photo.maxFocalAperture);
+    if (lensFinite)
+        d.set("aux:LensInfo", photo.lensInfoText());
 }
 
 void addIPTC(DescriptionBuilder& d, const IPTC& iptc)
@@ -347,7 +354,7 @@ std::string xmpPacket(const XMPMetadata& metadata, bool compact)
     if (metadata.rating)
         d.set("xmp:Rating", fmt::format("{}", *metadata.rating));
 
-    if (exif)
+    if (exif && d.attributes.count("aux:LensInfo"))
         d.append(xmpArrayElement("exifEX:LensSpecification", "rdf:Seq", {}, exif->photo.lensSpecification()));
     if (iptc) {
         d.append(xmpArrayElement("dc:creator", "rdf:Seq", {}, iptc->contact.creator));

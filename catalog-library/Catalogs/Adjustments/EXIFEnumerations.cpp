@@ -394,7 +394,7 @@ CameraMake cameraMake(const std::optional<std::string_view>& makerText)
         return CameraMake::Unknown;
     std::string lower(*makerText);
     for (auto& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     const auto has = [&](std::string_view word) { return lower.find(word) != std::string::npos; };
     if (has("sony") || has("minolta"))
         return CameraMake::Sony;
