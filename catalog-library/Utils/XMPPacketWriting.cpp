@@ -137,11 +137,15 @@ std::optional<std::string> rational(const std::optional<double>& value, double t
     return rationalText(*value, tolerance);
 }
 
+// The XMP date text (local wall-clock time, no zone designator), as xmpString() writes it. Packets
+// are written on several threads at once: each thread keeps its own formatter, built like the shared
+// one, instead of queueing every date behind the others.
 std::optional<std::string> dateText(const std::optional<Date>& date)
 {
     if (!date || !std::isfinite(date->timeIntervalSinceReferenceDate()))
         return std::nullopt;
-    return xmpString(*date);
+    thread_local const DateFormatter formatter = makeIso8601LocalDateFormatter();
+    return formatter.string(*date);
 }
 
 const std::string& toolName()
