@@ -409,7 +409,7 @@ TEST_F(SidecarToolsTest, ExiftoolAndExiv2ReadOurSidecars)
         const fs::path sidecar = folder / (name + ".xmp");
         std::ofstream(sidecar, std::ios::binary) << xmpPacket(metadata, false);
 
-        const std::string exiftool = run("exiftool -X -n -m " + sidecar.string() + " 2>&1");
+        const std::string exiftool = run("exiftool -X -n " + sidecar.string() + " 2>&1");
         EXPECT_EQ(exiftool.find("Error"), std::string::npos) << exiftool;
         EXPECT_EQ(exiftool.find("Warning"), std::string::npos) << exiftool;
         const std::string exiv2 = run("exiv2 -px " + sidecar.string() + " 2>&1");
