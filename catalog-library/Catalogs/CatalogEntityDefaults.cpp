@@ -2,12 +2,12 @@
 
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/Utils/ImageType.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <set>
 
 namespace quor {
 
@@ -27,22 +27,11 @@ std::string lowerExtension(const std::string& path)
 
 std::string lastComponent(const std::string& path) { return fs::path(path).filename().string(); }
 
-// The HEIC extensions of the image-type tables: such files carry no raw white balance.
-const std::set<std::string>& heicExtensions()
-{
-    static const std::set<std::string> extensions = {"heic", "heif"};
-    return extensions;
-}
-
 } // namespace
 
 bool isRawFileExtension(const std::string& lowerCaseExtension)
 {
-    static const std::set<std::string> extensions = {
-        "3fr", "ari", "arw", "bay", "crw", "cr2", "cr3", "cap", "data", "dcs", "dcr", "dng", "drf",
-        "eip", "erf", "fff", "iiq", "k25", "kdc", "mdc", "mef", "mos", "mrw", "nef", "nrw", "orf",
-        "pef", "ptx", "pxn", "r3d", "raf", "raw", "rwl", "rw2", "rwz", "sr2", "srf", "srw", "x3f"};
-    return extensions.count(lowerCaseExtension) != 0;
+    return image_type::rawExtensions().count(lowerCaseExtension) != 0;
 }
 
 std::optional<CCT> computeCCT(const std::optional<std::string>& masterPath, bool isTrulyRaw,
@@ -50,7 +39,7 @@ std::optional<CCT> computeCCT(const std::optional<std::string>& masterPath, bool
 {
     if (!masterPath || !isTrulyRaw)
         return std::nullopt;
-    if (heicExtensions().count(lowerExtension(*masterPath)) != 0)
+    if (image_type::heicExtensions().count(lowerExtension(*masterPath)) != 0)
         return std::nullopt;
     const fs::path local = PathMapping(provider).resolve(*masterPath);
     std::error_code error;
