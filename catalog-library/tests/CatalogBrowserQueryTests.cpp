@@ -261,17 +261,21 @@ TEST(CatalogBrowserQuery, PhotosLibrariesAreReportedWithTheKindOfTheirVersion) {
     versionFile("Text.photoslibrary", "<string>4025</string>");
     folder.makeFile("Bare.photoslibrary/database/Photos.sqlite", "");
     FakeVolumes volumes(folder.path());
-    auto query = CatalogBrowserQuery::create({CatalogType::NewApplePhotos}, testVolume(), volumes);
+    // The observer outlives the query: stopping the query on its destruction still reports to it.
     Events events;
+    auto query = CatalogBrowserQuery::create({CatalogType::NewApplePhotos}, testVolume(), volumes);
     auto subscription = query->scan().subscribe(events.observer());
     ASSERT_TRUE(events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
-    std::lock_guard lock(events.mutex);
-    const auto path = [&](const std::string& name) { return (folder.path() / name).string(); };
-    EXPECT_EQ(events.of(CatalogEventType::CatalogAdded),
-              (std::map<std::string, CatalogType>{{path("Current.photoslibrary"), CatalogType::NewApplePhotos},
-                                                  {path("Legacy.photoslibrary"), CatalogType::ApplePhotos},
-                                                  {path("Text.photoslibrary"), CatalogType::NewApplePhotos},
-                                                  {path("Bare.photoslibrary"), CatalogType::NewApplePhotos}}));
+    {
+        std::lock_guard lock(events.mutex);
+        const auto path = [&](const std::string& name) { return (folder.path() / name).string(); };
+        EXPECT_EQ(events.of(CatalogEventType::CatalogAdded),
+                  (std::map<std::string, CatalogType>{{path("Current.photoslibrary"), CatalogType::NewApplePhotos},
+                                                      {path("Legacy.photoslibrary"), CatalogType::ApplePhotos},
+                                                      {path("Text.photoslibrary"), CatalogType::NewApplePhotos},
+                                                      {path("Bare.photoslibrary"), CatalogType::NewApplePhotos}}));
+    }
+    subscription.dispose();
 }
 
 TEST(CatalogLocation, IdentityEqualityHashingAndFiltering) {
