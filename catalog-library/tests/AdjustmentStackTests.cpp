@@ -3,6 +3,7 @@
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <functional>
@@ -276,6 +277,9 @@ TEST(GeometryAdjustments, cropsStraightensAndFlips)
     EXPECT_FALSE(flip_type::fromRawValue(4));
     EXPECT_FALSE(flip_type::fromRawValue(-1));
     EXPECT_EQ(flip_type::fromRawValue(3), FlipType::FlipBoth);
+    EXPECT_EQ(nlohmann::json(FlipType::FlipVertical), 2);
+    EXPECT_EQ(nlohmann::json(1).get<FlipType>(), FlipType::FlipHorizontal);
+    EXPECT_THROW(nlohmann::json(4).get<FlipType>(), nlohmann::json::exception);
     EXPECT_EQ(FlipAdjustment(CatalogType::Lightroom, false, FlipType::FlipBoth).description(), "Both");
     EXPECT_EQ(FlipAdjustment(CatalogType::Lightroom).description(), "None");
     EXPECT_TRUE(FlipAdjustment(CatalogType::Lightroom, false, FlipType::FlipHorizontal).hasActiveAdjustments());

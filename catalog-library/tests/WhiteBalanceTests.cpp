@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Adjustments/WhiteBalance.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <functional>
@@ -56,6 +57,14 @@ TEST(WhiteBalance, modelsByRawValueWithCodesAndDisplayNames)
     // The string table names every model.
     for (const auto& [model, code] : codes)
         EXPECT_NE(wb_model::displayName(model), wb_model::displayNameKey(model)) << code;
+
+    // Stored forms: the preset's name, the model's raw integer.
+    EXPECT_EQ(nlohmann::json(WhiteBalance::asShot), "As Shot");
+    EXPECT_EQ(nlohmann::json("Flash").get<WhiteBalance>(), WhiteBalance::flash);
+    EXPECT_THROW(nlohmann::json("flash").get<WhiteBalance>(), nlohmann::json::exception);
+    EXPECT_EQ(nlohmann::json(WBModel::XYZCaptureOneRAW), 4);
+    EXPECT_EQ(nlohmann::json(1).get<WBModel>(), WBModel::ApertureNaturalGray);
+    EXPECT_THROW(nlohmann::json(6).get<WBModel>(), nlohmann::json::exception);
 
     EXPECT_EQ(rgbTemperatureFromKelvin(5000), 0);
     EXPECT_EQ(rgbTemperatureFromKelvin(6500), 15);

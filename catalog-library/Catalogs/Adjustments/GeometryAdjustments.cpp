@@ -3,6 +3,8 @@
 #include "catalog-library/Catalogs/Adjustments/AdjustmentTexts.h"
 #include "core/Types/AngleConversions.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace quor {
@@ -102,6 +104,18 @@ std::string_view flip_type::text(FlipType type)
     case FlipType::FlipBoth: return "Both";
     }
     return "";
+}
+
+void to_json(nlohmann::json& json, FlipType type) { json = flip_type::rawValue(type); }
+
+void from_json(const nlohmann::json& json, FlipType& type)
+{
+    if (!json.is_number_integer())
+        throw nlohmann::json::type_error::create(302, "FlipType is stored as an integer", &json);
+    const auto value = flip_type::fromRawValue(json.get<std::int64_t>());
+    if (!value)
+        throw nlohmann::json::other_error::create(501, "Cannot initialize FlipType from invalid Int value " + json.dump(), &json);
+    type = *value;
 }
 
 } // namespace quor

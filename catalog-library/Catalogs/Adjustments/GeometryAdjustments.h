@@ -9,6 +9,8 @@
 #include "core/Geometry/Rect.h"
 #include "core/Geometry/Size.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -99,6 +101,10 @@ std::optional<FlipType> fromRawValue(std::int64_t rawValue);
 // "None", "Horizontal", "Vertical", "Both".
 std::string_view text(FlipType type);
 } // namespace flip_type
+
+// Stored as its raw integer; any other value fails to decode.
+void to_json(nlohmann::json& json, FlipType type);
+void from_json(const nlohmann::json& json, FlipType& type);
 
 struct FlipAdjustment {
     CatalogType model = CatalogType::Unknown;

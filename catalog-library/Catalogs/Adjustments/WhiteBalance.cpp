@@ -2,7 +2,10 @@
 
 #include "core/Localization/Localized.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
+#include <string>
 
 namespace quor {
 
@@ -99,6 +102,31 @@ std::string wb_model::displayName(WBModel model)
         return localized(displayNameKey(model), "The name of the WB model for XYZ TriStimulus (JPEG)");
     }
     return "";
+}
+
+void to_json(nlohmann::json& json, WhiteBalance whiteBalance) { json = std::string(white_balance::name(whiteBalance)); }
+
+void from_json(const nlohmann::json& json, WhiteBalance& whiteBalance)
+{
+    if (!json.is_string())
+        throw nlohmann::json::type_error::create(302, "WhiteBalance is stored as a text", &json);
+    const auto value = white_balance::fromName(json.get_ref<const std::string&>());
+    if (!value)
+        throw nlohmann::json::other_error::create(501, "Cannot initialize WhiteBalance from invalid String value " + json.dump(),
+                                                  &json);
+    whiteBalance = *value;
+}
+
+void to_json(nlohmann::json& json, WBModel model) { json = wb_model::rawValue(model); }
+
+void from_json(const nlohmann::json& json, WBModel& model)
+{
+    if (!json.is_number_integer())
+        throw nlohmann::json::type_error::create(302, "WBModel is stored as an integer", &json);
+    const auto value = wb_model::fromRawValue(json.get<std::int64_t>());
+    if (!value)
+        throw nlohmann::json::other_error::create(501, "Cannot initialize WBModel from invalid Int value " + json.dump(), &json);
+    model = *value;
 }
 
 bool isIdentityCurve(const std::vector<DGControlPoint>& curve)

@@ -5,6 +5,8 @@
 
 #include "catalog-library/Catalogs/AppleAperture/Adjustments/DGControlPoint.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +58,12 @@ struct XYZTriple {
     float Z = 0;
     bool operator==(const XYZTriple&) const = default;
 };
+
+// A preset is stored as its name, a model as its raw integer; anything else fails to decode.
+void to_json(nlohmann::json& json, WhiteBalance whiteBalance);
+void from_json(const nlohmann::json& json, WhiteBalance& whiteBalance);
+void to_json(nlohmann::json& json, WBModel model);
+void from_json(const nlohmann::json& json, WBModel& model);
 
 // Exactly two points, (0, 0) then (1, 1), compared exactly.
 bool isIdentityCurve(const std::vector<DGControlPoint>& curve);
