@@ -101,7 +101,7 @@ TEST(AdjustmentDefaults, levelsCorrectionsVignettingAndGeometryStartNeutral)
         }
     }
 
-    EXPECT_EQ(LocalDevelopmentAdjustment(CatalogType::Lightroom).hasActiveAdjustments, false);
+    EXPECT_EQ(LocalDevelopmentAdjustment(CatalogType::Lightroom).hasActiveAdjustments(), false);
     EXPECT_EQ(RedEyeDevelopmentAdjustment(CatalogType::Lightroom).spotCount, 0);
     EXPECT_EQ(GradientBasedCorrections(CatalogType::Lightroom).gradientCount, 0);
     EXPECT_EQ(CircularGradientBasedCorrections(CatalogType::Lightroom).gradientCount, 0);

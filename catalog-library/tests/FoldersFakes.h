@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Folders/FoldersAdjustmentQuality.h"
 #include "catalog-library/Utils/XMPPacketWriter.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/StoredAdjustmentStack.h"
 
 #include <functional>
 #include <map>
@@ -56,10 +57,39 @@ struct FolderVideo : public FakeVideo {
     std::optional<std::string> projectName() const override { return _projectName; }
 };
 
-struct GradedStack : public FakeAdjustmentStack, public HasAdjustmentGradingFacts {
-    AdjustmentGradingFacts facts;
-    explicit GradedStack(AdjustmentGradingFacts facts = {}) : facts(std::move(facts)) { any = true; }
-    AdjustmentGradingFacts adjustmentGradingFacts() const override { return facts; }
+// A short recipe for a graded stack: an enabled red-eye correction with a spot count, and develop
+// settings whose light group is switched on and changes the image (an exposure) or not.
+struct AdjustmentGradingFacts {
+    struct Counted {
+        bool isEnabled = false;
+        std::int64_t count = 0;
+    };
+    struct Activity {
+        bool isEnabled = false;
+        bool hasActiveAdjustments = false;
+    };
+    struct Develop {
+        Activity light;
+    };
+    std::optional<Counted> redEyeAdjustment;
+    std::optional<Develop> developAdjustment;
+};
+
+// A real stack made from the recipe.
+struct GradedStack : public StoredAdjustmentStack {
+    explicit GradedStack(const AdjustmentGradingFacts& facts = {}) {
+        if (facts.redEyeAdjustment) {
+            _redEyeAdjustment = RedEyeDevelopmentAdjustment(CatalogType::Lightroom);
+            _redEyeAdjustment->isEnabled = facts.redEyeAdjustment->isEnabled;
+            _redEyeAdjustment->spotCount = facts.redEyeAdjustment->count;
+        }
+        if (facts.developAdjustment) {
+            _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Lightroom);
+            _developAdjustment->light.isEnabled = facts.developAdjustment->light.isEnabled;
+            if (facts.developAdjustment->light.hasActiveAdjustments)
+                _developAdjustment->light.exposure = 0.5;
+        }
+    }
 };
 
 // A full reader with a summary, full-size previews of its versions (a file per version uuid) and

@@ -2,7 +2,7 @@
 
 // The adjustment stack that carries a version's geometry only (original size and orientation, the
 // rotation it shows, crop, straighten and flip) and no develop settings: what a writer gives a
-// version that is to keep its geometry without its edits.
+// version that is to keep its geometry without its edits. Its origin is unspecified.
 
 #include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
 
@@ -22,12 +22,6 @@ public:
     std::optional<StraightenAdjustment> _straightenAdjustment;
     std::optional<FlipAdjustment> _flipAdjustment;
 
-    // Only the geometry can differ from the original.
-    bool hasAnyAdjustment() const override { return hasActiveGeometryAdjustments(); }
-    // The rotation shown differs from the original's, or an enabled crop, straighten or flip is
-    // active.
-    bool hasActiveGeometryAdjustments() const override;
-
     Size originalImageSize() const override { return _originalImageSize; }
     bool originalImageIsRaw() const override { return _originalImageIsRaw; }
     bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
@@ -38,8 +32,9 @@ public:
     std::optional<StraightenAdjustment> straightenAdjustment() const override { return _straightenAdjustment; }
     std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
 
-    // "EmptyImageAdjustmentStack".
-    std::string description() const { return "EmptyImageAdjustmentStack"; }
+    // "EmptyImageAdjustmentStack", both.
+    std::string description() const override { return "EmptyImageAdjustmentStack"; }
+    std::string debugDescription() const override { return "EmptyImageAdjustmentStack"; }
 };
 
 } // namespace quor

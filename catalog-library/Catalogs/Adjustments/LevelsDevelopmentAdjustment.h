@@ -5,6 +5,8 @@
 
 #include "catalog-library/Catalogs/CatalogType.h"
 
+#include <string>
+
 namespace quor {
 
 struct LevelsDevelopmentAdjustment {
@@ -29,6 +31,11 @@ struct LevelsDevelopmentAdjustment {
         Pair highlight() const { return _highlight; }
         Pair high() const { return _high; }
 
+        // Any point differs from the identity channel's, compared exactly.
+        bool isIdentity() const { return *this == Channel(); }
+        // "0%: 0.000 -> 0.000 - 25%: 0.250 -> 0.250 - 50%: … - 100%: 1.000 -> 1.000".
+        std::string description() const;
+
         bool operator==(const Channel&) const = default;
 
     private:
@@ -48,6 +55,12 @@ struct LevelsDevelopmentAdjustment {
 
     LevelsDevelopmentAdjustment() = default;
     explicit LevelsDevelopmentAdjustment(CatalogType model) : model(model) {}
+
+    // One of the twenty points differs from the identity in its source or destination tone, compared
+    // exactly. The switch plays no part.
+    bool hasActiveAdjustments() const;
+    // Five lines: "LevelsAdjustments[On]", then a line per channel (red, green, blue, luminance).
+    std::string description() const;
 
     bool operator==(const LevelsDevelopmentAdjustment&) const = default;
 };

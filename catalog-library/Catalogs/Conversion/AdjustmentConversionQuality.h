@@ -1,17 +1,5 @@
 #pragma once
 
-// How faithfully a destination carries one version's adjustments, from "lost" to "untouched
-// original". Raw values are stable.
+// The writers' grades live with the adjustment model; the conversion driver reads them from here.
 
-#include <cstdint>
-#include <optional>
-
-namespace quor {
-
-enum class AdjustmentConversionQuality : int { unknown = -1, withLosses = 0, approximate = 1, exact = 2, original = 3 };
-
-namespace adjustment_conversion_quality {
-std::optional<AdjustmentConversionQuality> fromRawValue(std::int64_t rawValue);
-} // namespace adjustment_conversion_quality
-
-} // namespace quor
+#include "catalog-library/Catalogs/Adjustments/AdjustmentConversionQuality.h"
