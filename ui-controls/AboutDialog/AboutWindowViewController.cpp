@@ -182,6 +182,7 @@ AboutWindowViewController::AboutWindowViewController(AboutBundle bundle, QWidget
 
     // The layout: the picture behind everything, the texts and buttons over it.
     _background = new AspectFillImageNSImageView(this);
+    _background->setGeometry(rect());
     _background->lower();
     _appName = new QLabel(this);
     _appName->setTextFormat(Qt::PlainText);
@@ -404,6 +405,12 @@ void AboutWindowViewController::viewWillAppear() {
     QuorUIViewHelper::styleBorderlessWindow(this);
     _credits->setFadeMask({{0.0, 0.0}, {0.1, 1.0}, {0.9, 1.0}, {1.0, 0.0}});
     scrollCredits(QPointF(0, _credits->height()), 20);
+}
+
+void AboutWindowViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The picture lies behind everything and fills the view at its current size.
+    _background->setGeometry(rect());
 }
 
 void AboutWindowViewController::showEvent(QShowEvent* event) {

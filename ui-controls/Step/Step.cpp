@@ -1,6 +1,7 @@
 #include "ui-controls/Step/Step.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -106,7 +107,13 @@ void Step::paintEvent(QPaintEvent*) {
                                    height() / 2.0 - placeholder->size.height() / 2),
                            placeholder->size);
         painter.setOpacity(opacity);
-        painter.setFont(placeholder->font);
+        // A thin face may lack the circles (DejaVu Sans ExtraLight has only the black one): then the
+        // regular face of the family draws them.
+        QFont font = placeholder->font;
+        if (!QFontMetricsF(font).inFontUcs4(placeholder->glyph.at(0).unicode())) {
+            font.setWeight(QFont::Normal);
+        }
+        painter.setFont(font);
         painter.setPen(placeholder->color);
         painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, placeholder->glyph);
     }
