@@ -95,14 +95,28 @@ void ToolTip::showToolTipAtLocation(const QPointF& location, double timeDelay, c
     _timer = clock().schedule(timeDelay, [this] { timerFired(); });
 }
 
+void ToolTip::fadeTo(double target) {
+    // Opacity changes fade as a stand-alone layer's implicit animations do (a quarter second).
+    BasicAnimation fade(kOpacity);
+    fade.fromValue = presentationValue(kOpacity);
+    fade.toValue = target;
+    fade.duration = 0.25;
+    addAnimation(fade, kOpacity);
+    setValue(kOpacity, target);
+}
+
 void ToolTip::timerFired() {
-    setValue(kOpacity, 1.0);
+    fadeTo(1.0);
     setValue(QStringLiteral("zPosition"), 2000.0);
     _timer.reset();
 }
 
 void ToolTip::hideToolTip() {
-    setValue(kOpacity, 0.0);
+    if (!value(kOpacity).isValid()) {
+        setValue(kOpacity, 0.0); // the first hide of a new bubble: nothing to fade
+    } else {
+        fadeTo(0.0);
+    }
     _timer.reset();
 }
 
@@ -156,7 +170,7 @@ void ToolTip::syncBubble() {
         return;
     }
     QWidget* window = _owner->window();
-    const QVariant opacity = value(kOpacity);
+    const QVariant opacity = presentationValue(kOpacity);
     const bool visible = !opacity.isValid() || opacity.toDouble() > 0;
     if (!_bubble && visible) {
         _bubble = new ToolTipBubble(window, *this);

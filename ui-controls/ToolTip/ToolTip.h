@@ -7,7 +7,8 @@
 // handling; the bubble becomes visible only when its one-shot timer fires after the requested delay.
 // There is one timer per tool tip: each show restarts it, each hide cancels it. On screen the bubble
 // is drawn by a small transparent widget on the owner's window, so that it can reach beyond the
-// owner's bounds; its position is the bubble's centre in the owner's coordinates.
+// owner's bounds; its position is the bubble's centre in the owner's coordinates. Showing and hiding
+// fade over a quarter of a second; the model opacity takes the new value at once.
 
 #include "ui-controls/Foundation/AttributedString.h"
 #include "ui-controls/Foundation/Layer.h"
@@ -55,6 +56,7 @@ public:
 
 private:
     void syncBubble();
+    void fadeTo(double target);
 
     std::unique_ptr<Layer> _textLayer;
     std::vector<std::unique_ptr<Layer>> _retiredTextLayers;
