@@ -256,8 +256,8 @@ void FlatButton::layoutTitleAndIcon() {
     const QSizeF titleSize = ImageUtils::textSize(_title, _font);
     const FlatButtonLayout layout = uikit::layoutTitleAndIcon(_imagePosition, bounds, titleSize, _iconFrame);
     _iconFrame = layout.icon;
-    // The alternate icon sits where the icon sits, at its own size.
-    _alternateIconFrame = QRectF(layout.icon.topLeft(), _alternateIconFrame.size());
+    // Both icon layers take the same frame (the alternate image is drawn into the icon's size).
+    _alternateIconFrame = layout.icon;
     _titleFrame = layout.title;
     update();
 }
