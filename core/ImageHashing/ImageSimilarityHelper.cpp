@@ -380,13 +380,21 @@ std::optional<std::vector<ImageSignature>> ImageSimilarityHelperWithKDTree::quer
 {
     if (!to)
         return std::nullopt;
-    buildTreeIfNeeded(operation);
-    return queue.sync([&]() -> std::optional<std::vector<ImageSignature>> {
-        const auto tree = std::atomic_load(&_tree);
-        if (!tree)
-            return std::nullopt; // a reset ran in between
-        return search(*tree, to->hash);
-    });
+    // The presence test runs on the caller's thread, ahead of writes still queued; when such a
+    // write drops the tree before the search runs, the tree is built again and the search retried,
+    // so that a query always sees the writes submitted before it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        buildTreeIfNeeded(operation);
+        auto result = queue.sync([&]() -> std::optional<std::vector<ImageSignature>> {
+            const auto tree = std::atomic_load(&_tree);
+            if (!tree)
+                return std::nullopt;
+            return search(*tree, to->hash);
+        });
+        if (result)
+            return result;
+    }
+    return std::nullopt; // the tree keeps being reset under us
 }
 
 std::optional<std::vector<ImageSignature>>
