@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <fstream>
@@ -84,43 +85,53 @@ std::vector<ImageSignature> SignatureTree::select(std::size_t k, std::int64_t ha
     std::vector<ImageSignature> result;
     if (k == 0 || limitExclusive <= 0)
         return result;
-    // A max-heap of the best k so far, ordered by (distance, uuid).
-    struct Candidate {
-        int distance;
-        std::size_t index;
-    };
-    auto worse = [this](const Candidate& a, const Candidate& b) {
-        if (a.distance != b.distance)
-            return a.distance < b.distance;
-        return _signatures[a.index].uuid < _signatures[b.index].uuid;
-    };
-    std::vector<Candidate> heap;
-    heap.reserve(std::min(k, _hashes.size()) + 1);
-    int bound = limitExclusive; // candidates must be strictly closer than this, or tie with the worst
+    // One pass: a histogram of the accepted distances gives the k-th best distance so far (the
+    // bound); only candidates within the bound are kept, and ties at the bound are settled by uuid
+    // at the end, so the answer is exactly the brute-force one.
+    std::array<std::size_t, 65> histogram{};
+    int bound = std::min(limitExclusive, 65) - 1; // largest distance still wanted
+    std::size_t accepted = 0;
+    std::vector<std::pair<int, std::size_t>> candidates;
     const std::int64_t* hashes = _hashes.data();
     const std::size_t count = _hashes.size();
     for (std::size_t i = 0; i < count; ++i) {
         const int distance = hamming(hashes[i], hash);
-        if (distance > bound || distance >= limitExclusive)
-            continue;
-        const Candidate candidate{distance, i};
-        if (heap.size() == k && !worse(candidate, heap.front()))
+        if (distance > bound)
             continue;
         if (!accept(_signatures[i]))
             continue;
-        heap.push_back(candidate);
-        std::push_heap(heap.begin(), heap.end(), worse);
-        if (heap.size() > k) {
-            std::pop_heap(heap.begin(), heap.end(), worse);
-            heap.pop_back();
+        candidates.emplace_back(distance, i);
+        ++histogram[static_cast<std::size_t>(distance)];
+        if (++accepted < k)
+            continue;
+        // The smallest distance with at least k accepted candidates at or below it.
+        std::size_t cumulative = 0;
+        int newBound = 0;
+        for (; newBound <= bound; ++newBound) {
+            cumulative += histogram[static_cast<std::size_t>(newBound)];
+            if (cumulative >= k)
+                break;
         }
-        if (heap.size() == k)
-            bound = heap.front().distance;
+        if (newBound < bound) {
+            for (int d = newBound + 1; d <= bound; ++d)
+                histogram[static_cast<std::size_t>(d)] = 0;
+            bound = newBound;
+            accepted = cumulative;
+            if (candidates.size() > 8 * k + 64)
+                std::erase_if(candidates, [bound](const auto& c) { return c.first > bound; });
+        }
     }
-    std::sort_heap(heap.begin(), heap.end(), worse);
-    result.reserve(heap.size());
-    for (const Candidate& candidate : heap)
-        result.push_back(_signatures[candidate.index]);
+    std::erase_if(candidates, [bound](const auto& c) { return c.first > bound; });
+    std::sort(candidates.begin(), candidates.end(), [this](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return _signatures[a.second].uuid < _signatures[b.second].uuid;
+    });
+    if (candidates.size() > k)
+        candidates.resize(k);
+    result.reserve(candidates.size());
+    for (const auto& candidate : candidates)
+        result.push_back(_signatures[candidate.second]);
     return result;
 }
 
