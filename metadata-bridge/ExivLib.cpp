@@ -20,7 +20,7 @@ std::unique_ptr<Exiv2::Image> openImage(const std::string& path)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(path);
+    auto image = Exiv2::ImageFactory::open(path);
     std::unique_ptr<Exiv2::Image> result(image.release());
 #pragma GCC diagnostic pop
     if (!result)
@@ -79,7 +79,8 @@ std::string asciiOr(const Exiv2::ExifData& exif, const char* key, const std::str
 
 void assign(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const std::string& text)
 {
-    Exiv2::Value::AutoPtr value = Exiv2::Value::create(type);
+    auto created = Exiv2::Value::create(type);
+    const std::unique_ptr<Exiv2::Value> value(created.release());
     if (value->read(text) != 0)
         throw Exiv2::Error(Exiv2::kerInvalidDataset, key);
     exif[key].setValue(value.get());
