@@ -247,9 +247,31 @@ void ImageSourceDownloader::Task::cancel()
 ImageSourceDownloader::ImageSourceDownloader(std::shared_ptr<DownloadTransport> transport, std::uint64_t maximumBytes)
     : _transport(transport ? std::move(transport) : DownloadTransport::curl(maximumBytes)), _maximumBytes(maximumBytes)
 {
+    _lifetime->downloader = this;
 }
 
-ImageSourceDownloader::~ImageSourceDownloader() { drain(); }
+ImageSourceDownloader::~ImageSourceDownloader()
+{
+    {
+        std::lock_guard lock(_lifetime->mutex);
+        _lifetime->downloader = nullptr;
+    }
+    // Stop the transfers still running; their late callbacks find no downloader.
+    _queue.sync([this] {
+        for (const auto& [key, transfer] : _tasks)
+            if (transfer->sessionTask)
+                transfer->sessionTask->cancel();
+        _tasks.clear();
+    });
+}
+
+void ImageSourceDownloader::post(const std::shared_ptr<Lifetime>& lifetime,
+                                 std::function<void(ImageSourceDownloader&)> block)
+{
+    std::lock_guard lock(lifetime->mutex);
+    if (ImageSourceDownloader* downloader = lifetime->downloader)
+        downloader->_queue.async([downloader, block = std::move(block)] { block(*downloader); });
+}
 
 ImageSourceDownloader& ImageSourceDownloader::shared()
 {
@@ -338,16 +360,17 @@ std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::task(const U
             transfer->key = key;
             std::weak_ptr<DownloadTask> weak = transfer;
             DownloadTransport::Handlers handlers;
-            handlers.didReceiveData = [this, weak](Bytes bytes) {
-                _queue.async([this, weak, bytes = std::move(bytes)]() mutable {
+            handlers.didReceiveData = [lifetime = _lifetime, weak](Bytes bytes) {
+                post(lifetime, [weak, bytes = std::move(bytes)](ImageSourceDownloader& downloader) mutable {
                     if (auto t = weak.lock())
-                        didReceiveData(t, std::move(bytes));
+                        downloader.didReceiveData(t, std::move(bytes));
                 });
             };
-            handlers.didComplete = [this, weak](std::optional<URLResponse> response, std::exception_ptr error) {
-                _queue.async([this, weak, response = std::move(response), error] {
+            handlers.didComplete = [lifetime = _lifetime, weak](std::optional<URLResponse> response,
+                                                                std::exception_ptr error) {
+                post(lifetime, [weak, response = std::move(response), error](ImageSourceDownloader& downloader) {
                     if (auto t = weak.lock())
-                        didComplete(t, response, error);
+                        downloader.didComplete(t, response, error);
                 });
             };
             transfer->sessionTask = _transport->start(request, std::move(handlers));

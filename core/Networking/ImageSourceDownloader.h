@@ -144,6 +144,15 @@ private:
                      std::exception_ptr error);
     void cancel(const std::shared_ptr<DownloadTask>& transfer, Task* task);
 
+    // Transport handlers reach the downloader through this, so that a transfer outliving its
+    // downloader (its thread still running) posts nothing.
+    struct Lifetime {
+        std::mutex mutex;
+        ImageSourceDownloader* downloader = nullptr;
+    };
+    static void post(const std::shared_ptr<Lifetime>& lifetime, std::function<void(ImageSourceDownloader&)> block);
+
+    std::shared_ptr<Lifetime> _lifetime = std::make_shared<Lifetime>();
     std::shared_ptr<DownloadTransport> _transport;
     std::uint64_t _maximumBytes;
     DispatchQueue _queue{"ImageSourceDownloader"};
