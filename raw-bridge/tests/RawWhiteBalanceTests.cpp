@@ -73,6 +73,27 @@ TEST_F(RawWhiteBalance, LibRawReadsTheSyntheticDNG)
     EXPECT_EQ(thumbnail->height, 12);
     EXPECT_EQ(thumbnail->longDimension(), 16);
     EXPECT_EQ(thumbnail->imageData(), testing::previewJPEG());
+
+    // A bitmap preview: size and format, but no JPEG bytes.
+    testing::SyntheticDNG bitmap;
+    bitmap.colorMatrix2 = d65Matrix;
+    bitmap.bitmapPreview = true;
+    const auto bitmapHelper = LibRawHelper::make(write("bitmap.dng", bitmap));
+    ASSERT_TRUE(bitmapHelper);
+    const auto bitmapThumbnail = bitmapHelper->thumbnail();
+    ASSERT_TRUE(bitmapThumbnail);
+    EXPECT_EQ(bitmapThumbnail->format, LibRawThumbnail::bitmap);
+    EXPECT_EQ(bitmapThumbnail->width, 16);
+    EXPECT_EQ(bitmapThumbnail->height, 12);
+    EXPECT_FALSE(bitmapThumbnail->imageData());
+
+    // Without a preview there is nothing to unpack.
+    testing::SyntheticDNG bare;
+    bare.colorMatrix2 = d65Matrix;
+    bare.withPreview = false;
+    const auto bareHelper = LibRawHelper::make(write("bare.dng", bare));
+    ASSERT_TRUE(bareHelper);
+    EXPECT_FALSE(bareHelper->thumbnail());
 }
 
 TEST_F(RawWhiteBalance, AsShotTemperatureUsesTheD65SetOnlyWhenItIsD65)

@@ -120,19 +120,26 @@ void writeSyntheticDNG(const std::filesystem::path& path, const SyntheticDNG& dn
     }
 
     if (dng.withPreview) {
-        // Sub-IFD: the JPEG preview, written as one raw strip.
-        const Bytes jpeg = previewJPEG();
+        // Sub-IFD: the preview, a JPEG written as one raw strip or an uncompressed RGB bitmap.
         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 16);
         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 12);
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, 7);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 12);
-        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
-        TIFFWriteRawStrip(tiff, 0, const_cast<std::uint8_t*>(jpeg.data()), static_cast<tmsize_t>(jpeg.size()));
+        if (dng.bitmapPreview) {
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            std::vector<std::uint8_t> rgb(16 * 12 * 3, 100);
+            TIFFWriteEncodedStrip(tiff, 0, rgb.data(), static_cast<tmsize_t>(rgb.size()));
+        } else {
+            const Bytes jpeg = previewJPEG();
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, 7);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
+            TIFFWriteRawStrip(tiff, 0, const_cast<std::uint8_t*>(jpeg.data()), static_cast<tmsize_t>(jpeg.size()));
+        }
         if (!TIFFWriteDirectory(tiff)) {
             TIFFClose(tiff);
             throw std::runtime_error("cannot write the preview IFD");

@@ -20,6 +20,7 @@ struct SyntheticDNG {
     std::array<float, 3> asShotNeutral = {0.5f, 1.0f, 2.0f / 3.0f};
     std::uint16_t orientation = 6;
     bool withPreview = true;
+    bool bitmapPreview = false; // an uncompressed 8-bit RGB preview instead of the JPEG
 };
 
 void writeSyntheticDNG(const std::filesystem::path& path, const SyntheticDNG& dng);
