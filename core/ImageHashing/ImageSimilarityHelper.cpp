@@ -266,6 +266,11 @@ ImageSimilarityHelperWithKDTree::ImageSimilarityHelperWithKDTree(ImageHashKind t
 {
 }
 
+ImageSimilarityHelperWithKDTree::~ImageSimilarityHelperWithKDTree()
+{
+    queue.barrierSync([] {});
+}
+
 std::int64_t ImageSimilarityHelperWithKDTree::count() const
 {
     return queue.sync([this] { return static_cast<std::int64_t>(_imageHashs.size()); });

@@ -116,6 +116,8 @@ private:
 class ImageSimilarityHelperWithKDTree : public ImageSimilarityHelper {
 public:
     explicit ImageSimilarityHelperWithKDTree(ImageHashKind type);
+    // Waits for the writes still queued (they refer to the index).
+    ~ImageSimilarityHelperWithKDTree() override;
 
     ImageHashKind type() const override { return _type; }
     std::int64_t count() const;
