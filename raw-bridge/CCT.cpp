@@ -79,12 +79,16 @@ const std::array<RobertsonLine, 31>& robertsonTable()
 
 const std::map<std::string, std::vector<ObserverRow>>& observerTables()
 {
-    // The CIE 1931 2° colour-matching functions at 1 nm, 360-830 nm, from
-    // raw-bridge/data/CIE_xyz_1931_2deg.csv (see raw-bridge/data/README.md), compiled in.
+    // The CIE colour-matching functions at 1 nm, 360-830 nm, from raw-bridge/data/*.csv (see
+    // raw-bridge/data/README.md), compiled in.
     static const std::map<std::string, std::vector<ObserverRow>> tables = {
         {cie1931Observer,
          {
 #include "CIE_xyz_1931_2deg.inc"
+         }},
+        {cie1964Observer,
+         {
+#include "CIE_xyz_1964_10deg.inc"
          }},
     };
     return tables;

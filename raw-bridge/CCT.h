@@ -95,6 +95,9 @@ struct ObserverRow {
     double wavelength, x, y, z;
 };
 inline constexpr const char* cie1931Observer = "CIE 1931 2 Degree Standard Observer";
+inline constexpr const char* cie1964Observer = "CIE 1964 10 Degree Standard Observer";
+// Every computation uses the 1931 observer; the 1964 table is there for callers that ask for it
+// (the 2012 functions are not carried).
 const std::map<std::string, std::vector<ObserverRow>>& observerTables();
 
 } // namespace quor

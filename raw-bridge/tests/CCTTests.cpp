@@ -33,6 +33,24 @@ TEST(ObserverTable, IsThePublishedCIE1931TwoDegreeTable)
     EXPECT_DOUBLE_EQ(rows.back().z, 0.0);
 }
 
+TEST(ObserverTable, AlsoCarriesTheCIE1964TenDegreeTable)
+{
+    const auto& rows = observerTables().at(cie1964Observer);
+    ASSERT_EQ(rows.size(), 471u);
+    double x = 0, y = 0, z = 0;
+    for (const ObserverRow& row : rows) {
+        x += row.x;
+        y += row.y;
+        z += row.z;
+    }
+    EXPECT_NEAR(x, 116.648520, 1e-6);
+    EXPECT_NEAR(y, 116.661877, 1e-6);
+    EXPECT_NEAR(z, 116.673981, 1e-6);
+    EXPECT_EQ(rows[197].y, 1.0); // 557 nm
+    EXPECT_EQ(rows[200].z, 0.0); // not defined above 559 nm
+    EXPECT_EQ(observerTables().size(), 2u);
+}
+
 TEST(RobertsonTable, HasThePublishedEnds)
 {
     const auto& table = robertsonTable();
