@@ -195,12 +195,23 @@ TEST_F(RawWhiteBalance, FilesLibRawCannotOpenAnswerNothing)
         EXPECT_FALSE(cameraMultipliers(path, 5000, 0));
         EXPECT_FALSE(wbCoefficients(path, 0));
     }
-    // A helper without a file answers empty.
+    // The decode message names the file and LibRaw's reason.
+    const std::string text = notRaw();
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(LibRawHelper::make(text));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("[LibRaw] Cannot decode " + text + ": ", 0), 0u);
+
+    // A helper without a file answers empty, with the message asking for a file.
     const auto helper = LibRawHelper::make();
     ASSERT_TRUE(helper);
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(helper->cam_xyz().empty());
     EXPECT_TRUE(helper->wb_coeff().empty());
     EXPECT_FALSE(helper->thumbnail());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error, call setFile(FilePath) before calling this method."
+              "Error, call setFile(FilePath) before calling this method."
+              "Error, call setFile(FilePath) before calling this method.");
 }
 
 TEST_F(RawWhiteBalance, PresetCoefficients)
@@ -210,8 +221,12 @@ TEST_F(RawWhiteBalance, PresetCoefficients)
     ASSERT_TRUE(helper);
     // LibRaw's table has 256 codes, its colour-temperature table 64 rows: codes outside 0-255 are
     // refused, and codes 64-255 have no complete answer.
+    ::testing::internal::CaptureStdout();
     for (std::int64_t code : {-1, 64, 255, 256})
         EXPECT_FALSE(helper->wb_coeffForCameraWB(code)) << code;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Error, trying to get a WB code outside the valid range."
+              "Error, trying to get a WB code outside the valid range.");
     EXPECT_TRUE(helper->wb_coeff().empty()); // the synthetic camera has no presets
 
     const auto none = wbCoefficients(path, 3);
