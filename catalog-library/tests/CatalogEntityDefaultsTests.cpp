@@ -69,12 +69,13 @@ protected:
         capture = quor::testing::catalogLogCapture();
         capture->clear();
         raw = std::make_shared<FakeRaw>();
+        installedRaw = rawWhiteBalanceServiceSlot();
         setRawWhiteBalanceService(raw);
         images.install();
     }
     void TearDown() override
     {
-        setRawWhiteBalanceService(nullptr);
+        setRawWhiteBalanceService(installedRaw); // the real service, installed by default
         ImageSource::setOpener(nullptr);
         fs::remove_all(folder);
     }
@@ -88,6 +89,7 @@ protected:
     fs::path folder;
     std::shared_ptr<MemoryLogDestination> capture;
     std::shared_ptr<FakeRaw> raw;
+    std::shared_ptr<const RawWhiteBalanceService> installedRaw;
     FakeImages images;
 };
 

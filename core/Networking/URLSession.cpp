@@ -215,6 +215,11 @@ std::pair<Bytes, URLResponse> URLSession::data(const URLRequest& request, const 
     return {std::move(body), std::move(response)};
 }
 
+URLResponse URLSession::stream(const URLRequest& request, const std::function<bool(const char*, std::size_t)>& sink,
+                               const HasCancellation* cancellation) const {
+    return perform(request, cancellation, sink, URLError::Code::cannotWriteToFile);
+}
+
 std::pair<std::filesystem::path, URLResponse> URLSession::download(const std::string& url,
                                                                    const HasCancellation* cancellation) const {
     return download(URLRequest(url), cancellation);

@@ -14,7 +14,9 @@
 #include "core/Networking/URLRequest.h"
 #include "core/Networking/URLResponse.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -36,6 +38,11 @@ public:
                                                            const HasCancellation* cancellation = nullptr) const;
     std::pair<std::filesystem::path, URLResponse> download(const URLRequest& request,
                                                            const HasCancellation* cancellation = nullptr) const;
+
+    // The body is handed to `sink` as it arrives; the sink answers false to stop the transfer, which
+    // then throws URLError::Code::cannotWriteToFile.
+    URLResponse stream(const URLRequest& request, const std::function<bool(const char*, std::size_t)>& sink,
+                       const HasCancellation* cancellation = nullptr) const;
 };
 
 } // namespace quor

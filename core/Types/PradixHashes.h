@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quor {
 
@@ -22,6 +23,9 @@ struct PradixHashes {
     std::optional<std::int64_t> pHash() const { return _pHash; }
 
     bool isEmpty() const { return !_aHash && !_dHash && !_pHash; }
+
+    // "aHash=12 - dHash=- - pHash=-3": each value in decimal, "-" when absent.
+    std::string description() const;
 
     // The hash the options select; with several bits set the lowest one wins.
     std::optional<std::int64_t> hash(std::uint32_t providerOptions) const;

@@ -1,4 +1,6 @@
 #include "core/Cancellation/SimpleCancellable.h"
+#include "core/ImageHashing/RGBAImage.h"
+#include "core/Networking/ImageSourceDownloader.h"
 #include "core/Networking/URLSession.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -212,6 +215,51 @@ TEST_F(URLLoadingTest, IdleTimeout) {
                                                                      URLRequest::CachePolicy::useProtocolCachePolicy,
                                                                      0.3)); }),
               URLError::Code::timedOut);
+}
+
+} // namespace
+} // namespace quor
+
+namespace quor {
+namespace {
+
+// The downloader over its real transport (libcurl): the body streams into the image source; a body
+// over the size cap and an HTTP error fail the request.
+TEST_F(URLLoadingTest, ImageDownloaderOverTheRealTransport) {
+    std::vector<std::uint8_t> pixels(32 * 32 * 4, 77);
+    const Bytes png = *RGBAImage(32, 32, std::move(pixels)).encodedPNG();
+    LocalServer server({{"/image.png", LocalServer::ok(std::string(png.begin(), png.end()), "image/png")}});
+
+    struct Result {
+        std::shared_ptr<IncrementalImageSource> source;
+        std::optional<Bytes> bytes;
+        std::optional<URLResponse> response;
+        std::exception_ptr error;
+    };
+    auto load = [](ImageSourceDownloader& downloader, const std::string& url) {
+        auto promise = std::make_shared<std::promise<Result>>();
+        auto future = promise->get_future();
+        downloader.download(url, [promise](auto source, auto bytes, auto response, auto error) {
+            promise->set_value(Result{source, bytes, response, error});
+        });
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        return future.get();
+    };
+
+    ImageSourceDownloader downloader(nullptr, 1 << 20);
+    const Result loaded = load(downloader, server.url("/image.png"));
+    EXPECT_FALSE(loaded.error);
+    EXPECT_EQ(loaded.bytes, png);
+    EXPECT_EQ(loaded.response->statusCode, 200);
+    EXPECT_EQ(loaded.source->status(), IncrementalImageSource::complete);
+
+    const Result missing = load(downloader, server.url("/missing.png"));
+    EXPECT_TRUE(missing.error);
+    EXPECT_EQ(failureCode([&] { std::rethrow_exception(missing.error); }), URLError::Code::badServerResponse);
+
+    ImageSourceDownloader capped(nullptr, 64);
+    const Result tooBig = load(capped, server.url("/image.png"));
+    EXPECT_EQ(failureCode([&] { std::rethrow_exception(tooBig.error); }), URLError::Code::cannotWriteToFile);
 }
 
 } // namespace
