@@ -8,8 +8,15 @@ namespace quor::imaging {
 
 // Starts libvips (its operation cache off: catalog files are rewritten under us, so a cached result
 // could be stale; loaders marked untrusted refused, since every image is outside input) and Exiv2
-// (the XMP parser, and the BMFF reader that HEIC and CR3 files need). Throws quor::Error when libvips
-// cannot start.
+// (the XMP parser, serialised by one lock since its toolkit is not thread-safe by itself, and the
+// BMFF reader that HEIC and CR3 files need). The libraries' own warnings on standard error are
+// silenced: the image service reports a broken file in one line of the core logger instead.
+// Throws quor::Error when libvips cannot start.
 void initializeImagingLibraries();
+
+// The most memory LibRaw may take for one raw file, in megabytes (1024 unless set); a file that needs
+// more is refused.
+unsigned libRawMemoryLimitMB();
+void setLibRawMemoryLimitMB(unsigned megabytes);
 
 } // namespace quor::imaging
