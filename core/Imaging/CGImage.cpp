@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace quor {
 
@@ -120,11 +122,40 @@ CGImage::RotateError::RotateError() : Error("cgContextCreationFailed") {}
 
 namespace imaging {
 
+// A decoded image is pixels and their colour profile. The loader's metadata (EXIF with its
+// orientation, XMP, IPTC, frame counts) describes the file it came from, not the new image: a saver
+// would write it into every thumbnail, stale orientation included.
+void dropFileMetadata(VipsImage* image)
+{
+    gchar** fields = vips_image_get_fields(image);
+    for (gchar** field = fields; field && *field; ++field) {
+        const std::string_view name(*field);
+        static constexpr std::array<std::string_view, 11> prefixes{
+            "exif-", "xmp-", "iptc-", "orientation", "png-comment", "jpeg-", "gif-", "heif-", "n-pages",
+            "page-height", "photoshop-"};
+        for (std::string_view prefix : prefixes)
+            if (name.substr(0, prefix.size()) == prefix) {
+                vips_image_remove(image, *field);
+                break;
+            }
+        if (name == "delay" || name == "loop" || name == "interlaced" || name == "palette-bit-depth")
+            vips_image_remove(image, *field);
+    }
+    g_strfreev(fields);
+}
+
 std::optional<CGImage> materialize(VipsImage* image)
 {
     if (!image)
         return std::nullopt;
-    VipsImage* memory = vips_image_copy_memory(image);
+    VipsImage* copy = nullptr;
+    if (vips_copy(image, &copy, nullptr) != 0) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+    ImagePtr ownedCopy(copy);
+    dropFileMetadata(copy);
+    VipsImage* memory = vips_image_copy_memory(copy);
     if (!memory) {
         vips_error_clear();
         return std::nullopt;
