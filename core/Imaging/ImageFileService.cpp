@@ -4,6 +4,7 @@
 #include "core/Imaging/ImageMetadataReading.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "core/Imaging/ImagingLibraries.h"
+#include "core/Imaging/JpegHeader.h"
 #include "core/Imaging/VipsSupport.h"
 #include "core/Module/QuorCoreModule.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
@@ -273,6 +274,8 @@ struct Header {
     std::int64_t width = 0;
     std::int64_t height = 0;
     std::optional<RawInfo> raw;
+    // JPEG headers are read directly; libvips reads the others.
+    std::optional<JpegHeader> jpeg;
 };
 
 // libvips names its loaders by class: "VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", …
@@ -334,6 +337,21 @@ ImagePtr loadHeader(const Input& input, int page, const char** loaderName = null
 // open as raw; so do the files libvips has no loader for at all, when LibRaw takes them.
 std::optional<Header> probe(const Input& input, std::string& failure)
 {
+    // The segments before a JPEG's frame header (EXIF with maker notes and thumbnail, ICC profile)
+    // rarely pass 128 KB; when they do, libvips reads the header instead.
+    {
+        const Bytes start = head(input, 128 * 1024);
+        if (start.size() >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF)
+            if (auto jpeg = readJpegHeader(start)) {
+                Header header;
+                header.kind = Kind::jpeg;
+                header.typeIdentifier = typeIdentifierOf(Kind::jpeg, false);
+                header.width = jpeg->width;
+                header.height = jpeg->height;
+                header.jpeg = std::move(jpeg);
+                return header;
+            }
+    }
     const char* loader = nullptr;
     ImagePtr image = loadHeader(input, 0, &loader);
     Header header;
@@ -509,6 +527,31 @@ Dictionary gifDictionary(const Input& input, VipsImage* image, std::size_t index
     return gif;
 }
 
+void addJpegHeader(const JpegHeader& jpeg, Dictionary& properties)
+{
+    put(properties, kCGImagePropertyPixelWidth, static_cast<std::int64_t>(jpeg.width));
+    put(properties, kCGImagePropertyPixelHeight, static_cast<std::int64_t>(jpeg.height));
+    put(properties, kCGImagePropertyDepth, static_cast<std::int64_t>(jpeg.precision));
+    put(properties, kCGImagePropertyHasAlpha, false);
+    put(properties, kCGImagePropertyColorModel,
+        jpeg.components == 1   ? kCGImagePropertyColorModelGray
+        : jpeg.components == 4 ? kCGImagePropertyColorModelCMYK
+                               : kCGImagePropertyColorModelRGB);
+    if (auto name = profileDescription(jpeg.iccProfile))
+        put(properties, kCGImagePropertyProfileName, *name);
+    Dictionary jfif;
+    if (jpeg.jfif) {
+        put(jfif, kCGImagePropertyJFIFVersion,
+            PropertyValue::Array{static_cast<std::int64_t>(jpeg.jfif->major), static_cast<std::int64_t>(jpeg.jfif->minor / 10),
+                                 static_cast<std::int64_t>(jpeg.jfif->minor % 10)});
+        put(jfif, kCGImagePropertyJFIFDensityUnit, static_cast<std::int64_t>(jpeg.jfif->densityUnit));
+        put(jfif, kCGImagePropertyJFIFXDensity, static_cast<std::int64_t>(jpeg.jfif->xDensity));
+        put(jfif, kCGImagePropertyJFIFYDensity, static_cast<std::int64_t>(jpeg.jfif->yDensity));
+    }
+    put(jfif, kCGImagePropertyJFIFIsProgressive, jpeg.progressive);
+    putDictionary(properties, kCGImagePropertyJFIFDictionary, std::move(jfif));
+}
+
 struct Metadata {
     MetadataDictionaries dictionaries;
     bool read = false;
@@ -653,6 +696,10 @@ private:
             const std::int64_t orientation =
                 metadata.dictionaries.orientation.value_or(orientationOfFlip(_header.raw->flip));
             put(properties, kCGImagePropertyOrientation, orientation);
+        } else if (_header.jpeg) {
+            addJpegHeader(*_header.jpeg, properties);
+            if (metadata.dictionaries.orientation)
+                put(properties, kCGImagePropertyOrientation, *metadata.dictionaries.orientation);
         } else {
             ImagePtr image = loadHeader(_input, static_cast<int>(index));
             if (!image) {

@@ -3,7 +3,9 @@
 //    same files, and against "exiv2 -pa" run once per file;
 //  - 1024-pixel thumbnails of 24-megapixel JPEGs, written as JPEG files, against one
 //    "vipsthumbnail -s 1024" run over the same files.
-// Compare the items_per_second of the pairs. The files are made once in a temporary folder.
+// Compare the items_per_second of the pairs; for the threaded property reads, Google Benchmark reports
+// items per second per thread, while one iteration (its Time) covers all the files: the aggregate is
+// the file count divided by that time. The files are made once in a temporary folder.
 
 #include "core/Imaging/ImageSource.h"
 #include "core/Imaging/ImageUtilities.h"

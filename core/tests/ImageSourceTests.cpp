@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -333,7 +335,11 @@ TEST(ImageServiceCorpus, RealCameraFilesAndCorruptEXIFSamples)
 // The example program against exiftool, on the values both report.
 TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
 {
-    const std::vector<fs::path> files{fixtures.jpeg("compare.jpg", 6), fixtures.png("compare.png"),
+    const auto withProfile = fixtures.path("profile.jpg");
+    ASSERT_EQ(ImagingFixtures::run("vips icc_transform " + fixtures.jpeg("plain.jpg", 3).string() + " " +
+                                   withProfile.string() + " srgb"),
+              0);
+    const std::vector<fs::path> files{fixtures.jpeg("compare.jpg", 6), withProfile, fixtures.png("compare.png"),
                                       fixtures.tiff("compare.tif", 8), fixtures.gif("compare.gif"),
                                       fixtures.heic("compare.heic", 6), fixtures.dng("compare.dng", 6)};
     std::string arguments;
@@ -342,7 +348,7 @@ TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
     const auto ours = nlohmann::json::parse(output(std::string(QUOR_IMAGE_PROPERTIES_EXAMPLE) + arguments));
     const auto theirs = nlohmann::json::parse(output("exiftool -n -j" + arguments));
     ASSERT_EQ(theirs.size(), files.size());
-    int compared = 0;
+    int compared = 0, profiles = 0;
     for (const auto& reference : theirs) {
         const std::string name = reference["SourceFile"];
         SCOPED_TRACE(name);
@@ -361,6 +367,10 @@ TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
         }
         if (reference.contains("Orientation")) {
             EXPECT_EQ(entry["typed"]["orientation"], reference["Orientation"]);
+        }
+        if (reference.contains("ProfileDescription")) {
+            EXPECT_EQ(properties["ProfileName"], reference["ProfileDescription"]);
+            ++profiles;
         }
         if (reference.contains("ExposureTime")) {
             EXPECT_DOUBLE_EQ(properties["{Exif}"]["ExposureTime"].get<double>(), reference["ExposureTime"].get<double>());
@@ -392,5 +402,29 @@ TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
                 break;
             }
     }
-    EXPECT_EQ(compared, 5);
+    EXPECT_EQ(compared, 6);
+    EXPECT_GE(profiles, 1);
+}
+
+// Exiv2's XMP toolkit is shared by the whole process: sources read from many threads at once still
+// each get the whole dictionary.
+TEST_F(ImageService, PropertiesReadFromManyThreadsAtOnceAgree)
+{
+    const auto file = fixtures.jpeg("threads.jpg", 6);
+    const auto expected = ImageSource::make(file)->properties(0);
+    ASSERT_TRUE(expected);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                auto source = ImageSource::make(file);
+                auto properties = source ? source->properties(0) : std::nullopt;
+                if (!properties || properties->rawValue != expected->rawValue)
+                    ++mismatches;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
