@@ -577,6 +577,25 @@ std::optional<std::string> gifXMPPacket(const Input& input)
     return std::string(text.substr(start + marker.size(), close + 2 - start - marker.size()));
 }
 
+// Whether a JPEG's first segments hold an XMP packet (its APP1 names the XMP namespace).
+bool mayHoldXMP(const Input& input, Kind kind)
+{
+    if (kind != Kind::jpeg)
+        return true;
+    static constexpr std::string_view xmpNamespace = "http://ns.adobe.com/xap/1.0/";
+    const Bytes start = head(input, 128 * 1024);
+    const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
+    return text.find(xmpNamespace) != std::string_view::npos || start.size() == 128 * 1024;
+}
+
+void readMetadataOf(Exiv2::Image& image, const Input& input, Kind kind)
+{
+    std::unique_lock<std::recursive_mutex> xmp(xmpToolkitLock(), std::defer_lock);
+    if (mayHoldXMP(input, kind))
+        xmp.lock();
+    image.readMetadata();
+}
+
 Metadata readMetadata(const Input& input, Kind kind)
 {
     Metadata metadata;
@@ -584,11 +603,13 @@ Metadata readMetadata(const Input& input, Kind kind)
         auto image = openMetadata(input);
         if (!image)
             return metadata;
-        image->readMetadata();
+        readMetadataOf(*image, input, kind);
         if (kind == Kind::gif && image->xmpData().empty()) {
             Exiv2::XmpData xmp;
-            if (auto packet = gifXMPPacket(input))
+            if (auto packet = gifXMPPacket(input)) {
+                std::lock_guard lock(xmpToolkitLock());
                 Exiv2::XmpParser::decode(xmp, *packet);
+            }
             metadata.dictionaries = metadataDictionaries(image->exifData(), image->iptcData(), xmp);
         } else {
             metadata.dictionaries = metadataDictionaries(image->exifData(), image->iptcData(), image->xmpData());
@@ -806,7 +827,7 @@ private:
         auto image = openMetadata(_input);
         if (!image)
             return std::nullopt;
-        image->readMetadata();
+        readMetadataOf(*image, _input, _header.kind);
         Exiv2::PreviewManager previews(*image);
         Exiv2::PreviewPropertiesList list = previews.getPreviewProperties();
         if (list.empty())

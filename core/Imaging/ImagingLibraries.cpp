@@ -14,19 +14,12 @@ namespace {
 
 std::atomic<unsigned> rawMemoryLimit{1024};
 
-// Recursive: the toolkit may take the lock again from inside a locked call.
-std::recursive_mutex& xmpLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
-
 void lockXmp(void* /*data*/, bool lock)
 {
     if (lock)
-        xmpLock().lock();
+        xmpToolkitLock().lock();
     else
-        xmpLock().unlock();
+        xmpToolkitLock().unlock();
 }
 
 void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
@@ -49,6 +42,13 @@ void initializeImagingLibraries()
         Exiv2::enableBMFF(true);
 #endif
     });
+}
+
+// Recursive: the toolkit may take the lock again from inside a locked call.
+std::recursive_mutex& xmpToolkitLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 unsigned libRawMemoryLimitMB() { return rawMemoryLimit.load(); }
