@@ -110,16 +110,6 @@ std::optional<RawInfo> rawInfo(const Input& input)
                    raw->imgdata.idata.dng_version != 0};
 }
 
-// LibRaw's flip as an EXIF orientation: only the four turns exist there.
-std::int64_t orientationOfFlip(int flip)
-{
-    switch (flip) {
-    case 3: return 3;
-    case 5: return 8;
-    case 6: return 6;
-    default: return 1;
-    }
-}
 
 std::optional<CGImage> imageOfProcessed(libraw_processed_image_t* processed)
 {
@@ -715,7 +705,7 @@ private:
             put(properties, kCGImagePropertyColorModel, kCGImagePropertyColorModelRGB);
             put(properties, kCGImagePropertyHasAlpha, false);
             const std::int64_t orientation =
-                metadata.dictionaries.orientation.value_or(orientationOfFlip(_header.raw->flip));
+                metadata.dictionaries.orientation.value_or(exifOrientationOfLibRawFlip(_header.raw->flip));
             put(properties, kCGImagePropertyOrientation, orientation);
         } else if (_header.jpeg) {
             addJpegHeader(*_header.jpeg, properties);
@@ -1025,6 +1015,17 @@ std::shared_ptr<ImageSource> openImageData(const Bytes& data, const std::optiona
 std::shared_ptr<ImageSource> makeIncrementalImageSource(const std::optional<ImageSource::CreateOptions>&)
 {
     return std::make_shared<IncrementalImageSource>();
+}
+
+// Only the four turns exist among LibRaw's flips.
+std::int64_t exifOrientationOfLibRawFlip(int flip)
+{
+    switch (flip) {
+    case 3: return 3;
+    case 5: return 8;
+    case 6: return 6;
+    default: return 1;
+    }
 }
 
 std::optional<ImageProperties> readImageProperties(const Bytes& data, std::size_t index)

@@ -24,6 +24,9 @@ std::shared_ptr<ImageSource> openImageFile(const std::filesystem::path& path,
 std::shared_ptr<ImageSource> openImageData(const Bytes& data, const std::optional<ImageSource::CreateOptions>& options);
 std::shared_ptr<ImageSource> makeIncrementalImageSource(const std::optional<ImageSource::CreateOptions>& options);
 
+// LibRaw's `flip` as an EXIF orientation: 3 → 3 (half turn), 5 → 8, 6 → 6; anything else → 1.
+std::int64_t exifOrientationOfLibRawFlip(int flip);
+
 // The property dictionary of image `index` of bytes, as a source on them answers it (the entry the
 // fuzz target drives); nothing when the bytes are no image.
 std::optional<ImageProperties> readImageProperties(const Bytes& data, std::size_t index = 0);

@@ -428,3 +428,61 @@ TEST_F(ImageService, PropertiesReadFromManyThreadsAtOnceAgree)
         thread.join();
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+TEST(ImageServiceRaw, LibRawFlipsMapToTheFourTurnsOfEXIF)
+{
+    const std::vector<std::pair<int, std::int64_t>> cases{{0, 1}, {3, 3}, {5, 8}, {6, 6}, {1, 1}, {7, 1}, {-1, 1}};
+    for (const auto& [flip, orientation] : cases)
+        EXPECT_EQ(imaging::exifOrientationOfLibRawFlip(flip), orientation) << flip;
+}
+
+namespace {
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void chunk(Bytes& png, const char* type, const Bytes& data)
+{
+    const auto size = static_cast<std::uint32_t>(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(static_cast<std::uint8_t>(size >> shift));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    const std::uint32_t crc = crc32(typed.data(), typed.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.push_back(static_cast<std::uint8_t>(crc >> shift));
+}
+} // namespace
+
+// A small file that claims a huge picture: its header reads, its pixels are never decoded.
+TEST(ImageServiceLimits, PicturesAboveThePixelCapAreNeitherDecodedNorScaled)
+{
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const std::uint32_t edge = 40000; // 1.6 gigapixels
+    Bytes header;
+    for (int i = 0; i < 2; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(edge >> shift));
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk(png, "IEND", Bytes{});
+    auto source = ImageSource::make(png);
+    ASSERT_TRUE(source);
+    auto properties = source->properties(0);
+    ASSERT_TRUE(properties);
+    EXPECT_EQ(properties->pixelWidth(), 40000);
+    EXPECT_FALSE(source->cgImage(0));
+    ImageSource::ImageOptions options;
+    options.createThumbnailFromImageAlways = true;
+    options.thumbnailMaxPixelSize = 256;
+    EXPECT_FALSE(source->thumbnail(0, options));
+}
