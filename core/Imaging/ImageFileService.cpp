@@ -112,7 +112,8 @@ ImagePtr loadHeader(const Input& input, int page, const char** loaderName = null
 }
 
 // Files in a TIFF container whose pictures are raw sensor data (DNG and most camera raw formats)
-// open as raw; so do the files libvips has no loader for at all, when LibRaw takes them.
+// open as raw; so do the files libvips has no loader for at all, when LibRaw takes them. A plain
+// TIFF's header is read once more by LibRaw, which refuses it.
 std::optional<Header> probe(const Input& input, std::string& failure)
 {
     // The segments before a JPEG's frame header (EXIF with maker notes and thumbnail, ICC profile)
@@ -146,11 +147,15 @@ std::optional<Header> probe(const Input& input, std::string& failure)
                          vips_image_get_string(image.get(), "heif-compression", &compression) == 0 && compression &&
                          std::string_view(compression) == "av1";
         header.typeIdentifier = typeIdentifierOf(header.kind, av1);
+        // LibRaw refuses TIFFs that hold no sensor data, so what it takes is a raw file (a NEF or an
+        // ARW opens in libvips as the small preview of its first directory).
         if (header.kind == Kind::tiff) {
-            if (auto raw = rawInfo(input); raw && raw->isDNG) {
+            if (auto raw = rawInfo(input)) {
                 header.kind = Kind::raw;
-                header.typeIdentifier = "com.adobe.raw-image";
+                header.typeIdentifier = raw->isDNG ? "com.adobe.raw-image" : "public.camera-raw-image";
                 header.raw = raw;
+                header.width = raw->width;
+                header.height = raw->height;
                 header.pages = 1;
             }
         }
