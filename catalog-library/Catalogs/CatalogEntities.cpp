@@ -84,7 +84,7 @@ std::optional<double> MasterDefinition::resolvedPixelWidth() const
     std::optional<double> cached;
     if (const auto* withProperties = dynamic_cast<const HasMasterFileProperties*>(this)) {
         if (auto properties = withProperties->masterIOProperties())
-            cached = properties->pixelWidth;
+            cached = properties->pixelWidth();
     }
     return resolvedPixelDimension(pixelWidth(), cached, [this] { return imageFileSize().first; });
 }
@@ -94,7 +94,7 @@ std::optional<double> MasterDefinition::resolvedPixelHeight() const
     std::optional<double> cached;
     if (const auto* withProperties = dynamic_cast<const HasMasterFileProperties*>(this)) {
         if (auto properties = withProperties->masterIOProperties())
-            cached = properties->pixelHeight;
+            cached = properties->pixelHeight();
     }
     return resolvedPixelDimension(pixelHeight(), cached, [this] { return imageFileSize().second; });
 }

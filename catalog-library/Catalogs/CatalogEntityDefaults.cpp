@@ -98,8 +98,8 @@ std::optional<BestThumbnail> bestThumbnail(const std::optional<std::string>& min
         if (!source)
             continue;
         const auto properties = source->properties(0);
-        const double width = properties ? properties->pixelWidth.value_or(0) : 0;
-        const double height = properties ? properties->pixelHeight.value_or(0) : 0;
+        const double width = properties ? properties->pixelWidth().value_or(0) : 0;
+        const double height = properties ? properties->pixelHeight().value_or(0) : 0;
         const double longer = std::max(width, height);
         if (longer < minimumEdge)
             continue;
@@ -160,7 +160,7 @@ std::pair<std::optional<double>, std::optional<double>> imageFileSize(const std:
     auto properties = source->properties(0);
     if (!properties)
         return {};
-    return {properties->pixelWidth, properties->pixelHeight};
+    return {properties->pixelWidth(), properties->pixelHeight()};
 }
 
 std::optional<double> resolvedPixelDimension(std::optional<double> stored, std::optional<double> cachedFileProperty,

@@ -31,13 +31,13 @@ Rotation90 rotation90FromExifOrientation(std::optional<std::int64_t> orientation
 
 // The rotation of image 0 of an image source: its properties' orientation mapped as an EXIF code;
 // a source without properties gives no rotation. Works with any source whose `properties(index)`
-// answers an optional-like value holding an `orientation` (the core library's ImageSource).
+// answers an optional-like value with an `orientation()` (the core library's ImageSource).
 template <class ImageSourceLike>
 Rotation90 rotation90FromImageSource(const ImageSourceLike& source) {
     auto properties = source.properties(0);
     if (!properties)
         return Rotation90::noRotation;
-    return rotation90FromExifOrientation(properties->orientation);
+    return rotation90FromExifOrientation(properties->orientation());
 }
 
 // The rotation that undoes this one.

@@ -5,9 +5,26 @@
 #include <exiv2/exiv2.hpp>
 #include <vips/vips.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace quor::imaging {
+
+namespace {
+
+std::atomic<unsigned> rawMemoryLimit{1024};
+
+void lockXmp(void* /*data*/, bool lock)
+{
+    if (lock)
+        xmpToolkitLock().lock();
+    else
+        xmpToolkitLock().unlock();
+}
+
+void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
+} // namespace
 
 void initializeImagingLibraries()
 {
@@ -17,11 +34,25 @@ void initializeImagingLibraries()
             throw Error("libvips could not start: " + std::string(vips_error_buffer()));
         vips_cache_set_max(0);
         vips_block_untrusted_set(TRUE);
-        Exiv2::XmpParser::initialize();
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), silent,
+                          nullptr);
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        Exiv2::XmpParser::initialize(lockXmp, nullptr);
 #ifdef EXV_ENABLE_BMFF
         Exiv2::enableBMFF(true);
 #endif
     });
 }
+
+// Recursive: the toolkit may take the lock again from inside a locked call.
+std::recursive_mutex& xmpToolkitLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+unsigned libRawMemoryLimitMB() { return rawMemoryLimit.load(); }
+
+void setLibRawMemoryLimitMB(unsigned megabytes) { rawMemoryLimit.store(megabytes); }
 
 } // namespace quor::imaging

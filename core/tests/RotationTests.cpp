@@ -34,7 +34,8 @@ TEST(Rotation90, ExifOrientationsMapToTurnsAndIgnoreMirroring) {
 
 namespace {
 struct FakeProperties {
-    std::optional<std::int64_t> orientation;
+    std::int64_t code = 1;
+    std::int64_t orientation() const { return code; }
 };
 struct FakeImageSource {
     std::optional<FakeProperties> answer;
