@@ -330,12 +330,22 @@ TEST_F(Drivers, wrappersUseOnlyTheInputsTheirModelsHave)
     models.writeLinear("AA_LR_BlacksTuri", 0, ones("AA_LR_BlacksTuri"));
     models.writeLinear("AA_LR_GrayMixExposureTuri", 0, ones("AA_LR_GrayMixExposureTuri"));
     models.writeLinear("LU_LR_GrayMixContrastTuri", 0, ones("LU_LR_GrayMixContrastTuri"));
+    models.writeLinear("AA_CO_TristimulusXTuri", 0, ModelRoot::passThrough("AA_CO_TristimulusXTuri", "aa.make"));
+    models.writeLinear("LU_CO_TristimulusXTuri", 0, ones("LU_CO_TristimulusXTuri"));
     const auto locator = models.locator();
 
     const AA_LR_DynamicRangeMLModel dynamicRange(locator);
     EXPECT_EQ(dynamicRange.highlights(1, 2, 3, 4, 5, 6), 15);  // whites is no input
     EXPECT_EQ(dynamicRange.highlights(1, 2, 3, 4, 5, 600), 15);
     EXPECT_EQ(dynamicRange.blacks(1, 2, 3, 4, 5, 6), 21);
+
+    // The camera make reaches a tristimulus model as its raw value; the Luminar ones take no make.
+    const WhiteBalanceModelWrapper<AA_CO_Models> aaToCaptureOne(locator);
+    EXPECT_EQ(aaToCaptureOne.triX(CameraMake::Canon, 5000, 0, 0), 2);
+    EXPECT_EQ(aaToCaptureOne.triX(CameraMake::Unknown, 5000, 0, 0), -1);
+    EXPECT_EQ(aaToCaptureOne.temperature(5000, 0, 0), std::nullopt); // no such model for the pair
+    const WhiteBalanceModelWrapper<LU_CO_Models> luToCaptureOne(locator);
+    EXPECT_EQ(luToCaptureOne.triX(CameraMake::Ricoh, 5000, 3, 1), 5004);
 
     const AA_LR_ExposureGreyMLModel aperture(locator);
     EXPECT_EQ(aperture.exposure(1, 2, 3, 10, 20, 30, 40, 50, 0.5, 4), 10.5); // red, green, blue, exposure, contrast

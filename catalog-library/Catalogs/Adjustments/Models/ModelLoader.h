@@ -6,7 +6,8 @@
 // (shared()) is worked out once, on first use: the folder named by $QUOR_ML_MODELS_DIR when that is
 // set (for development), otherwise "Compiled ML models" in the catalog library's resource folder.
 // Tests make locators over a resource root of their own. A locator's first lookup surveys its folder
-// and logs one info line with how many of the loadable models it holds and where; a file that is
+// (files added later are not seen by that locator) and logs one info line with how many of the
+// loadable models it holds and where; a file that is
 // there but cannot be loaded is logged once per locator at error level, and the model counts as
 // absent.
 //
