@@ -117,7 +117,8 @@ void ComponentSelectorController::layoutRow() {
     _stack->layout()->activate();
     const QSize content = _stack->layout()->minimumSize();
     _stack->resize(content.width(), std::max(content.height(), _scrollView->viewport()->height()));
-    _stack->layout()->activate();
+    // A hidden row hears of its new size only when shown: place the items now.
+    _stack->layout()->setGeometry(_stack->rect());
     _stack->update();
 }
 

@@ -235,6 +235,9 @@ void ImageMorphingView::paintEvent(QPaintEvent* event) {
         setProgress(doubleValue());
     }
     _oldDirtyRect = dirty;
+    if (_fromLayer.value("frame").toRectF() != imageRect() || _progressionLayer->frame() != ringRect()) {
+        layoutLayers(); // a hidden widget hears of its new size only when shown
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     paintPicture(painter, _fromLayer, *_maskToLayer);

@@ -201,6 +201,10 @@ void TeardownSpinnerView::resizeEvent(QResizeEvent* event) {
 }
 
 void TeardownSpinnerView::paintEvent(QPaintEvent*) {
+    if (_spinner->frame() != QRectF(0, 0, width(), height())) {
+        _spinner->setFrame(QRectF(0, 0, width(), height())); // a hidden widget hears of its size only when shown
+        placeCaption();
+    }
     QPainter painter(this);
     _spinner->paint(painter);
 }
