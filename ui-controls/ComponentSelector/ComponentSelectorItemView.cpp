@@ -41,10 +41,15 @@ QImage blurredCoverage(const QImage& picture, const QSize& size, double radius, 
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(canvas.rect(), color);
     }
+    // Two rounds of shrinking and growing again spread the edges over about the radius.
     const int factor = std::max(2, int(radius / 2));
-    const QImage small = canvas.scaled(std::max(1, canvas.width() / factor), std::max(1, canvas.height() / factor),
-                                       Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return small.scaled(canvas.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage soft = canvas;
+    for (int round = 0; round < 2; ++round) {
+        const QImage small = soft.scaled(std::max(1, canvas.width() / factor), std::max(1, canvas.height() / factor),
+                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        soft = small.scaled(canvas.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return soft;
 }
 
 } // namespace
