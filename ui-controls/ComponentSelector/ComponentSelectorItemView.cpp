@@ -87,6 +87,7 @@ ComponentSelectorItemView::ComponentSelectorItemView(const ContentData& content,
     _subLabel->setGeometry(0, pictureBottom + 10 + 17 + 2, itemWidth, 14);
     const QSize natural(int(itemWidth + settings.kOffsetY), int(itemHeight + settings.kOffsetY));
     setFixedSize(natural);
+    updateTrackingAreas();
 }
 
 ComponentSelectorItemView::~ComponentSelectorItemView() = default;
@@ -413,6 +414,19 @@ void ComponentSelectorItemView::releaseAt(QPointF position) {
     if (self && selectionDelegate) {
         selectionDelegate->itemWasClicked(this);
     }
+}
+
+void ComponentSelectorItemView::updateTrackingAreas() {
+    if (!_trackingAreas) {
+        _trackingAreas = new TrackingAreas(this);
+    }
+    _trackingAreas->removeAll();
+    _trackingAreas->add(QRectF(rect()));
+}
+
+void ComponentSelectorItemView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateTrackingAreas();
 }
 
 void ComponentSelectorItemView::mousePressEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 // "shadowOpacity", "shadowColor".
 
 #include "ui-controls/ComponentSelector/ComponentSelectorTypes.h"
+#include "ui-controls/Foundation/TrackingAreas.h"
 #include "ui-controls/Foundation/WeakDelegate.h"
 #include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
 
@@ -69,6 +70,9 @@ public:
     void animateAppearance(bool scrollIntoView);
     void shiftImage(double by);
     void reportSelectionIfSelected();
+    // One area over the item's bounds, made anew at every size (the item handles no crossing).
+    void updateTrackingAreas();
+    const TrackingAreas* trackingAreas() const { return _trackingAreas; }
 
     // The picture's rectangle now, in the item's coordinates (it may reach outside the item).
     QRectF pictureRect() const;
@@ -94,6 +98,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void animateShadow(double duration, const TimingFunction& timing, const QSizeF& to, std::function<void()> done);
@@ -106,6 +111,7 @@ private:
     QLabel* _mainLabel = nullptr;
     QLabel* _subLabel = nullptr;
     std::optional<ContentData> _contentData;
+    TrackingAreas* _trackingAreas = nullptr;
     double _alpha = 1;
     mutable QImage _shadowCache;
     mutable qint64 _shadowKey = 0;
