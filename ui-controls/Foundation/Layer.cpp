@@ -1,6 +1,7 @@
 #include "ui-controls/Foundation/Layer.h"
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -31,7 +32,7 @@ std::optional<QVariant> evaluate(const Animation& animation, const QString& key,
                                  const QVariant& underlying, bool insideGroup,
                                  const std::function<QVariant(double, double)>& atProgress) {
     const double begin = animation.beginTime.value_or(0);
-    const double end = begin + std::max(0.0, animation.duration);
+    const double end = begin + animation.activeDuration();
     const bool holdsBefore = animation.fillMode == FillMode::backwards || animation.fillMode == FillMode::both;
     const bool holdsAfter = animation.fillMode == FillMode::forwards || animation.fillMode == FillMode::both;
     (void)key;
@@ -46,10 +47,27 @@ std::optional<QVariant> evaluate(const Animation& animation, const QString& key,
         if ((animation.removedOnCompletion && !insideGroup) || !holdsAfter) {
             return std::nullopt;
         }
-        return atProgress(1, end - begin);
+        // A run that ends on a backwards half ends where it began.
+        const double cycles = animation.repeatCount > 0 ? animation.repeatCount : 1;
+        double last = 1;
+        if (animation.autoreverses) {
+            const double half = std::fmod(cycles * 2, 2.0);
+            last = half == 0 ? 0 : half;
+        } else if (std::fmod(cycles, 1.0) != 0) {
+            last = std::fmod(cycles, 1.0);
+        }
+        return atProgress(animation.timingFunction.evaluate(last), end - begin);
     }
-    const double linear = animation.duration > 0 ? (time - begin) / animation.duration : 1;
-    return atProgress(animation.timingFunction.evaluate(linear), time - begin);
+    const double span = std::max(0.0, animation.duration);
+    double local = time - begin;
+    if (span > 0) {
+        local = std::fmod(local, animation.cycleDuration());
+        if (animation.autoreverses && local > span) {
+            local = 2 * span - local;
+        }
+    }
+    const double linear = span > 0 ? local / span : 1;
+    return atProgress(animation.timingFunction.evaluate(linear), local);
 }
 
 } // namespace
@@ -64,6 +82,21 @@ QVariant interpolate(const QVariant& from, const QVariant& to, double p) {
     }
     if (!from.isValid() || !to.isValid()) {
         return p < 0.5 ? from : to;
+    }
+    if (type == QMetaType::fromType<QPainterPath>().id()) {
+        const auto a = from.value<QPainterPath>(), b = to.value<QPainterPath>();
+        if (a.elementCount() != b.elementCount()) {
+            return p < 0.5 ? from : to;
+        }
+        QPainterPath path = a;
+        for (int i = 0; i < a.elementCount(); ++i) {
+            const auto ea = a.elementAt(i), eb = b.elementAt(i);
+            if (ea.type != eb.type) {
+                return p < 0.5 ? from : to;
+            }
+            path.setElementPositionAt(i, mix(ea.x, eb.x, p), mix(ea.y, eb.y, p));
+        }
+        return QVariant::fromValue(path);
     }
     switch (type) {
     case QMetaType::Double:

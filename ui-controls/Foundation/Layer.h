@@ -12,8 +12,9 @@
 //     durations are relative to the group's).
 // Each has a begin time (absent: the clock's time when it is added), a duration, a timing function
 // (linear unless set), a fill mode and `removedOnCompletion`. Values interpolate when they are
-// numbers, colours (per channel, alpha included), points, sizes or rectangles; other values jump at
-// the half-way point.
+// numbers, colours (per channel, alpha included), points, sizes, rectangles or paths of the same
+// elements (point by point); other values jump at the half-way point. An animation may repeat
+// (`repeatCount`, infinity for ever) and play each cycle forwards then backwards (`autoreverses`).
 //
 // Adding an animation under a key replaces the one already under that key (it keeps its place only
 // if it is the same key; the new one goes last). Animations apply in the order they were added, a
@@ -30,6 +31,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,8 +60,15 @@ public:
     TimingFunction timingFunction = TimingFunction::linear();
     FillMode fillMode = FillMode::removed;
     bool removedOnCompletion = true;
+    // Each cycle plays forwards and then backwards (a cycle lasts twice the duration).
+    bool autoreverses = false;
+    // How many cycles play (fractions allowed); 0 plays one; infinity plays for ever.
+    double repeatCount = 0;
 
-    double endTime() const { return beginTime.value_or(0) + duration; }
+    // The length of one cycle and of the whole run (infinite when repeating for ever).
+    double cycleDuration() const { return std::max(0.0, duration) * (autoreverses ? 2 : 1); }
+    double activeDuration() const { return cycleDuration() * (repeatCount > 0 ? repeatCount : 1); }
+    double endTime() const { return beginTime.value_or(0) + activeDuration(); }
 
     // Whether the animation changes `key`.
     virtual bool animates(const QString& key) const = 0;

@@ -7,12 +7,18 @@
 
 #include "ui-controls/Accordion/ButtonBarAccordion.h"
 #include "ui-controls/AboutDialog/AboutWindowViewController.h"
+#include "ui-controls/ArrowToClose/ArrowToClose.h"
+#include "ui-controls/ComponentSelector/ComponentSelectorController.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/FlatPopUpButton/FlatPopUpButtonCell.h"
 #include "ui-controls/Foundation/UIKitResources.h"
 #include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
 #include "ui-controls/ImageHelpers/ImageUtils.h"
 #include "ui-controls/Label/NSLabel.h"
+#include "ui-controls/ProgressBars/ImageMorphingView.h"
+#include "ui-controls/Spinners/BarGaugeSpinnerSceneView.h"
+#include "ui-controls/Spinners/SpinnerSceneView.h"
+#include "ui-controls/Spinners/TeardownSpinner.h"
 #include "ui-controls/StackView/QuorStackView.h"
 #include "ui-controls/Step/Step.h"
 
@@ -112,6 +118,53 @@ public:
     void didAddButton(int) override {}
 };
 
+// A volume picture for the selector: a rounded drive with a coloured label.
+QImage volumeIcon(QColor colour, int kind) {
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient body(0, 40, 0, 220);
+    body.setColorAt(0, QColor(225, 225, 230));
+    body.setColorAt(1, QColor(150, 150, 160));
+    p.setBrush(body);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(28, 70, 200, 120), 22, 22);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(48, 95, 100, 30 + 10 * kind), 8, 8);
+    p.setBrush(QColor(80, 230, 120));
+    p.drawEllipse(QPointF(200, 165), 7, 7);
+    return image;
+}
+
+// A catalog picture for the morphing view.
+QImage catalogIcon(QColor colour, bool grid) {
+    QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(10, 10, 180, 180), 30, 30);
+    p.setBrush(QColor(255, 255, 255, 200));
+    for (int i = 0; i < (grid ? 4 : 3); ++i) {
+        if (grid) {
+            p.drawRoundedRect(QRectF(40 + (i % 2) * 65, 40 + (i / 2) * 65, 55, 55), 8, 8);
+        } else {
+            p.drawRoundedRect(QRectF(40, 45 + i * 40, 120, 25), 6, 6);
+        }
+    }
+    return image;
+}
+
+class SelectorClient : public QObject, public ComponentSelectorDelegate {
+public:
+    void selectionDidChange(const std::vector<ContentData>&) override {}
+    bool shouldChangeSelection(ComponentSelectorItemView*, bool) override { return true; }
+    void scrollToNextComponent() override {}
+    void scrollToPreviousComponent() override {}
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -138,7 +191,9 @@ int main(int argc, char** argv) {
     dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
     dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
     window.setPalette(dark);
-    auto* columns = new QHBoxLayout(&window);
+    auto* page = new QVBoxLayout(&window);
+    auto* columns = new QHBoxLayout;
+    page->addLayout(columns, 3);
     auto* left = new QVBoxLayout;
     columns->addLayout(left, 3);
 
@@ -234,9 +289,77 @@ int main(int argc, char** argv) {
     aboutLayout->addWidget(about, 0, 0);
     columns->addWidget(aboutHost, 2);
 
-    window.resize(1200, 580);
+    // The second half: the volume selector and the progress and waiting controls.
+    page->addWidget(caption("Component selector: five volumes, the third selected", &window));
+    SelectorClient selectorClient;
+    // A lighter ground, so that the tiles' shadows show.
+    auto* selectorGround = new QWidget(&window);
+    selectorGround->setAutoFillBackground(true);
+    QPalette ground = selectorGround->palette();
+    ground.setColor(QPalette::Window, QColor(72, 74, 80));
+    selectorGround->setPalette(ground);
+    auto* groundLayout = new QGridLayout(selectorGround);
+    groundLayout->setContentsMargins(0, 0, 0, 0);
+    auto* selector = new ComponentSelectorController(selectorGround);
+    groundLayout->addWidget(selector, 0, 0);
+    selector->setMinimumHeight(260);
+    selector->resize(1180, 260);
+    selector->delegate = &selectorClient;
+    selector->loadViewIfNeeded();
+    const QColor labels[] = {QColor(70, 140, 230), QColor(230, 120, 60), QColor(120, 200, 90), QColor(200, 90, 180),
+                             QColor(230, 200, 70)};
+    const char* names[] = {"Macintosh HD", "Photos 2023", "Archive", "Travel SSD", "Backup"};
+    const char* sizes[] = {"512 GB", "2 TB", "4 TB", "1 TB", "8 TB"};
+    for (int i = 0; i < 5; ++i) {
+        selector->appendComponent(
+            ContentData{volumeIcon(labels[i], i % 3), names[i], sizes[i], QString("volume-%1").arg(i), i}, false);
+    }
+    page->addWidget(selectorGround, 2);
+
+    page->addWidget(caption("Image morphing (0.6, wiping), teardown spinner, bar gauge, ring spinner, arrow-to-close "
+                            "half-way",
+                            &window));
+    auto* progress = new QHBoxLayout;
+    auto* morph = new ImageMorphingView(QRect(0, 0, 170, 170), &window);
+    morph->setFixedSize(170, 170);
+    morph->setIconMorphingImageFrom(catalogIcon(QColor(200, 110, 50), false));
+    morph->setIconMorphingImageTo(catalogIcon(QColor(50, 120, 210), true));
+    morph->setCircularProgressBarInnerTrackColor(QColor(90, 190, 255));
+    morph->setCircularProgressBarOuterTrackColor(QColor(110, 110, 110));
+    morph->setCircularProgressBarLineWidth(8);
+    progress->addWidget(morph);
+    auto* teardown = new TeardownSpinnerView(QRect(0, 0, 170, 170), &window);
+    teardown->setFixedSize(170, 170);
+    teardown->setAnimateOpacity(false);
+    teardown->setStrokeColor(QColor(70, 160, 255));
+    teardown->setStrokeWidth(5);
+    teardown->setCaption("Waiting");
+    teardown->setCaptionSize(18);
+    teardown->setCaptionColor(Qt::white);
+    progress->addWidget(teardown);
+    auto* gauge = new BarGaugeSpinnerSceneView(QRect(0, 0, 300, 300), &window);
+    gauge->setFixedSize(300, 300);
+    progress->addWidget(gauge);
+    auto* rings = new SpinnerSceneView(QRect(0, 0, 170, 170), &window);
+    rings->setFixedSize(170, 170);
+    progress->addWidget(rings);
+    auto* arrow = new ArrowToClose(QRect(0, 0, 80, 60), &window);
+    arrow->setFixedSize(80, 60);
+    progress->addWidget(arrow);
+    progress->addStretch(1);
+    page->addLayout(progress, 2);
+
+    window.resize(1200, 1200);
     window.show();
 
+    rings->startAnimating();
+    QTimer::singleShot(1300, [&] { teardown->setSpeed(2); }); // a fresh ring, caught mid-cycle
+    QTimer::singleShot(1500, [&] { gauge->startAnimating(); });
+    morph->setDoubleValue(0.2);
+    QTimer::singleShot(600, [&] { selector->selectComponent(2); });
+    QTimer::singleShot(900, [&] { morph->setDoubleValue(0.6); });
+    QTimer::singleShot(1500, [&] { arrow->animateShape(true); }); // 0.3 s: then a click morphs back in 1 s
+    QTimer::singleShot(2000, [&] { arrow->tap(QPointF(40, 30)); arrow->tap(QPointF(40, 30)); });
     QTimer::singleShot(100, [&] {
         accordion->toggleCollapse(accordion->button(10));
         auto* info = accordion->button(30);

@@ -5,12 +5,15 @@
 #include "ui-controls/Foundation/UIKitResources.h"
 #include "ui-controls/tests/TestSupport.h"
 
+#include <QPainterPath>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 namespace quor::uikit {
 namespace {
@@ -135,6 +138,61 @@ TEST(LayerTest, KeyframesAndGroupsShareTheirTimeLine) {
     layer.addAnimation(group, "group");
     EXPECT_DOUBLE_EQ(layer.presentationValue("z", 11).toDouble(), -1); // before the child starts
     EXPECT_DOUBLE_EQ(layer.presentationValue("z", 13).toDouble(), 0.5);
+}
+
+TEST(LayerTest, RepeatsAndReversalsFoldTheTimeLine) {
+    ManualClockScope scope;
+    struct Case {
+        bool autoreverses;
+        double repeatCount;
+        double time;
+        std::optional<double> expected; // nullopt: over, the model value shows
+    };
+    const Case cases[] = {
+        {false, 0, 0.25, 0.25},   {false, 2, 1.25, 0.25}, {false, 2, 2.5, std::nullopt},
+        {true, 0, 1.25, 0.75},    {true, 0, 2.5, std::nullopt}, {true, 1.5, 2.5, 0.5},
+        {true, std::numeric_limits<double>::infinity(), 1001.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.autoreverses << " " << c.repeatCount << " at " << c.time);
+        Layer layer;
+        layer.setValue("x", -1.0);
+        BasicAnimation animation("x");
+        animation.fromValue = 0.0;
+        animation.toValue = 1.0;
+        animation.duration = 1;
+        animation.beginTime = 0;
+        animation.autoreverses = c.autoreverses;
+        animation.repeatCount = c.repeatCount;
+        layer.addAnimation(animation, "x");
+        EXPECT_NEAR(layer.presentationValue("x", c.time).toDouble(), c.expected.value_or(-1.0), 1e-9);
+    }
+    // Kept after the end, a run ends where its last half ends: forwards 1, backwards 0.
+    Layer kept;
+    BasicAnimation held("x");
+    held.fromValue = 0.0;
+    held.toValue = 1.0;
+    held.duration = 1;
+    held.beginTime = 0;
+    held.fillMode = FillMode::forwards;
+    held.removedOnCompletion = false;
+    held.autoreverses = true;
+    kept.addAnimation(held, "x");
+    EXPECT_DOUBLE_EQ(kept.presentationValue("x", 5).toDouble(), 0);
+}
+
+TEST(LayerTest, PathsOfTheSameElementsInterpolatePointByPoint) {
+    QPainterPath a, b, other;
+    a.moveTo(0, 0);
+    a.lineTo(10, 0);
+    b.moveTo(0, 10);
+    b.lineTo(20, 10);
+    other.addEllipse(QRectF(0, 0, 5, 5));
+    const auto mid = interpolate(QVariant::fromValue(a), QVariant::fromValue(b), 0.5).value<QPainterPath>();
+    EXPECT_EQ(QPointF(mid.elementAt(1)), QPointF(15, 5));
+    // Different shapes switch half-way.
+    EXPECT_EQ(interpolate(QVariant::fromValue(a), QVariant::fromValue(other), 0.4).value<QPainterPath>(), a);
+    EXPECT_EQ(interpolate(QVariant::fromValue(a), QVariant::fromValue(other), 0.6).value<QPainterPath>(), other);
 }
 
 TEST(LayerTest, ColorAnimationKeepsItsLastFrameAndSkipsTheCurrentColor) {

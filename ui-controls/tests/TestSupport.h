@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quor::uikit::testing {
@@ -45,6 +46,51 @@ inline QImage halfOpaqueImage(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size / 2; ++x) image.setPixelColor(x, y, Qt::red);
     return image;
+}
+
+} // namespace quor::uikit::testing
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quor::uikit::testing {
+
+// Compares `image` with the golden picture `name` in tests/data: a pixel differs when one of its
+// channels is off by more than `channelTolerance`; at most `fraction` of the pixels may differ.
+// With QUOR_UPDATE_GOLDENS=1 in the environment the golden is written instead.
+inline ::testing::AssertionResult matchesGolden(const QImage& image, const QString& name,
+                                                int channelTolerance = 40, double fraction = 0.01) {
+    const QString path = QStringLiteral(QUOR_TEST_DATA_DIR "/") + name;
+    if (qEnvironmentVariableIntValue("QUOR_UPDATE_GOLDENS") == 1) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        image.save(path, "PNG");
+    }
+    QImage golden(path);
+    if (golden.isNull()) {
+        return ::testing::AssertionFailure() << "no golden image " << path.toStdString();
+    }
+    const QImage actual = image.convertToFormat(QImage::Format_ARGB32);
+    golden = golden.convertToFormat(QImage::Format_ARGB32);
+    if (actual.size() != golden.size()) {
+        return ::testing::AssertionFailure() << "size differs from " << name.toStdString();
+    }
+    qint64 differing = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        for (int x = 0; x < actual.width(); ++x) {
+            const QRgb a = actual.pixel(x, y), b = golden.pixel(x, y);
+            const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                    std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            if (d > channelTolerance) {
+                ++differing;
+            }
+        }
+    }
+    const double share = double(differing) / double(actual.width() * actual.height());
+    if (share > fraction) {
+        actual.save(QStringLiteral("%1/%2.actual.png").arg(QDir::tempPath(), QFileInfo(name).baseName()));
+        return ::testing::AssertionFailure() << share * 100 << "% of the pixels differ from " << name.toStdString();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 } // namespace quor::uikit::testing
