@@ -255,13 +255,30 @@ TEST_F(LightroomValues, PhotoMetadataKeepsItsSnapshotWhileTheStoreIsReloadedConc
     EXPECT_EQ(metadata.creator(), "AgInternedIptcCreator one");
 }
 
+TEST(LightroomPhotoMetadata, InternedIndexOrdersOutOfOrderIdsAndKeepsTheLaterOfTwo) {
+    LightroomInternedIndex index;
+    index.add(9, "nine");
+    index.add(2, "two");
+    index.add(9, "nine again");
+    index.add(-4, "");
+    index.finish();
+    EXPECT_EQ(index.size(), 3u);
+    EXPECT_EQ(index.value(9), "nine again");
+    EXPECT_EQ(index.value(2), "two");
+    EXPECT_EQ(index.value(-4), "");
+    EXPECT_FALSE(index.value(3));
+    std::vector<std::int64_t> ids;
+    index.forEach([&](std::int64_t id, std::string_view) { ids.push_back(id); });
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{-4, 2, 9}));
+}
+
 TEST(LightroomPhotoMetadata, IPTCMergeFillsOnlyAbsentFieldsAndAlwaysTakesKeywordsAndFaces) {
     LightroomMetadataValues values;
     auto city = std::make_shared<LightroomMetadataValues::Interned>();
-    (*city)[5] = BaseIPTC{5, "Vaasa"};
+    city->add(5, "Vaasa");
     values._lrIPTCCity = city;
     auto creator = std::make_shared<LightroomMetadataValues::Interned>();
-    (*creator)[7] = BaseIPTC{7, "Maxime Mouchet"};
+    creator->add(7, "Maxime Mouchet");
     values._lrIPTCCreator = creator;
     auto helper = std::make_shared<LightroomCatalogMetadataValuesHelper>();
     helper->publish(values);

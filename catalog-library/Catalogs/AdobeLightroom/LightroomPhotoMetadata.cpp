@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,40 @@
 #include <sstream>
 
 namespace quor {
+
+// MARK: LightroomInternedIndex
+
+std::optional<std::string_view> LightroomInternedIndex::value(std::int64_t id) const {
+    const auto found = std::lower_bound(_entries.begin(), _entries.end(), id,
+                                        [](const Entry& entry, std::int64_t key) { return entry.id < key; });
+    if (found == _entries.end() || found->id != id)
+        return std::nullopt;
+    return std::string_view(_text).substr(found->offset, found->length);
+}
+
+void LightroomInternedIndex::add(std::int64_t id, std::string_view value) {
+    if (!_entries.empty() && id <= _entries.back().id)
+        _ordered = false;
+    _entries.push_back(Entry{id, _text.size(), value.size()});
+    _text.append(value);
+}
+
+void LightroomInternedIndex::finish() {
+    if (_ordered)
+        return;
+    // Stable, so that of two entries with one id the later stays last and wins.
+    std::stable_sort(_entries.begin(), _entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::vector<Entry> unique;
+    unique.reserve(_entries.size());
+    for (const auto& entry : _entries) {
+        if (!unique.empty() && unique.back().id == entry.id)
+            unique.back() = entry;
+        else
+            unique.push_back(entry);
+    }
+    _entries = std::move(unique);
+    _ordered = true;
+}
 
 // MARK: LightroomMetadataValues
 
@@ -33,10 +68,9 @@ std::optional<std::string> LightroomMetadataValues::lookup(const Interned& map,
                                                            const std::optional<std::int64_t>& reference) {
     if (!reference)
         return std::nullopt;
-    const auto found = map.find(*reference);
-    if (found == map.end())
-        return std::nullopt;
-    return found->second.value;
+    if (auto text = map.value(*reference))
+        return std::string(*text);
+    return std::nullopt;
 }
 
 std::vector<std::string> LightroomMetadataValues::folderPaths() const {
@@ -80,16 +114,26 @@ LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIn
     const std::string typeName = "QuorCatalogKit." + std::string(T::databaseTableName);
     LightroomMetadataValues::Interned index;
     try {
-        database.forEachRow(selectAllSQL<T>(), {}, [&](const Row& row) {
+        // The hot path of a load: the statement is read directly, by column indexes resolved once,
+        // so that a value goes from SQLite's buffer into the index without a string of its own.
+        const auto statement = database.makeStatement(selectAllSQL<T>());
+        const int idColumn = statement->columnIndex(BaseIPTC::Columns::id_local).value();
+        const int valueColumn = statement->columnIndex(BaseIPTC::Columns::value).value();
+        sqlite3_stmt* handle = statement->handle();
+        statement->forEachRow({}, [&](const Row& row) {
             // A value that was never set does not make the whole table unreadable.
-            if (row.isNull(BaseIPTC::Columns::value))
+            if (sqlite3_column_type(handle, valueColumn) == SQLITE_NULL)
                 return;
-            T record = T::fromRow(row);
-            const std::int64_t key = record.id_local;
-            index.insert_or_assign(key, BaseIPTC(std::move(record)));
+            const std::int64_t id = sqlite3_column_type(handle, idColumn) == SQLITE_INTEGER
+                                        ? sqlite3_column_int64(handle, idColumn)
+                                        : lightroom_decoding::required<std::int64_t>(row, BaseIPTC::Columns::id_local);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, valueColumn));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle, valueColumn));
+            index.add(id, std::string_view(text ? text : "", size));
         });
+        index.finish();
     } catch (const std::exception& error) {
-        index.clear();
+        index = LightroomMetadataValues::Interned();
         QUOR_CATALOG_LOG(LogLevel::error, "createIndex(_:)", "Failed to built the index of {} because of error: {}",
                          typeName, error.what());
     }

@@ -38,12 +38,44 @@ namespace quor {
 class DatabasePool;
 class DatabaseQueue;
 
+// The texts of one interned table by id_local: the `value` of every row, kept in one buffer with a
+// sorted list of ids (a catalog holds up to millions of them; this keeps a load close to the cost of
+// reading the rows). Built once with add() and finish(), then only read.
+class LightroomInternedIndex {
+public:
+    std::size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    // The text under that id; nothing when there is none. The view lives as long as the index.
+    std::optional<std::string_view> value(std::int64_t id) const;
+    // Calls body(id, value) for every entry, by ascending id.
+    template <class F>
+    void forEach(F&& body) const {
+        for (const auto& entry : _entries)
+            body(entry.id, std::string_view(_text).substr(entry.offset, entry.length));
+    }
+
+    // Adds an entry; a later entry with the same id replaces the earlier one.
+    void add(std::int64_t id, std::string_view value);
+    // Orders the entries after adds that came out of order. Needed before the first look-up.
+    void finish();
+
+private:
+    struct Entry {
+        std::int64_t id;
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::vector<Entry> _entries;
+    std::string _text;
+    bool _ordered = true;
+};
+
 // One published state of the store: twelve maps keyed by id_local. The maps are shared between
 // snapshots that did not reload them, and never change once published.
 struct LightroomMetadataValues {
     using RootFolders = std::unordered_map<std::int64_t, AgLibraryRootFolder>;
     using Folders = std::unordered_map<std::int64_t, AgLibraryFolder>;
-    using Interned = std::unordered_map<std::int64_t, BaseIPTC>;
+    using Interned = LightroomInternedIndex;
 
     std::shared_ptr<const RootFolders> _lrRootFolder;
     std::shared_ptr<const Folders> _lrFolders;
