@@ -231,10 +231,20 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> captio
                                                const std::optional<Bytes>& xmp,
                                                std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
                                                std::optional<std::int64_t> rating)
+    : LightroomPhotoMetadata(std::move(caption), std::move(copyright), std::move(exifData), std::move(iptcData), xmp,
+                             helper, rating, helper ? helper->values() : nullptr) {}
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                                               std::optional<AgHarvestedExifMetadata> exifData,
+                                               std::optional<AgHarvestedIptcMetadata> iptcData,
+                                               const std::optional<Bytes>& xmp,
+                                               std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
+                                               std::optional<std::int64_t> rating,
+                                               std::shared_ptr<const LightroomMetadataValues> values)
     : _exifData(std::move(exifData)), _iptcData(std::move(iptcData)), _caption(std::move(caption)),
-      _creator(creatorOf(_iptcData, helper ? helper->values() : nullptr)), _copyright(std::move(copyright)),
-      _rating(rating), _xmp(xmp ? std::optional<Bytes>(meta_utilities::xmpData(*xmp)) : std::nullopt),
-      _helper(std::move(helper)), _values(_helper ? _helper->values() : nullptr) {}
+      _creator(creatorOf(_iptcData, values)), _copyright(std::move(copyright)), _rating(rating),
+      _xmp(xmp ? std::optional<Bytes>(meta_utilities::xmpData(*xmp)) : std::nullopt), _helper(std::move(helper)),
+      _values(std::move(values)) {}
 
 std::string LightroomPhotoMetadata::description() const {
     return fmt::format("📸 Adobe Lightroom Metadata (Caption: {}), Creator: {}, Copyright: {}, Rating: {}",

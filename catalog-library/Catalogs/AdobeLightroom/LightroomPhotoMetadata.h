@@ -154,6 +154,15 @@ public:
                            std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
                            std::optional<std::int64_t> rating);
 
+private:
+    // Every look-up of one photo metadata, the creator's included, sees the same snapshot.
+    LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
+                           std::optional<AgHarvestedExifMetadata> exifData,
+                           std::optional<AgHarvestedIptcMetadata> iptcData, const std::optional<Bytes>& xmp,
+                           std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
+                           std::optional<std::int64_t> rating, std::shared_ptr<const LightroomMetadataValues> values);
+
+public:
     const std::optional<AgHarvestedExifMetadata> _exifData;
     const std::optional<AgHarvestedIptcMetadata> _iptcData;
     const std::optional<std::string> _caption;
