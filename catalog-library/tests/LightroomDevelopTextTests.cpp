@@ -116,13 +116,16 @@ TEST(LightroomDevelopText, theParserAgreesWithTheReplacementSteps)
     texts.emplace_back("lists of tables", text("RedEyeInfo = { { pupilSize = 0.25,\nx = 1 },\n{ pupilSize = 0.5 } },\n"
                                                "RetouchInfo = { { spotType = \"heal\" } },\n" +
                                                requiredEntries));
+    // An empty table is a list under a name, a keyed table elsewhere; numbered keys keep their brackets.
+    texts.emplace_back("empty tables and numbered keys",
+                       text("RedEyeInfo = { {  } },\nT = { [1] = 1,\n[4] = {  } },\nRetouchInfo = {  },\n" + requiredEntries));
     texts.emplace_back("a grouped look", text("Look = { Group = { [\"x-default\"] = \"Profiles\" },\nName = \"L\" },\n" +
                                               requiredEntries));
     for (const auto& [name, developText] : texts) {
         SCOPED_TRACE(name);
         const auto expected = quor::testing::regexLuaTextToObject(developText);
         ASSERT_TRUE(expected) << quor::testing::regexLuaTextToJSON(developText).value_or("no JSON");
-        EXPECT_EQ(quor::testing::withoutGroupEntries(parseDevelopText(developText)), *expected);
+        EXPECT_EQ(quor::testing::withoutGroupEntries(parseDevelopText(developText)), quor::testing::withoutGroupEntries(*expected));
     }
 }
 
@@ -151,7 +154,7 @@ TEST(LightroomDevelopText, textsTheReplacementStepsLoseAreRead)
          }},
         {"numbered keys and a repeated key", text("T = { [1] = \"a\",\n[2] = \"b\" },\nK = 1,\nK = 2,\n" + requiredEntries),
          [](const json& o) {
-             EXPECT_EQ(o["T"]["2"], "b");
+             EXPECT_EQ(o["T"]["[2]"], "b");
              EXPECT_EQ(o["K"], 2);
          }},
         {"Lua's escapes", text("S = \"\\65\\x42\\u{43}\\t\\\n\\z   end\",\nU = \"caf\xC3\xA9 \xFF\",\n" + requiredEntries),
@@ -207,7 +210,8 @@ TEST(LightroomDevelopText, malformedTexts)
         {"nested too deeply", deep},
         {"too large", huge},
     };
-    for (const auto& [name, developText] : cases) {
+    for (const auto& [name, malformed] : cases) {
+        const std::string& developText = malformed;
         const auto error = lightroomFailure([&] { parseDevelopText(developText); });
         EXPECT_EQ(error.code(), LightroomError::Code::malformedAdjustmentsInDB) << name;
         ASSERT_TRUE(error.detail()) << name;

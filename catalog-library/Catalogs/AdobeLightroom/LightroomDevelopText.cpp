@@ -124,7 +124,8 @@ public:
     json parseDocument()
     {
         skipSpace();
-        json value = parseTable(0);
+        // The settings themselves are keyed even when there are none.
+        json value = parseTable(0, false);
         skipSpace();
         if (_p != _text.size())
             fail("text after the closing brace");
@@ -167,7 +168,9 @@ private:
         return _text.substr(start, _p - start);
     }
 
-    json parseTable(int depth)
+    // An empty table is an empty list as the value of a name ("RedEyeInfo = {  }") and an empty
+    // keyed table anywhere else (an entry of a list of tables, the value of a bracketed key).
+    json parseTable(int depth, bool emptyIsList)
     {
         if (depth >= maximumDepth)
             fail("tables nested too deeply");
@@ -175,7 +178,6 @@ private:
         json object = json::object();
         json list = json::array();
         bool hasKeys = false;
-        std::int64_t position = 0;
         skipSpace();
         while (peek() != '}') {
             if (atEnd())
@@ -188,9 +190,10 @@ private:
                 if (peek() == '"' || peek() == '\'')
                     key = parseString();
                 else if (peek() == '-' || peek() == '.' || isDigit(peek())) {
+                    // A numbered key keeps its brackets, so that it stays apart from the names.
                     const std::size_t start = _p;
                     parseNumber();
-                    key.assign(_text.substr(start, _p - start));
+                    key = "[" + std::string(_text.substr(start, _p - start)) + "]";
                 } else
                     fail("expected a string or a number key");
                 skipSpace();
@@ -198,27 +201,23 @@ private:
                 skipSpace();
                 expect('=', "expected '=' after a key");
                 skipSpace();
-                object[std::move(key)] = parseValue(depth);
+                object[std::move(key)] = parseValue(depth, false);
                 hasKeys = true;
             } else if (isNameStart(c)) {
                 const std::size_t start = _p;
                 const std::string_view name = parseName();
-                const std::size_t afterName = _p;
                 skipSpace();
                 if (peek() == '=' && (name != "true" && name != "false" && name != "nil")) {
                     ++_p;
                     skipSpace();
-                    object[std::string(name)] = parseValue(depth);
+                    object[std::string(name)] = parseValue(depth, true);
                     hasKeys = true;
                 } else {
                     _p = start;
-                    (void)afterName;
-                    list.push_back(parseValue(depth));
-                    ++position;
+                    list.push_back(parseValue(depth, false));
                 }
             } else {
-                list.push_back(parseValue(depth));
-                ++position;
+                list.push_back(parseValue(depth, false));
             }
             skipSpace();
             if (peek() == ',' || peek() == ';') {
@@ -229,24 +228,23 @@ private:
             }
         }
         ++_p;
-        if (!hasKeys)
+        if (!hasKeys && (!list.empty() || emptyIsList))
             return list;
+        // Positional entries among named ones take Lua's indices 1, 2, …; a bracketed key of the same
+        // index keeps its own value (the serializer writes neither mix).
         for (std::size_t index = 0; index < list.size(); ++index) {
-            // Lua's positional entries take the indices 1, 2, …; a named entry of the same index wins
-            // only when it comes later, which the serializer never writes.
             const std::string key = std::to_string(index + 1);
             if (!object.contains(key))
                 object[key] = std::move(list[index]);
         }
-        (void)position;
         return object;
     }
 
-    json parseValue(int depth)
+    json parseValue(int depth, bool emptyIsList)
     {
         const char c = peek();
         if (c == '{')
-            return parseTable(depth + 1);
+            return parseTable(depth + 1, emptyIsList);
         if (c == '"' || c == '\'')
             return json(parseString());
         if (c == '-' || c == '.' || isDigit(c))

@@ -8,8 +8,10 @@
 // The text is read by one linear pass of a recursive-descent parser of the serializer's grammar:
 // names, ["key"] and [n] keys, strings with Lua's escapes, signed numbers with fractions and
 // exponents, true, false, nil, nested tables, lists and lists of tables. A table with named entries
-// becomes a JSON object (its positional entries, if any, keyed "1", "2", …); a table of positional
-// entries only, or an empty one, a JSON array. Of repeated keys the last wins. Integers keep their
+// becomes a JSON object (a numbered key [n] keyed "[n]", positional entries among named ones keyed
+// "1", "2", …); a table of positional entries only a JSON array. An empty table is an empty array
+// as the value of a name ("RedEyeInfo = {  }") and an empty object elsewhere (the top level, an entry
+// of a list of tables, the value of a bracketed key). Of repeated keys the last wins. Integers keep their
 // integer form (JSON integers), other numbers are doubles; a number beyond the range of a double is
 // malformed. Strings are made valid UTF-8 (each invalid sequence becomes U+FFFD). Texts over
 // maximumTextSize, or nested deeper than maximumDepth, are malformed.
