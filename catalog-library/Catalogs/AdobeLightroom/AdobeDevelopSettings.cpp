@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cmath>
+#include <unordered_map>
 #include <limits>
 #include <utility>
 
@@ -182,16 +184,22 @@ void read(const json& value, std::vector<T>& out, const std::string& path)
 }
 
 template <class T>
-void readOptional(const json& object, std::string_view key, std::optional<T>& out, const std::string& path)
+void readOptionalValue(const json* found, std::string_view key, std::optional<T>& out, const std::string& path)
 {
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null()) {
+    if (!found || found->is_null()) {
         out.reset();
         return;
     }
     T value{};
     read(*found, value, childPath(path, key));
     out = std::move(value);
+}
+
+template <class T>
+void readOptional(const json& object, std::string_view key, std::optional<T>& out, const std::string& path)
+{
+    const auto found = object.find(key);
+    readOptionalValue(found == object.end() ? nullptr : &*found, key, out, path);
 }
 
 template <class T>
@@ -283,14 +291,63 @@ const std::vector<std::string_view>& AdobeDevelopSettings::keys()
     return keys;
 }
 
+namespace {
+
+// The position of each field in the table.
+enum FieldIndex : std::size_t {
+#define ADOBE_DEVELOP_OPTIONAL(Type, Name) field_##Name,
+#define ADOBE_DEVELOP_REQUIRED(Type, Name) field_##Name,
+#define ADOBE_DEVELOP_FIXED(Type, Name, value) field_##Name,
+#define ADOBE_DEVELOP_CONSTANT(Type, Name, Key, value) field_##Name,
+#include "catalog-library/Catalogs/AdobeLightroom/AdobeDevelopSettingsFields.def"
+#undef ADOBE_DEVELOP_OPTIONAL
+#undef ADOBE_DEVELOP_REQUIRED
+#undef ADOBE_DEVELOP_FIXED
+#undef ADOBE_DEVELOP_CONSTANT
+    fieldIndexCount
+};
+
+// The field of each key, for one pass over an object's entries.
+const std::unordered_map<std::string_view, std::size_t>& fieldIndices()
+{
+    static const std::unordered_map<std::string_view, std::size_t> indices = [] {
+        std::unordered_map<std::string_view, std::size_t> result;
+        const auto& keys = AdobeDevelopSettings::keys();
+        for (std::size_t index = 0; index < keys.size(); ++index)
+            result.emplace(keys[index], index);
+        return result;
+    }();
+    return indices;
+}
+
+} // namespace
+
 AdobeDevelopSettings AdobeDevelopSettings::decode(const nlohmann::json& object)
 {
     if (!object.is_object())
         typeMismatch({}, "a keyed object", object);
+    // The values of the fields' keys, found in one pass; then the fields in declaration order.
+    std::array<const json*, fieldIndexCount> values{};
+    const auto& indices = fieldIndices();
+    for (const auto& [key, value] : object.get_ref<const json::object_t&>()) {
+        const auto found = indices.find(key);
+        if (found != indices.end())
+            values[found->second] = &value;
+    }
     AdobeDevelopSettings settings;
     const std::string root;
-#define ADOBE_DEVELOP_OPTIONAL(Type, Name) readOptional(object, #Name, settings.Name, root);
-#define ADOBE_DEVELOP_REQUIRED(Type, Name) readRequired(object, #Name, settings.Name, root);
+    const auto requiredValue = [&](const json* value, std::string_view key) -> const json& {
+        if (!value)
+            throw AdobeDevelopSettingsDecodingError(Kind::keyNotFound, root, std::string(key),
+                                                    fmt::format("No value associated with key \"{}\".", key));
+        if (value->is_null())
+            throw AdobeDevelopSettingsDecodingError(
+                Kind::other, std::string(key), {},
+                fmt::format("Expected a value for key \"{}\" but found null instead.", key));
+        return *value;
+    };
+#define ADOBE_DEVELOP_OPTIONAL(Type, Name) readOptionalValue(values[field_##Name], #Name, settings.Name, root);
+#define ADOBE_DEVELOP_REQUIRED(Type, Name) read(requiredValue(values[field_##Name], #Name), settings.Name, #Name);
 #define ADOBE_DEVELOP_FIXED(Type, Name, value)
 #define ADOBE_DEVELOP_CONSTANT(Type, Name, Key, value)
 #include "catalog-library/Catalogs/AdobeLightroom/AdobeDevelopSettingsFields.def"

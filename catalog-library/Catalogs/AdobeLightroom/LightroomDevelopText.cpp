@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include <charconv>
+#include <iterator>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -168,6 +169,17 @@ private:
         return _text.substr(start, _p - start);
     }
 
+    // Lightroom writes its keys in ascending order, so a key usually goes at the end of the object;
+    // a repeated key replaces the earlier value.
+    static void insert(json& object, std::string key, json value)
+    {
+        auto& entries = object.get_ref<json::object_t&>();
+        if (entries.empty() || std::prev(entries.end())->first < key)
+            entries.emplace_hint(entries.end(), std::move(key), std::move(value));
+        else
+            entries[std::move(key)] = std::move(value);
+    }
+
     // An empty table is an empty list as the value of a name ("RedEyeInfo = {  }") and an empty
     // keyed table anywhere else (an entry of a list of tables, the value of a bracketed key).
     json parseTable(int depth, bool emptyIsList)
@@ -176,7 +188,7 @@ private:
             fail("tables nested too deeply");
         expect('{', "expected '{'");
         json object = json::object();
-        json list = json::array();
+        json::array_t list;
         bool hasKeys = false;
         skipSpace();
         while (peek() != '}') {
@@ -201,7 +213,7 @@ private:
                 skipSpace();
                 expect('=', "expected '=' after a key");
                 skipSpace();
-                object[std::move(key)] = parseValue(depth, false);
+                insert(object, std::move(key), parseValue(depth, false));
                 hasKeys = true;
             } else if (isNameStart(c)) {
                 const std::size_t start = _p;
@@ -210,7 +222,7 @@ private:
                 if (peek() == '=' && (name != "true" && name != "false" && name != "nil")) {
                     ++_p;
                     skipSpace();
-                    object[std::string(name)] = parseValue(depth, true);
+                    insert(object, std::string(name), parseValue(depth, true));
                     hasKeys = true;
                 } else {
                     _p = start;
@@ -229,7 +241,7 @@ private:
         }
         ++_p;
         if (!hasKeys && (!list.empty() || emptyIsList))
-            return list;
+            return json(std::move(list));
         // Positional entries among named ones take Lua's indices 1, 2, …; a bracketed key of the same
         // index keeps its own value (the serializer writes neither mix).
         for (std::size_t index = 0; index < list.size(); ++index) {
