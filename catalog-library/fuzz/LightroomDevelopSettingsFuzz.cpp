@@ -1,0 +1,30 @@
+// Reads arbitrary bytes as a version's develop-settings text: the parse either gives a settings
+// value or a LightroomError, never anything else, and never takes more than 100 ms; the curves read
+// from the same text never fail.
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        const auto settings = quor::lightroom_develop::asSettings(text);
+        (void)settings.isIdentityCropAndStraighten();
+    } catch (const quor::LightroomError&) {
+    }
+    (void)quor::lightroom_develop::toneCurvePoints(text);
+    (void)quor::lightroom_develop::redToneCurvePoints(text);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    if (elapsed > std::chrono::milliseconds(100)) {
+        std::fprintf(stderr, "slow input: %lld ms for %zu bytes\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()), size);
+        std::abort();
+    }
+    return 0;
+}
