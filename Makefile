@@ -39,20 +39,22 @@ test: deps
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer,
-# each built with clang in a folder of its own. Qt's own libraries are not instrumented: the thread run
-# passes over reports that start inside them (cmake/tsan.supp).
+# each built with clang in a folder of its own. Libraries that are not instrumented (Qt, libvips and
+# GLib) synchronise in ways the thread checker cannot see, so it passes over reports inside them
+# (cmake/tsan.supp); leaks that libraries keep for the life of the process are in cmake/lsan.supp.
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_SANITIZE=address \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_LAUNCHER)
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 	@cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/lsan.supp \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOR_SANITIZE=thread \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_LAUNCHER)
 	@cmake --build $(TSAN_DIR) -j $(JOBS)
-	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan.supp" \
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/cmake/tsan.supp" OMP_TOOL=disabled \
 		ctest --output-on-failure -j $(JOBS) --timeout 900
 
 # Builds the Google Benchmark programs (never part of `make test`) and runs each one. They have a

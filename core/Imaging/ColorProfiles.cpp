@@ -110,7 +110,9 @@ std::mutex& profileLock()
 
 void* sharedTransform(NamedProfile from, NamedProfile to, unsigned inputFormat, unsigned outputFormat)
 {
-    static std::map<std::tuple<int, int, unsigned, unsigned>, cmsHTRANSFORM> transforms;
+    // Transforms live as long as the process; the map is never destroyed, so no caller can find a
+    // transform freed under it while the program exits.
+    static auto& transforms = *new std::map<std::tuple<int, int, unsigned, unsigned>, cmsHTRANSFORM>();
     std::lock_guard lock(profileLock());
     const auto key = std::make_tuple(static_cast<int>(from), static_cast<int>(to), inputFormat, outputFormat);
     auto found = transforms.find(key);

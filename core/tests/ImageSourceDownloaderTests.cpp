@@ -41,6 +41,8 @@ struct Call {
 
 int statusOf(const std::exception_ptr& error)
 {
+    if (!error)
+        return 0;
     try {
         std::rethrow_exception(error);
     } catch (const ImageSourceError& e) {

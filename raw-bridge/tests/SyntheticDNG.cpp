@@ -98,7 +98,8 @@ void writeSyntheticDNG(const std::filesystem::path& path, const SyntheticDNG& dn
     TIFFSetField(tiff, TIFFTAG_DNGVERSION, version);
     TIFFSetField(tiff, TIFFTAG_DNGBACKWARDVERSION, version);
     TIFFSetField(tiff, TIFFTAG_UNIQUECAMERAMODEL, "Quor Synthetic");
-    const std::uint16_t white = 65535;
+    // libtiff reads the white level as a list of 32-bit values.
+    const std::uint32_t white = 65535;
     TIFFSetField(tiff, TIFFTAG_WHITELEVEL, 1, &white);
     TIFFSetField(tiff, TIFFTAG_CALIBRATIONILLUMINANT1, dng.illuminant1);
     TIFFSetField(tiff, TIFFTAG_COLORMATRIX1, 9, dng.colorMatrix1.data());
