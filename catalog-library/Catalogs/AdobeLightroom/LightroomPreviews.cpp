@@ -376,9 +376,11 @@ LightroomPreviews::queryLevels(const LightroomPreviewVersion& version) {
     auto queue = openPreviewsDatabase(true);
     if (!queue)
         return std::nullopt;
-    StatementArguments arguments;
-    arguments.append(version.pyramidLevelUuid ? DatabaseValue(*version.pyramidLevelUuid) : DatabaseValue());
-    arguments.append(DatabaseValue(version.digest));
+    std::vector<DatabaseValue> values;
+    values.reserve(2);
+    values.emplace_back(version.pyramidLevelUuid); // NULL when absent
+    values.emplace_back(version.digest);
+    const StatementArguments arguments(std::move(values));
     return queue->read([&](Database& db) { return db.fetchAll<LightroomPyramidLevel>(levelQuery, arguments); });
 }
 
