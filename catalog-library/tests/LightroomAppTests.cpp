@@ -204,16 +204,18 @@ TEST(LightroomPluginInstaller, AFailedCopyKeepsTheInstalledPlugin) {
     writeText(installedPlugin / "Info.Lua", "display=\"1.2.0\"");
     InstalledLightroom lightroom(folder.path() / "Applications");
 
-    // The modules folder cannot take new entries.
-    fs::permissions(installedPlugin.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(installedPlugin.parent_path().c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with privileges that ignore folder permissions";
+    // Something in the shipped plug-in that cannot be copied (a named pipe) makes the copy fail
+    // half-way, whatever the privileges.
+    ASSERT_EQ(::mkfifo((shipped / "pipe").c_str(), 0600), 0);
     try {
         installer.installPluginIfNeeded();
         ADD_FAILURE() << "expected installFailed";
     } catch (const LightroomPluginInstaller::PlugInInstallError& error) {
         EXPECT_EQ(error.code(), LightroomPluginInstaller::PlugInInstallError::Code::installFailed);
     }
-    fs::permissions(installedPlugin.parent_path(), fs::perms::owner_all);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(installedPlugin.parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
     EXPECT_EQ(readText(installedPlugin / "Info.Lua"), "display=\"1.2.0\"");
 }
