@@ -68,6 +68,26 @@ auto retryingWhenBusy(F&& body) -> decltype(body()) {
 
 } // namespace
 
+template <class F>
+auto CatalogCacheDatabase::withConnection(F&& body) const -> std::invoke_result_t<F&, Database&> {
+    return retryingWhenBusy([&] {
+        const bool checked = !_schemaReady.load();
+        auto db = openConnection(checked);
+        try {
+            return body(*db);
+        } catch (const DatabaseError& error) {
+            // The schema was taken as ready, but the file no longer has it (replaced meanwhile): check
+            // it and run the operation once more.
+            if (checked || error.resultCode() != SQLITE_ERROR)
+                throw;
+            db.reset();
+            _schemaReady = false;
+            auto again = openConnection(true);
+            return body(*again);
+        }
+    });
+}
+
 CatalogCacheConfiguration CatalogCacheConfiguration::standard() {
     CatalogCacheConfiguration configuration;
     if (auto data = userDataFolder())
@@ -80,29 +100,52 @@ CatalogCacheDatabase::CatalogCacheDatabase(CatalogCacheConfiguration configurati
     openAtConstruction();
 }
 
+CatalogCacheDatabase::~CatalogCacheDatabase() = default;
+
 CatalogCacheDatabase& CatalogCacheDatabase::shared() {
     static CatalogCacheDatabase database(CatalogCacheConfiguration::standard(), applicationLogger());
     return database;
 }
 
-std::unique_ptr<Database> CatalogCacheDatabase::openConnection() const {
+std::unique_ptr<Database> CatalogCacheDatabase::openConnection(bool checkSchema) const {
     if (!_configuration.fileURL)
         throw DatabaseError(SQLITE_CANTOPEN, "the catalog cache has no file location");
     const fs::path& file = *_configuration.fileURL;
-    createPrivateFile(file);
+    const bool check = checkSchema || !_schemaReady.load();
+    if (check)
+        createPrivateFile(file);
     Configuration configuration;
     configuration.busyTimeout = _configuration.busyTimeout;
     configuration.label = "catalog cache";
     auto db = std::make_unique<Database>(file, configuration);
-    catalog_cache::prepareSchema(*db);
+    if (check) {
+        catalog_cache::prepareSchema(*db);
+        _schemaReady = true;
+        keepFileOpen();
+    }
     return db;
+}
+
+void CatalogCacheDatabase::keepFileOpen() const {
+    std::lock_guard lock(_keepAliveMutex);
+    if (_keepAlive && _keepAlive->path() == fs::absolute(*_configuration.fileURL))
+        return;
+    try {
+        Configuration configuration;
+        configuration.busyTimeout = _configuration.busyTimeout;
+        configuration.label = "catalog cache (kept open)";
+        _keepAlive = std::make_unique<Database>(*_configuration.fileURL, configuration);
+    } catch (const DatabaseError&) {
+        // Only a saving: operations open their own connections anyway.
+        _keepAlive.reset();
+    }
 }
 
 void CatalogCacheDatabase::openAtConstruction() {
     std::optional<std::string> failure;
     bool setAside = false;
     try {
-        retryingWhenBusy([&] { return openConnection(); });
+        retryingWhenBusy([&] { return openConnection(true); });
     } catch (const DatabaseError& error) {
         failure = error.what();
         setAside = isDamaged(error);
@@ -141,7 +184,7 @@ void CatalogCacheDatabase::openAtConstruction() {
 
 std::unique_ptr<Database> CatalogCacheDatabase::db() const {
     try {
-        return retryingWhenBusy([&] { return openConnection(); });
+        return retryingWhenBusy([&] { return openConnection(true); });
     } catch (const std::exception& error) {
         QUOR_LOG_ERROR(_logger, "{}", error.what());
         return nullptr;
@@ -157,9 +200,8 @@ void CatalogCacheDatabase::addCatalogFor(const std::string& uuid, const CatalogI
     const CatalogVolume& volume = *catalogInfo.volume;
     const std::string kindName = catalog_type::description(catalogInfo.type);
     try {
-        retryingWhenBusy([&] {
-            auto db = openConnection();
-            db->inTransaction(TransactionKind::immediate, [&](Database& db) {
+        withConnection([&](Database& connection) {
+            connection.inTransaction(TransactionKind::immediate, [&](Database& db) {
                 auto volumeRecord = catalog_cache::fetchVolume(db, volume.volumeUUID())
                                         .value_or(catalog_cache::Volume{randomUUIDString(), "", ""});
                 volumeRecord.name = volume.name();
@@ -221,10 +263,7 @@ void CatalogCacheDatabase::addCatalogFor(const std::string& uuid, const CatalogI
 std::optional<CatalogAnalytics> CatalogCacheDatabase::catalogAnalytics(const std::string& fileUUID) const {
     std::optional<catalog_cache::Catalog> record;
     try {
-        record = retryingWhenBusy([&] {
-            auto db = openConnection();
-            return catalog_cache::fetchCatalog(*db, fileUUID);
-        });
+        record = withConnection([&](Database& db) { return catalog_cache::fetchCatalog(db, fileUUID); });
     } catch (const std::exception& error) {
         QUOR_LOG_ERROR(_logger, "{}", error.what());
         return std::nullopt;

@@ -21,12 +21,15 @@
 #include "core/Base/Logger.h"
 #include "core/Types/CountOnDate.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quor {
@@ -55,6 +58,7 @@ struct CatalogCacheConfiguration {
 class CatalogCacheDatabase {
 public:
     explicit CatalogCacheDatabase(CatalogCacheConfiguration configuration, std::shared_ptr<Logger> logger = nullptr);
+    ~CatalogCacheDatabase();
 
     // The one cache of the application, made on first use (once, also when threads race) with the
     // standard configuration and the application logger.
@@ -76,11 +80,26 @@ public:
     std::optional<CatalogAnalytics> catalogAnalytics(const std::string& fileUUID) const;
 
 private:
-    std::unique_ptr<Database> openConnection() const;
+    // A new connection; the schema is checked (created, migrated) when `checkSchema` or when no
+    // connection has found it ready yet.
+    std::unique_ptr<Database> openConnection(bool checkSchema) const;
+    // Runs `body` on a new connection, retrying a busy database and checking the schema again when
+    // the body finds it missing.
+    template <class F>
+    auto withConnection(F&& body) const -> std::invoke_result_t<F&, Database&>;
     void openAtConstruction();
+    // Holds one idle connection to a file whose schema is ready. It runs no statement after opening
+    // and is never handed out; while it is open, closing an operation's connection is never the last
+    // close, which would checkpoint the log and delete the -wal and -shm files for the next opening
+    // to build again.
+    void keepFileOpen() const;
 
     CatalogCacheConfiguration _configuration;
     std::shared_ptr<Logger> _logger;
+    // Once a connection found the schema current, later ones skip the check.
+    mutable std::atomic<bool> _schemaReady{false};
+    mutable std::mutex _keepAliveMutex;
+    mutable std::unique_ptr<Database> _keepAlive;
 };
 
 } // namespace quor

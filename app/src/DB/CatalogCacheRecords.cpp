@@ -91,8 +91,6 @@ constexpr std::string_view listTableSQL =
     "entry TEXT NOT NULL, PRIMARY KEY (catalog, position)) WITHOUT ROWID";
 constexpr std::string_view indexesSQL =
     "CREATE INDEX IF NOT EXISTS Catalog_fileUUID ON Catalog (fileUUID);"
-    "CREATE INDEX IF NOT EXISTS Volume_volumeUUID ON Volume (volumeUUID);"
-    "CREATE INDEX IF NOT EXISTS Software_name ON Software (name);"
     "CREATE INDEX IF NOT EXISTS CountGoupedByDate_uuid ON CountGoupedByDate (uuid);";
 
 // Table and column names below come from the fixed definitions above, never from a file or a
