@@ -157,6 +157,10 @@ bool ConversionHistoryManager::loadLocked() {
 
 bool ConversionHistoryManager::save() {
     std::lock_guard lock(_mutex);
+    return saveLocked();
+}
+
+bool ConversionHistoryManager::saveLocked() {
     if (!_url)
         return false;
     std::string text;
@@ -212,19 +216,23 @@ std::optional<ConversionHistoryEvent> ConversionHistoryManager::event(const Cata
 
 bool ConversionHistoryManager::recordConversion(const CatalogLocation& source, const CatalogLocation& destination,
                                                 const Clock& clock) {
-    auto existing = event(source);
-    if (!existing) {
-        existing = ConversionHistoryEvent{source, {destination}, clock.now(), ConversionStatus::ok};
-    } else {
-        auto& to = existing->to;
-        auto it = std::find_if(to.begin(), to.end(), [&](const CatalogLocation& l) { return l.type == destination.type; });
-        if (it != to.end())
-            *it = destination;
-        else
-            to.push_back(destination);
+    const auto key = historyKey(source);
+    // One lock over reading, changing and saving, so that two recordings of one source both count.
+    std::lock_guard lock(_mutex);
+    if (key) {
+        auto it = _eventMap.find(*key);
+        if (it == _eventMap.end()) {
+            _eventMap.insert_or_assign(*key, ConversionHistoryEvent{source, {destination}, clock.now(), ConversionStatus::ok});
+        } else {
+            auto& to = it->second.to;
+            auto same = std::find_if(to.begin(), to.end(), [&](const CatalogLocation& l) { return l.type == destination.type; });
+            if (same != to.end())
+                *same = destination;
+            else
+                to.push_back(destination);
+        }
     }
-    setEvent(*existing);
-    return save();
+    return saveLocked();
 }
 
 void ConversionHistoryManager::setBeforeReplaceHook(BeforeReplaceHook hook) {

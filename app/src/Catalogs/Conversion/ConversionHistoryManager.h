@@ -87,6 +87,7 @@ public:
 
 private:
     bool loadLocked();
+    bool saveLocked();
 
     std::optional<std::filesystem::path> _url;
     std::shared_ptr<Logger> _logger;
