@@ -1,0 +1,20 @@
+#pragma once
+
+// What the screens ask of the desktop: open a file or folder with its default application, and show
+// items in the file manager.
+
+#include <filesystem>
+#include <vector>
+
+namespace quor {
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+    // False when nothing could open it.
+    virtual bool open(const std::filesystem::path& url) = 0;
+    // Shows the items, selected, in the file manager.
+    virtual void activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) = 0;
+};
+
+} // namespace quor

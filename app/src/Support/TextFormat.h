@@ -1,0 +1,28 @@
+#pragma once
+
+// Fills the placeholders of an interface text: "%@" (a text), "%d" (an integer), their numbered
+// forms "%1$@", "%2$d" (a translation may reorder them) and "%%" (a percent sign). The format is read
+// once, left to right, and each argument is copied into the result as it is: a "%@" inside an
+// argument (a catalog name, say) stays a "%@". A format whose placeholders do not match the arguments
+// (count, type, an unknown placeholder, numbered and plain forms mixed, a number skipped) is an error,
+// not a half-filled text.
+
+#include "core/Base/Expected.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quor {
+
+using FormatArgument = std::variant<std::string, std::int64_t>;
+
+struct TextFormatError {
+    std::string reason;
+};
+
+Expected<std::string, TextFormatError> formatText(std::string_view format, const std::vector<FormatArgument>& arguments);
+
+} // namespace quor

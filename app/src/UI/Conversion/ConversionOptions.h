@@ -1,0 +1,77 @@
+#pragma once
+
+// The option set of one destination kind: every choice the user makes in the destination's settings
+// pane before a conversion runs. The pane binds its controls to the relays; the conversion reads the
+// relays' current values on its own queue (a relay's value may be read from any thread) and turns
+// the set into the writer's creator options.
+//
+// Check boxes and radio buttons hold a `ControlState`; an option counts as set only when it is
+// exactly `on`, so a mixed box is not set.
+
+#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "core/Reactive/Subjects.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+// The state of a check box or radio button.
+enum class ControlState : int { mixed = -1, off = 0, on = 1 };
+
+constexpr bool isOn(ControlState state) { return state == ControlState::on; }
+
+class ConversionOptionsProtocol {
+public:
+    virtual ~ConversionOptionsProtocol() = default;
+    // The writer's creator options made from the current values; null when this set gives none.
+    virtual std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const = 0;
+};
+
+class ConversionOptions : public ConversionOptionsProtocol {
+public:
+    explicit ConversionOptions(std::optional<CatalogType> conversionDestination);
+
+    std::optional<CatalogType> conversionDestination;
+    BehaviorRelay<ControlState> exportSideCarXMP{ControlState::off};
+    BehaviorRelay<ControlState> ignoreVideos{ControlState::off};
+    BehaviorRelay<ControlState> separateImageAndVideoMasterHierarchies{ControlState::on};
+    BehaviorRelay<ControlState> copyReferencedMasterFiles{ControlState::on};
+    BehaviorRelay<FolderLayoutType> targetFolderStructure{FolderLayoutType::YearMonth};
+    BehaviorRelay<LibraryStructureExportType> targetLibraryStructure{LibraryStructureExportType::SameAsOriginal};
+    BehaviorRelay<std::string> targetLibraryVersion{std::string()};
+    // Filled in by the conversion run once the destination folder exists.
+    std::string fileConvertedName;
+    std::string catalogFolderPath;
+    std::string mastersFolderPath;
+    BehaviorRelay<PreviewImportType> previewImportType{PreviewImportType::Never};
+    BehaviorRelay<PreviewImportQuality> previewImportQuality{PreviewImportQuality::FullSizeOnly};
+    BehaviorRelay<std::string> previewFileNameSuffix{std::string()};
+    BehaviorRelay<ControlState> applyPreviewSuffixToVersionName{ControlState::off};
+    BehaviorRelay<ExifBurnOption> exifGPSBurnOption{ExifBurnOption::Never};
+    BehaviorRelay<ControlState> embedMediaInLibrary{ControlState::off};
+
+    // The base set gives no creator options; each destination's subclass gives its own.
+    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    // The same operation under the name the screens use.
+    std::shared_ptr<CatalogCreatorOptions> catalogCreatorOptions() const { return makeCatalogCreatorOptions(); }
+
+    // The fifteen lines printed into a conversion's log. Needs a destination.
+    virtual std::string optionsDescription() const;
+};
+
+// The folder-tree destination.
+class FileSystemConversionOptions : public ConversionOptions {
+public:
+    explicit FileSystemConversionOptions(std::optional<CatalogType> conversionDestination);
+
+    // FoldersCatalogCreatorOptions from the current values; null unless the destination is
+    // FileSystem. The preview suffix is never applied to version names, and the regression models
+    // are not used.
+    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+} // namespace quor

@@ -1,0 +1,17 @@
+# Fails when an object of the model library refers to a network library's symbols (libcurl, sockets,
+# name resolution, TLS connections).
+execute_process(COMMAND nm -u ${ARCHIVE} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${ARCHIVE}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(found)
+foreach(line IN LISTS lines)
+    if(line MATCHES "U (curl_[A-Za-z_]+|getaddrinfo|gethostbyname[0-9a-z_]*|connect|socket|SSL_connect)$")
+        list(APPEND found "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+if(found)
+    message(FATAL_ERROR "The model library refers to network functions: ${found}")
+endif()
+message(STATUS "No network symbols in ${ARCHIVE}")

@@ -1,0 +1,119 @@
+#pragma once
+
+// Shared helpers of the application model's tests: a private folder per test, a logger whose lines
+// the test reads, and the environment set for the length of a test.
+
+#include "core/Base/Logger.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor::testing {
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quor-app-test-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        _path = buffer.data();
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(_path, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(_path, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return _path; }
+
+    // The names in `folder` (the temporary folder itself by default), sorted.
+    std::vector<std::string> names(const std::optional<std::filesystem::path>& folder = std::nullopt) const {
+        std::vector<std::string> result;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.value_or(_path)))
+            result.push_back(entry.path().filename().string());
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+
+private:
+    std::filesystem::path _path;
+};
+
+inline std::string contents(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+inline void write(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream << text;
+}
+
+inline mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// A logger with one memory destination that keeps every level.
+struct RecordingLogger {
+    std::shared_ptr<Logger> logger = std::make_shared<Logger>("TestLogger");
+    std::shared_ptr<MemoryLogDestination> memory = std::make_shared<MemoryLogDestination>();
+
+    explicit RecordingLogger(LogLevel level = LogLevel::verbose) {
+        memory->outputLevel = level;
+        logger->addDestination(memory);
+    }
+    // "<level>: <message>" for each record.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        for (const auto& record : memory->records())
+            result.push_back(std::string(toString(record.level)) + ": " + record.message);
+        return result;
+    }
+    std::vector<std::string> lines(LogLevel level) const {
+        std::vector<std::string> result;
+        for (const auto& record : memory->records())
+            if (record.level == level)
+                result.push_back(record.message);
+        return result;
+    }
+};
+
+// Sets an environment variable for the length of a scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : _name(name) {
+        if (const char* old = std::getenv(name))
+            _previous = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (_previous)
+            ::setenv(_name, _previous->c_str(), 1);
+        else
+            ::unsetenv(_name);
+    }
+
+private:
+    const char* _name;
+    std::optional<std::string> _previous;
+};
+
+} // namespace quor::testing

@@ -1,0 +1,163 @@
+#include "platform/UserDefaults/PrivateFiles.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quor {
+
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<fs::path> homeFolder() {
+    if (auto home = environment("HOME"))
+        return fs::path(*home);
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+        return fs::path(result->pw_dir);
+    return std::nullopt;
+}
+
+std::string errnoText(int error) { return std::strerror(error); }
+
+// Writes all of `bytes` to `fd`, retrying short writes and interruptions.
+bool writeAll(int fd, std::string_view bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+std::optional<fs::path> userConfigFolder() {
+    if (auto config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
+        return fs::path(*config);
+    if (auto home = homeFolder())
+        return *home / ".config";
+    return std::nullopt;
+}
+
+std::optional<fs::path> userDataFolder() {
+    if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
+        return fs::path(*data);
+    if (auto home = homeFolder())
+        return *home / ".local" / "share";
+    return std::nullopt;
+}
+
+bool createPrivateFolders(const fs::path& folder) {
+    if (folder.empty())
+        return false;
+    std::error_code error;
+    if (fs::is_directory(folder, error))
+        return true;
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !createPrivateFolders(parent))
+        return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return fs::is_directory(folder, error);
+}
+
+std::optional<std::string> replaceFileAtomically(const fs::path& path, std::string_view bytes,
+                                                 const BeforeReplaceHook& beforeReplace) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::string pattern = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    // mkstemp creates the file with mode 0600 and O_EXCL: nobody else's file or link is written.
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return fmt::format("cannot create a temporary file in {}: {}", folder.string(), errnoText(errno));
+    const fs::path temporary(name.data());
+    auto fail = [&](std::string what) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return std::optional<std::string>(fmt::format("{} {}: {}", what, temporary.string(), errnoText(error)));
+    };
+    if (::fchmod(fd, 0600) != 0)
+        return fail("cannot restrict");
+    if (!writeAll(fd, bytes))
+        return fail("cannot write");
+    if (::fsync(fd) != 0)
+        return fail("cannot flush");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return fmt::format("cannot close {}: {}", temporary.string(), errnoText(error));
+    }
+    if (beforeReplace)
+        beforeReplace(temporary);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return fmt::format("cannot rename {} to {}: {}", temporary.string(), path.string(), errnoText(error));
+    }
+    syncFolder(folder);
+    return std::nullopt;
+}
+
+std::optional<fs::path> setFileAside(const fs::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc {};
+    ::gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.filename().string() + ".unreadable-" + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const fs::path candidate = path.parent_path() / (n == 1 ? base : fmt::format("{}-{}", base, n));
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(candidate, error)))
+            continue;
+        // link + unlink never replaces a file that appeared meanwhile.
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return candidate;
+        }
+        if (errno == EEXIST)
+            continue;
+        // Folders that refuse hard links: a plain rename.
+        if (::rename(path.c_str(), candidate.c_str()) == 0)
+            return candidate;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace quor
