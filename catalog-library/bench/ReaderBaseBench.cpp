@@ -71,11 +71,13 @@ public:
     std::shared_ptr<const CatalogSignature> signature() override { return nullptr; }
 };
 
-const fs::path& catalogPath() {
-    static const fs::path path = [] {
-        const fs::path folder = temporaryDirectory() / ("quor-reader-bench-" + std::to_string(::getpid()));
+// The catalog of the benchmark, made once and removed with its folder when the program ends. The
+// folder is removed by this object's own destructor: a handler registered with atexit() while the
+// object is being made would run after the object is gone.
+class ScratchCatalog {
+public:
+    ScratchCatalog() : folder(temporaryDirectory() / ("quor-reader-bench-" + std::to_string(::getpid()))), file(folder / "Bench.lrcat") {
         fs::create_directories(folder);
-        const fs::path file = folder / "Bench.lrcat";
         Database db(file);
         db.execute("PRAGMA journal_mode = DELETE");
         db.execute(createTableSQL<Item>());
@@ -86,10 +88,21 @@ const fs::path& catalogPath() {
                 d.insert(item);
             }
         });
-        std::atexit([] { fs::remove_all(catalogPath().parent_path()); });
-        return file;
-    }();
-    return path;
+    }
+    ~ScratchCatalog() {
+        std::error_code error;
+        fs::remove_all(folder, error);
+    }
+    ScratchCatalog(const ScratchCatalog&) = delete;
+    ScratchCatalog& operator=(const ScratchCatalog&) = delete;
+
+    const fs::path folder;
+    const fs::path file;
+};
+
+const fs::path& catalogPath() {
+    static const ScratchCatalog catalog;
+    return catalog.file;
 }
 
 // Argument 0: read in place (read-only); 1: read from a private copy.

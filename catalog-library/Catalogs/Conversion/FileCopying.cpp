@@ -250,14 +250,12 @@ const FileDescriptor& ConfinedDestination::openRoot(bool create, std::string_vie
 
 std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path& folder, bool create,
                                                                   std::string_view failureReason) {
-    const fs::path normal = fs::absolute(folder).lexically_normal();
-    std::string key = normal.string();
-    while (key.size() > 1 && key.back() == '/')
-        key.pop_back();
-
     std::lock_guard lock(_mutex);
-    if (const auto found = _folders.find(key); found != _folders.end())
+    // The folder as given is the key: a run names each folder the same way every time.
+    if (const auto found = _folders.find(folder.native()); found != _folders.end())
         return found->second;
+    const fs::path normal = fs::absolute(folder).lexically_normal();
+    std::string key = folder.native();
     openRoot(create, failureReason);
 
     if (!isPathInside(normal, _root))
@@ -310,7 +308,7 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
 
 void ConfinedDestination::recordCopy(const std::string& standardizedSource, const fs::path& copy) {
     std::lock_guard lock(_mutex);
-    _copies.insert_or_assign(standardizedSource, copy);
+    _copies.insert_or_assign(standardizedSource, copy.native());
 }
 
 std::optional<fs::path> ConfinedDestination::copyOf(const std::string& standardizedSource) const {
@@ -318,7 +316,7 @@ std::optional<fs::path> ConfinedDestination::copyOf(const std::string& standardi
     const auto found = _copies.find(standardizedSource);
     if (found == _copies.end())
         return std::nullopt;
-    return found->second;
+    return fs::path(found->second);
 }
 
 std::uint64_t ConfinedDestination::foldersOpened() const {
@@ -345,7 +343,11 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
         discard(target);
         fail(failureReason, from, systemMessage(error));
     }
-    ::fchmod(target.fd.get(), status.st_mode & 0777);
+    // The permissions are changed only when the creation did not already give them (a change of
+    // the new file's inode costs more than looking at it).
+    struct stat created {};
+    if (::fstat(target.fd.get(), &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
+        ::fchmod(target.fd.get(), status.st_mode & 0777);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target.fd.get(), times) != 0) {
         const int error = errno;

@@ -116,7 +116,7 @@ private:
     std::filesystem::path _resolvedRoot;
     std::shared_ptr<const FileDescriptor> _rootFd;
     std::unordered_map<std::string, std::shared_ptr<const FileDescriptor>> _folders;
-    std::unordered_map<std::string, std::filesystem::path> _copies;
+    std::unordered_map<std::string, std::string> _copies;
     std::uint64_t _opened = 0;
 };
 

@@ -13,6 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The text after the last "/" (empty for a path ending in "/").
+std::string_view lastPathComponentView(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 constexpr std::string_view createFolderFailure = "FileSystem error [Failed to create the folder path]";
 
 // Creates the folder with its missing parents; the reason it could not be made otherwise (a folder
@@ -123,7 +129,13 @@ std::string FileKitCopyItemTask::debugDescription() const {
 }
 
 TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    const std::string sourceName = fs::absolute(fromPath).lexically_normal().filename().string();
+    // The last component of the source's absolute form; a plain absolute path already ends in it.
+    const std::string_view lastName = lastPathComponentView(fromPath.native());
+    const std::string sourceName = fromPath.is_absolute() && !lastName.empty() && lastName != "." && lastName != ".." &&
+                                           fromPath.native().find("/./") == std::string::npos &&
+                                           fromPath.native().find("/../") == std::string::npos
+                                       ? std::string(lastName)
+                                       : fs::absolute(fromPath).lexically_normal().filename().string();
     const std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
     std::shared_ptr<ConfinedDestination> confined = destination;
     if (!confined && confinedTo)
