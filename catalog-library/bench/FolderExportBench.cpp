@@ -7,7 +7,7 @@
 // times through hard links, which neither side copies as links), and before each side every dirty
 // page of the disk is written out (`sync`) and the whole source is read, so that neither side starts
 // while the other's data is still being flushed or meets a colder source. The sides alternate which
-// goes first, over ten repetitions (eight for the large files), and the figures are medians: of each
+// goes first, over sixteen repetitions (eight for the large files), and the figures are medians: of each
 // side's times, and of the ratios of the pairs. Each side's copies are removed (and
 // written out) before the next side, so the disk holds the source and one copy at most.
 
@@ -216,7 +216,7 @@ void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int 
 
 void SmallFilesAgainstCp(benchmark::State& state) { ExportAgainstCp(state, 20000, 100 * 1024, 20000); }
 void LargeFilesAgainstCp(benchmark::State& state) { ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40); }
-BENCHMARK(SmallFilesAgainstCp)->Iterations(10)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);
 
 // N copies of one file name into one folder: IMG.JPG, IMG1.JPG, … IMG<N-1>.JPG.

@@ -68,8 +68,9 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
         fail(failureReason, from, systemMessage(errno));
     if (!S_ISREG(status.st_mode))
         fail(failureReason, from, std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
-    // O_NONBLOCK stays set: it changes nothing for a regular file, and clearing it would cost two
-    // more system calls per copy.
+    // Back to blocking reads for the copy (one call: the other status flags were not set).
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0)
+        fail(failureReason, from, systemMessage(errno));
     return fd;
 }
 
