@@ -62,7 +62,8 @@ tsan: deps
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOR_BUILD_BENCHMARKS=ON $(CMAKE_LAUNCHER)
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target quor-benchmarks
-	@for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; $$b || exit 1; done
+	@failed=""; for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; $$b || failed="$$failed $$b"; done; \
+	if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi
 
 # The parsers' libFuzzer targets, built with clang and AddressSanitizer in their own build folder.
 fuzz: deps

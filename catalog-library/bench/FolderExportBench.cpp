@@ -1,7 +1,15 @@
-// The folder export's copying against the system's own: 2,000 masters of 5 MB exported in the flat
+// The folder export's copying against the system's own, in one run: masters exported in the flat
 // layout (through the coordinator, the file tasks and the file phase runner) against `cp -r` of the
-// same files to the same disk, both measured in one run; and N copies of one file name into one folder
-// (the free-name search must stay linear in N).
+// same files to the same disk, for many small files (20,000 of 100 KB) and for large ones (2,000 of
+// 5 MB); and N copies of one file name into one folder (the free-name search must stay linear in N).
+//
+// Fair sides: the data fits in memory (the large masters are 40 distinct files of 5 MB, each named 50
+// times through hard links, which neither side copies as links), and before each side every dirty
+// page of the disk is written out (`sync`) and the whole source is read, so that neither side starts
+// while the other's data is still being flushed or meets a colder source. The sides alternate which
+// goes first, over sixteen repetitions (eight for the large files), and the figures are medians: of each
+// side's times, and of the ratios of the pairs. Each side's copies are removed (and
+// written out) before the next side, so the disk holds the source and one copy at most.
 
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -12,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,15 +28,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 using namespace quor;
 namespace fs = std::filesystem;
-
-constexpr int kMasters = 2000;
-constexpr std::size_t kMasterBytes = 5 * 1024 * 1024;
 
 struct Master final : MasterDefinition {
     std::string _uuid;
@@ -71,9 +78,9 @@ ManualExecutor& mainQueue() {
     return *executor;
 }
 
-// A scratch folder beside the build (the same disk as the copies), removed at the end.
+// A scratch folder in the temporary folder (the same disk as the build here), removed at the end.
 fs::path scratch(const std::string& name) {
-    const fs::path path = fs::current_path() / ("folder-export-bench-" + name + "-" + std::to_string(::getpid()));
+    const fs::path path = fs::temp_directory_path() / ("folder-export-bench-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
@@ -81,6 +88,12 @@ fs::path scratch(const std::string& name) {
 
 double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
 void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destination) {
@@ -96,68 +109,115 @@ void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destinati
         std::abort();
 }
 
-void FlatExportAgainstCp(benchmark::State& state) {
+// Reads every distinct source file to its end, so that both sides start from a source in memory.
+void readWhole(const std::vector<fs::path>& files) {
+    std::vector<char> buffer(1 << 20);
+    for (const auto& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            std::abort();
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+}
+
+void run(const char* command) {
+    if (std::system(command) != 0)
+        std::abort();
+}
+
+// `count` masters of `bytes` each, made of `distinct` files (the others hard links to them), exported
+// against `cp -r` as described at the top.
+void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int distinct) {
     mainQueue();
-    const fs::path base = scratch("masters");
+    const fs::path base = scratch(std::to_string(count));
     const fs::path source = base / "source";
     fs::create_directories(source);
     auto reader = std::make_shared<Reader>();
-    std::string bytes(kMasterBytes, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
-    for (int i = 0; i < kMasters; ++i) {
-        const fs::path file = source / ("IMG_" + std::to_string(10000 + i) + ".JPG");
-        bytes[0] = static_cast<char>(i);
-        std::ofstream(file, std::ios::binary) << bytes;
+    std::vector<fs::path> originals;
+    std::string data(bytes, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (int i = 0; i < count; ++i) {
+        const fs::path file = source / ("IMG_" + std::to_string(100000 + i) + ".JPG");
+        if (i < distinct) {
+            data[0] = static_cast<char>(i);
+            data[data.size() / 2] = static_cast<char>(i >> 8);
+            std::ofstream(file, std::ios::binary) << data;
+            originals.push_back(file);
+        } else {
+            fs::create_hard_link(originals[static_cast<std::size_t>(i % distinct)], file);
+        }
         reader->all.push_back(std::make_shared<Master>("m" + std::to_string(i), file.string()));
     }
-    std::system("sync");
+    run("sync");
 
-    double cpTotal = 0;
-    double exportTotal = 0;
-    bool cpFirst = true; // alternate, so that neither side always meets the other's dirty pages
+    const fs::path cpTarget = base / "cp";
+    const fs::path exportTarget = base / "export";
+    const std::string cpCommand = "cp -r '" + source.string() + "' '" + cpTarget.string() + "'";
+    auto prepareSide = [&] {
+        run("sync");
+        readWhole(originals);
+    };
+    auto clearSide = [&](const fs::path& target) {
+        run("sync");
+        fs::remove_all(target);
+        run("sync");
+    };
+    auto cpSide = [&] {
+        prepareSide();
+        const auto start = std::chrono::steady_clock::now();
+        run(cpCommand.c_str());
+        const double time = seconds(start);
+        clearSide(cpTarget);
+        return time;
+    };
+    auto exportSide = [&] {
+        fs::create_directories(exportTarget);
+        prepareSide();
+        const auto start = std::chrono::steady_clock::now();
+        exportFlat(reader, exportTarget);
+        const double time = seconds(start);
+        clearSide(exportTarget);
+        return time;
+    };
+
+    std::vector<double> cpTimes;
+    std::vector<double> exportTimes;
+    std::vector<double> ratios;
+    bool cpFirst = true;
     for (auto _ : state) {
-        const fs::path cpTarget = base / "cp";
-        const fs::path exportTarget = base / "export";
         double cp = 0;
         double exported = 0;
-        auto runCp = [&] {
-            const auto start = std::chrono::steady_clock::now();
-            const std::string command = "cp -r '" + source.string() + "' '" + cpTarget.string() + "'";
-            if (std::system(command.c_str()) != 0)
-                state.SkipWithError("cp failed");
-            cp = seconds(start);
-        };
-        auto runExport = [&] {
-            fs::create_directories(exportTarget);
-            const auto start = std::chrono::steady_clock::now();
-            exportFlat(reader, exportTarget);
-            exported = seconds(start);
-        };
         if (cpFirst) {
-            runCp();
-            runExport();
+            cp = cpSide();
+            exported = exportSide();
         } else {
-            runExport();
-            runCp();
+            exported = exportSide();
+            cp = cpSide();
         }
         cpFirst = !cpFirst;
         state.SetIterationTime(exported);
-        cpTotal += cp;
-        exportTotal += exported;
-        state.PauseTiming();
-        fs::remove_all(cpTarget);
-        fs::remove_all(exportTarget);
-        std::system("sync");
-        state.ResumeTiming();
+        cpTimes.push_back(cp);
+        exportTimes.push_back(exported);
+        ratios.push_back(exported / cp);
     }
-    state.counters["cp_s"] = cpTotal / static_cast<double>(state.iterations());
-    state.counters["export_s"] = exportTotal / static_cast<double>(state.iterations());
-    state.counters["ratio"] = exportTotal / cpTotal;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kMasters * static_cast<std::int64_t>(kMasterBytes));
+    state.counters["cp_median_s"] = median(cpTimes);
+    state.counters["export_median_s"] = median(exportTimes);
+    state.counters["ratio_of_medians"] = median(exportTimes) / median(cpTimes);
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count * static_cast<std::int64_t>(bytes));
     fs::remove_all(base);
+    run("sync");
 }
-BENCHMARK(FlatExportAgainstCp)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+void SmallFilesAgainstCp(benchmark::State& state) { ExportAgainstCp(state, 20000, 100 * 1024, 20000); }
+void LargeFilesAgainstCp(benchmark::State& state) { ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40); }
+BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);
 
 // N copies of one file name into one folder: IMG.JPG, IMG1.JPG, … IMG<N-1>.JPG.
 void CopiesOfOneName(benchmark::State& state) {

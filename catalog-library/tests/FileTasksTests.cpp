@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -238,11 +240,95 @@ TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
     FileKitCreateFolderTask create(root / "Masters/2021", root);
     const auto created = run(create);
     EXPECT_FALSE(created->success());
-    EXPECT_EQ(created->failureReason(), "FileSystem error [Failed to create the folder path]");
+    EXPECT_EQ(created->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '" +
+                                                  (root / "Masters/2021").string() + "': ",
+                                              0),
+              0u)
+        << *created->failureReason();
+    EXPECT_NE(created->failureReason()->find("leads to '" + fs::canonical(elsewhere).string() + "'"), std::string::npos)
+        << *created->failureReason();
     FileKitCopyItemTask copy(source, root / "Masters", false);
     copy.confinedTo = root;
     EXPECT_THROW(run(copy), FileTaskError);
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// Every folder on the way is checked, not only the last: a link anywhere below the root that leads
+// out is refused, one that stays inside is followed; the run's destination opens each folder once.
+TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
+    const auto root = folder.makeDirectory("export");
+    const auto elsewhere = folder.makeDirectory("elsewhere");
+    folder.makeDirectory("export/Masters/real");
+    fs::create_symlink("../../elsewhere", root / "Masters/Trip");    // a project folder leading out
+    fs::create_symlink("real", root / "Masters/Alias");              // a link that stays inside
+    const auto source = folder.makeFile("src/a.jpg", "photo");
+
+    auto destination = std::make_shared<ConfinedDestination>(root);
+    for (const fs::path& target : {root / "Masters/Trip", root / "Masters/Trip/2021/7"}) {
+        FileKitCreateFolderTask create(target, root);
+        create.destination = destination;
+        EXPECT_FALSE(run(create)->success()) << target;
+        FileKitCopyItemTask copy(source, target, false);
+        copy.destination = destination;
+        try {
+            run(copy);
+            ADD_FAILURE() << "copied into " << target;
+        } catch (const FileTaskError& error) {
+            EXPECT_EQ(error.reason(), "FileSystem error [The path leaves the destination folder]") << error.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    FileKitCopyItemTask inside(source, root / "Masters/Alias", false);
+    inside.destination = destination;
+    run(inside);
+    EXPECT_EQ(contents(root / "Masters/real/a.jpg"), "photo");
+
+    // 40 copies into one folder: the root and the two folders on the way are opened once.
+    const auto flat = folder.makeDirectory("export/Masters/flat");
+    auto run2 = std::make_shared<ConfinedDestination>(root);
+    auto names = std::make_shared<FreeNameRegistry>();
+    for (int i = 0; i < 40; ++i) {
+        FileKitCopyItemTask copy(source, flat, false);
+        copy.destination = run2;
+        copy.freeNames = names;
+        run(copy);
+    }
+    EXPECT_EQ(namesIn(flat).size(), 40u);
+    EXPECT_EQ(run2->foldersOpened(), 3u);
+    EXPECT_TRUE(run2->copyOf(standardizedPath(source.string())));
+}
+
+// A link that cannot be resolved says why, and a folder that cannot be made says why.
+TEST_F(FileTasks, failuresSayWhy) {
+    const auto target = folder.makeDirectory("out");
+    folder.makeDirectory("src");
+    fs::create_symlink("gone.jpg", folder.path() / "src/dangling.jpg");
+    fs::create_symlink("loop2.jpg", folder.path() / "src/loop1.jpg");
+    fs::create_symlink("loop1.jpg", folder.path() / "src/loop2.jpg");
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"dangling.jpg", std::strerror(ENOENT)}, {"loop1.jpg", std::strerror(ELOOP)}};
+    for (const auto& [name, why] : links) {
+        FileKitCopyItemTask task(folder.path() / "src" / name, target, false);
+        try {
+            run(task);
+            ADD_FAILURE() << name << " was copied";
+        } catch (const FileTaskError& error) {
+            EXPECT_EQ(error.detail(), "the link cannot be resolved: " + why) << error.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(target));
+
+    folder.makeFile("file", "x");
+    for (const bool confined : {false, true}) {
+        FileKitCreateFolderTask blocked(folder.path() / "file/sub");
+        if (confined)
+            blocked.confinedTo = folder.path();
+        const auto result = run(blocked);
+        ASSERT_FALSE(result->success());
+        EXPECT_EQ(*result->failureReason(), "FileSystem error [Failed to create the folder path] for '" +
+                                                (folder.path() / "file/sub").string() + "': " + std::strerror(ENOTDIR));
+    }
 }
 
 TEST_F(FileTasks, createFolderTasks) {
@@ -251,6 +337,9 @@ TEST_F(FileTasks, createFolderTasks) {
     EXPECT_EQ(run(nested), BasicTaskResult::defaultSuccess());
     EXPECT_TRUE(fs::is_directory(folder.path() / "a/b/c"));
     EXPECT_EQ(run(nested), BasicTaskResult::defaultSuccess());
+    FileKitCreateFolderTask confined(folder.path() / "a/x/y", folder.path());
+    EXPECT_EQ(run(confined), BasicTaskResult::defaultSuccess());
+    EXPECT_TRUE(fs::is_directory(folder.path() / "a/x/y"));
 
     folder.makeFile("file", "x");
     FileKitCreateFolderTask blocked(folder.path() / "file/sub");
@@ -263,7 +352,7 @@ TEST_F(FileTasks, createFolderTasks) {
     const auto manager = run(text);
     EXPECT_FALSE(manager->success());
     EXPECT_EQ(manager->failedTaskName(), "FileManagerCreateFolderTask");
-    EXPECT_EQ(manager->failureReason(), "FileSystem error [Failed to create the folder path]");
+    EXPECT_EQ(manager->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '", 0), 0u);
     EXPECT_EQ(manager->failureObject(), "other");
     EXPECT_EQ(text.debugDescription(), "FileManagerCreateFolderTask for path: " + (folder.path() / "file/other").string());
 }

@@ -351,6 +351,56 @@ TEST_F(FolderExport, hostileNamesStayInsideTheDestination) {
     EXPECT_EQ(filesBelow(out).size(), 2 * (names.size() + 2)); // copies and sidecars of the last layout only
 }
 
+// A folder on the way that is a link leading out (the masters root, or a project folder) stops the
+// copies and their sidecars alike: nothing is written outside the destination.
+TEST_F(FolderExport, sidecarsNeverLeaveTheDestinationThroughLinks) {
+    const fs::path outside = folder.makeDirectory("outside");
+    const std::vector<std::pair<FolderLayoutType, fs::path>> cases = {
+        {FolderLayoutType::Flat, masters()}, {FolderLayoutType::Project, masters() / "Trip"}};
+    for (const auto& [layout, link] : cases) {
+        fs::remove_all(root());
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(fs::relative(outside, link.parent_path()), link);
+        const Outcome outcome = exportWith(options(layout));
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_GE(outcome.result->issueCounts(Category::taskError).second, 2u);
+        EXPECT_TRUE(filesBelow(outside).empty()) << *filesBelow(outside).begin();
+    }
+}
+
+// Names of 255 bytes keep their sidecars: the sidecar's name is cut like the copy's, keeping ".xmp"
+// (and, for the second name, the copy's extension).
+TEST_F(FolderExport, longNamesKeepTheirSidecars) {
+    reader->_masters.clear();
+    reader->_versions.clear();
+    reader->_videos.clear();
+    const std::string stem(250, 'L');
+    addMaster("long", "a.jpg", july4)->_originalFileName = std::string(253, 'n') + ".j";
+    addMaster("raw", "b.CR2", july4, std::nullopt, true)->_originalFileName = stem + ".CR2";
+    addMaster("jpeg", "b.JPG", july4)->_originalFileName = stem + ".JPG";
+    const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
+    ASSERT_TRUE(outcome.completed);
+    EXPECT_EQ(outcome.result->issueCounts(Category::taskError).second, 0u) << outcome.result->csvReport();
+    EXPECT_EQ(contents(masters() / (std::string(251, 'n') + ".xmp")), "<xmp entity='long'/>");
+    EXPECT_EQ(contents(masters() / (stem + ".xmp")), "<xmp entity='raw'/>");
+    EXPECT_EQ(contents(masters() / (std::string(247, 'L') + ".JPG.xmp")), "<xmp entity='jpeg'/>");
+    for (const auto& name : filesBelow(masters()))
+        EXPECT_LE(name.size(), 255u);
+}
+
+// A master whose copy failed gets no sidecar: there is nothing beside it to describe.
+TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
+    fs::remove(folder.path() / "src/IMG_0001.JPG");
+    const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
+    ASSERT_TRUE(outcome.completed);
+    const auto files = filesBelow(masters());
+    EXPECT_FALSE(files.count("IMG_0001.JPG"));
+    EXPECT_FALSE(files.count("IMG_0001.JPG.xmp"));
+    EXPECT_TRUE(files.count("IMG_0001.xmp"));
+    EXPECT_TRUE(files.count("DSC.xmp"));
+    EXPECT_EQ(outcome.result->issueCounts(Category::taskError).second, 1u) << outcome.result->csvReport();
+}
+
 TEST_F(FolderExport, aMasterThatCannotBeCopiedIsReportedByName) {
     ASSERT_EQ(::mkfifo((folder.path() / "src/pipe.jpg").c_str(), 0644), 0);
     auto pipe = std::make_shared<FolderMaster>("pipe", folder.path() / "src/pipe.jpg");

@@ -68,6 +68,18 @@ TEST(SidecarNames, replaceOrKeepTheExtension) {
     EXPECT_FALSE(sidecarFileName("", SidecarNaming::plain));
 }
 
+TEST(SidecarNames, longNamesAreCutLikeTheCopys) {
+    const std::string stem(251, 's');
+    EXPECT_EQ(sidecarFileName(stem + ".JPG", SidecarNaming::plain), stem + ".xmp");
+    EXPECT_EQ(sidecarFileName(stem + ".JPG", SidecarNaming::fullFileName), std::string(247, 's') + ".JPG.xmp");
+    EXPECT_EQ(sidecarFileName(std::string(255, 'r'), SidecarNaming::plain), std::string(251, 'r') + ".xmp");
+    // Cut on a character boundary: 126 two-byte characters and a byte.
+    std::string accented;
+    for (int i = 0; i < 127; ++i)
+        accented += "\xC3\xA9";
+    EXPECT_EQ(sidecarFileName(accented + ".j", SidecarNaming::plain), accented.substr(0, 250) + ".xmp");
+}
+
 TEST_F(SidecarTasks, sidecarFollowsTheCopysFinalName) {
     auto master = addMaster("m1", "IMG_0042.JPG");
     auto kept = addMaster("m2", "DSC_1.NEF");

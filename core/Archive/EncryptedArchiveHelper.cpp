@@ -3,6 +3,7 @@
 #include "core/Archive/ArchiveErrors.h"
 #include "core/Archive/ArchiveFiles.h"
 #include "core/Archive/ChaChaPoly.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <utility>
 #include <unistd.h>
 #include <vector>
@@ -176,6 +178,32 @@ fs::path joined(const fs::path& root, const std::vector<std::string>& components
     return result;
 }
 
+std::string relativeKey(const std::vector<std::string>& components) {
+    std::string key;
+    for (const auto& c : components) {
+        if (!key.empty())
+            key += '/';
+        key += c;
+    }
+    return key;
+}
+
+// The last word after extraction: no link anywhere below `root` may resolve outside it, whatever
+// the order or kind of the entries that made it.
+void checkNothingLeadsOut(const fs::path& root) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (!it->is_symlink(ec))
+            continue;
+        const fs::path resolved = fs::weakly_canonical(it->path(), ec);
+        if (ec || !isPathInside(resolved, root))
+            refuse(it->path().lexically_relative(root).string(), "link points outside the destination");
+    }
+    if (ec)
+        throw ArchiveFileError("Cannot check the extracted folder", root, ec);
+}
+
 void extractEntries(archive* reader, const fs::path& root) {
     ArchivePointer writer(archive_write_disk_new());
     if (!writer)
@@ -186,6 +214,9 @@ void extractEntries(archive* reader, const fs::path& root) {
                                                      ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                      ARCHIVE_EXTRACT_NO_OVERWRITE);
 
+    // What each extracted entry is, so that a hard link can only name a regular file extracted
+    // before it: a second name for a symbolic link would carry its relative target to another depth.
+    std::unordered_map<std::string, mode_t> extracted;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader, &entry);
@@ -206,6 +237,11 @@ void extractEntries(archive* reader, const fs::path& root) {
             const auto target = safeComponents(hardlink, entryName);
             if (target.empty())
                 refuse(entryName, "hard link to the destination folder");
+            const auto found = extracted.find(relativeKey(target));
+            if (found == extracted.end())
+                refuse(entryName, "hard link to an entry that is not in the archive before it");
+            if (found->second != AE_IFREG)
+                refuse(entryName, "hard link to something that is not a regular file");
             archive_entry_copy_hardlink(entry, joined(root, target).c_str());
         } else if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
@@ -227,15 +263,19 @@ void extractEntries(archive* reader, const fs::path& root) {
                     break;
                 if (r < ARCHIVE_WARN)
                     processingFailure(reader, fmt::format("Cannot read \"{}\"", entryName));
-                if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
+                // A failed write (a full disk) is only a warning to the library, which would then
+                // leave a file of the full size with a tail of zeros: every warning here fails.
+                if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
                     processingFailure(writer.get(), fmt::format("Cannot extract \"{}\"", entryName));
             }
         }
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             processingFailure(writer.get(), fmt::format("Cannot extract \"{}\"", entryName));
+        extracted.insert_or_assign(relativeKey(components), hardlink ? AE_IFREG : type);
     }
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
         processingFailure(writer.get(), "Cannot finish the extraction");
+    checkNothingLeadsOut(root);
 }
 
 ArchivePointer makeReader() {

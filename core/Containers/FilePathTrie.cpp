@@ -271,13 +271,15 @@ std::vector<std::string> FilePathTrie::computeClusterNodes() {
 
 std::optional<std::string> FilePathTrie::clusterPath(std::string_view path) {
     return queue.barrierSync([&]() -> std::optional<std::string> {
-        const Node* node = findNode(_root, path);
-        if (!node)
-            return std::nullopt;
+        // A cached answer is one hash look-up: the cache only holds paths whose node was found, and
+        // every change of the trie empties it, so the node need not be looked for again.
         if (_clusterCache) {
             if (const auto cached = _clusterCache->find(path); cached != _clusterCache->end())
                 return cached->second;
         }
+        const Node* node = findNode(_root, path);
+        if (!node)
+            return std::nullopt;
         if (!_clusterMarksCurrent)
             runClusterComputation(nullptr);
         const Node* cluster = node;

@@ -8,10 +8,17 @@
 #include <archive_entry.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <fcntl.h>
 #include <fstream>
 #include <numeric>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -301,6 +308,11 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {
         {"symlink climbing after descending", {{"d", AE_IFDIR}, {"d/up", AE_IFLNK, ".."}, {"e", AE_IFLNK, "d/up/../outside"}}},
         {"write through an inner symlink", {{"sub", AE_IFDIR}, {"inner", AE_IFLNK, "sub"}, {"inner/through.txt"}}},
         {"hard link out", {{"hl", AE_IFREG, "../outside/victim.txt", true}}},
+        // The link climbs exactly to the top from its own depth; a second name for it at the top
+        // would point two levels above the destination.
+        {"hard link to a link, placed shallower",
+         {{"a", AE_IFDIR}, {"a/b", AE_IFDIR}, {"a/b/up", AE_IFLNK, "../.."}, {"h", AE_IFREG, "a/b/up", true}}},
+        {"hard link to an entry not extracted before it", {{"h", AE_IFREG, "later", true}, {"later"}}},
         {"device node", {{"null", AE_IFCHR}}},
         {"fifo", {{"pipe", AE_IFIFO}}},
     };
@@ -340,6 +352,62 @@ TEST_F(ArchiveTest, LinksThatStayInsideAreKept) {
     EXPECT_EQ(readText(target / "sub" / "up"), "payload");
     EXPECT_EQ(readText(target / "sub" / "here"), "payload");
     EXPECT_EQ(readText(target / "same"), "payload");
+}
+
+// Writes a line to `path` (for the user-namespace maps).
+bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+// A full disk: a 256 KiB tmpfs mounted in a private mount namespace of a child process. The write
+// that fails is only a warning to the archive library, which then leaves a file of the full size
+// whose tail is zeros; the extraction must fail instead and leave nothing behind.
+TEST_F(ArchiveTest, AFullDiskFailsTheExtraction) {
+    std::string big(1 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 11);
+    const std::vector<std::uint8_t> bytes = makeArchive({{"small.txt"}, {"big.bin", AE_IFREG, "", false, big}});
+    const fs::path mountPoint = dir / "full";
+    fs::create_directories(mountPoint);
+    const fs::path target = mountPoint / "target";
+
+    enum Outcome { refused = 0, extracted = 1, otherError = 2, leftovers = 3, noNamespace = 4 };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        const bool isolated = uid == 0 ? ::unshare(CLONE_NEWNS) == 0
+                                       : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                                             writeProcFile("/proc/self/setgroups", "deny") &&
+                                             writeProcFile("/proc/self/uid_map", fmt::format("{} {} 1", uid, uid)) &&
+                                             writeProcFile("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid));
+        if (!isolated || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+            ::_exit(noNamespace);
+        int outcome = extracted;
+        try {
+            EncryptedArchiveHelper::extractArchiveData(bytes, target);
+        } catch (const ArchiveProcessingError& error) {
+            outcome = std::string(error.what()).find("big.bin") != std::string::npos ? refused : otherError;
+        } catch (...) {
+            outcome = otherError;
+        }
+        if (outcome == refused && (fs::exists(target) || !hiddenSiblings(target).empty()))
+            outcome = leftovers;
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == noNamespace)
+        GTEST_SKIP() << "no private mount namespace for a small file system here";
+    EXPECT_EQ(WEXITSTATUS(status), refused) << "1: extracted as if complete, 2: another error, 3: leftovers";
 }
 
 TEST_F(ArchiveTest, SealedHostileArchiveIsRefusedByTheModelHelper) {

@@ -1,6 +1,7 @@
 // Decodes arbitrary bytes as a keyed archive (NSKeyedArchiver property lists for input that looks like
 // a property list, JSON otherwise) with two allowed classes: either a KeyedArchiveError or a value,
-// and archiving that value is reproducible through another decode.
+// and archiving that value is reproducible through another decode, in its own form and in the other
+// one (where objects shared by the graph must be written once, not once per reference).
 #include "platform/KeyedArchive/KeyedArchive.h"
 
 #include <cstdlib>
@@ -51,11 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     limits.maxSize = 1 << 20;
     try {
         const quor::ArchiveValue value = quor::KeyedArchive::unarchive({data, size}, format, classes, limits);
-        const quor::Bytes first = quor::KeyedArchive::archive(value, format);
-        const quor::Bytes second =
-            quor::KeyedArchive::archive(quor::KeyedArchive::unarchive(first, format, classes), format);
-        if (first != second)
-            std::abort();
+        const auto other = plist ? quor::KeyedArchiveFormat::json : quor::KeyedArchiveFormat::keyedArchiver;
+        for (const auto form : {format, other}) {
+            const quor::Bytes first = quor::KeyedArchive::archive(value, form);
+            // What was read within the limits is written back within them.
+            if (first.size() > limits.maxSize * 4 + 4096)
+                std::abort();
+            const quor::Bytes second =
+                quor::KeyedArchive::archive(quor::KeyedArchive::unarchive(first, form, classes), form);
+            if (first != second)
+                std::abort();
+        }
     } catch (const quor::KeyedArchiveError&) {
     }
     return 0;

@@ -329,6 +329,73 @@ TEST(KeyedArchiveTests, SharedValuesThatExpandTooFarAreRefused) {
     EXPECT_EQ(small[1][0][1], ArchiveValue("leaf"));
 }
 
+// A chain of holders, each holding the next one twice: 16 levels unfold into 2^16 holders (and 60 into
+// 2^60).
+// Re-archived in either form, each holder is written once and the sharing comes back.
+TEST(KeyedArchiveTests, SharedObjectsAreWrittenOnceInBothFormats) {
+    constexpr int levels = 16;
+    auto leaf = std::make_shared<TestHolder>();
+    leaf->count = levels;
+    std::shared_ptr<TestHolder> top = leaf;
+    for (int i = levels - 1; i >= 0; --i) {
+        auto holder = std::make_shared<TestHolder>();
+        holder->count = i;
+        holder->content = ArchiveValue::Array{top, top};
+        top = holder;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Bytes keyed = KeyedArchive::archive(top, Format::keyedArchiver);
+    for (const Format format : {Format::keyedArchiver, Format::json}) {
+        SCOPED_TRACE(format == Format::json ? "json" : "keyed");
+        // From the keyed archive another application would have written, then in this form.
+        const ArchiveValue decoded = KeyedArchive::unarchive(keyed, Format::keyedArchiver, testClasses());
+        const Bytes again = KeyedArchive::archive(decoded, format);
+        EXPECT_LT(again.size(), 64u * 1024) << "every shared object written once";
+        const ArchiveValue back = KeyedArchive::unarchive(again, format, testClasses());
+        auto holder = back.object<TestHolder>();
+        for (int i = 0; i < levels; ++i) {
+            ASSERT_NE(holder, nullptr) << i;
+            EXPECT_EQ(holder->count, i);
+            ASSERT_EQ(holder->content.size(), 2u);
+            EXPECT_EQ(holder->content[0], holder->content[1]) << "the same object, not a copy";
+            holder = holder->content[0].object<TestHolder>();
+        }
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->count, levels);
+        EXPECT_EQ(KeyedArchive::archive(back, format), again) << "archiving is reproducible";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    for (auto holder = top; holder;) {
+        auto next = holder->content[0].object<TestHolder>();
+        holder->content = ArchiveValue();
+        holder = next;
+    }
+}
+
+// References of the JSON form are checked like the keyed archiver's UIDs.
+TEST(KeyedArchiveTests, DamagedJSONReferencesFailCleanly) {
+    const std::vector<std::pair<std::string, Reason>> cases = {
+        {R"({"$ref":1})", Reason::malformed},
+        {R"([{"$class":"TestHolder","$id":1},{"$class":"TestHolder","$id":1}])", Reason::malformed},
+        {R"({"$class":"TestHolder","$id":"one"})", Reason::malformed},
+        {R"({"$class":"TestHolder","$id":0})", Reason::malformed},
+        {R"({"$class":"TestHolder","$id":1,"content":{"$ref":1}})", Reason::cycle},
+        {R"({"$class":"TestHolder","content":{"$ref":"x"}})", Reason::malformed},
+    };
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        expectFailure([&] { KeyedArchive::unarchive(Bytes(text.begin(), text.end()), Format::json, testClasses()); },
+                      reason);
+    }
+    // A reference may come before the place the object is written in full.
+    const std::string forward = R"({"$class":"TestHolder","content":[{"$ref":7},{"$class":"TestHolder","$id":7,"count":3}]})";
+    const ArchiveValue value = KeyedArchive::unarchive(Bytes(forward.begin(), forward.end()), Format::json, testClasses());
+    const auto holder = value.object<TestHolder>();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->content[0], holder->content[1]);
+    EXPECT_EQ(holder->content[0].object<TestHolder>()->count, 3);
+}
+
 TEST(KeyedArchiveTests, LimitsOfSizeAndDepthHold) {
     ArchiveValue deep = "leaf";
     for (int i = 0; i < 40; ++i)

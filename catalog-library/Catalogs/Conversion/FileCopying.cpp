@@ -3,6 +3,8 @@
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,11 +43,14 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
 
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a FIFO must not block the open
     if (S_ISLNK(linkStatus.st_mode)) {
-        std::error_code error;
-        const fs::path target = fs::canonical(from, error);
-        const fs::path folder = fs::canonical(from.parent_path().empty() ? fs::path(".") : from.parent_path(), error);
-        if (error)
-            fail(failureReason, from, "the link cannot be resolved: " + error.message());
+        std::error_code targetError;
+        const fs::path target = fs::canonical(from, targetError);
+        if (targetError)
+            fail(failureReason, from, "the link cannot be resolved: " + targetError.message());
+        std::error_code folderError;
+        const fs::path folder = fs::canonical(from.parent_path().empty() ? fs::path(".") : from.parent_path(), folderError);
+        if (folderError)
+            fail(failureReason, from, "the link's folder cannot be resolved: " + folderError.message());
         if (!isPathInside(target, folder))
             fail(failureReason, from, "the file is a link leading out of its folder, to '" + target.string() + "'");
     } else {
@@ -63,9 +68,9 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
         fail(failureReason, from, systemMessage(errno));
     if (!S_ISREG(status.st_mode))
         fail(failureReason, from, std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
-    const int current = ::fcntl(fd.get(), F_GETFL);
-    if (current >= 0)
-        ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK);
+    // Back to blocking reads for the copy (one call: the other status flags were not set).
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0)
+        fail(failureReason, from, systemMessage(errno));
     return fd;
 }
 
@@ -163,13 +168,21 @@ std::string numberedFileName(std::string_view stem, std::string_view extension, 
 
 ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string& name, bool renameWhenTaken,
                                        std::string_view reason) {
+    return reserve(folder, AT_FDCWD, name, renameWhenTaken, reason);
+}
+
+ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name, bool renameWhenTaken,
+                                       std::string_view reason) {
     auto attempt = [&](const std::string& candidate) -> FileDescriptor {
         {
             std::lock_guard lock(_mutex);
             ++_attempts;
         }
+        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        if (folderFd != AT_FDCWD)
+            return FileDescriptor(::openat(folderFd, candidate.c_str(), flags, 0644));
         const fs::path path = folder / candidate;
-        return FileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        return FileDescriptor(::open(path.c_str(), flags, 0644));
     };
 
     FileDescriptor fd = attempt(name);
@@ -210,6 +223,108 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string
     }
 }
 
+ConfinedDestination::ConfinedDestination(fs::path root) : _root(fs::absolute(root).lexically_normal()) {
+    if (!_root.has_filename() && _root.has_relative_path())
+        _root = _root.parent_path();
+}
+
+const FileDescriptor& ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
+    if (_rootFd)
+        return *_rootFd;
+    if (create) {
+        std::error_code error;
+        fs::create_directories(_root, error);
+        if (error)
+            fail(failureReason, _root, error.message());
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(_root.c_str(), resolved))
+        fail(failureReason, _root, systemMessage(errno));
+    FileDescriptor fd(::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        fail(failureReason, _root, systemMessage(errno));
+    _resolvedRoot = resolved;
+    _rootFd = std::make_shared<const FileDescriptor>(std::move(fd));
+    ++_opened;
+    return *_rootFd;
+}
+
+std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path& folder, bool create,
+                                                                  std::string_view failureReason) {
+    std::lock_guard lock(_mutex);
+    // The folder as given is the key: a run names each folder the same way every time.
+    if (const auto found = _folders.find(folder.native()); found != _folders.end())
+        return found->second;
+    const fs::path normal = fs::absolute(folder).lexically_normal();
+    std::string key = folder.native();
+    openRoot(create, failureReason);
+
+    if (!isPathInside(normal, _root))
+        fail(leavesDestinationReason, folder, "it is not inside '" + _root.string() + "'");
+    const fs::path relative = normal.lexically_relative(_root);
+
+    // Walks down from the root one component at a time, never following a link silently.
+    std::shared_ptr<const FileDescriptor> current = _rootFd;
+    fs::path reached = _root;
+    for (const auto& part : relative) {
+        const std::string component = part.string();
+        if (component.empty() || component == ".")
+            continue;
+        reached /= component;
+        constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(current->get(), component.c_str(), flags);
+        if (fd < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current->get(), component.c_str(), 0755) != 0 && errno != EEXIST)
+                fail(failureReason, reached, systemMessage(errno));
+            fd = ::openat(current->get(), component.c_str(), flags);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            struct stat status {};
+            const bool isLink = (error == ELOOP || error == ENOTDIR) &&
+                                ::fstatat(current->get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISLNK(status.st_mode);
+            if (!isLink)
+                fail(failureReason, reached, systemMessage(error));
+            // A link inside the destination is followed only when everything it leads through stays
+            // inside the root.
+            char resolved[PATH_MAX];
+            if (!::realpath(reached.c_str(), resolved))
+                fail(failureReason, reached, "the link cannot be resolved: " + systemMessage(errno));
+            if (!isPathInside(resolved, _resolvedRoot))
+                fail(leavesDestinationReason, folder, "'" + reached.string() + "' leads to '" + resolved + "'");
+            fd = ::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                fail(failureReason, reached, systemMessage(errno));
+        }
+        current = std::make_shared<const FileDescriptor>(fd);
+        ++_opened;
+    }
+    // Bounded, so that a layout of many folders cannot run out of descriptors.
+    if (_folders.size() >= 256)
+        _folders.clear();
+    _folders.emplace(std::move(key), current);
+    return current;
+}
+
+void ConfinedDestination::recordCopy(const std::string& standardizedSource, const fs::path& copy) {
+    std::lock_guard lock(_mutex);
+    _copies.insert_or_assign(standardizedSource, copy.native());
+}
+
+std::optional<fs::path> ConfinedDestination::copyOf(const std::string& standardizedSource) const {
+    std::lock_guard lock(_mutex);
+    const auto found = _copies.find(standardizedSource);
+    if (found == _copies.end())
+        return std::nullopt;
+    return fs::path(found->second);
+}
+
+std::uint64_t ConfinedDestination::foldersOpened() const {
+    std::lock_guard lock(_mutex);
+    return _opened;
+}
+
 std::uint64_t FreeNameRegistry::attempts() const {
     std::lock_guard lock(_mutex);
     return _attempts;
@@ -229,7 +344,11 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
         discard(target);
         fail(failureReason, from, systemMessage(error));
     }
-    ::fchmod(target.fd.get(), status.st_mode & 0777);
+    // The permissions are changed only when the creation did not already give them (a change of
+    // the new file's inode costs more than looking at it).
+    struct stat created {};
+    if (::fstat(target.fd.get(), &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
+        ::fchmod(target.fd.get(), status.st_mode & 0777);
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(target.fd.get(), times) != 0) {
         const int error = errno;

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,6 +65,9 @@ public:
     // `name` must be a single path component.
     ReservedFile reserve(const std::filesystem::path& folder, const std::string& name, bool renameWhenTaken,
                          std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+    // The same inside the folder already opened as `folderFd` (`folder` names it in paths and texts).
+    ReservedFile reserve(const std::filesystem::path& folder, int folderFd, const std::string& name,
+                         bool renameWhenTaken, std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
     // Number of exclusive-creation attempts so far (for tests and benchmarks).
     std::uint64_t attempts() const;
@@ -72,6 +77,50 @@ private:
     std::unordered_map<std::string, std::uint64_t> _nextNumber;
     std::uint64_t _attempts = 0;
 };
+
+// The destination folder of one run, which every file of the run must stay inside.
+//
+// Its root is resolved once, when first used (links above the root are the user's choice and are
+// followed). Every folder below it is reached component by component from the root without following
+// links, so that no folder on the way, not only the last one, can lead out; a link met on the way is
+// resolved and accepted only when it stays inside the root. Each folder is opened once and kept open
+// (up to a bound), so that copies into it cost no path resolution of their own.
+//
+// It also remembers the copies the run made (by the source's standardized path), so that a sidecar
+// is only written beside a copy that is really there. Safe to use from several threads.
+class ConfinedDestination {
+public:
+    explicit ConfinedDestination(std::filesystem::path root);
+
+    const std::filesystem::path& root() const { return _root; }
+
+    // An open descriptor of `folder`, which must be the root or lie below it. With `create`, missing
+    // folders (the root included) are created. Throws FileTaskError with the reason "FileSystem error
+    // [The path leaves the destination folder]" when a link on the way leads out (or `folder` is not
+    // below the root), and with `failureReason` and the system's message for any other failure.
+    std::shared_ptr<const FileDescriptor> folder(const std::filesystem::path& folder, bool create,
+                                                 std::string_view failureReason);
+
+    void recordCopy(const std::string& standardizedSource, const std::filesystem::path& copy);
+    // Where the run copied the source of this standardized path; nothing when it made no copy of it.
+    std::optional<std::filesystem::path> copyOf(const std::string& standardizedSource) const;
+
+    // Number of folders opened so far (for tests and benchmarks).
+    std::uint64_t foldersOpened() const;
+
+private:
+    const FileDescriptor& openRoot(bool create, std::string_view failureReason);
+
+    std::filesystem::path _root;
+    mutable std::mutex _mutex;
+    std::filesystem::path _resolvedRoot;
+    std::shared_ptr<const FileDescriptor> _rootFd;
+    std::unordered_map<std::string, std::shared_ptr<const FileDescriptor>> _folders;
+    std::unordered_map<std::string, std::string> _copies;
+    std::uint64_t _opened = 0;
+};
+
+inline constexpr std::string_view leavesDestinationReason = "FileSystem error [The path leaves the destination folder]";
 
 // Copies the regular file `from` into the reserved file (which must be empty) and gives it the
 // source's permission bits (without set-user and set-group bits) and its access and modification

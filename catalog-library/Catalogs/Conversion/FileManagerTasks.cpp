@@ -13,22 +13,40 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view createFolderFailure = "FileSystem error [Failed to create the folder path]";
-constexpr std::string_view leavesDestination = "FileSystem error [The path leaves the destination folder]";
+// The text after the last "/" (empty for a path ending in "/").
+std::string_view lastPathComponentView(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
 
-// Creates the folder; false on failure (a folder already there is fine, anything else in the way is not).
-bool createFolder(const fs::path& path, const std::optional<fs::path>& confinedTo) {
-    try {
-        if (confinedTo)
-            checkConfinedFolder(path, *confinedTo, leavesDestination);
-    } catch (const FileTaskError&) {
-        return false;
+constexpr std::string_view createFolderFailure = "FileSystem error [Failed to create the folder path]";
+
+// Creates the folder with its missing parents; the reason it could not be made otherwise (a folder
+// already there is fine, anything else in the way is not).
+std::optional<std::string> createFolder(const fs::path& path, const std::optional<fs::path>& confinedTo,
+                                        const std::shared_ptr<ConfinedDestination>& destination) {
+    std::shared_ptr<ConfinedDestination> confined = destination;
+    if (!confined && confinedTo)
+        confined = std::make_shared<ConfinedDestination>(*confinedTo);
+    if (confined) {
+        try {
+            confined->folder(path, true, createFolderFailure);
+            return std::nullopt;
+        } catch (const FileTaskError& error) {
+            return error.detail();
+        }
     }
     std::error_code error;
     fs::create_directories(path, error);
     if (error)
-        return false;
-    return fs::is_directory(path, error);
+        return error.message();
+    if (!fs::is_directory(path, error))
+        return error ? error.message() : std::string("something that is not a folder is in the way");
+    return std::nullopt;
+}
+
+std::string createFolderFailureText(const fs::path& path, const std::string& why) {
+    return std::string(createFolderFailure) + " for '" + path.string() + "': " + why;
 }
 
 TaskResultPtr countedResult(const std::optional<CatalogObjectType>& type) {
@@ -73,9 +91,10 @@ void checkConfinedFolder(const fs::path& folder, const fs::path& root, std::stri
 }
 
 TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
-    if (createFolder(path, confinedTo))
+    const auto why = createFolder(path, confinedTo, destination);
+    if (!why)
         return BasicTaskResult::defaultSuccess();
-    return BasicTaskResult::failure("FileManagerCreateFolderTask", std::string(createFolderFailure), lastPathComponent(path));
+    return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why), lastPathComponent(path));
 }
 
 TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
@@ -97,9 +116,10 @@ TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCo
 
 TaskResultPtr FileKitCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
     const fs::path folder = path.empty() ? fs::path(".") : path;
-    if (createFolder(folder, confinedTo))
+    const auto why = createFolder(folder, confinedTo, destination);
+    if (!why)
         return BasicTaskResult::defaultSuccess();
-    return BasicTaskResult::failure("FileKitCreateFolderTask", std::string(createFolderFailure),
+    return BasicTaskResult::failure("FileKitCreateFolderTask", createFolderFailureText(folder, *why),
                                     fs::absolute(folder).lexically_normal().filename().string());
 }
 
@@ -109,21 +129,37 @@ std::string FileKitCopyItemTask::debugDescription() const {
 }
 
 TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    const std::string sourceName = fs::absolute(fromPath).lexically_normal().filename().string();
+    // The last component of the source's absolute form; a plain absolute path already ends in it.
+    const std::string_view lastName = lastPathComponentView(fromPath.native());
+    const std::string sourceName = fromPath.is_absolute() && !lastName.empty() && lastName != "." && lastName != ".." &&
+                                           fromPath.native().find("/./") == std::string::npos &&
+                                           fromPath.native().find("/../") == std::string::npos
+                                       ? std::string(lastName)
+                                       : fs::absolute(fromPath).lexically_normal().filename().string();
     const std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
-    if (confinedTo)
-        checkConfinedFolder(toFolder, *confinedTo, leavesDestination);
+    std::shared_ptr<ConfinedDestination> confined = destination;
+    if (!confined && confinedTo)
+        confined = std::make_shared<ConfinedDestination>(*confinedTo);
 
     FreeNameRegistry localNames;
     FreeNameRegistry& names = freeNames ? *freeNames : localNames;
-    ReservedFile reserved = names.reserve(toFolder, plannedName, !allowCollisions);
+    ReservedFile reserved;
+    if (confined) {
+        const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
+        reserved = names.reserve(toFolder, folder->get(), plannedName, !allowCollisions);
+    } else {
+        reserved = names.reserve(toFolder, plannedName, !allowCollisions);
+    }
 
     // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
     // source's own.
+    const std::string sourceKey = standardizedPath(fromPath.string());
     if (reserved.path.filename().string() != sourceName)
-        coordinator.registerCollision(reserved.path, standardizedPath(fromPath.string()));
+        coordinator.registerCollision(reserved.path, sourceKey);
 
     copyIntoReservedFile(fromPath, reserved);
+    if (confined)
+        confined->recordCopy(sourceKey, reserved.path);
     return countedResult(createdObjectType);
 }
 

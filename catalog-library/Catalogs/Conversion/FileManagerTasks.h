@@ -9,7 +9,8 @@
 // Every copy goes through FileCopying: the target is created exclusively (nothing is ever
 // overwritten), the source must be a regular file (a FIFO, device or socket is refused, a link is
 // followed only within its own folder), and the copy keeps the source's modification time. A task
-// given `confinedTo` also refuses a folder that, once links are resolved, lies outside that folder.
+// given `confinedTo` (or the run's shared `destination`) also refuses a folder that, once links are
+// resolved, lies outside that folder; every folder on the way is checked, not only the last one.
 
 #include "catalog-library/Catalogs/CatalogObjectType.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
@@ -33,11 +34,14 @@ public:
 
     std::string path;
     std::optional<std::filesystem::path> confinedTo;
+    // The run's destination, shared by its tasks (it stands for `confinedTo` when set).
+    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FileManagerCreateFolderTask"; }
     std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path; }
     // Creates the folder with its missing parents (an existing folder is fine). A failure is a failed
-    // result ("FileSystem error [Failed to create the folder path]", object: the last component).
+    // result ("FileSystem error [Failed to create the folder path] for '<path>': <why>", object: the
+    // last component).
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
@@ -64,6 +68,7 @@ public:
 
     std::filesystem::path path;
     std::optional<std::filesystem::path> confinedTo;
+    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FileKitCreateFolderTask"; }
     std::string debugDescription() const override { return "FileKitCreateFolderTask for path: " + path.string(); }
@@ -92,6 +97,9 @@ public:
     // The run's memory of free names; a task without one starts from 1.
     std::shared_ptr<FreeNameRegistry> freeNames;
     std::optional<std::filesystem::path> confinedTo;
+    // The run's destination: its root is resolved and each folder opened once for all the run's
+    // copies, and it records the copies made. Stands for `confinedTo` when set.
+    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FileKitCopyItemTask"; }
     std::string debugDescription() const override;

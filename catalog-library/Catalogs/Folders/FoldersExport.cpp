@@ -207,6 +207,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     const bool sidecars = _options.exportSidecarXMP();
     const bool withVideos = !_options.ignoreVideos();
     const auto freeNames = std::make_shared<FreeNameRegistry>();
+    // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
+    // confinement as the copies and are written only beside copies that were made.
+    const auto destination = std::make_shared<ConfinedDestination>(root);
     FoldersTaskContext context;
 
     FolderSet folderSet;
@@ -277,21 +280,24 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         }
 
         const auto components = folderLayoutComponents(layout, master->captureDate(), master->projectName());
-        const fs::path destination = joined(mastersFolder, components);
+        const fs::path folder = joined(mastersFolder, components);
         if (layout != FolderLayoutType::Flat)
-            folderSet.insert(destination);
+            folderSet.insert(folder);
 
-        FileKitCopyItemTask copy(*masterPath, destination, false, CatalogObjectType::master, master->originalFileName());
+        FileKitCopyItemTask copy(*masterPath, folder, false, CatalogObjectType::master, master->originalFileName());
         copy.freeNames = freeNames;
         copy.confinedTo = root;
+        copy.destination = destination;
         coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
                 noteSecondSidecarName(*result, Proxy::named(Proxy::Kind::master, master->defaultDescription()),
                                       plannedCopyName(master->originalFileName(), *masterPath));
-            coordinator.add(FoldersMasterXMPCreationTask(*masterPath, master->uuid(), destination, naming),
-                            CoordinatorTaskType::coreTask);
+            FoldersMasterXMPCreationTask sidecar(*masterPath, master->uuid(), folder, naming);
+            sidecar.confinedTo = root;
+            sidecar.destination = destination;
+            coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
         }
 
         if (!versionsReader)
@@ -327,12 +333,16 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
                                             previewDestination, false, CatalogObjectType::preview, preview.master->fileName());
             previewCopy.freeNames = freeNames;
             previewCopy.confinedTo = root;
+            previewCopy.destination = destination;
             coordinator.add(std::move(previewCopy), CoordinatorTaskType::coreTask);
         }
     }
 
-    for (const auto& folder : folderSet.folders())
-        coordinator.add(FileKitCreateFolderTask(folder, root), CoordinatorTaskType::preTask);
+    for (const auto& folder : folderSet.folders()) {
+        FileKitCreateFolderTask create(folder, root);
+        create.destination = destination;
+        coordinator.add(std::move(create), CoordinatorTaskType::preTask);
+    }
     publish(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
 
     if (withVideos) {
@@ -359,20 +369,24 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
                                  Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
                 continue;
             }
-            const fs::path destination = videoFolder(*video);
-            coordinator.add(FileManagerCreateFolderTask(standardizedPath(destination.string()), root),
-                            CoordinatorTaskType::coreTask);
-            FileKitCopyItemTask copy(*videoPath, destination, false, CatalogObjectType::videoMaster, video->originalFileName());
+            const fs::path folder = videoFolder(*video);
+            FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
+            create.destination = destination;
+            coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
+            FileKitCopyItemTask copy(*videoPath, folder, false, CatalogObjectType::videoMaster, video->originalFileName());
             copy.freeNames = freeNames;
             copy.confinedTo = root;
+            copy.destination = destination;
             coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
             if (sidecars) {
                 const SidecarNaming naming = sidecarPlan.naming(video->uuid());
                 if (naming == SidecarNaming::fullFileName)
                     noteSecondSidecarName(*result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
                                           plannedCopyName(video->originalFileName(), *videoPath));
-                coordinator.add(FoldersVideoXMPCreationTask(*videoPath, video->uuid(), destination, naming),
-                                CoordinatorTaskType::coreTask);
+                FoldersVideoXMPCreationTask sidecar(*videoPath, video->uuid(), folder, naming);
+                sidecar.confinedTo = root;
+                sidecar.destination = destination;
+                coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
             }
         }
     }

@@ -9,14 +9,21 @@
 // a stem (a RAW+JPEG pair, a photo and its video), the export plans which of them keeps the plain name
 // "<stem>.xmp" (a raw file first) and gives the others the second name "<file name>.xmp"
 // ("IMG_0042.JPG.xmp"); a plain name found taken at run time falls back to the second name too.
+//
+// Given the run's destination (or `confinedTo`), a sidecar passes the same confinement as the copies:
+// no folder on the way to it may lead out of the destination. Given the run's destination, a sidecar
+// is only written beside a copy the run made: when the copy failed, there is none.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace quor {
+
+class ConfinedDestination;
 
 enum class SidecarNaming {
     plain,        // "<name without extension>.xmp"
@@ -24,7 +31,8 @@ enum class SidecarNaming {
 };
 
 // The sidecar name of a copy named `copyFileName`; nothing for a name that takes no extension (an
-// empty name).
+// empty name). Like the copy's own name it stays within 255 bytes: the stem is cut on a character
+// boundary, and the copy's extension (second name) and ".xmp" are kept.
 std::optional<std::string> sidecarFileName(const std::string& copyFileName, SidecarNaming naming);
 
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
@@ -37,11 +45,14 @@ public:
     std::string masterUuid;
     std::filesystem::path toFolder; // the folder holding the master's copy
     SidecarNaming naming = SidecarNaming::plain;
+    std::optional<std::filesystem::path> confinedTo;
+    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FoldersMasterXMPCreationTask"; }
     // Writes the sidecar from the master version's metadata (the master's own when the reader lists no
-    // master version). Nothing is written for an unknown master or one without metadata. Throws
-    // FileTaskError when the sidecar cannot be written.
+    // master version). Nothing is written for an unknown master, one without metadata or (with the
+    // run's destination) one whose copy was not made. Throws FileTaskError when the sidecar cannot be
+    // written.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
@@ -55,6 +66,8 @@ public:
     std::string videoUuid;
     std::filesystem::path toFolder;
     SidecarNaming naming = SidecarNaming::plain;
+    std::optional<std::filesystem::path> confinedTo;
+    std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FoldersVideoXMPCreationTask"; }
     // As the master task, from the video's own metadata.
