@@ -192,9 +192,18 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
     // A package without its database, or a file moved away since creation, is an error: opening
     // it would create an empty database in its place.
     std::error_code error;
-    if (!fs::is_regular_file(main, error))
+    const auto status = fs::status(main, error);
+    if (!fs::exists(status))
         throw CatalogError::cannotLoad(
             localized("GRDBCatalogHelper.DatabaseFileMissing", "Error thrown when the catalog's database file does not exist."));
+    // A FIFO, a device or a folder in the database's place is there but cannot be a catalog (and
+    // opening some devices changes them): say so rather than calling it missing.
+    if (!fs::is_regular_file(status))
+        throw CatalogError::cannotLoad(formatLocalized(
+            localized("GRDBCatalogHelper.NotARegularFile",
+                      "Error thrown when the catalog's database file is a FIFO, a device or a folder. Takes 1 %@ "
+                      "argument that is the file's path."),
+            mainDatabaseUrl()->string()));
     // SQLite takes an empty file for an empty database, which would fail only at the first query.
     if (!files::hasDatabaseHeader(main))
         throw CatalogError::cannotLoad(formatLocalized(

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -453,6 +455,24 @@ TEST(GRDBDatabaseCatalogHelperTests, AFileThatIsNotADatabaseCannotBeLoaded) {
         EXPECT_FALSE(reader->isLoaded());
         EXPECT_EQ(folderState(folder.path()), before);
     }
+}
+
+// A FIFO in the catalog's place is there but is no file to read: it is named as such, never opened
+// (opening it would block) and never called missing.
+TEST(GRDBDatabaseCatalogHelperTests, AFIFOInTheCatalogsPlaceIsNotARegularFile) {
+    TestFolder folder;
+    const fs::path fifo = folder.path() / "Catalog.lrcat";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reader = makeReader(fifo);
+    ASSERT_TRUE(reader);
+    try {
+        reader->Load();
+        FAIL() << "loading must fail";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+        EXPECT_EQ(error.payload(), formatLocalized(localized("GRDBCatalogHelper.NotARegularFile"), fifo.string()));
+    }
+    EXPECT_FALSE(reader->isLoaded());
 }
 
 TEST(GRDBDatabaseCatalogHelperTests, ALockFileBesideTheRealCatalogIsSeenThroughALink) {
