@@ -10,9 +10,11 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 extern char** environ;
@@ -52,6 +54,52 @@ void ignoreSIGPIPEOnce()
         sigemptyset(&action.sa_mask);
         sigaction(SIGPIPE, &action, nullptr);
     });
+}
+
+// The exiftool processes still running. exiftool in stay-open mode does not end when its input
+// closes (it waits for more), so whatever is left when the process exits is stopped then.
+struct LiveChildren {
+    std::mutex mutex;
+    std::set<pid_t> pids;
+};
+
+LiveChildren& liveChildren()
+{
+    static auto* children = new LiveChildren; // used from an exit handler: never destroyed
+    return *children;
+}
+
+void stopLiveChildren()
+{
+    auto& children = liveChildren();
+    std::set<pid_t> pids;
+    {
+        std::lock_guard lock(children.mutex);
+        pids.swap(children.pids);
+    }
+    for (const pid_t pid : pids)
+        ::kill(pid, SIGTERM);
+    for (const pid_t pid : pids) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void rememberChild(pid_t pid)
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(stopLiveChildren); });
+    auto& children = liveChildren();
+    std::lock_guard lock(children.mutex);
+    children.pids.insert(pid);
+}
+
+void forgetChild(pid_t pid)
+{
+    auto& children = liveChildren();
+    std::lock_guard lock(children.mutex);
+    children.pids.erase(pid);
 }
 
 void setNonBlocking(int fd)
@@ -138,6 +186,7 @@ bool ExifToolChild::running()
         return true;
     if (result < 0 && errno == EINTR)
         return true;
+    forgetChild(pid);
     pid = -1;
     return false;
 }
@@ -324,6 +373,7 @@ ExifTool::ExifTool(const std::string& programPath)
         return;
     }
     _child->pid = pid;
+    rememberChild(pid);
     _stdoutReader.init(output[0], _child, 65536);
     _stderrReader.init(error[0], _child, 4096);
     _toChild = input[1];
@@ -693,9 +743,9 @@ void ExifTool::stop(double graceSeconds)
             if (left == 0)
                 return false;
             pollfd fds[2] = {{_stdoutReader.fd(), POLLIN, 0}, {_stderrReader.fd(), POLLIN, 0}};
-            // Closed streams are not polled again; the child may still be on its way out.
-            const bool anyOpen = fds[0].fd >= 0 || fds[1].fd >= 0;
-            ::poll(fds, 2, anyOpen ? (left < 10 ? left : 10) : (left < 10 ? left : 10));
+            // Closed streams (fd -1) are skipped by poll; the child may still be on its way out, so
+            // the exit is checked again at least every 10 ms.
+            ::poll(fds, 2, left < 10 ? left : 10);
             for (int i = 0; i < 2; ++i) {
                 if ((fds[i].revents & (POLLIN | POLLHUP)) != 0) {
                     const ssize_t n = ::read(fds[i].fd, sink, sizeof sink);
@@ -713,6 +763,7 @@ void ExifTool::stop(double graceSeconds)
             int status = 0;
             while (waitpid(_child->pid, &status, 0) < 0 && errno == EINTR) {
             }
+            forgetChild(_child->pid);
             _child->pid = -1;
         }
     }
