@@ -407,7 +407,7 @@ int ExifTool::pushQueue()
 
 int ExifTool::command(const std::optional<std::string_view>& text)
 {
-    if (_child->pid == -1 || _toChild < 0 || !_child->running())
+    if (_child->pid == -1 || _toChild < 0 || _stdoutReader.endOfStream() || !_child->running())
         return -1;
     if (pushQueue() < 0)
         return -2;

@@ -68,6 +68,8 @@ public:
     // The text before the marker of the last reply found.
     std::string_view reply() const;
     int fd() const { return _fd; }
+    // The child closed the stream: it has ended (or is ending).
+    bool endOfStream() const { return _endOfFile; }
     void release();
 
     // The number of the first ready marker in `bytes` at or after `from`, with the offsets of the

@@ -238,7 +238,7 @@ TEST(ExifToolClient, SkipsAZeroMarkerAndReportsAnExitMidReply)
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(tool.complete(30), -1);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-        EXPECT_LT(tool.command(std::string_view("-ver")), 0);
+        EXPECT_EQ(tool.command(std::string_view("-ver")), -1);
     }
 }
 
