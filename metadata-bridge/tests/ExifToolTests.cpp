@@ -188,14 +188,14 @@ TEST(ExifToolCommands, WriteTextEscapesValuesAndRefusesUnsafeNames)
 {
     TagInfo first;
     first.name = "Comment";
-    first.printValue = std::string("two\nlines & ") + std::string(1, '\0');
+    first.printValue = std::string("two\nlines\r& ") + std::string(1, '\0');
     first.next = std::make_unique<TagInfo>();
     first.next->name = "GPSAltitude";
     first.next->next = std::make_unique<TagInfo>();
     first.next->next->name = "SourceFile";
     first.next->next->printValue = "x";
     EXPECT_EQ(ExifTool::writeCommandText("/p/a.jpg", &first, "-overwrite_original"),
-              "-charset\nfilename=utf8\n/p/a.jpg\n-Comment=two&#10;lines &amp; &#00;\n-GPSAltitude=\n-ex\n-sep\n, \n"
+              "-charset\nfilename=utf8\n/p/a.jpg\n-Comment=two&#10;lines&#13;&amp; &#00;\n-GPSAltitude=\n-ex\n-sep\n, \n"
               "-overwrite_original\n");
     EXPECT_EQ(ExifTool::writeCommandText("/p/a.jpg", nullptr, std::nullopt), "-charset\nfilename=utf8\n/p/a.jpg\n-sep\n, \n");
     EXPECT_EQ(ExifTool::framing(7), "\n-echo4\n{ready00007}\n-execute00007\n");
@@ -364,6 +364,10 @@ TEST_F(RealExifTool, NamesAreRefusedOrPassedSafely)
     EXPECT_EQ(names, (std::set<std::string>{"plain.jpg", "a $HOME @x \"q\" \\b -if.jpg", "line\nfeed.jpg",
                                             "carriage\rreturn.jpg"}));
     EXPECT_FALSE(bridge.writeGPSData(10, 20, (temp.folder / "missing.jpg").string()));
+    // exiftool answers a failed write too; only its count of updated files makes it a success.
+    const fs::path notAnImage = temp.folder / "text.jpg";
+    std::ofstream(notAnImage) << "not an image";
+    EXPECT_FALSE(bridge.writeGPSData(10, 20, notAnImage.string()));
 }
 
 TEST_F(RealExifTool, APoolReusesItsProcesses)
