@@ -118,14 +118,15 @@ TEST(ExifToolPipeReader, FindsMarkersCutAtAnyByteAndAfterCRLF)
     const std::string reply = "first reply\n{ready00042}\r\nsecond\n{ready00043}\n";
     const std::size_t markerStart = reply.find("{ready00042}");
     for (std::size_t cut = markerStart; cut <= markerStart + 13; ++cut) {
-        int fds[2];
-        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-        // A running child, so that the reader does not give up on a quiet pipe.
+        // A running child, so that the reader does not give up on a quiet pipe; made before the pipe,
+        // so that it cannot hold the pipe open.
         auto child = std::make_shared<ExifToolChild>();
         char sleepProgram[] = "/bin/sleep";
         char seconds[] = "30";
         char* arguments[] = {sleepProgram, seconds, nullptr};
         ASSERT_EQ(::posix_spawn(&child->pid, "/bin/sleep", nullptr, nullptr, arguments, environ), 0);
+        int fds[2];
+        ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         ExifToolPipe reader;
         reader.init(fds[0], child, 16);
         ASSERT_EQ(::write(fds[1], reply.data(), cut), static_cast<ssize_t>(cut));
