@@ -218,6 +218,35 @@ struct EXIF {
         std::optional<double> signedLatitude() const;
         std::optional<double> signedLongitude() const;
 
+        // A position from degrees and minutes (both needed): |degrees + minutes / 60| with the
+        // reference as setLatitude(value, ref) derives it.
+        void setLatitude(std::optional<double> degrees, std::optional<double> minutes,
+                         const std::optional<std::string_view>& ref);
+        void setLongitude(std::optional<double> degrees, std::optional<double> minutes,
+                          const std::optional<std::string_view>& ref);
+        // Fills the longitude, latitude, direction (reference T) and altitude this section lacks.
+        void fillMissing(const ExifGPS& other);
+
+        // "48°51'29.134800\" N", "48°51.485580' N", "48.858093N" (the signed value before the
+        // letter); nothing without value or reference.
+        std::optional<std::string> latitudeDMSText() const;
+        std::optional<std::string> longitudeDMSText() const;
+        std::optional<std::string> latitudeDecimalMinutesText() const;
+        std::optional<std::string> longitudeDecimalMinutesText() const;
+        std::optional<std::string> latitudeDecimalText() const;
+        std::optional<std::string> longitudeDecimalText() const;
+        // The magnitude of the altitude, "%.6f".
+        std::optional<std::string> altitudeText() const;
+        // "Latitude:48,51.485580N  Longitude:2,17.646780E  Altitude:35.000000", "-" for what is absent.
+        std::string description() const;
+
+        // Burns the position into the image file at `path` through exiftool (the file is written
+        // in place). Throws MetadataError noSuchFileError when no file is there, and
+        // failedToWriteGPSData when the write fails or the path cannot be handed over safely; a
+        // section without latitude or longitude writes nothing. Without altitude the file's
+        // altitude is removed.
+        void writeToFile(const std::string& path) const;
+
         bool operator==(const ExifGPS&) const = default;
     };
 
@@ -250,6 +279,10 @@ struct EXIF {
     std::optional<Date> originalDate() const { return _originalDate ? _originalDate : _captureDate; }
     // A latitude and a longitude, or an altitude.
     bool hasGPS() const;
+    // gps.fillMissing(other.gps).
+    void fillMissingGPS(const EXIF& other) { gps.fillMissing(other.gps); }
+    // Field by field (dates as instants).
+    bool operator==(const EXIF&) const = default;
     // "0230" from "2.3": pieces joined, a one-character first piece led by "0", padded to four.
     std::optional<std::string> xmpVersionText() const;
 

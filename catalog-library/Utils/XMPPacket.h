@@ -74,5 +74,8 @@ IPTC iptcFromXMP(std::string_view xmpText);
 EXIF exifFromXMP(std::string_view xmpText);
 // Both from one parse.
 std::pair<IPTC, EXIF> metadataFromXMP(std::string_view xmpText);
+// Both from one parse; nothing when the text is no well-formed XML (so that a loader keeps what it
+// had).
+std::optional<std::pair<IPTC, EXIF>> parsedXMPMetadata(std::string_view xmpText);
 
 } // namespace quor

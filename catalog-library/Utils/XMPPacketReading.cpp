@@ -328,6 +328,15 @@ std::pair<IPTC, EXIF> metadataFromXMP(std::string_view xmpText)
     return {readIPTC(description), readEXIF(description)};
 }
 
+std::optional<std::pair<IPTC, EXIF>> parsedXMPMetadata(std::string_view xmpText)
+{
+    pugi::xml_document document;
+    if (!parse(document, xmpText))
+        return std::nullopt;
+    const Description description(document);
+    return std::pair<IPTC, EXIF>{readIPTC(description), readEXIF(description)};
+}
+
 IPTC iptcFromXMP(std::string_view xmpText) { return metadataFromXMP(xmpText).first; }
 
 EXIF exifFromXMP(std::string_view xmpText) { return metadataFromXMP(xmpText).second; }

@@ -2,9 +2,9 @@
 
 // The metadata hub as the XMP sidecar writers see it, until the hub itself lands: a container built
 // from one catalog entity (what `MetaContainer(catalogEntity:)` does) that renders its metadata as an
-// XMP packet (`MetaContainer::xmpPacket(compact:)`). The metadata hub implements XMPPacketWriter and
-// installs its factory with setMetaContainerFactory(); tests install fakes. Without a factory no
-// container can be built, and the sidecar writers write nothing (as for an entity without metadata).
+// XMP packet (`MetaContainer::xmpPacket(compact:)`). The metadata hub implements XMPPacketWriter, and
+// its factory (defaultMetaContainerFactory, defined with the container) is the one installed from the
+// start; tests install fakes with setMetaContainerFactory() and put the real one back with nullptr.
 
 #include "catalog-library/Catalogs/CatalogEntities.h"
 
@@ -31,10 +31,14 @@ public:
     virtual std::shared_ptr<const XMPPacketWriter> metaContainer(const CatalogObject& catalogEntity) const = 0;
 };
 
+// The metadata container's factory (MetaContainer.cpp). Referencing it here links the container into
+// every program that writes sidecars, so a real run never depends on an installation step.
+std::shared_ptr<const MetaContainerFactory> defaultMetaContainerFactory();
+
 namespace detail {
 struct MetaContainerFactorySlot {
     std::mutex mutex;
-    std::shared_ptr<const MetaContainerFactory> factory;
+    std::shared_ptr<const MetaContainerFactory> factory = defaultMetaContainerFactory();
 };
 inline MetaContainerFactorySlot& metaContainerFactorySlot() {
     static MetaContainerFactorySlot slot;
@@ -42,11 +46,11 @@ inline MetaContainerFactorySlot& metaContainerFactorySlot() {
 }
 } // namespace detail
 
-// Installs the process-wide factory (null removes it).
+// Installs the process-wide factory (null puts the metadata container's own back).
 inline void setMetaContainerFactory(std::shared_ptr<const MetaContainerFactory> factory) {
     auto& slot = detail::metaContainerFactorySlot();
     std::lock_guard lock(slot.mutex);
-    slot.factory = std::move(factory);
+    slot.factory = factory ? std::move(factory) : defaultMetaContainerFactory();
 }
 
 inline std::shared_ptr<const MetaContainerFactory> metaContainerFactory() {
