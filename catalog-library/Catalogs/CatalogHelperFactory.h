@@ -30,6 +30,7 @@ namespace quor {
 // Makes a reader from a location and a configuration; nullptr when it cannot. The location is the
 // catalog's path (the package, the catalog file; the session folder for a Capture One session; the
 // takeout's root for Google Photos; the folder for a plain folder tree).
+using CatalogReaderMakerResult = std::shared_ptr<CatalogHelper>;
 using CatalogReaderMaker =
     std::function<std::shared_ptr<CatalogHelper>(const std::filesystem::path& location, const CatalogHelperConfiguration&)>;
 
