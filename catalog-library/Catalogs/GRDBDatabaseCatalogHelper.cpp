@@ -351,14 +351,13 @@ void GRDBDatabaseCatalogHelper::unLoad() {
     QUOR_CATALOG_LOG(LogLevel::info, "unLoad()", "Freeing database at location {}.",
                      _databaseUrl ? _databaseUrl->string() : std::string("none"));
     _target.reset();
-    if (dbQueue) {
+    if (const auto pool = dbQueue.exchange()) {
         try {
-            dbQueue->close();
+            pool->close();
         } catch (const std::exception& failure) {
             QUOR_CATALOG_LOG(LogLevel::error, "unLoad()", "Closing the database pool failed: {}. The error is ignored.",
                              failure.what());
         }
-        dbQueue.reset();
     }
     _readingInPlace = false;
     for (const auto& path : _pathsOfTemporaryFiles) {
@@ -404,7 +403,7 @@ void GRDBDatabaseCatalogHelper::removeConfigurationOption(CatalogHelperConfigura
 std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(std::string_view sql, std::string_view column,
                                                             const StatementArguments& arguments) {
     std::set<std::string> strings;
-    const auto pool = dbQueue;
+    const auto pool = dbQueue.load();
     if (!pool)
         return strings;
     try {
@@ -423,7 +422,7 @@ std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(std::string_view sql
 
 std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& literal, std::string_view column) {
     std::set<std::string> strings;
-    const auto pool = dbQueue;
+    const auto pool = dbQueue.load();
     if (!pool)
         return strings;
     try {
@@ -608,22 +607,22 @@ void GRDBDatabaseCatalogHelper::handleFileEvents(const std::shared_ptr<GRDBDatab
 
 std::vector<std::shared_ptr<Organizable>> GRDBDatabaseCatalogHelper::ancestors(const std::string& uuid,
                                                                                bool includingSelf) const {
-    const auto index = _organizableHelper;
+    const auto index = _organizableHelper.load();
     return index ? index->ancestors(uuid, includingSelf) : std::vector<std::shared_ptr<Organizable>>{};
 }
 
 std::shared_ptr<Organizable> GRDBDatabaseCatalogHelper::root() const {
-    const auto index = _organizableHelper;
+    const auto index = _organizableHelper.load();
     return index ? index->root() : nullptr;
 }
 
 bool GRDBDatabaseCatalogHelper::hasChildren(const Organizable& item) const {
-    const auto index = _organizableHelper;
+    const auto index = _organizableHelper.load();
     return index ? index->hasChildren(item) : false;
 }
 
 void GRDBDatabaseCatalogHelper::registerOrganizables() {
-    if (const auto index = _organizableHelper)
+    if (const auto index = _organizableHelper.load())
         quor::registerOrganizables(*this, *index);
 }
 

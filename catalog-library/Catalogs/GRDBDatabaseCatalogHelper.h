@@ -37,12 +37,15 @@
 //
 // Threads: loading, unloading and the queries run on the caller's thread, one at a time; the
 // observer maps are guarded by the serial queue "CatalogHelper sync Queue"; progress blocks run on
-// the reading thread; file events arrive on the watcher's delivery queue.
+// the reading thread; file events arrive on the watcher's delivery queue. The open database and the
+// organisable index may be released by unLoad() while another thread reads them, so both sit in a
+// GuardedShared.
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
+#include "core/Base/GuardedShared.h"
 #include "core/FileSystem/FileEvent.h"
 #include "core/FileSystem/PathEventWatcher.h"
 #include "database/Database.h"
@@ -214,8 +217,10 @@ public:
     // The share of a pass's total by which it must advance before observers are told.
     static constexpr double _significantProgressThreshold = 0.01;
 
-    // Made available for readers' SQL: the open database (nullptr when not loaded).
-    std::shared_ptr<DatabasePool> dbQueue;
+    // Made available for readers' SQL: the open database (empty when not loaded). unLoad() may empty
+    // it while the watcher's queue computes the signature, so it is read through a short lock and
+    // every use holds the pool for its whole expression (`dbQueue->read(…)`, `dbQueue.load()`).
+    GuardedShared<DatabasePool> dbQueue;
 
 protected:
     // Stores the URL and configuration and checks the catalog's form. Overrides call it first.
@@ -239,7 +244,8 @@ protected:
     std::optional<std::filesystem::path> _databaseUrl;
     std::unique_ptr<PathEventWatcher> _watcher;
     std::set<std::string> _pathsOfTemporaryFiles;
-    std::shared_ptr<OrganizableHelper> _organizableHelper;
+    // Released by unLoad() while path resolution may still ask from another thread.
+    GuardedShared<OrganizableHelper> _organizableHelper;
     std::shared_ptr<MasterTrigger> _target;
     CatalogHelperConfiguration _configuration;
 
