@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 
 #include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
@@ -793,23 +794,7 @@ std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() c
 
 std::optional<std::vector<CatalogType>> supportedDestinationTypes(CatalogType source)
 {
-    using T = CatalogType;
-    switch (source) {
-    case T::Aperture:
-    case T::MigratedAperture:
-    case T::iViewMedia:
-    case T::MediaPro: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom, T::NewApplePhotos};
-    case T::Lightroom: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos};
-    case T::ApplePhotos:
-    case T::NewApplePhotos: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom};
-    case T::CaptureOne:
-    case T::CaptureOneSession: return std::vector<T>{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom, T::NewApplePhotos};
-    case T::Luminar4:
-    case T::LuminarAI: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Lightroom, T::NewApplePhotos};
-    case T::LuminarNeo: return std::vector<T>{T::FileSystem};
-    case T::GooglePhotos: return std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom};
-    default: return std::nullopt;
-    }
+    return catalog_families::of(source).destinations;
 }
 
 bool isSupportedConversion(CatalogType source, CatalogType destination)
