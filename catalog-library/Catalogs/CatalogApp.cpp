@@ -2,7 +2,7 @@
 
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogFamily.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <algorithm>

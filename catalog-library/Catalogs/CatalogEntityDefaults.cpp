@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogEntityDefaults.h"
 
 #include "catalog-library/Catalogs/CatalogVolume.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>

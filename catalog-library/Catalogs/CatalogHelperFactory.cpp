@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 
 #include "catalog-library/Catalogs/CatalogError.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "platform/PropertyList/PropertyList.h"
 

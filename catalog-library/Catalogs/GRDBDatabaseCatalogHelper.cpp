@@ -5,7 +5,7 @@
 #include "catalog-library/Catalogs/CatalogNotifications.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
@@ -85,41 +85,14 @@ bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const C
 
 // --- Operations left to the readers
 
-std::optional<fs::path> GRDBDatabaseCatalogHelper::mainDatabaseUrl() const {
-    catalogHelperMustOverride("The method mainDatabaseUrl() needs to be implemented in the final class");
-}
 
-std::optional<fs::path> GRDBDatabaseCatalogHelper::walDatabaseUrl() const {
-    catalogHelperMustOverride("The method walDatabaseUrl() needs to be implemented in the final class");
-}
 
-bool GRDBDatabaseCatalogHelper::shouldCopyDatabase(CatalogLoadingHint) {
-    catalogHelperMustOverride("The method shouldCopyDatabase(_:) needs to be implemented in the final class");
-}
 
-bool GRDBDatabaseCatalogHelper::isCurrentlyOpenInApp() {
-    catalogHelperMustOverride("The method isCurrentlyOpenInApp() needs to be implemented in the final class");
-}
 
-CatalogInfo GRDBDatabaseCatalogHelper::getInfo() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::shared_ptr<const CatalogSignature> GRDBDatabaseCatalogHelper::signature() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-CatalogType GRDBDatabaseCatalogHelper::getCatalogType() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::string GRDBDatabaseCatalogHelper::getCatalogName() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool GRDBDatabaseCatalogHelper::catalogIsAPackage() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
 fs::path GRDBDatabaseCatalogHelper::catalogURL() const { return catalogUrl; }
 
@@ -328,7 +301,7 @@ void GRDBDatabaseCatalogHelper::openPool(const fs::path& path, bool readOnly) {
     Configuration configuration =
         readOnly ? files::readOnlySourceConfiguration(label) : Configuration{};
     configuration.label = label;
-    auto logger = QuorCatalogKitModule::logger();
+    auto logger = catalogLogger();
     if (logger && logger->isEnabledFor(LogLevel::verbose)) {
         // Only the statement's text with its placeholders, never the bound values.
         configuration.traceStatement = [](std::string_view sql) {

@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
 
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"

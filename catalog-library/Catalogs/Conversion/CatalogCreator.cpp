@@ -4,7 +4,7 @@
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ Observable<CatalogCreationState> CatalogCreator::exportWithCoordinator(
 {
     const std::optional<CatalogInfo> info =
         coordinator && coordinator->reader() ? std::optional<CatalogInfo>(coordinator->reader()->getInfo()) : std::nullopt;
-    auto logger = QuorCatalogKitModule::logger();
+    auto logger = catalogLogger();
     if (info && info->photoCount && info->videoCount && logger && logger->isEnabledFor(LogLevel::info)) {
         const std::string hyphens(81, '-');
         const auto& photos = *info->photoCount;
