@@ -77,33 +77,12 @@ bool FMDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const Cat
     return true;
 }
 
-CatalogType FMDatabaseCatalogHelper::getCatalogType() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::shared_ptr<const CatalogSignature> FMDatabaseCatalogHelper::signature() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-CatalogInfo FMDatabaseCatalogHelper::getInfo() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::string FMDatabaseCatalogHelper::getCatalogName() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::optional<fs::path> FMDatabaseCatalogHelper::mainDatabaseUrl() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool FMDatabaseCatalogHelper::catalogIsAPackage() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool FMDatabaseCatalogHelper::prepare(const std::shared_ptr<ConversionCoordinator>&) {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
 fs::path FMDatabaseCatalogHelper::catalogURL() const { return catalogUrl; }
 

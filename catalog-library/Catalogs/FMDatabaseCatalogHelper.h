@@ -103,10 +103,10 @@ public:
     // Opens the connection (the hint is ignored) and registers the organisable items, whether or not
     // the opening succeeded; gives whether it opened. Never throws.
     bool Load(CatalogLoadingHint hint = CatalogLoadingHint::standard) override;
-    CatalogInfo getInfo() override;
-    std::shared_ptr<const CatalogSignature> signature() override;
-    CatalogType getCatalogType() const override;
-    std::string getCatalogName() const override;
+    CatalogInfo getInfo() override = 0;
+    std::shared_ptr<const CatalogSignature> signature() override = 0;
+    CatalogType getCatalogType() const override = 0;
+    std::string getCatalogName() const override = 0;
     std::filesystem::path catalogURL() const override;
     const CatalogHelperConfiguration& configuration() const override;
 
@@ -114,11 +114,11 @@ public:
     void clearTarget() override;
     std::shared_ptr<MasterTrigger> target() const { return _target; }
 
-    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
-    bool catalogIsAPackage() const override;
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override = 0;
+    bool catalogIsAPackage() const override = 0;
 
     // The subclass's part of preparing a conversion.
-    virtual bool prepare(const std::shared_ptr<ConversionCoordinator>& coordinator);
+    virtual bool prepare(const std::shared_ptr<ConversionCoordinator>& coordinator) = 0;
 
     // Opens the connection object; false without one or when it cannot be opened.
     bool openDatabase();

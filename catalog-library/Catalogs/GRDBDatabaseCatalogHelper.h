@@ -31,7 +31,7 @@
 //
 // A subclass overrides: mainDatabaseUrl(), walDatabaseUrl(), shouldCopyDatabase(),
 // isCurrentlyOpenInApp(), signature(), getInfo(), catalogIsAPackage(), getCatalogType(),
-// getCatalogName() (the base stops the program when one is missing); usually init() and
+// getCatalogName() (pure virtual: a reader missing one does not compile); usually init() and
 // performLoad() (calling the base's first); optionally lockFileUrl(), willLoad() and catalogURL().
 // It runs all its SQL on `dbQueue`.
 //
@@ -130,10 +130,10 @@ public:
     // Closes the database, deletes the temporary copies, empties the observers and releases the
     // organisable index. A reader once unloaded does not load again.
     void unLoad() override;
-    CatalogInfo getInfo() override;
-    std::shared_ptr<const CatalogSignature> signature() override;
-    CatalogType getCatalogType() const override;
-    std::string getCatalogName() const override;
+    CatalogInfo getInfo() override = 0;
+    std::shared_ptr<const CatalogSignature> signature() override = 0;
+    CatalogType getCatalogType() const override = 0;
+    std::string getCatalogName() const override = 0;
     std::filesystem::path catalogURL() const override;
     const CatalogHelperConfiguration& configuration() const override;
 
@@ -143,10 +143,10 @@ public:
     std::shared_ptr<MasterTrigger> target() const { return _target; }
 
     // --- DatabaseCatalogHelper and the reader's files
-    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
-    bool catalogIsAPackage() const override;
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override = 0;
+    bool catalogIsAPackage() const override = 0;
     // The main database's write-ahead log (its name followed by "-wal").
-    virtual std::optional<std::filesystem::path> walDatabaseUrl() const;
+    virtual std::optional<std::filesystem::path> walDatabaseUrl() const = 0;
     // The real files behind mainDatabaseUrl() and walDatabaseUrl(), symbolic links resolved: where
     // the database's companions lie, and what is opened, copied and watched. A log named after the
     // database is the one beside the real database file.
@@ -155,9 +155,9 @@ public:
     // The owning application's lock file; a catalog with one beside it is read from a copy.
     virtual std::optional<std::filesystem::path> lockFileUrl() const { return std::nullopt; }
     // Whether to work on a private copy for this hint (readers answer true for forceCopy).
-    virtual bool shouldCopyDatabase(CatalogLoadingHint hint);
+    virtual bool shouldCopyDatabase(CatalogLoadingHint hint) = 0;
     // Whether the owning application has the catalog open; the base never asks.
-    virtual bool isCurrentlyOpenInApp();
+    virtual bool isCurrentlyOpenInApp() = 0;
 
     // --- ConfigurableCatalogHelper
     void addConfigurationOption(CatalogHelperConfigurationOption option) override;

@@ -765,8 +765,8 @@ TEST(GRDBDatabaseCatalogHelperTests, AWriteToTheWatchedDatabaseAnnouncesTheOldSi
     EXPECT_FALSE(recorder.waitFor(notifications::CatalogFileContentWillChange, reader.get(), std::chrono::milliseconds(300)));
 }
 
-TEST(GRDBDatabaseCatalogHelperTests, MissingOverrideStopsTheProgram) {
-    struct Incomplete : GRDBDatabaseCatalogHelper {};
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(Incomplete().walDatabaseUrl(), "The method walDatabaseUrl\\(\\) needs to be implemented in the final class");
-}
+// A reader that leaves out an operation of the base does not compile (it stays abstract), instead of
+// stopping the program when the operation is first called.
+struct Incomplete : GRDBDatabaseCatalogHelper {};
+static_assert(std::is_abstract_v<Incomplete>);
+static_assert(!std::is_abstract_v<TestReader>);
