@@ -119,7 +119,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
     std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::exception_ptr>> failures;
 
     bool cancelled = false;
-    for (const auto& task : coordinator.concurrentPreTasks) {
+    for (const auto& task : coordinator.concurrentPreTasks()) {
         if (coordinator.isCancelled()) {
             cancelled = true;
             break;

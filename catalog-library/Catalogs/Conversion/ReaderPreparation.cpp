@@ -1,6 +1,8 @@
 // The reactive reads of all objects and the prepare phase that every conversion runs before it
 // writes anything.
 
+#include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
+
 #include "catalog-library/Catalogs/CatalogHelperRx.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -141,14 +143,14 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
     const CancellationRef cancellation = coordinator;
     // Registration step: the reader must still exist and the coordinator not be cancelled; a later
     // object with the same uuid replaces an earlier one.
-    auto registerAll = [&](std::string_view interval, const auto& list, auto& dictionary) -> std::exception_ptr {
+    auto registerAll = [&](std::string_view interval, const auto& list, const auto& registerOne) -> std::exception_ptr {
         if (weakSelf.expired())
             return std::make_exception_ptr(CoreError::instanceMissing());
         if (coordinator->consumeCancellationRequest())
             return std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"));
         signpostBegin(log, interval, signpostID);
         for (const auto& object : list)
-            dictionary[object->uuid()] = object;
+            registerOne(object);
         signpostEnd(log, interval, signpostID);
         return nullptr;
     };
@@ -159,7 +161,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
         if (auto* error = std::get_if<std::exception_ptr>(&masters))
             return *error;
         masterReader.reset(); // the streams hold only weak references from here on
-        if (auto error = registerAll("Registering all masters", std::get<0>(masters), coordinator->masterPhotoUuids))
+        if (auto error = registerAll("Registering all masters", std::get<0>(masters), [&](const auto& o) { coordinator->registerMaster(o); }))
             return error;
 
         HasVersions::Versions versions;
@@ -171,7 +173,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             versions = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all versions", versions, coordinator->versionPhotoUuids))
+        if (auto error = registerAll("Registering all versions", versions, [&](const auto& o) { coordinator->registerVersion(o); }))
             return error;
 
         HasVideos::Videos videos;
@@ -183,7 +185,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             videos = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all videos", videos, coordinator->masterVideoUuids))
+        if (auto error = registerAll("Registering all videos", videos, [&](const auto& o) { coordinator->registerVideoMaster(o); }))
             return error;
 
         HasVideoVersions::VideoVersions videoVersions;
@@ -195,7 +197,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             videoVersions = std::move(std::get<0>(read));
         }
-        return registerAll("Registering all video versions", videoVersions, coordinator->versionVideoUuids);
+        return registerAll("Registering all video versions", videoVersions, [&](const auto& o) { coordinator->registerVideoVersion(o); });
     };
 
     self.reset();
