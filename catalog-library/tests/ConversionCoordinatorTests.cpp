@@ -73,7 +73,9 @@ protected:
 TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEveryKind)
 {
     EXPECT_EQ(coordinator->prepareDuration(), 0.0);
+    const Date before = Date::now();
     auto run = subscribe(coordinator->prepare());
+    const Date after = Date::now();
 
     ASSERT_TRUE(run.completed) << (run.error ? "failed" : "no terminal event");
     std::vector<double> fractions;
@@ -85,7 +87,11 @@ TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEver
     EXPECT_EQ(coordinator->readableCountSummary(),
               "readable master count: 2\nreadable version count: 1\nreadable video count: 1\n"
               "readable video version count: 0\nreadable album count: 0\n------\ncorrupted master count: 0");
+    // The preparation's own span lies within the call's.
+    EXPECT_GE(coordinator->startPrepareDate().timeIntervalSince(before), 0.0);
+    EXPECT_LE(after.timeIntervalSince(coordinator->startPrepareDate()), after.timeIntervalSince(before));
     EXPECT_GE(coordinator->prepareDuration(), 0.0);
+    EXPECT_LE(coordinator->prepareDuration(), after.timeIntervalSince(before));
 }
 
 TEST_F(ConversionCoordinatorTest, preparationFailuresMapToCatalogErrors)
