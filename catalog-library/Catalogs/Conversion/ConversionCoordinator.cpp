@@ -148,21 +148,18 @@ void ConversionCoordinator::failPreparation(const Observer<CatalogReadingProgres
 {
     _isPrepared = false;
     std::exception_ptr failure;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CatalogCreatorError& e) {
-        if (e.code() == CatalogCreatorError::Code::cannotInitialize ||
-            e.code() == CatalogCreatorError::Code::cannotCreateDestination) {
-            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", e.reason());
-            failure = std::make_exception_ptr(CatalogError::cannotPrepare(e.reason()));
+    if (const auto e = errorAs<CatalogCreatorError>(error)) {
+        if (e->code() == CatalogCreatorError::Code::cannotInitialize ||
+            e->code() == CatalogCreatorError::Code::cannotCreateDestination) {
+            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", e->reason());
+            failure = std::make_exception_ptr(CatalogError::cannotPrepare(e->reason()));
         }
-    } catch (const CatalogError& e) {
-        if (e.code() == CatalogError::Code::cannotLoad) {
-            const std::string reason = e.payload().value_or(std::string());
+    } else if (const auto e = errorAs<CatalogError>(error)) {
+        if (e->code() == CatalogError::Code::cannotLoad) {
+            const std::string reason = e->payload().value_or(std::string());
             QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", reason);
             failure = std::make_exception_ptr(CatalogError::cannotLoad(reason));
         }
-    } catch (...) {
     }
     if (!failure) {
         const std::string text = "Failed to prepare export because of error " + phase_runner::localizedDescription(error);

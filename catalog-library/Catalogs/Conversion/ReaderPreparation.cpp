@@ -66,21 +66,6 @@ std::variant<T, std::exception_ptr> awaitSingle(const Observable<T>& stream)
     return std::move(*value);
 }
 
-std::string describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CoreError& e) {
-        return e.errorDescription();
-    } catch (const CatalogError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 void report(const Observer<CatalogReadingProgress>& observer, std::string_view key, std::string_view note,
             double fraction)
 {
