@@ -51,16 +51,10 @@ std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql, co
     }
 }
 
-void GRDBProgressNotificationToken::cancel() {
-    if (auto reader = helper.lock())
-        reader->removeProgressObserver(uuid);
-}
-
 // --- Creation
 
 GRDBDatabaseCatalogHelper::GRDBDatabaseCatalogHelper()
-    : _organizableHelper(std::make_shared<OrganizableHelper>()),
-      progressQueue("CatalogHelper sync Queue", DispatchQueue::Attributes::serial, QualityOfService::userInitiated) {}
+    : _organizableHelper(std::make_shared<OrganizableHelper>()) {}
 
 GRDBDatabaseCatalogHelper::~GRDBDatabaseCatalogHelper() {
     GRDBDatabaseCatalogHelper::unLoad();
@@ -93,14 +87,6 @@ bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const C
 
 
 
-
-fs::path GRDBDatabaseCatalogHelper::catalogURL() const { return catalogUrl; }
-
-const CatalogHelperConfiguration& GRDBDatabaseCatalogHelper::configuration() const { return _configuration; }
-
-void GRDBDatabaseCatalogHelper::setTarget(std::shared_ptr<MasterTrigger> target) { _target = std::move(target); }
-
-void GRDBDatabaseCatalogHelper::clearTarget() { _target.reset(); }
 
 // --- Loading
 
@@ -344,7 +330,7 @@ void GRDBDatabaseCatalogHelper::unLoad() {
                              error.message());
         }
     }
-    progressQueue.sync([this] { _progressBlocks.clear(); });
+    clearProgressObservers();
     _organizableHelper.reset();
 }
 
@@ -414,22 +400,6 @@ std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& li
 
 // --- Progress
 
-std::shared_ptr<ProgressNotificationToken> GRDBDatabaseCatalogHelper::addProgressObserver(ProgressScope scope,
-                                                                                          ProgressBlock block) {
-    auto token = std::make_shared<GRDBProgressNotificationToken>(weak_from_this(), randomUUIDString());
-    progressQueue.sync([&] { _progressBlocks.add(scope, token->uuid, std::move(block)); });
-    return token;
-}
-
-void GRDBDatabaseCatalogHelper::removeProgressObserver(const std::string& uuid) {
-    progressQueue.sync([&] { _progressBlocks.remove(uuid); });
-}
-
-std::size_t GRDBDatabaseCatalogHelper::progressObserverCount() const {
-    return progressQueue.sync(
-        [&] { return _progressBlocks.count(); });
-}
-
 std::shared_ptr<Progress> GRDBDatabaseCatalogHelper::progress(ProgressScope scope) const {
     std::lock_guard lock(_progressMutex);
     switch (scope) {
@@ -462,7 +432,7 @@ void GRDBDatabaseCatalogHelper::reportProgress(ProgressScope scope) {
     const auto current = progress(scope);
     if (!current)
         return;
-    const auto blocks = progressQueue.sync([&] { return _progressBlocks.blocks(scope); });
+    const auto blocks = progressBlocks(scope);
     for (const auto& [uuid, block] : blocks)
         if (block)
             block(current);

@@ -36,14 +36,16 @@
 // It runs all its SQL on `dbQueue`.
 //
 // Threads: loading, unloading and the queries run on the caller's thread, one at a time; the
-// observer maps are guarded by the serial queue "CatalogHelper sync Queue"; progress blocks run on
-// the reading thread; file events arrive on the watcher's delivery queue. The open database and the
+// observer maps are guarded by a lock; progress blocks run on
+// the reading thread; file events arrive on the watcher's delivery queue. The observers, the target,
+// the location and two-step creation are SQLiteCatalogHelperBase's. The open database and the
 // organisable index may be released by unLoad() while another thread reads them, so both sit in a
 // GuardedShared.
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
+#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
 #include "core/Base/GuardedShared.h"
 #include "core/FileSystem/FileEvent.h"
@@ -78,44 +80,14 @@ void registerOrganizables(CatalogHelper& reader, OrganizableHelper& index);
 // overridden.
 [[noreturn]] void catalogHelperMustOverride(std::string_view message);
 
-class GRDBProgressNotificationToken : public ProgressNotificationToken {
-public:
-    GRDBProgressNotificationToken(std::weak_ptr<GRDBDatabaseCatalogHelper> helper, std::string uuid)
-        : helper(std::move(helper)), uuid(std::move(uuid)) {}
-    // Removes the observer when the reader still exists; otherwise does nothing.
-    void cancel() override;
+using GRDBProgressNotificationToken = SQLiteProgressNotificationToken;
 
-    std::weak_ptr<GRDBDatabaseCatalogHelper> helper;
-    std::string uuid;
-};
-
-class GRDBDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
-                                  public virtual CatalogHelperWithProgress,
+class GRDBDatabaseCatalogHelper : public SQLiteCatalogHelperBase,
                                   public virtual ConfigurableCatalogHelper,
                                   public OrganizablePathResolver,
                                   public std::enable_shared_from_this<GRDBDatabaseCatalogHelper> {
 public:
-    // Constructs a Reader with `arguments` and initialises it; nullptr when init() fails (no URL, no
-    // main database location, nothing at the URL, or a file where a package is expected or the
-    // reverse).
-    template <class Reader, class... Arguments>
-    static std::shared_ptr<Reader> make(const std::optional<std::filesystem::path>& catalogUrl,
-                                        const CatalogHelperConfiguration& configuration, Arguments&&... arguments) {
-        auto reader = std::make_shared<Reader>(std::forward<Arguments>(arguments)...);
-        // Called through the base so that a reader may keep its override protected.
-        if (!static_cast<GRDBDatabaseCatalogHelper*>(reader.get())->init(catalogUrl, configuration))
-            return nullptr;
-        return reader;
-    }
-    // The same from a path text: nullptr without a path.
-    template <class Reader, class... Arguments>
-    static std::shared_ptr<Reader> makeWithPath(const std::optional<std::string>& path,
-                                                const CatalogHelperConfiguration& configuration,
-                                                Arguments&&... arguments) {
-        if (!path)
-            return nullptr;
-        return make<Reader>(std::filesystem::path(*path), configuration, std::forward<Arguments>(arguments)...);
-    }
+    // Readers are made with make<Reader>(url, configuration, arguments…) (SQLiteCatalogHelperBase).
 
     GRDBDatabaseCatalogHelper();
     // Runs this class's unLoad(): closes the database and deletes the copies.
@@ -134,13 +106,8 @@ public:
     std::shared_ptr<const CatalogSignature> signature() override = 0;
     CatalogType getCatalogType() const override = 0;
     std::string getCatalogName() const override = 0;
-    std::filesystem::path catalogURL() const override;
-    const CatalogHelperConfiguration& configuration() const override;
 
     // --- CatalogHelperWithCombine
-    void setTarget(std::shared_ptr<MasterTrigger> target) override;
-    void clearTarget() override;
-    std::shared_ptr<MasterTrigger> target() const { return _target; }
 
     // --- DatabaseCatalogHelper and the reader's files
     std::optional<std::filesystem::path> mainDatabaseUrl() const override = 0;
@@ -171,9 +138,6 @@ public:
     std::set<std::string> allStrings(const SQLLiteral& literal, std::string_view column);
 
     // --- Progress observers
-    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope, ProgressBlock block) override;
-    // Removes the observer stored under `uuid`, whatever its scope.
-    void removeProgressObserver(const std::string& uuid);
     // Calls every observer of the scope with the scope's progress object (nothing without one).
     void reportProgress(ProgressScope scope);
     // Moves the pass forward to `completedUnitCount` items; observers are told when the pass moved
@@ -182,7 +146,6 @@ public:
     // The progress object of a pass; a reader puts a new one (total = items of the pass) before it.
     std::shared_ptr<Progress> progress(ProgressScope scope) const;
     void setProgress(ProgressScope scope, std::shared_ptr<Progress> progress);
-    std::size_t progressObserverCount() const;
 
     // --- File watching
     bool monitorForChange() const { return _monitorForChange; }
@@ -224,8 +187,9 @@ public:
 
 protected:
     // Stores the URL and configuration and checks the catalog's form. Overrides call it first.
-    virtual bool init(const std::optional<std::filesystem::path>& catalogUrl,
-                      const CatalogHelperConfiguration& configuration);
+    bool init(const std::optional<std::filesystem::path>& catalogUrl,
+              const CatalogHelperConfiguration& configuration) override;
+    std::weak_ptr<SQLiteCatalogHelperBase> weakSelf() override { return weak_from_this(); }
     // Run by Load() before performLoad().
     virtual void willLoad() {}
     // Opens the database (see the top of this file); false when it was opened before or a former
@@ -240,14 +204,11 @@ protected:
     // install a hook that changes the source between two reads.
     virtual sqlite_catalog_files::CopyOptions databaseCopyOptions() const;
 
-    std::filesystem::path catalogUrl;
     std::optional<std::filesystem::path> _databaseUrl;
     std::unique_ptr<PathEventWatcher> _watcher;
     std::set<std::string> _pathsOfTemporaryFiles;
     // Released by unLoad() while path resolution may still ask from another thread.
     GuardedShared<OrganizableHelper> _organizableHelper;
-    std::shared_ptr<MasterTrigger> _target;
-    CatalogHelperConfiguration _configuration;
 
 private:
     void configureWatcherWhileLoading();
@@ -258,12 +219,10 @@ private:
 
     bool _monitorForChange = false;
     bool _readingInPlace = false;
-    ProgressObserverBlocks _progressBlocks; // guarded by progressQueue
     mutable std::mutex _progressMutex; // the three progress objects
     std::shared_ptr<Progress> _masterProgress;
     std::shared_ptr<Progress> _versionProgress;
     std::shared_ptr<Progress> _videoProgress;
-    DispatchQueue progressQueue;
 };
 
 } // namespace quor
