@@ -81,6 +81,8 @@ void QuorCatalogKitModule::_setupLogger(LogLevel logLevel, std::shared_ptr<spdlo
         logger->log(LogLevel::info, "_setupLogger(logLevel:)", __FILE__, __LINE__, version());
 }
 
+std::shared_ptr<Logger> catalogLogger() { return QuorCatalogKitModule::logger(); }
+
 std::shared_ptr<Logger> QuorCatalogKitModule::logger()
 {
     auto& state = loggingState();

@@ -9,6 +9,7 @@
 // own logger "CatalogKitLogger", which has no destination (and drops every message) until
 // _setupLogger() gives it one. Log with QUOR_LOG_*(QuorCatalogKitModule::logger(), …).
 
+#include "catalog-library/CatalogLog.h"
 #include "core/Base/Logger.h"
 #include "core/Signposts/Signposts.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -76,13 +77,3 @@ DispatchQueue makeSerialQueue(std::string label, QualityOfService qos);
 DispatchQueue makeConcurrentQueue(std::string label);
 
 } // namespace quor
-
-// Logs through the catalog library's logger naming the operation as the library's sources write it
-// ("rxPrepare(withCoordinator:observable:)"); `operation` must be a string literal. The message is
-// formatted only when a destination would write it.
-#define QUOR_CATALOG_LOG(level, operation, ...)                                                             \
-    do {                                                                                                   \
-        auto quorCatalogLogger_ = ::quor::QuorCatalogKitModule::logger();                                  \
-        if (quorCatalogLogger_ && quorCatalogLogger_->isEnabledFor(level))                                 \
-            quorCatalogLogger_->log(level, operation, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__));     \
-    } while (0)

@@ -13,6 +13,20 @@ function(quor_warnings target)
     endif()
 endfunction()
 
+# The standard library and fmt headers nearly every file includes, compiled once per target (they are
+# most of each file's front-end time). QUOR_PCH=OFF builds without. On by default with clang only: g++ 12
+# loses the standard headers' system-header status when they come from a precompiled header, and then
+# reports its own false positives inside std::string (-Warray-bounds, -Wstringop-overflow; GCC bug
+# 105651) as errors.
+set(QUOR_PCH_HEADERS <algorithm> <atomic> <chrono> <cstdint> <exception> <filesystem> <functional> <map>
+    <memory> <mutex> <optional> <set> <stdexcept> <string> <string_view> <unordered_map> <utility> <variant>
+    <vector> <fmt/format.h>)
+function(quor_precompile target)
+    if(QUOR_PCH)
+        target_precompile_headers(${target} PRIVATE ${QUOR_PCH_HEADERS})
+    endif()
+endfunction()
+
 # Collects the .cpp files below DIR, leaving out tests, benchmarks, fuzz targets, examples and the
 # folders given in EXCLUDE (relative to DIR).
 function(quor_collect_sources out dir)
@@ -42,6 +56,7 @@ function(quor_library)
     target_include_directories(${ARG_NAME} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${ARG_NAME} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     quor_warnings(${ARG_NAME})
+    quor_precompile(${ARG_NAME})
 endfunction()
 
 # quor_tests(NAME quor-core-tests DIR <folder> LIBS ... [EXCLUDE sub ...] [ENVIRONMENT VAR=value ...])
@@ -63,6 +78,7 @@ function(quor_tests)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${ARG_NAME} PRIVATE QUOR_TEST_DATA_DIR="${ARG_DIR}/data")
     quor_warnings(${ARG_NAME})
+    quor_precompile(${ARG_NAME})
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QUOR_RESOURCE_DIR=${PROJECT_BINARY_DIR}/resources;${ARG_ENVIRONMENT}")
 endfunction()

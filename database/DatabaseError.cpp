@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace quor {
 
 namespace {
@@ -38,6 +40,15 @@ DatabaseError DatabaseError::fromConnection(sqlite3* connection, int resultCode,
 
 DatabaseError DatabaseError::misuse(std::string message, std::string_view sql) {
     return DatabaseError(SQLITE_MISUSE, std::move(message), std::string(sql));
+}
+
+void reportSwallowedDatabaseFailure(const char* operation) noexcept {
+    try {
+        const std::string text = quor::describe(std::current_exception());
+        std::fprintf(stderr, "[database] %s failed: %s\n", operation, text.c_str());
+    } catch (...) {
+        std::fprintf(stderr, "[database] %s failed\n", operation);
+    }
 }
 
 } // namespace quor

@@ -27,6 +27,8 @@ public:
     // The statement's SQL text as written (placeholders, never values); empty when none ran.
     const std::string& sql() const noexcept { return _sql; }
 
+    int errorCode() const override { return _extendedResultCode; }
+
     // The error a connection reports after a call returned `resultCode`.
     static DatabaseError fromConnection(sqlite3* connection, int resultCode, std::string_view sql = {});
     // A use of the database layer that can never succeed (SQLITE_MISUSE), such as a reentrant call.
@@ -37,5 +39,9 @@ private:
     std::string _message;
     std::string _sql;
 };
+
+// Writes the failure being handled (inside a catch block) to the standard error stream. For cleanup
+// paths that must not throw (a rollback in a destructor): the failure is dropped, but not unseen.
+void reportSwallowedDatabaseFailure(const char* operation) noexcept;
 
 } // namespace quor

@@ -1,5 +1,6 @@
 #include "database/DatabaseQueue.h"
 
+#include "database/DatabaseError.h"
 namespace quor {
 
 DatabaseQueue::DatabaseQueue(const std::filesystem::path& path, Configuration configuration)
@@ -34,6 +35,7 @@ DatabaseQueue::QueryOnlyScope::~QueryOnlyScope() {
     try {
         _database.setQueryOnly(false);
     } catch (...) {
+        reportSwallowedDatabaseFailure("leaving query-only mode");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "database/Savepoint.h"
 
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 
 #include <fmt/format.h>
 
@@ -21,6 +22,7 @@ Savepoint::~Savepoint() {
     try {
         rollback();
     } catch (...) {
+        reportSwallowedDatabaseFailure("rolling back a savepoint left open");
     }
 }
 
@@ -40,6 +42,8 @@ void Savepoint::release() {
                 _database.execute("ROLLBACK TO SAVEPOINT " + _name);
                 _database.execute("RELEASE SAVEPOINT " + _name);
             } catch (...) {
+                // The release's own failure is what the caller gets.
+                reportSwallowedDatabaseFailure("rolling back a savepoint whose release failed");
             }
         }
         throw;

@@ -1,6 +1,7 @@
 #include "database/Transaction.h"
 
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 
 namespace quor {
 
@@ -28,6 +29,7 @@ void rollbackQuietly(Database& database) noexcept {
     try {
         database.execute("ROLLBACK TRANSACTION");
     } catch (...) {
+        reportSwallowedDatabaseFailure("ROLLBACK TRANSACTION");
     }
 }
 

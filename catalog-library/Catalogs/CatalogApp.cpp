@@ -1,7 +1,8 @@
 #include "catalog-library/Catalogs/CatalogApp.h"
 
 #include "catalog-library/Catalogs/CatalogError.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/Catalogs/CatalogFamily.h"
+#include "catalog-library/CatalogLog.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <algorithm>
@@ -182,14 +183,20 @@ std::shared_ptr<const CatalogApp> appType(CatalogType type)
     auto& registry = appTypeRegistry();
     std::lock_guard lock(registry.mutex);
     const auto found = registry.apps.find(type);
-    return found == registry.apps.end() ? nullptr : found->second;
+    if (found != registry.apps.end())
+        return found->second;
+    const auto& descriptor = catalog_families::of(type).descriptor;
+    return descriptor ? descriptor() : nullptr;
 }
 
 void registerAppType(CatalogType type, std::shared_ptr<const CatalogApp> app)
 {
     auto& registry = appTypeRegistry();
     std::lock_guard lock(registry.mutex);
-    registry.apps[type] = std::move(app);
+    if (app)
+        registry.apps[type] = std::move(app);
+    else
+        registry.apps.erase(type); // back to the row's descriptor, if it has one
 }
 
 } // namespace catalog_type

@@ -90,8 +90,9 @@ public:
 namespace catalog_type {
 
 // The descriptor of the application that owns a kind (`appType`). Each application family registers
-// its descriptor when it is built; a kind without one (or whose family is not built yet) answers
-// nothing. Registering again replaces the descriptor.
+// its descriptor in its registry row (CatalogFamily::descriptor); a descriptor registered here wins
+// over the row's (tests, settings), and registering nothing goes back to the row's. A kind without
+// either answers nothing.
 std::shared_ptr<const CatalogApp> appType(CatalogType type);
 void registerAppType(CatalogType type, std::shared_ptr<const CatalogApp> app);
 

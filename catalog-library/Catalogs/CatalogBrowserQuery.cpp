@@ -1,7 +1,8 @@
 #include "catalog-library/Catalogs/CatalogBrowserQuery.h"
 
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
+#include "platform/Dispatch/Dispatch.h"
 #include "core/Localization/Localized.h"
 #include "core/Reactive/Subjects.h"
 #include "core/Utils/Extensions/FileSystemOperations.h"
@@ -200,7 +201,7 @@ bool CatalogBrowserQuery::startQuery() {
     options.nameSuffixes = std::move(suffixes);
     options.isPackage = [](const std::filesystem::path& path) { return isFilePackage(path); };
     options.notificationBatchingInterval = _batchingInterval;
-    options.logger = QuorCatalogKitModule::logger();
+    options.logger = catalogLogger();
     auto query = std::make_shared<DiscoveryQuery>(options, _workerQueue, _delegateWrapper->handlers());
     if (!query->startQuery()) {
         // Without change watching the catalogs present are still found.

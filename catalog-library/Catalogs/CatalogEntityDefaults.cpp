@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogEntityDefaults.h"
 
 #include "catalog-library/Catalogs/CatalogVolume.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Utils/ImageType.h"
 #include "platform/PathMapping/PathMapping.h"
 

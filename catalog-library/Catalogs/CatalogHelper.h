@@ -63,15 +63,6 @@ public:
 
 };
 
-// The prepare phase of a conversion, which every reader has: reads masters, versions, videos and
-// video versions, in this order, registering each kind in the coordinator before the next is read,
-// and reports progress to `observer` (values only; never completed or failed). Runs to its end on
-// the calling thread and keeps only a weak reference to the reader while it runs. True when every
-// phase completed; false when the reader has no masters, when the coordinator was cancelled (on
-// entry or between phases) or when a phase failed. Throws nothing: failures are logged.
-bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_ptr<ConversionCoordinator>& coordinator,
-               const Observer<CatalogReadingProgress>& observer);
-
 // Told about each master while a reader reads, synchronously on the reading thread.
 class MasterTrigger {
 public:

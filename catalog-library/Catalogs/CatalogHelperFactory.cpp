@@ -1,11 +1,11 @@
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 
 #include "catalog-library/Catalogs/CatalogError.h"
-#include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "platform/PropertyList/PropertyList.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,45 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The built-in readers, one row per kind the factory creates. Each reader fills in its row when it
-// is built; until then the kind is unsupported.
-struct BuiltInReader {
-    CatalogType type;
-    CatalogReaderMaker maker;
-};
-
-std::vector<BuiltInReader> builtInReaders()
-{
-    return {
-        {CatalogType::Aperture, nullptr},
-        {CatalogType::NewApplePhotos, nullptr},
-        {CatalogType::ApplePhotos, nullptr},
-        {CatalogType::CaptureOne, nullptr},
-        {CatalogType::CaptureOneSession, nullptr},
-        {CatalogType::GooglePhotos, nullptr},
-        {CatalogType::FileSystem, nullptr},
-        {CatalogType::Lightroom, nullptr},
-        {CatalogType::Luminar4, nullptr},
-        {CatalogType::LuminarAI, nullptr},
-        {CatalogType::LuminarNeo, nullptr},
-        {CatalogType::iViewMedia, nullptr},
-        {CatalogType::MediaPro, nullptr},
-    };
-}
-
+// Readers registered over the rows' (tests); an empty maker stands for none.
 struct Registry {
     std::mutex mutex;
-    std::map<CatalogType, CatalogReaderMaker> makers;
-
-    Registry() { reset(); }
-    void reset()
-    {
-        makers.clear();
-        for (auto& row : builtInReaders()) {
-            if (row.maker)
-                makers.emplace(row.type, std::move(row.maker));
-        }
-    }
+    std::map<CatalogType, CatalogReaderMaker> overrides;
 };
 
 Registry& registry()
@@ -66,12 +31,14 @@ Registry& registry()
 
 std::optional<CatalogReaderMaker> makerFor(CatalogType type)
 {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.makers.find(type);
-    if (it == r.makers.end())
-        return std::nullopt;
-    return it->second;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        if (auto it = r.overrides.find(type); it != r.overrides.end())
+            return it->second ? std::optional<CatalogReaderMaker>(it->second) : std::nullopt;
+    }
+    const auto& reader = catalog_families::of(type).reader;
+    return reader ? std::optional<CatalogReaderMaker>(reader) : std::nullopt;
 }
 
 struct PathFacts {
@@ -113,56 +80,75 @@ std::string cannotLoadReason(std::string_view key, std::string_view fallback)
     return localized(key, "Error when the helper of a catalog cannot be created", fallback);
 }
 
-std::shared_ptr<CatalogHelper> make(CatalogType type, const fs::path& location,
-                                    const CatalogHelperConfiguration& configuration, std::string_view errorKey,
-                                    std::string_view errorFallback)
+constexpr const char* kGetHelperOperation = "getCatalogHelper(forContentAtPath:configuration:)";
+constexpr const char* kGetTypeOperation = "getCatalogType(forContentAtPath:)";
+
+// The reader of a kind through the maker in force: unsupported without one, the maker's own error
+// when it fails.
+std::shared_ptr<CatalogHelper> make(const CatalogFamily& row, const fs::path& location,
+                                    const CatalogHelperConfiguration& configuration,
+                                    const std::optional<CatalogText>& errorText)
 {
-    auto maker = makerFor(type);
+    auto maker = makerFor(row.type);
     if (!maker)
         throw CatalogError::unsupportedCatalogType();
     auto reader = (*maker)(location, configuration);
     if (!reader)
-        throw CatalogError::cannotLoad(cannotLoadReason(errorKey, errorFallback));
-    return reader;
+        throw reader.error();
+    if (!*reader) {
+        const auto text = errorText.value_or(CatalogText{"CatalogHelperFactory.UnknownError",
+                                                         "Unable to create the helper because of an error."});
+        throw CatalogError::cannotLoad(cannotLoadReason(text.key, text.fallback));
+    }
+    return std::move(*reader);
 }
 
-constexpr const char* kGetHelperOperation = "getCatalogHelper(forContentAtPath:configuration:)";
-constexpr const char* kGetTypeOperation = "getCatalogType(forContentAtPath:)";
-
-std::shared_ptr<CatalogHelper> makePhotosReader(const std::string& path, const CatalogHelperConfiguration& configuration)
+// The reader a maker made, or null when it failed or made none (the failure is logged).
+std::shared_ptr<CatalogHelper> tryMaker(const CatalogReaderMaker& maker, const fs::path& location,
+                                        const CatalogHelperConfiguration& configuration)
 {
-    auto newMaker = makerFor(CatalogType::NewApplePhotos);
-    auto legacyMaker = makerFor(CatalogType::ApplePhotos);
-    if (!newMaker && !legacyMaker)
-        throw CatalogError::unsupportedCatalogType();
+    auto reader = maker(location, configuration);
+    if (!reader) {
+        QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "The reader could not be made: {}",
+                         reader.error().errorDescription());
+        return nullptr;
+    }
+    return *reader;
+}
 
-    auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path);
-    if (!version)
-        throw CatalogError::cannotLoad(cannotLoadReason("CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
-                                                        "Unable to create the Apple Photos helper because the version "
-                                                        "cannot be inferred."));
-    const auto unsupported = [&] {
-        QUOR_CATALOG_LOG(LogLevel::error, kGetHelperOperation,
-                         "Failed to detect the Apple Photos version for catalog at path {}", path);
-        return CatalogError::unsupportedVersion(std::to_string(*version));
-    };
-    const auto kind = CatalogHelperFactory::photosLibraryKind(*version);
-    if (kind == CatalogType::NewApplePhotos && newMaker) {
-        if (auto reader = (*newMaker)(path, configuration)) {
-            QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected New Apple Photos v.{}", *version);
-            return reader;
+bool contains(const std::vector<std::string_view>& list, std::string_view value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The folder kinds' probes in row order, then the folder kind without a probe: the row and where
+// its reader is made.
+std::optional<std::pair<const CatalogFamily*, fs::path>> folderKind(const fs::path& folder)
+{
+    const CatalogFamily* fallback = nullptr;
+    for (const auto& row : catalog_families::all()) {
+        if (row.form != CatalogForm::folder)
+            continue;
+        if (!row.probe) {
+            if (!fallback)
+                fallback = &row;
+            continue;
         }
+        if (auto location = row.probe(folder))
+            return std::pair{&row, *location};
     }
-    if (!kind)
-        throw unsupported();
-    // A current-layout library whose reader could not be made is tried with the legacy reader.
-    if (legacyMaker) {
-        if (auto reader = (*legacyMaker)(path, configuration)) {
-            QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected Apple Photos v.{}", *version);
-            return reader;
-        }
+    if (fallback)
+        return std::pair{fallback, folder};
+    return std::nullopt;
+}
+
+const CatalogFamily* rowWithFactoryExtension(CatalogForm form, std::string_view extension)
+{
+    for (const auto& row : catalog_families::all()) {
+        if (row.form == form && contains(row.factoryExtensions, extension))
+            return &row;
     }
-    throw unsupported();
+    return nullptr;
 }
 
 } // namespace
@@ -175,52 +161,27 @@ std::shared_ptr<CatalogHelper> CatalogHelperFactory::getCatalogHelper(const std:
     const auto& ext = facts.extension;
 
     if (facts.isPackage) {
-        if (ext == "migratedaplibrary" || ext == "aplibrary")
-            return make(CatalogType::Aperture, location, configuration, "CatalogHelperFactory.ApertureError",
-                        "Unable to create the Aperture helper because of an error.");
-        if (ext == "photoslibrary")
-            return makePhotosReader(path, configuration);
-        if (ext == "cocatalog")
-            return make(CatalogType::CaptureOne, location, configuration, "CatalogHelperFactory.CaptureOneError",
-                        "Unable to create the CaptureOne helper because of an error");
-        throw CatalogError::unsupportedCatalogType();
+        const auto* row = rowWithFactoryExtension(CatalogForm::package, ext);
+        if (!row)
+            throw CatalogError::unsupportedCatalogType();
+        if (row->makeReaderAt)
+            return row->makeReaderAt(location, configuration);
+        return make(*row, location, configuration, row->readerError);
     }
 
     if (facts.isDirectory) {
-        if (catalog_type::isCaptureOneSession(location, true))
-            return make(CatalogType::CaptureOneSession, location, configuration, "CatalogHelperFactory.CaptureOneError",
-                        "Unable to create the CaptureOne helper because of an error");
-        auto detection = FSCatalogHelperDetector::detect(path);
-        if (detection.isTakeout)
-            return make(CatalogType::GooglePhotos, fs::path(detection.root.value_or(path)), configuration,
-                        "CatalogHelperFactory.FileSystemError",
-                        "Unable to create the file system helper because of an error");
-        return make(CatalogType::FileSystem, location, configuration, "CatalogHelperFactory.FileSystemError",
-                    "Unable to create the file system helper because of an error");
+        auto kind = folderKind(location);
+        if (!kind)
+            throw CatalogError::unsupportedCatalogType();
+        return make(*kind->first, kind->second, configuration, kind->first->readerError);
     }
 
-    if (ext == "cosessiondb")
-        return make(CatalogType::CaptureOneSession, location.parent_path(), configuration,
-                    "CatalogHelperFactory.CaptureOneSessionError",
-                    "Unable to create the CaptureOne Session helper because of an error.");
-    if (ext == "lrcat")
-        return make(CatalogType::Lightroom, location, configuration, "CatalogHelperFactory.LightroomError",
-                    "Unable to create the Lightroom helper because of an error.");
-    if (ext == "luminar")
-        return make(CatalogType::Luminar4, location, configuration, "CatalogHelperFactory.Luminar4Error",
-                    "Unable to create the Luminar4 helper because of an error");
-    if (ext == "luminarai")
-        return make(CatalogType::LuminarAI, location, configuration, "CatalogHelperFactory.LuminarAIError",
-                    "Unable to create the LuminarAI helper because of an error");
-    if (ext == "luminarneo")
-        return make(CatalogType::LuminarNeo, location, configuration, "CatalogHelperFactory.LuminarNeoError",
-                    "Unable to create the Luminar Neo helper because of an error");
-    if (ext == "ivc")
-        return make(CatalogType::iViewMedia, location, configuration, "CatalogHelperFactory.IViewError",
-                    "Unable to create the iViewMedia helper because of an error");
-    if (ext == "mpcatalog")
-        return make(CatalogType::MediaPro, location, configuration, "CatalogHelperFactory.MediaProError",
-                    "Unable to create the PhaseOne MediaPro helper because of an error");
+    for (const auto& row : catalog_families::all()) {
+        if (contains(row.memberFileExtensions, ext))
+            return make(row, location.parent_path(), configuration, row.memberReaderError);
+    }
+    if (const auto* row = rowWithFactoryExtension(CatalogForm::file, ext))
+        return make(*row, location, configuration, row->readerError);
     throw CatalogError::unsupportedCatalogType();
 }
 
@@ -230,50 +191,81 @@ CatalogType CatalogHelperFactory::getCatalogType(const std::string& path)
     const auto& ext = facts.extension;
 
     // These extensions decide for files, folders and packages alike.
-    if (ext == "migratedaplibrary" || ext == "aplibrary")
-        return CatalogType::Aperture;
-    if (ext == "cocatalog")
-        return CatalogType::CaptureOne;
-    if (ext == "cosessiondb")
-        return CatalogType::CaptureOneSession;
+    for (const auto& row : catalog_families::all()) {
+        if (contains(row.kindExtensionsInAnyForm, ext))
+            return row.type;
+    }
 
     if (!facts.isPackage) {
         if (facts.isDirectory) {
-            if (catalog_type::isCaptureOneSession(fs::path(path), true))
-                return CatalogType::CaptureOneSession;
-            return FSCatalogHelperDetector::detect(path).isTakeout ? CatalogType::GooglePhotos : CatalogType::FileSystem;
+            auto kind = folderKind(fs::path(path));
+            if (!kind)
+                throw CatalogError::unsupportedCatalogType();
+            return kind->first->type;
         }
-        if (ext == "lrcat")
-            return CatalogType::Lightroom;
-        if (ext == "luminar")
-            return CatalogType::Luminar4;
-        if (ext == "luminarai")
-            return CatalogType::LuminarAI;
-        if (ext == "luminarneo")
-            return CatalogType::LuminarNeo;
-        if (ext == "ivc")
-            return CatalogType::iViewMedia;
-        if (ext == "mpcatalog")
-            return CatalogType::MediaPro;
+        if (const auto* row = rowWithFactoryExtension(CatalogForm::file, ext))
+            return row->type;
         throw CatalogError::unsupportedCatalogType();
     }
 
-    if (ext == "photoslibrary") {
-        auto version = CatalogHelperFactory::photosLibrarySchemaVersion(path);
-        if (!version)
-            throw CatalogError::unsupportedVersion(
-                localized("CatalogHelperFactory.ApplePhotosError.UndeterminedVersion",
-                          "Version text when the Apple Photos version cannot be determined", "Undetermined"));
-        if (*version >= 5000)
-            return CatalogType::NewApplePhotos;
-        if (*version < 4000) {
-            QUOR_CATALOG_LOG(LogLevel::error, kGetTypeOperation,
-                             "Failed to detect the Apple Photos version for catalog at path {}", path);
-            throw CatalogError::unsupportedVersion(std::to_string(*version));
-        }
-        return CatalogType::ApplePhotos;
-    }
+    if (const auto* row = rowWithFactoryExtension(CatalogForm::package, ext))
+        return row->kindAt ? row->kindAt(fs::path(path)) : row->type;
     throw CatalogError::unsupportedCatalogType();
+}
+
+std::shared_ptr<CatalogHelper> CatalogHelperFactory::makePhotosLibraryReader(const fs::path& library,
+                                                                             const CatalogHelperConfiguration& configuration)
+{
+    auto newMaker = makerFor(CatalogType::NewApplePhotos);
+    auto legacyMaker = makerFor(CatalogType::ApplePhotos);
+    if (!newMaker && !legacyMaker)
+        throw CatalogError::unsupportedCatalogType();
+
+    const std::string path = library.string();
+    auto version = photosLibrarySchemaVersion(library);
+    if (!version)
+        throw CatalogError::cannotLoad(cannotLoadReason("CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
+                                                        "Unable to create the Apple Photos helper because the version "
+                                                        "cannot be inferred."));
+    const auto unsupported = [&] {
+        QUOR_CATALOG_LOG(LogLevel::error, kGetHelperOperation,
+                         "Failed to detect the Apple Photos version for catalog at path {}", path);
+        return CatalogError::unsupportedVersion(std::to_string(*version));
+    };
+    const auto kind = photosLibraryKind(*version);
+    if (kind == CatalogType::NewApplePhotos && newMaker) {
+        if (auto reader = tryMaker(*newMaker, library, configuration)) {
+            QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected New Apple Photos v.{}", *version);
+            return reader;
+        }
+    }
+    if (!kind)
+        throw unsupported();
+    // A current-layout library whose reader could not be made is tried with the legacy reader.
+    if (legacyMaker) {
+        if (auto reader = tryMaker(*legacyMaker, library, configuration)) {
+            QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected Apple Photos v.{}", *version);
+            return reader;
+        }
+    }
+    throw unsupported();
+}
+
+CatalogType CatalogHelperFactory::photosLibraryType(const fs::path& library)
+{
+    auto version = photosLibrarySchemaVersion(library);
+    if (!version)
+        throw CatalogError::unsupportedVersion(
+            localized("CatalogHelperFactory.ApplePhotosError.UndeterminedVersion",
+                      "Version text when the Apple Photos version cannot be determined", "Undetermined"));
+    if (*version >= 5000)
+        return CatalogType::NewApplePhotos;
+    if (*version < 4000) {
+        QUOR_CATALOG_LOG(LogLevel::error, kGetTypeOperation,
+                         "Failed to detect the Apple Photos version for catalog at path {}", library.string());
+        throw CatalogError::unsupportedVersion(std::to_string(*version));
+    }
+    return CatalogType::ApplePhotos;
 }
 
 std::optional<std::int64_t> CatalogHelperFactory::photosLibrarySchemaVersion(const fs::path& library)
@@ -310,10 +302,7 @@ void CatalogHelperFactory::registerReader(CatalogType type, CatalogReaderMaker m
 {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    if (maker)
-        r.makers[type] = std::move(maker);
-    else
-        r.makers.erase(type);
+    r.overrides[type] = std::move(maker);
 }
 
 bool CatalogHelperFactory::hasReader(CatalogType type) { return makerFor(type).has_value(); }
@@ -322,7 +311,7 @@ void CatalogHelperFactory::resetRegistry()
 {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
-    r.reset();
+    r.overrides.clear();
 }
 
 } // namespace quor

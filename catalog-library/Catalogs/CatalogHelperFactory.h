@@ -10,10 +10,16 @@
 // library the schema version in "database/DataModelVersion.plist" (5000 and above: the current
 // layout; 4000 to 4999: the legacy layout; below: unsupported).
 //
-// Readers join through the registry, one maker per kind (the table in CatalogHelperFactory.cpp
-// lists every kind the factory can create, in one place). A kind without a reader yet throws
-// CatalogError::unsupportedCatalogType. A maker answers nullptr when its reader cannot be made.
+// Every kind's recognition and reader come from its row of the family registry (CatalogFamily.h):
+// packages by the rows' factory extensions, plain folders by the folder rows' probes in row order
+// (the row without a probe last), files by the file rows' extensions and the folder rows' member
+// files. A kind without a reader throws CatalogError::unsupportedCatalogType; a maker's failure is
+// thrown as the maker gave it.
+//
+// Tests put other readers in force with registerReader(); resetRegistry() goes back to the rows.
 
+#include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/CatalogType.h"
@@ -26,12 +32,6 @@
 #include <string>
 
 namespace quor {
-
-// Makes a reader from a location and a configuration; nullptr when it cannot. The location is the
-// catalog's path (the package, the catalog file; the session folder for a Capture One session; the
-// takeout's root for Google Photos; the folder for a plain folder tree).
-using CatalogReaderMaker =
-    std::function<std::shared_ptr<CatalogHelper>(const std::filesystem::path& location, const CatalogHelperConfiguration&)>;
 
 class CatalogHelperFactory {
 public:
@@ -49,12 +49,21 @@ public:
     // 4999, nothing below 4000 (unsupported).
     static std::optional<CatalogType> photosLibraryKind(std::int64_t schemaVersion);
 
-    // The reader of a kind: Aperture, NewApplePhotos, ApplePhotos, CaptureOne, CaptureOneSession,
-    // GooglePhotos, FileSystem (the plain-folder reader), Lightroom, Luminar4, LuminarAI, LuminarNeo,
-    // iViewMedia, MediaPro. Replaces an earlier maker; an empty maker removes it.
+    // A "photoslibrary" package: the layout its version names gets its reader; a current-layout
+    // library whose reader cannot be made is tried with the legacy reader. Throws CatalogError
+    // (cannotLoad without a readable version, unsupportedVersion below 4000 or when no reader could
+    // be made).
+    static std::shared_ptr<CatalogHelper> makePhotosLibraryReader(const std::filesystem::path& library,
+                                                                  const CatalogHelperConfiguration& configuration);
+    // The layout of a "photoslibrary" package. Throws CatalogError::unsupportedVersion ("Undetermined"
+    // without a readable version).
+    static CatalogType photosLibraryType(const std::filesystem::path& library);
+
+    // The reader of a kind in force: the one registered here, else the row's. An empty maker makes
+    // the kind unsupported until resetRegistry().
     static void registerReader(CatalogType type, CatalogReaderMaker maker);
     static bool hasReader(CatalogType type);
-    // Back to the built-in table (tests).
+    // Back to the rows' readers (tests).
     static void resetRegistry();
 };
 

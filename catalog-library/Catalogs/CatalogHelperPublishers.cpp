@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/CatalogHelperPublishers.h"
 
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
+#include "platform/Dispatch/Dispatch.h"
 
 namespace quor {
 

@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/CatalogIncrementalChange.h"
 
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 
 #include <fmt/format.h>
 

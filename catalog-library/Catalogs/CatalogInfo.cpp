@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogInfo.h"
 
 #include "catalog-library/Catalogs/CatalogApp.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Dates/DateFormats.h"
 
 #include <nlohmann/json.hpp>

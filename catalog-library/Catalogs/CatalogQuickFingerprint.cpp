@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/CatalogQuickFingerprint.h"
 
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/CatalogSignature.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/Dates/DateFormatter.h"
 
 #include <fmt/format.h>

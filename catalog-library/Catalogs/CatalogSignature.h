@@ -15,7 +15,7 @@
 #include "core/Base/Date.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <array>
 #include <cstdint>

@@ -48,13 +48,7 @@ bool FMDatabase::open() {
     }
 }
 
-void FBDBProgressNotificationToken::cancel() {
-    if (auto reader = helper.lock())
-        reader->removeProgressObserver(uuid);
-}
-
-FMDatabaseCatalogHelper::FMDatabaseCatalogHelper()
-    : progressQueue("CatalogHelper sync Queue", DispatchQueue::Attributes::serial, QualityOfService::userInitiated) {}
+FMDatabaseCatalogHelper::FMDatabaseCatalogHelper() = default;
 
 FMDatabaseCatalogHelper::~FMDatabaseCatalogHelper() {
     if (_database)
@@ -77,41 +71,12 @@ bool FMDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const Cat
     return true;
 }
 
-CatalogType FMDatabaseCatalogHelper::getCatalogType() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::shared_ptr<const CatalogSignature> FMDatabaseCatalogHelper::signature() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-CatalogInfo FMDatabaseCatalogHelper::getInfo() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::string FMDatabaseCatalogHelper::getCatalogName() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::optional<fs::path> FMDatabaseCatalogHelper::mainDatabaseUrl() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool FMDatabaseCatalogHelper::catalogIsAPackage() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool FMDatabaseCatalogHelper::prepare(const std::shared_ptr<ConversionCoordinator>&) {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
-
-fs::path FMDatabaseCatalogHelper::catalogURL() const { return catalogUrl; }
-
-const CatalogHelperConfiguration& FMDatabaseCatalogHelper::configuration() const { return _configuration; }
-
-void FMDatabaseCatalogHelper::setTarget(std::shared_ptr<MasterTrigger> target) { _target = std::move(target); }
-
-void FMDatabaseCatalogHelper::clearTarget() { _target.reset(); }
 
 bool FMDatabaseCatalogHelper::Load(CatalogLoadingHint) {
     const bool opened = _database ? _database->open() : false;
@@ -157,22 +122,6 @@ std::set<std::string> FMDatabaseCatalogHelper::allStrings(std::string_view sql, 
         return {};
     }
     return strings;
-}
-
-std::shared_ptr<ProgressNotificationToken> FMDatabaseCatalogHelper::addProgressObserver(ProgressScope scope,
-                                                                                        ProgressBlock block) {
-    auto token = std::make_shared<FBDBProgressNotificationToken>(weak_from_this(), randomUUIDString());
-    progressQueue.sync([&] { _progressBlocks.add(scope, token->uuid, std::move(block)); });
-    return token;
-}
-
-void FMDatabaseCatalogHelper::removeProgressObserver(const std::string& uuid) {
-    progressQueue.sync([&] { _progressBlocks.remove(uuid); });
-}
-
-std::size_t FMDatabaseCatalogHelper::progressObserverCount() const {
-    return progressQueue.sync(
-        [&] { return _progressBlocks.count(); });
 }
 
 std::vector<std::shared_ptr<Organizable>> FMDatabaseCatalogHelper::ancestors(const std::string& uuid,

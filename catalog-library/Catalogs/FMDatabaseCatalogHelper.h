@@ -19,6 +19,7 @@
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -63,37 +64,13 @@ private:
     std::unique_ptr<Database> _connection;
 };
 
-class FBDBProgressNotificationToken : public ProgressNotificationToken {
-public:
-    FBDBProgressNotificationToken(std::weak_ptr<FMDatabaseCatalogHelper> helper, std::string uuid)
-        : helper(std::move(helper)), uuid(std::move(uuid)) {}
-    void cancel() override;
+using FBDBProgressNotificationToken = SQLiteProgressNotificationToken;
 
-    std::weak_ptr<FMDatabaseCatalogHelper> helper;
-    std::string uuid;
-};
-
-class FMDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
-                                public virtual CatalogHelperWithProgress,
+class FMDatabaseCatalogHelper : public SQLiteCatalogHelperBase,
                                 public OrganizablePathResolver,
                                 public std::enable_shared_from_this<FMDatabaseCatalogHelper> {
 public:
-    template <class Reader, class... Arguments>
-    static std::shared_ptr<Reader> make(const std::optional<std::filesystem::path>& catalogUrl,
-                                        const CatalogHelperConfiguration& configuration, Arguments&&... arguments) {
-        auto reader = std::make_shared<Reader>(std::forward<Arguments>(arguments)...);
-        if (!static_cast<FMDatabaseCatalogHelper*>(reader.get())->init(catalogUrl, configuration))
-            return nullptr;
-        return reader;
-    }
-    template <class Reader, class... Arguments>
-    static std::shared_ptr<Reader> makeWithPath(const std::optional<std::string>& path,
-                                                const CatalogHelperConfiguration& configuration,
-                                                Arguments&&... arguments) {
-        if (!path)
-            return nullptr;
-        return make<Reader>(std::filesystem::path(*path), configuration, std::forward<Arguments>(arguments)...);
-    }
+    // Readers are made with make<Reader>(url, configuration, arguments…) (SQLiteCatalogHelperBase).
 
     FMDatabaseCatalogHelper();
     ~FMDatabaseCatalogHelper() override;
@@ -103,22 +80,17 @@ public:
     // Opens the connection (the hint is ignored) and registers the organisable items, whether or not
     // the opening succeeded; gives whether it opened. Never throws.
     bool Load(CatalogLoadingHint hint = CatalogLoadingHint::standard) override;
-    CatalogInfo getInfo() override;
-    std::shared_ptr<const CatalogSignature> signature() override;
-    CatalogType getCatalogType() const override;
-    std::string getCatalogName() const override;
-    std::filesystem::path catalogURL() const override;
-    const CatalogHelperConfiguration& configuration() const override;
+    CatalogInfo getInfo() override = 0;
+    std::shared_ptr<const CatalogSignature> signature() override = 0;
+    CatalogType getCatalogType() const override = 0;
+    std::string getCatalogName() const override = 0;
 
-    void setTarget(std::shared_ptr<MasterTrigger> target) override;
-    void clearTarget() override;
-    std::shared_ptr<MasterTrigger> target() const { return _target; }
 
-    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
-    bool catalogIsAPackage() const override;
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override = 0;
+    bool catalogIsAPackage() const override = 0;
 
     // The subclass's part of preparing a conversion.
-    virtual bool prepare(const std::shared_ptr<ConversionCoordinator>& coordinator);
+    virtual bool prepare(const std::shared_ptr<ConversionCoordinator>& coordinator) = 0;
 
     // Opens the connection object; false without one or when it cannot be opened.
     bool openDatabase();
@@ -132,9 +104,6 @@ public:
     std::set<std::string> allStrings(std::string_view sql, std::string_view column,
                                      const StatementArguments& arguments = {});
 
-    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope, ProgressBlock block) override;
-    void removeProgressObserver(const std::string& uuid);
-    std::size_t progressObserverCount() const;
 
     std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const override;
     std::shared_ptr<Organizable> root() const override;
@@ -146,19 +115,15 @@ public:
 protected:
     // Stores the URL and configuration, checks the catalog's form and makes the (unopened)
     // connection object on mainDatabaseUrl(). Overrides call it first.
-    virtual bool init(const std::optional<std::filesystem::path>& catalogUrl,
-                      const CatalogHelperConfiguration& configuration);
+    bool init(const std::optional<std::filesystem::path>& catalogUrl,
+              const CatalogHelperConfiguration& configuration) override;
+    std::weak_ptr<SQLiteCatalogHelperBase> weakSelf() override { return weak_from_this(); }
 
-    std::filesystem::path catalogUrl;
     std::unique_ptr<FMDatabase> _database;
     OrganizableHelper organizableHelper;
-    CatalogHelperConfiguration _configuration;
-    std::shared_ptr<MasterTrigger> _target;
 
 private:
 
-    ProgressObserverBlocks _progressBlocks; // guarded by progressQueue
-    DispatchQueue progressQueue;
 };
 
 } // namespace quor

@@ -5,7 +5,7 @@
 #include "catalog-library/Catalogs/CatalogNotifications.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
@@ -51,16 +51,10 @@ std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql, co
     }
 }
 
-void GRDBProgressNotificationToken::cancel() {
-    if (auto reader = helper.lock())
-        reader->removeProgressObserver(uuid);
-}
-
 // --- Creation
 
 GRDBDatabaseCatalogHelper::GRDBDatabaseCatalogHelper()
-    : _organizableHelper(std::make_shared<OrganizableHelper>()),
-      progressQueue("CatalogHelper sync Queue", DispatchQueue::Attributes::serial, QualityOfService::userInitiated) {}
+    : _organizableHelper(std::make_shared<OrganizableHelper>()) {}
 
 GRDBDatabaseCatalogHelper::~GRDBDatabaseCatalogHelper() {
     GRDBDatabaseCatalogHelper::unLoad();
@@ -85,49 +79,14 @@ bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const C
 
 // --- Operations left to the readers
 
-std::optional<fs::path> GRDBDatabaseCatalogHelper::mainDatabaseUrl() const {
-    catalogHelperMustOverride("The method mainDatabaseUrl() needs to be implemented in the final class");
-}
 
-std::optional<fs::path> GRDBDatabaseCatalogHelper::walDatabaseUrl() const {
-    catalogHelperMustOverride("The method walDatabaseUrl() needs to be implemented in the final class");
-}
 
-bool GRDBDatabaseCatalogHelper::shouldCopyDatabase(CatalogLoadingHint) {
-    catalogHelperMustOverride("The method shouldCopyDatabase(_:) needs to be implemented in the final class");
-}
 
-bool GRDBDatabaseCatalogHelper::isCurrentlyOpenInApp() {
-    catalogHelperMustOverride("The method isCurrentlyOpenInApp() needs to be implemented in the final class");
-}
 
-CatalogInfo GRDBDatabaseCatalogHelper::getInfo() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::shared_ptr<const CatalogSignature> GRDBDatabaseCatalogHelper::signature() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-CatalogType GRDBDatabaseCatalogHelper::getCatalogType() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::string GRDBDatabaseCatalogHelper::getCatalogName() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool GRDBDatabaseCatalogHelper::catalogIsAPackage() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
-
-fs::path GRDBDatabaseCatalogHelper::catalogURL() const { return catalogUrl; }
-
-const CatalogHelperConfiguration& GRDBDatabaseCatalogHelper::configuration() const { return _configuration; }
-
-void GRDBDatabaseCatalogHelper::setTarget(std::shared_ptr<MasterTrigger> target) { _target = std::move(target); }
-
-void GRDBDatabaseCatalogHelper::clearTarget() { _target.reset(); }
 
 // --- Loading
 
@@ -337,7 +296,7 @@ void GRDBDatabaseCatalogHelper::openPool(const fs::path& path, bool readOnly) {
     Configuration configuration =
         readOnly ? files::readOnlySourceConfiguration(label) : Configuration{};
     configuration.label = label;
-    auto logger = QuorCatalogKitModule::logger();
+    auto logger = catalogLogger();
     if (logger && logger->isEnabledFor(LogLevel::verbose)) {
         // Only the statement's text with its placeholders, never the bound values.
         configuration.traceStatement = [](std::string_view sql) {
@@ -360,14 +319,13 @@ void GRDBDatabaseCatalogHelper::unLoad() {
     QUOR_CATALOG_LOG(LogLevel::info, "unLoad()", "Freeing database at location {}.",
                      _databaseUrl ? _databaseUrl->string() : std::string("none"));
     _target.reset();
-    if (dbQueue) {
+    if (const auto pool = dbQueue.exchange()) {
         try {
-            dbQueue->close();
+            pool->close();
         } catch (const std::exception& failure) {
             QUOR_CATALOG_LOG(LogLevel::error, "unLoad()", "Closing the database pool failed: {}. The error is ignored.",
                              failure.what());
         }
-        dbQueue.reset();
     }
     _readingInPlace = false;
     for (const auto& path : _pathsOfTemporaryFiles) {
@@ -381,7 +339,7 @@ void GRDBDatabaseCatalogHelper::unLoad() {
                              error.message());
         }
     }
-    progressQueue.sync([this] { _progressBlocks.clear(); });
+    clearProgressObservers();
     _organizableHelper.reset();
 }
 
@@ -413,7 +371,7 @@ void GRDBDatabaseCatalogHelper::removeConfigurationOption(CatalogHelperConfigura
 std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(std::string_view sql, std::string_view column,
                                                             const StatementArguments& arguments) {
     std::set<std::string> strings;
-    const auto pool = dbQueue;
+    const auto pool = dbQueue.load();
     if (!pool)
         return strings;
     try {
@@ -432,7 +390,7 @@ std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(std::string_view sql
 
 std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& literal, std::string_view column) {
     std::set<std::string> strings;
-    const auto pool = dbQueue;
+    const auto pool = dbQueue.load();
     if (!pool)
         return strings;
     try {
@@ -450,22 +408,6 @@ std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& li
 }
 
 // --- Progress
-
-std::shared_ptr<ProgressNotificationToken> GRDBDatabaseCatalogHelper::addProgressObserver(ProgressScope scope,
-                                                                                          ProgressBlock block) {
-    auto token = std::make_shared<GRDBProgressNotificationToken>(weak_from_this(), randomUUIDString());
-    progressQueue.sync([&] { _progressBlocks.add(scope, token->uuid, std::move(block)); });
-    return token;
-}
-
-void GRDBDatabaseCatalogHelper::removeProgressObserver(const std::string& uuid) {
-    progressQueue.sync([&] { _progressBlocks.remove(uuid); });
-}
-
-std::size_t GRDBDatabaseCatalogHelper::progressObserverCount() const {
-    return progressQueue.sync(
-        [&] { return _progressBlocks.count(); });
-}
 
 std::shared_ptr<Progress> GRDBDatabaseCatalogHelper::progress(ProgressScope scope) const {
     std::lock_guard lock(_progressMutex);
@@ -499,7 +441,7 @@ void GRDBDatabaseCatalogHelper::reportProgress(ProgressScope scope) {
     const auto current = progress(scope);
     if (!current)
         return;
-    const auto blocks = progressQueue.sync([&] { return _progressBlocks.blocks(scope); });
+    const auto blocks = progressBlocks(scope);
     for (const auto& [uuid, block] : blocks)
         if (block)
             block(current);
@@ -617,22 +559,22 @@ void GRDBDatabaseCatalogHelper::handleFileEvents(const std::shared_ptr<GRDBDatab
 
 std::vector<std::shared_ptr<Organizable>> GRDBDatabaseCatalogHelper::ancestors(const std::string& uuid,
                                                                                bool includingSelf) const {
-    const auto index = _organizableHelper;
+    const auto index = _organizableHelper.load();
     return index ? index->ancestors(uuid, includingSelf) : std::vector<std::shared_ptr<Organizable>>{};
 }
 
 std::shared_ptr<Organizable> GRDBDatabaseCatalogHelper::root() const {
-    const auto index = _organizableHelper;
+    const auto index = _organizableHelper.load();
     return index ? index->root() : nullptr;
 }
 
 bool GRDBDatabaseCatalogHelper::hasChildren(const Organizable& item) const {
-    const auto index = _organizableHelper;
+    const auto index = _organizableHelper.load();
     return index ? index->hasChildren(item) : false;
 }
 
 void GRDBDatabaseCatalogHelper::registerOrganizables() {
-    if (const auto index = _organizableHelper)
+    if (const auto index = _organizableHelper.load())
         quor::registerOrganizables(*this, *index);
 }
 

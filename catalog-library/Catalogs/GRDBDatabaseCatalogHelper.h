@@ -31,18 +31,23 @@
 //
 // A subclass overrides: mainDatabaseUrl(), walDatabaseUrl(), shouldCopyDatabase(),
 // isCurrentlyOpenInApp(), signature(), getInfo(), catalogIsAPackage(), getCatalogType(),
-// getCatalogName() (the base stops the program when one is missing); usually init() and
+// getCatalogName() (pure virtual: a reader missing one does not compile); usually init() and
 // performLoad() (calling the base's first); optionally lockFileUrl(), willLoad() and catalogURL().
 // It runs all its SQL on `dbQueue`.
 //
 // Threads: loading, unloading and the queries run on the caller's thread, one at a time; the
-// observer maps are guarded by the serial queue "CatalogHelper sync Queue"; progress blocks run on
-// the reading thread; file events arrive on the watcher's delivery queue.
+// observer maps are guarded by a lock; progress blocks run on
+// the reading thread; file events arrive on the watcher's delivery queue. The observers, the target,
+// the location and two-step creation are SQLiteCatalogHelperBase's. The open database and the
+// organisable index may be released by unLoad() while another thread reads them, so both sit in a
+// GuardedShared.
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
+#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
+#include "core/Base/GuardedShared.h"
 #include "core/FileSystem/FileEvent.h"
 #include "core/FileSystem/PathEventWatcher.h"
 #include "database/Database.h"
@@ -75,44 +80,14 @@ void registerOrganizables(CatalogHelper& reader, OrganizableHelper& index);
 // overridden.
 [[noreturn]] void catalogHelperMustOverride(std::string_view message);
 
-class GRDBProgressNotificationToken : public ProgressNotificationToken {
-public:
-    GRDBProgressNotificationToken(std::weak_ptr<GRDBDatabaseCatalogHelper> helper, std::string uuid)
-        : helper(std::move(helper)), uuid(std::move(uuid)) {}
-    // Removes the observer when the reader still exists; otherwise does nothing.
-    void cancel() override;
+using GRDBProgressNotificationToken = SQLiteProgressNotificationToken;
 
-    std::weak_ptr<GRDBDatabaseCatalogHelper> helper;
-    std::string uuid;
-};
-
-class GRDBDatabaseCatalogHelper : public virtual DatabaseCatalogHelper,
-                                  public virtual CatalogHelperWithProgress,
+class GRDBDatabaseCatalogHelper : public SQLiteCatalogHelperBase,
                                   public virtual ConfigurableCatalogHelper,
                                   public OrganizablePathResolver,
                                   public std::enable_shared_from_this<GRDBDatabaseCatalogHelper> {
 public:
-    // Constructs a Reader with `arguments` and initialises it; nullptr when init() fails (no URL, no
-    // main database location, nothing at the URL, or a file where a package is expected or the
-    // reverse).
-    template <class Reader, class... Arguments>
-    static std::shared_ptr<Reader> make(const std::optional<std::filesystem::path>& catalogUrl,
-                                        const CatalogHelperConfiguration& configuration, Arguments&&... arguments) {
-        auto reader = std::make_shared<Reader>(std::forward<Arguments>(arguments)...);
-        // Called through the base so that a reader may keep its override protected.
-        if (!static_cast<GRDBDatabaseCatalogHelper*>(reader.get())->init(catalogUrl, configuration))
-            return nullptr;
-        return reader;
-    }
-    // The same from a path text: nullptr without a path.
-    template <class Reader, class... Arguments>
-    static std::shared_ptr<Reader> makeWithPath(const std::optional<std::string>& path,
-                                                const CatalogHelperConfiguration& configuration,
-                                                Arguments&&... arguments) {
-        if (!path)
-            return nullptr;
-        return make<Reader>(std::filesystem::path(*path), configuration, std::forward<Arguments>(arguments)...);
-    }
+    // Readers are made with make<Reader>(url, configuration, arguments…) (SQLiteCatalogHelperBase).
 
     GRDBDatabaseCatalogHelper();
     // Runs this class's unLoad(): closes the database and deletes the copies.
@@ -127,23 +102,18 @@ public:
     // Closes the database, deletes the temporary copies, empties the observers and releases the
     // organisable index. A reader once unloaded does not load again.
     void unLoad() override;
-    CatalogInfo getInfo() override;
-    std::shared_ptr<const CatalogSignature> signature() override;
-    CatalogType getCatalogType() const override;
-    std::string getCatalogName() const override;
-    std::filesystem::path catalogURL() const override;
-    const CatalogHelperConfiguration& configuration() const override;
+    CatalogInfo getInfo() override = 0;
+    std::shared_ptr<const CatalogSignature> signature() override = 0;
+    CatalogType getCatalogType() const override = 0;
+    std::string getCatalogName() const override = 0;
 
     // --- CatalogHelperWithCombine
-    void setTarget(std::shared_ptr<MasterTrigger> target) override;
-    void clearTarget() override;
-    std::shared_ptr<MasterTrigger> target() const { return _target; }
 
     // --- DatabaseCatalogHelper and the reader's files
-    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
-    bool catalogIsAPackage() const override;
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override = 0;
+    bool catalogIsAPackage() const override = 0;
     // The main database's write-ahead log (its name followed by "-wal").
-    virtual std::optional<std::filesystem::path> walDatabaseUrl() const;
+    virtual std::optional<std::filesystem::path> walDatabaseUrl() const = 0;
     // The real files behind mainDatabaseUrl() and walDatabaseUrl(), symbolic links resolved: where
     // the database's companions lie, and what is opened, copied and watched. A log named after the
     // database is the one beside the real database file.
@@ -152,9 +122,9 @@ public:
     // The owning application's lock file; a catalog with one beside it is read from a copy.
     virtual std::optional<std::filesystem::path> lockFileUrl() const { return std::nullopt; }
     // Whether to work on a private copy for this hint (readers answer true for forceCopy).
-    virtual bool shouldCopyDatabase(CatalogLoadingHint hint);
+    virtual bool shouldCopyDatabase(CatalogLoadingHint hint) = 0;
     // Whether the owning application has the catalog open; the base never asks.
-    virtual bool isCurrentlyOpenInApp();
+    virtual bool isCurrentlyOpenInApp() = 0;
 
     // --- ConfigurableCatalogHelper
     void addConfigurationOption(CatalogHelperConfigurationOption option) override;
@@ -168,9 +138,6 @@ public:
     std::set<std::string> allStrings(const SQLLiteral& literal, std::string_view column);
 
     // --- Progress observers
-    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope, ProgressBlock block) override;
-    // Removes the observer stored under `uuid`, whatever its scope.
-    void removeProgressObserver(const std::string& uuid);
     // Calls every observer of the scope with the scope's progress object (nothing without one).
     void reportProgress(ProgressScope scope);
     // Moves the pass forward to `completedUnitCount` items; observers are told when the pass moved
@@ -179,7 +146,6 @@ public:
     // The progress object of a pass; a reader puts a new one (total = items of the pass) before it.
     std::shared_ptr<Progress> progress(ProgressScope scope) const;
     void setProgress(ProgressScope scope, std::shared_ptr<Progress> progress);
-    std::size_t progressObserverCount() const;
 
     // --- File watching
     bool monitorForChange() const { return _monitorForChange; }
@@ -214,13 +180,16 @@ public:
     // The share of a pass's total by which it must advance before observers are told.
     static constexpr double _significantProgressThreshold = 0.01;
 
-    // Made available for readers' SQL: the open database (nullptr when not loaded).
-    std::shared_ptr<DatabasePool> dbQueue;
+    // Made available for readers' SQL: the open database (empty when not loaded). unLoad() may empty
+    // it while the watcher's queue computes the signature, so it is read through a short lock and
+    // every use holds the pool for its whole expression (`dbQueue->read(…)`, `dbQueue.load()`).
+    GuardedShared<DatabasePool> dbQueue;
 
 protected:
     // Stores the URL and configuration and checks the catalog's form. Overrides call it first.
-    virtual bool init(const std::optional<std::filesystem::path>& catalogUrl,
-                      const CatalogHelperConfiguration& configuration);
+    bool init(const std::optional<std::filesystem::path>& catalogUrl,
+              const CatalogHelperConfiguration& configuration) override;
+    std::weak_ptr<SQLiteCatalogHelperBase> weakSelf() override { return weak_from_this(); }
     // Run by Load() before performLoad().
     virtual void willLoad() {}
     // Opens the database (see the top of this file); false when it was opened before or a former
@@ -235,13 +204,11 @@ protected:
     // install a hook that changes the source between two reads.
     virtual sqlite_catalog_files::CopyOptions databaseCopyOptions() const;
 
-    std::filesystem::path catalogUrl;
     std::optional<std::filesystem::path> _databaseUrl;
     std::unique_ptr<PathEventWatcher> _watcher;
     std::set<std::string> _pathsOfTemporaryFiles;
-    std::shared_ptr<OrganizableHelper> _organizableHelper;
-    std::shared_ptr<MasterTrigger> _target;
-    CatalogHelperConfiguration _configuration;
+    // Released by unLoad() while path resolution may still ask from another thread.
+    GuardedShared<OrganizableHelper> _organizableHelper;
 
 private:
     void configureWatcherWhileLoading();
@@ -252,12 +219,10 @@ private:
 
     bool _monitorForChange = false;
     bool _readingInPlace = false;
-    ProgressObserverBlocks _progressBlocks; // guarded by progressQueue
     mutable std::mutex _progressMutex; // the three progress objects
     std::shared_ptr<Progress> _masterProgress;
     std::shared_ptr<Progress> _versionProgress;
     std::shared_ptr<Progress> _videoProgress;
-    DispatchQueue progressQueue;
 };
 
 } // namespace quor

@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
 
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "database/IdentifierAllowList.h"
@@ -36,7 +36,7 @@ std::optional<std::int64_t> GenericEntityTable::lastLocalId(Database& db) const
     return db.fetchValue<std::int64_t>(sql);
 }
 
-GenericEntityGenerator::GenericEntityGenerator() : queue(makeConcurrentQueue(std::string(queueLabel))) {}
+GenericEntityGenerator::GenericEntityGenerator() = default;
 
 GenericEntityGenerator::GenericEntityGenerator(Database& db,
                                                const std::vector<const GenericEntityGeneratorProtocol*>& structure)
@@ -67,31 +67,27 @@ std::optional<GenericEntity> GenericEntityGenerator::createEntity(const std::str
                                                                   const std::string& category,
                                                                   const std::optional<std::string>& data)
 {
-    return queue.barrierSync([&] {
-        auto& count = counts[category]; // 0 when absent
-        ++count;
-        GenericEntity entity;
-        entity.id_local = count;
-        entity.uuid = randomUUIDString();
-        entity.reference = reference;
-        entity.category = category;
-        entity.data = data.value_or(std::string());
-        lookup[entity.key()] = entity;
-        entitiesByCategories[category].push_back(entity);
-        return std::optional<GenericEntity>(entity);
-    });
+    GenericEntity entity;
+    entity.uuid = randomUUIDString();
+    entity.reference = reference;
+    entity.category = category;
+    entity.data = data.value_or(std::string());
+    std::unique_lock lock(_mutex);
+    entity.id_local = ++counts[category]; // from 0 when absent
+    lookup[entity.key()] = entity;
+    entitiesByCategories[category].push_back(entity);
+    return entity;
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::entity(const std::string& reference,
                                                             const std::optional<std::string>& category) const
 {
     const auto key = category.value_or(std::string()) + ":" + reference;
-    return queue.sync([&]() -> std::optional<GenericEntity> {
-        auto it = lookup.find(key);
-        if (it == lookup.end())
-            return std::nullopt;
-        return it->second;
-    });
+    std::shared_lock lock(_mutex);
+    auto it = lookup.find(key);
+    if (it == lookup.end())
+        return std::nullopt;
+    return it->second;
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::entity(const CatalogEntityKey& key, const std::string& category) const
@@ -101,56 +97,56 @@ std::optional<GenericEntity> GenericEntityGenerator::entity(const CatalogEntityK
 
 bool GenericEntityGenerator::remove(const GenericEntity& entity)
 {
-    return queue.barrierSync([&] {
-        // A later entity created under the same key keeps its entry.
-        if (auto it = lookup.find(entity.key()); it != lookup.end() && it->second.matches(entity))
-            lookup.erase(it);
-        if (!entity.category)
-            return false;
-        auto list = entitiesByCategories.find(*entity.category);
-        if (list == entitiesByCategories.end())
-            return false;
-        for (auto it = list->second.begin(); it != list->second.end(); ++it) {
-            if (it->matches(entity)) {
-                list->second.erase(it);
-                return true;
-            }
-        }
+    std::unique_lock lock(_mutex);
+    // A later entity created under the same key keeps its entry.
+    if (auto it = lookup.find(entity.key()); it != lookup.end() && it->second.matches(entity))
+        lookup.erase(it);
+    if (!entity.category)
         return false;
-    });
+    auto list = entitiesByCategories.find(*entity.category);
+    if (list == entitiesByCategories.end())
+        return false;
+    for (auto it = list->second.begin(); it != list->second.end(); ++it) {
+        if (it->matches(entity)) {
+            list->second.erase(it);
+            return true;
+        }
+    }
+    return false;
 }
 
 void GenericEntityGenerator::reset()
 {
-    queue.barrierSync([&] {
-        counts.clear();
-        lookup.clear();
-        entitiesByCategories.clear();
-        _unlabelledCount = 0;
-    });
+    std::unique_lock lock(_mutex);
+    counts.clear();
+    lookup.clear();
+    entitiesByCategories.clear();
+    _unlabelledCount = 0;
 }
 
 std::int64_t GenericEntityGenerator::nextUnlabelledId()
 {
-    return queue.barrierSync([&] { return ++_unlabelledCount; });
+    std::unique_lock lock(_mutex);
+    return ++_unlabelledCount;
 }
 
 std::int64_t GenericEntityGenerator::currentUnlabelledId() const
 {
-    return queue.sync([&] { return _unlabelledCount; });
+    std::shared_lock lock(_mutex);
+    return _unlabelledCount;
 }
 
 std::size_t GenericEntityGenerator::categoryCount() const
 {
-    return queue.sync([&] { return entitiesByCategories.size(); });
+    std::shared_lock lock(_mutex);
+    return entitiesByCategories.size();
 }
 
 std::size_t GenericEntityGenerator::entityCount(const std::string& category) const
 {
-    return queue.sync([&]() -> std::size_t {
-        auto it = entitiesByCategories.find(category);
-        return it == entitiesByCategories.end() ? 0 : it->second.size();
-    });
+    std::shared_lock lock(_mutex);
+    auto it = entitiesByCategories.find(category);
+    return it == entitiesByCategories.end() ? 0 : it->second.size();
 }
 
 } // namespace quor

@@ -7,11 +7,11 @@
 // shared by every task of a conversion, on many threads: reads overlap, changes are exclusive.
 
 #include "catalog-library/Catalogs/CatalogEntities.h"
-#include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -86,8 +86,6 @@ private:
 
 class GenericEntityGenerator : public CatalogEntityGenerator {
 public:
-    static constexpr std::string_view queueLabel = "io.quor.GEG.EntityGenerator";
-
     // An unseeded generator: every category starts at 1.
     GenericEntityGenerator();
     // Seeds each category from its table, in the structure's order (a later table of the same name
@@ -117,12 +115,13 @@ public:
 private:
     void seed(Database& db, const GenericEntityGeneratorProtocol& table);
 
-    // Touched only inside blocks of `queue`: plain blocks read, barrier blocks change.
+    // Reads share the lock, changes hold it alone. A lock rather than a queue: every insert of a
+    // writer passes here, and the work under it is a few map operations.
     std::map<std::string, std::int64_t> counts;
     std::map<std::string, GenericEntity> lookup;
     std::map<std::string, std::vector<GenericEntity>> entitiesByCategories;
     std::int64_t _unlabelledCount = 0;
-    DispatchQueue queue;
+    mutable std::shared_mutex _mutex;
 };
 
 } // namespace quor

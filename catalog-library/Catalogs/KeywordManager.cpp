@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/KeywordManager.h"
 
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 
 #include <set>
 

@@ -150,10 +150,10 @@ TestFolder* CatalogBrowserQueryTree::folder = nullptr;
 FakeVolumes* CatalogBrowserQueryTree::volumes = nullptr;
 
 TEST_F(CatalogBrowserQueryTree, ReportsEachCatalogOnceThenOneMarkerThenTheChanges) {
+    Events events; // outlives the query, which completes the stream when it goes
     auto query = CatalogBrowserQuery::create(CatalogQuery(testVolume(), kSearched), *volumes);
     query->setNotificationBatchingInterval(20ms);
     EXPECT_EQ(query->searchScope(), folder->path());
-    Events events;
     auto subscription = query->scan().subscribe(events.observer());
     ASSERT_TRUE(events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) > 0; }));
 
@@ -204,8 +204,8 @@ TEST_F(CatalogBrowserQueryTree, ReportsEachCatalogOnceThenOneMarkerThenTheChange
 }
 
 TEST_F(CatalogBrowserQueryTree, ASecondScanFailsUntilTheFirstIsDisposedAndReleasingCompletes) {
+    Events first, second, third; // outlive the query, which completes the stream when it goes
     auto query = CatalogBrowserQuery::create({CatalogType::Lightroom}, testVolume(), *volumes);
-    Events first, second, third;
     auto subscription = query->scan().subscribe(first.observer());
     query->scan().subscribe(second.observer());
     EXPECT_EQ(second.errorCode(), CatalogBrowserError::Code::scanInProgress);
@@ -261,7 +261,8 @@ TEST(CatalogBrowserQuery, PhotosLibrariesAreReportedWithTheKindOfTheirVersion) {
     versionFile("Text.photoslibrary", "<string>4025</string>");
     folder.makeFile("Bare.photoslibrary/database/Photos.sqlite", "");
     FakeVolumes volumes(folder.path());
-    // The observer outlives the query: stopping the query on its destruction still reports to it.
+    // Declared before the query: the query completes its stream when it goes, and the observer must
+    // still be there to hear it.
     Events events;
     auto query = CatalogBrowserQuery::create({CatalogType::NewApplePhotos}, testVolume(), volumes);
     auto subscription = query->scan().subscribe(events.observer());

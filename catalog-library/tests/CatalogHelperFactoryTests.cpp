@@ -22,10 +22,10 @@ protected:
         setLocalizationTable({});
         for (auto type : catalog_type::knownCases()) {
             CatalogHelperFactory::registerReader(type, [this, type](const fs::path& location, const CatalogHelperConfiguration&)
-                                                           -> std::shared_ptr<CatalogHelper> {
+                                                           -> CatalogReaderMakerResult {
                 made.emplace_back(type, location);
                 if (failing.count(type))
-                    return nullptr;
+                    return Unexpected(CatalogError::cannotLoad("the fake reader refuses " + location.filename().string()));
                 auto reader = std::make_shared<testing::FakeMastersReader>();
                 reader->type = type;
                 reader->url = location;
@@ -182,8 +182,11 @@ TEST_F(CatalogHelperFactoryTest, aCurrentLibraryWhoseReaderFailsIsTriedWithTheLe
     capture->clear();
     EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(current.string(), {}); }),
               CatalogError::Code::unsupportedVersion);
-    ASSERT_EQ(capture->messages().size(), 1u);
-    EXPECT_EQ(capture->messages()[0], "Failed to detect the Apple Photos version for catalog at path " + current.string());
+    // Each reader's reason is logged, then the failure of the whole.
+    ASSERT_EQ(capture->messages().size(), 3u);
+    EXPECT_EQ(capture->messages()[0],
+              "The reader could not be made: The catalog cannot be loaded: the fake reader refuses current.photoslibrary");
+    EXPECT_EQ(capture->messages()[2], "Failed to detect the Apple Photos version for catalog at path " + current.string());
 }
 
 TEST_F(CatalogHelperFactoryTest, failuresBeforeAndAfterRecognition)
@@ -199,7 +202,8 @@ TEST_F(CatalogHelperFactoryTest, failuresBeforeAndAfterRecognition)
     failing = {CatalogType::Lightroom};
     EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.lrcat").string(), {}); }, &message),
               CatalogError::Code::cannotLoad);
-    EXPECT_EQ(message, "The catalog cannot be loaded: Unable to create the Lightroom helper because of an error.");
+    // The maker's own reason reaches the caller.
+    EXPECT_EQ(message, "The catalog cannot be loaded: the fake reader refuses a.lrcat");
 
     // A kind whose reader has not joined the registry is unsupported.
     CatalogHelperFactory::registerReader(CatalogType::Luminar4, nullptr);

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/CatalogSignature.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <string>

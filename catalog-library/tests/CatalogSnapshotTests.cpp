@@ -3,6 +3,8 @@
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "TestFolder.h"
 
+#include "core/tests/support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -21,17 +23,8 @@ namespace {
 // Points $XDG_DATA_HOME at a private folder for the test's length.
 class SnapshotTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            _previous = old;
-        ::setenv("XDG_DATA_HOME", _data.path().c_str(), 1);
-    }
-    void TearDown() override {
-        if (_previous)
-            ::setenv("XDG_DATA_HOME", _previous->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
+    void SetUp() override { _environment.emplace("XDG_DATA_HOME", _data.path().string()); }
+    void TearDown() override { _environment.reset(); }
     fs::path snapshots() const { return _data.path() / "quor" / "Snapshots"; }
 
     static std::shared_ptr<CatalogSignature> signature(std::int64_t masters) {
@@ -58,7 +51,7 @@ protected:
     }
 
     TestFolder _data;
-    std::optional<std::string> _previous;
+    std::optional<ScopedEnvironment> _environment;
 };
 
 } // namespace

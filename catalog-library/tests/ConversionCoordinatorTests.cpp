@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace quor {
 namespace {
 
@@ -71,7 +73,9 @@ protected:
 TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEveryKind)
 {
     EXPECT_EQ(coordinator->prepareDuration(), 0.0);
+    const Date before = Date::now();
     auto run = subscribe(coordinator->prepare());
+    const Date after = Date::now();
 
     ASSERT_TRUE(run.completed) << (run.error ? "failed" : "no terminal event");
     std::vector<double> fractions;
@@ -83,7 +87,11 @@ TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEver
     EXPECT_EQ(coordinator->readableCountSummary(),
               "readable master count: 2\nreadable version count: 1\nreadable video count: 1\n"
               "readable video version count: 0\nreadable album count: 0\n------\ncorrupted master count: 0");
+    // The preparation's own span lies within the call's.
+    EXPECT_GE(coordinator->startPrepareDate().timeIntervalSince(before), 0.0);
+    EXPECT_LE(after.timeIntervalSince(coordinator->startPrepareDate()), after.timeIntervalSince(before));
     EXPECT_GE(coordinator->prepareDuration(), 0.0);
+    EXPECT_LE(coordinator->prepareDuration(), after.timeIntervalSince(before));
 }
 
 TEST_F(ConversionCoordinatorTest, preparationFailuresMapToCatalogErrors)
@@ -158,34 +166,57 @@ TEST_F(ConversionCoordinatorTest, filesTasksByTypeAndKind)
     coordinator->add(FakeRunnableTask("PF"), CoordinatorTaskType::postFileTask);
 
     std::vector<std::string> core;
-    for (auto& t : coordinator->coreTasks)
+    for (auto& t : coordinator->coreTasks())
         core.push_back(t->description());
     EXPECT_EQ(core, (std::vector<std::string>{"B", "A", "A", "B", "C"}));
-    ASSERT_EQ(coordinator->concurrentPreTasks.size(), 1u);
-    ASSERT_EQ(coordinator->fileTasks.size(), 2u);
-    EXPECT_EQ(coordinator->fileTasks[0]->description(), "F2");
-    EXPECT_EQ(coordinator->postTasks.size(), 1u);
-    EXPECT_EQ(coordinator->postFileTasks.size(), 1u);
+    ASSERT_EQ(coordinator->concurrentPreTasks().size(), 1u);
+    ASSERT_EQ(coordinator->fileTasks().size(), 2u);
+    EXPECT_EQ(coordinator->fileTasks()[0]->description(), "F2");
+    EXPECT_EQ(coordinator->postTasks().size(), 1u);
+    EXPECT_EQ(coordinator->postFileTasks().size(), 1u);
 }
 
 TEST_F(ConversionCoordinatorTest, registriesAndDataStore)
 {
     coordinator->registerUuid(std::string("x"), std::nullopt);
-    EXPECT_TRUE(coordinator->uuids.empty());
+    EXPECT_FALSE(coordinator->registeredValue("x"));
     auto m = std::make_shared<FakeMaster>("m9");
     coordinator->registerMaster(m);
     coordinator->registerMaster(std::make_shared<FakeMaster>("m9", "other.jpg"));
-    EXPECT_EQ(coordinator->masterPhotoUuids.size(), 1u);
+    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 1u);
     EXPECT_EQ(coordinator->registeredMaster("m9")->fileName(), "other.jpg");
     EXPECT_EQ(coordinator->registeredMaster("nope"), nullptr);
 
     const auto key = ConversionCoordinator::dataKey(ConversionCoordinatorCategory::XMP, "v1");
     EXPECT_EQ(key, "XMP-v1");
-    coordinator->setValueSynchronized(std::string("<xmp/>"), key);
-    auto value = coordinator->valueSynchronized(key);
-    ASSERT_TRUE(value);
-    EXPECT_EQ(std::any_cast<std::string>(*value), "<xmp/>");
-    EXPECT_FALSE(coordinator->value("Meta-v1"));
+    const CoordinatorDataKey<std::string> xmp(key);
+    coordinator->setValue(xmp, std::string("<xmp/>"));
+    EXPECT_EQ(coordinator->value(xmp), "<xmp/>");
+    EXPECT_FALSE(coordinator->value(CoordinatorDataKey<std::string>("Meta-v1")));
+    coordinator->setValue(xmp, std::string("<x:xmpmeta/>"));
+    EXPECT_EQ(coordinator->value(xmp), "<x:xmpmeta/>");
+}
+
+TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads)
+{
+    // Tasks of the concurrent phase hand values to each other; each sees every value written before.
+    constexpr int kThreads = 4;
+    constexpr int kValues = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kValues; ++i) {
+                const CoordinatorDataKey<int> key(ConversionCoordinator::dataKey("T" + std::to_string(t), std::to_string(i)));
+                coordinator->setValue(key, i);
+                EXPECT_EQ(coordinator->value(key), i);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(coordinator->value(CoordinatorDataKey<int>("T" + std::to_string(t) + "-" + std::to_string(kValues - 1))),
+                  kValues - 1);
 }
 
 TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -144,15 +147,29 @@ TEST_F(DatabasePhaseRunner, cancellationMidChunkCommitsTheTasksAlreadyRun)
 
 TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce)
 {
+    // The first tasks hold on until five run at once (a bounded wait: a runner allowing fewer makes
+    // them give up, and the test fails instead of hanging); then every task runs through.
     std::atomic<int> running{0};
     std::atomic<int> highest{0};
+    std::mutex mutex;
+    std::condition_variable fiveRunning;
+    bool released = false;
+    bool gaveUp = false;
     for (int i = 0; i < 20; ++i) {
         coordinator->add(std::make_shared<FakeConcurrentTask>("pre", [&](CoordinatorTaskContext&, ConversionCoordinator&) {
                              const int now = ++running;
                              int seen = highest.load();
                              while (now > seen && !highest.compare_exchange_weak(seen, now)) {
                              }
-                             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             {
+                                 std::unique_lock lock(mutex);
+                                 if (now == 5) {
+                                     released = true;
+                                     fiveRunning.notify_all();
+                                 } else if (!fiveRunning.wait_for(lock, std::chrono::seconds(10), [&] { return released; })) {
+                                     gaveUp = true;
+                                 }
+                             }
                              --running;
                              return BasicTaskResult::make(true, 7, std::nullopt, std::nullopt);
                          }),
@@ -161,6 +178,7 @@ TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce)
     coordinator->add(insertTask("core"), CoordinatorTaskType::coreTask);
     auto result = run();
 
+    EXPECT_FALSE(gaveUp) << "five pre-tasks never ran at once";
     EXPECT_EQ(highest.load(), 5);
     EXPECT_EQ(running.load(), 0);
     // Pre-task results never count; the core task's progress starts after the 20 pre-tasks.

@@ -303,7 +303,7 @@ TEST_F(FolderExport, aCancelDuringTheMastersEndsTheRunAsCancelled) {
     EXPECT_EQ(outcome.states.back().mainProgress, 1.0);
     // The masters up to the one being walked when the cancel came were handed over (three copies
     // and a preview); nothing ran.
-    EXPECT_EQ(coordinator->fileTasks.size(), 4u);
+    EXPECT_EQ(coordinator->fileTasks().size(), 4u);
     EXPECT_FALSE(fs::exists(masters()));
 }
 

@@ -44,9 +44,9 @@ protected:
             _coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(
                                                                    FoldersCatalogCreatorOptions("Export", out.string(), FolderLayoutType::Flat)));
             for (const auto& master : reader->_masters)
-                _coordinator->masterPhotoUuids[master->uuid()] = master;
+                _coordinator->registerMaster(master);
             for (const auto& video : reader->_videos)
-                _coordinator->masterVideoUuids[video->uuid()] = video;
+                _coordinator->registerVideoMaster(video);
         }
         return *_coordinator;
     }

@@ -19,6 +19,9 @@
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <latch>
+#include <thread>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -107,10 +110,16 @@ public:
         }
         return _signature;
     }
+    // -1 when not loaded, also when unLoad() closes the pool under the question.
     std::int64_t itemCount() {
-        if (!dbQueue)
+        const auto pool = dbQueue.load();
+        if (!pool)
             return -1;
-        return dbQueue->read([](Database& db) { return fetchIntValue(db, "SELECT count(*) FROM Item").value_or(-1); });
+        try {
+            return pool->read([](Database& db) { return fetchIntValue(db, "SELECT count(*) FROM Item").value_or(-1); });
+        } catch (const DatabaseError&) {
+            return -1;
+        }
     }
 
     std::set<std::string> albumIds() override { return {}; }
@@ -785,8 +794,41 @@ TEST(GRDBDatabaseCatalogHelperTests, AWriteToTheWatchedDatabaseAnnouncesTheOldSi
     EXPECT_FALSE(recorder.waitFor(notifications::CatalogFileContentWillChange, reader.get(), std::chrono::milliseconds(300)));
 }
 
-TEST(GRDBDatabaseCatalogHelperTests, MissingOverrideStopsTheProgram) {
-    struct Incomplete : GRDBDatabaseCatalogHelper {};
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(Incomplete().walDatabaseUrl(), "The method walDatabaseUrl\\(\\) needs to be implemented in the final class");
+// A reader that leaves out an operation of the base does not compile (it stays abstract), instead of
+// stopping the program when the operation is first called.
+struct Incomplete : GRDBDatabaseCatalogHelper {};
+static_assert(std::is_abstract_v<Incomplete>);
+static_assert(!std::is_abstract_v<TestReader>);
+
+TEST(GRDBDatabaseCatalogHelperTests, UnloadingWhileAnotherThreadAsksLeavesEveryAnswerWhole) {
+    // The watcher's queue asks for the signature, the conversion for paths, while the owner unloads:
+    // each question sees the database and the index either there or gone, never half released (the
+    // sanitizer build checks the accesses).
+    TestFolder folder;
+    const fs::path catalog = folder.path() / "catalog.db";
+    makeDatabase(catalog, JournalMode::rollback);
+    auto reader = makeReader(catalog);
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->Load());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> questions{0};
+    std::latch asking(1);
+    std::thread other([&] {
+        while (!stop.load()) {
+            const auto count = reader->itemCount();
+            EXPECT_TRUE(count == 3 || count == -1) << count;
+            (void)reader->root();
+            (void)reader->ancestors("none", true);
+            if (++questions == 1)
+                asking.count_down();
+        }
+    });
+    asking.wait();
+    reader->unLoad();
+    stop = true;
+    other.join();
+    EXPECT_FALSE(reader->isLoaded());
+    EXPECT_EQ(reader->itemCount(), -1);
+    EXPECT_EQ(reader->root(), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/CatalogHelperRx.h"
+#include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
 
@@ -63,10 +64,10 @@ TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress)
     auto coordinator = std::make_shared<FakeConversionCoordinator>();
     std::vector<std::string> order;
     reader->onReadVersions = [&] {
-        order.push_back("versions read, masters registered: " + std::to_string(coordinator->masterPhotoUuids.size()));
+        order.push_back("versions read, masters registered: " + std::to_string(coordinator->masterPhotoUuids().size()));
     };
     reader->onReadVideos = [&] {
-        order.push_back("videos read, versions registered: " + std::to_string(coordinator->versionPhotoUuids.size()));
+        order.push_back("videos read, versions registered: " + std::to_string(coordinator->versionPhotoUuids().size()));
     };
     auto run = prepare(reader, coordinator);
 
@@ -76,9 +77,9 @@ TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress)
     EXPECT_EQ(run.reports[4].message, "Reading all video versions…");
     EXPECT_EQ(order, (std::vector<std::string>{"versions read, masters registered: 2",
                                                "videos read, versions registered: 1"}));
-    EXPECT_EQ(coordinator->masterPhotoUuids.size(), 2u);
-    EXPECT_EQ(coordinator->masterVideoUuids.count("vid1"), 1u);
-    EXPECT_EQ(coordinator->versionVideoUuids.count("vv1"), 1u);
+    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
+    EXPECT_EQ(coordinator->masterVideoUuids().count("vid1"), 1u);
+    EXPECT_EQ(coordinator->versionVideoUuids().count("vv1"), 1u);
     EXPECT_EQ(capture->messages(), (std::vector<std::string>{"CatalogHelper [RX] prepared with flag : true",
                                                              "The coordinator completed the preparation"}));
     auto records = capture->records();
@@ -99,10 +100,10 @@ TEST_F(PreparePhase, aReaderWithMastersOnlyReportsTwiceAndRegistersMasters)
 
     EXPECT_TRUE(run.result);
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0, 0.05}));
-    ASSERT_EQ(coordinator->masterPhotoUuids.size(), 1u);
-    EXPECT_EQ(coordinator->masterPhotoUuids["same"], second);
-    EXPECT_TRUE(coordinator->versionPhotoUuids.empty());
-    EXPECT_TRUE(coordinator->versionVideoUuids.empty());
+    ASSERT_EQ(coordinator->masterPhotoUuids().size(), 1u);
+    EXPECT_EQ(coordinator->masterPhotoUuids().at("same"), second);
+    EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
+    EXPECT_TRUE(coordinator->versionVideoUuids().empty());
 }
 
 TEST_F(PreparePhase, aReaderWithoutMastersReportsOnceAndFails)
@@ -128,7 +129,7 @@ TEST_F(PreparePhase, aCancellationBeforeTheCallIsConsumedAndNothingIsRead)
     EXPECT_EQ(reader->mastersReadCount, 0);
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0}));
     // The handler was replaced: honouring again runs nothing.
-    coordinator->_isCancelled = true;
+    coordinator->raiseFlagOnly();
     EXPECT_TRUE(coordinator->consumeCancellationRequest());
     EXPECT_EQ(handlerCalls, 1);
 }
@@ -142,9 +143,9 @@ TEST_F(PreparePhase, aCancellationDuringTheVersionsReadFailsWithTheReadsDetail)
     auto run = prepare(reader, coordinator);
 
     EXPECT_FALSE(run.result);
-    EXPECT_EQ(coordinator->masterPhotoUuids.size(), 2u);
-    EXPECT_TRUE(coordinator->versionPhotoUuids.empty());
-    EXPECT_TRUE(coordinator->masterVideoUuids.empty());
+    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
+    EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
+    EXPECT_TRUE(coordinator->masterVideoUuids().empty());
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0, 0.05, 0.4}));
     // The read leaves the coordinator's request to the caller.
     EXPECT_TRUE(coordinator->isCancelled());
@@ -172,9 +173,9 @@ TEST_F(PreparePhase, aCancellationBetweenPhasesIsConsumedByTheRegistrationStep)
 
     EXPECT_FALSE(run.result);
     EXPECT_EQ(handlerCalls, 1);
-    EXPECT_FALSE(coordinator->_isCancelled.load());
-    EXPECT_EQ(coordinator->masterPhotoUuids.size(), 2u);
-    EXPECT_TRUE(coordinator->versionPhotoUuids.empty());
+    EXPECT_FALSE(coordinator->isCancelled());
+    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
+    EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
     ASSERT_EQ(capture->messages().size(), 1u);
     EXPECT_EQ(capture->messages()[0], "The coordinator failed to prepare the data because of error: The operation was "
                                       "cancelled: Preparation was cancelled");

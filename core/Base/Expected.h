@@ -32,7 +32,18 @@ public:
 };
 
 template <class T, class E>
-class Expected {
+class Expected;
+
+template <class X>
+inline constexpr bool isExpectedOrUnexpected = false;
+template <class T, class E>
+inline constexpr bool isExpectedOrUnexpected<Expected<T, E>> = true;
+template <class E>
+inline constexpr bool isExpectedOrUnexpected<Unexpected<E>> = true;
+
+// Ignoring an Expected drops its error unseen: the compiler says so.
+template <class T, class E>
+class [[nodiscard]] Expected {
 public:
     using value_type = T;
     using error_type = E;
@@ -40,6 +51,11 @@ public:
     Expected() requires std::is_default_constructible_v<T> : _storage(std::in_place_index<0>) {}
     Expected(const T& value) : _storage(std::in_place_index<0>, value) {}
     Expected(T&& value) : _storage(std::in_place_index<0>, std::move(value)) {}
+    // A value convertible to T (a derived class's shared_ptr for a base's).
+    template <class U>
+        requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !isExpectedOrUnexpected<std::remove_cvref_t<U>> &&
+                 std::is_convertible_v<U &&, T>)
+    Expected(U&& value) : _storage(std::in_place_index<0>, T(std::forward<U>(value))) {}
     template <class G>
     Expected(const Unexpected<G>& u) : _storage(std::in_place_index<1>, u.error()) {}
     template <class G>
@@ -81,7 +97,7 @@ private:
 };
 
 template <class E>
-class Expected<void, E> {
+class [[nodiscard]] Expected<void, E> {
 public:
     using value_type = void;
     using error_type = E;

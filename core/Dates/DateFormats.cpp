@@ -1,7 +1,5 @@
 #include "core/Dates/DateFormats.h"
 
-#include "platform/Dispatch/Dispatch.h"
-
 #include <unicode/timezone.h>
 
 #include <array>
@@ -29,11 +27,6 @@ const DateFormatter& xmpDateFormatter() {
     return formatter;
 }
 
-const DispatchQueue& xmpStringQueue() {
-    static const DispatchQueue queue("xmpStringQueue", DispatchQueue::Attributes::serial,
-                                     QualityOfService::unspecified);
-    return queue;
-}
 
 } // namespace
 
@@ -70,13 +63,8 @@ DateFormatter makeIso8601ZoneDateFormatter() { return DateFormatter(iso8601ZoneP
 DateFormatter makeIso8601LocalDateFormatter() { return DateFormatter(iso8601LocalPattern, posixLocale); }
 
 std::string xmpString(Date date) {
-    const DispatchQueue& queue = xmpStringQueue();
-    // A block already running on the queue formats directly instead of waiting for itself.
-    if (queue.isCurrent())
-        return xmpDateFormatter().string(date);
-    std::string result;
-    queue.sync([&] { result = xmpDateFormatter().string(date); });
-    return result;
+    // The formatter takes its own lock around each use; no queue is needed on top of it.
+    return xmpDateFormatter().string(date);
 }
 
 const DateRegion& defaultDateRegion() {

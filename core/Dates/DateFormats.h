@@ -33,8 +33,8 @@ DateFormatter makeCompactTimestampDateFormatter();
 DateFormatter makeIso8601ZoneDateFormatter();
 DateFormatter makeIso8601LocalDateFormatter();
 
-// The date as local time without a zone designator, e.g. 2021-03-04T05:06:07. Formatting is
-// serialised on the queue "xmpStringQueue"; the call may come from any thread.
+// The date as local time without a zone designator, e.g. 2021-03-04T05:06:07. Any thread may
+// call it: the shared formatter takes its own lock.
 std::string xmpString(Date date);
 
 // The date of an XMP date text in one of the shapes yyyy-MM-ddTHH:mm:ss, with four fraction digits

@@ -56,7 +56,7 @@ std::optional<ImageSource::Error> ImageSource::Error::make(Status status)
 
 std::string ImageSource::Error::description() const { return std::string(quor::description(_status)); }
 
-std::optional<std::string> ImageSource::Error::errorDescription() const
+std::string ImageSource::Error::errorDescription() const
 {
     auto text = [](std::string_view english) { return localized(english, errorComment, english); };
     switch (_status) {
@@ -65,7 +65,7 @@ std::optional<std::string> ImageSource::Error::errorDescription() const
     case Status::unknownType: return text("Unsupported image file type.");
     case Status::readingHeader:
     case Status::incomplete: return text("Still loading image.");
-    case Status::complete: return std::nullopt;
+    case Status::complete: break;
     }
     return fmt::format("An error was returned in {} but the status was not anticipated: status = {}",
                        "errorDescription", description());

@@ -54,8 +54,8 @@ public:
         Status status() const { return _status; }
         // The status text.
         std::string description() const;
-        // The message shown to a person; nothing for complete.
-        std::optional<std::string> errorDescription() const;
+        // The message shown to a person (an error is never made for a complete source).
+        std::string errorDescription() const override;
 
     private:
         explicit Error(Status status);

@@ -6,7 +6,8 @@ namespace quor {
 
 namespace {
 
-std::string describe(const std::exception_ptr& exception) {
+// what() of the failure as it was thrown (the error text of the moment, not a translation).
+std::string whatOf(const std::exception_ptr& exception) {
     try {
         std::rethrow_exception(exception);
     } catch (const std::exception& e) {
@@ -43,7 +44,7 @@ void WBTry::tryBlock(const std::function<void()>& tryBlock, const CatchAndRethro
 }
 
 TryError::TryError(std::exception_ptr exception)
-    : Error(fmt::format("{} error {}: {}", domain, code, describe(exception))), _exception(std::move(exception)) {}
+    : Error(fmt::format("{} error {}: {}", domain, code, whatOf(exception))), _exception(std::move(exception)) {}
 
 void performCatchingException(const std::function<void()>& work) {
     std::exception_ptr caught;

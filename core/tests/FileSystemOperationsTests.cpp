@@ -1,6 +1,8 @@
 #include "core/Utils/Extensions/FileSystemOperations.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
+#include "core/tests/support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,25 +35,7 @@ protected:
     fs::path folder;
 };
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : _name(name) {
-        if (const char* old = std::getenv(name))
-            _old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (_old)
-            ::setenv(_name, _old->c_str(), 1);
-        else
-            ::unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using quor::testing::ScopedEnvironment;
 
 template <class Body>
 QuorFileManagerErrors::Code errorCodeOf(Body&& body) {

@@ -9,6 +9,8 @@
 #include <future>
 #include <latch>
 #include <thread>
+#include <mutex>
+#include <condition_variable>
 #include <vector>
 
 using namespace quor;
@@ -69,8 +71,14 @@ TEST(DatabasePool, NoMoreReadersThanTheMaximumAreOpenAtOnce) {
     configuration.maximumReaderCount = 2;
     DatabasePool pool(folder.file("pool.db"), configuration);
 
+    // The first readers hold on until two are open at once (bounded: a pool allowing only one makes
+    // them give up and the test fail instead of hang).
     std::atomic<int> active{0};
     std::atomic<int> mostActive{0};
+    std::mutex mutex;
+    std::condition_variable twoOpen;
+    bool released = false;
+    std::atomic<bool> gaveUp{false};
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
@@ -79,7 +87,15 @@ TEST(DatabasePool, NoMoreReadersThanTheMaximumAreOpenAtOnce) {
                 int seen = mostActive.load();
                 while (now > seen && !mostActive.compare_exchange_weak(seen, now)) {
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                {
+                    std::unique_lock lock(mutex);
+                    if (now == 2) {
+                        released = true;
+                        twoOpen.notify_all();
+                    } else if (!twoOpen.wait_for(lock, std::chrono::seconds(10), [&] { return released; })) {
+                        gaveUp = true;
+                    }
+                }
                 (void)db.fetchValue<std::int64_t>("SELECT 1");
                 --active;
             });
@@ -87,8 +103,8 @@ TEST(DatabasePool, NoMoreReadersThanTheMaximumAreOpenAtOnce) {
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_GE(mostActive.load(), 1);
-    EXPECT_LE(mostActive.load(), 2);
+    EXPECT_FALSE(gaveUp.load()) << "two readers were never open at once";
+    EXPECT_EQ(mostActive.load(), 2);
 }
 
 TEST_F(DatabasePoolTest, AWriteThatThrowsIsRolledBack) {

@@ -1,6 +1,8 @@
 #include "platform/Bundle/Bundle.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
+#include "core/tests/support/ScopedEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,28 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets or clears an environment variable for one test and puts the old value back afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : _name(name) {
-        if (const char* old = std::getenv(name))
-            _old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment() {
-        if (_old)
-            ::setenv(_name, _old->c_str(), 1);
-        else
-            ::unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using quor::testing::ScopedEnvironment;
 
 class BundleTest : public ::testing::Test {
 protected:

@@ -316,7 +316,8 @@ TEST_F(FileEventStreamTest, StopWaitsForARunningCallbackAndNothingIsDeliveredAft
     std::atomic<int> callsAfterStop{0};
     std::atomic<bool> stopped{false};
     DispatchSemaphore entered(0);
-    FileEventStream stream({folder}, DispatchQueue("test.concurrent", DispatchQueue::Attributes::concurrent),
+    DispatchQueue delivery("test.concurrent", DispatchQueue::Attributes::concurrent);
+    FileEventStream stream({folder}, delivery,
                            [&](const std::vector<Event>&) {
                                if (stopped)
                                    ++callsAfterStop;
@@ -332,8 +333,17 @@ TEST_F(FileEventStreamTest, StopWaitsForARunningCallbackAndNothingIsDeliveredAft
     stream.stop();
     stopped = true;
     EXPECT_TRUE(finished.load());
+
+    // A second stream on the same folder sees the next write: by then the stopped stream had every
+    // chance to deliver it too, and whatever it might have handed its queue has run.
+    Collector control;
+    FileEventStream witness({folder}, queue, control.callback());
+    ASSERT_TRUE(witness.start());
     append(file, "z");
+    ASSERT_TRUE(control.waitFor([&](const Event& e) { return e.path == file.string(); }));
+    delivery.barrierSync([] {});
     EXPECT_EQ(callsAfterStop.load(), 0);
+    witness.stop();
 }
 
 namespace {

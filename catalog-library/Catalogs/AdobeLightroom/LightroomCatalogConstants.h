@@ -23,23 +23,16 @@ namespace quor {
 // What a Lightroom option set starts with before the caller sets it up. The caller always gives the
 // output name and folder; the output UUID, the three resolved folders and the template URLs start
 // absent. The generation written starts at the newest one, LRLibraryVersion v10.
-struct LightroomCatalogCreatorOptionsDefaults {
+struct LightroomCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+    LightroomCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
+
     // The localized names of the masters, previews and videos folders of an export.
     static std::string MASTER_FOLDER_NAME();
     static std::string PREVIEW_FOLDER_NAME();
     static std::string VIDEO_FOLDER_NAME();
     static const std::vector<std::string_view>& localizedKeys();
 
-    bool copyReferencedMasterFiles = false;
-    bool exportSidecarXMP = false;
-    bool ignoreVideos = false;
     bool separateImageAndVideoMasterHierarchies = true;
-    bool adjustDevelopSettingsUsingML = true;
-    FolderLayoutType folderLayout = FolderLayoutType::Flat;
-    PreviewImportType previewImportType = PreviewImportType::Never;
-    PreviewImportQuality previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string previewFileNameSuffix;
-    bool applyPreviewSuffixToVersionName = false;
     LibraryStructureExportType libraryStructureExportType = LibraryStructureExportType::SameAsOriginal;
 };
 

@@ -20,22 +20,15 @@ namespace quor {
 // What a Capture One option set starts with before the caller sets it up. The caller always gives
 // the output name and folder; the output UUID, the three resolved folders and the template URL and
 // name start absent. The generation written starts at the newest one, CaptureOneLibraryVersion v21.
-struct CaptureOneCatalogCreatorOptionsDefaults {
+struct CaptureOneCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+    CaptureOneCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
+
     // The localized names of the masters, videos and previews folders of an export.
     static std::string MASTER_FOLDER_NAME();
     static std::string VIDEO_FOLDER_NAME();
     static std::string PREVIEW_FOLDER_NAME();
     static const std::vector<std::string_view>& localizedKeys();
 
-    bool copyReferencedMasterFiles = false;
-    bool exportSidecarXMP = false;
-    bool ignoreVideos = false;
-    bool adjustDevelopSettingsUsingML = true;
-    FolderLayoutType folderLayout = FolderLayoutType::Flat;
-    PreviewImportType previewImportType = PreviewImportType::Never;
-    PreviewImportQuality previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string previewFileNameSuffix;
-    bool applyPreviewSuffixToVersionName = false;
     bool useIPTCStatusForVersionName = false;
     ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
 };

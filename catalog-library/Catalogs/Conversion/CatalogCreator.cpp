@@ -1,10 +1,13 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
+#include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "database/Database.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +19,7 @@ Observable<CatalogCreationState> CatalogCreator::exportWithCoordinator(
 {
     const std::optional<CatalogInfo> info =
         coordinator && coordinator->reader() ? std::optional<CatalogInfo>(coordinator->reader()->getInfo()) : std::nullopt;
-    auto logger = QuorCatalogKitModule::logger();
+    auto logger = catalogLogger();
     if (info && info->photoCount && info->videoCount && logger && logger->isEnabledFor(LogLevel::info)) {
         const std::string hyphens(81, '-');
         const auto& photos = *info->photoCount;
@@ -61,24 +64,19 @@ const CatalogCreatorConstraintsHelper& CatalogCreatorConstraintsHelper::shared()
 
 std::optional<CatalogCreatorConstraints> CatalogCreatorConstraintsHelper::constraints(CatalogType destination) const
 {
-    using C = CatalogCreatorConstraints;
-    switch (destination) {
-    case CatalogType::Lightroom:
-        return C(C::requiresCloudAssetsDecision);
-    case CatalogType::Luminar2018:
-    case CatalogType::CaptureOne:
-    case CatalogType::CaptureOneSession:
-    case CatalogType::Luminar3:
-    case CatalogType::Luminar4:
-    case CatalogType::LuminarAI:
-    case CatalogType::LuminarNeo:
-        return C(C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision);
-    case CatalogType::iViewMedia:
-    case CatalogType::MediaPro:
-        return C(C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced);
-    default:
+    const auto& bits = catalog_families::of(destination).constraints;
+    if (!bits)
         return std::nullopt;
-    }
+    return CatalogCreatorConstraints(*bits);
+}
+
+Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError> makeCatalogCreator(const CatalogCreatorOptions& options)
+{
+    const auto& row = catalog_families::of(options.catalogType());
+    if (!row.creator)
+        return Unexpected(CatalogCreatorError::invalidParameter(
+            fmt::format("No writer exists for {}.", catalog_type::untranslatedDescription(row.type))));
+    return row.creator(options);
 }
 
 std::optional<LibraryStructureExportType> library_structure_export_type::fromRawValue(std::int64_t rawValue)

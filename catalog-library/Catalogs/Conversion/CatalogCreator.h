@@ -21,6 +21,7 @@
 #include "catalog-library/Catalogs/Conversion/AdjustmentConversionQuality.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "core/Base/Expected.h"
 #include "core/Reactive/Observable.h"
 
 #include <cstdint>
@@ -173,6 +174,11 @@ struct CatalogCreatorOutputFolderType {
     static CatalogCreatorOutputFolderType previewMasters() { return {PreviewMasters{}}; }
     bool operator==(const CatalogCreatorOutputFolderType&) const = default;
 };
+
+// The writer of the options' destination kind, made by the kind's registry row; fails with
+// CatalogCreatorError::invalidParameter for a kind that has no writer.
+[[nodiscard]] Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError> makeCatalogCreator(
+    const CatalogCreatorOptions& options);
 
 // Switches a connection's journal mode ("PRAGMA journal_mode=<MODE>") and returns the mode now in
 // force; nothing when the statement fails or answers anything else than the five modes.

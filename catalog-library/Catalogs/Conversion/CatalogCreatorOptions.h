@@ -68,6 +68,21 @@ std::string_view name(FolderLayoutType layout);
 bool isProjectBased(FolderLayoutType layout);
 } // namespace folder_layout_type
 
+// The option fields every writer's option set has, with the values most writers start from. Each
+// family's defaults start from it and change only what differs (Lightroom and Capture One keep
+// videos, say).
+struct CommonCreatorOptions {
+    bool copyReferencedMasterFiles = false;
+    bool exportSidecarXMP = false;
+    bool ignoreVideos = true;
+    bool adjustDevelopSettingsUsingML = true;
+    FolderLayoutType folderLayout = FolderLayoutType::Flat;
+    PreviewImportType previewImportType = PreviewImportType::Never;
+    PreviewImportQuality previewImportQuality = PreviewImportQuality::FullSizeOnly;
+    std::string previewFileNameSuffix;
+    bool applyPreviewSuffixToVersionName = false;
+};
+
 // The option set a creator was made with. Each writer has its own struct implementing it.
 class CatalogCreatorOptions {
 public:

@@ -1,11 +1,14 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 
 #include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
 #include "catalog-library/Catalogs/ThumbnailHelper.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
+#include "platform/Dispatch/Dispatch.h"
 #include "core/Localization/Localized.h"
 
 #include <algorithm>
@@ -131,12 +134,12 @@ std::string ConversionCoordinator::sourceCatalogTypeName() const
 
 std::string ConversionCoordinator::readableCountSummary() const
 {
-    return "readable master count: " + std::to_string(masterPhotoUuids.size()) +
-           "\nreadable version count: " + std::to_string(versionPhotoUuids.size()) +
-           "\nreadable video count: " + std::to_string(masterVideoUuids.size()) +
-           "\nreadable video version count: " + std::to_string(versionVideoUuids.size()) +
-           "\nreadable album count: " + std::to_string(albumUuids.size()) + "\n------" +
-           "\ncorrupted master count: " + std::to_string(corruptedMasterUuids.size());
+    return "readable master count: " + std::to_string(_masterPhotoUuids.size()) +
+           "\nreadable version count: " + std::to_string(_versionPhotoUuids.size()) +
+           "\nreadable video count: " + std::to_string(_masterVideoUuids.size()) +
+           "\nreadable video version count: " + std::to_string(_versionVideoUuids.size()) +
+           "\nreadable album count: " + std::to_string(_albumUuids.size()) + "\n------" +
+           "\ncorrupted master count: " + std::to_string(_corruptedMasterUuids.size());
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -145,21 +148,18 @@ void ConversionCoordinator::failPreparation(const Observer<CatalogReadingProgres
 {
     _isPrepared = false;
     std::exception_ptr failure;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CatalogCreatorError& e) {
-        if (e.code() == CatalogCreatorError::Code::cannotInitialize ||
-            e.code() == CatalogCreatorError::Code::cannotCreateDestination) {
-            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", e.reason());
-            failure = std::make_exception_ptr(CatalogError::cannotPrepare(e.reason()));
+    if (const auto e = errorAs<CatalogCreatorError>(error)) {
+        if (e->code() == CatalogCreatorError::Code::cannotInitialize ||
+            e->code() == CatalogCreatorError::Code::cannotCreateDestination) {
+            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", e->reason());
+            failure = std::make_exception_ptr(CatalogError::cannotPrepare(e->reason()));
         }
-    } catch (const CatalogError& e) {
-        if (e.code() == CatalogError::Code::cannotLoad) {
-            const std::string reason = e.payload().value_or(std::string());
+    } else if (const auto e = errorAs<CatalogError>(error)) {
+        if (e->code() == CatalogError::Code::cannotLoad) {
+            const std::string reason = e->payload().value_or(std::string());
             QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", reason);
             failure = std::make_exception_ptr(CatalogError::cannotLoad(reason));
         }
-    } catch (...) {
     }
     if (!failure) {
         const std::string text = "Failed to prepare export because of error " + phase_runner::localizedDescription(error);
@@ -277,20 +277,20 @@ void ConversionCoordinator::add(CoordinatorTaskPtr task, CoordinatorTaskType typ
     switch (type) {
     case CoordinatorTaskType::preTask:
         if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task))
-            concurrentPreTasks.push_back(std::move(concurrent));
+            _concurrentPreTasks.push_back(std::move(concurrent));
         else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
-            fileTasks.insert(fileTasks.begin(), std::move(file));
+            _fileTasks.insert(_fileTasks.begin(), std::move(file));
         else
-            coreTasks.insert(coreTasks.begin(), std::move(task));
+            _coreTasks.insert(_coreTasks.begin(), std::move(task));
         break;
     case CoordinatorTaskType::coreTask:
         if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
-            fileTasks.push_back(std::move(file));
+            _fileTasks.push_back(std::move(file));
         else
-            coreTasks.push_back(std::move(task));
+            _coreTasks.push_back(std::move(task));
         break;
-    case CoordinatorTaskType::postTask: postTasks.push_back(std::move(task)); break;
-    case CoordinatorTaskType::postFileTask: postFileTasks.push_back(std::move(task)); break;
+    case CoordinatorTaskType::postTask: _postTasks.push_back(std::move(task)); break;
+    case CoordinatorTaskType::postFileTask: _postFileTasks.push_back(std::move(task)); break;
     }
 }
 
@@ -310,15 +310,15 @@ typename Map::mapped_type lookUp(const Map& map, const std::string& key)
 void ConversionCoordinator::registerUuid(std::any value, const std::optional<std::string>& key)
 {
     if (key)
-        uuids[*key] = std::move(value);
+        _uuids[*key] = std::move(value);
 }
 
 std::optional<std::any> ConversionCoordinator::registeredValue(const std::optional<std::string>& uuid) const
 {
     if (!uuid)
         return std::nullopt;
-    auto it = uuids.find(*uuid);
-    if (it == uuids.end())
+    auto it = _uuids.find(*uuid);
+    if (it == _uuids.end())
         return std::nullopt;
     return it->second;
 }
@@ -326,102 +326,80 @@ std::optional<std::any> ConversionCoordinator::registeredValue(const std::option
 void ConversionCoordinator::registerMaster(std::shared_ptr<MasterDefinition> master, const std::optional<std::string>& key)
 {
     if (master)
-        masterPhotoUuids[key.value_or(master->uuid())] = std::move(master);
+        _masterPhotoUuids[key.value_or(master->uuid())] = std::move(master);
 }
 std::shared_ptr<MasterDefinition> ConversionCoordinator::registeredMaster(const std::string& uuid) const
 {
-    return lookUp(masterPhotoUuids, uuid);
+    return lookUp(_masterPhotoUuids, uuid);
 }
 void ConversionCoordinator::registerVersion(std::shared_ptr<VersionDefinition> version, const std::optional<std::string>& key)
 {
     if (version)
-        versionPhotoUuids[key.value_or(version->uuid())] = std::move(version);
+        _versionPhotoUuids[key.value_or(version->uuid())] = std::move(version);
 }
 std::shared_ptr<VersionDefinition> ConversionCoordinator::registeredVersion(const std::string& uuid) const
 {
-    return lookUp(versionPhotoUuids, uuid);
+    return lookUp(_versionPhotoUuids, uuid);
 }
 void ConversionCoordinator::registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video)
 {
     if (video)
-        masterVideoUuids[video->uuid()] = std::move(video);
+        _masterVideoUuids[video->uuid()] = std::move(video);
 }
 std::shared_ptr<VideoMasterDefinition> ConversionCoordinator::registeredVideoMaster(const std::string& uuid) const
 {
-    return lookUp(masterVideoUuids, uuid);
+    return lookUp(_masterVideoUuids, uuid);
 }
 void ConversionCoordinator::registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion)
 {
     if (videoVersion)
-        versionVideoUuids[videoVersion->uuid()] = std::move(videoVersion);
+        _versionVideoUuids[videoVersion->uuid()] = std::move(videoVersion);
 }
 std::shared_ptr<VideoVersionDefinition> ConversionCoordinator::registeredVideoVersion(const std::string& uuid) const
 {
-    return lookUp(versionVideoUuids, uuid);
+    return lookUp(_versionVideoUuids, uuid);
 }
 void ConversionCoordinator::registerAlbum(std::shared_ptr<AlbumDefinition> album)
 {
     if (album)
-        albumUuids[album->uuid()] = std::move(album);
+        _albumUuids[album->uuid()] = std::move(album);
 }
 std::shared_ptr<AlbumDefinition> ConversionCoordinator::registeredAlbum(const std::string& uuid) const
 {
-    return lookUp(albumUuids, uuid);
+    return lookUp(_albumUuids, uuid);
 }
 void ConversionCoordinator::registerAlbumSet(std::shared_ptr<Organizable> albumSet)
 {
     if (albumSet)
-        albumSetsUuids[albumSet->uuid()] = std::move(albumSet);
+        _albumSetsUuids[albumSet->uuid()] = std::move(albumSet);
 }
 std::shared_ptr<Organizable> ConversionCoordinator::registeredAlbumSet(const std::string& uuid) const
 {
-    return lookUp(albumSetsUuids, uuid);
+    return lookUp(_albumSetsUuids, uuid);
 }
 void ConversionCoordinator::registerCorruptedMaster(std::shared_ptr<MasterDefinition> master,
                                                     const std::optional<std::string>& key)
 {
     if (master)
-        corruptedMasterUuids[key.value_or(master->uuid())] = std::move(master);
+        _corruptedMasterUuids[key.value_or(master->uuid())] = std::move(master);
 }
 std::shared_ptr<MasterDefinition> ConversionCoordinator::registeredCorruptedMaster(const std::string& uuid) const
 {
-    return lookUp(corruptedMasterUuids, uuid);
+    return lookUp(_corruptedMasterUuids, uuid);
 }
 void ConversionCoordinator::registerCollision(std::filesystem::path path, const std::string& key)
 {
-    collisions[key] = std::move(path);
+    _collisions[key] = std::move(path);
 }
 std::optional<std::filesystem::path> ConversionCoordinator::collision(const std::string& key) const
 {
-    auto it = collisions.find(key);
-    if (it == collisions.end())
+    auto it = _collisions.find(key);
+    if (it == _collisions.end())
         return std::nullopt;
     return it->second;
 }
 
 // ---------------------------------------------------------------- data store
-
-void ConversionCoordinator::setValue(std::any value, const std::string& key) { _data[key] = std::move(value); }
-
-std::optional<std::any> ConversionCoordinator::value(const std::string& key) const
-{
-    auto it = _data.find(key);
-    if (it == _data.end())
-        return std::nullopt;
-    return it->second;
-}
-
-void ConversionCoordinator::setValueSynchronized(std::any value, const std::string& key)
-{
-    // The block holds the coordinator: a write submitted just before the coordinator goes still lands.
-    auto self = weak_from_this().lock();
-    dataMutex().barrierAsync([this, self, value = std::move(value), key]() mutable { _data[key] = std::move(value); });
-}
-
-std::optional<std::any> ConversionCoordinator::valueSynchronized(const std::string& key) const
-{
-    return dataMutex().sync([&] { return value(key); });
-}
 
 std::string ConversionCoordinator::dataKey(ConversionCoordinatorCategory category, const std::string& id)
 {
@@ -431,12 +409,6 @@ std::string ConversionCoordinator::dataKey(ConversionCoordinatorCategory categor
 std::string ConversionCoordinator::dataKey(const std::string& category, const std::string& id)
 {
     return category + "-" + id;
-}
-
-DispatchQueue& ConversionCoordinator::dataMutex()
-{
-    static DispatchQueue queue("io.quor.ConversionCoordinator.DataMutex");
-    return queue;
 }
 
 // ---------------------------------------------------------------- reader queries
@@ -613,13 +585,19 @@ std::optional<std::vector<std::string>> ConversionCoordinator::projectIds()
 
 std::shared_ptr<ProjectDefinition> ConversionCoordinator::project(const std::string& projectId)
 {
-    if (auto r = as<HasProjects>(_reader)) {
-        for (auto& project : r->projects()) {
-            if (project->uuid() == projectId)
-                return project;
+    // Asked once per project (isTopLevelProject too) while tasks are built: the reader's projects are
+    // read once and indexed, not scanned for every question. The first of equal identifiers wins,
+    // as the scan answered.
+    std::call_once(_projectsRead, [this] {
+        if (auto r = as<HasProjects>(_reader)) {
+            for (auto& project : r->projects()) {
+                if (project)
+                    _projectsById.emplace(project->uuid(), project);
+            }
         }
-    }
-    return nullptr;
+    });
+    auto it = _projectsById.find(projectId);
+    return it == _projectsById.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<AlbumDefinition> ConversionCoordinator::projectAlbum(const std::string& projectId)
@@ -793,23 +771,7 @@ std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() c
 
 std::optional<std::vector<CatalogType>> supportedDestinationTypes(CatalogType source)
 {
-    using T = CatalogType;
-    switch (source) {
-    case T::Aperture:
-    case T::MigratedAperture:
-    case T::iViewMedia:
-    case T::MediaPro: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom, T::NewApplePhotos};
-    case T::Lightroom: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos};
-    case T::ApplePhotos:
-    case T::NewApplePhotos: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom};
-    case T::CaptureOne:
-    case T::CaptureOneSession: return std::vector<T>{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom, T::NewApplePhotos};
-    case T::Luminar4:
-    case T::LuminarAI: return std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Lightroom, T::NewApplePhotos};
-    case T::LuminarNeo: return std::vector<T>{T::FileSystem};
-    case T::GooglePhotos: return std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom};
-    default: return std::nullopt;
-    }
+    return catalog_families::of(source).destinations;
 }
 
 bool isSupportedConversion(CatalogType source, CatalogType destination)

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,6 +59,19 @@ namespace conversion_coordinator_category {
 std::string_view rawValue(ConversionCoordinatorCategory category); // "Meta", "Genealogy", "XMP"
 std::optional<ConversionCoordinatorCategory> fromRawValue(std::string_view rawValue);
 } // namespace conversion_coordinator_category
+
+// The key of one value in the coordinator's data store: its name and, by its type parameter, the
+// type of the value. Make each key once (a constant of the writer, or ConversionCoordinator::dataKey
+// of a category and an identifier) and use it for the writes and the reads.
+template <class T>
+class CoordinatorDataKey {
+public:
+    explicit CoordinatorDataKey(std::string name) : _name(std::move(name)) {}
+    const std::string& name() const { return _name; }
+
+private:
+    std::string _name;
+};
 
 class ConversionCoordinator : public HasCancellation, public std::enable_shared_from_this<ConversionCoordinator> {
 public:
@@ -133,11 +147,12 @@ public:
         add(CoordinatorTaskPtr(std::make_shared<Task>(std::move(task))), type);
     }
 
-    CoordinatorTaskList coreTasks;
-    std::vector<std::shared_ptr<FileBasedCoordinatorTask>> fileTasks;
-    CoordinatorTaskList postTasks;
-    CoordinatorTaskList postFileTasks;
-    std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> concurrentPreTasks;
+    // The task lists as filed.
+    const CoordinatorTaskList& coreTasks() const { return _coreTasks; }
+    const std::vector<std::shared_ptr<FileBasedCoordinatorTask>>& fileTasks() const { return _fileTasks; }
+    const CoordinatorTaskList& postTasks() const { return _postTasks; }
+    const CoordinatorTaskList& postFileTasks() const { return _postFileTasks; }
+    const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& concurrentPreTasks() const { return _concurrentPreTasks; }
 
     // ----- Registries (no lock: filled during preparation and task building, read while phases run)
 
@@ -162,30 +177,45 @@ public:
     void registerCollision(std::filesystem::path path, const std::string& key);
     std::optional<std::filesystem::path> collision(const std::string& key) const;
 
-    std::unordered_map<std::string, std::any> uuids;
-    std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> masterPhotoUuids;
-    std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> versionPhotoUuids;
-    std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>> masterVideoUuids;
-    std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>> versionVideoUuids;
-    std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>> albumUuids;
-    std::unordered_map<std::string, std::shared_ptr<Organizable>> albumSetsUuids;
-    std::unordered_map<std::string, std::filesystem::path> collisions;
-    std::unordered_map<std::string, std::shared_ptr<MasterDefinition>> corruptedMasterUuids;
+    // The registries, keyed by identifier (read-only: register through the operations above).
+    using MasterRegistry = std::unordered_map<std::string, std::shared_ptr<MasterDefinition>>;
+    const MasterRegistry& masterPhotoUuids() const { return _masterPhotoUuids; }
+    const std::unordered_map<std::string, std::shared_ptr<VersionDefinition>>& versionPhotoUuids() const {
+        return _versionPhotoUuids;
+    }
+    const std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>>& masterVideoUuids() const {
+        return _masterVideoUuids;
+    }
+    const std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>>& versionVideoUuids() const {
+        return _versionVideoUuids;
+    }
+    const std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return _albumUuids; }
+    const std::unordered_map<std::string, std::shared_ptr<Organizable>>& albumSetsUuids() const {
+        return _albumSetsUuids;
+    }
+    const MasterRegistry& corruptedMasterUuids() const { return _corruptedMasterUuids; }
 
-    // ----- Data store
+    // ----- Data store: values tasks hand to later tasks, under typed keys. Any thread may read and
+    // write (one lock per coordinator: readers share it, a write holds it alone).
 
-    // Direct access: the caller guarantees exclusive access.
-    void setValue(std::any value, const std::string& key);
-    std::optional<std::any> value(const std::string& key) const;
-    // Through DataMutex: the write as an asynchronous barrier block, the read synchronously (so it
-    // sees every write submitted before it). For tasks that run at the same time as others.
-    void setValueSynchronized(std::any value, const std::string& key);
-    std::optional<std::any> valueSynchronized(const std::string& key) const;
+    template <class T>
+    void setValue(const CoordinatorDataKey<T>& key, T value) {
+        std::unique_lock lock(_dataMutex);
+        _data.insert_or_assign(key.name(), std::make_shared<T>(std::move(value)));
+    }
+    // Nothing when no value was stored under the key.
+    template <class T>
+    std::optional<T> value(const CoordinatorDataKey<T>& key) const {
+        std::shared_lock lock(_dataMutex);
+        auto it = _data.find(key.name());
+        if (it == _data.end())
+            return std::nullopt;
+        // The key's type is the type stored under its name: a key names one type only.
+        return *std::static_pointer_cast<const T>(it->second);
+    }
     // "<category>-<id>" and "<category>-<id>" from two plain texts.
     static std::string dataKey(ConversionCoordinatorCategory category, const std::string& id);
     static std::string dataKey(const std::string& category, const std::string& id);
-    // The process-wide serial queue "io.quor.ConversionCoordinator.DataMutex".
-    static DispatchQueue& dataMutex();
 
     // ----- Reader queries: the reader's answer when it has the capability, else the fallback
     // (nothing for lists and objects, unknown for three-state Booleans). Only detectedFaces(version)
@@ -267,21 +297,46 @@ public:
     const std::string POST_TASKS_MESSAGE;
     const std::string COPYING_FILES_MESSAGE; // a format with two integers
 
-    // The cancellation request; may be read from any thread.
-    std::atomic<bool> _isCancelled{false};
-
 protected:
     // For test doubles of the preparation: no reader, no creator.
     ConversionCoordinator();
     // cancel() without its log line: stores the completion, then raises the flag.
     void requestCancellation(std::function<void()> completion);
+    // Raises the flag alone (test doubles).
+    void raiseCancellationFlag() { _isCancelled = true; }
 
 private:
     void failPreparation(const Observer<CatalogReadingProgress>& observer, std::exception_ptr error);
 
     std::shared_ptr<CatalogHelper> _reader;
     std::shared_ptr<CatalogCreator> _creator;
-    std::unordered_map<std::string, std::any> _data;
+
+    CoordinatorTaskList _coreTasks;
+    std::vector<std::shared_ptr<FileBasedCoordinatorTask>> _fileTasks;
+    CoordinatorTaskList _postTasks;
+    CoordinatorTaskList _postFileTasks;
+    std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> _concurrentPreTasks;
+
+    std::unordered_map<std::string, std::any> _uuids;
+    MasterRegistry _masterPhotoUuids;
+    std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> _versionPhotoUuids;
+    std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>> _masterVideoUuids;
+    std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>> _versionVideoUuids;
+    std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>> _albumUuids;
+    std::unordered_map<std::string, std::shared_ptr<Organizable>> _albumSetsUuids;
+    std::unordered_map<std::string, std::filesystem::path> _collisions;
+    MasterRegistry _corruptedMasterUuids;
+
+    // The data store: each value is held as the type of the key it was stored under.
+    mutable std::shared_mutex _dataMutex;
+    std::unordered_map<std::string, std::shared_ptr<const void>> _data;
+
+    // The projects of the reader by identifier, read once on the first project() question.
+    std::once_flag _projectsRead;
+    std::unordered_map<std::string, std::shared_ptr<ProjectDefinition>> _projectsById;
+
+    // The cancellation request; may be read from any thread.
+    std::atomic<bool> _isCancelled{false};
 
     mutable std::mutex _stateMutex;
     std::optional<Date> _startPrepareDate;

@@ -30,32 +30,14 @@ public:
     virtual std::string description() const = 0;
 };
 
-// What one task run reports. Absent increments count nothing; a result whose success() is false
-// becomes a task-failure issue of the conversion result.
-class TaskResult {
-public:
-    virtual ~TaskResult() = default;
-    virtual bool success() const = 0;
-    virtual std::optional<std::int64_t> masterIncrement() const = 0;
-    virtual std::optional<std::int64_t> versionIncrement() const = 0;
-    virtual std::optional<std::int64_t> previewIncrement() const = 0;
-    virtual std::optional<std::int64_t> videoMasterIncrement() const = 0;
-    virtual std::optional<std::int64_t> videoVersionIncrement() const = 0;
-    virtual std::optional<std::int64_t> albumIncrement() const = 0;
-    virtual std::optional<std::int64_t> extraAlbumIncrement() const = 0;
-    virtual std::optional<std::int64_t> stackIncrement() const = 0;
-    virtual std::optional<std::int64_t> faceIncrement() const = 0;
-    virtual std::optional<std::int64_t> keywordIncrement() const = 0;
-    virtual std::optional<std::string> failedTaskName() const = 0;
-    virtual std::optional<std::string> failureReason() const = 0;
-    virtual std::optional<std::string> failureObject() const = 0;
-};
-
+struct TaskResult;
 using TaskResultPtr = std::shared_ptr<const TaskResult>;
 
-// The one concrete task result: a plain immutable value. Every factory leaves the fields it does not
-// take absent, except the video-version increment, which every factory not taking it sets to 0.
-struct BasicTaskResult final : public TaskResult {
+// What one task run reports: a plain immutable value, shared by pointer. Absent increments count
+// nothing; a result whose success() is false becomes a task-failure issue of the conversion result.
+// Every factory leaves the fields it does not take absent, except the video-version increment, which
+// every factory not taking it sets to 0.
+struct TaskResult final {
     bool _success = false;
     std::optional<std::int64_t> _masterIncrement;
     std::optional<std::int64_t> _versionIncrement;
@@ -89,21 +71,24 @@ struct BasicTaskResult final : public TaskResult {
     // The shared success without counts (made once), for tasks with nothing to count.
     static const TaskResultPtr& defaultSuccess();
 
-    bool success() const override { return _success; }
-    std::optional<std::int64_t> masterIncrement() const override { return _masterIncrement; }
-    std::optional<std::int64_t> versionIncrement() const override { return _versionIncrement; }
-    std::optional<std::int64_t> previewIncrement() const override { return _previewIncrement; }
-    std::optional<std::int64_t> videoMasterIncrement() const override { return _videoMasterIncrement; }
-    std::optional<std::int64_t> videoVersionIncrement() const override { return _videoVersionIncrement; }
-    std::optional<std::int64_t> albumIncrement() const override { return _albumIncrement; }
-    std::optional<std::int64_t> extraAlbumIncrement() const override { return _extraAlbumIncrement; }
-    std::optional<std::int64_t> stackIncrement() const override { return _stackIncrement; }
-    std::optional<std::int64_t> faceIncrement() const override { return _faceIncrement; }
-    std::optional<std::int64_t> keywordIncrement() const override { return _keywordIncrement; }
-    std::optional<std::string> failedTaskName() const override { return _failedTaskName; }
-    std::optional<std::string> failureReason() const override { return _failureReason; }
-    std::optional<std::string> failureObject() const override { return _failureObject; }
+    bool success() const { return _success; }
+    std::optional<std::int64_t> masterIncrement() const { return _masterIncrement; }
+    std::optional<std::int64_t> versionIncrement() const { return _versionIncrement; }
+    std::optional<std::int64_t> previewIncrement() const { return _previewIncrement; }
+    std::optional<std::int64_t> videoMasterIncrement() const { return _videoMasterIncrement; }
+    std::optional<std::int64_t> videoVersionIncrement() const { return _videoVersionIncrement; }
+    std::optional<std::int64_t> albumIncrement() const { return _albumIncrement; }
+    std::optional<std::int64_t> extraAlbumIncrement() const { return _extraAlbumIncrement; }
+    std::optional<std::int64_t> stackIncrement() const { return _stackIncrement; }
+    std::optional<std::int64_t> faceIncrement() const { return _faceIncrement; }
+    std::optional<std::int64_t> keywordIncrement() const { return _keywordIncrement; }
+    std::optional<std::string> failedTaskName() const { return _failedTaskName; }
+    std::optional<std::string> failureReason() const { return _failureReason; }
+    std::optional<std::string> failureObject() const { return _failureObject; }
 };
+
+// The name the writers' tasks use.
+using BasicTaskResult = TaskResult;
 
 class CoordinatorTask;
 using CoordinatorTaskPtr = std::shared_ptr<CoordinatorTask>;

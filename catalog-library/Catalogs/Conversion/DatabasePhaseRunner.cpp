@@ -94,9 +94,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     }
 
     // 2. Count.
-    const std::size_t preCount = concurrentPreTasks.size();
-    const std::size_t total = preCount + coreTasks.size() + postTasks.size() + postFileTasks.size();
-    const std::size_t fileTotal = fileTasks.size() + postFileTasks.size();
+    const std::size_t preCount = _concurrentPreTasks.size();
+    const std::size_t total = preCount + _coreTasks.size() + _postTasks.size() + _postFileTasks.size();
+    const std::size_t fileTotal = _fileTasks.size() + _postFileTasks.size();
     std::atomic<std::size_t> counter{0};
     auto fraction = [](std::size_t numerator, std::size_t denominator) {
         return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
@@ -177,9 +177,9 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     };
 
     // 4. Core tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Tasks ({})", coreTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Tasks ({})", _coreTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Tasks");
-    phaseFailed(runChunked({coreTasks, "Running DB Task", kCoreWording, true,
+    phaseFailed(runChunked({_coreTasks, "Running DB Task", kCoreWording, true,
                             [&](std::size_t n) {
                                 phase_runner::publish(stateObservable, WRITING_DB_MESSAGE,
                                                       creator.databaseOperationsProgressStep().progress(fraction(n, total)));
@@ -191,10 +191,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         return;
 
     // 6. Post tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Post Tasks ({})", postTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Post Tasks ({})", _postTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Post Tasks");
-    counter = preCount + coreTasks.size();
-    phaseFailed(runChunked({postTasks, "Running Post-DB Task", kPostWording, false,
+    counter = preCount + _coreTasks.size();
+    phaseFailed(runChunked({_postTasks, "Running Post-DB Task", kPostWording, false,
                             [&](std::size_t n) {
                                 phase_runner::publish(stateObservable, POST_TASKS_MESSAGE,
                                                       creator.databaseOperationsProgressStep().progress(fraction(n, total)));
@@ -206,15 +206,15 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         return;
 
     // 8. File tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all File Tasks ({})", fileTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all File Tasks ({})", _fileTasks.size());
     QuorCatalogKitModule::signpostEvent("Running File Tasks");
     signpostBegin(log, "Running File Tasks", intervalID());
-    for (std::size_t i = 0; i < fileTasks.size(); ++i) {
+    for (std::size_t i = 0; i < _fileTasks.size(); ++i) {
         if (isCancelled())
             break;
-        const auto& task = fileTasks[i];
+        const auto& task = _fileTasks[i];
         phase_runner::publish(stateObservable,
-                              fillLocalizedFormat(COPYING_FILES_MESSAGE, {std::to_string(i + 1), std::to_string(fileTasks.size())}),
+                              fillLocalizedFormat(COPYING_FILES_MESSAGE, {std::to_string(i + 1), std::to_string(_fileTasks.size())}),
                               creator.fileOperationsProgressStep().progress(fraction(i, fileTotal)));
         try {
             if (auto taskResult = task->run(context, *this))
@@ -226,10 +226,10 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     signpostEnd(log, "Running File Tasks", intervalID());
 
     // 9. Post-file tasks (announced also after a cancellation; the first check then ends them).
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", postFileTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", _postFileTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Post Tasks");
-    counter = fileTasks.size();
-    phaseFailed(runChunked({postFileTasks, "Running File Post-DB Task", kPostFileWording, false,
+    counter = _fileTasks.size();
+    phaseFailed(runChunked({_postFileTasks, "Running File Post-DB Task", kPostFileWording, false,
                             [&](std::size_t n) {
                                 phase_runner::publish(
                                     stateObservable,

@@ -4,7 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 
 #include <atomic>
@@ -24,9 +24,9 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
                                         const Observer<CatalogCreationState>& stateObservable,
                                         CatalogCreatorResult& creatorResult)
 {
-    const std::size_t preCount = concurrentPreTasks.size();
-    const std::size_t total = preCount + coreTasks.size() + postTasks.size() + postFileTasks.size();
-    const std::size_t fileCount = fileTasks.size();
+    const std::size_t preCount = _concurrentPreTasks.size();
+    const std::size_t total = preCount + _coreTasks.size() + _postTasks.size() + _postFileTasks.size();
+    const std::size_t fileCount = _fileTasks.size();
     std::atomic<std::size_t> counter{0};
     auto preparation = [&](std::size_t numerator) {
         return creator.filePreparationProgressStep().progress(
@@ -69,16 +69,16 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
         return true;
     };
 
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Core Tasks ({})", coreTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Core Tasks ({})", _coreTasks.size());
     const std::string writing = localized("FileExport.Writing", "Progress message: the file export is running some tasks on disk");
-    if (!runPhase(coreTasks, "Error in run for task ",
+    if (!runPhase(_coreTasks, "Error in run for task ",
                   [&](std::size_t i) { phase_runner::publish(stateObservable, writing, preparation(preCount + i)); }))
         return;
 
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post Tasks ({})", postTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post Tasks ({})", _postTasks.size());
     const std::string wrappingUp = localized("FileExport.WrappingUp", "Progress message: the file export is wrapping up");
-    if (!runPhase(postTasks, "Error in run for post task ", [&](std::size_t i) {
-            phase_runner::publish(stateObservable, wrappingUp, preparation(preCount + coreTasks.size() + i));
+    if (!runPhase(_postTasks, "Error in run for post task ", [&](std::size_t i) {
+            phase_runner::publish(stateObservable, wrappingUp, preparation(preCount + _coreTasks.size() + i));
         }))
         return;
 
@@ -86,7 +86,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
     const std::string copying = localized("FileExport.CopyingFiles",
                                           "Progress message: the file export is copying files; the progress indicates "
                                           "the count of files. Takes 2 %d parameters.");
-    if (!runPhase(fileTasks, "Error in run for file task ", [&](std::size_t i) {
+    if (!runPhase(_fileTasks, "Error in run for file task ", [&](std::size_t i) {
             phase_runner::publish(stateObservable,
                                   fillLocalizedFormat(copying, {std::to_string(i + 1), std::to_string(fileCount)}),
                                   creator.fileOperationsProgressStep().progress(static_cast<double>(i) /
@@ -94,10 +94,10 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
         }))
         return;
 
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", postFileTasks.size());
-    runPhase(postFileTasks, "Error in run for postfile task ", [&](std::size_t i) {
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", _postFileTasks.size());
+    runPhase(_postFileTasks, "Error in run for postfile task ", [&](std::size_t i) {
         phase_runner::publish(stateObservable, wrappingUp,
-                              preparation(preCount + coreTasks.size() + postTasks.size() + i));
+                              preparation(preCount + _coreTasks.size() + _postTasks.size() + i));
     });
 }
 

@@ -12,22 +12,7 @@
 
 namespace quor::phase_runner {
 
-std::string localizedDescription(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CatalogCreatorError& e) {
-        return e.errorDescription();
-    } catch (const CatalogError& e) {
-        return e.errorDescription();
-    } catch (const CoreError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
+std::string localizedDescription(std::exception_ptr error) { return describe(std::move(error)); }
 
 std::string plainDescription(std::exception_ptr error)
 {
@@ -45,21 +30,15 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
 {
     std::string name;
     std::string description;
-    const CatalogCreatorError* creatorError = nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const CatalogCreatorError& e) {
-        if (e.code() == CatalogCreatorError::Code::failedToRunTask) {
-            name = e.name();
-            description = e.reason();
-            creatorError = &e;
-            if (log)
-                QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
-                                 "{}{}': {}", wording.creatorErrorText, name, description);
-        }
-    } catch (...) {
-    }
-    if (!creatorError) {
+    const auto creatorError = errorAs<CatalogCreatorError>(error);
+    const bool failedTask = creatorError && creatorError->code() == CatalogCreatorError::Code::failedToRunTask;
+    if (failedTask) {
+        name = creatorError->name();
+        description = creatorError->reason();
+        if (log)
+            QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
+                             wording.creatorErrorText, name, description);
+    } else {
         name = task.description();
         description = localizedDescription(error);
         if (log)
@@ -73,15 +52,10 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
 
 void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CatalogCreatorError& e) {
-        if (e.code() == CatalogCreatorError::Code::failedToRunTask) {
-            QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
-                             "{}{}': {}", wording.creatorErrorText, e.name(), e.reason());
-            return;
-        }
-    } catch (...) {
+    if (const auto e = errorAs<CatalogCreatorError>(error); e && e->code() == CatalogCreatorError::Code::failedToRunTask) {
+        QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
+                         wording.creatorErrorText, e->name(), e->reason());
+        return;
     }
     QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
                      wording.otherErrorText, task.description(),
@@ -119,7 +93,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
     std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::exception_ptr>> failures;
 
     bool cancelled = false;
-    for (const auto& task : coordinator.concurrentPreTasks) {
+    for (const auto& task : coordinator.concurrentPreTasks()) {
         if (coordinator.isCancelled()) {
             cancelled = true;
             break;

@@ -93,8 +93,8 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
 }
 
 TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    const auto found = coordinator.masterPhotoUuids.find(masterUuid);
-    if (found == coordinator.masterPhotoUuids.end() || !found->second)
+    const auto found = coordinator.masterPhotoUuids().find(masterUuid);
+    if (found == coordinator.masterPhotoUuids().end() || !found->second)
         return BasicTaskResult::defaultSuccess();
     const MasterDefinition& master = *found->second;
 
@@ -112,8 +112,8 @@ TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, Convers
 }
 
 TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    const auto found = coordinator.masterVideoUuids.find(videoUuid);
-    if (found == coordinator.masterVideoUuids.end() || !found->second)
+    const auto found = coordinator.masterVideoUuids().find(videoUuid);
+    if (found == coordinator.masterVideoUuids().end() || !found->second)
         return BasicTaskResult::defaultSuccess();
     const auto factory = metaContainerFactory();
     if (!factory)

@@ -18,23 +18,14 @@ namespace quor {
 // What a Luminar option set starts with before the caller sets it up. The caller always gives the
 // output name and folder; the output UUID, the three resolved folders and both template URLs start
 // absent. The application version written starts as LuminarAppVersion luminar4.
-struct LuminarCatalogCreatorOptionsDefaults {
+struct LuminarCatalogCreatorOptionsDefaults : CommonCreatorOptions {
     // The localized names of the masters, videos and previews folders of an export.
     static std::string MASTER_FOLDER_NAME();
     static std::string VIDEO_FOLDER_NAME();
     static std::string PREVIEW_FOLDER_NAME();
     static const std::vector<std::string_view>& localizedKeys();
 
-    bool copyReferencedMasterFiles = false;
-    bool exportSidecarXMP = false;
-    bool ignoreVideos = true;
     bool separateImageAndVideoMasterHierarchies = true;
-    bool adjustDevelopSettingsUsingML = true;
-    FolderLayoutType folderLayout = FolderLayoutType::Flat;
-    PreviewImportType previewImportType = PreviewImportType::Never;
-    PreviewImportQuality previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string previewFileNameSuffix;
-    bool applyPreviewSuffixToVersionName = false;
     // A further version of a master is written as a duplicate of the master.
     bool duplicateMasterToSynthesizeVersion = true;
     bool putAllDuplicatedMastersInAnAlbum = false;

@@ -15,22 +15,13 @@ namespace quor {
 // What a Photos option set starts with before the caller sets it up. The caller always gives the
 // output name and folder; the output UUID, the three resolved folders and the template URL start
 // absent. Media stay referenced, not embedded in the library.
-struct NewApplePhotosCatalogCreatorOptionsDefaults {
+struct NewApplePhotosCatalogCreatorOptionsDefaults : CommonCreatorOptions {
     // The localized names of the masters, videos and previews folders of an export.
     static std::string MASTER_FOLDER_NAME();
     static std::string VIDEO_FOLDER_NAME();
     static std::string PREVIEW_FOLDER_NAME();
     static const std::vector<std::string_view>& localizedKeys();
 
-    bool copyReferencedMasterFiles = false;
-    bool exportSidecarXMP = false;
-    bool ignoreVideos = true;
-    bool adjustDevelopSettingsUsingML = true;
-    FolderLayoutType folderLayout = FolderLayoutType::Flat;
-    PreviewImportType previewImportType = PreviewImportType::Never;
-    PreviewImportQuality previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string previewFileNameSuffix;
-    bool applyPreviewSuffixToVersionName = false;
     bool embedMediaInLibrary = false;
     bool _isPrepared = false;
 };

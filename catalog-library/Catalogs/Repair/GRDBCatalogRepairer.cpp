@@ -3,7 +3,7 @@
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 #include "catalog-library/Catalogs/Repair/CatalogRepairError.h"
-#include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "database/DatabaseError.h"
 #include "database/Transaction.h"
@@ -74,7 +74,7 @@ void GRDBCatalogRepairer::openDatabase() {
 
     Configuration configuration;
     configuration.label = fmt::format("{} - {}", catalog_type::description(getCatalogType()), main->filename().string());
-    auto logger = QuorCatalogKitModule::logger();
+    auto logger = catalogLogger();
     if (logger && logger->isEnabledFor(LogLevel::verbose)) {
         // Only the statement's text with its placeholders, never the bound values.
         configuration.traceStatement = [](std::string_view sql) {
@@ -91,21 +91,9 @@ void GRDBCatalogRepairer::openDatabase() {
 
 void GRDBCatalogRepairer::add(std::shared_ptr<CatalogFix> fix) { _fixes.push_back(std::move(fix)); }
 
-std::shared_ptr<const RepairContext> GRDBCatalogRepairer::repairContext() {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-CatalogType GRDBCatalogRepairer::getCatalogType() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-std::optional<fs::path> GRDBCatalogRepairer::mainDatabaseUrl() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
-bool GRDBCatalogRepairer::catalogIsAPackage() const {
-    catalogHelperMustOverride("This method needs to be implemented in the final class");
-}
 
 CatalogRepairReport GRDBCatalogRepairer::run() {
     CatalogRepairReport report;

@@ -62,11 +62,11 @@ public:
     CatalogRepairReport run() override;
     std::size_t fixCount() const { return _fixes.size(); }
 
-    std::shared_ptr<const RepairContext> repairContext() override;
-    CatalogType getCatalogType() const override;
+    std::shared_ptr<const RepairContext> repairContext() override = 0;
+    CatalogType getCatalogType() const override = 0;
     // The SQLite file to repair; may be derived from catalogUrl, which is set when it is asked.
-    virtual std::optional<std::filesystem::path> mainDatabaseUrl() const;
-    virtual bool catalogIsAPackage() const;
+    virtual std::optional<std::filesystem::path> mainDatabaseUrl() const = 0;
+    virtual bool catalogIsAPackage() const = 0;
     // The owning application's lock file: while it exists, run() does nothing.
     virtual std::optional<std::filesystem::path> lockFileUrl() const { return std::nullopt; }
 

@@ -14,22 +14,12 @@
 
 namespace quor {
 
-struct CatalogCreator_TemplateOptionsDefaults {
+struct CatalogCreator_TemplateOptionsDefaults : CommonCreatorOptions {
     // The localized names of the masters, videos and previews folders of an export.
     static std::string MASTER_FOLDER_NAME();
     static std::string VIDEO_FOLDER_NAME();
     static std::string PREVIEW_FOLDER_NAME();
     static const std::vector<std::string_view>& localizedKeys();
-
-    bool copyReferencedMasterFiles = false;
-    bool exportSidecarXMP = false;
-    bool ignoreVideos = true;
-    bool adjustDevelopSettingsUsingML = true;
-    FolderLayoutType folderLayout = FolderLayoutType::Flat;
-    PreviewImportType previewImportType = PreviewImportType::Never;
-    PreviewImportQuality previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string previewFileNameSuffix;
-    bool applyPreviewSuffixToVersionName = false;
 };
 
 // The localized names of the folder and collections the template writer creates.

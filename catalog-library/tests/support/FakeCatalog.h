@@ -195,6 +195,8 @@ public:
     FakeConversionCoordinator() = default;
     // Without the coordinator's log line, so tests of the preparation see only its own lines.
     void cancel(std::function<void()> completion) override { requestCancellation(std::move(completion)); }
+    // Raises the cancellation flag and leaves the stored completion as it is.
+    void raiseFlagOnly() { raiseCancellationFlag(); }
 };
 
 // The catalog library's log lines, captured: the first call hands the library a logger holding a

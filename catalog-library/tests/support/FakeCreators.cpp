@@ -57,10 +57,10 @@ void FakeCreatorBase::exportWith(ConversionCoordinator& coordinator, const Catal
                                  const std::function<void(CatalogCreatorResult&)>& runPhases)
 {
     ++exportCount;
-    CatalogCreatorResult result(static_cast<std::int64_t>(coordinator.masterPhotoUuids.size()),
-                                static_cast<std::int64_t>(coordinator.versionPhotoUuids.size()),
-                                static_cast<std::int64_t>(coordinator.masterVideoUuids.size()),
-                                static_cast<std::int64_t>(coordinator.versionVideoUuids.size()), 0, 0,
+    CatalogCreatorResult result(static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
+                                static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()),
+                                static_cast<std::int64_t>(coordinator.masterVideoUuids().size()),
+                                static_cast<std::int64_t>(coordinator.versionVideoUuids().size()), 0, 0,
                                 CatalogCreatorMLUsageState::disabledByCreator);
     if (buildTasks)
         buildTasks(coordinator);

@@ -1,6 +1,8 @@
 // The reactive reads of all objects and the prepare phase that every conversion runs before it
 // writes anything.
 
+#include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
+
 #include "catalog-library/Catalogs/CatalogHelperRx.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/QuorCatalogKit.h"
@@ -62,21 +64,6 @@ std::variant<T, std::exception_ptr> awaitSingle(const Observable<T>& stream)
     if (!value)
         return std::make_exception_ptr(CoreError::instanceMissing());
     return std::move(*value);
-}
-
-std::string describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CoreError& e) {
-        return e.errorDescription();
-    } catch (const CatalogError& e) {
-        return e.errorDescription();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
 }
 
 void report(const Observer<CatalogReadingProgress>& observer, std::string_view key, std::string_view note,
@@ -141,14 +128,14 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
     const CancellationRef cancellation = coordinator;
     // Registration step: the reader must still exist and the coordinator not be cancelled; a later
     // object with the same uuid replaces an earlier one.
-    auto registerAll = [&](std::string_view interval, const auto& list, auto& dictionary) -> std::exception_ptr {
+    auto registerAll = [&](std::string_view interval, const auto& list, const auto& registerOne) -> std::exception_ptr {
         if (weakSelf.expired())
             return std::make_exception_ptr(CoreError::instanceMissing());
         if (coordinator->consumeCancellationRequest())
             return std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"));
         signpostBegin(log, interval, signpostID);
         for (const auto& object : list)
-            dictionary[object->uuid()] = object;
+            registerOne(object);
         signpostEnd(log, interval, signpostID);
         return nullptr;
     };
@@ -159,7 +146,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
         if (auto* error = std::get_if<std::exception_ptr>(&masters))
             return *error;
         masterReader.reset(); // the streams hold only weak references from here on
-        if (auto error = registerAll("Registering all masters", std::get<0>(masters), coordinator->masterPhotoUuids))
+        if (auto error = registerAll("Registering all masters", std::get<0>(masters), [&](const auto& o) { coordinator->registerMaster(o); }))
             return error;
 
         HasVersions::Versions versions;
@@ -171,7 +158,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             versions = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all versions", versions, coordinator->versionPhotoUuids))
+        if (auto error = registerAll("Registering all versions", versions, [&](const auto& o) { coordinator->registerVersion(o); }))
             return error;
 
         HasVideos::Videos videos;
@@ -183,7 +170,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             videos = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all videos", videos, coordinator->masterVideoUuids))
+        if (auto error = registerAll("Registering all videos", videos, [&](const auto& o) { coordinator->registerVideoMaster(o); }))
             return error;
 
         HasVideoVersions::VideoVersions videoVersions;
@@ -195,7 +182,7 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             videoVersions = std::move(std::get<0>(read));
         }
-        return registerAll("Registering all video versions", videoVersions, coordinator->versionVideoUuids);
+        return registerAll("Registering all video versions", videoVersions, [&](const auto& o) { coordinator->registerVideoVersion(o); });
     };
 
     self.reset();
