@@ -1,24 +1,13 @@
 #include "app/src/UI/Conversion/CatalogCreatorTable.h"
 
-#include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
-
 namespace quor {
 
 std::shared_ptr<CatalogCreator> makeCatalogCreator(CatalogType destination, const CatalogCreatorOptions& options) {
-    switch (destination) {
-    case CatalogType::FileSystem:
-        return FoldersCatalogCreator::make(options);
-    case CatalogType::Lightroom:
-    case CatalogType::NewApplePhotos:
-    case CatalogType::CaptureOne:
-    case CatalogType::Luminar3:
-    case CatalogType::Luminar4:
-    case CatalogType::LuminarAI:
-        // These writers are not part of this program yet.
+    // The options belong to one destination kind; options of another kind make no writer.
+    if (options.catalogType() != destination)
         return nullptr;
-    default:
-        return nullptr;
-    }
+    auto creator = quor::makeCatalogCreator(options);
+    return creator ? *creator : nullptr;
 }
 
 } // namespace quor

@@ -1,9 +1,7 @@
 #pragma once
 
-// Which writer the application creates for a destination kind. Lightroom, Apple Photos, Capture One
-// and the three Luminar kinds have writers of their own; the folder tree has the folder writer. A
-// kind whose writer is not built into this program, and every other kind (Capture One sessions and
-// Luminar Neo included), gives no writer.
+// Which writer the application creates for a destination kind: the one the kind's family registry
+// row makes. A kind whose writer is not built into this program gives no writer.
 
 #include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
