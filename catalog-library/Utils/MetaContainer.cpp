@@ -466,7 +466,8 @@ void MetaContainer::_loadFromFile()
 {
     if (!_imageUrl)
         return;
-    const std::string_view extension = file_kind::pathExtension(_imageUrl->string());
+    const std::string path = _imageUrl->string(); // the extension is a view into it
+    const std::string_view extension = file_kind::pathExtension(path);
     if (image_type::fromFileExtension(extension) != ImageType::Unknown)
         __loadFromImageFile();
     else if (video_type::fromFileExtension(extension) != VideoType::Unknown)

@@ -382,10 +382,11 @@ TEST(KeyedArchiveTests, DamagedJSONReferencesFailCleanly) {
         {R"({"$class":"TestHolder","$id":1,"content":{"$ref":1}})", Reason::cycle},
         {R"({"$class":"TestHolder","content":{"$ref":"x"}})", Reason::malformed},
     };
-    for (const auto& [text, reason] : cases) {
+    for (const auto& c : cases) {
+        const std::string& text = c.first;
         SCOPED_TRACE(text);
         expectFailure([&] { KeyedArchive::unarchive(Bytes(text.begin(), text.end()), Format::json, testClasses()); },
-                      reason);
+                      c.second);
     }
     // A reference may come before the place the object is written in full.
     const std::string forward = R"({"$class":"TestHolder","content":[{"$ref":7},{"$class":"TestHolder","$id":7,"count":3}]})";
