@@ -16,6 +16,27 @@ namespace quor {
 
 namespace {
 
+// Decodes every pixel of a sequential image on the calling thread, strip by strip from the top.
+// Not with a threaded sink (vips_avg and the like): over a sequential load those now and then lose
+// the loader's error when the pixels stop early (one read in fifty to a hundred) and call a
+// truncated image decoded. On one thread the first strip that fails is always the answer.
+bool decodesEveryPixel(VipsImage* image)
+{
+    constexpr int stripHeight = 16;
+    const int width = vips_image_get_width(image);
+    const int height = vips_image_get_height(image);
+    VipsRegion* region = vips_region_new(image);
+    if (!region)
+        return false;
+    bool decoded = true;
+    for (int top = 0; decoded && top < height; top += stripHeight) {
+        VipsRect strip{0, top, width, std::min(stripHeight, height - top)};
+        decoded = vips_region_prepare(region, &strip) == 0;
+    }
+    g_object_unref(region);
+    return decoded;
+}
+
 // The status of encoded bytes: complete when libvips decodes every pixel, unknown type when no
 // loader knows them, invalid when the header does not read, truncated when the pixels stop early.
 int decodeStatus(const Bytes& data)
@@ -33,11 +54,10 @@ int decodeStatus(const Bytes& data)
         vips_error_clear();
         return IncrementalImageSource::invalidData;
     }
-    double average = 0;
-    const int result = vips_avg(image, &average, nullptr);
+    const bool decoded = decodesEveryPixel(image);
     g_object_unref(image);
     vips_error_clear();
-    return result == 0 ? IncrementalImageSource::complete : IncrementalImageSource::unexpectedEOF;
+    return decoded ? IncrementalImageSource::complete : IncrementalImageSource::unexpectedEOF;
 }
 
 std::string lowercaseScheme(const std::string& url)

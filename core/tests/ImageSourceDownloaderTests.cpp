@@ -169,6 +169,21 @@ TEST_F(Downloader, DataThatIsNoCompleteImageFailsAndIsNotRemembered)
     }
 }
 
+// The decoder's answer for damaged data must not depend on thread timing: read the same data again
+// and again.
+TEST(IncrementalImageSource, DamagedDataIsNeverTakenForACompleteImage)
+{
+    const Bytes image = png();
+    const Bytes truncated(image.begin(), image.begin() + static_cast<long>(image.size() / 2));
+    const auto source = IncrementalImageSource::incremental();
+    for (int i = 0; i < 200; ++i) {
+        source->update(truncated, true);
+        ASSERT_EQ(source->status(), IncrementalImageSource::unexpectedEOF) << "read " << i;
+    }
+    source->update(image, true);
+    EXPECT_EQ(source->status(), IncrementalImageSource::complete);
+}
+
 TEST_F(Downloader, TransportErrorsReachEveryWaitingRequest)
 {
     std::vector<Call> first, second;
