@@ -198,12 +198,13 @@ TEST(WhiteBalance, correlatedColourTemperatureOfTristimulusValues)
         double kelvin;
         double tint;
     };
-    // Daylight lies a little on the green side of the locus; illuminant A on it.
+    // Daylight lies a little on the green side of the locus (tint = −3000 × Duv, so negative);
+    // illuminant A on it.
     const Case cases[] = {
-        {"D65", 0.95047, 1.0, 1.08883, 6504, 9.8},
-        {"D50", 0.96422, 1.0, 0.82521, 5003, 9.6},
+        {"D65", 0.95047, 1.0, 1.08883, 6504, -9.8},
+        {"D50", 0.96422, 1.0, 0.82521, 5003, -9.6},
         {"illuminant A", 1.09850, 1.0, 0.35585, 2856, 0},
-        {"black is read as D65", 0, 0, 0, 6504, 9.8},
+        {"black is read as D65", 0, 0, 0, 6504, -9.8},
     };
     for (const auto& c : cases) {
         const auto cct = correlatedColorTemperature(c.X, c.Y, c.Z);
@@ -211,8 +212,8 @@ TEST(WhiteBalance, correlatedColourTemperatureOfTristimulusValues)
         EXPECT_NEAR(cct->temperature, c.kelvin, 5) << c.name;
         EXPECT_NEAR(cct->tint, c.tint, 0.5) << c.name;
     }
-    // A greener colour has a greater tint than a more magenta one.
-    EXPECT_GT(correlatedColorTemperature(0.9, 1.0, 1.0)->tint, correlatedColorTemperature(1.0, 0.9, 1.1)->tint);
+    // A greener colour has a smaller tint than a more magenta one.
+    EXPECT_LT(correlatedColorTemperature(0.9, 1.0, 1.0)->tint, correlatedColorTemperature(1.0, 0.9, 1.1)->tint);
     EXPECT_FALSE(correlatedColorTemperature(std::nan(""), 1, 1));
     EXPECT_FALSE(correlatedColorTemperature(1, -1.0 / 15, 0)); // X + 15Y + 3Z = 0
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 // The correlated colour temperature of a CIE XYZ colour, for white balances given as tristimulus
-// values. Robertson's method over the CIE 1960 (u, v) diagram: the temperature whose isotherm passes
-// through the colour, and the tint as −3000 times the colour's signed distance from the Planckian
-// locus along that isotherm (positive towards magenta).
+// values: Robertson's method over the CIE 1960 (u, v) diagram, through the raw white-balance code's
+// `CCT` (tint = −3000 × Duv, so positive towards magenta and negative on the green side).
 
 #include <optional>
 
