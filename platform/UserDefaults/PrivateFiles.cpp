@@ -26,7 +26,7 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
-std::optional<fs::path> homeFolder() {
+std::optional<fs::path> homeFolderOfUser() {
     if (auto home = environment("HOME"))
         return fs::path(*home);
     std::vector<char> buffer(16384);
@@ -64,10 +64,12 @@ void syncFolder(const fs::path& folder) {
 
 } // namespace
 
+std::optional<fs::path> userHomeFolder() { return homeFolderOfUser(); }
+
 std::optional<fs::path> userConfigFolder() {
     if (auto config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
         return fs::path(*config);
-    if (auto home = homeFolder())
+    if (auto home = homeFolderOfUser())
         return *home / ".config";
     return std::nullopt;
 }
@@ -75,7 +77,7 @@ std::optional<fs::path> userConfigFolder() {
 std::optional<fs::path> userDataFolder() {
     if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
         return fs::path(*data);
-    if (auto home = homeFolder())
+    if (auto home = homeFolderOfUser())
         return *home / ".local" / "share";
     return std::nullopt;
 }

@@ -13,6 +13,8 @@
 
 namespace quor {
 
+// $HOME, else the password database's home folder; nothing when neither is known.
+std::optional<std::filesystem::path> userHomeFolder();
 // $XDG_CONFIG_HOME (absolute), else ~/.config; nothing when neither can be found.
 std::optional<std::filesystem::path> userConfigFolder();
 // $XDG_DATA_HOME (absolute), else ~/.local/share; nothing when neither can be found.

@@ -1,5 +1,7 @@
 #include "core/Utils/Extensions/FileSystemOperations.h"
 
+#include "platform/UserDefaults/PrivateFiles.h"
+
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -58,40 +59,10 @@ bool somethingExists(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        return std::nullopt;
-    return std::string(value);
-}
-
-std::optional<fs::path> homeFolder() {
-    if (auto home = environment("HOME"))
-        return fs::path(*home);
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
-        return fs::path(result->pw_dir);
-    return std::nullopt;
-}
-
-std::optional<fs::path> dataHome() {
-    if (auto data = environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
-        return fs::path(*data);
-    if (auto home = homeFolder())
-        return *home / ".local" / "share";
-    return std::nullopt;
-}
-
 // XDG_PICTURES_DIR from user-dirs.dirs, else ~/Pictures. Not created here.
 std::optional<fs::path> picturesFolder() {
-    const auto home = homeFolder();
-    fs::path config;
-    if (auto xdgConfig = environment("XDG_CONFIG_HOME"); xdgConfig && fs::path(*xdgConfig).is_absolute())
-        config = *xdgConfig;
-    else if (home)
-        config = *home / ".config";
+    const auto home = userHomeFolder();
+    const fs::path config = userConfigFolder().value_or(fs::path());
     if (!config.empty()) {
         std::ifstream dirs(config / "user-dirs.dirs");
         std::string line;
@@ -197,7 +168,7 @@ void releaseUniqueFilePath(const fs::path& path) {
 
 fs::path applicationFolderURL(std::string_view name, const std::optional<std::string>& subfolder,
                               bool inPicturesFolder) {
-    const std::optional<fs::path> base = inPicturesFolder ? picturesFolder() : dataHome();
+    const std::optional<fs::path> base = inPicturesFolder ? picturesFolder() : userDataFolder();
     if (!base)
         throw QuorFileManagerErrors(QuorFileManagerErrors::Code::failToGetApplicationSupportDir);
     const fs::path folder = *base / safeComponent(name);
@@ -226,7 +197,7 @@ bool isGroupIdentifier(std::string_view identifier) {
 } // namespace
 
 fs::path groupContainerURL(std::string_view identifier, const std::optional<std::string>& subfolder) {
-    const auto data = dataHome();
+    const auto data = userDataFolder();
     if (!isGroupIdentifier(identifier) || !data)
         throw QuorFileManagerErrors(QuorFileManagerErrors::Code::failToAccessGroupContainer);
     fs::path location = *data / "quor";
