@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/CatalogVolume.h"
 
+#include "core/Base/HexDigit.h"
+
 #include "core/Localization/Localized.h"
 #include "platform/PathMapping/PathMapping.h"
 
@@ -77,17 +79,8 @@ std::optional<fs::path> filePathOfURL(const std::string& url)
     std::string decoded;
     for (std::size_t index = 0; index < rest.size(); ++index) {
         if (rest[index] == '%' && index + 2 < rest.size()) {
-            auto digit = [](char c) -> int {
-                if (c >= '0' && c <= '9')
-                    return c - '0';
-                if (c >= 'a' && c <= 'f')
-                    return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F')
-                    return c - 'A' + 10;
-                return -1;
-            };
-            const int high = digit(rest[index + 1]);
-            const int low = digit(rest[index + 2]);
+            const int high = hexDigitValue(rest[index + 1]);
+            const int low = hexDigitValue(rest[index + 2]);
             if (high >= 0 && low >= 0) {
                 decoded += static_cast<char>(high * 16 + low);
                 index += 2;

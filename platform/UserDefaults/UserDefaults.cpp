@@ -1,5 +1,7 @@
 #include "platform/UserDefaults/UserDefaults.h"
 
+#include "core/Base/HexDigit.h"
+
 #include "platform/UserDefaults/PrivateFiles.h"
 
 #include <fstream>
@@ -22,17 +24,8 @@ std::optional<fs::path> pathFromText(const std::string& text) {
         // Percent escapes of a URL text.
         std::string decoded;
         for (std::size_t i = 0; i < path.size(); ++i) {
-            auto hex = [](char c) -> int {
-                if (c >= '0' && c <= '9')
-                    return c - '0';
-                if (c >= 'a' && c <= 'f')
-                    return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F')
-                    return c - 'A' + 10;
-                return -1;
-            };
-            if (path[i] == '%' && i + 2 < path.size() && hex(path[i + 1]) >= 0 && hex(path[i + 2]) >= 0) {
-                decoded += static_cast<char>(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+            if (path[i] == '%' && i + 2 < path.size() && hexDigitValue(path[i + 1]) >= 0 && hexDigitValue(path[i + 2]) >= 0) {
+                decoded += static_cast<char>(hexDigitValue(path[i + 1]) * 16 + hexDigitValue(path[i + 2]));
                 i += 2;
             } else {
                 decoded += path[i];

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
 
+#include "core/Base/HexDigit.h"
+
 #include "catalog-library/QuorCatalogKit.h"
 
 #include <fmt/format.h>
@@ -337,16 +339,6 @@ private:
         fail("malformed number");
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     std::string parseString()
     {
@@ -391,8 +383,8 @@ private:
                 raw.push_back('\n');
                 break;
             case 'x': {
-                const int high = hexValue(peek());
-                const int low = high < 0 ? -1 : hexValue(_p + 1 < _text.size() ? _text[_p + 1] : '\0');
+                const int high = hexDigitValue(peek());
+                const int low = high < 0 ? -1 : hexDigitValue(_p + 1 < _text.size() ? _text[_p + 1] : '\0');
                 if (high < 0 || low < 0)
                     fail("invalid \\x escape");
                 _p += 2;
@@ -406,8 +398,8 @@ private:
                 expect('{', "invalid \\u escape");
                 std::uint32_t code = 0;
                 std::size_t count = 0;
-                while (hexValue(peek()) >= 0) {
-                    code = code * 16 + static_cast<std::uint32_t>(hexValue(peek()));
+                while (hexDigitValue(peek()) >= 0) {
+                    code = code * 16 + static_cast<std::uint32_t>(hexDigitValue(peek()));
                     ++_p;
                     if (++count > 8 || code > 0x10FFFF)
                         fail("invalid \\u escape");

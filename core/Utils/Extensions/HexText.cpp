@@ -1,5 +1,7 @@
 #include "core/Utils/Extensions/HexText.h"
 
+#include "core/Base/HexDigit.h"
+
 #include "core/Utils/Extensions/Graphemes.h"
 
 #include <algorithm>
@@ -19,15 +21,6 @@ std::string hexEncodedString(std::span<const std::uint8_t> data, HexEncodingOpti
 
 namespace {
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -43,7 +36,7 @@ std::vector<std::uint8_t> hexBytes(std::string_view text) {
         int value = 0;
         bool valid = !step.empty() && step.size() <= 2;
         for (const char c : step) {
-            const int digit = hexDigit(c);
+            const int digit = hexDigitValue(c);
             if (digit < 0) {
                 valid = false;
                 break;
