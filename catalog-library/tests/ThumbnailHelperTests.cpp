@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/VersionThumbnail.h"
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "raw-bridge/tests/SyntheticDNG.h"
@@ -396,6 +397,29 @@ TEST_F(ThumbnailFiles, SyntheticDNGWithPreview)
     if (fromFile) {
         EXPECT_EQ(fromFile->origin(), Origin::dngMasterPreview());
     }
+}
+
+TEST_F(ThumbnailFiles, TheCoordinatorAsksTheHelperThenTheMasterFile)
+{
+    auto reader = std::make_shared<PreviewReader>();
+    reader->stored["stored"] = {{PreviewQuality::largeSize, filePreview("stored", PreviewQuality::largeSize, large)}};
+    auto coordinator = ConversionCoordinator::make(reader, std::make_shared<testing::FakeFileCreator>());
+
+    ThumbVersion stored("stored", "m");
+    const auto fromPreview = coordinator->thumbnail(stored);
+    ASSERT_TRUE(fromPreview);
+    EXPECT_EQ(fromPreview->storedImage()->maxDimension(), 1200);
+
+    // No preview at all: the master file, at most 2048 pixels, as stored (no EXIF turn).
+    ThumbVersion bare("bare", "m");
+    bare._masterPath = master.string();
+    const auto fromMaster = coordinator->thumbnail(bare);
+    ASSERT_TRUE(fromMaster);
+    EXPECT_EQ(fromMaster->storedImage()->width(), 600);
+
+    ThumbVersion lost("lost", "m");
+    lost._masterPath = (folder.path() / "gone.jpg").string();
+    EXPECT_FALSE(coordinator->thumbnail(lost));
 }
 
 // ---------------------------------------------------------------- version previews
