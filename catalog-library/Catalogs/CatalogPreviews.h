@@ -8,8 +8,13 @@
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "core/Base/Bytes.h"
+#include "core/Geometry/Rotation90.h"
+#include "core/Geometry/Size.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Sizes/ThumbnailsSize.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +22,8 @@
 #include <string_view>
 
 namespace quor {
+
+enum class PreviewImportQuality : int;
 
 // How large a preview is compared with its master. Cases are declared in rank order (lower ranks
 // first; an embedded image ranks above a full-size render), and their raw values follow that order.
@@ -28,7 +35,37 @@ constexpr int rawValue(PreviewQuality quality) { return static_cast<int>(quality
 std::optional<PreviewQuality> fromRawValue(std::int64_t rawValue);
 // "unknown", "mini", "small", "large", "original", "embedded".
 std::string_view description(PreviewQuality quality);
+// The quality a thumbnail of `size` asks for: tiny and mini → miniSize, small and medium →
+// smallSize, mediumLarge and large → largeSize, huge → fullSize; no size → miniSize.
+PreviewQuality fromThumbnailSize(std::optional<ThumbnailsSize> size);
+// The quality of a preview of `previewSize` for a master of `masterSize`: fullSize when the sizes
+// are equal, else by the long edge: 1024 and more largeSize, 128 and more smallSize, else miniSize.
+PreviewQuality fromSizes(const Size& previewSize, const Size& masterSize);
+// The lowest preview a writer accepts for a preview import quality: FullSizeOnly → fullSize,
+// LargeSize → largeSize, AnySize → miniSize, none → unknown (any preview).
+PreviewQuality minimumQuality(std::optional<PreviewImportQuality> quality);
 } // namespace preview_quality
+
+// ---- Preview files named by catalog values.
+
+// The largest preview file read into memory. Preview files are read, never mapped: a file that
+// shrinks under a mapping (a removable or network disk) would kill the process.
+inline constexpr std::uint64_t maximumPreviewFileBytes = 256ull << 20;
+
+// The bytes of a regular file of at most `maxBytes`, read in bounded chunks; nothing when the path
+// is no regular file, is larger, or cannot be read. A file that shrinks while it is read gives the
+// bytes that were there.
+std::optional<Bytes> readPreviewFile(const std::filesystem::path& path,
+                                     std::uint64_t maxBytes = maximumPreviewFileBytes);
+
+// True for the identifier forms a catalog uses to name its preview files: a UUID (8-4-4-4-12
+// hexadecimal digits, either case) or a hexadecimal digest (MD5, SHA-1 or SHA-256 length).
+bool isPreviewIdentifier(std::string_view identifier);
+
+// `previewsFolder` / `relative` when it stays inside the folder, read lexically and once symbolic
+// links are resolved; nothing otherwise (absolute or "..", or a link leading out).
+std::optional<std::filesystem::path> confinedPreviewPath(const std::filesystem::path& previewsFolder,
+                                                         const std::filesystem::path& relative);
 
 // How the bytes of a preview held in memory are encoded.
 enum class PreviewDataType : int { unknown = 0, jpegData = 1 };
@@ -46,6 +83,21 @@ struct VersionPreview {
     // The stored pixel size, when the reader knows it.
     std::optional<double> width;
     std::optional<double> height;
+
+    // Both stored numbers when both are set; otherwise the measured size of the file (when `path`
+    // is set) or of the bytes; nothing when it cannot be measured.
+    std::optional<Size> size() const;
+    // The number of bytes in `data`.
+    std::optional<std::int64_t> dataSize() const;
+    // The quarter turn of `rotation`: 90, 180, 270 their turns, anything else none.
+    Rotation90 rotation90() const;
+    // Image 0 decoded from the file when it exists, else from `data`; nothing when neither decodes.
+    std::optional<CGImage> cgImage() const;
+    // cgImage() turned by `rotation` (90, 180 or 270); nothing when the turn fails.
+    std::optional<CGImage> rotatedImage() const;
+    // "VersionPreview [File] quality=… path=… size=…", "VersionPreview [Binary] quality=…
+    // data_size=… size=…" or "VersionPreview [Invalid]".
+    std::string description() const;
 };
 
 using VersionPreviews = std::map<PreviewQuality, VersionPreview>;
@@ -87,6 +139,13 @@ public:
     virtual VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition& master,
                                                       PreviewQuality minimumQuality, const std::string& suffix,
                                                       bool applySuffixToVersionName);
+
+    // A new master made from the best preview of `version` that reaches the minimum quality of the
+    // writer's preview import quality (preview_quality::minimumQuality); all absent when the master
+    // cannot synthesize or no preview reaches it. Throws what the master's synthesis throws.
+    VersionPreviewMaster synthesizeMaster(const VersionDefinition& version, const MasterDefinition& master,
+                                          std::optional<PreviewImportQuality> quality, const std::string& namingSuffix,
+                                          bool applySuffixToVersionName);
 };
 
 } // namespace quor

@@ -280,6 +280,29 @@ TEST_F(FolderExport, publishesItsPhasesAndAFullReport) {
     EXPECT_EQ(reader->askedQualities, (std::vector<PreviewQuality>{PreviewQuality::fullSize, PreviewQuality::fullSize}));
 }
 
+TEST_F(FolderExport, writesTheBestPreviewAtOrAboveTheWritersMinimum) {
+    reader->smallPreviewFiles = {{"v-lossy", folder.makeFile("previews/lossy-small.jpg", "small")}};
+    for (const auto& [quality, minimum] : std::vector<std::pair<PreviewImportQuality, PreviewQuality>>{
+             {PreviewImportQuality::AnySize, PreviewQuality::miniSize},
+             {PreviewImportQuality::LargeSize, PreviewQuality::largeSize}}) {
+        SCOPED_TRACE(static_cast<int>(quality));
+        fs::remove_all(out);
+        fs::create_directories(out);
+        reader->askedQualities.clear();
+        auto o = options(FolderLayoutType::Flat);
+        o._previewImportQuality = quality;
+        const Outcome outcome = exportWith(o);
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_EQ(reader->askedQualities, (std::vector<PreviewQuality>{minimum, minimum}));
+        // The full-size preview, not the small one beside it.
+        std::ifstream copied(previews() / "lossy.jpg");
+        std::stringstream text;
+        text << copied.rdbuf();
+        EXPECT_EQ(text.str(), "preview");
+        EXPECT_FALSE(fs::exists(previews() / "lossy-small.jpg"));
+    }
+}
+
 TEST_F(FolderExport, aCancelDuringTheMastersEndsTheRunAsCancelled) {
     bool cancelCompletionRan = false;
     auto dsc = std::dynamic_pointer_cast<FolderMaster>(reader->_masters[2]);

@@ -98,6 +98,7 @@ class FolderReader : public FakeFullReader, public virtual HasPreviews {
 public:
     CatalogInfo info;
     std::map<std::string, std::filesystem::path> previewFiles; // version uuid → preview file
+    std::map<std::string, std::filesystem::path> smallPreviewFiles; // version uuid → a smaller one beside it
     std::set<std::string> brokenPreviews;
     std::vector<PreviewQuality> askedQualities;
 
@@ -120,7 +121,14 @@ public:
         auto preview = fullSizePreview(version);
         if (!preview)
             return std::nullopt;
-        return VersionPreviews{{PreviewQuality::fullSize, *preview}};
+        VersionPreviews all{{PreviewQuality::fullSize, *preview}};
+        if (const auto small = smallPreviewFiles.find(version.uuid()); small != smallPreviewFiles.end()) {
+            VersionPreview smaller = *preview;
+            smaller.quality = PreviewQuality::smallSize;
+            smaller.path = small->second.string();
+            all.emplace(PreviewQuality::smallSize, smaller);
+        }
+        return all;
     }
     VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition& master,
                                               PreviewQuality minimumQuality, const std::string& suffix,

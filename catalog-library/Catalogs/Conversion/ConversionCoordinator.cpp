@@ -754,12 +754,18 @@ std::vector<std::string> ConversionCoordinator::faceNames(const VersionDefinitio
 
 std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDefinition& version)
 {
+    ThumbnailHelper helper;
     try {
-        ThumbnailHelper helper;
         return helper.fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
     } catch (const std::exception&) {
-        return std::nullopt;
     }
+    // No preview: the master file itself, between 256 and 2048 pixels, as stored.
+    try {
+        if (const auto masterPath = version.masterPath())
+            return helper.thumbnailFromFile(*masterPath, 256, 2048, Rotation90::noRotation);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }
 
 std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() const

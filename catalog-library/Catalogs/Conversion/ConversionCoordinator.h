@@ -285,7 +285,8 @@ public:
     // The names of the persons of the version's detected faces, in order; faces of nobody (or of an
     // unnamed person) add nothing; empty on any failure and without faces.
     std::vector<std::string> faceNames(const VersionDefinition& version);
-    // The fastest thumbnail of the version between 64 and 2048 pixels; nothing when none can be made.
+    // The fastest thumbnail of the version between 64 and 2048 pixels, else its master file between
+    // 256 and 2048 pixels; nothing when none can be made.
     virtual std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version);
     // The reader as a resolver of organisation paths; null when it is none.
     std::shared_ptr<OrganizablePathResolver> pathResolver() const;

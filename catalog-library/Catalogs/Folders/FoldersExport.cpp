@@ -41,18 +41,6 @@ CatalogCreationState completionState(CatalogCreationStateCompletion::RawValue me
     return state;
 }
 
-PreviewQuality minimumPreviewQuality(PreviewImportQuality quality) {
-    switch (quality) {
-    case PreviewImportQuality::FullSizeOnly:
-        return PreviewQuality::fullSize;
-    case PreviewImportQuality::LargeSize:
-        return PreviewQuality::largeSize;
-    case PreviewImportQuality::AnySize:
-        return PreviewQuality::miniSize;
-    }
-    return PreviewQuality::fullSize;
-}
-
 fs::path joined(fs::path folder, const std::vector<std::string>& components) {
     for (const auto& component : components)
         folder /= component;
@@ -315,9 +303,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
                 continue;
             VersionPreviewMaster preview;
             try {
-                preview = previewsReader->versionPreviewMaster(*version, *master, minimumPreviewQuality(_options.previewImportQuality()),
-                                                               _options.previewFileNameSuffix(),
-                                                               _options.applyPreviewSuffixToVersionName());
+                preview = previewsReader->synthesizeMaster(*version, *master, _options.previewImportQuality(),
+                                                           _options.previewFileNameSuffix(),
+                                                           _options.applyPreviewSuffixToVersionName());
             } catch (const std::exception& error) {
                 QUOR_CATALOG_LOG(LogLevel::warning, "doExport(withCoordinator:completionHandler:observable:)",
                                  "The preview of a version of {} cannot be produced: {}", master->defaultDescription(), error.what());
