@@ -17,6 +17,22 @@
 
 namespace quor {
 
+namespace {
+// Each line reaches the file at once, so a crash or a killed process keeps the log up to its end.
+class FlushingFileDestination final : public SinkLogDestination {
+public:
+    FlushingFileDestination(std::string identifier, std::shared_ptr<spdlog::sinks::sink> sink)
+        : SinkLogDestination(std::move(identifier), sink), _sink(std::move(sink)) {}
+    void write(const LogRecord& record) override {
+        SinkLogDestination::write(record);
+        _sink->flush();
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::sink> _sink;
+};
+} // namespace
+
 std::optional<std::string> removeTemporaryLeftovers(const PrivateTemporaryDirectory& directory) {
     try {
         directory.removeItem(kTemporaryFolderName);
@@ -117,7 +133,7 @@ std::optional<std::filesystem::path> setupLogFile(Logger& logger, LogLevel level
             ::close(descriptor);
             try {
                 auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), /*truncate=*/true);
-                auto destination = std::make_shared<SinkLogDestination>("Brontavel.fileDestination", sink);
+                auto destination = std::make_shared<FlushingFileDestination>("Brontavel.fileDestination", sink);
                 destination->outputLevel = level;
                 destination->showDate = true;
                 destination->showLevel = true;

@@ -17,7 +17,6 @@
 #include "ui-controls/Foundation/UIKitResources.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QStyleFactory>
@@ -199,6 +198,18 @@ QImage renderSvg(const QString& file, QSize size) {
 }
 } // namespace
 
+void installApplicationArtwork() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const auto folder = Bundle::main().resourceURL() / "Artwork";
+    const auto art = [&](const char* name) { return QString::fromStdString((folder / (std::string(name) + ".svg")).string()); };
+    uikit::setNamedImage(QStringLiteral("parallaxBgImage"), renderSvg(art("parallaxBgImage"), QSize(1050 * 2, 191 * 2)));
+    uikit::setNamedImage(QStringLiteral("AboutBackground"), renderSvg(art("AboutBackground"), QSize(600, 400)));
+    uikit::setNamedImage(QStringLiteral("AppIcon"), renderSvg(art("AppIcon"), QSize(256, 256)));
+}
+
 void installApplicationAppearance(bool pinTestFont) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette dark;
@@ -219,16 +230,8 @@ void installApplicationAppearance(bool pinTestFont) {
     dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
     QApplication::setPalette(dark);
-    if (pinTestFont) {
-        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-    } else if (QFontDatabase::families().contains(QStringLiteral("Inter"))) {
-        QApplication::setFont(QFont(QStringLiteral("Inter"), 10));
-    }
-    const auto folder = Bundle::main().resourceURL() / "Artwork";
-    const auto art = [&](const char* name) { return QString::fromStdString((folder / (std::string(name) + ".svg")).string()); };
-    uikit::setNamedImage(QStringLiteral("parallaxBgImage"), renderSvg(art("parallaxBgImage"), QSize(1050 * 2, 191 * 2)));
-    uikit::setNamedImage(QStringLiteral("AboutBackground"), renderSvg(art("AboutBackground"), QSize(600, 400)));
-    uikit::setNamedImage(QStringLiteral("AppIcon"), renderSvg(art("AppIcon"), QSize(256, 256)));
+    // Inter when installed; the font matcher falls back to the system's sans-serif otherwise.
+    QApplication::setFont(QFont(pinTestFont ? QStringLiteral("DejaVu Sans") : QStringLiteral("Inter"), 10));
     // Web addresses of the about window go through the one opener; its acknowledgments open as a file.
     uikit::AboutWindowViewController::setUrlOpener([](const QUrl& url) {
         return url.isLocalFile() ? WebLinkOpener::openLocalFile(url.toLocalFile()) : WebLinkOpener::open(url);

@@ -81,7 +81,9 @@ private:
     QSocketNotifier* _signalNotifier = nullptr;
 };
 
-// Dark Fusion palette, the Inter text font (when installed) and the named artwork.
+// Dark Fusion palette, the Inter text font (when installed) and the about window's opener.
 void installApplicationAppearance(bool pinTestFont = false);
+// The named pictures of the tour and the about window, drawn from our SVG artwork on first use.
+void installApplicationArtwork();
 
 } // namespace quor

@@ -1,6 +1,7 @@
 #include "app/src/Views/OnBoarding.h"
 
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/Views/AppDelegate.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelReleaseContext.h"
@@ -373,6 +374,7 @@ void OnBoardingController::animateStepChange(double duration) {
 }
 
 OnBoardingWindow::OnBoardingWindow(UserDefaults& defaults, QWidget* parent) : QDialog(parent) {
+    installApplicationArtwork();
     setObjectName(QStringLiteral("onBoardingWindow"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowModality(Qt::ApplicationModal);

@@ -1,6 +1,7 @@
 #include "app/src/Views/SmallWindows.h"
 
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/Views/AppDelegate.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Beta/ReleaseNotesDocument.h"
 #include "app/src/Views/ShellPorts.h"
@@ -163,6 +164,7 @@ void PreferencesWindowController::keyPressEvent(QKeyEvent* event) {
 }
 
 AboutViewController::AboutViewController(QWidget* parent) : QDialog(parent) {
+    installApplicationArtwork();
     setObjectName(QStringLiteral("aboutWindow"));
     setWindowModality(Qt::ApplicationModal);
     resize(600, 400);
