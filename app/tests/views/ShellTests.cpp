@@ -303,6 +303,43 @@ TEST(MainViewControllerTest, TheApertureGateRefusesOnlyOldApertureLibraries) {
     }
 }
 
+class FakeBrowserScreen : public BrowserScreen {
+public:
+    int chooserRuns = 0;
+    int reloads = 0;
+    void openCatalogFromChooser() override { ++chooserRuns; }
+    void reloadBrowserTableOnMain(bool) override { ++reloads; }
+};
+
+TEST(MainViewControllerTest, TheKeyboardReachesOpenPreferencesAndQuit) {
+    Launch launch;
+    launch.defaults->set(defaults_keys::hideOnBoarding, true);
+    auto* browser = new FakeBrowserScreen();
+    auto environment = launch.environment();
+    environment.browser = browser;
+    AppDelegate delegate(std::move(environment));
+    ASSERT_EQ(delegate.launch(), std::nullopt);
+    MainWindow& window = *delegate.mainWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(browser->chooserRuns, 1);
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QWidget* preferences = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "preferencesWindow" && w->isVisible())
+            preferences = w;
+    ASSERT_NE(preferences, nullptr);
+    QTest::keyClick(preferences, Qt::Key_Escape);
+    EXPECT_FALSE(preferences->isVisible());
+    bool quit = false;
+    window.mainViewController()->dependencies().quit = [&] { quit = true; };
+    QApplication::setActiveWindow(&window);
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(quit);
+    window.action("back")->trigger();
+    EXPECT_EQ(browser->reloads, 1);
+}
+
 TEST(MainViewControllerTest, SigtermCancelsARunningConversionAndQuits) {
     Shell shell;
     shell.launch.converter->setState(ConversionState::running);
