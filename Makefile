@@ -12,7 +12,7 @@ CMAKE_LAUNCHER := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_
 
 ASAN_DIR       ?= build-asan
 TSAN_DIR       ?= build-tsan
-.PHONY: all deps configure build test asan tsan bench fuzz run clean
+.PHONY: all deps configure build test asan tsan bench fuzz run screenshots clean
 
 all: build
 
@@ -76,7 +76,13 @@ fuzz: deps
 
 run: deps
 	@$(MAKE) --no-print-directory build
-	@echo "The application does not exist yet: its screens are built in later issues. 'make test' builds and tests the libraries."
+	@$(BUILD_DIR)/Brontavel
+
+# The walk-through of a first launch under a virtual display: the tour's pages, the release notes,
+# the main window, the about and preferences windows, as PNGs in $(BUILD_DIR)/screenshots.
+screenshots: deps
+	@$(MAKE) --no-print-directory build
+	@xvfb-run -a -s "-screen 0 1440x900x24" $(BUILD_DIR)/brontavel-walkthrough $(BUILD_DIR)/screenshots
 
 clean:
 	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -25,6 +25,8 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(AVFORMAT REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
+# Markdown of the release notes (cmark, default options: no raw HTML, no unsafe links).
+pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
 
 if(QUOR_BUILD_TESTS)
     find_package(GTest REQUIRED)

@@ -1,0 +1,241 @@
+#include "app/src/Views/AppDelegate.h"
+
+#include "app/src/Analytics/QuorCountly.h"
+#include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/Support/ApplicationLogger.h"
+#include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/Conversion/BrontavelReleaseContext.h"
+#include "app/src/Views/OnBoarding.h"
+#include "app/src/Views/ShellPorts.h"
+#include "app/src/Views/SmallWindows.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+#include "core/Module/QuorCoreModule.h"
+#include "platform/Bundle/Bundle.h"
+#include "ui-controls/AboutDialog/AboutWindowViewController.h"
+#include "ui-controls/Foundation/UIKitResources.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+#include <QSvgRenderer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <iostream>
+#include <unistd.h>
+
+namespace quor {
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int signal) {
+    const char byte = char(signal);
+    if (signalPipe[1] >= 0)
+        [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+}
+} // namespace
+
+LaunchEnvironment LaunchEnvironment::standard() {
+    LaunchEnvironment environment;
+    environment.defaults = &UserDefaults::standard();
+    environment.temporaryDirectory = &PrivateTemporaryDirectory::shared();
+    environment.logFolder = standardLogFolder();
+    environment.logger = applicationLogger();
+    environment.now = Date::now();
+    environment.runningVersion = runningReleaseNotesVersion();
+    environment.applicationFullName = BrontavelReleaseContext::shared().applicationFullName;
+    return environment;
+}
+
+AppDelegate::AppDelegate(LaunchEnvironment environment) : _environment(std::move(environment)) {
+    if (!_environment.alerts)
+        _environment.alerts = std::make_shared<QtAlertPresenter>([this]() -> QWidget* { return _mainWindow.data(); });
+    UserDefaults* defaults = _environment.defaults;
+    if (!_environment.presentOnBoarding)
+        _environment.presentOnBoarding = [defaults](QWidget* parent) {
+            OnBoardingWindow window(*defaults, parent);
+            window.exec();
+        };
+    if (!_environment.showReleaseNotes) {
+        const std::string version = _environment.runningVersion;
+        const std::string name = _environment.applicationFullName;
+        _environment.showReleaseNotes = [defaults, version, name](QWidget* parent) {
+            BetaProgramViewController window(*defaults, version, parent);
+            const std::string format = localized("ReleaseNotes.Window.title",
+                                                 "The title of the window showing the release notes. Takes 1 %@ parameter that is the app name");
+            const auto title = formatText(format, {name});
+            window.setWindowTitle(QString::fromStdString(title ? *title : format));
+            window.exec();
+        };
+    }
+}
+
+AppDelegate::~AppDelegate() {
+    if (_signalNotifier) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+    delete _mainWindow.data();
+}
+
+bool AppDelegate::applicationWillFinishLaunching() {
+    if (_environment.temporaryDirectory) {
+        if (const auto error = removeTemporaryLeftovers(*_environment.temporaryDirectory)) {
+            std::cerr << "Could not remove the temporary folder because of an error " << *error << ". Exiting now!" << std::endl;
+            return false;
+        }
+    }
+    if (_environment.logger) {
+        _logFile = setupLogFile(*_environment.logger, LogLevel::info, _environment.logFolder, "Brontavel", _environment.now,
+                                startupInformationLines(SystemDescription::current(), QuorCatalogKitModule::version()));
+        QuorCatalogKitModule::setup(LogLevel::info, _environment.logger);
+        QuorCoreModule::setup(LogLevel::info, _environment.logger);
+    }
+    return true;
+}
+
+void AppDelegate::createMainWindow() {
+    MainViewDependencies dependencies;
+    dependencies.defaults = _environment.defaults;
+    dependencies.alerts = _environment.alerts;
+    QPointer<AppDelegate> self(this);
+    dependencies.presentOnBoarding = [self] {
+        if (self)
+            self->_environment.presentOnBoarding(self->_mainWindow && self->_mainWindow->isVisible() ? self->_mainWindow.data() : nullptr);
+    };
+    dependencies.showReleaseNotes = [self] { if (self) self->showReleaseNotesWindow(); };
+    dependencies.showPreferences = [self] { if (self) self->showPreferences(); };
+    dependencies.showAbout = [self] { if (self) self->showAbout(); };
+    dependencies.quit = [] { QCoreApplication::quit(); };
+    dependencies.registerKinds = _environment.registerKinds;
+    _mainWindow = new MainWindow(std::move(dependencies), _environment.browser, _environment.converter);
+    _mainWindow->titleMenuItems(_environment.applicationFullName);
+    _mainWindow->mainViewController()->viewDidLoad();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    QuorCountly::shared().start();
+    if (_environment.defaults && shouldShowReleaseNotes(*_environment.defaults, _environment.runningVersion))
+        showReleaseNotesWindow();
+    if (_mainWindow) {
+        _mainWindow->show();
+        _mainWindow->raise();
+        _mainWindow->activateWindow();
+    }
+}
+
+std::optional<int> AppDelegate::launch() {
+    if (!applicationWillFinishLaunching())
+        return 1;
+    createMainWindow();
+    applicationDidFinishLaunching();
+    return std::nullopt;
+}
+
+void AppDelegate::showReleaseNotesWindow() {
+    _environment.showReleaseNotes(_mainWindow && _mainWindow->isVisible() ? _mainWindow.data() : nullptr);
+}
+
+void AppDelegate::showPreferences() {
+    if (_preferences) {
+        _preferences->raise();
+        _preferences->activateWindow();
+        return;
+    }
+    auto* window = new PreferencesWindowController(*_environment.defaults, _environment.runningVersion, _mainWindow);
+    window->setWindowFlag(Qt::Window);
+    _preferences = window;
+    window->show();
+}
+
+void AppDelegate::showAbout() {
+    AboutViewController about(_mainWindow);
+    about.exec();
+}
+
+void AppDelegate::installTerminationSignals() {
+    if (_signalNotifier || ::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    _signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(_signalNotifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        while (::read(signalPipe[0], &byte, 1) > 0) {
+        }
+        terminateFromSignal();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void AppDelegate::terminateFromSignal() {
+    if (_mainWindow) {
+        if (ConversionScreen* converter = _mainWindow->mainViewController()->converterViewController();
+            converter && converter->idleState() == ConversionState::running)
+            converter->cancelRunAndCleanUp();
+    }
+    QCoreApplication::quit();
+}
+
+namespace {
+QImage renderSvg(const QString& file, QSize size) {
+    QSvgRenderer renderer(file);
+    if (!renderer.isValid())
+        return {};
+    if (size.isEmpty())
+        size = renderer.defaultSize();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return image;
+}
+} // namespace
+
+void installApplicationArtwork() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const auto folder = Bundle::main().resourceURL() / "Artwork";
+    const auto art = [&](const char* name) { return QString::fromStdString((folder / (std::string(name) + ".svg")).string()); };
+    uikit::setNamedImage(QStringLiteral("parallaxBgImage"), renderSvg(art("parallaxBgImage"), QSize(1050 * 2, 191 * 2)));
+    uikit::setNamedImage(QStringLiteral("AboutBackground"), renderSvg(art("AboutBackground"), QSize(600, 400)));
+    uikit::setNamedImage(QStringLiteral("AppIcon"), renderSvg(art("AppIcon"), QSize(256, 256)));
+}
+
+void installApplicationAppearance(bool pinTestFont) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(30, 30, 32));
+    dark.setColor(QPalette::WindowText, QColor(232, 232, 232));
+    dark.setColor(QPalette::Base, QColor(22, 22, 24));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 44));
+    dark.setColor(QPalette::ToolTipBase, QColor(50, 50, 54));
+    dark.setColor(QPalette::ToolTipText, QColor(232, 232, 232));
+    dark.setColor(QPalette::Text, QColor(232, 232, 232));
+    dark.setColor(QPalette::Button, QColor(48, 48, 52));
+    dark.setColor(QPalette::ButtonText, QColor(232, 232, 232));
+    dark.setColor(QPalette::BrightText, Qt::red);
+    dark.setColor(QPalette::Link, QColor(127, 178, 255));
+    dark.setColor(QPalette::Highlight, QColor(58, 110, 200));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    QApplication::setPalette(dark);
+    // Inter when installed; the font matcher falls back to the system's sans-serif otherwise.
+    QApplication::setFont(QFont(pinTestFont ? QStringLiteral("DejaVu Sans") : QStringLiteral("Inter"), 10));
+    // Web addresses of the about window go through the one opener; its acknowledgments open as a file.
+    uikit::AboutWindowViewController::setUrlOpener([](const QUrl& url) {
+        return url.isLocalFile() ? WebLinkOpener::openLocalFile(url.toLocalFile()) : WebLinkOpener::open(url);
+    });
+}
+
+} // namespace quor

@@ -1,0 +1,89 @@
+#pragma once
+
+// From the entry point to the main loop and back: the two launch steps, the main window, the small
+// windows the menus open, and the ends of the process (Quit, SIGTERM, SIGINT).
+
+// moc reads no further than the Qt declarations (it cannot parse C++20 library headers).
+#ifndef Q_MOC_RUN
+#include "app/src/Views/MainViewController.h"
+#include "core/Base/Date.h"
+#include "core/Base/Logger.h"
+#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
+#include "platform/UserDefaults/UserDefaults.h"
+#endif
+
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QSocketNotifier;
+
+namespace quor {
+
+struct LaunchEnvironment {
+    UserDefaults* defaults = nullptr;
+    const PrivateTemporaryDirectory* temporaryDirectory = nullptr;
+    std::optional<std::filesystem::path> logFolder;
+    std::shared_ptr<Logger> logger;
+    Date now;
+    // Replaced by tests; the real windows by default.
+    std::function<void(QWidget* parent)> presentOnBoarding;
+    std::function<void(QWidget* parent)> showReleaseNotes;
+    std::function<void()> registerKinds;
+    std::shared_ptr<AlertPresenter> alerts;
+    BrowserScreen* browser = nullptr;
+    ConversionScreen* converter = nullptr;
+    std::string runningVersion;
+    std::string applicationFullName;
+
+    // The environment of a real launch: the user's files, the application logger, the Qt windows.
+    static LaunchEnvironment standard();
+};
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(LaunchEnvironment environment);
+    ~AppDelegate() override;
+
+    // Leftovers, log file, logger hand-over. False when the leftovers could not be removed (the
+    // reason went to stderr; the process ends with status 1).
+    bool applicationWillFinishLaunching();
+    // The main window and its controller's load: the tour unless hidden, then the kinds.
+    void createMainWindow();
+    // Analytics, then the release notes when due, then the dark main window in front.
+    void applicationDidFinishLaunching();
+    // All three; the exit status when the launch cannot go on.
+    std::optional<int> launch();
+
+    MainWindow* mainWindow() const { return _mainWindow; }
+    const std::optional<std::filesystem::path>& logFile() const { return _logFile; }
+
+    void showReleaseNotesWindow();
+    void showPreferences();
+    void showAbout();
+
+    // SIGTERM and SIGINT: a running conversion is cancelled and its output removed, then the
+    // application quits.
+    void installTerminationSignals();
+    void terminateFromSignal();
+
+private:
+    LaunchEnvironment _environment;
+    QPointer<MainWindow> _mainWindow;
+    QPointer<QWidget> _preferences;
+    std::optional<std::filesystem::path> _logFile;
+    QSocketNotifier* _signalNotifier = nullptr;
+};
+
+// Dark Fusion palette, the Inter text font (when installed) and the about window's opener.
+void installApplicationAppearance(bool pinTestFont = false);
+// The named pictures of the tour and the about window, drawn from our SVG artwork on first use.
+void installApplicationArtwork();
+
+} // namespace quor

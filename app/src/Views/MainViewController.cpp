@@ -1,0 +1,231 @@
+#include "app/src/Views/MainViewController.h"
+
+#include "app/src/Analytics/QuorCountly.h"
+#include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/Support/ApplicationLogger.h"
+#include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/Views/ShellPorts.h"
+#include "core/Localization/Localized.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace quor {
+
+namespace {
+void record(QuorCountlyEvent event) {
+    if (!QuorCountly::shared().skipAnalytics)
+        QuorCountly::shared().client().recordEvent(quor_countly_event::rawValue(event));
+}
+} // namespace
+
+MainViewController::MainViewController(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter,
+                                       QWidget* parent)
+    : QWidget(parent), _dependencies(std::move(dependencies)) {
+    setObjectName(QStringLiteral("mainViewController"));
+    _tabs = new QStackedWidget(this);
+    _tabs->setObjectName(QStringLiteral("mainTabViewController"));
+    _browser = browser ? browser : new BrowserScreen();
+    _converter = converter ? converter : new ConversionScreen();
+    _browser->setObjectName(QStringLiteral("browserScreen"));
+    _converter->setObjectName(QStringLiteral("conversionScreen"));
+    _tabs->addWidget(_browser);
+    _tabs->addWidget(_converter);
+    _tabs->setCurrentIndex(0);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_tabs);
+}
+
+void MainViewController::viewDidLoad() {
+    if (_dependencies.defaults && !_dependencies.defaults->value(defaults_keys::hideOnBoarding))
+        presentOnBoarding();
+    if (_dependencies.registerKinds)
+        _dependencies.registerKinds();
+    else
+        registerAllowedCatalogTypes();
+    record(QuorCountlyEvent::SHOW_CONVERSION_SCREEN);
+}
+
+void MainViewController::showConversionScreen() {
+    record(QuorCountlyEvent::SHOW_CONVERSION_SCREEN);
+    _tabs->setCurrentIndex(1);
+}
+
+void MainViewController::showBrowserScreen() {
+    record(QuorCountlyEvent::SHOW_BROWSING_SCREEN);
+    _browser->reloadBrowserTableOnMain(true);
+    _tabs->setCurrentIndex(0);
+}
+
+void MainViewController::presentOnBoarding() {
+    if (_dependencies.presentOnBoarding)
+        _dependencies.presentOnBoarding();
+}
+
+bool MainViewController::windowShouldClose() {
+    if (_converter && _converter->idleState() == ConversionState::running) {
+        AlertRequest request;
+        request.messageText = localized("Window.Alert.AttemptToCloseWhileRunning.Title",
+                                        "Alert title when the user attempts to close the process window while a conversion is running.");
+        request.informativeText = localized("Window.Alert.AttemptToCloseWhileRunning.Message",
+                                            "Alert message when the user attempts to close the process window while a conversion is running.");
+        request.style = AlertStyle::warning;
+        if (_dependencies.alerts)
+            _dependencies.alerts->runModal(request);
+        return false;
+    }
+    return true;
+}
+
+bool MainViewController::validateMenuItem(const QAction* item) const {
+    const int tag = item->data().toInt();
+    if ((tag == kOpenCatalogTag || tag == kOnBoardingTag) && _converter)
+        return _converter->idleState() != ConversionState::running;
+    return true;
+}
+
+void MainViewController::closeBrontavel() {
+    if (!windowShouldClose())
+        return;
+    if (_dependencies.quit)
+        _dependencies.quit();
+}
+
+void MainViewController::volumeBrowserDidSelectCatalog(const std::pair<CatalogLocation, std::optional<CatalogInfo>>& catalog,
+                                                       bool analysisOnly, CatalogType destination, std::int64_t estimatedSize,
+                                                       bool comingFromDrop) {
+    const auto& [location, summary] = catalog;
+    if (_converter)
+        _converter->sourceCatalogType = location.type;
+    if (const auto minimum = apertureVersionRefusal(location, summary)) {
+        AlertRequest request;
+        request.messageText = localized("Alert.Aperture.CatalogNeedsUpdating.Title", "Aperture Catalog Needs Updating");
+        const std::string format = localized("Alert.CatalogError.CatalogNeedsUpdating.Message",
+                                             "The catalog was written by a version of the application that is too old. Takes 2 %@ parameters: the minimum version and the application name.");
+        const auto text = formatText(format, {minimum->description(), catalog_type::description(CatalogType::Aperture)});
+        request.informativeText = text ? *text : format;
+        request.style = AlertStyle::warning;
+        if (_dependencies.alerts)
+            _dependencies.alerts->runModal(request);
+        return;
+    }
+    if (_converter) {
+        _converter->catalogTypeDestination = destination;
+        QPointer<MainViewController> self(this);
+        _converter->completionHandler = [self] {
+            if (self)
+                self->showBrowserScreen();
+        };
+        _converter->catalogToConvertEstimatedSize = estimatedSize;
+    }
+    QUOR_LOG_DEBUG(applicationLogger(), "ready to process Catalog : {}", location.name);
+    showConversionScreen();
+    if (_converter) {
+        _converter->updateLoadingAppearance();
+        _converter->setCatalogToConvert(location, analysisOnly ? ConversionViewMode::AnalysisOnly : ConversionViewMode::Conversion,
+                                        comingFromDrop);
+    }
+}
+
+void MainViewController::converterDidStartConversion(const std::optional<CatalogLocation>& location) {
+    if (location)
+        QUOR_LOG_DEBUG(applicationLogger(), "conversionDidStart for location: {}", location->name);
+}
+
+void MainViewController::openLocalizedURL(const char* key, const char* comment) {
+    // An empty or invalid address does nothing, and shows nothing.
+    WebLinkOpener::openText(QString::fromStdString(localized(key, comment, "")));
+}
+
+MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Brontavel"));
+    _controller = new MainViewController(std::move(dependencies), browser, converter, this);
+    setCentralWidget(_controller);
+    resize(1100, 720);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    MainViewController* c = _controller;
+    auto& deps = c->dependencies();
+    QMenu* app = menuBar()->addMenu(QStringLiteral("&Brontavel"));
+    addAction(app, "menuAbout", "About %@", [deps] { if (deps.showAbout) deps.showAbout(); });
+    app->addSeparator();
+    addAction(app, "preferencesMenuItem", "Preferences…", [deps] { if (deps.showPreferences) deps.showPreferences(); },
+              QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addAction(app, "showReleaseNotes", "Release Notes…", [deps] { if (deps.showReleaseNotes) deps.showReleaseNotes(); });
+    addAction(app, "showOnBoarding", "Show the Tour…", [c] { c->presentOnBoarding(); }, {}, MainViewController::kOnBoardingTag);
+    app->addSeparator();
+    addAction(app, "menuHide", "Hide %@", [this] { showMinimized(); }, QKeySequence(Qt::CTRL | Qt::Key_H));
+    addAction(app, "menuQuit", "Quit %@", [c] { c->closeBrontavel(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    addAction(file, "openCatalog", "Open Catalog…", [c] { c->vbrowserViewController()->openCatalogFromChooser(); },
+              QKeySequence(Qt::CTRL | Qt::Key_O), MainViewController::kOpenCatalogTag);
+    addAction(file, "back", "Back to the Browser", [c] { c->showBrowserScreen(); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    addAction(view, "toggleFullScreen", "Enter Full Screen", [this] {
+        setWindowState(windowState() ^ Qt::WindowFullScreen);
+        // Menu bar and toolbars hide in full screen.
+        menuBar()->setVisible(!isFullScreen());
+    }, QKeySequence(Qt::Key_F11));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addAction(help, "openGettingStartedGuide", "Getting Started", [c] {
+        c->openLocalizedURL("WebSite.GettingStarted.Lightroom.url", "The localized url of the Getting-Started guide for Lightroom.");
+    });
+    addAction(help, "gotoSupportAction", "Support", [c] { c->openLocalizedURL("WebSite.Support.url", "The localized url of the Support Website."); });
+    addAction(help, "gotoCommunityAction", "Community", [c] { c->openLocalizedURL("WebSite.Community.url", "The localized url of the Community Website."); });
+    addAction(help, "gotoQUORWebsite", "Quor Website", [c] { c->openLocalizedURL("WebSite.QUOR.url", "The localized url of the QUOR Website."); });
+    addAction(help, "sendFeedback", "Send Feedback…", [c] { c->openLocalizedURL("WebSite.OpenTicket.url", "The localized url of the support ticketing Website."); });
+
+    for (QMenu* menu : {app, file, view, help})
+        connect(menu, &QMenu::aboutToShow, this, [this] { validateMenus(); });
+    if (ConversionScreen* converterScreen = c->converterViewController())
+        connect(converterScreen, &ConversionScreen::stateChanged, this, [this] { validateMenus(); });
+}
+
+QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& title, std::function<void()> handler,
+                               QKeySequence shortcut, int tag) {
+    auto* item = new QAction(title, this);
+    item->setObjectName(name);
+    item->setData(tag);
+    item->setShortcut(shortcut);
+    item->setShortcutContext(Qt::ApplicationShortcut);
+    connect(item, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+    menu->addAction(item);
+    // Shortcuts work while the menu bar is hidden too.
+    QMainWindow::addAction(item);
+    return item;
+}
+
+QAction* MainWindow::action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+
+void MainWindow::validateMenus() {
+    for (QAction* item : findChildren<QAction*>())
+        item->setEnabled(_controller->validateMenuItem(item));
+}
+
+void MainWindow::titleMenuItems(const std::string& applicationFullName) {
+    for (const char* name : {"menuQuit", "menuAbout", "menuHide"}) {
+        if (QAction* item = action(QString::fromLatin1(name))) {
+            const auto title = formatText(item->text().toStdString(), {applicationFullName});
+            if (title)
+                item->setText(QString::fromStdString(*title));
+        }
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (_controller->windowShouldClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace quor

@@ -1,0 +1,142 @@
+#pragma once
+
+// The main window and its root controller: a stack of two screens (the browser, page 0, and the
+// conversion screen, page 1), the menus, the Aperture gate, the close refusal during a conversion and
+// the small windows the menus open.
+
+// moc reads no further than the Qt declarations (it cannot parse C++20 library headers).
+#ifndef Q_MOC_RUN
+#include "app/src/Ports/AlertPresenter.h"
+#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogLocation.h"
+#include "platform/UserDefaults/UserDefaults.h"
+#endif
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quor {
+
+enum class ConversionState { idle, browse, running, finished };
+enum class ConversionViewMode { AnalysisOnly, Conversion, CannotConvert };
+
+class MainViewController;
+
+// What the main view controller needs of the conversion screen; the screen itself comes later
+// (an empty page until then, fakes in tests).
+class ConversionScreen : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual ConversionState idleState() const { return ConversionState::idle; }
+    virtual void updateLoadingAppearance() {}
+    virtual void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode, bool comingFromDrop) {
+        (void)location, (void)mode, (void)comingFromDrop;
+    }
+    // Ends a running conversion and removes what it wrote (the process is being ended).
+    virtual void cancelRunAndCleanUp() {}
+
+    CatalogType sourceCatalogType = CatalogType::Unknown;
+    CatalogType catalogTypeDestination = CatalogType::Unknown;
+    std::int64_t catalogToConvertEstimatedSize = 0;
+    std::function<void()> completionHandler;
+
+signals:
+    // The screen emits it whenever idleState() changes.
+    void stateChanged();
+};
+
+// What the main view controller needs of the browser.
+class BrowserScreen : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void reloadBrowserTableOnMain(bool option) { (void)option; }
+    virtual void openCatalogFromChooser() {}
+};
+
+struct MainViewDependencies {
+    UserDefaults* defaults = nullptr;
+    std::shared_ptr<AlertPresenter> alerts;
+    // Shows the tour modally and returns when it has closed.
+    std::function<void()> presentOnBoarding;
+    std::function<void()> showReleaseNotes;
+    std::function<void()> showPreferences;
+    std::function<void()> showAbout;
+    std::function<void()> quit;
+    // Fills the source and destination kinds of this edition (after the tour).
+    std::function<void()> registerKinds;
+};
+
+class MainViewController : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kOpenCatalogTag = 200;
+    static constexpr int kOnBoardingTag = 201;
+    // Full screen with the menu bar and toolbar hidden automatically.
+    static constexpr unsigned kFullScreenPresentationOptions = 1024 | 4 | 2048;
+
+    MainViewController(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter,
+                       QWidget* parent = nullptr);
+
+    // After the window exists: the tour unless hidden, then the kinds, then the first event.
+    void viewDidLoad();
+
+    BrowserScreen* vbrowserViewController() const { return _browser; }
+    ConversionScreen* converterViewController() const { return _converter; }
+    QStackedWidget* mainTabViewController() const { return _tabs; }
+
+    void showConversionScreen();
+    void showBrowserScreen();
+    void presentOnBoarding();
+    bool windowShouldClose();
+    bool validateMenuItem(const QAction* item) const;
+    // Quit: refused (with the close alert) while a conversion runs.
+    void closeBrontavel();
+
+    void volumeBrowserDidSelectCatalog(const std::pair<CatalogLocation, std::optional<CatalogInfo>>& catalog,
+                                       bool analysisOnly, CatalogType destination, std::int64_t estimatedSize,
+                                       bool comingFromDrop);
+    void converterDidStartConversion(const std::optional<CatalogLocation>& location);
+
+    // Web-link actions: open the localized address of their key.
+    void openLocalizedURL(const char* key, const char* comment);
+
+    MainViewDependencies& dependencies() { return _dependencies; }
+
+private:
+    MainViewDependencies _dependencies;
+    BrowserScreen* _browser;
+    ConversionScreen* _converter;
+    QStackedWidget* _tabs;
+};
+
+// The main window: dark, holding the main view controller, its menus built from the actions.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(MainViewDependencies dependencies, BrowserScreen* browser = nullptr, ConversionScreen* converter = nullptr);
+    MainViewController* mainViewController() const { return _controller; }
+    QAction* action(const QString& objectName) const;
+    // Re-checks every menu item (also when the conversion state changes).
+    void validateMenus();
+    // The format titles ("Quit %@") filled with the application's full name.
+    void titleMenuItems(const std::string& applicationFullName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* addAction(QMenu* menu, const QString& name, const QString& title, std::function<void()> handler,
+                       QKeySequence shortcut = {}, int tag = 0);
+    MainViewController* _controller;
+};
+
+} // namespace quor

@@ -1,0 +1,582 @@
+// The shell offscreen: launch order, the log file, leftovers, the main view controller's gates and
+// menus, the release notes, the tour and the preferences. Modal windows are answered by the modal
+// driver; the controls' clock is moved by hand.
+
+#include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/UI/Beta/ReleaseNotesDocument.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/Views/AppDelegate.h"
+#include "app/src/Views/OnBoarding.h"
+#include "app/src/Views/ShellPorts.h"
+#include "app/src/Views/SmallWindows.h"
+#include "app/tests/views/support/ModalDriver.h"
+#include "ui-controls/Foundation/AnimationClock.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::clickButton;
+using testing::closeDialog;
+using testing::ModalDriver;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        char pattern[] = "/tmp/quor-shell-test-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+struct ManualClock {
+    uikit::ManualAnimationClock clock;
+    ManualClock() { uikit::setAnimationClock(&clock); }
+    ~ManualClock() { uikit::setAnimationClock(nullptr); }
+    // Moves time in small steps, letting queued events run between them.
+    void run(double seconds, double step = 0.05) {
+        for (double t = 0; t < seconds - 1e-9; t += step) {
+            QCoreApplication::processEvents();
+            clock.advance(step);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+class FakeConversionScreen : public ConversionScreen {
+public:
+    ConversionState state = ConversionState::idle;
+    std::vector<std::string> calls;
+    ConversionState idleState() const override { return state; }
+    void setState(ConversionState newState) {
+        state = newState;
+        emit stateChanged();
+    }
+    void updateLoadingAppearance() override { calls.push_back("updateLoadingAppearance"); }
+    void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode, bool drop) override {
+        calls.push_back(fmt::format("setCatalogToConvert {} {} {}", location ? location->name : "-",
+                                    mode == ConversionViewMode::AnalysisOnly ? "AnalysisOnly" : "Conversion", drop));
+    }
+    void cancelRunAndCleanUp() override { calls.push_back("cancelRunAndCleanUp"); }
+};
+
+struct Launch {
+    TempFolder folder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<PrivateTemporaryDirectory> temporary;
+    std::vector<std::string> order;
+    FakeConversionScreen* converter = new FakeConversionScreen();
+
+    Launch() {
+        defaults = std::make_unique<UserDefaults>(folder.path / "config" / "defaults.json");
+        fs::create_directories(folder.path / "tmp");
+        temporary = std::make_unique<PrivateTemporaryDirectory>(folder.path / "tmp", "quor-test");
+    }
+
+    LaunchEnvironment environment(std::shared_ptr<Logger> logger = nullptr) {
+        LaunchEnvironment environment;
+        environment.defaults = defaults.get();
+        environment.temporaryDirectory = temporary.get();
+        environment.logFolder = folder.path / "state" / "quor" / "Logs";
+        environment.logger = logger;
+        environment.now = Date::since1970(1709647629.042); // 2024-03-05T14:07:09.042Z
+        environment.runningVersion = "3.1.0";
+        environment.applicationFullName = "Brontavel for Lightroom";
+        environment.presentOnBoarding = [this](QWidget*) { order.push_back("tour"); };
+        environment.showReleaseNotes = [this](QWidget*) { order.push_back("releaseNotes"); };
+        environment.registerKinds = [this] { order.push_back("kinds"); };
+        environment.converter = converter;
+        return environment;
+    }
+};
+
+TEST(LaunchTest, TheTourComesBeforeTheKindsAndTheNotesOnlyWhenDue) {
+    struct Case {
+        bool hideOnBoarding;
+        std::optional<std::string> hiddenNotesVersion;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {false, std::nullopt, {"tour", "kinds", "releaseNotes"}},
+        {true, std::nullopt, {"kinds", "releaseNotes"}},
+        {false, "3.1.0", {"tour", "kinds"}},
+        {true, "3.1", {"kinds", "releaseNotes"}}, // the comparison is exact
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.defaults->set(defaults_keys::hideOnBoarding, c.hideOnBoarding);
+        if (c.hiddenNotesVersion)
+            launch.defaults->set(defaults_keys::hideBetaReleaseNotesForVersion, *c.hiddenNotesVersion);
+        AppDelegate delegate(launch.environment());
+        ASSERT_EQ(delegate.launch(), std::nullopt);
+        EXPECT_EQ(launch.order, c.expected);
+        ASSERT_NE(delegate.mainWindow(), nullptr);
+        EXPECT_TRUE(delegate.mainWindow()->isVisible());
+        EXPECT_EQ(delegate.mainWindow()->mainViewController()->mainTabViewController()->currentIndex(), 0);
+        EXPECT_EQ(delegate.mainWindow()->action("menuQuit")->text(), "Quit Brontavel for Lightroom");
+        EXPECT_EQ(delegate.mainWindow()->action("menuAbout")->text(), "About Brontavel for Lightroom");
+        EXPECT_EQ(delegate.mainWindow()->action("menuHide")->text(), "Hide Brontavel for Lightroom");
+    }
+}
+
+TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
+    registerAllowedCatalogTypes();
+    const auto sources = BrontavelCatalogTypeImportHelper::shared().allowedFileFormat();
+    EXPECT_EQ(sources.size(), 10u);
+    EXPECT_TRUE(sources.count(CatalogType::MigratedAperture));
+    EXPECT_FALSE(sources.count(CatalogType::LuminarNeo));
+    EXPECT_EQ(BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
+              (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom}));
+}
+
+TEST(LaunchTest, EachLaunchWritesItsOwnPrivateLogWithoutDebugLines) {
+    Launch launch;
+    std::vector<fs::path> files;
+    for (double offset : {0.0, 1.5}) {
+        auto logger = std::make_shared<Logger>("BrontavelLogger");
+        launch.converter = new FakeConversionScreen(); // the last window took its screen along
+        auto environment = launch.environment(logger);
+        environment.now = Date::since1970(1709647629.042 + offset);
+        AppDelegate delegate(std::move(environment));
+        ASSERT_EQ(delegate.launch(), std::nullopt);
+        ASSERT_TRUE(delegate.logFile());
+        QUOR_LOG_DEBUG(logger, "a debug line that must not reach the file");
+        QUOR_LOG_INFO(logger, "an info line");
+        files.push_back(*delegate.logFile());
+        logger->removeDestination("Brontavel.fileDestination"); // flushes and closes the file
+    }
+    EXPECT_EQ(files[0].filename(), "Brontavel-2024-03-05T14:07:09.042Z.log");
+    EXPECT_NE(files[0], files[1]);
+    for (const auto& file : files) {
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(file.parent_path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        std::ifstream stream(file);
+        std::string first, all, line;
+        std::getline(stream, first);
+        all = first;
+        while (std::getline(stream, line))
+            all += "\n" + line;
+        EXPECT_NE(first.find("Linux "), std::string::npos) << first;
+        EXPECT_NE(all.find("Memory: "), std::string::npos);
+        EXPECT_NE(all.find("#Processors: "), std::string::npos);
+        EXPECT_NE(all.find("an info line"), std::string::npos);
+        EXPECT_EQ(all.find("debug line"), std::string::npos);
+    }
+}
+
+TEST(LaunchTest, APlantedLinkInTheLeftoversIsRemovedNotFollowed) {
+    Launch launch;
+    const fs::path victim = launch.folder.path / "victim";
+    fs::create_directories(victim);
+    std::ofstream(victim / "keep.txt") << "precious";
+    const fs::path leftovers = launch.temporary->root() / "Brontavel";
+    fs::create_directories(leftovers / "inner");
+    fs::create_directory_symlink(victim, leftovers / "inner" / "link");
+    fs::create_directory_symlink(victim, launch.temporary->root() / "other");
+    AppDelegate delegate(launch.environment());
+    ASSERT_EQ(delegate.launch(), std::nullopt);
+    EXPECT_FALSE(fs::exists(leftovers));
+    EXPECT_TRUE(fs::exists(victim / "keep.txt"));
+
+    // The leftovers folder itself a link: the link goes, its target stays.
+    fs::create_directory_symlink(victim, leftovers);
+    launch.converter = new FakeConversionScreen();
+    AppDelegate second(launch.environment());
+    ASSERT_EQ(second.launch(), std::nullopt);
+    EXPECT_FALSE(fs::is_symlink(leftovers));
+    EXPECT_TRUE(fs::exists(victim / "keep.txt"));
+}
+
+TEST(LaunchTest, LeftoversThatCannotBeRemovedEndTheLaunchWithStatusOne) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root removes read-only folders";
+    Launch launch;
+    const fs::path leftovers = launch.temporary->root() / "Brontavel";
+    fs::create_directories(leftovers / "locked" / "inside");
+    fs::permissions(leftovers / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    AppDelegate delegate(launch.environment());
+    EXPECT_EQ(delegate.launch(), 1);
+    EXPECT_EQ(delegate.mainWindow(), nullptr);
+    fs::permissions(leftovers / "locked", fs::perms::owner_all);
+}
+
+struct Shell {
+    Launch launch;
+    std::unique_ptr<AppDelegate> delegate;
+    Shell() {
+        launch.defaults->set(defaults_keys::hideOnBoarding, true);
+        launch.defaults->set(defaults_keys::hideBetaReleaseNotesForVersion, "3.1.0");
+        auto environment = launch.environment();
+        environment.alerts = nullptr; // the real alerts, answered by the modal driver
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        EXPECT_EQ(delegate->launch(), std::nullopt);
+    }
+    MainWindow& window() { return *delegate->mainWindow(); }
+    MainViewController& controller() { return *window().mainViewController(); }
+};
+
+TEST(MainViewControllerTest, ClosingAndQuittingAreRefusedWhileAConversionRuns) {
+    Shell shell;
+    shell.launch.converter->setState(ConversionState::running);
+    EXPECT_FALSE(shell.window().action("openCatalog")->isEnabled());
+    EXPECT_FALSE(shell.window().action("showOnBoarding")->isEnabled());
+    EXPECT_TRUE(shell.window().action("preferencesMenuItem")->isEnabled());
+    {
+        ModalDriver driver;
+        driver.expect("alert", clickButton("alertButton0"));
+        EXPECT_FALSE(shell.window().close());
+    }
+    EXPECT_TRUE(shell.window().isVisible());
+    {
+        // Ctrl+Q shows the same alert; Escape answers it.
+        ModalDriver driver;
+        driver.expect("alert", [](QWidget* alert) { QTest::keyClick(alert, Qt::Key_Escape); });
+        bool quit = false;
+        shell.controller().dependencies().quit = [&] { quit = true; };
+        QApplication::setActiveWindow(&shell.window());
+        QTest::keySequence(&shell.window(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        EXPECT_FALSE(quit);
+    }
+    for (auto state : {ConversionState::idle, ConversionState::browse, ConversionState::finished}) {
+        shell.launch.converter->setState(state);
+        EXPECT_TRUE(shell.window().action("openCatalog")->isEnabled());
+        EXPECT_TRUE(shell.window().action("showOnBoarding")->isEnabled());
+        EXPECT_TRUE(shell.controller().windowShouldClose());
+    }
+}
+
+TEST(MainViewControllerTest, TheApertureGateRefusesOnlyOldApertureLibraries) {
+    struct Case {
+        CatalogType type;
+        std::optional<std::string> version;
+        bool hasSummary;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {CatalogType::Aperture, "3.4.1", true, true},
+        {CatalogType::Aperture, "3.4.2", true, false},
+        {CatalogType::Aperture, "3.4", true, true},
+        {CatalogType::Aperture, "3.4.2-beta", true, true},
+        {CatalogType::MigratedAperture, "2.0.0", true, false},
+        {CatalogType::Aperture, std::nullopt, true, false},
+        {CatalogType::Aperture, "1.0.0", false, false},
+    };
+    for (const auto& c : cases) {
+        Shell shell;
+        CatalogLocation location(CatalogVolume("UUID-1", std::string("disk"), std::nullopt), c.type, "Library", fs::path("/media/disk/Library.aplibrary"));
+        std::optional<CatalogInfo> summary;
+        if (c.hasSummary) {
+            summary = CatalogInfo(c.type, location.url);
+            if (c.version)
+                summary->appVersion = SemanticVersion::parse(*c.version);
+        }
+        ModalDriver driver;
+        if (c.refused)
+            driver.expect("alert", clickButton("alertButton0"));
+        shell.controller().volumeBrowserDidSelectCatalog({location, summary}, true, CatalogType::Lightroom, 42, true);
+        const int tab = shell.controller().mainTabViewController()->currentIndex();
+        EXPECT_EQ(tab, c.refused ? 0 : 1) << (c.version ? *c.version : "none");
+        EXPECT_EQ(shell.launch.converter->sourceCatalogType, c.type);
+        if (!c.refused) {
+            EXPECT_EQ(shell.launch.converter->calls,
+                      (std::vector<std::string>{"updateLoadingAppearance", "setCatalogToConvert Library AnalysisOnly true"}));
+            EXPECT_EQ(shell.launch.converter->catalogTypeDestination, CatalogType::Lightroom);
+            shell.launch.converter->completionHandler();
+            EXPECT_EQ(shell.controller().mainTabViewController()->currentIndex(), 0);
+        }
+    }
+}
+
+class FakeBrowserScreen : public BrowserScreen {
+public:
+    int chooserRuns = 0;
+    int reloads = 0;
+    void openCatalogFromChooser() override { ++chooserRuns; }
+    void reloadBrowserTableOnMain(bool) override { ++reloads; }
+};
+
+TEST(MainViewControllerTest, TheKeyboardReachesOpenPreferencesAndQuit) {
+    Launch launch;
+    launch.defaults->set(defaults_keys::hideOnBoarding, true);
+    auto* browser = new FakeBrowserScreen();
+    auto environment = launch.environment();
+    environment.browser = browser;
+    AppDelegate delegate(std::move(environment));
+    ASSERT_EQ(delegate.launch(), std::nullopt);
+    MainWindow& window = *delegate.mainWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(browser->chooserRuns, 1);
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QWidget* preferences = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "preferencesWindow" && w->isVisible())
+            preferences = w;
+    ASSERT_NE(preferences, nullptr);
+    QTest::keyClick(preferences, Qt::Key_Escape);
+    EXPECT_FALSE(preferences->isVisible());
+    bool quit = false;
+    window.mainViewController()->dependencies().quit = [&] { quit = true; };
+    QApplication::setActiveWindow(&window);
+    QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_TRUE(quit);
+    window.action("back")->trigger();
+    EXPECT_EQ(browser->reloads, 1);
+}
+
+TEST(MainViewControllerTest, SigtermCancelsARunningConversionAndQuits) {
+    Shell shell;
+    shell.launch.converter->setState(ConversionState::running);
+    shell.delegate->terminateFromSignal();
+    EXPECT_EQ(shell.launch.converter->calls, std::vector<std::string>{"cancelRunAndCleanUp"});
+}
+
+TEST(MainViewControllerTest, WebLinksGoOnlyThroughTheOpenerAndOnlyForWebAddresses) {
+    std::vector<std::vector<std::string>> launched;
+    WebLinkOpener::setLauncher([&](const std::string& program, const std::vector<std::string>& arguments) {
+        auto call = arguments;
+        call.insert(call.begin(), program);
+        launched.push_back(call);
+        return true;
+    });
+    EXPECT_TRUE(WebLinkOpener::openText("https://example.org/a b?x=$(rm -rf ~)"));
+    EXPECT_FALSE(WebLinkOpener::openText("javascript:alert(1)"));
+    EXPECT_FALSE(WebLinkOpener::openText("file:///etc/passwd"));
+    EXPECT_FALSE(WebLinkOpener::openText(""));
+    EXPECT_FALSE(WebLinkOpener::openText("--help"));
+    Shell shell;
+    shell.window().action("gotoSupportAction")->trigger(); // empty address: nothing
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0][0], "xdg-open");
+    EXPECT_EQ(launched[0].size(), 2u);
+    EXPECT_EQ(launched[0][1].rfind("https://example.org/a%20b", 0), 0u);
+    WebLinkOpener::setLauncher(nullptr);
+}
+
+TEST(ReleaseNotesTest, MarkdownIsRenderedWithoutRawHTMLOrUnsafeLinks) {
+    const std::string markdown = "# Notes\n\n[safe](https://example.org) and [bad](javascript:alert(1)) "
+                                 "and [file](vbscript:x)\n\n<script>alert(2)</script>\n\n<img src=\"http://tracker/x.png\">\n";
+    const std::string html = markdownToHTML(markdown);
+    EXPECT_NE(html.find("<h1>Notes</h1>"), std::string::npos);
+    EXPECT_NE(html.find("href=\"https://example.org\""), std::string::npos);
+    EXPECT_EQ(html.find("javascript:"), std::string::npos);
+    EXPECT_EQ(html.find("vbscript:"), std::string::npos);
+    EXPECT_EQ(html.find("<script>"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(releaseNotesPage("*x*", std::string("<p>{{content}}</p>")), "<p><p><em>x</em></p>\n</p>");
+}
+
+TEST(ReleaseNotesTest, TheSkipBoxWritesTheRunningVersionOrRemovesIt) {
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    {
+        BetaProgramViewController window(defaults, "2.1.0");
+        EXPECT_TRUE(window.showsNotes());
+        EXPECT_FALSE(window.mdContainerView->openLinks());
+        EXPECT_NE(window.mdContainerView->toPlainText().indexOf("first edition"), -1);
+        EXPECT_FALSE(window.skipOnNextLaunchCheckBox->isChecked());
+        EXPECT_FALSE(defaults.contains("hideBetaReleaseNotesForVersion"));
+        window.skipOnNextLaunchCheckBox->setFocus();
+        QTest::keyClick(window.skipOnNextLaunchCheckBox, Qt::Key_Space);
+        EXPECT_EQ(defaults.value(defaults_keys::hideBetaReleaseNotesForVersion), "2.1.0");
+        EXPECT_FALSE(shouldShowReleaseNotes(defaults, "2.1.0"));
+        EXPECT_TRUE(shouldShowReleaseNotes(defaults, "2.1"));
+    }
+    BetaProgramViewController again(defaults, "2.1.0");
+    EXPECT_TRUE(again.skipOnNextLaunchCheckBox->isChecked());
+    again.skipOnNextLaunchCheckBox->setChecked(false);
+    EXPECT_FALSE(defaults.contains("hideBetaReleaseNotesForVersion"));
+}
+
+TEST(OnBoardingTest, TheParallaxAndASecondNextDuringAChange) {
+    ManualClock clock;
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    OnBoardingWindow window(defaults);
+    OnBoardingController& tour = *window.contentView();
+    EXPECT_NEAR(tour.parallaxMoveDistance, 297.25, 0.01);
+    EXPECT_TRUE(tour.previousButton->isHidden());
+    EXPECT_FALSE(tour.nextButton->isHidden());
+
+    tour.nextButton->click();
+    QCoreApplication::processEvents(); // the move is posted, then starts
+    clock.run(0.5);
+    tour.nextButton->click(); // during the change: dropped
+    clock.run(0.52);           // the group has ended (1.0 s), the slide has not (1.01 s)
+    tour.nextButton->click(); // still sliding: dropped too
+    clock.run(1.0);
+    EXPECT_EQ(tour.currentPageID, 1);
+    EXPECT_EQ(tour.onBoardingPageController->selectedIndex(), 1);
+    EXPECT_NEAR(tour.bgImageView->boundsOriginX(), 297.25, 0.01);
+    EXPECT_NEAR(tour.bgImageView->opacity(), kDimmedBackgroundOpacity, 1e-9);
+    EXPECT_NEAR(tour.gradientFrame->opacity(), 0.0, 1e-9);
+    EXPECT_FALSE(tour.previousButton->isHidden());
+    EXPECT_FALSE(tour.nextButton->isHidden());
+    int on = 0;
+    for (std::size_t i = 0; i < tour.stepperSteps.size(); ++i)
+        on += tour.stepperSteps[i]->status() ? 1 : 0;
+    EXPECT_EQ(on, 1);
+    EXPECT_TRUE(tour.stepperSteps[1]->status());
+
+    tour.nextButton->click();
+    clock.run(1.2);
+    EXPECT_EQ(tour.currentPageID, 2);
+    EXPECT_NEAR(tour.bgImageView->boundsOriginX(), 594.5, 0.01);
+    EXPECT_TRUE(tour.nextButton->isHidden());
+
+    tour.previousButton->click();
+    clock.run(1.2);
+    tour.previousButton->click();
+    clock.run(1.2);
+    EXPECT_EQ(tour.currentPageID, 0);
+    EXPECT_NEAR(tour.bgImageView->boundsOriginX(), 0, 0.01);
+    EXPECT_NEAR(tour.bgImageView->opacity(), 1.0, 1e-9);
+    EXPECT_NEAR(tour.gradientFrame->opacity(), 1.0, 1e-9);
+}
+
+TEST(OnBoardingTest, TheSlideLeavesToTheLeftAndComesBackFromTheRight) {
+    ManualClock clock;
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    OnBoardingWindow window(defaults);
+    OnBoardingPageController& pages = *window.contentView()->onBoardingPageController;
+    const int half = pages.width() / 2;
+    pages.gotoPage(3);
+    EXPECT_FALSE(pages.animationInProgress());
+    pages.gotoPage(1);
+    clock.clock.advance(0.5);
+    EXPECT_EQ(pages.areaOrigin().x(), -half);
+    EXPECT_NEAR(pages.areaOpacity(), 0.0, 1e-9);
+    clock.clock.advance(0.01);
+    EXPECT_EQ(pages.areaOrigin().x(), half);
+    clock.clock.advance(0.5);
+    EXPECT_EQ(pages.areaOrigin().x(), 0);
+    EXPECT_FALSE(pages.animationInProgress());
+    EXPECT_EQ(pages.selectedIndex(), 1);
+}
+
+TEST(OnBoardingTest, SkipRecordsTheChoiceAndTheStartButtonDoesNot) {
+    ManualClock clock;
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    {
+        OnBoardingWindow window(defaults);
+        ModalDriver driver;
+        driver.expect("onBoardingWindow", [](QWidget* w) {
+            auto* skip = w->findChild<QPushButton*>("skipButton");
+            skip->setFocus();
+            QTest::keyClick(skip, Qt::Key_Space);
+        });
+        EXPECT_EQ(window.exec(), QDialog::Accepted);
+        EXPECT_TRUE(defaults.value(defaults_keys::hideOnBoarding));
+    }
+    defaults.set(defaults_keys::hideOnBoarding, false);
+    const auto observersBefore = NotificationCenter::defaultCenter().observerCount();
+    {
+        OnBoardingWindow window(defaults);
+        OnBoardingController& tour = *window.contentView();
+        tour.currentPageID = 1;
+        tour.nextButton->click();
+        clock.run(1.2);
+        auto* start = tour.onBoardingPageController->currentPhotoController()->startButton;
+        ASSERT_NE(start, nullptr);
+        ModalDriver driver;
+        driver.expect("onBoardingWindow", [start](QWidget*) { start->click(); });
+        EXPECT_EQ(window.exec(), QDialog::Accepted);
+        EXPECT_FALSE(defaults.value(defaults_keys::hideOnBoarding));
+    }
+    // The second tour left no observer behind.
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount(), observersBefore);
+}
+
+TEST(OnBoardingTest, EveryControlIsReachableByTab) {
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    OnBoardingWindow window(defaults);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    OnBoardingController& tour = *window.contentView();
+    tour.currentPageID = 1;
+    tour.updateNavigationButtons();
+    std::set<QWidget*> reached;
+    tour.previousButton->setFocus();
+    for (int i = 0; i < 8; ++i) {
+        reached.insert(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reached.count(tour.previousButton));
+    EXPECT_TRUE(reached.count(tour.skipButton));
+    EXPECT_TRUE(reached.count(tour.nextButton));
+}
+
+TEST(PreferencesTest, ThePaneTakesTheToolbarAllowanceAndKeepsTheTopEdge) {
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    QMainWindow host;
+    auto* toolbar = host.addToolBar("tools");
+    toolbar->setFixedHeight(52);
+    auto* pane = new PreferencesViewController(defaults, "3.1.0");
+    host.setCentralWidget(pane);
+    host.setGeometry(100, 200, 480, 500);
+    host.show();
+    ASSERT_EQ(toolbarHeight(&host), 52);
+    pane->computeSize(QSize(480, 300));
+    EXPECT_EQ(pane->size, QSizeF(480, 372));
+    const int top = host.geometry().top();
+    pane->resizeWindow();
+    QTRY_COMPARE(host.geometry().height(), 372);
+    EXPECT_EQ(host.geometry().top(), top);
+    EXPECT_EQ(host.geometry().width(), 480);
+
+    PreferencesViewController alone(defaults, "3.1.0");
+    alone.computeSize(QSize(480, 300));
+    EXPECT_EQ(alone.size, QSizeF(480, 376));
+}
+
+TEST(PreferencesTest, TheBoxesWriteAtOnceAndWorkWithSpace) {
+    TempFolder folder;
+    UserDefaults defaults(folder.path / "defaults.json");
+    defaults.set(defaults_keys::hideBetaReleaseNotesForVersion, "3.1.0");
+    PreferencesWindowController window(defaults, "3.1.0");
+    window.show();
+    QApplication::setActiveWindow(&window);
+    PreferencesViewController& pane = *window.generalPane();
+    EXPECT_TRUE(pane.showOnBoardingCheckBox->isChecked());
+    EXPECT_FALSE(pane.showBetaProgramWarningCheckBox->isChecked());
+    EXPECT_FALSE(defaults.value(defaults_keys::hideOnBoarding));
+    pane.showOnBoardingCheckBox->setFocus();
+    QTest::keyClick(pane.showOnBoardingCheckBox, Qt::Key_Space);
+    EXPECT_TRUE(defaults.value(defaults_keys::hideOnBoarding));
+    QTest::keyClick(pane.showOnBoardingCheckBox, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), pane.showBetaProgramWarningCheckBox);
+    QTest::keyClick(pane.showBetaProgramWarningCheckBox, Qt::Key_Space);
+    EXPECT_FALSE(defaults.contains("hideBetaReleaseNotesForVersion"));
+    QTest::keyClick(pane.showBetaProgramWarningCheckBox, Qt::Key_Space);
+    EXPECT_EQ(defaults.value(defaults_keys::hideBetaReleaseNotesForVersion), "3.1.0");
+}
+
+TEST(VersionTextTest, AppVersionDescriptionNamesTheBuild) {
+    EXPECT_EQ(appVersionDescription(BuildInfo{"Brontavel", "3.1.0", "412"}), "Brontavel Version: 3.1.0 Build: 412 ");
+    EXPECT_EQ(appVersionDescription(BuildInfo{"Brontavel", std::nullopt, "412"}), "Brontavel Build: 412 ");
+    EXPECT_EQ(runningReleaseNotesVersion(BuildInfo{"Brontavel", std::nullopt, std::nullopt}), "-");
+    EXPECT_EQ(appVersionDescription(), "Brontavel Version: 0.1.0 Build: 1 ");
+}
+
+} // namespace
+} // namespace quor
