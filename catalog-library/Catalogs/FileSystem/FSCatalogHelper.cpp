@@ -83,17 +83,22 @@ std::string FSCatalogHelper::getCatalogName() const
 
 CatalogPhotoCount FSCatalogHelper::photoCount() const
 {
+    // Image files only: a video counted here too would make every conversion report one master
+    // missing per video.
     CatalogPhotoCount count;
+    std::int64_t images = 0;
     for (const auto& path : _filesUrls) {
+        if (meta_utilities::isVideo(path))
+            continue;
+        ++images;
         const auto extension = file_kind::lowercased(file_kind::pathExtension(path));
         if (image_type::rawExtensions().count(extension))
             ++count.rawMasterCount;
         else if (image_type::jpgExtensions().count(extension))
             ++count.jpegMasterCount;
     }
-    const auto total = static_cast<std::int64_t>(_filesUrls.size());
-    count.otherMasterCount = total - count.rawMasterCount - count.jpegMasterCount;
-    count.versionCount = total;
+    count.otherMasterCount = images - count.rawMasterCount - count.jpegMasterCount;
+    count.versionCount = images;
     return count;
 }
 
