@@ -42,28 +42,28 @@ FSCatalogHelper::FSCatalogHelper(Root root, CatalogHelperConfiguration configura
 }
 
 void FSCatalogHelper::scanHierarchy(
-    const std::function<void(const fs::path&, const meta_utilities::FileAttributes&)>& file,
-    const std::function<void(const fs::path&, const meta_utilities::FileAttributes&)>& folder)
+    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
+    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder)
 {
     _filesUrls.clear();
     _foldersUrls.clear();
     _filesSize = 0;
     RecursiveFoldersScanner scanner(_url);
     scanner.scan(
-        [&](const fs::path& path, const meta_utilities::FileAttributes& attributes) {
-            const auto text = path.string();
-            if (!isFSMediaFile(text))
+        [&](const std::string& path, const meta_utilities::FileAttributes& attributes) {
+            if (!isFSMediaFile(path))
                 return;
-            if (_filesUrls.insert(text).second)
+            if (_filesUrls.insert(path).second)
                 _filesSize += attributes.size;
             if (file)
                 file(path, attributes);
         },
-        [&](const fs::path& path, const meta_utilities::FileAttributes& attributes) {
-            _foldersUrls.insert(path.string());
+        [&](const std::string& path, const meta_utilities::FileAttributes& attributes) {
+            _foldersUrls.insert(path);
             if (folder)
                 folder(path, attributes);
-        });
+        },
+        false);
 }
 
 bool FSCatalogHelper::Load(CatalogLoadingHint /*hint*/)
@@ -74,7 +74,7 @@ bool FSCatalogHelper::Load(CatalogLoadingHint /*hint*/)
 
 std::string FSCatalogHelper::getCatalogName() const
 {
-    auto name = fs_rules::lastComponent(_url);
+    auto name = fs_rules::lastComponent(_url.native());
     const auto dot = name.rfind('.');
     if (dot != std::string::npos && dot != 0)
         name.erase(dot);
@@ -160,7 +160,7 @@ void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
         }
         if (accepts && !accepts(masterUuid))
             continue;
-        if (!_readMasters.count(masterUuid)) {
+        if (!_readMasters.count(masterUuid) && (!_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk)) {
             auto master = (*masterSlot)->clone();
             if (!_skipReadRAWDataFromDisk)
                 master->readRAWProperties();
@@ -170,8 +170,8 @@ void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
             version->update(*master);
             *masterSlot = master;
             *versionSlot = version;
-            _readMasters.insert(masterUuid);
         }
+        _readMasters.insert(masterUuid);
         if (_target)
             _target->trigger(*masterSlot, static_cast<double>(position + 1) / count);
     }

@@ -164,8 +164,8 @@ protected:
 
     // Walks the root once; `file` and `folder` (optional) see every reported item. Fills the two
     // hierarchy sets and the size of the media files.
-    void scanHierarchy(const std::function<void(const std::filesystem::path&, const meta_utilities::FileAttributes&)>& file,
-                       const std::function<void(const std::filesystem::path&, const meta_utilities::FileAttributes&)>& folder);
+    void scanHierarchy(const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
+                       const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder);
     // Reads the masters not read yet (those accepted by the filter), reporting each to the target.
     void loadMasters(const std::function<bool(const std::string&)>& accepts, const CancellationRef& cancellation);
     void loadVideos();

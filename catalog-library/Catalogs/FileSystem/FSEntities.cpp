@@ -60,12 +60,12 @@ std::string digest(std::string_view prefix, const std::string& uuid)
     return CatalogVolume::md5Text(std::string(prefix) + uuid);
 }
 
-std::string lastComponent(const std::filesystem::path& path)
+std::string lastComponent(std::string_view text)
 {
-    auto name = path.filename().string();
-    if (name.empty())
-        name = path.parent_path().filename().string();
-    return name;
+    while (text.size() > 1 && text.back() == '/')
+        text.remove_suffix(1);
+    const auto slash = text.rfind('/');
+    return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
 } // namespace fs_rules
@@ -101,9 +101,9 @@ std::optional<Date> captureDateOf(const FSPhotoMetadataRef& metadata)
     return exif ? exif->_captureDate : std::nullopt;
 }
 
-std::string extensionOf(const std::filesystem::path& url)
+std::string extensionOf(const std::string& path)
 {
-    return file_kind::lowercased(file_kind::pathExtension(url.string()));
+    return file_kind::lowercased(file_kind::pathExtension(path));
 }
 
 } // namespace
@@ -131,8 +131,8 @@ std::string FSMasterDefinition::description() const
 
 std::optional<std::string> FSMasterDefinition::previewPath() const
 {
-    if (image_type::jpgExtensions().count(extensionOf(url())))
-        return url().string();
+    if (image_type::jpgExtensions().count(extensionOf(filePath())))
+        return filePath();
     return std::nullopt;
 }
 
@@ -188,14 +188,14 @@ double FSVersionDefinition::masterAspectRatio() const
 
 std::optional<std::string> FSVersionDefinition::fullSizePreviewPath() const
 {
-    if (image_type::rawExtensions().count(extensionOf(url())))
+    if (image_type::rawExtensions().count(extensionOf(filePath())))
         return std::nullopt;
-    return url().string();
+    return filePath();
 }
 
 std::string FSVersionDefinition::description() const
 {
-    return "FSVersionDefinition " + fs_rules::lastComponent(url());
+    return "FSVersionDefinition " + fs_rules::lastComponent(filePath());
 }
 
 // MARK: Videos
@@ -215,7 +215,7 @@ std::optional<double> FSVideoMasterDefinition::fileHeight() const
 
 std::optional<std::string> FSVideoMasterDefinition::name() const
 {
-    const auto file = fs_rules::lastComponent(url());
+    const auto file = fs_rules::lastComponent(filePath());
     const auto dot = file.rfind('.');
     return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
 }
@@ -247,7 +247,7 @@ std::optional<double> FSVideoVersionDefinition::masterPixelHeight() const
 
 std::string FSVideoVersionDefinition::description() const
 {
-    return "FSVideoVersionDefinition " + fs_rules::lastComponent(url());
+    return "FSVideoVersionDefinition " + fs_rules::lastComponent(filePath());
 }
 
 // MARK: Folders

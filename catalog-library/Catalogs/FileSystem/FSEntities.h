@@ -56,13 +56,15 @@ std::optional<std::string> colorSpaceName(const FSPhotoMetadataRef& metadata);
 std::string digest(std::string_view prefix, const std::string& uuid);
 // The EXIF block of a record's metadata, when both are present.
 const EXIF* exifOf(const FSPhotoMetadataRef& metadata);
-std::string lastComponent(const std::filesystem::path& path);
+std::string lastComponent(std::string_view path);
 } // namespace fs_rules
 
 // A master read from a file.
 class FSMasterDefinition : public virtual HasMasterFileProperties, public PhotoMetadataEntity {
 public:
-    virtual const std::filesystem::path& url() const = 0;
+    // The file's path, kept as text (a parsed path costs allocations per component).
+    virtual const std::string& filePath() const = 0;
+    std::filesystem::path url() const { return filePath(); }
     virtual void setUrl(std::filesystem::path url) = 0;
     virtual std::optional<Date> lastEditedDate() const = 0;
     virtual void setLastEditedDate(std::optional<Date> date) = 0;
@@ -89,20 +91,22 @@ public:
     std::optional<std::int64_t> rotation() const override;
     std::optional<double> pixelWidth() const override;
     std::optional<double> pixelHeight() const override;
-    std::optional<std::string> fileName() const override { return fs_rules::lastComponent(url()); }
+    std::optional<std::string> fileName() const override { return fs_rules::lastComponent(filePath()); }
     std::optional<Date> captureDate() const override;
     std::optional<std::string> projectName() const override { return fileName(); }
-    std::optional<std::string> masterPath() const override { return url().string(); }
+    std::optional<std::string> masterPath() const override { return filePath(); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemMaster; }
-    std::optional<std::string> metadataFilePath() const override { return url().string(); }
+    std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
 // The single version of a file-system master.
 class FSVersionDefinition : public virtual VersionDefinition, public PhotoMetadataEntity {
 public:
-    virtual const std::filesystem::path& url() const = 0;
+    // The file's path, kept as text (a parsed path costs allocations per component).
+    virtual const std::string& filePath() const = 0;
+    std::filesystem::path url() const { return filePath(); }
     virtual std::optional<std::string> signature() const = 0;
     virtual void setSignature(std::optional<std::string> signature) = 0;
     virtual FSPhotoMetadataRef fsMetadata() const = 0;
@@ -133,17 +137,19 @@ public:
     std::optional<double> pixelHeight() const override { return masterPixelHeight(); }
     std::optional<std::int64_t> rotation() const override { return masterRotation(); }
     std::optional<std::string> fullSizePreviewPath() const override;
-    std::optional<std::string> masterPath() const override { return url().string(); }
+    std::optional<std::string> masterPath() const override { return filePath(); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemVersion; }
-    std::optional<std::string> metadataFilePath() const override { return url().string(); }
+    std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
 // A video read from a file.
 class FSVideoMasterDefinition : public virtual VideoMasterDefinition, public PhotoMetadataEntity {
 public:
-    virtual const std::filesystem::path& url() const = 0;
+    // The file's path, kept as text (a parsed path costs allocations per component).
+    virtual const std::string& filePath() const = 0;
+    std::filesystem::path url() const { return filePath(); }
     virtual std::optional<Date> lastEditedDate() const = 0;
     virtual std::optional<std::string> signature() const = 0;
     virtual FSPhotoMetadataRef fsMetadata() const = 0;
@@ -164,18 +170,20 @@ public:
     bool fileIsReference() const override { return true; }
     // The file name without its last extension.
     std::optional<std::string> name() const override;
-    std::optional<std::string> videoPath() const override { return url().string(); }
-    std::optional<std::string> fileName() const override { return fs_rules::lastComponent(url()); }
+    std::optional<std::string> videoPath() const override { return filePath(); }
+    std::optional<std::string> fileName() const override { return fs_rules::lastComponent(filePath()); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemMaster; }
-    std::optional<std::string> metadataFilePath() const override { return url().string(); }
+    std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
 // The single version of a file-system video.
 class FSVideoVersionDefinition : public virtual VideoVersionDefinition, public PhotoMetadataEntity {
 public:
-    virtual const std::filesystem::path& url() const = 0;
+    // The file's path, kept as text (a parsed path costs allocations per component).
+    virtual const std::string& filePath() const = 0;
+    std::filesystem::path url() const { return filePath(); }
     virtual FSPhotoMetadataRef fsMetadata() const = 0;
     virtual void update(const FSVideoMasterDefinition& master) = 0;
     virtual std::shared_ptr<FSVideoVersionDefinition> clone() const = 0;
@@ -188,7 +196,7 @@ public:
     std::optional<double> masterPixelWidth() const;
     std::optional<double> masterPixelHeight() const;
     double aspectRatio() const { return fs_rules::aspectRatio(masterPixelWidth(), masterPixelHeight()); }
-    std::optional<std::string> masterPath() const { return url().string(); }
+    std::optional<std::string> masterPath() const { return filePath(); }
     std::string digest() const { return fs_rules::digest("FSVideoVersionDigest", uuid()); }
     std::string description() const;
 
@@ -197,7 +205,7 @@ public:
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemVersion; }
-    std::optional<std::string> metadataFilePath() const override { return url().string(); }
+    std::optional<std::string> metadataFilePath() const override { return filePath(); }
 };
 
 // A folder, album or project grouping file-system records.

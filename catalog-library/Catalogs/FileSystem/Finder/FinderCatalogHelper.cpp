@@ -52,8 +52,8 @@ bool FinderCatalogHelper::Load(CatalogLoadingHint hint)
 {
     resetContent();
     if (hint == CatalogLoadingHint::standard) {
-        scanHierarchy([this](const fs::path& url, const meta_utilities::FileAttributes& attributes) { processFile(url, attributes); },
-                      [this](const fs::path& url, const meta_utilities::FileAttributes& attributes) {
+        scanHierarchy([this](const std::string& url, const meta_utilities::FileAttributes& attributes) { processFile(url, attributes); },
+                      [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
                           processDirectory(url, attributes);
                       });
         try {
@@ -68,25 +68,26 @@ bool FinderCatalogHelper::Load(CatalogLoadingHint hint)
     return true;
 }
 
-std::string FinderCatalogHelper::parentIdentity(const fs::path& url) const
+std::string FinderCatalogHelper::parentIdentity(const std::string& text) const
 {
-    const auto found = _organizationFoldersUuidsByPaths.find(url.parent_path().string());
+    const auto slash = text.rfind('/');
+    const auto found = _organizationFoldersUuidsByPaths.find(
+        slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash));
     return found != _organizationFoldersUuidsByPaths.end() ? found->second : _integrity.rootFolder.nodeUuid;
 }
 
-void FinderCatalogHelper::processDirectory(const fs::path& url, const meta_utilities::FileAttributes& attributes)
+void FinderCatalogHelper::processDirectory(const std::string& url, const meta_utilities::FileAttributes& attributes)
 {
     const auto id = std::to_string(attributes.fileNumber);
     foldersByUuid.set(id, std::make_shared<FinderOrganizationFolder>(id, fs_rules::lastComponent(url),
                                                                      parentIdentity(url), url));
-    _organizationFoldersUuidsByPaths[url.string()] = id;
+    _organizationFoldersUuidsByPaths[url] = id;
     addIntegrityFolder(url, attributes);
 }
 
-void FinderCatalogHelper::processFile(const fs::path& url, const meta_utilities::FileAttributes& attributes)
+void FinderCatalogHelper::processFile(const std::string& url, const meta_utilities::FileAttributes& attributes)
 {
-    const auto text = url.string();
-    const auto extension = file_kind::pathExtension(text);
+    const auto extension = file_kind::pathExtension(url);
     const auto id = std::to_string(attributes.fileNumber);
     const auto parent = parentIdentity(url);
     if (const auto imageType = image_type::fromFileExtension(extension); imageType != ImageType::Unknown) {
@@ -108,7 +109,7 @@ void FinderCatalogHelper::processFile(const fs::path& url, const meta_utilities:
 }
 
 const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFolder(
-    const fs::path& url, const std::optional<meta_utilities::FileAttributes>& attributes)
+    const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes)
 {
     if (!attributes)
         return nullptr;
@@ -116,12 +117,12 @@ const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFolder(
     const auto key = node.nodeUuid;
     auto [position, inserted] = _integrity.folders.insert_or_assign(key, std::move(node));
     (void)inserted;
-    _organizationFoldersUuidsByPaths[url.string()] = key;
+    _organizationFoldersUuidsByPaths[url] = key;
     return &position->second;
 }
 
 const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFile(
-    const fs::path& url, const std::optional<meta_utilities::FileAttributes>& attributes)
+    const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes)
 {
     if (!attributes)
         return nullptr;

@@ -79,17 +79,17 @@ protected:
 
 private:
     void resetContent();
-    void processFile(const std::filesystem::path& url, const meta_utilities::FileAttributes& attributes);
-    void processDirectory(const std::filesystem::path& url, const meta_utilities::FileAttributes& attributes);
-    std::string parentIdentity(const std::filesystem::path& url) const;
-    const FinderCatalogIntegrity::File* addIntegrityFolder(const std::filesystem::path& url,
+    void processFile(const std::string& url, const meta_utilities::FileAttributes& attributes);
+    void processDirectory(const std::string& url, const meta_utilities::FileAttributes& attributes);
+    std::string parentIdentity(const std::string& url) const;
+    const FinderCatalogIntegrity::File* addIntegrityFolder(const std::string& url,
                                                            const std::optional<meta_utilities::FileAttributes>& attributes);
-    const FinderCatalogIntegrity::File* addIntegrityFile(const std::filesystem::path& url,
+    const FinderCatalogIntegrity::File* addIntegrityFile(const std::string& url,
                                                          const std::optional<meta_utilities::FileAttributes>& attributes);
 
     // The window test: false when a stored record exists and the date lies outside its dates.
     bool windowAllows(Date since) const;
-    void registerParentFolder(const std::filesystem::path& url);
+    void registerParentFolder(const std::string& url);
     const FinderCatalogIntegrity::File* currentFileNode(const std::string& path);
     const FinderCatalogIntegrity::File* currentFolderNode(const std::string& path);
     const FinderCatalogIntegrity::File* storedFolderNode(const FinderCatalogIntegrity::File& node) const;

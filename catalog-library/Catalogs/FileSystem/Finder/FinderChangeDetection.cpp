@@ -63,9 +63,9 @@ bool FinderCatalogHelper::windowAllows(Date since) const
     return std::min(a, b) <= day && day <= std::max(a, b);
 }
 
-void FinderCatalogHelper::registerParentFolder(const fs::path& url)
+void FinderCatalogHelper::registerParentFolder(const std::string& url)
 {
-    const auto parent = url.parent_path().string();
+    const auto parent = fs::path(url).parent_path().string();
     if (_organizationFoldersUuidsByPaths.count(parent))
         return;
     if (const auto attributes = attributesOf(parent))

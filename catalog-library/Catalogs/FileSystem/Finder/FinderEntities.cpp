@@ -8,7 +8,7 @@ namespace quor {
 namespace {
 
 // The file's size and modification date; both absent when the attributes cannot be read.
-void readFileFacts(const std::filesystem::path& url, std::optional<std::uint64_t>& size, std::optional<Date>& date)
+void readFileFacts(const std::string& url, std::optional<std::uint64_t>& size, std::optional<Date>& date)
 {
     const auto attributes = meta_utilities::getFileAttributes(url);
     if (!attributes) {
@@ -20,9 +20,9 @@ void readFileFacts(const std::filesystem::path& url, std::optional<std::uint64_t
     date = attributes->modificationDate;
 }
 
-FSPhotoMetadataRef readMetadata(const std::filesystem::path& url)
+FSPhotoMetadataRef readMetadata(const std::string& url)
 {
-    MetaContainer container(url.string());
+    MetaContainer container(url);
     container._load();
     return std::make_shared<const FinderPhotoMetadata>(container);
 }
@@ -38,10 +38,10 @@ FinderPhotoMetadata::FinderPhotoMetadata(const MetaContainer& container)
 
 // MARK: Master
 
-FinderMasterDefinition::FinderMasterDefinition(std::filesystem::path url, ImageType type, std::string fileNumber)
-    : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(url)), _fileFormat(type)
+FinderMasterDefinition::FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber)
+    : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(path)), _fileFormat(type)
 {
-    _isTrulyRaw = file_kind::isRawFile(_url.string());
+    _isTrulyRaw = file_kind::isRawFile(_url);
 }
 
 std::shared_ptr<FSMasterDefinition> FinderMasterDefinition::clone() const
@@ -83,11 +83,11 @@ std::shared_ptr<FSVersionDefinition> FinderVersionDefinition::clone() const
 
 // MARK: Video master
 
-FinderVideoMasterDefinition::FinderVideoMasterDefinition(std::filesystem::path url, VideoType type,
+FinderVideoMasterDefinition::FinderVideoMasterDefinition(std::string path, VideoType type,
                                                          std::string fileNumber)
-    : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(url)), videoFormat(type)
+    : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(path)), videoFormat(type)
 {
-    isSupportedFormat = file_kind::isVideoFile(_url.string());
+    isSupportedFormat = file_kind::isVideoFile(_url);
 }
 
 void FinderVideoMasterDefinition::readVideoProperties(bool /*geometryOnly*/)

@@ -50,7 +50,7 @@ public:
 class FinderMasterDefinition : public FSMasterDefinition {
 public:
     std::string fileSystemFileNumber;
-    std::filesystem::path _url;
+    std::string _url;
     std::optional<Date> _lastEditedDate;
     std::optional<std::string> _signature;
     std::optional<std::uint64_t> _fileSize;
@@ -60,11 +60,11 @@ public:
     FSPhotoMetadataRef _fsMetadata;
 
     // isTrulyRaw from the extension (the raw table, "dng" among it).
-    FinderMasterDefinition(std::filesystem::path url, ImageType type, std::string fileNumber);
+    FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::filesystem::path& url() const override { return _url; }
-    void setUrl(std::filesystem::path url) override { _url = std::move(url); }
+    const std::string& filePath() const override { return _url; }
+    void setUrl(std::filesystem::path url) override { _url = url.string(); }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     void setLastEditedDate(std::optional<Date> date) override { _lastEditedDate = date; }
     std::optional<std::string> signature() const override { return _signature; }
@@ -90,7 +90,7 @@ public:
 class FinderVersionDefinition : public FSVersionDefinition {
 public:
     std::string fileSystemFileNumber;
-    std::filesystem::path _url;
+    std::string _url;
     std::optional<std::string> _signature;
     FSPhotoMetadataRef _fsMetadata;
     std::optional<Date> _lastEditedDate;
@@ -100,7 +100,7 @@ public:
     explicit FinderVersionDefinition(const FinderMasterDefinition& master);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::filesystem::path& url() const override { return _url; }
+    const std::string& filePath() const override { return _url; }
     std::optional<std::string> signature() const override { return _signature; }
     void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
     FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
@@ -118,7 +118,7 @@ public:
 class FinderVideoMasterDefinition : public FSVideoMasterDefinition {
 public:
     std::string fileSystemFileNumber;
-    std::filesystem::path _url;
+    std::string _url;
     VideoType videoFormat = VideoType::Unknown;
     std::optional<Date> _lastEditedDate;
     std::optional<bool> isSupportedFormat;
@@ -127,10 +127,10 @@ public:
     FSPhotoMetadataRef _fsMetadata;
     std::optional<Date> _captureDate;
 
-    FinderVideoMasterDefinition(std::filesystem::path url, VideoType type, std::string fileNumber);
+    FinderVideoMasterDefinition(std::string path, VideoType type, std::string fileNumber);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::filesystem::path& url() const override { return _url; }
+    const std::string& filePath() const override { return _url; }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::optional<std::string> signature() const override { return _signature; }
     FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
@@ -145,7 +145,7 @@ public:
 class FinderVideoVersionDefinition : public FSVideoVersionDefinition {
 public:
     std::string fileSystemFileNumber;
-    std::filesystem::path _url;
+    std::string _url;
     std::optional<std::string> _signature;
     FSPhotoMetadataRef _fsMetadata;
     std::optional<Date> _lastEditedDate;
@@ -153,7 +153,7 @@ public:
     explicit FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master);
 
     std::string uuid() const override { return fileSystemFileNumber; }
-    const std::filesystem::path& url() const override { return _url; }
+    const std::string& filePath() const override { return _url; }
     FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
     void update(const FSVideoMasterDefinition& master) override;
     std::shared_ptr<FSVideoVersionDefinition> clone() const override;

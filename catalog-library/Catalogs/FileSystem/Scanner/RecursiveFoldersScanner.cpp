@@ -74,8 +74,8 @@ std::optional<std::vector<std::string>> listNames(int fd)
 class Walk {
 public:
     Walk(RecursiveFoldersScanner& scanner, const RecursiveFoldersScanner::ItemCallback& processFile,
-         const RecursiveFoldersScanner::ItemCallback& processDirectory)
-        : _scanner(scanner), _processFile(processFile), _processDirectory(processDirectory)
+         const RecursiveFoldersScanner::ItemCallback& processDirectory, bool collect)
+        : _scanner(scanner), _processFile(processFile), _processDirectory(processDirectory), _collect(collect)
     {
     }
 
@@ -98,12 +98,12 @@ public:
             _resolvedRoot = resolved;
             std::free(resolved);
         }
-        walk(rootFd, root, 0);
+        walk(rootFd, root.string(), 0);
     }
 
 private:
     // Walks the folder open at `fd` (taken over) whose path is `path`.
-    void walk(int fd, const fs::path& path, std::size_t depth)
+    void walk(int fd, const std::string& path, std::size_t depth)
     {
         const int listFd = ::dup(fd);
         FdCloser closer{fd};
@@ -112,14 +112,18 @@ private:
         const auto names = listNames(listFd);
         if (!names) {
             QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)", "Could not list the folder {}",
-                             path.string());
+                             path);
             return;
         }
+        std::string itemPath;
         for (const auto& name : *names) {
             struct stat info {};
             if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const fs::path itemPath = path / name;
+            itemPath.assign(path);
+            if (itemPath.empty() || itemPath.back() != '/')
+                itemPath += '/';
+            itemPath += name;
             if (S_ISREG(info.st_mode)) {
                 report(itemPath, info, false);
             } else if (S_ISDIR(info.st_mode)) {
@@ -127,19 +131,19 @@ private:
                     continue;
                 if (info.st_dev != _device) {
                     QUOR_CATALOG_LOG(LogLevel::info, "scan(processFile:processDirectory:)",
-                                     "Not entering {}: another file system is mounted there", itemPath.string());
+                                     "Not entering {}: another file system is mounted there", itemPath);
                     continue;
                 }
                 if (depth + 1 >= RecursiveFoldersScanner::maximumDepth) {
                     QUOR_CATALOG_LOG(LogLevel::warning, "scan(processFile:processDirectory:)",
-                                     "Not entering {}: the tree is nested too deeply", itemPath.string());
+                                     "Not entering {}: the tree is nested too deeply", itemPath);
                     continue;
                 }
                 report(itemPath, info, true);
                 const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child < 0) {
                     QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)", "Could not open the folder {}: {}",
-                                     itemPath.string(), std::strerror(errno));
+                                     itemPath, std::strerror(errno));
                     continue;
                 }
                 walk(child, itemPath, depth + 1);
@@ -150,7 +154,7 @@ private:
     }
 
     // A link to a regular file under the root is reported as its target; any other link is skipped.
-    void followFileLink(int fd, const std::string& name, const fs::path& linkPath)
+    void followFileLink(int fd, const std::string& name, const std::string& linkPath)
     {
         struct stat target {};
         if (_resolvedRoot.empty() || ::fstatat(fd, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode))
@@ -164,35 +168,38 @@ private:
             return;
         // The same file under the root's own spelling, so that its path compares with the walk's.
         const fs::path relative = fs::path(targetPath).lexically_relative(_resolvedRoot);
-        report(_scanner.folderUrl / relative, target, false);
+        report((_scanner.folderUrl / relative).string(), target, false);
     }
 
-    void report(const fs::path& path, const struct stat& info, bool isDirectory)
+    void report(const std::string& text, const struct stat& info, bool isDirectory)
     {
         const auto attributes = RecursiveFoldersScanner::attributesOf(info);
         if (isDirectory) {
             if (_processDirectory)
-                _processDirectory(path, attributes);
-            _scanner.folders.push_back(path);
+                _processDirectory(text, attributes);
+            if (_collect)
+                _scanner.folders.emplace_back(text);
         } else {
             if (_processFile)
-                _processFile(path, attributes);
-            _scanner.files.push_back(path);
+                _processFile(text, attributes);
+            if (_collect)
+                _scanner.files.emplace_back(text);
         }
     }
 
     RecursiveFoldersScanner& _scanner;
     const RecursiveFoldersScanner::ItemCallback& _processFile;
     const RecursiveFoldersScanner::ItemCallback& _processDirectory;
+    bool _collect;
     dev_t _device = 0;
     std::string _resolvedRoot;
 };
 
 } // namespace
 
-void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory)
+void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory, bool collect)
 {
-    Walk(*this, processFile, processDirectory).run();
+    Walk(*this, processFile, processDirectory, collect).run();
 }
 
 } // namespace quor

@@ -28,7 +28,7 @@ public:
     // Nesting deeper than this is not entered (logged).
     static constexpr std::size_t maximumDepth = 256;
 
-    using ItemCallback = std::function<void(const std::filesystem::path&, const meta_utilities::FileAttributes&)>;
+    using ItemCallback = std::function<void(const std::string&, const meta_utilities::FileAttributes&)>;
 
     explicit RecursiveFoldersScanner(std::filesystem::path folderUrl) : folderUrl(std::move(folderUrl)) {}
 
@@ -37,9 +37,10 @@ public:
     std::vector<std::filesystem::path> files;
 
     // Walks the tree, calling the callbacks (each optional) synchronously in walk order with the
-    // item's attributes, and appending to `files` and `folders` (the root itself is not reported).
-    // An unreadable root or folder is logged and walked no further; nothing is thrown.
-    void scan(const ItemCallback& processFile = {}, const ItemCallback& processDirectory = {});
+    // item's attributes, and appending to `files` and `folders` (the root itself is not reported)
+    // unless `collect` is false. An unreadable root or folder is logged and walked no further;
+    // nothing is thrown.
+    void scan(const ItemCallback& processFile = {}, const ItemCallback& processDirectory = {}, bool collect = true);
 
     // The attributes of a stat result.
     static meta_utilities::FileAttributes attributesOf(const struct stat& info);
