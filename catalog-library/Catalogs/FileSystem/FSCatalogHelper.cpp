@@ -4,6 +4,7 @@
 #include "catalog-library/Utils/ImageType.h"
 #include "catalog-library/Utils/MetaUtilities.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace quor {
@@ -140,42 +141,43 @@ void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
                                   const CancellationRef& cancellation)
 {
     const double count = static_cast<double>(mastersByUuid.size());
-    std::size_t index = 0;
-    // The keys first: storing a read master replaces map values while we walk.
-    std::vector<std::string> keys;
-    keys.reserve(versionsByUuid.size());
-    for (const auto& entry : versionsByUuid)
-        keys.push_back(entry.first);
-    for (const auto& key : keys) {
-        const std::size_t position = index++;
+    _readMasters.resize(mastersByUuid.size(), false);
+    const bool reads = !_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk;
+    for (std::size_t index = 0; index < versionsByUuid.size(); ++index) {
         if (cancellation && cancellation->isCancelled())
             return;
-        auto* versionSlot = versionsByUuid.find(key);
-        const auto masterUuid = (*versionSlot)->masterUuid().value_or(key);
-        auto* masterSlot = mastersByUuid.find(masterUuid);
-        if (!masterSlot) {
+        auto& [key, version] = versionsByUuid.at(index);
+        // A version is stored under its master's identifier, normally at the same position.
+        const auto masterUuid = version->masterUuid().value_or(key);
+        std::optional<std::size_t> position;
+        if (index < mastersByUuid.size() && mastersByUuid.at(index).first == masterUuid)
+            position = index;
+        else
+            position = mastersByUuid.position(masterUuid);
+        if (!position) {
             if (_target)
                 _target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
             continue;
         }
         if (accepts && !accepts(masterUuid))
             continue;
-        if (!_readMasters.count(masterUuid) && (!_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk)) {
-            auto master = (*masterSlot)->clone();
+        auto& masterSlot = mastersByUuid.at(*position).second;
+        if (!_readMasters[*position] && reads) {
+            auto master = masterSlot->clone();
             if (!_skipReadRAWDataFromDisk)
                 master->readRAWProperties();
             if (!_skipReadMetadataFromDisk)
                 master->readIOProperties(_restrictMetadataReadToGeometry);
-            auto version = (*versionSlot)->clone();
-            version->update(*master);
-            *masterSlot = master;
-            *versionSlot = version;
+            auto updated = version->clone();
+            updated->update(*master);
+            masterSlot = master;
+            version = updated;
         }
-        _readMasters.insert(masterUuid);
+        _readMasters[*position] = true;
         if (_target)
-            _target->trigger(*masterSlot, static_cast<double>(position + 1) / count);
+            _target->trigger(masterSlot, static_cast<double>(index + 1) / count);
     }
-    _masterFullyLoaded = _readMasters.size() >= mastersByUuid.size();
+    _masterFullyLoaded = std::find(_readMasters.begin(), _readMasters.end(), false) == _readMasters.end();
 }
 
 HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation)

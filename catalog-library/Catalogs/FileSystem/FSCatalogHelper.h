@@ -60,6 +60,13 @@ public:
         return found == _index.end() ? nullptr : &_entries[found->second].second;
     }
     bool contains(const std::string& key) const { return _index.count(key) != 0; }
+    std::optional<std::size_t> position(const std::string& key) const
+    {
+        const auto found = _index.find(key);
+        return found == _index.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    }
+    std::pair<std::string, Value>& at(std::size_t position) { return _entries[position]; }
+    const std::pair<std::string, Value>& at(std::size_t position) const { return _entries[position]; }
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
     void clear()
@@ -183,8 +190,9 @@ protected:
     std::set<std::string> _filesUrls;
     std::set<std::string> _foldersUrls;
     std::uint64_t _filesSize = 0;
-    // The masters whose file properties were read (a query limited to some masters reads only those).
-    std::unordered_set<std::string> _readMasters;
+    // Per position of mastersByUuid: whether the master's file properties were read (a query limited
+    // to some masters reads only those).
+    std::vector<bool> _readMasters;
 
     FSOrderedMap<std::shared_ptr<FSMasterDefinition>> mastersByUuid;
     FSOrderedMap<std::shared_ptr<FSVersionDefinition>> versionsByUuid;
