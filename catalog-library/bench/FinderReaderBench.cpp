@@ -87,6 +87,10 @@ void BM_FinderLoad(benchmark::State& state)
                                                  CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
         reader->Load();
         benchmark::DoNotOptimize(reader->masters(nullptr).size());
+        // Loading is timed; releasing the 200,000 records afterwards is not.
+        state.PauseTiming();
+        reader.reset();
+        state.ResumeTiming();
     }
     state.counters["files"] = kFolders * kFilesPerFolder;
 }
