@@ -41,12 +41,11 @@ class FSOrderedMap {
 public:
     void set(const std::string& key, Value value)
     {
-        const auto found = _index.find(key);
-        if (found != _index.end()) {
+        const auto [found, inserted] = _index.try_emplace(key, _entries.size());
+        if (!inserted) {
             _entries[found->second].second = std::move(value);
             return;
         }
-        _index.emplace(key, _entries.size());
         _entries.emplace_back(key, std::move(value));
     }
     const Value* find(const std::string& key) const
