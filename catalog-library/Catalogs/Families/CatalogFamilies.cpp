@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
+#include "catalog-library/Catalogs/FileSystem/Finder/FinderCatalogHelper.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 
 #include <algorithm>
@@ -38,6 +39,12 @@ std::optional<fs::path> takeoutProbe(const fs::path& folder)
     if (!detection.isTakeout)
         return std::nullopt;
     return fs::path(detection.root.value_or(folder.string()));
+}
+
+// A plain folder read as a catalog; no reader makes the factory answer the row's reader error.
+CatalogReaderMakerResult makeFolderReader(const fs::path& location, const CatalogHelperConfiguration& configuration)
+{
+    return std::shared_ptr<CatalogHelper>(FinderCatalogHelper::make(location.string(), configuration));
 }
 
 CatalogCreatorMakerResult makeFoldersCreator(const CatalogCreatorOptions& options)
@@ -322,6 +329,7 @@ std::vector<CatalogFamily> makeRows()
         .form = CatalogForm::folder,
         .readerError = CatalogText{"CatalogHelperFactory.FileSystemError",
                                    "Unable to create the file system helper because of an error"},
+        .reader = makeFolderReader,
         .creator = makeFoldersCreator,
     });
     rows.push_back({
