@@ -106,8 +106,8 @@ std::pair<std::optional<FSType>, std::optional<std::filesystem::path>> fileSyste
 
 // Whether a folder is a file package, a folder presented as one document: an existing directory
 // whose extension is one of the package extensions of the catalogs and bundles the system knows
-// ("aplibrary", "migratedaplibrary", "photoslibrary", "migratedphotoslibrary", "cocatalog", "lrdata",
-// "lrlibrary", "lrplugin", "app", "bundle"). Linux file managers have no such notion, so the
+// ("aplibrary", "migratedaplibrary", "photoslibrary", "migratedphotoslibrary", "migratedphotolibrary",
+// "cocatalog", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"). Linux file managers have no such notion, so the
 // extension decides.
 bool isFilePackage(const std::filesystem::path& path);
 

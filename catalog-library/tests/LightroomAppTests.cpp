@@ -91,7 +91,7 @@ TEST(LightroomCatalogOpener, HandOffNeedsTheApplication) {
     ASSERT_TRUE(opener);
     EXPECT_EQ(opener->path(), catalog);
     EXPECT_EQ(opener->catalogType(), CatalogType::Lightroom);
-    EXPECT_FALSE(opener->isLibraryOpen());
+    EXPECT_FALSE(opener->isCatalogOpen());
 
     const fs::path files = temporaryDirectory() / LightroomCatalogOpener::filesFileName;
     const fs::path trigger = temporaryDirectory() / LightroomCatalogOpener::triggerFileName;

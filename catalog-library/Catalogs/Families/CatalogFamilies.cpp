@@ -452,7 +452,9 @@ const std::vector<std::string_view>& packageExtensions()
                     if (std::find(result.begin(), result.end(), extension) == result.end())
                         result.push_back(extension);
         }
-        for (std::string_view bundle : {"lrdata", "lrlibrary", "lrplugin", "app", "bundle"})
+        // "migratedphotolibrary" is the legacy Photos library's own package extension (the row's
+        // fileExtension); the opener factory must see such a folder as a package.
+        for (std::string_view bundle : {"migratedphotolibrary", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"})
             result.push_back(bundle);
         return result;
     }();

@@ -17,6 +17,7 @@
 
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Conversion/CatalogOpener.h"
 #include "catalog-library/Catalogs/SemanticVersion.h"
 #include "core/Base/Error.h"
 #include "core/Base/Expected.h"
@@ -28,22 +29,6 @@
 #include <string_view>
 
 namespace quor {
-
-// The opener of a converted catalog in its application. Until the conversion driver's opener
-// factory exists this is the one declaration of the contract.
-class CatalogOpener {
-public:
-    using Result = Expected<std::string, CatalogOpenError>;
-    using Completion = std::function<void(const Result& result)>;
-
-    virtual ~CatalogOpener() = default;
-    virtual CatalogType catalogType() const = 0;
-    // Hands `text` over; `completion` is called exactly once, before the call returns, with the
-    // catalog path or the failure.
-    virtual void openVersion(const std::string& text, const Completion& completion) = 0;
-    // Whether the application has the catalog open.
-    virtual bool isLibraryOpen() const = 0;
-};
 
 // The installed application bundle with this identifier (see CatalogApp::applicationURL), or nothing.
 std::optional<std::filesystem::path> applicationURL(std::string_view bundleIdentifier);
@@ -71,7 +56,7 @@ public:
     // cannot be written reports failedToPrepareForOpening.
     void openVersion(const std::string& text, const Completion& completion) override;
     // Not tested: always false.
-    bool isLibraryOpen() const override { return false; }
+    bool isCatalogOpen() const override { return false; }
 
     const std::string& path() const { return _path; }
 
