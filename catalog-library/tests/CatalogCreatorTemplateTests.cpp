@@ -158,6 +158,7 @@ public:
     std::shared_ptr<MemoryLogDestination> capture;
     StateRecorder recorder;
     std::vector<CatalogCreatorResult> delivered;
+    int cancelCompletions = 0;
 };
 
 TEST_F(CreatorTemplate, FinishedRunWritesEveryRowAndCompletes) {
@@ -201,7 +202,7 @@ TEST_F(CreatorTemplate, EveryOtherEndSendsOneTerminalEvent) {
         bool completedLast;  // the end message precedes the error
         std::int64_t rows;   // -1: not looked at
     };
-    const auto cancelNow = [](CreatorTemplate& t, RowWriter&) { t.coordinator->cancel([] {}); };
+    const auto cancelNow = [](CreatorTemplate& t, RowWriter&) { t.coordinator->cancel([&t] { ++t.cancelCompletions; }); };
     const std::vector<End> ends = {
         {"no information", [](CreatorTemplate& t, RowWriter&) { t.reader->info = [] { return CatalogInfo(); }; }, true,
          code(CatalogCreatorError::Code::inconsistentState), false, false, 0},
@@ -212,13 +213,16 @@ TEST_F(CreatorTemplate, EveryOtherEndSendsOneTerminalEvent) {
          false, false, -1},
         {"cancelled while masters are walked",
          [](CreatorTemplate& t, RowWriter&) {
-             t.reader->onReadMasters = [&t] { t.coordinator->cancel([] {}); };
+             t.reader->onReadMasters = [&t] { t.coordinator->cancel([&t] { ++t.cancelCompletions; }); };
          },
          true, code(CatalogCreatorError::Code::cancelled), true, true, 0},
         {"the phase runner throws", [](CreatorTemplate&, RowWriter& w) { w.failClosing = true; }, true,
          code(CatalogCreatorError::Code::cannotRunCreationSequence), false, true, 4},
         {"cancelled during the runner",
-         [](CreatorTemplate&, RowWriter& w) { w.onTask = [](ConversionCoordinator& c) { c.cancel([] {}); }; }, true,
+         [](CreatorTemplate& t, RowWriter& w) {
+             w.onTask = [&t](ConversionCoordinator& c) { c.cancel([&t] { ++t.cancelCompletions; }); };
+         },
+         true,
          code(CatalogCreatorError::Code::cancelled), true, true, -1},
     };
     for (const auto& end : ends) {
@@ -227,6 +231,7 @@ TEST_F(CreatorTemplate, EveryOtherEndSendsOneTerminalEvent) {
         fs::create_directories(output);
         recorder = StateRecorder();
         delivered.clear();
+        cancelCompletions = 0;
         reader->onReadMasters = nullptr;
         SetUpInfo();
         auto w = writer(end.prepared);
@@ -243,6 +248,7 @@ TEST_F(CreatorTemplate, EveryOtherEndSendsOneTerminalEvent) {
             EXPECT_EQ(rows(*w), end.rows);
         }
         EXPECT_FALSE(coordinator->isCancelled()) << "a cancellation is cleared by the end that honours it";
+        EXPECT_EQ(cancelCompletions, end.error == code(CatalogCreatorError::Code::cancelled) ? 1 : 0);
     }
 }
 
