@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <latch>
 #include <mutex>
 
 #include <algorithm>
@@ -189,13 +190,17 @@ TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce)
 TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellationWaitsForRunningOnes)
 {
     std::atomic<int> finished{0};
+    // The first five hold their slots until the fifth has cancelled, so the cancellation is raised
+    // while they run however the pool schedules them: at most one more is submitted after it.
+    std::latch cancelled(1);
     for (int i = 0; i < 8; ++i) {
         coordinator->add(std::make_shared<FakeConcurrentTask>("pre " + std::to_string(i),
                                                                [&, i](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
-                                                                   // Raised while the first five run: at most
-                                                                   // one more is submitted after it.
-                                                                   if (i == 4)
+                                                                   if (i == 4) {
                                                                        coordinator->cancel({});
+                                                                       cancelled.count_down();
+                                                                   }
+                                                                   cancelled.wait();
                                                                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
                                                                    ++finished;
                                                                    if (i == 1)
