@@ -5,6 +5,7 @@
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/ImagingLibraries.h"
+#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string output(const std::string& command) {
-    std::string text;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    if (!pipe)
-        return text;
-    char buffer[4096];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        text.append(buffer, count);
-    return text;
-}
 
 std::string bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -60,11 +49,11 @@ protected:
         const fs::path file = folder.path() / name;
         const std::string command =
             "ffmpeg -loglevel error -f lavfi -i testsrc=size=32x32 -frames:v 1 '" + file.string() + "' 2>&1";
-        EXPECT_EQ(output(command), "");
+        EXPECT_EQ(testing::commandOutput(command), "");
         return file;
     }
     json tags(const fs::path& file) {
-        return json::parse(output("exiftool -n -j -GPS:all '" + file.string() + "'"))[0];
+        return json::parse(testing::commandOutput("exiftool -n -j -GPS:all '" + file.string() + "'"))[0];
     }
     TaskResultPtr run(ExifBurnGPSTask& task) { return task.run(context, coordinator); }
     std::size_t errors() const {

@@ -10,6 +10,7 @@
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,18 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string output(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    return text;
-}
-
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 class FinderFiles : public ::testing::Test {
 protected:
@@ -62,7 +51,7 @@ protected:
               "-GPSLatitude=43.3 -GPSLatitudeRef=N -GPSLongitude=5.37 -GPSLongitudeRef=E",
               "64x48");
         photo(root / "Boats/plain.jpg", "", "32x32");
-        EXPECT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " +
+        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " +
                       (root / "Boats/clip.mov").string()),
                   0);
         std::FILE* notes = std::fopen((root / "notes.txt").c_str(), "w");
@@ -75,14 +64,14 @@ protected:
     }
     void photo(const fs::path& file, const std::string& tags, const std::string& size)
     {
-        EXPECT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 " + file.string()), 0);
+        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 " + file.string()), 0);
         if (!tags.empty()) {
-            EXPECT_EQ(run("exiftool -q -overwrite_original " + tags + " " + file.string()), 0);
+            EXPECT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + tags + " " + file.string()), 0);
         }
     }
     json exiftool(const fs::path& file)
     {
-        return json::parse(output("exiftool -n -j '" + file.string() + "'"))[0];
+        return json::parse(testing::commandOutput("exiftool -n -j '" + file.string() + "'"))[0];
     }
 
     fs::path base, root;

@@ -4,6 +4,7 @@
 #include "catalog-library/Utils/MetaContainer.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "raw-bridge/tests/SyntheticDNG.h"
+#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -22,18 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-std::string output(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    return text;
-}
-
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 bool hasTools()
 {
@@ -69,13 +58,13 @@ protected:
     }
     json exiftool(const fs::path& file, const std::string& tags = "")
     {
-        return json::parse(output("exiftool -n -j " + tags + " '" + file.string() + "'"))[0];
+        return json::parse(testing::commandOutput("exiftool -n -j " + tags + " '" + file.string() + "'"))[0];
     }
     fs::path jpeg(const std::string& name)
     {
         const fs::path file = folder / name;
-        EXPECT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=96x64 -frames:v 1 " + file.string()), 0);
-        EXPECT_EQ(run("exiftool -q -overwrite_original " + stillMetadata + " " + file.string()), 0);
+        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=96x64 -frames:v 1 " + file.string()), 0);
+        EXPECT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + file.string()), 0);
         return file;
     }
     void expectStillFields(MetaContainer& container, const fs::path& file)
@@ -117,8 +106,8 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool)
     EXPECT_EQ(fromJPEG.exif->image.pixelWidth, tags["ImageWidth"].get<std::int64_t>());
 
     const fs::path heic = folder / "harbour.heic";
-    ASSERT_EQ(run("heif-enc -q 80 -o " + heic.string() + " " + jpg.string()), 0);
-    ASSERT_EQ(run("exiftool -q -overwrite_original " + stillMetadata + " " + heic.string()), 0);
+    ASSERT_EQ(testing::runQuietly("heif-enc -q 80 -o " + heic.string() + " " + jpg.string()), 0);
+    ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + heic.string()), 0);
     MetaContainer fromHEIC(heic.string());
     fromHEIC._load();
     EXPECT_EQ(fromHEIC.source, MetaContainerSource::NonRawFile);
@@ -132,7 +121,7 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool)
 
     const fs::path dng = folder / "harbour.dng";
     testing::writeSyntheticDNG(dng, testing::SyntheticDNG{});
-    ASSERT_EQ(run("exiftool -q -overwrite_original " + stillMetadata + " " + dng.string()), 0);
+    ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + dng.string()), 0);
     MetaContainer fromDNG(dng.string());
     fromDNG._load();
     EXPECT_EQ(fromDNG.source, MetaContainerSource::RawFile);
@@ -144,11 +133,11 @@ TEST_F(MetaContainerFiles, AMovieGivesItsVideoFields)
 {
     const fs::path movie = folder / "clip.mov";
     const fs::path upright = folder / "upright.mov";
-    ASSERT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -pix_fmt yuv420p "
+    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -pix_fmt yuv420p "
                   "-metadata title='Boat trip' -metadata copyright='(c) Ann' " +
                   upright.string()),
               0);
-    ASSERT_EQ(run("ffmpeg -loglevel error -i " + upright.string() + " -c copy -metadata:s:v:0 rotate=90 " + movie.string()), 0);
+    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -i " + upright.string() + " -c copy -metadata:s:v:0 rotate=90 " + movie.string()), 0);
     MetaContainer container(movie.string());
     container._load();
     EXPECT_EQ(container.source, MetaContainerSource::videoFile);
@@ -168,7 +157,7 @@ TEST_F(MetaContainerFiles, AMovieGivesItsVideoFields)
 TEST_F(MetaContainerFiles, APlaylistNamedLikeAMovieOpensNothing)
 {
     const fs::path target = folder / "secret.mov";
-    ASSERT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " + target.string()), 0);
+    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " + target.string()), 0);
     const fs::path playlist = folder / "disguised.mp4";
     std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" << target.string() << "\n#EXT-X-ENDLIST\n";
     MetaContainer container(playlist.string());

@@ -9,6 +9,7 @@
 #include "catalog-library/tests/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
+#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quor::testing;
-
-std::string output(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    return text;
-}
 
 // A catalog master that hands an iView-style record over to the metadata container.
 struct MasterWithMetadata : FolderMaster, PhotoMetadataEntity {
@@ -89,7 +80,7 @@ TEST(MetaContainerSidecarExport, TheFolderWriterWritesRealSidecars)
     ASSERT_EQ(sidecars.size(), 1u) << "only the master with metadata gets a sidecar";
     EXPECT_EQ(sidecars[0].filename(), "IMG_1.xmp");
 
-    const std::string rdf = output("exiftool -X '" + sidecars[0].string() + "'");
+    const std::string rdf = testing::commandOutput("exiftool -X '" + sidecars[0].string() + "'");
     EXPECT_NE(rdf.find("<XMP-dc:Title>Harbour at dawn</XMP-dc:Title>"), std::string::npos) << rdf;
     EXPECT_NE(rdf.find("<XMP-xmp:Rating>4</XMP-xmp:Rating>"), std::string::npos) << rdf;
     EXPECT_NE(rdf.find("<XMP-photoshop:Headline>Boats &amp; sky</XMP-photoshop:Headline>"), std::string::npos) << rdf;

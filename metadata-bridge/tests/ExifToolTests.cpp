@@ -1,5 +1,6 @@
 #include "metadata-bridge/ExifTool.h"
 #include "metadata-bridge/ExifToolLib.h"
+#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -38,16 +39,6 @@ public:
     ~TempFolder() { fs::remove_all(folder); }
     fs::path folder;
 };
-
-std::string output(const std::string& command)
-{
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    return text;
-}
 
 std::string quoted(const std::string& path)
 {
@@ -308,7 +299,7 @@ protected:
     }
     nlohmann::json readBack(const fs::path& file)
     {
-        return nlohmann::json::parse(output("exiftool -n -j -GPS:all " + quoted(file.string())))[0];
+        return nlohmann::json::parse(testing::commandOutput("exiftool -n -j -GPS:all " + quoted(file.string())))[0];
     }
     TempFolder temp;
 };
