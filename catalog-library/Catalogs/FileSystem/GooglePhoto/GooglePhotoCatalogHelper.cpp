@@ -296,15 +296,17 @@ std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::stri
     if (found == _mastersUuidsBySignatures.end())
         return std::nullopt;
     // Equal title and taken second are not enough: two cameras may shoot in one second.
-    if (video) {
-        const auto* master = videoMastersByUuid.find(found->second);
-        if (master && (*master)->fileSize() == std::optional<std::int64_t>(static_cast<std::int64_t>(size)))
-            return found->second;
-    } else {
-        const auto* master = mastersByUuid.find(found->second);
-        const auto* google = master ? dynamic_cast<const GooglePhotoMasterDefinition*>(master->get()) : nullptr;
-        if (google && google->fileSize() == size)
-            return found->second;
+    for (const auto& uuid : found->second) {
+        if (video) {
+            const auto* master = videoMastersByUuid.find(uuid);
+            if (master && (*master)->fileSize() == std::optional<std::int64_t>(static_cast<std::int64_t>(size)))
+                return uuid;
+        } else {
+            const auto* master = mastersByUuid.find(uuid);
+            const auto* google = master ? dynamic_cast<const GooglePhotoMasterDefinition*>(master->get()) : nullptr;
+            if (google && google->fileSize() == size)
+                return uuid;
+        }
     }
     return std::nullopt;
 }
@@ -318,8 +320,12 @@ void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_uti
     if (meta) {
         signature = meta->signature();
         if (auto existing = duplicateOf(*signature, attributes.size, false)) {
-            if (versionsByUuid.contains(*existing))
+            if (versionsByUuid.contains(*existing)) {
                 addVersion(*existing, folder);
+                // The people of this copy's side file are kept with the one master.
+                if (meta->people && !meta->people->empty())
+                    addKeywords(*existing, *meta->people);
+            }
             return;
         }
         // The same photo title and second but another file keeps its file number as identity.
@@ -334,7 +340,7 @@ void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_uti
         if (meta->people && !meta->people->empty())
             addKeywords(version->uuid(), *meta->people);
         countOnTimeline(master->gMetadata);
-        _mastersUuidsBySignatures.try_emplace(*signature, master->uuid());
+        _mastersUuidsBySignatures[*signature].push_back(master->uuid());
     }
     addVersion(version->uuid(), folder);
     const auto id = master->uuid();
@@ -351,8 +357,12 @@ void GooglePhotoCatalogHelper::addVideoMaster(const std::string& path, const met
     if (meta) {
         signature = meta->signature();
         if (auto existing = duplicateOf(*signature, attributes.size, true)) {
-            if (videoVersionsByUuid.contains(*existing))
+            if (videoVersionsByUuid.contains(*existing)) {
                 addVersion(*existing, folder);
+                // The people of this copy's side file are kept with the one master.
+                if (meta->people && !meta->people->empty())
+                    addKeywords(*existing, *meta->people);
+            }
             return;
         }
         if (!_mastersUuidsBySignatures.count(*signature))
@@ -366,7 +376,7 @@ void GooglePhotoCatalogHelper::addVideoMaster(const std::string& path, const met
         if (meta->people && !meta->people->empty())
             addKeywords(version->uuid(), *meta->people);
         countOnTimeline(master->gMetadata);
-        _mastersUuidsBySignatures.try_emplace(*signature, master->uuid());
+        _mastersUuidsBySignatures[*signature].push_back(master->uuid());
     }
     addVersion(version->uuid(), folder);
     const auto id = master->uuid();

@@ -153,7 +153,8 @@ private:
     void countOnTimeline(const GoogleSideFileRef& meta);
     std::optional<Date> versionsTakenDate(bool latest) const;
 
-    std::unordered_map<std::string, std::string> _mastersUuidsBySignatures;
+    // Photo signature → the masters of that title and taken second (files of different sizes).
+    std::unordered_map<std::string, std::vector<std::string>> _mastersUuidsBySignatures;
     FSOrderedMap<std::shared_ptr<FinderOrganizationFolder>> _organizationFolders;
     std::optional<std::string> _googleProjectRoot;
     FSOrderedMap<std::shared_ptr<GooglePhotoProjectDefinition>> _projects;
