@@ -74,11 +74,18 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata)
     EXPECT_EQ(kept->exif()->_originalDate, Date::since1970(200));
     EXPECT_EQ(kept->exif()->gps._latitude, 10.0);
 
-    // Without an EXIF block only the texts and the mark are merged; without a side file nothing is.
-    auto plain = google_entities::merge(fileMetadata(false), sideFile(R"({"title":"t","description":"d"})"));
+    // A file without an EXIF block gets one for the side file's date and place, but not for the
+    // 0, 0 that means "no place"; without a side file nothing changes.
+    auto plain = google_entities::merge(fileMetadata(false), sideFile(R"({"title":"t","description":"d",
+        "geoDataExif":{"latitude":0,"longitude":0}})"));
     EXPECT_EQ(plain->caption(), "d");
     EXPECT_EQ(plain->favorite(), true);
     EXPECT_FALSE(plain->exif());
+    auto stripped = google_entities::merge(fileMetadata(false), sideFile(R"({"title":"t","description":"d",
+        "photoTakenTime":{"timestamp":"7"},"geoDataExif":{"latitude":48.5,"longitude":-4.5}})"));
+    ASSERT_TRUE(stripped->exif());
+    EXPECT_EQ(stripped->exif()->_captureDate, Date::since1970(7));
+    EXPECT_EQ(stripped->exif()->gps._longitudeRef, ExifLongitudeRef::W);
     EXPECT_EQ(google_entities::merge(fileMetadata(false), nullptr)->caption(), "own caption");
 }
 

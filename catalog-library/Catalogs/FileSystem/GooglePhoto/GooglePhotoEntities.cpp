@@ -19,6 +19,12 @@ FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& 
         metadata._title = sideFile->title;
         metadata._caption = sideFile->description;
         metadata._favorite = sideFile->favorited ? sideFile->favorited : metadata._favorite.value_or(false);
+        // A file without an EXIF block (downloads often have it stripped) would lose the side file's
+        // dates and place; a block is made for them. "No place" is written as 0, 0 and is not a place.
+        const auto& geo = sideFile->geoDataExif;
+        const bool hasPlace = geo && ((geo->latitude && *geo->latitude != 0) || (geo->longitude && *geo->longitude != 0));
+        if (!metadata._exif && (photoTakenDate(sideFile) || hasPlace))
+            metadata._exif = EXIF();
         if (metadata._exif) {
             EXIF& exif = *metadata._exif;
             if (auto taken = photoTakenDate(sideFile))

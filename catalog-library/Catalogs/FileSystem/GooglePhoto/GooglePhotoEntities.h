@@ -26,7 +26,8 @@ namespace google_entities {
 std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile);
 // The file's own metadata with the side file merged in: title and caption always, the favourite mark
 // (never none afterwards), and, when the file has an EXIF block, the capture date, the original date
-// (creation, else modification time) and the GPS of "geoDataExif". Without a side file, unchanged.
+// (creation, else modification time) and the GPS of "geoDataExif"; a file without an EXIF block gets
+// one when the side file has a taken date or a place (not 0, 0). Without a side file, unchanged.
 FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile);
 // Reads the file's metadata through a metadata container and merges the side file.
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile);
