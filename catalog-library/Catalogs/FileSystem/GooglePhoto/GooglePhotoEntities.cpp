@@ -4,6 +4,27 @@
 
 namespace quor {
 
+void GooglePhotoMetadata::applyTo(MetaContainer& container) const
+{
+    container.title = _title;
+    container.description = _caption;
+    container.favorite = _favorite;
+    // The sidecar writer takes the title and the caption from the IPTC block.
+    if (!container.iptc)
+        container.iptc = IPTC();
+    container.iptc->status.title = _title;
+    container.iptc->content.description = _caption;
+    if (!_exif)
+        return;
+    if (!container.exif) {
+        container.exif = _exif;
+        return;
+    }
+    container.exif->_captureDate = _exif->_captureDate;
+    container.exif->_originalDate = _exif->_originalDate;
+    container.exif->gps = _exif->gps;
+}
+
 namespace google_entities {
 
 std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile)
@@ -40,7 +61,9 @@ FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& 
                 exif.gps = EXIF::ExifGPS::make(geo->latitude, geo->longitude, geo->altitude, std::nullopt);
         }
     }
-    return std::make_shared<const FinderPhotoMetadata>(std::move(metadata));
+    if (!sideFile)
+        return std::make_shared<const FinderPhotoMetadata>(std::move(metadata));
+    return std::make_shared<const GooglePhotoMetadata>(std::move(metadata));
 }
 
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile)

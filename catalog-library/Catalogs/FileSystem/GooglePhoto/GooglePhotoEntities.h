@@ -21,6 +21,15 @@ namespace quor {
 
 using GoogleSideFileRef = std::shared_ptr<const GooglePhotoModels::PhotoMetadata>;
 
+// The file's metadata with the side file merged in; written over the file's own when the record is
+// exported, so that what the side file says reaches the destination.
+class GooglePhotoMetadata : public FinderPhotoMetadata {
+public:
+    using FinderPhotoMetadata::FinderPhotoMetadata;
+    explicit GooglePhotoMetadata(FinderPhotoMetadata metadata) : FinderPhotoMetadata(std::move(metadata)) {}
+    void applyTo(MetaContainer& container) const override;
+};
+
 namespace google_entities {
 // The side file's taken time as an instant; none without a side file or a usable timestamp.
 std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile);
