@@ -200,6 +200,9 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile)
     writeFile(root / "Photos from 2020" / "nan.jpg.json", sideFile("nan.jpg", "nan"));
     writeFile(root / "Photos from 2020" / "clip.mp4", "video");
     writeFile(root / "Photos from 2020" / "clip.mp4.supplemental-metadata.json", sideFile("clip.mp4", "1600000001"));
+    writeFile(root / "Photos from 2020" / "big.jpg", "f");
+    writeFile(root / "Photos from 2020" / "big.jpg.json", sideFile("big.jpg", "5"));
+    fs::resize_file(root / "Photos from 2020" / "big.jpg.json", GooglePhotoCatalogHelper::maximumSideFileSize + 1);
     writeFile(root / ".hidden" / "x.jpg", "x");
     writeFile(root / "print-subscriptions.json", "{}");
     ASSERT_EQ(::symlink((root / "Trip").c_str(), (root / "Linked").c_str()), 0);
@@ -213,11 +216,11 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile)
     EXPECT_EQ(trip->metadata.title, "Trip to Rome");
     ASSERT_EQ(reader->projects().size(), 1u);
 
-    // IMG_0001 (merged), IMG_0001-edited, IMG_0001(1), broken, nan; no link, no hidden folder.
+    // IMG_0001 (merged), IMG_0001-edited, IMG_0001(1), broken, nan, big; no link, no hidden folder.
     std::string read;
     for (const auto& id : reader->masterIds())
         read += reader->master(id)->masterPath().value_or("") + "\n";
-    EXPECT_EQ(reader->masterIds().size(), 5u) << read;
+    EXPECT_EQ(reader->masterIds().size(), 6u) << read;
     EXPECT_EQ(reader->videoIds().size(), 1u);
     std::map<std::string, std::shared_ptr<GooglePhotoMasterDefinition>> byName;
     for (const auto& id : reader->masterIds()) {
@@ -229,6 +232,7 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile)
     EXPECT_NE(byName["IMG_0001(1).jpg"]->uuid(), byName["IMG_0001.jpg"]->uuid());
     EXPECT_FALSE(byName["IMG_0001-edited.jpg"]->gMetadata);
     EXPECT_FALSE(byName["broken.jpg"]->gMetadata);
+    EXPECT_FALSE(byName["big.jpg"]->gMetadata); // side files over 16 MiB are not read
     ASSERT_TRUE(byName["nan.jpg"]->gMetadata);
     EXPECT_FALSE(byName["nan.jpg"]->captureDate());
     EXPECT_TRUE(trip->versionsUuids().count(byName["IMG_0001.jpg"]->uuid()));
