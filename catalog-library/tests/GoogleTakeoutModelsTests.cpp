@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unordered_set>
 
 namespace quor {
@@ -171,6 +174,38 @@ TEST(GoogleTakeoutModels, PhotoSideFilesAreToldByTitleAndTakenTime)
     EXPECT_TRUE(google_side_files::isPhotoSideFile(json::parse(R"({"title":1,"photoTakenTime":null})")));
     EXPECT_FALSE(google_side_files::isPhotoSideFile(json::parse(R"({"title":"t"})")));
     EXPECT_FALSE(google_side_files::isPhotoSideFile(json::parse(R"([{"title":"t","photoTakenTime":{}}])")));
+}
+
+TEST(GoogleTakeoutModels, RealSideFilesOfEveryGenerationDecode)
+{
+    namespace fs = std::filesystem;
+    std::size_t photos = 0;
+    std::size_t albums = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout")) {
+        if (entry.path().extension() != ".json")
+            continue;
+        std::ifstream stream(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        const auto document = parseDocument(text);
+        if (google_side_files::isPhotoSideFile(document)) {
+            EXPECT_NO_THROW((void)PhotoMetadata::decode(document)) << entry.path();
+            ++photos;
+        } else if (entry.path().filename() == "metadata.json") {
+            EXPECT_NO_THROW((void)google_side_files::decodeAlbumFile(document)) << entry.path();
+            ++albums;
+        }
+    }
+    EXPECT_GE(photos, 30u);
+    EXPECT_EQ(albums, 3u);
+
+    std::ifstream stream(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "gpth-integration-input" /
+                         "046a025ce4a74570347241df5bfe27cc.jpg.json");
+    const auto photo = PhotoMetadata::decodeBytes(
+        std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>()));
+    ASSERT_TRUE(photo.people);
+    EXPECT_EQ(photo.people->at(0).name, "Sebastian");
+    EXPECT_EQ(photo.photoTakenTime->formatted, "15.07.2016, 20:29:26 UTC");
+    EXPECT_EQ(photo.photoTakenTime->date(), Date::since1970(1468614566));
 }
 
 } // namespace
