@@ -630,8 +630,11 @@ std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEnt
         break;
     case PhotoMetadataKind::other: break;
     }
-    if (container)
+    if (container) {
         container->_load();
+        if (metadata->metadataKind() == PhotoMetadataKind::fileSystem)
+            std::static_pointer_cast<const FSPhotoMetadataRecord>(metadata)->applyTo(*container);
+    }
     return container;
 }
 

@@ -32,6 +32,8 @@ using IPTCStringData = std::map<std::string, std::string, std::less<>>;
 enum class PhotoMetadataKind { aperture, applePhotos, newApplePhotos, lightroom, luminar, captureOne, iView, fileSystem, other };
 
 // Any reader's photo-metadata record.
+class MetaContainer;
+
 class PhotoMetadataRecord {
 public:
     virtual ~PhotoMetadataRecord() = default;
@@ -156,6 +158,9 @@ public:
 class FSPhotoMetadataRecord : public PhotoMetadataRecord {
 public:
     PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::fileSystem; }
+    // A record that knows more than its file (a takeout's side file merged in) writes that over the
+    // container loaded from the file; a plain file's record changes nothing.
+    virtual void applyTo(MetaContainer& /*container*/) const {}
 };
 
 // What kind of catalog entity hands its record over (the factory's tests are made on it).

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
 #include "catalog-library/Catalogs/FileSystem/Finder/FinderCatalogHelper.h"
+#include "catalog-library/Catalogs/FileSystem/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 
 #include <algorithm>
@@ -45,6 +46,12 @@ std::optional<fs::path> takeoutProbe(const fs::path& folder)
 CatalogReaderMakerResult makeFolderReader(const fs::path& location, const CatalogHelperConfiguration& configuration)
 {
     return std::shared_ptr<CatalogHelper>(FinderCatalogHelper::make(location.string(), configuration));
+}
+
+// A Google Photos takeout read as a catalog, from the root the probe named.
+CatalogReaderMakerResult makeTakeoutReader(const fs::path& location, const CatalogHelperConfiguration& configuration)
+{
+    return std::shared_ptr<CatalogHelper>(GooglePhotoCatalogHelper::make(location.string(), configuration));
 }
 
 CatalogCreatorMakerResult makeFoldersCreator(const CatalogCreatorOptions& options)
@@ -349,6 +356,7 @@ std::vector<CatalogFamily> makeRows()
         .probe = takeoutProbe,
         .readerError = CatalogText{"CatalogHelperFactory.FileSystemError",
                                    "Unable to create the file system helper because of an error"},
+        .reader = makeTakeoutReader,
         .destinations = std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom},
     });
     rows.push_back({
