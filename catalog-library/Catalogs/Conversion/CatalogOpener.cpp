@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/Opener/LightroomCatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/CatalogOpeners.h"
+#include "catalog-library/Catalogs/FileSystem/Opener/FSCatalogOpener.h"
 #include "catalog-library/Utils/ImageType.h"
 #include "core/Localization/Localized.h"
 

@@ -1,10 +1,8 @@
 #pragma once
 
-// The openers of the applications other than Lightroom Classic (whose opener lives with its own
-// code). None of these applications exists on Linux: their openers answer targetAppIsNotInstalled.
-// The opener of a single image file reveals it with the desktop's default viewer through xdg-open,
-// run from an argument vector (no shell) with the file as a file URL, so that no file name can be
-// read as an option or a command.
+// The openers of the applications other than Lightroom Classic and the file system (whose openers
+// live with their own code). None of these applications exists on Linux: their openers answer
+// targetAppIsNotInstalled.
 
 #include "catalog-library/Catalogs/Conversion/CatalogOpener.h"
 
@@ -80,27 +78,5 @@ public:
 private:
     using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
 };
-
-// A single image file, revealed in the desktop's default viewer.
-class FSCatalogOpener final : public CatalogOpener {
-public:
-    // Nothing when no regular file is at the path.
-    static std::optional<FSCatalogOpener> make(const std::string& path);
-
-    CatalogType catalogType() const override { return CatalogType::FileSystem; }
-    // Runs "xdg-open file://<the file, absolute, percent-encoded>" and waits for it. No xdg-open on
-    // the PATH: targetAppIsNotInstalled; a failing xdg-open: failedToOpenTheCatalog. Success carries
-    // the file's path. `text` is not used: the file is the item.
-    void openVersion(const std::string& text, const Completion& completion) override;
-    bool isCatalogOpen() const override { return false; }
-    const std::string& path() const { return _path; }
-
-private:
-    explicit FSCatalogOpener(std::string path) : _path(std::move(path)) {}
-    std::string _path;
-};
-
-// "file://" followed by the absolute path, every byte but unreserved ones and "/" percent-encoded.
-std::string fileURLText(const std::string& absolutePath);
 
 } // namespace quor

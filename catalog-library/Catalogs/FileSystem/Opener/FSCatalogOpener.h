@@ -5,7 +5,7 @@
 // as `xdg-mime query default image/jpeg` names it (the tool is started with an argument vector, never
 // through a shell), looked up among the XDG application folders.
 
-#include "catalog-library/Catalogs/AdobeLightroom/Opener/LightroomCatalogOpener.h"
+#include "catalog-library/Catalogs/Conversion/CatalogOpener.h"
 #include "catalog-library/Catalogs/CatalogApp.h"
 
 #include <filesystem>
@@ -42,7 +42,7 @@ public:
     // The text is not used: success with the path when an image viewer exists, otherwise
     // targetAppIsNotInstalled.
     void openVersion(const std::string& text, const Completion& completion) override;
-    bool isLibraryOpen() const override { return false; }
+    bool isCatalogOpen() const override { return false; }
     const std::string& path() const { return _path; }
 
 private:
