@@ -311,16 +311,17 @@ std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::stri
     return std::nullopt;
 }
 
-void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
-                                         ImageType type, const FSOrganizationFolder& folder,
-                                         const PhotoMetadata* meta)
+template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
+void GooglePhotoCatalogHelper::addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes,
+                                        Kind type, const FSOrganizationFolder& folder, const PhotoMetadata* meta,
+                                        bool video, MasterMap& masters, VersionMap& versions)
 {
     std::string uuid = std::to_string(attributes.fileNumber);
     std::optional<std::string> signature;
     if (meta) {
         signature = meta->signature();
-        if (auto existing = duplicateOf(*signature, attributes.size, false)) {
-            if (versionsByUuid.contains(*existing)) {
+        if (auto existing = duplicateOf(*signature, attributes.size, video)) {
+            if (versions.contains(*existing)) {
                 addVersion(*existing, folder);
                 // The people of this copy's side file are kept with the one master.
                 if (meta->people && !meta->people->empty())
@@ -332,10 +333,10 @@ void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_uti
         if (!_mastersUuidsBySignatures.count(*signature))
             uuid = *signature;
     }
-    auto master = std::make_shared<GooglePhotoMasterDefinition>(uuid, path, type, attributes);
+    auto master = std::make_shared<Master>(uuid, path, type, attributes);
     if (meta)
         master->gMetadata = std::make_shared<const PhotoMetadata>(*meta);
-    auto version = std::make_shared<GooglePhotoVersionDefinition>(*master);
+    auto version = std::make_shared<Version>(*master);
     if (meta) {
         if (meta->people && !meta->people->empty())
             addKeywords(version->uuid(), *meta->people);
@@ -344,44 +345,24 @@ void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_uti
     }
     addVersion(version->uuid(), folder);
     const auto id = master->uuid();
-    mastersByUuid.set(id, std::move(master));
-    versionsByUuid.set(id, std::move(version));
+    masters.set(id, std::move(master));
+    versions.set(id, std::move(version));
+}
+
+void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
+                                         ImageType type, const FSOrganizationFolder& folder,
+                                         const PhotoMetadata* meta)
+{
+    addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(path, attributes, type, folder, meta, false,
+                                                                         mastersByUuid, versionsByUuid);
 }
 
 void GooglePhotoCatalogHelper::addVideoMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
                                               VideoType type, const FSOrganizationFolder& folder,
                                               const PhotoMetadata* meta)
 {
-    std::string uuid = std::to_string(attributes.fileNumber);
-    std::optional<std::string> signature;
-    if (meta) {
-        signature = meta->signature();
-        if (auto existing = duplicateOf(*signature, attributes.size, true)) {
-            if (videoVersionsByUuid.contains(*existing)) {
-                addVersion(*existing, folder);
-                // The people of this copy's side file are kept with the one master.
-                if (meta->people && !meta->people->empty())
-                    addKeywords(*existing, *meta->people);
-            }
-            return;
-        }
-        if (!_mastersUuidsBySignatures.count(*signature))
-            uuid = *signature;
-    }
-    auto master = std::make_shared<GooglePhotoVideoMasterDefinition>(uuid, path, type, attributes);
-    if (meta)
-        master->gMetadata = std::make_shared<const PhotoMetadata>(*meta);
-    auto version = std::make_shared<GooglePhotoVideoVersionDefinition>(*master);
-    if (meta) {
-        if (meta->people && !meta->people->empty())
-            addKeywords(version->uuid(), *meta->people);
-        countOnTimeline(master->gMetadata);
-        _mastersUuidsBySignatures[*signature].push_back(master->uuid());
-    }
-    addVersion(version->uuid(), folder);
-    const auto id = master->uuid();
-    videoMastersByUuid.set(id, std::move(master));
-    videoVersionsByUuid.set(id, std::move(version));
+    addMedia<GooglePhotoVideoMasterDefinition, GooglePhotoVideoVersionDefinition>(
+        path, attributes, type, folder, meta, true, videoMastersByUuid, videoVersionsByUuid);
 }
 
 void GooglePhotoCatalogHelper::addVersion(const std::string& versionUuid, const FSOrganizationFolder& folder)

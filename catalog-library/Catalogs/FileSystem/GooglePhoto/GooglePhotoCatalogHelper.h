@@ -146,6 +146,12 @@ private:
                    const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta);
     void addVideoMaster(const std::string& path, const meta_utilities::FileAttributes& attributes, VideoType type,
                         const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta);
+    // Photos and videos alike: a duplicate of a master already read becomes another place of that
+    // master; anything else a new master with its one version.
+    template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
+    void addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes, Kind type,
+                  const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta, bool video,
+                  MasterMap& masters, VersionMap& versions);
     // The identifier for a new master, or the master already read for the same photo.
     std::optional<std::string> duplicateOf(const std::string& signature, std::uint64_t size, bool video) const;
     void addVersion(const std::string& versionUuid, const FSOrganizationFolder& folder);
