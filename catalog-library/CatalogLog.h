@@ -20,9 +20,9 @@ std::shared_ptr<Logger> catalogLogger();
 // Logs through the catalog library's logger naming the operation as the library's sources write it
 // ("rxPrepare(withCoordinator:observable:)"); `operation` must be a string literal. The message is
 // formatted only when a destination would write it.
-#define QUOR_CATALOG_LOG(level, operation, ...)                                                             \
-    do {                                                                                                   \
-        auto quorCatalogLogger_ = ::quor::catalogLogger();                                                 \
-        if (quorCatalogLogger_ && quorCatalogLogger_->isEnabledFor(level))                                 \
-            quorCatalogLogger_->log(level, operation, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__));     \
+#define QUOR_CATALOG_LOG(level, operation, ...)                                                              \
+    do {                                                                                                     \
+        auto quorCatalogLogger_ = ::quor::catalogLogger();                                                   \
+        if (quorCatalogLogger_ && quorCatalogLogger_->isEnabledFor(level))                                   \
+            quorCatalogLogger_->log(level, operation, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__));       \
     } while (0)

@@ -23,14 +23,12 @@ struct LoggingState {
     std::atomic<bool> isSetUp{false};
 };
 
-LoggingState& loggingState()
-{
+LoggingState& loggingState() {
     static LoggingState state;
     return state;
 }
 
-std::optional<std::string> shortVersion(const PropertyValue& infoDictionary)
-{
+std::optional<std::string> shortVersion(const PropertyValue& infoDictionary) {
     if (!infoDictionary.isDictionary())
         return std::nullopt;
     const PropertyValue* value = infoDictionary.find("CFBundleShortVersionString");
@@ -41,8 +39,7 @@ std::optional<std::string> shortVersion(const PropertyValue& infoDictionary)
 
 } // namespace
 
-void QuorCatalogKitModule::setup(LogLevel logLevel, const std::shared_ptr<Logger>& logger)
-{
+void QuorCatalogKitModule::setup(LogLevel logLevel, const std::shared_ptr<Logger>& logger) {
     auto& state = loggingState();
     {
         std::lock_guard lock(state.mutex);
@@ -58,14 +55,17 @@ void QuorCatalogKitModule::setup(LogLevel logLevel, const std::shared_ptr<Logger
     _setupLogger(logLevel);
 }
 
-bool QuorCatalogKitModule::isLoggingSetUp() { return loggingState().isSetUp.load(); }
+bool QuorCatalogKitModule::isLoggingSetUp() {
+    return loggingState().isSetUp.load();
+}
 
-void QuorCatalogKitModule::_setupLogger(LogLevel logLevel, std::shared_ptr<spdlog::sinks::sink> sink)
-{
+void QuorCatalogKitModule::_setupLogger(LogLevel logLevel, std::shared_ptr<spdlog::sinks::sink> sink) {
     if (!sink) {
-        sink = std::make_shared<spdlog::sinks::syslog_sink_mt>(std::string(loggerIdentifier), LOG_PID, LOG_USER, false);
+        sink = std::make_shared<spdlog::sinks::syslog_sink_mt>(std::string(loggerIdentifier), LOG_PID,
+                                                               LOG_USER, false);
     }
-    auto destination = std::make_shared<SinkLogDestination>(std::string(systemDestinationIdentifier), std::move(sink));
+    auto destination =
+        std::make_shared<SinkLogDestination>(std::string(systemDestinationIdentifier), std::move(sink));
     destination->outputLevel = logLevel;
     destination->showLogIdentifier = false;
     destination->showFunctionName = true;
@@ -81,10 +81,11 @@ void QuorCatalogKitModule::_setupLogger(LogLevel logLevel, std::shared_ptr<spdlo
         logger->log(LogLevel::info, "_setupLogger(logLevel:)", __FILE__, __LINE__, version());
 }
 
-std::shared_ptr<Logger> catalogLogger() { return QuorCatalogKitModule::logger(); }
+std::shared_ptr<Logger> catalogLogger() {
+    return QuorCatalogKitModule::logger();
+}
 
-std::shared_ptr<Logger> QuorCatalogKitModule::logger()
-{
+std::shared_ptr<Logger> QuorCatalogKitModule::logger() {
     auto& state = loggingState();
     {
         std::lock_guard lock(state.mutex);
@@ -96,14 +97,12 @@ std::shared_ptr<Logger> QuorCatalogKitModule::logger()
     return catalogKitLogger();
 }
 
-const std::shared_ptr<Logger>& QuorCatalogKitModule::catalogKitLogger()
-{
+const std::shared_ptr<Logger>& QuorCatalogKitModule::catalogKitLogger() {
     static const std::shared_ptr<Logger> logger = std::make_shared<Logger>(std::string(loggerIdentifier));
     return logger;
 }
 
-const PropertyValue& QuorCatalogKitModule::infoDictionary()
-{
+const PropertyValue& QuorCatalogKitModule::infoDictionary() {
     static const PropertyValue info = [] {
         PropertyValue::Dictionary dictionary;
         dictionary.emplace("CFBundleShortVersionString", PropertyValue(std::string(QUOR_CATALOGKIT_VERSION)));
@@ -112,62 +111,58 @@ const PropertyValue& QuorCatalogKitModule::infoDictionary()
     return info;
 }
 
-std::string QuorCatalogKitModule::version()
-{
+std::string QuorCatalogKitModule::version() {
     static const std::string text = version(infoDictionary());
     return text;
 }
 
-std::string QuorCatalogKitModule::version(const PropertyValue& infoDictionary)
-{
+std::string QuorCatalogKitModule::version(const PropertyValue& infoDictionary) {
     if (auto value = shortVersion(infoDictionary))
         return "CatalogKit Version: " + *value + " " + std::string(kNotice);
     return "CatalogKit v.?.? " + std::string(kNotice);
 }
 
-std::string QuorCatalogKitModule::versionLabel()
-{
+std::string QuorCatalogKitModule::versionLabel() {
     static const std::string text = versionLabel(infoDictionary());
     return text;
 }
 
-std::string QuorCatalogKitModule::versionLabel(const PropertyValue& infoDictionary)
-{
+std::string QuorCatalogKitModule::versionLabel(const PropertyValue& infoDictionary) {
     if (auto value = shortVersion(infoDictionary))
         return "Quor CatalogKit v" + *value;
     return "CatalogKit v.?.? " + std::string(kNotice);
 }
 
-const SignpostLog& QuorCatalogKitModule::signpostLog()
-{
+const SignpostLog& QuorCatalogKitModule::signpostLog() {
     static const SignpostLog log = SignpostLog::disabled();
     return log;
 }
 
-const SignpostLog& QuorCatalogKitModule::readerSignpostLog()
-{
+const SignpostLog& QuorCatalogKitModule::readerSignpostLog() {
     static const SignpostLog log = SignpostLog::disabled();
     return log;
 }
 
-const SignpostLog& QuorCatalogKitModule::catalogHelperSignpostLog()
-{
+const SignpostLog& QuorCatalogKitModule::catalogHelperSignpostLog() {
     static const SignpostLog log = SignpostLog::disabled();
     return log;
 }
 
-void QuorCatalogKitModule::signpostEvent(std::string_view name) { quor::signpostEvent(signpostLog(), name); }
+void QuorCatalogKitModule::signpostEvent(std::string_view name) {
+    quor::signpostEvent(signpostLog(), name);
+}
 
-OpaqueSignpostID QuorCatalogKitModule::makeReaderSignpostID() { return makeSignpostID(readerSignpostLog()); }
+OpaqueSignpostID QuorCatalogKitModule::makeReaderSignpostID() {
+    return makeSignpostID(readerSignpostLog());
+}
 
-DispatchQueue makeSerialQueue(std::string label, QualityOfService qos)
-{
+DispatchQueue makeSerialQueue(std::string label, QualityOfService qos) {
     return DispatchQueue(std::move(label), DispatchQueue::Attributes::serial, qos);
 }
 
-DispatchQueue makeConcurrentQueue(std::string label)
-{
-    return DispatchQueue(std::move(label), DispatchQueue::Attributes::concurrent, QualityOfService::unspecified);
+DispatchQueue makeConcurrentQueue(std::string label) {
+    return DispatchQueue(std::move(label), DispatchQueue::Attributes::concurrent,
+                         QualityOfService::unspecified);
 }
 
 } // namespace quor

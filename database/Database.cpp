@@ -36,8 +36,9 @@ std::string percentEncoded(const std::string& path) {
     encoded.reserve(path.size());
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                           byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte == '~' || byte == '/';
         if (plain) {
             encoded += c;
         } else {
@@ -100,8 +101,7 @@ void check(sqlite3* connection, int rc, std::string_view what) {
 } // namespace
 
 Database::Database(const fs::path& path, Configuration configuration)
-    : _configuration(std::move(configuration)),
-      _path(path == inMemoryPath ? path : fs::absolute(path)),
+    : _configuration(std::move(configuration)), _path(path == inMemoryPath ? path : fs::absolute(path)),
       _connection(openConnection(path, _configuration)) {
     configure();
 }
@@ -117,17 +117,20 @@ void Database::configure() {
     check(connection, sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr),
           "SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION");
     check(connection,
-          sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, _configuration.triggersEnabled ? 1 : 0, nullptr),
+          sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER,
+                            _configuration.triggersEnabled ? 1 : 0, nullptr),
           "SQLITE_DBCONFIG_ENABLE_TRIGGER");
     if (_configuration.defensive) {
-        check(connection, sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr), "SQLITE_DBCONFIG_DEFENSIVE");
+        check(connection, sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr),
+              "SQLITE_DBCONFIG_DEFENSIVE");
         check(connection, sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr),
               "SQLITE_DBCONFIG_TRUSTED_SCHEMA");
         execute("PRAGMA cell_size_check = ON");
     }
     execute(_configuration.foreignKeysEnabled ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
     if (_configuration.traceStatement)
-        check(connection, sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &Database::traceCallback, this), "trace");
+        check(connection, sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &Database::traceCallback, this),
+              "trace");
     // SQLite opens a file lazily: read the schema now, so that a file that is not a database (or an
     // unreadable one) fails the opening (SQLITE_NOTADB, SQLITE_CANTOPEN) instead of the first query.
     // A read-only opening that fails here can then be retried another way before anything is read.
@@ -148,13 +151,21 @@ int Database::traceCallback(unsigned type, void* context, void* /*statement*/, v
     return 0;
 }
 
-bool Database::isReadOnly() const { return sqlite3_db_readonly(handle(), "main") == 1; }
+bool Database::isReadOnly() const {
+    return sqlite3_db_readonly(handle(), "main") == 1;
+}
 
-bool Database::isInsideTransaction() const { return sqlite3_get_autocommit(handle()) == 0; }
+bool Database::isInsideTransaction() const {
+    return sqlite3_get_autocommit(handle()) == 0;
+}
 
-std::int64_t Database::lastInsertedRowID() const { return sqlite3_last_insert_rowid(handle()); }
+std::int64_t Database::lastInsertedRowID() const {
+    return sqlite3_last_insert_rowid(handle());
+}
 
-std::int64_t Database::changesCount() const { return sqlite3_changes64(handle()); }
+std::int64_t Database::changesCount() const {
+    return sqlite3_changes64(handle());
+}
 
 void Database::execute(std::string_view sql, const StatementArguments& arguments) {
     StatementLease statement(*this, sql);
@@ -209,9 +220,10 @@ Database::StatementLease::~StatementLease() {
 }
 
 bool Database::tableExists(std::string_view table) {
-    return fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? "
-                                    "COLLATE NOCASE LIMIT 1",
-                                    {table})
+    return fetchValue<std::int64_t>(
+               "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND name = ? "
+               "COLLATE NOCASE LIMIT 1",
+               {table})
         .has_value();
 }
 
@@ -223,7 +235,8 @@ std::vector<std::string> Database::columnNames(std::string_view table) {
     return names;
 }
 
-std::vector<std::string> Database::missingColumns(std::string_view table, const std::vector<std::string_view>& columns) {
+std::vector<std::string> Database::missingColumns(std::string_view table,
+                                                  const std::vector<std::string_view>& columns) {
     const std::vector<std::string> present = columnNames(table);
     auto lower = [](std::string_view text) {
         std::string result(text);
@@ -235,7 +248,8 @@ std::vector<std::string> Database::missingColumns(std::string_view table, const 
     std::vector<std::string> missing;
     for (const auto column : columns) {
         const auto wanted = lower(column);
-        const bool found = std::any_of(present.begin(), present.end(), [&](const std::string& p) { return lower(p) == wanted; });
+        const bool found = std::any_of(present.begin(), present.end(),
+                                       [&](const std::string& p) { return lower(p) == wanted; });
         if (!found)
             missing.emplace_back(column);
     }
@@ -272,8 +286,8 @@ void Database::backup(const fs::path& destinationPath) {
         throw DatabaseError(SQLITE_CANTOPEN, "the backup destination already exists");
 
     std::random_device random;
-    const fs::path partial =
-        destination.parent_path() / fmt::format("{}.partial-{:08x}", destination.filename().string(), random());
+    const fs::path partial = destination.parent_path() /
+                             fmt::format("{}.partial-{:08x}", destination.filename().string(), random());
     auto removePartial = [&] {
         std::error_code ignored;
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})

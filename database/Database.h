@@ -172,7 +172,8 @@ public:
             declared.push_back(column.name);
         return missingColumns(R::databaseTableName, declared);
     }
-    std::vector<std::string> missingColumns(std::string_view table, const std::vector<std::string_view>& columns);
+    std::vector<std::string> missingColumns(std::string_view table,
+                                            const std::vector<std::string_view>& columns);
     // Whether the schema has a table (or view) of that name, compared without regard to ASCII case.
     bool tableExists(std::string_view table);
     // The table's column names in their declared order; empty when there is no such table.
@@ -239,7 +240,9 @@ private:
 
     struct SQLHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
     };
 
     static constexpr std::size_t maximumCachedStatementCount = 256;

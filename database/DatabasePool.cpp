@@ -22,7 +22,9 @@ DatabasePool::DatabasePool(const std::filesystem::path& path, Configuration conf
     _readerConfiguration.readonly = true;
 }
 
-DatabasePool::~DatabasePool() { closeConnections(); }
+DatabasePool::~DatabasePool() {
+    closeConnections();
+}
 
 Database& DatabasePool::writer() {
     if (!_writer)

@@ -59,7 +59,8 @@ public:
     // returns, rolled back when it throws.
     template <class F>
     auto write(F&& body) -> std::invoke_result_t<F&, Database&> {
-        return inDatabase([&](Database& database) { return database.inTransaction(TransactionKind::immediate, body); });
+        return inDatabase(
+            [&](Database& database) { return database.inTransaction(TransactionKind::immediate, body); });
     }
 
     template <class F>

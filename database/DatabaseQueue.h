@@ -54,7 +54,8 @@ public:
     // it throws.
     template <class F>
     auto write(F&& body) -> std::invoke_result_t<F&, Database&> {
-        return inDatabase([&](Database& database) { return database.inTransaction(TransactionKind::immediate, body); });
+        return inDatabase(
+            [&](Database& database) { return database.inTransaction(TransactionKind::immediate, body); });
     }
 
     // `body(Database&)` in a savepoint.

@@ -26,8 +26,7 @@ public:
     // Integers of any width; `true`/`false` become 1/0. `char` is left out on purpose: a character
     // bound as its code is almost always a mistake for a one-letter text.
     template <std::integral I>
-        requires(!std::same_as<I, char>)
-    DatabaseValue(I value) : _storage(checkedInteger(value)) {}
+    requires(!std::same_as<I, char>) DatabaseValue(I value) : _storage(checkedInteger(value)) {}
     template <std::floating_point F>
     DatabaseValue(F value) : _storage(static_cast<double>(value)) {}
     DatabaseValue(const char* text); // nullptr gives NULL

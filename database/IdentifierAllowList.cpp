@@ -51,7 +51,8 @@ bool IdentifierAllowList::contains(std::string_view name) const {
 
 std::string IdentifierAllowList::quoted(std::string_view name) const {
     if (!contains(name))
-        throw DatabaseError(SQLITE_AUTH, fmt::format("identifier \"{}\" is not in the allowed list", printable(name)));
+        throw DatabaseError(SQLITE_AUTH,
+                            fmt::format("identifier \"{}\" is not in the allowed list", printable(name)));
     return quoteIdentifier(name);
 }
 

@@ -52,9 +52,11 @@ void checkRecordValues(std::string_view table, std::span<const Column> columns, 
     const auto& bound = values.values();
     for (std::size_t i = 0; i < bound.size(); ++i) {
         const auto name = bound[i].first;
-        const bool declared = std::any_of(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+        const bool declared =
+            std::any_of(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
         if (!declared)
-            throw DatabaseError::misuse(fmt::format("column {} is not declared by the record of table {}", name, table));
+            throw DatabaseError::misuse(
+                fmt::format("column {} is not declared by the record of table {}", name, table));
         for (std::size_t j = 0; j < i; ++j) {
             if (bound[j].first == name)
                 throw DatabaseError::misuse(fmt::format("column {} of table {} is bound twice", name, table));
@@ -78,12 +80,14 @@ std::string recordInsertSQL(std::string_view table, const RecordValues& values) 
     return fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table), names, placeholders);
 }
 
-std::pair<std::string, StatementArguments> recordUpdate(std::string_view table, std::span<const Column> columns,
-                                                        const RecordValues& values) {
+std::pair<std::string, StatementArguments>
+recordUpdate(std::string_view table, std::span<const Column> columns, const RecordValues& values) {
     auto isKey = [&](std::string_view name) {
-        return std::any_of(columns.begin(), columns.end(), [&](const Column& c) { return c.primaryKey && c.name == name; });
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const Column& c) { return c.primaryKey && c.name == name; });
     };
-    const auto keyCount = std::count_if(columns.begin(), columns.end(), [](const Column& c) { return c.primaryKey; });
+    const auto keyCount =
+        std::count_if(columns.begin(), columns.end(), [](const Column& c) { return c.primaryKey; });
     if (keyCount == 0)
         throw DatabaseError::misuse(fmt::format("the record of table {} declares no primary key", table));
 
@@ -105,7 +109,8 @@ std::pair<std::string, StatementArguments> recordUpdate(std::string_view table, 
         }
     }
     if (keyValues.size() != static_cast<std::size_t>(keyCount))
-        throw DatabaseError::misuse(fmt::format("the record of table {} binds not all of its primary key", table));
+        throw DatabaseError::misuse(
+            fmt::format("the record of table {} binds not all of its primary key", table));
     if (assignments.empty())
         throw DatabaseError::misuse(fmt::format("the record of table {} binds nothing to update", table));
     for (auto& value : keyValues)

@@ -87,8 +87,8 @@ std::string recordCreateTableSQL(std::string_view table, std::span<const Column>
 void checkRecordValues(std::string_view table, std::span<const Column> columns, const RecordValues& values);
 std::string recordInsertSQL(std::string_view table, const RecordValues& values);
 // The UPDATE statement and its arguments: the non-key values, then the key values.
-std::pair<std::string, StatementArguments> recordUpdate(std::string_view table, std::span<const Column> columns,
-                                                        const RecordValues& values);
+std::pair<std::string, StatementArguments>
+recordUpdate(std::string_view table, std::span<const Column> columns, const RecordValues& values);
 
 } // namespace detail
 

@@ -13,8 +13,9 @@ thread_local std::vector<const void*> ownersEntered;
 
 ReentrancyGuard::ReentrancyGuard(const void* owner) : _owner(owner) {
     if (isInside(owner))
-        throw DatabaseError::misuse("Database methods are not reentrant: a block of this database queue or pool "
-                                    "called the same queue or pool again");
+        throw DatabaseError::misuse(
+            "Database methods are not reentrant: a block of this database queue or pool "
+            "called the same queue or pool again");
     ownersEntered.push_back(owner);
 }
 

@@ -21,12 +21,15 @@ DatabaseValue::StorageClass Row::storageClass(std::string_view column) const {
 
 void Row::checkIndex(int index) const {
     if (index < 0 || index >= count())
-        throw DatabaseError(SQLITE_RANGE, fmt::format("column index {} out of range (the row has {} columns)", index, count()),
-                            _statement->sql());
+        throw DatabaseError(
+            SQLITE_RANGE,
+            fmt::format("column index {} out of range (the row has {} columns)", index, count()),
+            _statement->sql());
 }
 
 void Row::throwMissingColumn(std::string_view column) const {
-    throw DatabaseError(SQLITE_RANGE, fmt::format("no column named {} in the row", column), _statement->sql());
+    throw DatabaseError(SQLITE_RANGE, fmt::format("no column named {} in the row", column),
+                        _statement->sql());
 }
 
 } // namespace quor

@@ -50,8 +50,8 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
-inline constexpr bool isNumericColumnType =
-    std::is_same_v<T, std::int64_t> || std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, bool>;
+inline constexpr bool isNumericColumnType = std::is_same_v<T, std::int64_t> || std::is_same_v<T, int> ||
+                                            std::is_same_v<T, double> || std::is_same_v<T, bool>;
 
 template <class T>
 inline constexpr bool isColumnType = isNumericColumnType<T> || std::is_same_v<T, std::string> ||
@@ -80,8 +80,9 @@ T decodeColumn(sqlite3_stmt* statement, int index) {
     } else if constexpr (std::is_same_v<T, double>) {
         return sqlite3_column_double(statement, index);
     } else if constexpr (std::is_same_v<T, bool>) {
-        return sqlite3_column_type(statement, index) == SQLITE_INTEGER ? sqlite3_column_int64(statement, index) != 0
-                                                                       : sqlite3_column_double(statement, index) != 0.0;
+        return sqlite3_column_type(statement, index) == SQLITE_INTEGER
+                   ? sqlite3_column_int64(statement, index) != 0
+                   : sqlite3_column_double(statement, index) != 0.0;
     } else if constexpr (std::is_same_v<T, std::string>) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
         const int size = sqlite3_column_bytes(statement, index);
@@ -105,8 +106,9 @@ T decodeColumn(sqlite3_stmt* statement, int index) {
         }
     } else if constexpr (IsOptional<T>::value) {
         using Wrapped = typename T::value_type;
-        static_assert(isColumnType<Wrapped>, "Row::get supports int64_t, int, double, bool, std::string, Bytes, "
-                                             "DatabaseValue and std::optional of them");
+        static_assert(isColumnType<Wrapped>,
+                      "Row::get supports int64_t, int, double, bool, std::string, Bytes, "
+                      "DatabaseValue and std::optional of them");
         // The storage class must be read before any conversion: converting changes it.
         const int type = sqlite3_column_type(statement, index);
         if (type == SQLITE_NULL)
@@ -155,7 +157,9 @@ public:
     }
 
     DatabaseValue::StorageClass storageClass(std::string_view column) const;
-    bool isNull(std::string_view column) const { return storageClass(column) == DatabaseValue::StorageClass::null; }
+    bool isNull(std::string_view column) const {
+        return storageClass(column) == DatabaseValue::StorageClass::null;
+    }
 
 private:
     int indexOf(std::string_view column) const {

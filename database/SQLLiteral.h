@@ -17,7 +17,8 @@ struct SQLLiteral {
     StatementArguments arguments;
 
     SQLLiteral() = default;
-    explicit SQLLiteral(std::string text, StatementArguments values = {}) : sql(std::move(text)), arguments(std::move(values)) {}
+    explicit SQLLiteral(std::string text, StatementArguments values = {})
+        : sql(std::move(text)), arguments(std::move(values)) {}
 };
 
 } // namespace quor

@@ -63,9 +63,13 @@ Statement::Statement(sqlite3* connection, std::string_view sql, bool persistent)
     loadColumns();
 }
 
-Statement::~Statement() { sqlite3_finalize(_statement); }
+Statement::~Statement() {
+    sqlite3_finalize(_statement);
+}
 
-bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(_statement) != 0; }
+bool Statement::isReadOnly() const {
+    return sqlite3_stmt_readonly(_statement) != 0;
+}
 
 void Statement::loadColumns() {
     const int count = sqlite3_column_count(_statement);
@@ -122,8 +126,9 @@ void Statement::bindValue(int index, const DatabaseValue& value) {
     case DatabaseValue::StorageClass::blob: {
         const auto& blob = std::get<Bytes>(storage);
         // An empty blob must stay a blob: SQLite binds NULL for a null data pointer.
-        rc = blob.empty() ? sqlite3_bind_zeroblob(_statement, index, 0)
-                          : sqlite3_bind_blob64(_statement, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
+        rc = blob.empty()
+                 ? sqlite3_bind_zeroblob(_statement, index, 0)
+                 : sqlite3_bind_blob64(_statement, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
         break;
     }
     }
@@ -142,9 +147,10 @@ void Statement::setArguments(const StatementArguments& arguments) {
 
     if (named.empty()) {
         if (positional.size() != static_cast<std::size_t>(count))
-            throw DatabaseError::misuse(fmt::format("wrong number of statement arguments: {} given, {} expected",
-                                                    positional.size(), count),
-                                        _sql);
+            throw DatabaseError::misuse(
+                fmt::format("wrong number of statement arguments: {} given, {} expected", positional.size(),
+                            count),
+                _sql);
         for (int i = 0; i < count; ++i)
             bindValue(i + 1, positional[static_cast<std::size_t>(i)]);
         return;
@@ -171,7 +177,8 @@ void Statement::setArguments(const StatementArguments& arguments) {
         if (!bound[static_cast<std::size_t>(i)]) {
             const char* parameter = sqlite3_bind_parameter_name(_statement, i);
             throw DatabaseError::misuse(
-                fmt::format("missing argument for statement parameter {}", parameter ? parameter : "?"), _sql);
+                fmt::format("missing argument for statement parameter {}", parameter ? parameter : "?"),
+                _sql);
         }
     }
 }

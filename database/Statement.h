@@ -40,7 +40,9 @@ public:
     bool isReadOnly() const;
 
     int columnCount() const { return static_cast<int>(_columnNames.size()); }
-    const std::string& columnName(int index) const { return _columnNames.at(static_cast<std::size_t>(index)); }
+    const std::string& columnName(int index) const {
+        return _columnNames.at(static_cast<std::size_t>(index));
+    }
     // The index of the first result column of that name. An exact match is looked for first, then
     // one that differs only in ASCII case, as SQLite itself compares identifiers.
     std::optional<int> columnIndex(std::string_view name) const;
@@ -67,7 +69,9 @@ public:
 private:
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+        std::size_t operator()(std::string_view text) const noexcept {
+            return std::hash<std::string_view>{}(text);
+        }
     };
 
     void loadColumns();

@@ -23,7 +23,9 @@ public:
     static StatementArguments named(std::initializer_list<std::pair<std::string, DatabaseValue>> values);
 
     void append(DatabaseValue value) { _positional.push_back(std::move(value)); }
-    void set(std::string name, DatabaseValue value) { _named.emplace_back(std::move(name), std::move(value)); }
+    void set(std::string name, DatabaseValue value) {
+        _named.emplace_back(std::move(name), std::move(value));
+    }
 
     const std::vector<DatabaseValue>& positional() const { return _positional; }
     const std::vector<std::pair<std::string, DatabaseValue>>& namedValues() const { return _named; }

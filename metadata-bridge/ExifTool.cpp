@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -27,8 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-Clock::time_point deadlineAfter(double seconds)
-{
+Clock::time_point deadlineAfter(double seconds) {
     // A limit beyond a year is as good as none (and would overflow the clock).
     constexpr double longest = 365.0 * 24 * 3600;
     if (!(seconds >= 0))
@@ -39,16 +38,14 @@ Clock::time_point deadlineAfter(double seconds)
 }
 
 // Milliseconds left until the deadline, for poll(); 0 once it has passed.
-int millisecondsLeft(Clock::time_point deadline)
-{
+int millisecondsLeft(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0)
         return 0;
     return left > 60'000 ? 60'000 : static_cast<int>(left) + 1;
 }
 
-void ignoreSIGPIPEOnce()
-{
+void ignoreSIGPIPEOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction action {};
@@ -65,14 +62,12 @@ struct LiveChildren {
     std::set<pid_t> pids;
 };
 
-LiveChildren& liveChildren()
-{
+LiveChildren& liveChildren() {
     static auto* children = new LiveChildren; // used from an exit handler: never destroyed
     return *children;
 }
 
-void stopLiveChildren()
-{
+void stopLiveChildren() {
     auto& children = liveChildren();
     std::set<pid_t> pids;
     {
@@ -88,8 +83,7 @@ void stopLiveChildren()
     }
 }
 
-void rememberChild(pid_t pid)
-{
+void rememberChild(pid_t pid) {
     static std::once_flag once;
     std::call_once(once, [] { std::atexit(stopLiveChildren); });
     auto& children = liveChildren();
@@ -97,33 +91,30 @@ void rememberChild(pid_t pid)
     children.pids.insert(pid);
 }
 
-void forgetChild(pid_t pid)
-{
+void forgetChild(pid_t pid) {
     auto& children = liveChildren();
     std::lock_guard lock(children.mutex);
     children.pids.erase(pid);
 }
 
-void setNonBlocking(int fd)
-{
+void setNonBlocking(int fd) {
     const int flags = fcntl(fd, F_GETFL);
     if (flags >= 0)
         fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
-void closeIfOpen(int& fd)
-{
+void closeIfOpen(int& fd) {
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
     }
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-
-std::string unescaped(std::string_view text)
-{
+std::string unescaped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -134,9 +125,15 @@ std::string unescaped(std::string_view text)
         }
         const char e = text[++i];
         switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
         case 'x': {
             const int high = i + 1 < text.size() ? hexDigitValue(text[i + 1]) : -1;
             const int low = i + 2 < text.size() ? hexDigitValue(text[i + 2]) : -1;
@@ -148,7 +145,9 @@ std::string unescaped(std::string_view text)
             }
             break;
         }
-        default: out.push_back(e); break;
+        default:
+            out.push_back(e);
+            break;
         }
     }
     return out;
@@ -158,8 +157,7 @@ std::string unescaped(std::string_view text)
 
 // MARK: - TagInfo
 
-TagInfo::~TagInfo()
-{
+TagInfo::~TagInfo() {
     while (next) {
         std::unique_ptr<TagInfo> rest = std::move(next->next);
         next = std::move(rest);
@@ -168,8 +166,7 @@ TagInfo::~TagInfo()
 
 // MARK: - Child
 
-bool ExifToolChild::running()
-{
+bool ExifToolChild::running() {
     if (pid <= 0)
         return false;
     int status = 0;
@@ -185,8 +182,7 @@ bool ExifToolChild::running()
 
 // MARK: - Pipe reader
 
-void ExifToolPipe::init(int fd, std::shared_ptr<ExifToolChild> child, int blockSize)
-{
+void ExifToolPipe::init(int fd, std::shared_ptr<ExifToolChild> child, int blockSize) {
     release();
     _fd = fd;
     _child = std::move(child);
@@ -195,8 +191,7 @@ void ExifToolPipe::init(int fd, std::shared_ptr<ExifToolChild> child, int blockS
         setNonBlocking(_fd);
 }
 
-void ExifToolPipe::release()
-{
+void ExifToolPipe::release() {
     closeIfOpen(_fd);
     _buffer.clear();
     _buffer.shrink_to_fit();
@@ -205,15 +200,13 @@ void ExifToolPipe::release()
     _endOfFile = false;
 }
 
-std::string_view ExifToolPipe::reply() const
-{
+std::string_view ExifToolPipe::reply() const {
     if (!_hasReply)
         return {};
     return std::string_view(_buffer.data(), _replyLength);
 }
 
-std::optional<ExifToolPipe::Marker> ExifToolPipe::findMarker(std::string_view bytes, std::size_t from)
-{
+std::optional<ExifToolPipe::Marker> ExifToolPipe::findMarker(std::string_view bytes, std::size_t from) {
     static constexpr std::string_view ready = "{ready";
     std::size_t at = bytes.find(ready, from);
     while (at != std::string_view::npos) {
@@ -243,15 +236,13 @@ std::optional<ExifToolPipe::Marker> ExifToolPipe::findMarker(std::string_view by
     return std::nullopt;
 }
 
-int ExifToolPipe::childCheck()
-{
+int ExifToolPipe::childCheck() {
     if (!_child || !_child->running())
         return -1;
     return 0;
 }
 
-int ExifToolPipe::readUntilReady()
-{
+int ExifToolPipe::readUntilReady() {
     if (_hasReply) {
         _buffer.erase(0, _replyEnd);
         _length -= _replyEnd;
@@ -306,8 +297,7 @@ int ExifToolPipe::readUntilReady()
 
 // MARK: - Client
 
-ExifTool::ExifTool(const std::string& programPath)
-{
+ExifTool::ExifTool(const std::string& programPath) {
     if (programPath.empty() || programPath.front() != '/' || ::access(programPath.c_str(), X_OK) != 0)
         return;
     ignoreSIGPIPEOnce();
@@ -372,17 +362,20 @@ ExifTool::ExifTool(const std::string& programPath)
     setNonBlocking(_toChild);
 }
 
-ExifTool::~ExifTool() { stop(1.0); }
-
-std::string ExifTool::framing(int number) { return fmt::format("\n-echo4\n{{ready{:05d}}}\n-execute{:05d}\n", number, number); }
-
-bool ExifTool::acceptableFileName(std::string_view file)
-{
-    return !file.empty() && file.front() == '/' && file.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
+ExifTool::~ExifTool() {
+    stop(1.0);
 }
 
-int ExifTool::pushQueue()
-{
+std::string ExifTool::framing(int number) {
+    return fmt::format("\n-echo4\n{{ready{:05d}}}\n-execute{:05d}\n", number, number);
+}
+
+bool ExifTool::acceptableFileName(std::string_view file) {
+    return !file.empty() && file.front() == '/' &&
+           file.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
+}
+
+int ExifTool::pushQueue() {
     while (!_commandQueue.empty()) {
         const ssize_t written = ::write(_toChild, _commandQueue.data(), _commandQueue.size());
         if (written < 0) {
@@ -397,8 +390,7 @@ int ExifTool::pushQueue()
     return 0;
 }
 
-int ExifTool::command(const std::optional<std::string_view>& text)
-{
+int ExifTool::command(const std::optional<std::string_view>& text) {
     if (_child->pid == -1 || _toChild < 0 || _stdoutReader.endOfStream() || !_child->running())
         return -1;
     if (pushQueue() < 0)
@@ -417,8 +409,7 @@ int ExifTool::command(const std::optional<std::string_view>& text)
     return number;
 }
 
-int ExifTool::complete(double timeout)
-{
+int ExifTool::complete(double timeout) {
     if (!_commandQueue.empty())
         command(std::nullopt);
     const auto deadline = deadlineAfter(timeout);
@@ -462,8 +453,7 @@ int ExifTool::complete(double timeout)
     return result;
 }
 
-std::string ExifTool::infoCommandText(std::string_view file, const std::optional<std::string_view>& options)
-{
+std::string ExifTool::infoCommandText(std::string_view file, const std::optional<std::string_view>& options) {
     std::string text = "-charset\nfilename=utf8\n";
     text.append(file);
     text += "\n-php\n-l\n-G:0:1:2:4\n-D\n-sep\n, \n";
@@ -474,15 +464,13 @@ std::string ExifTool::infoCommandText(std::string_view file, const std::optional
     return text;
 }
 
-int ExifTool::extractInfo(std::string_view file, const std::optional<std::string_view>& options)
-{
+int ExifTool::extractInfo(std::string_view file, const std::optional<std::string_view>& options) {
     if (!acceptableFileName(file))
         return -5;
     return command(infoCommandText(file, options));
 }
 
-std::unique_ptr<TagInfo> ExifTool::parseTagInfo(int number, double timeout)
-{
+std::unique_ptr<TagInfo> ExifTool::parseTagInfo(int number, double timeout) {
     if (number >= 0) {
         const auto deadline = deadlineAfter(timeout);
         for (;;) {
@@ -502,17 +490,16 @@ std::unique_ptr<TagInfo> ExifTool::parseTagInfo(int number, double timeout)
     return parseReply(reply);
 }
 
-std::unique_ptr<TagInfo> ExifTool::imageInfo(std::string_view file, const std::optional<std::string_view>& options,
-                                             double timeout)
-{
+std::unique_ptr<TagInfo> ExifTool::imageInfo(std::string_view file,
+                                             const std::optional<std::string_view>& options, double timeout) {
     const int number = extractInfo(file, options);
     if (number < 1)
         return nullptr;
     return parseTagInfo(number, timeout);
 }
 
-int ExifTool::setNewValue(const std::optional<std::string_view>& tag, const std::optional<std::string_view>& value)
-{
+int ExifTool::setNewValue(const std::optional<std::string_view>& tag,
+                          const std::optional<std::string_view>& value) {
     if (!tag) {
         _pendingWrites.reset();
         return 0;
@@ -532,8 +519,7 @@ int ExifTool::setNewValue(const std::optional<std::string_view>& tag, const std:
 }
 
 std::string ExifTool::writeCommandText(std::string_view file, const TagInfo* values,
-                                       const std::optional<std::string_view>& extraOptions)
-{
+                                       const std::optional<std::string_view>& extraOptions) {
     std::string text = "-charset\nfilename=utf8\n";
     text.append(file);
     text += "\n";
@@ -561,11 +547,25 @@ std::string ExifTool::writeCommandText(std::string_view file, const TagInfo* val
         text += "=";
         for (const char c : value) {
             switch (c) {
-            case '\0': text += "&#00;"; escaped = true; break;
-            case '\n': text += "&#10;"; escaped = true; break;
-            case '\r': text += "&#13;"; escaped = true; break;
-            case '&': text += "&amp;"; escaped = true; break;
-            default: text.push_back(c); break;
+            case '\0':
+                text += "&#00;";
+                escaped = true;
+                break;
+            case '\n':
+                text += "&#10;";
+                escaped = true;
+                break;
+            case '\r':
+                text += "&#13;";
+                escaped = true;
+                break;
+            case '&':
+                text += "&amp;";
+                escaped = true;
+                break;
+            default:
+                text.push_back(c);
+                break;
             }
         }
         text += "\n";
@@ -580,17 +580,17 @@ std::string ExifTool::writeCommandText(std::string_view file, const TagInfo* val
     return text;
 }
 
-int ExifTool::writeInfo(std::string_view file, const std::optional<std::string_view>& extraOptions)
-{
+int ExifTool::writeInfo(std::string_view file, const std::optional<std::string_view>& extraOptions) {
     if (!acceptableFileName(file))
         return -5;
     return command(writeCommandText(file, _pendingWrites.get(), extraOptions));
 }
 
-bool ExifTool::childRunning() { return _child->running(); }
+bool ExifTool::childRunning() {
+    return _child->running();
+}
 
-int ExifTool::summaryNumber(std::string_view text) const
-{
+int ExifTool::summaryNumber(std::string_view text) const {
     if (_lastResult < 1 || text.empty())
         return -1;
     for (const std::string_view reply : {stderrReply(), stdoutReply()}) {
@@ -613,8 +613,7 @@ int ExifTool::summaryNumber(std::string_view text) const
     return -1;
 }
 
-std::unique_ptr<TagInfo> ExifTool::parseReply(std::string_view reply)
-{
+std::unique_ptr<TagInfo> ExifTool::parseReply(std::string_view reply) {
     std::unique_ptr<TagInfo> head;
     TagInfo* last = nullptr;
     bool open = false;
@@ -657,7 +656,7 @@ std::unique_ptr<TagInfo> ExifTool::parseReply(std::string_view reply)
             for (;;) {
                 const std::size_t colon = key.find(':', partStart);
                 parts.push_back(key.substr(partStart, colon == std::string_view::npos ? std::string_view::npos
-                                                                                         : colon - partStart));
+                                                                                      : colon - partStart));
                 if (colon == std::string_view::npos)
                     break;
                 partStart = colon + 1;
@@ -715,8 +714,7 @@ std::unique_ptr<TagInfo> ExifTool::parseReply(std::string_view reply)
     return head;
 }
 
-void ExifTool::stop(double graceSeconds)
-{
+void ExifTool::stop(double graceSeconds) {
     if (_stopped)
         return;
     _stopped = true;

@@ -28,13 +28,11 @@ constexpr std::string_view systemExifTool = "/usr/bin/exiftool";
 class Scanner {
 public:
     explicit Scanner(std::string_view text) : _text(text) {}
-    void skipSpace()
-    {
+    void skipSpace() {
         while (_at < _text.size() && std::isspace(static_cast<unsigned char>(_text[_at])))
             ++_at;
     }
-    std::optional<long long> integer()
-    {
+    std::optional<long long> integer() {
         skipSpace();
         long long value = 0;
         const char* begin = _text.data() + _at;
@@ -47,8 +45,7 @@ public:
         _at = static_cast<std::size_t>(stop - _text.data());
         return value;
     }
-    std::optional<double> number()
-    {
+    std::optional<double> number() {
         skipSpace();
         double value = 0;
         const char* begin = _text.data() + _at;
@@ -61,24 +58,21 @@ public:
         _at = static_cast<std::size_t>(stop - _text.data());
         return value;
     }
-    bool literal(std::string_view word)
-    {
+    bool literal(std::string_view word) {
         skipSpace();
         if (_text.substr(_at, word.size()) != word)
             return false;
         _at += word.size();
         return true;
     }
-    std::string lettersFrom(std::string_view set)
-    {
+    std::string lettersFrom(std::string_view set) {
         skipSpace();
         std::string letters;
         while (_at < _text.size() && set.find(_text[_at]) != std::string_view::npos)
             letters.push_back(_text[_at++]);
         return letters;
     }
-    bool atEnd()
-    {
+    bool atEnd() {
         skipSpace();
         return _at >= _text.size();
     }
@@ -89,8 +83,7 @@ private:
 };
 
 std::optional<double> decimalCoordinate(const std::optional<std::string>& text, std::string_view references,
-                                        char negative)
-{
+                                        char negative) {
     if (!text)
         return std::nullopt;
     Scanner scanner(*text);
@@ -107,8 +100,7 @@ std::optional<double> decimalCoordinate(const std::optional<std::string>& text, 
     return ref == std::string(1, negative) ? -value : value;
 }
 
-bool isExecutableFile(const fs::path& path)
-{
+bool isExecutableFile(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -117,8 +109,7 @@ bool isExecutableFile(const fs::path& path)
 
 // MARK: - GPS texts
 
-std::string ExifToolGPSMetaData::dmsText(double value, const std::string& ref)
-{
+std::string ExifToolGPSMetaData::dmsText(double value, const std::string& ref) {
     const double total = std::fabs(value) * 3600;
     const long long whole = static_cast<long long>(total);
     const long long degrees = whole / 3600;
@@ -128,8 +119,7 @@ std::string ExifToolGPSMetaData::dmsText(double value, const std::string& ref)
     return fmt::format("{} deg {}' {:.6f}\" {}", degrees, minutes, seconds, ref);
 }
 
-ExifToolGPSMetaData::ExifToolGPSMetaData(double lat, double lon, double alt)
-{
+ExifToolGPSMetaData::ExifToolGPSMetaData(double lat, double lon, double alt) {
     latitudeRef = lat >= 0 ? "N" : "S";
     longitudeRef = lon >= 0 ? "E" : "W";
     altitudeRef = alt >= 0 ? "Above Sea Level" : "Below Sea Level";
@@ -138,12 +128,15 @@ ExifToolGPSMetaData::ExifToolGPSMetaData(double lat, double lon, double alt)
     longitude = dmsText(lon, *longitudeRef);
 }
 
-std::optional<double> ExifToolGPSMetaData::decimalLatitude() const { return decimalCoordinate(latitude, "NS", 'S'); }
+std::optional<double> ExifToolGPSMetaData::decimalLatitude() const {
+    return decimalCoordinate(latitude, "NS", 'S');
+}
 
-std::optional<double> ExifToolGPSMetaData::decimalLongitude() const { return decimalCoordinate(longitude, "EW", 'W'); }
+std::optional<double> ExifToolGPSMetaData::decimalLongitude() const {
+    return decimalCoordinate(longitude, "EW", 'W');
+}
 
-std::optional<double> ExifToolGPSMetaData::decimalAltitude() const
-{
+std::optional<double> ExifToolGPSMetaData::decimalAltitude() const {
     if (!altitude)
         return std::nullopt;
     Scanner scanner(*altitude);
@@ -153,8 +146,7 @@ std::optional<double> ExifToolGPSMetaData::decimalAltitude() const
 
 // MARK: - The bridge
 
-std::optional<std::string> ExifToolLib::exifToolPath()
-{
+std::optional<std::string> ExifToolLib::exifToolPath() {
     std::vector<fs::path> candidates = {Bundle::mainResourceFolder()};
     if (const auto folder = Bundle::executableFolder())
         candidates.push_back(*folder);
@@ -176,19 +168,14 @@ std::optional<std::string> ExifToolLib::exifToolPath()
 ExifToolLib::ExifToolLib() : ExifToolLib(std::cout, std::cerr) {}
 
 ExifToolLib::ExifToolLib(std::ostream& out, std::ostream& err)
-    : ExifToolLib(exifToolPath().value_or(std::string()), out, err)
-{
-}
+    : ExifToolLib(exifToolPath().value_or(std::string()), out, err) {}
 
 ExifToolLib::ExifToolLib(std::string programPath, std::ostream& out, std::ostream& err)
-    : _programPath(std::move(programPath)), _out(&out), _err(&err)
-{
-}
+    : _programPath(std::move(programPath)), _out(&out), _err(&err) {}
 
 ExifToolLib::~ExifToolLib() = default;
 
-ExifTool* ExifToolLib::client()
-{
+ExifTool* ExifToolLib::client() {
     if (_client && !_client->childRunning())
         _client.reset();
     if (!_client) {
@@ -203,42 +190,38 @@ ExifTool* ExifToolLib::client()
     return _client.get();
 }
 
-bool ExifToolLib::hasRunningProcess() const { return _client && _client->childRunning(); }
+bool ExifToolLib::hasRunningProcess() const {
+    return _client && _client->childRunning();
+}
 
-void ExifToolLib::reset()
-{
+void ExifToolLib::reset() {
     if (_client)
         _client->setNewValue(std::nullopt, std::nullopt);
 }
 
-void ExifToolLib::discardClient()
-{
+void ExifToolLib::discardClient() {
     if (_client) {
         _client->stop(0.2);
         _client.reset();
     }
 }
 
-double ExifToolLib::timeLimitForFileSize(std::uintmax_t bytes)
-{
+double ExifToolLib::timeLimitForFileSize(std::uintmax_t bytes) {
     return 10.0 + static_cast<double>(bytes) / (4.0 * 1024 * 1024);
 }
 
-double ExifToolLib::timeLimitFor(const std::string& path) const
-{
+double ExifToolLib::timeLimitFor(const std::string& path) const {
     std::error_code error;
     const auto size = fs::file_size(path, error);
     return timeLimitForFileSize(error ? 0 : size) * _timeLimitScale;
 }
 
-void ExifToolLib::reportErrors()
-{
+void ExifToolLib::reportErrors() {
     if (_client && _client->lastResult() >= 1 && !_client->stderrReply().empty())
         *_out << _client->stderrReply();
 }
 
-void ExifToolLib::readFrom(const std::string& path)
-{
+void ExifToolLib::readFrom(const std::string& path) {
     std::error_code error;
     if (!fs::exists(path, error))
         return;
@@ -260,8 +243,7 @@ void ExifToolLib::readFrom(const std::string& path)
     reportErrors();
 }
 
-std::optional<ExifToolFileMetaData> ExifToolLib::readPropertiesFrom(const std::string& path)
-{
+std::optional<ExifToolFileMetaData> ExifToolLib::readPropertiesFrom(const std::string& path) {
     std::error_code error;
     if (!fs::exists(path, error))
         return std::nullopt;
@@ -270,7 +252,8 @@ std::optional<ExifToolFileMetaData> ExifToolLib::readPropertiesFrom(const std::s
         *_err << "Error executing exiftool:readPropertiesFrom!\n";
         return std::nullopt;
     }
-    const auto list = tool->imageInfo(path, "-ExifImageWidth\n-ExifImageHeight\n-Orientation", timeLimitFor(path));
+    const auto list =
+        tool->imageInfo(path, "-ExifImageWidth\n-ExifImageHeight\n-Orientation", timeLimitFor(path));
     if (!list) {
         if (tool->lastResult() <= 0) {
             *_err << "Error executing exiftool:readPropertiesFrom!\n";
@@ -299,8 +282,7 @@ std::optional<ExifToolFileMetaData> ExifToolLib::readPropertiesFrom(const std::s
     return result;
 }
 
-std::optional<ExifToolGPSMetaData> ExifToolLib::readGPSFrom(const std::string& path)
-{
+std::optional<ExifToolGPSMetaData> ExifToolLib::readGPSFrom(const std::string& path) {
     std::error_code error;
     if (!fs::exists(path, error))
         return std::nullopt;
@@ -341,8 +323,7 @@ std::optional<ExifToolGPSMetaData> ExifToolLib::readGPSFrom(const std::string& p
     return gps;
 }
 
-bool ExifToolLib::writeQueued(const std::string& path)
-{
+bool ExifToolLib::writeQueued(const std::string& path) {
     ExifTool* tool = _client.get();
     // The copy is ours: written in place, with no "_original" left beside it.
     const int number = tool->writeInfo(path, "-overwrite_original");
@@ -368,8 +349,7 @@ bool ExifToolLib::writeQueued(const std::string& path)
     return tool->summaryNumber("image files updated") >= 1;
 }
 
-bool ExifToolLib::writeGPSData(const std::optional<ExifToolGPSMetaData>& gps, const std::string& path)
-{
+bool ExifToolLib::writeGPSData(const std::optional<ExifToolGPSMetaData>& gps, const std::string& path) {
     std::error_code error;
     if (!gps || !fs::exists(path, error) || !ExifTool::acceptableFileName(path))
         return false;
@@ -390,8 +370,7 @@ bool ExifToolLib::writeGPSData(const std::optional<ExifToolGPSMetaData>& gps, co
     return writeQueued(path);
 }
 
-bool ExifToolLib::writeGPSData(double latitude, double longitude, const std::string& path)
-{
+bool ExifToolLib::writeGPSData(double latitude, double longitude, const std::string& path) {
     std::error_code error;
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || !fs::exists(path, error) ||
         !ExifTool::acceptableFileName(path))
@@ -409,8 +388,7 @@ bool ExifToolLib::writeGPSData(double latitude, double longitude, const std::str
     return writeQueued(path);
 }
 
-bool ExifToolLib::writeGPSData(double latitude, double longitude, double altitude, const std::string& path)
-{
+bool ExifToolLib::writeGPSData(double latitude, double longitude, double altitude, const std::string& path) {
     std::error_code error;
     if (!std::isfinite(latitude) || !std::isfinite(longitude) || !std::isfinite(altitude) ||
         !fs::exists(path, error) || !ExifTool::acceptableFileName(path))
@@ -428,8 +406,7 @@ bool ExifToolLib::writeGPSData(double latitude, double longitude, double altitud
     return writeQueued(path);
 }
 
-ObjectPool<ExifToolLib>& exifToolBridgePool()
-{
+ObjectPool<ExifToolLib>& exifToolBridgePool() {
     // Never destroyed: bridges may still be out when the process ends, and an exiftool whose input
     // closes with the process exits by itself.
     static ObjectPool<ExifToolLib>* pool = [] {

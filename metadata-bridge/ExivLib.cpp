@@ -16,8 +16,7 @@ namespace quor {
 namespace {
 
 // Exiv2 0.27 hands images out as std::auto_ptr; ownership moves to a unique_ptr at once.
-std::unique_ptr<Exiv2::Image> openImage(const std::string& path)
-{
+std::unique_ptr<Exiv2::Image> openImage(const std::string& path) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     auto image = Exiv2::ImageFactory::open(path);
@@ -31,8 +30,7 @@ std::unique_ptr<Exiv2::Image> openImage(const std::string& path)
 
 // Runs an operation in the common frame: a library exception is reported and gives `fallback`.
 template <class Result, class Operation>
-Result framed(std::ostream& err, Result fallback, Operation&& operation)
-{
+Result framed(std::ostream& err, Result fallback, Operation&& operation) {
     try {
         imaging::initializeImagingLibraries();
         return operation();
@@ -44,14 +42,12 @@ Result framed(std::ostream& err, Result fallback, Operation&& operation)
     return fallback;
 }
 
-const Exiv2::Exifdatum* find(const Exiv2::ExifData& exif, const char* key)
-{
+const Exiv2::Exifdatum* find(const Exiv2::ExifData& exif, const char* key) {
     const auto it = exif.findKey(Exiv2::ExifKey(key));
     return it == exif.end() ? nullptr : &*it;
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>> rationals(const Exiv2::Exifdatum& datum)
-{
+std::vector<std::pair<std::int32_t, std::int32_t>> rationals(const Exiv2::Exifdatum& datum) {
     std::vector<std::pair<std::int32_t, std::int32_t>> result;
     for (long i = 0; i < datum.count(); ++i) {
         const auto r = datum.toRational(i);
@@ -60,8 +56,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> rationals(const Exiv2::Exifda
     return result;
 }
 
-double degreesOf(const Exiv2::ExifData& exif, const char* key)
-{
+double degreesOf(const Exiv2::ExifData& exif, const char* key) {
     const Exiv2::Exifdatum* datum = find(exif, key);
     if (!datum)
         return ExivLib::decimalDegrees({}, false);
@@ -69,16 +64,14 @@ double degreesOf(const Exiv2::ExifData& exif, const char* key)
 }
 
 // The text of an ASCII entry, or the fallback.
-std::string asciiOr(const Exiv2::ExifData& exif, const char* key, const std::string& fallback)
-{
+std::string asciiOr(const Exiv2::ExifData& exif, const char* key, const std::string& fallback) {
     const Exiv2::Exifdatum* datum = find(exif, key);
     if (!datum || datum->typeId() != Exiv2::asciiString)
         return fallback;
     return datum->toString();
 }
 
-void assign(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const std::string& text)
-{
+void assign(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const std::string& text) {
     auto created = Exiv2::Value::create(type);
     const std::unique_ptr<Exiv2::Value> value(created.release());
     if (value->read(text) != 0)
@@ -90,8 +83,8 @@ void assign(Exiv2::ExifData& exif, const char* key, Exiv2::TypeId type, const st
 
 ExivLib::ExivLib() : _out(&std::cout), _err(&std::cerr) {}
 
-double ExivLib::decimalDegrees(const std::vector<std::pair<std::int32_t, std::int32_t>>& values, bool isRational)
-{
+double ExivLib::decimalDegrees(const std::vector<std::pair<std::int32_t, std::int32_t>>& values,
+                               bool isRational) {
     if (!isRational)
         return -1;
     double sum = 0, scale = 1;
@@ -102,8 +95,7 @@ double ExivLib::decimalDegrees(const std::vector<std::pair<std::int32_t, std::in
     return sum;
 }
 
-std::string ExivLib::rationalText(double value)
-{
+std::string ExivLib::rationalText(double value) {
     const double v = std::fabs(value);
     const int degrees = static_cast<int>(v);
     const double m = (v - degrees) * 60;
@@ -112,8 +104,7 @@ std::string ExivLib::rationalText(double value)
     return fmt::format("{}/1 {}/1 {}/1", degrees, minutes, seconds);
 }
 
-std::string ExivLib::jsonString(const std::string& text)
-{
+std::string ExivLib::jsonString(const std::string& text) {
     std::string result = "\"";
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
@@ -131,7 +122,10 @@ std::string ExivLib::jsonString(const std::string& text)
             ++i;
         } else {
             // A whole, well-formed UTF-8 sequence passes; any other byte is taken as Latin-1.
-            const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+            const std::size_t length = c >= 0xF0 && c <= 0xF4   ? 4
+                                       : c >= 0xE0              ? 3
+                                       : c >= 0xC2 && c <= 0xDF ? 2
+                                                                : 0;
             bool valid = length > 0 && i + length <= size;
             for (std::size_t k = 1; valid && k < length; ++k)
                 valid = (bytes[i + k] & 0xC0) == 0x80;
@@ -147,20 +141,19 @@ std::string ExivLib::jsonString(const std::string& text)
     return result + "\"";
 }
 
-void ExivLib::readFrom(const std::string& path) const
-{
+void ExivLib::readFrom(const std::string& path) const {
     framed(*_err, 0, [&] {
         const auto image = openImage(path);
         for (const Exiv2::Exifdatum& datum : image->exifData()) {
             *_out << fmt::format("{:<44} 0x{:04x} {:<9} {:>3}  {}\n", datum.key(), datum.tag(),
-                                 datum.typeName() ? datum.typeName() : "Unknown", datum.count(), datum.value().toString());
+                                 datum.typeName() ? datum.typeName() : "Unknown", datum.count(),
+                                 datum.value().toString());
         }
         return 0;
     });
 }
 
-std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const
-{
+std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const {
     return framed(*_err, std::optional<std::string>(), [&]() -> std::optional<std::string> {
         const auto image = openImage(path);
         const Exiv2::ExifData& exif = image->exifData();
@@ -175,8 +168,7 @@ std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) 
     });
 }
 
-std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const
-{
+std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& path) const {
     return framed(*_err, std::optional<std::vector<float>>(), [&]() -> std::optional<std::vector<float>> {
         const auto image = openImage(path);
         const Exiv2::ExifData& exif = image->exifData();
@@ -198,8 +190,7 @@ std::optional<std::vector<float>> ExivLib::readAsShotFrom(const std::string& pat
     });
 }
 
-std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::string& path) const
-{
+std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::string& path) const {
     return framed(*_err, std::optional<ExivImageProperties>(), [&]() -> std::optional<ExivImageProperties> {
         const auto image = openImage(path);
         const Exiv2::ExifData& exif = image->exifData();
@@ -227,8 +218,7 @@ std::optional<ExivImageProperties> ExivLib::readImagePropertiesFrom(const std::s
     });
 }
 
-std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) const
-{
+std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) const {
     return framed(*_err, std::optional<ExivGPSMetaData>(), [&]() -> std::optional<ExivGPSMetaData> {
         const auto image = openImage(path);
         const Exiv2::ExifData& exif = image->exifData();
@@ -257,8 +247,7 @@ std::optional<ExivGPSMetaData> ExivLib::readGPSFrom(const std::string& path) con
     });
 }
 
-bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std::string& path) const
-{
+bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std::string& path) const {
     if (!gps)
         return false;
     return framed(*_err, false, [&] {
@@ -275,7 +264,8 @@ bool ExivLib::writeGPSData(const std::optional<ExivGPSMetaData>& gps, const std:
         assign(exif, "Exif.GPSInfo.GPSLongitudeRef", Exiv2::asciiString, gps->longitude > 0 ? "E" : "W");
         if (gps->hasAltitude) {
             const long hundredths = std::labs(static_cast<long>(std::fabs(gps->altitude) * 100));
-            assign(exif, "Exif.GPSInfo.GPSAltitude", Exiv2::unsignedRational, fmt::format("{}/100", hundredths));
+            assign(exif, "Exif.GPSInfo.GPSAltitude", Exiv2::unsignedRational,
+                   fmt::format("{}/100", hundredths));
             assign(exif, "Exif.GPSInfo.GPSAltitudeRef", Exiv2::unsignedByte, gps->altitude < 0 ? "1" : "0");
         }
         image->writeMetadata();

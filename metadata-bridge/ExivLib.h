@@ -29,8 +29,7 @@ struct ExivGPSMetaData {
         : hasAltitude(true), latitude(latitude), longitude(longitude), altitude(altitude) {}
 
     // Setting the altitude also marks it present.
-    void setAltitude(double value)
-    {
+    void setAltitude(double value) {
         altitude = value;
         hasAltitude = true;
     }
@@ -67,7 +66,8 @@ public:
 
     // The decimal degrees of an unsigned rational entry (degrees, minutes, seconds); -1 for an
     // absent entry or one of another type.
-    static double decimalDegrees(const std::vector<std::pair<std::int32_t, std::int32_t>>& rationals, bool isRational);
+    static double decimalDegrees(const std::vector<std::pair<std::int32_t, std::int32_t>>& rationals,
+                                 bool isRational);
     // "d/1 m/1 s/1" of |value|, seconds truncated.
     static std::string rationalText(double value);
     // The text as a JSON string: quotes, backslashes and control characters escaped, bytes that are

@@ -29,8 +29,7 @@ constexpr double polynomialCoefficients[7][7] = {
     {-0.0037146, -0.0000323255, -0.0026653835, -23.52495, -1731364.909, -943.53083, 508.57956},
 };
 
-double polynomialValue(int column, double x)
-{
+double polynomialValue(int column, double x) {
     double sum = 0, power = 1;
     for (int k = 0; k < 7; ++k) {
         sum += polynomialCoefficients[k][column] * power;
@@ -44,41 +43,42 @@ constexpr double radiationC1 = 3.741771e-16;
 constexpr double radiationC2 = 0.014388;
 constexpr double refractiveIndex = 1.0;
 
-const std::vector<ObserverRow>& cie1931()
-{
+const std::vector<ObserverRow>& cie1931() {
     return observerTables().at(cie1931Observer);
 }
 
-std::pair<double, double> uvOfXYZ(double X, double Y, double Z)
-{
+std::pair<double, double> uvOfXYZ(double X, double Y, double Z) {
     const double d = X + 15 * Y + 3 * Z;
     return {4 * X / d, 6 * Y / d};
 }
 
 } // namespace
 
-const std::array<RobertsonLine, 31>& robertsonTable()
-{
+const std::array<RobertsonLine, 31>& robertsonTable() {
     // Robertson, "Computation of correlated color temperature and distribution temperature",
     // JOSA 58 (1968), table 1.
     static const std::array<RobertsonLine, 31> table = {{
-        {0, 0.18006, 0.26352, -0.24341},   {10, 0.18066, 0.26589, -0.25479},  {20, 0.18133, 0.26846, -0.26876},
-        {30, 0.18208, 0.27119, -0.28539},  {40, 0.18293, 0.27407, -0.30470},  {50, 0.18388, 0.27709, -0.32675},
-        {60, 0.18494, 0.28021, -0.35156},  {70, 0.18611, 0.28342, -0.37915},  {80, 0.18740, 0.28668, -0.40955},
-        {90, 0.18880, 0.28997, -0.44278},  {100, 0.19032, 0.29326, -0.47888}, {125, 0.19462, 0.30141, -0.58204},
-        {150, 0.19962, 0.30921, -0.70471}, {175, 0.20525, 0.31647, -0.84901}, {200, 0.21142, 0.32312, -1.0182},
-        {225, 0.21807, 0.32909, -1.2168},  {250, 0.22511, 0.33439, -1.4512},  {275, 0.23247, 0.33904, -1.7298},
-        {300, 0.24010, 0.34308, -2.0637},  {325, 0.24792, 0.34655, -2.4681},  {350, 0.25591, 0.34951, -2.9641},
-        {375, 0.26400, 0.35200, -3.5814},  {400, 0.27218, 0.35407, -4.3633},  {425, 0.28039, 0.35577, -5.3762},
-        {450, 0.28863, 0.35714, -6.7262},  {475, 0.29685, 0.35823, -8.5955},  {500, 0.30505, 0.35907, -11.324},
-        {525, 0.31320, 0.35968, -15.628},  {550, 0.32129, 0.36011, -23.325},  {575, 0.32931, 0.36038, -40.770},
+        {0, 0.18006, 0.26352, -0.24341},   {10, 0.18066, 0.26589, -0.25479},
+        {20, 0.18133, 0.26846, -0.26876},  {30, 0.18208, 0.27119, -0.28539},
+        {40, 0.18293, 0.27407, -0.30470},  {50, 0.18388, 0.27709, -0.32675},
+        {60, 0.18494, 0.28021, -0.35156},  {70, 0.18611, 0.28342, -0.37915},
+        {80, 0.18740, 0.28668, -0.40955},  {90, 0.18880, 0.28997, -0.44278},
+        {100, 0.19032, 0.29326, -0.47888}, {125, 0.19462, 0.30141, -0.58204},
+        {150, 0.19962, 0.30921, -0.70471}, {175, 0.20525, 0.31647, -0.84901},
+        {200, 0.21142, 0.32312, -1.0182},  {225, 0.21807, 0.32909, -1.2168},
+        {250, 0.22511, 0.33439, -1.4512},  {275, 0.23247, 0.33904, -1.7298},
+        {300, 0.24010, 0.34308, -2.0637},  {325, 0.24792, 0.34655, -2.4681},
+        {350, 0.25591, 0.34951, -2.9641},  {375, 0.26400, 0.35200, -3.5814},
+        {400, 0.27218, 0.35407, -4.3633},  {425, 0.28039, 0.35577, -5.3762},
+        {450, 0.28863, 0.35714, -6.7262},  {475, 0.29685, 0.35823, -8.5955},
+        {500, 0.30505, 0.35907, -11.324},  {525, 0.31320, 0.35968, -15.628},
+        {550, 0.32129, 0.36011, -23.325},  {575, 0.32931, 0.36038, -40.770},
         {600, 0.33724, 0.36051, -116.45},
     }};
     return table;
 }
 
-const std::map<std::string, std::vector<ObserverRow>>& observerTables()
-{
+const std::map<std::string, std::vector<ObserverRow>>& observerTables() {
     // The CIE colour-matching functions at 1 nm, 360-830 nm, from raw-bridge/data/*.csv (see
     // raw-bridge/data/README.md), compiled in.
     static const std::map<std::string, std::vector<ObserverRow>> tables = {
@@ -96,16 +96,14 @@ const std::map<std::string, std::vector<ObserverRow>>& observerTables()
 
 // MARK: value operations
 
-std::tuple<double, double, double> CCT::uvDuv() const
-{
+std::tuple<double, double, double> CCT::uvDuv() const {
     if (!xyz)
         return {0, 0, duv()};
     const auto [u, v] = xyz->chromaticity1960();
     return {u, v, duv()};
 }
 
-std::optional<XYZColor> CCT::normalizedCamMulXYZ() const
-{
+std::optional<XYZColor> CCT::normalizedCamMulXYZ() const {
     if (!cam_mul_xyz)
         return std::nullopt;
     const auto color = XYZColor::fromArray(*cam_mul_xyz);
@@ -114,24 +112,23 @@ std::optional<XYZColor> CCT::normalizedCamMulXYZ() const
     return color->normalized();
 }
 
-std::string CCT::description() const { return fmt::format("CCT: T={:.3f}K t={:.3f}", _temperature, _tint); }
+std::string CCT::description() const {
+    return fmt::format("CCT: T={:.3f}K t={:.3f}", _temperature, _tint);
+}
 
-std::string CCT::description(int precision) const
-{
+std::string CCT::description(int precision) const {
     const int p = std::max(precision, 0);
     return fmt::format("CCT: T={:.{}f}K t={:.{}f}", _temperature, p, _tint, p);
 }
 
-std::string CCT::alternateDescription(int precision) const
-{
+std::string CCT::alternateDescription(int precision) const {
     const int p = std::max(precision, 0);
     return fmt::format("CCT: T={:.{}f}K t={:.{}f}", _temperature, p, alternateTint(), p);
 }
 
 // MARK: chromaticity to temperature
 
-CCT CCT::robertson(double u, double v)
-{
+CCT CCT::robertson(double u, double v) {
     const auto& table = robertsonTable();
     double lastDu = 0, lastDv = 0, lastD = 0;
     for (std::size_t i = 1; i < table.size(); ++i) {
@@ -163,8 +160,7 @@ CCT CCT::robertson(double u, double v)
     return withTemperature(0, 0); // not reached: the last line always answers
 }
 
-CCT CCT::polynomial(double u, double v)
-{
+CCT CCT::polynomial(double u, double v) {
     const double du = u - 0.292, dv = v - 0.24;
     const double lfp = std::sqrt(du * du + dv * dv);
     double theta = std::atan(dv / du);
@@ -181,13 +177,11 @@ CCT CCT::polynomial(double u, double v)
     return withTemperature(t1 - deltaT, duvValue * -3000);
 }
 
-CCT CCT::fromUV(double u, double v, Method method)
-{
+CCT CCT::fromUV(double u, double v, Method method) {
     return method == Method::robertson ? robertson(u, v) : polynomial(u, v);
 }
 
-CCT CCT::fromXYZ(double X, double Y, double Z, Method method)
-{
+CCT CCT::fromXYZ(double X, double Y, double Z, Method method) {
     if (X == 0 && Y == 0 && Z == 0) {
         const double d = -2 * d65x + 12 * d65y + 3;
         return fromUV(4 * d65x / d, 6 * d65y / d, method);
@@ -196,40 +190,37 @@ CCT CCT::fromXYZ(double X, double Y, double Z, Method method)
     return fromUV(u, v, method);
 }
 
-std::optional<CCT> CCT::fromXYZ(const std::optional<XYZColor>& xyz)
-{
+std::optional<CCT> CCT::fromXYZ(const std::optional<XYZColor>& xyz) {
     if (!xyz)
         return std::nullopt;
     return fromXYZ(xyz->_X, xyz->_Y, xyz->_Z, Method::robertson);
 }
 
-std::optional<CCT> CCT::polynomial(const std::optional<XYZColor>& xyz)
-{
+std::optional<CCT> CCT::polynomial(const std::optional<XYZColor>& xyz) {
     if (!xyz)
         return std::nullopt;
     return fromXYZ(xyz->_X, xyz->_Y, xyz->_Z, Method::polynomial);
 }
 
-CCT CCT::exponential(double X, double Y, double Z)
-{
+CCT CCT::exponential(double X, double Y, double Z) {
     double x = d65x, y = d65y;
     if (!(X == 0 && Y == 0 && Z == 0)) {
         x = X / (X + Y + Z);
         y = Y / (X + Y + Z);
     }
     const double n = (x - 0.3366) / (y - 0.1735);
-    const double temperature = -949.86315 + 6253.80338 * std::exp(-n / 0.92159) + 28.70599 * std::exp(-n / 0.20039) +
-                               0.00004 * std::exp(-n / 0.07125);
+    const double temperature = -949.86315 + 6253.80338 * std::exp(-n / 0.92159) +
+                               28.70599 * std::exp(-n / 0.20039) + 0.00004 * std::exp(-n / 0.07125);
     return withTemperature(temperature, 0);
 }
 
-CCT CCT::fromCameraMatrix(const std::array<std::array<float, 3>, 3>& m, const std::array<float, 3>& multipliers)
-{
+CCT CCT::fromCameraMatrix(const std::array<std::array<float, 3>, 3>& m,
+                          const std::array<float, 3>& multipliers) {
     return fromCameraNeutral(m, {1.0f / multipliers[0], 1.0f / multipliers[1], 1.0f / multipliers[2]});
 }
 
-CCT CCT::fromCameraNeutral(const std::array<std::array<float, 3>, 3>& m, const std::array<float, 3>& neutral)
-{
+CCT CCT::fromCameraNeutral(const std::array<std::array<float, 3>, 3>& m,
+                           const std::array<float, 3>& neutral) {
     // Single precision, as the camera data is.
     const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
@@ -248,7 +239,8 @@ CCT CCT::fromCameraNeutral(const std::array<std::array<float, 3>, 3>& m, const s
     inverse[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
     std::array<float, 3> white{};
     for (int row = 0; row < 3; ++row)
-        white[row] = inverse[row][0] * neutral[0] + inverse[row][1] * neutral[1] + inverse[row][2] * neutral[2];
+        white[row] =
+            inverse[row][0] * neutral[0] + inverse[row][1] * neutral[1] + inverse[row][2] * neutral[2];
     const XYZColor color = XYZColor::fromSIMD(white);
     const auto [u, v] = color.chromaticity1960();
     if (!std::isfinite(u) || !std::isfinite(v))
@@ -258,21 +250,19 @@ CCT CCT::fromCameraNeutral(const std::array<std::array<float, 3>, 3>& m, const s
     return result;
 }
 
-std::optional<CCT> CCT::fromRawFile(const std::string& path, const std::optional<std::array<float, 3>>& multipliers)
-{
+std::optional<CCT> CCT::fromRawFile(const std::string& path,
+                                    const std::optional<std::array<float, 3>>& multipliers) {
     return asShotCCT(path, multipliers);
 }
 
-std::optional<std::vector<float>> CCT::cameraMultipliers(const std::string& path) const
-{
+std::optional<std::vector<float>> CCT::cameraMultipliers(const std::string& path) const {
     const auto& service = rawWhiteBalanceServiceSlot();
     return service ? service->cameraMultipliers(*this, path) : std::nullopt;
 }
 
 // MARK: temperature to chromaticity
 
-std::pair<double, double> isotemperatureUV(double temperature, double duv)
-{
+std::pair<double, double> isotemperatureUV(double temperature, double duv) {
     const auto& table = robertsonTable();
     const double r = 1'000'000 / temperature;
     std::size_t i = table.size() - 1; // extrapolate from the last two lines
@@ -299,8 +289,7 @@ std::pair<double, double> isotemperatureUV(double temperature, double duv)
     return {u0 - du * duv, v0 - dv * duv};
 }
 
-std::optional<XYZColor> blackbodyXYZ(double temperature)
-{
+std::optional<XYZColor> blackbodyXYZ(double temperature) {
     if (!(temperature > 0) || !std::isfinite(temperature))
         return std::nullopt;
     const auto& observer = cie1931();
@@ -323,8 +312,7 @@ std::optional<XYZColor> blackbodyXYZ(double temperature)
     return XYZColor(k * X, k * Y, k * Z);
 }
 
-std::optional<std::pair<double, double>> planckianLocus(double temperature, double duv)
-{
+std::optional<std::pair<double, double>> planckianLocus(double temperature, double duv) {
     const auto first = blackbodyXYZ(temperature);
     if (!first) {
         std::printf("cannot convert T=%sK to XYZ\n", fmt::format("{}", temperature).c_str());
@@ -345,16 +333,14 @@ std::optional<std::pair<double, double>> planckianLocus(double temperature, doub
     return std::pair{u1 - (dv / length) * duv, v1 + (du / length) * duv};
 }
 
-std::optional<std::pair<double, double>> planckianLocusUVPrime(double temperature, double duv)
-{
+std::optional<std::pair<double, double>> planckianLocusUVPrime(double temperature, double duv) {
     const auto uv = planckianLocus(temperature, duv);
     if (!uv)
         return std::nullopt;
     return std::pair{uv->first, 1.5 * uv->second};
 }
 
-std::optional<XYZColor> locusXYZ(std::optional<double> temperature, std::optional<double> duv)
-{
+std::optional<XYZColor> locusXYZ(std::optional<double> temperature, std::optional<double> duv) {
     if (!temperature || !duv)
         return std::nullopt;
     const auto uv = planckianLocus(*temperature, *duv);
@@ -366,8 +352,7 @@ std::optional<XYZColor> locusXYZ(std::optional<double> temperature, std::optiona
     return color->normalized();
 }
 
-std::optional<XYZColor> locusXYZFromTint(std::optional<double> temperature, std::optional<double> tint)
-{
+std::optional<XYZColor> locusXYZFromTint(std::optional<double> temperature, std::optional<double> tint) {
     if (!tint)
         return std::nullopt;
     return locusXYZ(temperature, *tint / -3000);

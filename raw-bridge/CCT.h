@@ -29,7 +29,9 @@ struct CCT {
     double _temperature = 0; // kelvin
     double _tint = 0;
 
-    static CCT withTemperature(double temperature, double tint) { return CCT{std::nullopt, std::nullopt, temperature, tint}; }
+    static CCT withTemperature(double temperature, double tint) {
+        return CCT{std::nullopt, std::nullopt, temperature, tint};
+    }
     static CCT withDuv(double temperature, double duv) { return withTemperature(temperature, duv * -3000); }
 
     double temperature() const { return _temperature; }
@@ -60,14 +62,17 @@ struct CCT {
 
     // From a camera matrix (XYZ to camera, rows) and as-shot multipliers: the white M⁻¹ · (1/m).
     // A singular matrix gives 5500 K and tint 0.
-    static CCT fromCameraMatrix(const std::array<std::array<float, 3>, 3>& matrix, const std::array<float, 3>& multipliers);
+    static CCT fromCameraMatrix(const std::array<std::array<float, 3>, 3>& matrix,
+                                const std::array<float, 3>& multipliers);
     // The same from the camera neutral (the camera's response to the white).
-    static CCT fromCameraNeutral(const std::array<std::array<float, 3>, 3>& matrix, const std::array<float, 3>& neutral);
+    static CCT fromCameraNeutral(const std::array<std::array<float, 3>, 3>& matrix,
+                                 const std::array<float, 3>& neutral);
 
     // The raw file's as-shot white balance, through the installed white-balance service
     // (raw-bridge/RawWhiteBalance.h).
-    static std::optional<CCT> fromRawFile(const std::string& path,
-                                          const std::optional<std::array<float, 3>>& multipliers = std::nullopt);
+    static std::optional<CCT>
+    fromRawFile(const std::string& path,
+                const std::optional<std::array<float, 3>>& multipliers = std::nullopt);
     // The camera's channel multipliers for this temperature and tint, through the same service.
     std::optional<std::vector<float>> cameraMultipliers(const std::string& path) const;
 };

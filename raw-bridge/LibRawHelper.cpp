@@ -13,8 +13,7 @@ namespace {
 
 // Runs a LibRaw call; an exception thrown inside the library becomes `fallback`.
 template <class Result, class Call>
-Result guarded(Result fallback, Call&& call)
-{
+Result guarded(Result fallback, Call&& call) {
     try {
         return call();
     } catch (const std::exception& error) {
@@ -25,8 +24,7 @@ Result guarded(Result fallback, Call&& call)
     return fallback;
 }
 
-bool checkPreconditions(const LibRaw* processor, const std::optional<std::string>& path)
-{
+bool checkPreconditions(const LibRaw* processor, const std::optional<std::string>& path) {
     if (!processor) {
         std::printf("Error Object LibRaw has not been initialized.");
         return false;
@@ -40,8 +38,7 @@ bool checkPreconditions(const LibRaw* processor, const std::optional<std::string
 
 } // namespace
 
-std::optional<Bytes> LibRawThumbnail::imageData() const
-{
+std::optional<Bytes> LibRawThumbnail::imageData() const {
     if (format != jpeg)
         return std::nullopt;
     return _imageData;
@@ -49,8 +46,7 @@ std::optional<Bytes> LibRawThumbnail::imageData() const
 
 LibRawHelper::LibRawHelper() = default;
 
-LibRawHelper::~LibRawHelper()
-{
+LibRawHelper::~LibRawHelper() {
     if (_rowProcessor)
         guarded(0, [&] {
             _rowProcessor->recycle();
@@ -58,8 +54,7 @@ LibRawHelper::~LibRawHelper()
         });
 }
 
-std::unique_ptr<LibRawHelper> LibRawHelper::make()
-{
+std::unique_ptr<LibRawHelper> LibRawHelper::make() {
     std::unique_ptr<LibRawHelper> helper(new LibRawHelper());
     helper->_rowProcessor = guarded(std::unique_ptr<LibRaw>(), [] {
         auto processor = std::unique_ptr<LibRaw>(new (std::nothrow) LibRaw(LIBRAW_OPTIONS_NONE));
@@ -72,16 +67,14 @@ std::unique_ptr<LibRawHelper> LibRawHelper::make()
     return helper;
 }
 
-std::unique_ptr<LibRawHelper> LibRawHelper::make(const std::string& path)
-{
+std::unique_ptr<LibRawHelper> LibRawHelper::make(const std::string& path) {
     auto helper = make();
     if (!helper || !helper->setFile(path))
         return nullptr;
     return helper;
 }
 
-bool LibRawHelper::setFile(const std::string& path)
-{
+bool LibRawHelper::setFile(const std::string& path) {
     _filePath = path;
     if (!_rowProcessor)
         return false;
@@ -94,19 +87,21 @@ bool LibRawHelper::setFile(const std::string& path)
     return true;
 }
 
-int LibRawHelper::getVersion() { return LibRaw::versionNumber(); }
+int LibRawHelper::getVersion() {
+    return LibRaw::versionNumber();
+}
 
-std::int64_t LibRawHelper::dngVersion() const
-{
+std::int64_t LibRawHelper::dngVersion() const {
     if (!_rowProcessor)
         return -1;
     return _rowProcessor->imgdata.idata.dng_version;
 }
 
-bool LibRawHelper::ready() const { return checkPreconditions(_rowProcessor.get(), _filePath); }
+bool LibRawHelper::ready() const {
+    return checkPreconditions(_rowProcessor.get(), _filePath);
+}
 
-std::vector<float> LibRawHelper::cam_xyz() const
-{
+std::vector<float> LibRawHelper::cam_xyz() const {
     if (!ready())
         return {};
     const auto& data = _rowProcessor->imgdata;
@@ -118,16 +113,14 @@ std::vector<float> LibRawHelper::cam_xyz() const
     return result;
 }
 
-std::vector<float> LibRawHelper::cam_mul() const
-{
+std::vector<float> LibRawHelper::cam_mul() const {
     if (!ready())
         return {};
     const auto& multipliers = _rowProcessor->imgdata.color.cam_mul;
     return {multipliers[0], multipliers[1], multipliers[2], multipliers[3]};
 }
 
-std::vector<float> LibRawHelper::cam_mul_XYZ() const
-{
+std::vector<float> LibRawHelper::cam_mul_XYZ() const {
     if (!ready())
         return {};
     const auto& m = _rowProcessor->imgdata.color.cam_mul;
@@ -138,12 +131,12 @@ std::vector<float> LibRawHelper::cam_mul_XYZ() const
     return {m[0] / m[1], m[1] / m[1], m[2] / m[1]};
 }
 
-std::vector<float> LibRawHelper::dng_matrix2() const
-{
+std::vector<float> LibRawHelper::dng_matrix2() const {
     if (!ready())
         return {};
     const auto& data = _rowProcessor->imgdata;
-    const auto& set = data.color.dng_color[1].illuminant == 21 ? data.color.dng_color[1] : data.color.dng_color[0];
+    const auto& set =
+        data.color.dng_color[1].illuminant == 21 ? data.color.dng_color[1] : data.color.dng_color[0];
     const int colors = std::clamp(data.idata.colors, 0, 4);
     std::vector<float> result;
     for (int row = 0; row < colors; ++row)
@@ -152,8 +145,7 @@ std::vector<float> LibRawHelper::dng_matrix2() const
     return result;
 }
 
-std::optional<std::vector<float>> LibRawHelper::coefficients(int code) const
-{
+std::optional<std::vector<float>> LibRawHelper::coefficients(int code) const {
     const auto& color = _rowProcessor->imgdata.color;
     const int* c = color.WB_Coeffs[code];
     if (c[0] == 0 || c[1] == 0)
@@ -169,8 +161,7 @@ std::optional<std::vector<float>> LibRawHelper::coefficients(int code) const
     return std::vector<float>{static_cast<float>(c[0]) / g, 1.0f, static_cast<float>(c[2]) / g, fourth};
 }
 
-std::map<int, std::vector<float>> LibRawHelper::wb_coeff() const
-{
+std::map<int, std::vector<float>> LibRawHelper::wb_coeff() const {
     if (!ready())
         return {};
     std::map<int, std::vector<float>> result;
@@ -180,11 +171,11 @@ std::map<int, std::vector<float>> LibRawHelper::wb_coeff() const
     return result;
 }
 
-std::optional<std::vector<float>> LibRawHelper::wb_coeffForCameraWB(std::int64_t code) const
-{
+std::optional<std::vector<float>> LibRawHelper::wb_coeffForCameraWB(std::int64_t code) const {
     if (!ready())
         return std::nullopt;
-    constexpr std::int64_t codes = sizeof(LibRaw::imgdata.color.WB_Coeffs) / sizeof(LibRaw::imgdata.color.WB_Coeffs[0]);
+    constexpr std::int64_t codes =
+        sizeof(LibRaw::imgdata.color.WB_Coeffs) / sizeof(LibRaw::imgdata.color.WB_Coeffs[0]);
     if (code < 0 || code >= codes) {
         std::printf("Error, trying to get a WB code outside the valid range.");
         return std::nullopt;
@@ -192,8 +183,7 @@ std::optional<std::vector<float>> LibRawHelper::wb_coeffForCameraWB(std::int64_t
     return coefficients(static_cast<int>(code));
 }
 
-std::optional<LibRawThumbnail> LibRawHelper::thumbnail()
-{
+std::optional<LibRawThumbnail> LibRawHelper::thumbnail() {
     if (!ready())
         return std::nullopt;
     const int status = guarded(static_cast<int>(LIBRAW_UNSPECIFIED_ERROR), [&] {

@@ -28,7 +28,8 @@ struct WbCoeff {
 };
 
 // As shot: from the given multipliers (r, g, b), or else the camera's own.
-std::optional<CCT> rawAsShotCCT(const std::string& path, const std::optional<std::array<float, 3>>& multipliers);
+std::optional<CCT> rawAsShotCCT(const std::string& path,
+                                const std::optional<std::array<float, 3>>& multipliers);
 // (R/G, 1, B/G) of the camera's as-shot multipliers.
 std::optional<std::vector<float>> camMulXYZ(const std::string& path);
 // (1/c0, 1/c1, 1/c2) with c = M · white.
@@ -44,7 +45,8 @@ class LibRawWhiteBalanceService : public RawWhiteBalanceService {
 public:
     std::optional<CCT> asShotCCT(const std::string& path,
                                  const std::optional<std::array<float, 3>>& multipliers) const override;
-    std::optional<std::vector<float>> cameraMultipliers(const CCT& cct, const std::string& path) const override;
+    std::optional<std::vector<float>> cameraMultipliers(const CCT& cct,
+                                                        const std::string& path) const override;
 };
 
 } // namespace quor

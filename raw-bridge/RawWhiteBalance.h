@@ -26,20 +26,19 @@ public:
     virtual std::optional<CCT> asShotCCT(const std::string& path,
                                          const std::optional<std::array<float, 3>>& multipliers) const = 0;
     // The camera's channel multipliers for the value's temperature and tint.
-    virtual std::optional<std::vector<float>> cameraMultipliers(const CCT& cct, const std::string& path) const = 0;
+    virtual std::optional<std::vector<float>> cameraMultipliers(const CCT& cct,
+                                                                const std::string& path) const = 0;
 };
 
 // The installed service; the LibRaw one until something else is set.
 std::shared_ptr<const RawWhiteBalanceService>& rawWhiteBalanceServiceSlot();
 
-inline void setRawWhiteBalanceService(std::shared_ptr<const RawWhiteBalanceService> service)
-{
+inline void setRawWhiteBalanceService(std::shared_ptr<const RawWhiteBalanceService> service) {
     rawWhiteBalanceServiceSlot() = std::move(service);
 }
 
 inline std::optional<CCT> asShotCCT(const std::string& path,
-                                    const std::optional<std::array<float, 3>>& multipliers = std::nullopt)
-{
+                                    const std::optional<std::array<float, 3>>& multipliers = std::nullopt) {
     const auto& service = rawWhiteBalanceServiceSlot();
     return service ? service->asShotCCT(path, multipliers) : std::nullopt;
 }

@@ -46,7 +46,8 @@ struct Fixture {
     }
     static std::string key(int i) { return fmt::format("Lightroom-{:032x}", i); }
     static void store(const CatalogCacheDatabase& cache, const std::string& key, int i) {
-        CatalogInfo info(CatalogType::Lightroom, fs::path(fmt::format("/Volumes/Photos/Catalog {}.lrcat", i)));
+        CatalogInfo info(CatalogType::Lightroom,
+                         fs::path(fmt::format("/Volumes/Photos/Catalog {}.lrcat", i)));
         info.volume = CatalogVolume("11111111-2222-3333-4444-555555555555", "Photos", std::nullopt);
         info.photoCount = CatalogPhotoCount{100, 200, 3, 4, 400};
         info.startDate = Date::since1970(1e9);
@@ -117,7 +118,9 @@ void BM_LookupLatencyUnderFourWriters(benchmark::State& state) {
         stores += stored.load();
     }
     std::sort(latencies.begin(), latencies.end());
-    auto percentile = [&](double p) { return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
+    auto percentile = [&](double p) {
+        return latencies[static_cast<std::size_t>(p * (latencies.size() - 1))];
+    };
     state.counters["p50_us"] = percentile(0.50);
     state.counters["p99_us"] = percentile(0.99);
     state.counters["max_us"] = latencies.back();

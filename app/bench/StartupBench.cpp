@@ -74,7 +74,8 @@ void BM_BrontavelWith1GBLeftovers(benchmark::State& state) {
         state.PauseTiming();
         fs::create_directories(leftovers / "part");
         for (int i = 0; i < 1024; ++i) {
-            const int file = ::open((leftovers / "part" / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int file =
+                ::open((leftovers / "part" / std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (file >= 0) {
                 [[maybe_unused]] int ignored = ::posix_fallocate(file, 0, 1 << 20);
                 ::close(file);

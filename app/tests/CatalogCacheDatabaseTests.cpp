@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CatalogVolume volumeNamed(const std::string& name, const std::string& uuid) { return CatalogVolume(uuid, name, std::nullopt); }
+CatalogVolume volumeNamed(const std::string& name, const std::string& uuid) {
+    return CatalogVolume(uuid, name, std::nullopt);
+}
 
 CatalogInfo summary(const std::string& path, const std::optional<CatalogVolume>& volume) {
     CatalogInfo info(CatalogType::Lightroom, fs::path(path));
@@ -44,7 +46,9 @@ CatalogInfo fullSummary(const std::string& path, const CatalogVolume& volume) {
 class CatalogCacheTest : public ::testing::Test {
 protected:
     fs::path file() const { return folder.path() / "quor" / "default.realm"; }
-    CatalogCacheConfiguration configuration() const { return CatalogCacheConfiguration{file(), std::chrono::milliseconds(5000)}; }
+    CatalogCacheConfiguration configuration() const {
+        return CatalogCacheConfiguration{file(), std::chrono::milliseconds(5000)};
+    }
     std::int64_t rows(std::string_view table) {
         Database db(file());
         return catalog_cache::count(db, table);
@@ -64,20 +68,24 @@ TEST_F(CatalogCacheTest, ANewFileHasTheWholeSchemaAndNoRecords) {
     Database db(file());
     EXPECT_EQ(catalog_cache::storedSchemaVersion(db), 4);
     EXPECT_EQ(db.fetchValue<std::string>("PRAGMA journal_mode"), "wal");
-    for (std::string_view type : {"Catalog", "Volume", "Software", "CountGoupedByDate", "Master", "Version", "Photo", "Metadata"}) {
+    for (std::string_view type :
+         {"Catalog", "Volume", "Software", "CountGoupedByDate", "Master", "Version", "Photo", "Metadata"}) {
         EXPECT_TRUE(db.tableExists(type)) << type;
         EXPECT_EQ(catalog_cache::count(db, type), 0) << type;
     }
     EXPECT_EQ(db.columnNames("Catalog").back(), "masterFileSize");
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"Info: Catalog cache database path: Optional(file://" + file().string() + ")"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Info: Catalog cache database path: Optional(file://" +
+                                                    file().string() + ")"});
 }
 
 TEST_F(CatalogCacheTest, AStoredSummaryIsFoundByItsKey) {
     CatalogCacheDatabase cache(configuration(), log.logger);
     EXPECT_EQ(cache.catalogAnalytics("Lightroom-never"), std::nullopt);
 
-    const std::vector<CountOnDate> counts = {{Date::since1970(86400), 3}, {Date::since1970(0.5), 9}, {Date::since1970(172800), 1}};
-    cache.addCatalogFor("Lightroom-abc", fullSummary("/Volumes/Photos/My Archive.lrcat", photos), 777, 999, counts, "sig-1");
+    const std::vector<CountOnDate> counts = {
+        {Date::since1970(86400), 3}, {Date::since1970(0.5), 9}, {Date::since1970(172800), 1}};
+    cache.addCatalogFor("Lightroom-abc", fullSummary("/Volumes/Photos/My Archive.lrcat", photos), 777, 999,
+                        counts, "sig-1");
     const auto found = cache.catalogAnalytics("Lightroom-abc");
     ASSERT_TRUE(found.has_value());
     ASSERT_TRUE(found->catalogInfo.has_value());
@@ -100,7 +108,8 @@ TEST_F(CatalogCacheTest, AStoredSummaryIsFoundByItsKey) {
 
     Database db(file());
     EXPECT_EQ(db.fetchValue<std::string>("SELECT name FROM Catalog"), "My Archive");
-    EXPECT_EQ(db.fetchValue<std::string>("SELECT url FROM Catalog"), "file:///Volumes/Photos/My%20Archive.lrcat");
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT url FROM Catalog"),
+              "file:///Volumes/Photos/My%20Archive.lrcat");
     EXPECT_EQ(db.fetchValue<double>("SELECT startDate FROM Catalog"), 1000.5); // Unix seconds
     EXPECT_EQ(db.fetchValue<std::string>("SELECT name FROM Software"), "Lightroom");
     EXPECT_EQ(db.fetchValue<std::string>("SELECT volumeUUID FROM Volume"), photos.volumeUUID());
@@ -187,7 +196,8 @@ TEST_F(CatalogCacheTest, SameNamedCatalogsOnTwoVolumesKeepTheirOwnEntries) {
     cache.addCatalogFor("key-backup", fullSummary("/Volumes/Backup/Archive.lrcat", backup), 2, 0, {}, "b");
     EXPECT_EQ(rows("Catalog"), 2);
     EXPECT_EQ(cache.catalogAnalytics("key-photos")->signature, "p");
-    EXPECT_EQ(cache.catalogAnalytics("key-backup")->catalogInfo->url, fs::path("/Volumes/Backup/Archive.lrcat"));
+    EXPECT_EQ(cache.catalogAnalytics("key-backup")->catalogInfo->url,
+              fs::path("/Volumes/Backup/Archive.lrcat"));
 }
 
 TEST_F(CatalogCacheTest, CatalogsOfOneKindOnOneVolumeShareTheirRecords) {
@@ -249,7 +259,8 @@ TEST_F(CatalogCacheTest, AVersionThreeFileKeepsSignaturesAndFaces) {
         current.addCatalogFor("key-v3", info, 1, 0, {{Date::since1970(5), 5}}, "kept-signature");
         Database db(file());
         // Back to what a version 3 file held: no cloud flag.
-        db.executeScript("ALTER TABLE Catalog DROP COLUMN hasActiveCloudSynchronization; PRAGMA user_version = 3;");
+        db.executeScript(
+            "ALTER TABLE Catalog DROP COLUMN hasActiveCloudSynchronization; PRAGMA user_version = 3;");
     }
     CatalogCacheDatabase cache(configuration(), log.logger);
     const auto found = cache.catalogAnalytics("key-v3");
@@ -271,7 +282,8 @@ TEST_F(CatalogCacheTest, ADamagedFileIsSetAside) {
         {"a migration that fails",
          [](const fs::path& file) {
              Database db(file);
-             db.executeScript("CREATE TABLE Catalog (name TEXT); INSERT INTO Catalog VALUES ('x'); PRAGMA user_version = 2;");
+             db.executeScript("CREATE TABLE Catalog (name TEXT); INSERT INTO Catalog VALUES ('x'); PRAGMA "
+                              "user_version = 2;");
          }},
     };
     for (const auto& c : cases) {
@@ -279,15 +291,18 @@ TEST_F(CatalogCacheTest, ADamagedFileIsSetAside) {
         RecordingLogger lines;
         const fs::path file = here.path() / "default.realm";
         c.damage(file);
-        CatalogCacheDatabase cache(CatalogCacheConfiguration{file, std::chrono::milliseconds(5000)}, lines.logger);
+        CatalogCacheDatabase cache(CatalogCacheConfiguration{file, std::chrono::milliseconds(5000)},
+                                   lines.logger);
         const auto names = here.names();
         ASSERT_EQ(names.size(), 1u) << c.name;
         EXPECT_TRUE(names[0].starts_with("default.realm.unreadable-")) << c.name;
         const auto logged = lines.lines();
         ASSERT_EQ(logged.size(), 2u) << c.name;
         EXPECT_TRUE(logged[0].starts_with("Error: Unexpected error: ")) << logged[0];
-        EXPECT_NE(logged[0].find(". Brontavel will try to remove the db file place at: Optional(file://" + file.string() + ")"),
-                  std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find(". Brontavel will try to remove the db file place at: Optional(file://" +
+                                 file.string() + ")"),
+                  std::string::npos)
+            << logged[0];
         EXPECT_EQ(logged[1], "Info: Catalog cache database path: Optional(file://" + file.string() + ")");
 
         EXPECT_EQ(cache.catalogAnalytics("k"), std::nullopt);
@@ -306,11 +321,14 @@ TEST_F(CatalogCacheTest, ALockedOrNewerFileIsKept) {
     // Another process holds the file exclusively.
     sqlite3* holder = nullptr;
     ASSERT_EQ(sqlite3_open(file().c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE Catalog SET albumCount = 1;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(holder,
+                     "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE Catalog SET albumCount = 1;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     RecordingLogger lines;
-    CatalogCacheDatabase locked(CatalogCacheConfiguration{file(), std::chrono::milliseconds(20)}, lines.logger);
+    CatalogCacheDatabase locked(CatalogCacheConfiguration{file(), std::chrono::milliseconds(20)},
+                                lines.logger);
     EXPECT_EQ(locked.catalogAnalytics("k"), std::nullopt);
     for (const auto& name : folder.names(file().parent_path()))
         EXPECT_FALSE(name.starts_with("default.realm.unreadable")) << name;
@@ -334,7 +352,8 @@ TEST_F(CatalogCacheTest, ALockedOrNewerFileIsKept) {
 
 TEST_F(CatalogCacheTest, ConcurrentWritersAndLookupsNeverSeeABusyDatabase) {
     CatalogCacheDatabase cache(configuration(), log.logger);
-    cache.addCatalogFor("main-key", fullSummary("/Volumes/Photos/Main.lrcat", photos), 1, 0, {{Date(), 1}}, "main");
+    cache.addCatalogFor("main-key", fullSummary("/Volumes/Photos/Main.lrcat", photos), 1, 0, {{Date(), 1}},
+                        "main");
     constexpr int writers = 4;
     constexpr int storesPerWriter = 20;
     std::latch start(writers + 1);
@@ -344,11 +363,13 @@ TEST_F(CatalogCacheTest, ConcurrentWritersAndLookupsNeverSeeABusyDatabase) {
         threads.emplace_back([&, w] {
             start.arrive_and_wait();
             for (int i = 0; i < storesPerWriter; ++i) {
-                const std::vector<CountOnDate> counts = {{Date::since1970(i), i}, {Date::since1970(i + 1), w}};
+                const std::vector<CountOnDate> counts = {{Date::since1970(i), i},
+                                                         {Date::since1970(i + 1), w}};
                 // Half the keys are shared by all writers, half are each writer's own.
                 const std::string key = i % 2 ? fmt::format("shared-{}", i) : fmt::format("w{}-{}", w, i);
-                cache.addCatalogFor(key, fullSummary(fmt::format("/Volumes/Photos/C{}-{}.lrcat", w, i), photos), i, 0,
-                                    counts, key);
+                cache.addCatalogFor(key,
+                                    fullSummary(fmt::format("/Volumes/Photos/C{}-{}.lrcat", w, i), photos), i,
+                                    0, counts, key);
             }
             writersDone.fetch_add(1);
         });

@@ -24,8 +24,8 @@ public:
 };
 
 CatalogLocation location(CatalogType type, std::optional<std::string> path, std::string name = "A") {
-    return CatalogLocation(CatalogVolume("11111111-2222-3333-4444-555555555555", "Photos", std::nullopt), type,
-                           std::move(name), path ? std::optional<fs::path>(*path) : std::nullopt);
+    return CatalogLocation(CatalogVolume("11111111-2222-3333-4444-555555555555", "Photos", std::nullopt),
+                           type, std::move(name), path ? std::optional<fs::path>(*path) : std::nullopt);
 }
 
 const std::string locationJSON =
@@ -33,7 +33,8 @@ const std::string locationJSON =
         "_volumeUUID": "U", "_isOnline": true, "_originalFileURL": "file:///"}, "type": 2, "name": "A",
         "url": "file:///Volumes/Photos/A.lrcat"})";
 
-std::string eventJSON(const std::string& from, const std::string& to, const std::string& date, const std::string& status) {
+std::string eventJSON(const std::string& from, const std::string& to, const std::string& date,
+                      const std::string& status) {
     std::string text = "{";
     if (!from.empty())
         text += "\"from\": " + from + ", ";
@@ -61,7 +62,8 @@ TEST_F(HistoryTest, TheFirstConversionCreatesTheFile) {
     EXPECT_EQ(history.event(location(CatalogType::Aperture, "/Volumes/Photos/A.aplibrary")), std::nullopt);
 
     const auto source = location(CatalogType::Aperture, "/Volumes/Photos/A.aplibrary");
-    EXPECT_TRUE(history.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/A.lrcat", "A"), clock));
+    EXPECT_TRUE(history.recordConversion(
+        source, location(CatalogType::Lightroom, "/Volumes/Out/A.lrcat", "A"), clock));
     EXPECT_EQ(modeOf(file()), 0600u);
     EXPECT_EQ(modeOf(file().parent_path()), 0700u);
 
@@ -88,9 +90,10 @@ TEST_F(HistoryTest, TheFirstConversionCreatesTheFile) {
 TEST_F(HistoryTest, OnePathWrittenSeveralWaysIsOneEntry) {
     ScopedEnvironment home("HOME", "/home/ann");
     ConversionHistoryManager history(file(), log.logger);
-    history.setEvent(ConversionHistoryEvent{location(CatalogType::Lightroom, "/Volumes/Photos/A.lrcat"), {}, Date(), ConversionStatus::ok});
-    for (const char* path : {"/Volumes/Photos/./A.lrcat", "/Volumes/Photos/x/../A.lrcat", "/Volumes//Photos/A.lrcat",
-                             "/Volumes/Photos/A.lrcat/"})
+    history.setEvent(ConversionHistoryEvent{
+        location(CatalogType::Lightroom, "/Volumes/Photos/A.lrcat"), {}, Date(), ConversionStatus::ok});
+    for (const char* path : {"/Volumes/Photos/./A.lrcat", "/Volumes/Photos/x/../A.lrcat",
+                             "/Volumes//Photos/A.lrcat", "/Volumes/Photos/A.lrcat/"})
         EXPECT_TRUE(history.event(location(CatalogType::Lightroom, path)).has_value()) << path;
     EXPECT_EQ(ConversionHistoryManager::historyKey(location(CatalogType::Lightroom, "~/Pictures/B.lrcat")),
               "/home/ann/Pictures/B.lrcat");
@@ -101,7 +104,8 @@ TEST_F(HistoryTest, OnePathWrittenSeveralWaysIsOneEntry) {
 
 TEST_F(HistoryTest, ALocationWithoutURLIsNeitherStoredNorFound) {
     ConversionHistoryManager history(file(), log.logger);
-    history.setEvent(ConversionHistoryEvent{location(CatalogType::Lightroom, std::nullopt), {}, Date(), ConversionStatus::ok});
+    history.setEvent(ConversionHistoryEvent{
+        location(CatalogType::Lightroom, std::nullopt), {}, Date(), ConversionStatus::ok});
     EXPECT_EQ(history.event(location(CatalogType::Lightroom, std::nullopt)), std::nullopt);
     EXPECT_TRUE(history.save());
     EXPECT_EQ(nlohmann::json::parse(contents(file())).size(), 0u);
@@ -111,16 +115,19 @@ TEST_F(HistoryTest, OneDestinationPerKind) {
     ConversionHistoryManager history(file(), log.logger);
     const auto source = location(CatalogType::Aperture, "/Volumes/Photos/A.aplibrary");
     const Date first = clock.current;
-    history.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/1/A.lrcat", "first"), clock);
+    history.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/1/A.lrcat", "first"),
+                             clock);
     clock.current = first.addingTimeInterval(3600);
-    history.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/2/A.lrcat", "second"), clock);
+    history.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/2/A.lrcat", "second"),
+                             clock);
     auto event = history.event(source);
     ASSERT_TRUE(event.has_value());
     ASSERT_EQ(event->to.size(), 1u);
     EXPECT_EQ(event->to[0].name, "second");
     EXPECT_EQ(event->conversionDate, first);
 
-    history.recordConversion(source, location(CatalogType::CaptureOne, "/Volumes/Out/A.cocatalog", "c1"), clock);
+    history.recordConversion(source, location(CatalogType::CaptureOne, "/Volumes/Out/A.cocatalog", "c1"),
+                             clock);
     event = ConversionHistoryManager(file(), log.logger).event(source);
     ASSERT_EQ(event->to.size(), 2u);
     EXPECT_EQ(event->to[0].type, CatalogType::Lightroom);
@@ -133,8 +140,13 @@ TEST_F(HistoryTest, AnUndecodableFileLoadsAsAnEmptyHistory) {
         {"status 3", eventJSON(locationJSON, "[]", "1", "3")},
         {"no destinations", eventJSON(locationJSON, "", "1", "0")},
         {"date not a number", eventJSON(locationJSON, "[]", "\"yesterday\"", "0")},
-        {"kind 15", eventJSON(std::string(locationJSON).replace(locationJSON.find("\"type\": 2"), 9, "\"type\": 15"), "[]", "1", "0")},
-        {"not a file URL", eventJSON(std::string(locationJSON).replace(locationJSON.find("file:///Volumes/Photos/A"), 24, "https://x/A"), "[]", "1", "0")},
+        {"kind 15",
+         eventJSON(std::string(locationJSON).replace(locationJSON.find("\"type\": 2"), 9, "\"type\": 15"),
+                   "[]", "1", "0")},
+        {"not a file URL",
+         eventJSON(std::string(locationJSON)
+                       .replace(locationJSON.find("file:///Volumes/Photos/A"), 24, "https://x/A"),
+                   "[]", "1", "0")},
         {"damaged text", "{\"/a\": {"},
     };
     for (const auto& [name, event] : cases) {
@@ -144,18 +156,22 @@ TEST_F(HistoryTest, AnUndecodableFileLoadsAsAnEmptyHistory) {
         // One good entry beside the bad one: decoding is all or nothing.
         write(path, "{\"/good\": " + good + ", \"/bad\": " + event + "}");
         ConversionHistoryManager history(path, lines.logger);
-        EXPECT_FALSE(history.event(location(CatalogType::Lightroom, "/Volumes/Photos/A.lrcat")).has_value()) << name;
+        EXPECT_FALSE(history.event(location(CatalogType::Lightroom, "/Volumes/Photos/A.lrcat")).has_value())
+            << name;
         const auto logged = lines.lines();
         ASSERT_EQ(logged.size(), 2u) << name;
-        EXPECT_TRUE(logged[0].starts_with("Debug: ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> file://" +
-                                          path.string() + " with error: "))
+        EXPECT_TRUE(logged[0].starts_with(
+            "Debug: ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> file://" + path.string() +
+            " with error: "))
             << logged[0];
-        EXPECT_EQ(logged[1], "Error: The history.json could not be loaded because of an error. Continuing without.");
+        EXPECT_EQ(logged[1],
+                  "Error: The history.json could not be loaded because of an error. Continuing without.");
 
         // The unreadable file is set aside, whole, before the first save replaces it.
         const std::string before = contents(path);
         EXPECT_TRUE(history.recordConversion(location(CatalogType::Aperture, "/Volumes/Photos/B.aplibrary"),
-                                             location(CatalogType::Lightroom, "/Volumes/Out/B.lrcat"), clock));
+                                             location(CatalogType::Lightroom, "/Volumes/Out/B.lrcat"),
+                                             clock));
         const auto names = here.names();
         ASSERT_EQ(names.size(), 2u) << name;
         EXPECT_EQ(names[0], "history.json");
@@ -171,7 +187,8 @@ TEST_F(HistoryTest, DecodingAcceptsWhatTheFormatAllows) {
     std::string folders = locationJSON;
     folders.replace(folders.find("\"type\": 2"), 9, "\"type\": 200");
     fs::create_directories(file().parent_path());
-    write(file(), "{\"/Volumes/Photos/A.lrcat\": " + eventJSON(locationJSON, "[" + withoutURL + ", " + folders + "]", "12", "1") +
+    write(file(), "{\"/Volumes/Photos/A.lrcat\": " +
+                      eventJSON(locationJSON, "[" + withoutURL + ", " + folders + "]", "12", "1") +
                       ", \"unknown\": " + eventJSON(locationJSON, "[]", "0", "0") + "}");
     ConversionHistoryManager history(file(), log.logger);
     EXPECT_TRUE(log.lines().empty());
@@ -196,7 +213,8 @@ TEST_F(HistoryTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     RecordingLogger quiet;
     ConversionHistoryManager memoryOnly(std::nullopt, quiet.logger);
     const auto source = location(CatalogType::Aperture, "/Volumes/Photos/A.aplibrary");
-    EXPECT_FALSE(memoryOnly.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/A.lrcat"), clock));
+    EXPECT_FALSE(
+        memoryOnly.recordConversion(source, location(CatalogType::Lightroom, "/Volumes/Out/A.lrcat"), clock));
     EXPECT_TRUE(memoryOnly.event(source).has_value());
     EXPECT_TRUE(quiet.lines().empty());
 
@@ -205,16 +223,18 @@ TEST_F(HistoryTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     write(folder.path() / "plain-file", "x");
     ConversionHistoryManager noFolder(folder.path() / "plain-file" / "quor" / "history.json", blocked.logger);
     EXPECT_EQ(noFolder.url(), std::nullopt);
-    EXPECT_EQ(blocked.lines(), (std::vector<std::string>{
-                                   "Error: The enclosing directory for the file history.json could not be resolved.",
-                                   "Error: The history.json could not be loaded because of an error. Continuing without."}));
+    EXPECT_EQ(blocked.lines(),
+              (std::vector<std::string>{
+                  "Error: The enclosing directory for the file history.json could not be resolved.",
+                  "Error: The history.json could not be loaded because of an error. Continuing without."}));
 }
 
 TEST_F(HistoryTest, ASaveKilledBeforeTheRenameLeavesTheOldFileWhole) {
     const auto first = location(CatalogType::Aperture, "/Volumes/Photos/A.aplibrary");
     {
         ConversionHistoryManager history(file(), log.logger);
-        ASSERT_TRUE(history.recordConversion(first, location(CatalogType::Lightroom, "/Volumes/Out/A.lrcat"), clock));
+        ASSERT_TRUE(
+            history.recordConversion(first, location(CatalogType::Lightroom, "/Volumes/Out/A.lrcat"), clock));
     }
     const std::string before = contents(file());
 
@@ -246,8 +266,9 @@ TEST_F(HistoryTest, ConcurrentRecordsAllReachTheFile) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 10; ++i)
-                history.recordConversion(location(CatalogType::Aperture, fmt::format("/Volumes/Photos/{}-{}.aplibrary", t, i)),
-                                         location(CatalogType::Lightroom, "/Volumes/Out/X.lrcat"), clock);
+                history.recordConversion(
+                    location(CatalogType::Aperture, fmt::format("/Volumes/Photos/{}-{}.aplibrary", t, i)),
+                    location(CatalogType::Lightroom, "/Volumes/Out/X.lrcat"), clock);
         });
     for (auto& thread : threads)
         thread.join();

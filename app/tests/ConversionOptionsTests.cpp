@@ -109,7 +109,8 @@ TEST(ConversionOptionsTests, TheFolderSetMapsToFolderCreatorOptions) {
     for (auto* box : {&options.exportSideCarXMP, &options.ignoreVideos, &options.copyReferencedMasterFiles,
                       &options.separateImageAndVideoMasterHierarchies})
         box->accept(ControlState::mixed);
-    const auto mixed = std::dynamic_pointer_cast<FoldersCatalogCreatorOptions>(options.makeCatalogCreatorOptions());
+    const auto mixed =
+        std::dynamic_pointer_cast<FoldersCatalogCreatorOptions>(options.makeCatalogCreatorOptions());
     ASSERT_NE(mixed, nullptr);
     EXPECT_FALSE(mixed->exportSidecarXMP());
     EXPECT_FALSE(mixed->ignoreVideos());
@@ -134,7 +135,9 @@ TEST(ConversionOptionsTests, TheModelKeepsTheLastSetOfEachKindAndRelaysReadAcros
 
     second->ignoreVideos.accept(ControlState::on);
     ControlState seen = ControlState::off;
-    std::thread([&] { seen = model.conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(); }).join();
+    std::thread([&] {
+        seen = model.conversionOptions(CatalogType::FileSystem)->ignoreVideos.value();
+    }).join();
     EXPECT_EQ(seen, ControlState::on);
     model.removeAll();
 }
@@ -162,20 +165,21 @@ TEST(CatalogTypeIOHelperTests, ListsAndEquality) {
         }
         return result;
     };
-    EXPECT_EQ(sorted(sources.allowedFileFormats()),
-              (std::vector<std::pair<int, std::string>>{{1, "Apple Aperture"},
-                                                        {2, "Lightroom"},
-                                                        {4, "Apple Photos"},
-                                                        {8, "CaptureOne"},
-                                                        {11, "Luminar4"},
-                                                        {12, "LuminarAI"},
-                                                        {14, "Migrated Apple Aperture"},
-                                                        {201, catalog_type::description(CatalogType::GooglePhotos)},
-                                                        {203, "iViewMedia"},
-                                                        {204, "PhaseOne MediaPro"}}));
+    EXPECT_EQ(
+        sorted(sources.allowedFileFormats()),
+        (std::vector<std::pair<int, std::string>>{{1, "Apple Aperture"},
+                                                  {2, "Lightroom"},
+                                                  {4, "Apple Photos"},
+                                                  {8, "CaptureOne"},
+                                                  {11, "Luminar4"},
+                                                  {12, "LuminarAI"},
+                                                  {14, "Migrated Apple Aperture"},
+                                                  {201, catalog_type::description(CatalogType::GooglePhotos)},
+                                                  {203, "iViewMedia"},
+                                                  {204, "PhaseOne MediaPro"}}));
     EXPECT_EQ(sorted(destinations.allowedFileFormats()),
-              (std::vector<std::pair<int, std::string>>{{2, "Lightroom"},
-                                                        {200, catalog_type::description(CatalogType::FileSystem)}}));
+              (std::vector<std::pair<int, std::string>>{
+                  {2, "Lightroom"}, {200, catalog_type::description(CatalogType::FileSystem)}}));
     EXPECT_TRUE(destinations.isAllowed(CatalogType::FileSystem));
     EXPECT_FALSE(destinations.isAllowed(CatalogType::CaptureOne));
 }
@@ -191,11 +195,12 @@ TEST(CatalogTypeIOHelperTests, CreatorsForDestinations) {
     EXPECT_EQ(creator->options().outputName(), "Out");
 
     // No writer for these kinds, whatever the options.
-    for (CatalogType kind : {CatalogType::LuminarNeo, CatalogType::CaptureOneSession, CatalogType::GooglePhotos,
-                             CatalogType::Unknown, CatalogType::Aperture})
+    for (CatalogType kind : {CatalogType::LuminarNeo, CatalogType::CaptureOneSession,
+                             CatalogType::GooglePhotos, CatalogType::Unknown, CatalogType::Aperture})
         EXPECT_EQ(helper.catalogCreator(kind, folders), nullptr) << catalog_type::rawValue(kind);
     // A set without creator options, or with another writer's options.
-    EXPECT_EQ(helper.catalogCreator(CatalogType::FileSystem, ConversionOptions(CatalogType::FileSystem)), nullptr);
+    EXPECT_EQ(helper.catalogCreator(CatalogType::FileSystem, ConversionOptions(CatalogType::FileSystem)),
+              nullptr);
     EXPECT_EQ(helper.catalogCreator(CatalogType::FileSystem, ForeignOptions()), nullptr);
 }
 
@@ -211,11 +216,14 @@ TEST(ReleaseContextTests, NamesFromTheDisplayName) {
     EXPECT_EQ(edition.applicationFullName, "Brontavel for Lightroom");
 
     // The localized dictionary first; a value that is not a text is skipped.
-    EXPECT_EQ(BrontavelReleaseContext(dictionary(std::int64_t(3)), info, "Brontavel for ").exportToName, "Lightroom");
-    EXPECT_EQ(BrontavelReleaseContext(dictionary("Brontavel pour Capture One"), info, "Brontavel pour ").exportToName,
+    EXPECT_EQ(BrontavelReleaseContext(dictionary(std::int64_t(3)), info, "Brontavel for ").exportToName,
+              "Lightroom");
+    EXPECT_EQ(BrontavelReleaseContext(dictionary("Brontavel pour Capture One"), info, "Brontavel pour ")
+                  .exportToName,
               "Capture One");
 
-    const BrontavelReleaseContext none(std::nullopt, PropertyValue(PropertyValue::Dictionary()), "Brontavel for ");
+    const BrontavelReleaseContext none(std::nullopt, PropertyValue(PropertyValue::Dictionary()),
+                                       "Brontavel for ");
     EXPECT_EQ(none.exportToName, "");
     EXPECT_EQ(none.applicationFullName, "Brontavel");
 

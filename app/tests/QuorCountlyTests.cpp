@@ -31,7 +31,8 @@ void showScreen(const QuorCountly& countly, QuorCountlyEvent event) {
 } // namespace
 
 TEST(QuorCountlyTests, EventNames) {
-    EXPECT_EQ(quor_countly_event::rawValue(QuorCountlyEvent::SHOW_CONVERSION_SCREEN), "Show_Conversion_Screen");
+    EXPECT_EQ(quor_countly_event::rawValue(QuorCountlyEvent::SHOW_CONVERSION_SCREEN),
+              "Show_Conversion_Screen");
     EXPECT_EQ(quor_countly_event::rawValue(QuorCountlyEvent::SHOW_BROWSING_SCREEN), "Show_Browsing_Screen");
     EXPECT_EQ(quor_countly_event::rawValue(QuorCountlyEvent::CONVERSION_TIME), "Conversion_Time");
     EXPECT_EQ(quor_countly_event::fromRawValue("Conversion_Time"), QuorCountlyEvent::CONVERSION_TIME);
@@ -66,7 +67,8 @@ TEST(QuorCountlyTests, AnalyticsRunByDefault) {
     EXPECT_TRUE(countly.isStarted());
     showScreen(countly, QuorCountlyEvent::SHOW_CONVERSION_SCREEN);
     showScreen(countly, QuorCountlyEvent::SHOW_BROWSING_SCREEN);
-    EXPECT_EQ(client->calls, (std::vector<std::string>{"event Show_Conversion_Screen", "event Show_Browsing_Screen"}));
+    EXPECT_EQ(client->calls,
+              (std::vector<std::string>{"event Show_Conversion_Screen", "event Show_Browsing_Screen"}));
 }
 
 TEST(QuorCountlyTests, TheLocalRecorderWritesDebugLinesOnly) {
@@ -84,7 +86,8 @@ TEST(QuorCountlyTests, TheLocalRecorderWritesDebugLinesOnly) {
     recorder.startEvent("Conversion_Time");
     recorder.endEvent("Conversion_Time");
     recorder.endEvent("Conversion_Time");
-    recorder.recordEvent("Conv_Lightroom_FileSystem", {{"source", "Lightroom"}, {"destination", "FileSystem"}}, 1, 2.5);
+    recorder.recordEvent("Conv_Lightroom_FileSystem",
+                         {{"source", "Lightroom"}, {"destination", "FileSystem"}}, 1, 2.5);
     const auto lines = debug.lines(LogLevel::debug);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(debug.lines().size(), 5u);
@@ -92,7 +95,8 @@ TEST(QuorCountlyTests, TheLocalRecorderWritesDebugLinesOnly) {
     EXPECT_EQ(lines[1], "Analytics timed event Conversion_Time started");
     EXPECT_TRUE(lines[2].starts_with("Analytics timed event Conversion_Time ended after ")) << lines[2];
     EXPECT_EQ(lines[3], "Analytics timed event Conversion_Time ended without a start");
-    EXPECT_EQ(lines[4], "Analytics event Conv_Lightroom_FileSystem [source: Lightroom, destination: FileSystem] count 1 sum 2.5");
+    EXPECT_EQ(lines[4], "Analytics event Conv_Lightroom_FileSystem [source: Lightroom, destination: "
+                        "FileSystem] count 1 sum 2.5");
 }
 
 TEST(AnimationPolicyTests, DurationsAreScaledOrZero) {

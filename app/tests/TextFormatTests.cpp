@@ -19,7 +19,9 @@ TEST(TextFormatTests, FillsPlaceholders) {
         {"%@%%", {std::string("50")}, "50%"},
         {"no placeholder", {}, "no placeholder"},
         // An argument is copied as it is: its own placeholders are never expanded.
-        {"Catalog %@ (%d)", {std::string("My %@ %d %1$@ %%"), std::int64_t(-7)}, "Catalog My %@ %d %1$@ %% (-7)"},
+        {"Catalog %@ (%d)",
+         {std::string("My %@ %d %1$@ %%"), std::int64_t(-7)},
+         "Catalog My %@ %d %1$@ %% (-7)"},
     };
     for (const auto& c : cases) {
         auto result = formatText(c.format, c.arguments);
@@ -34,17 +36,17 @@ TEST(TextFormatTests, RefusesMismatchedArguments) {
         std::vector<FormatArgument> arguments;
     };
     const std::vector<Case> cases = {
-        {"%@ and %@", {std::string("one")}},                      // too few
-        {"%@", {std::string("one"), std::string("two")}},         // too many
-        {"%d", {std::string("text")}},                            // a text for a number
-        {"%@", {std::int64_t(1)}},                                // a number for a text
-        {"%1$@ %2$d", {std::string("a"), std::string("b")}},      // numbered, wrong type
-        {"%2$@", {std::string("a"), std::string("b")}},           // argument 1 unused
-        {"%1$@ %@", {std::string("a"), std::string("b")}},        // mixed forms
-        {"%1$@ %1$d", {std::string("a")}},                        // one argument, two types
-        {"%s", {std::string("a")}},                               // unknown placeholder
-        {"50%", {}},                                              // a lone percent
-        {"%3", {}},                                               // unfinished
+        {"%@ and %@", {std::string("one")}},                 // too few
+        {"%@", {std::string("one"), std::string("two")}},    // too many
+        {"%d", {std::string("text")}},                       // a text for a number
+        {"%@", {std::int64_t(1)}},                           // a number for a text
+        {"%1$@ %2$d", {std::string("a"), std::string("b")}}, // numbered, wrong type
+        {"%2$@", {std::string("a"), std::string("b")}},      // argument 1 unused
+        {"%1$@ %@", {std::string("a"), std::string("b")}},   // mixed forms
+        {"%1$@ %1$d", {std::string("a")}},                   // one argument, two types
+        {"%s", {std::string("a")}},                          // unknown placeholder
+        {"50%", {}},                                         // a lone percent
+        {"%3", {}},                                          // unfinished
     };
     for (const auto& c : cases)
         EXPECT_FALSE(formatText(c.format, c.arguments).has_value()) << c.format;

@@ -1,8 +1,8 @@
 #include "catalog-library/Catalogs/CatalogApp.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogFamily.h"
-#include "catalog-library/CatalogLog.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <algorithm>
@@ -22,14 +22,12 @@ struct Settings {
     std::vector<fs::path> preferencesRoots;
 };
 
-Settings& settings()
-{
+Settings& settings() {
     static Settings shared;
     return shared;
 }
 
-std::optional<PropertyValue> readDictionary(const fs::path& file)
-{
+std::optional<PropertyValue> readDictionary(const fs::path& file) {
     try {
         PropertyValue value = PropertyList::readFile(file);
         if (!value.isDictionary())
@@ -41,8 +39,7 @@ std::optional<PropertyValue> readDictionary(const fs::path& file)
 }
 
 // Whether the bundle's information property list names the identifier.
-bool bundleHasIdentifier(const fs::path& bundle, const std::string& identifier)
-{
+bool bundleHasIdentifier(const fs::path& bundle, const std::string& identifier) {
     auto info = readDictionary(bundle / "Contents" / "Info.plist");
     if (!info)
         return false;
@@ -52,42 +49,39 @@ bool bundleHasIdentifier(const fs::path& bundle, const std::string& identifier)
 
 } // namespace
 
-std::string VersionKeyInPList::key() const
-{
+std::string VersionKeyInPList::key() const {
     switch (kind) {
-    case Kind::Custom: return customKey;
-    case Kind::CFBundleVersion: return "CFBundleVersion";
-    case Kind::CFBundleShortVersionString: return "CFBundleShortVersionString";
+    case Kind::Custom:
+        return customKey;
+    case Kind::CFBundleVersion:
+        return "CFBundleVersion";
+    case Kind::CFBundleShortVersionString:
+        return "CFBundleShortVersionString";
     }
     return customKey;
 }
 
-std::vector<fs::path> CatalogAppSettings::installationRoots()
-{
+std::vector<fs::path> CatalogAppSettings::installationRoots() {
     std::lock_guard lock(settings().mutex);
     return settings().installationRoots;
 }
 
-void CatalogAppSettings::setInstallationRoots(std::vector<fs::path> roots)
-{
+void CatalogAppSettings::setInstallationRoots(std::vector<fs::path> roots) {
     std::lock_guard lock(settings().mutex);
     settings().installationRoots = std::move(roots);
 }
 
-std::vector<fs::path> CatalogAppSettings::preferencesRoots()
-{
+std::vector<fs::path> CatalogAppSettings::preferencesRoots() {
     std::lock_guard lock(settings().mutex);
     return settings().preferencesRoots;
 }
 
-void CatalogAppSettings::setPreferencesRoots(std::vector<fs::path> roots)
-{
+void CatalogAppSettings::setPreferencesRoots(std::vector<fs::path> roots) {
     std::lock_guard lock(settings().mutex);
     settings().preferencesRoots = std::move(roots);
 }
 
-std::optional<fs::path> CatalogApp::applicationURL() const
-{
+std::optional<fs::path> CatalogApp::applicationURL() const {
     const std::string identifier = bundleIdentifier();
     for (const auto& root : CatalogAppSettings::installationRoots()) {
         // Bundles lie in the root itself or in a folder of their vendor one level down.
@@ -101,8 +95,8 @@ std::optional<fs::path> CatalogApp::applicationURL() const
             std::error_code innerError;
             if (!it->is_directory(innerError))
                 continue;
-            for (fs::directory_iterator inner(it->path(), innerError), innerEnd; !innerError && inner != innerEnd;
-                 inner.increment(innerError)) {
+            for (fs::directory_iterator inner(it->path(), innerError), innerEnd;
+                 !innerError && inner != innerEnd; inner.increment(innerError)) {
                 if (inner->path().extension() == ".app")
                     candidates.push_back(inner->path());
             }
@@ -116,8 +110,7 @@ std::optional<fs::path> CatalogApp::applicationURL() const
     return std::nullopt;
 }
 
-std::optional<std::string> CatalogApp::versionString(const VersionKeyInPList& key) const
-{
+std::optional<std::string> CatalogApp::versionString(const VersionKeyInPList& key) const {
     auto application = applicationURL();
     if (!application)
         return std::nullopt;
@@ -130,16 +123,14 @@ std::optional<std::string> CatalogApp::versionString(const VersionKeyInPList& ke
     return value->stringValue();
 }
 
-std::optional<SemanticVersion> CatalogApp::appVersion() const
-{
+std::optional<SemanticVersion> CatalogApp::appVersion() const {
     auto text = versionString(versionKeyInPList());
     if (!text)
         return std::nullopt;
     return SemanticVersion::parse(*text);
 }
 
-std::optional<PropertyValue> CatalogApp::readAppPreferences(const std::string& key) const
-{
+std::optional<PropertyValue> CatalogApp::readAppPreferences(const std::string& key) const {
     std::optional<fs::path> file;
     for (const auto& root : CatalogAppSettings::preferencesRoots()) {
         std::error_code error;
@@ -170,16 +161,14 @@ struct AppTypeRegistry {
     std::map<CatalogType, std::shared_ptr<const CatalogApp>> apps;
 };
 
-AppTypeRegistry& appTypeRegistry()
-{
+AppTypeRegistry& appTypeRegistry() {
     static AppTypeRegistry registry;
     return registry;
 }
 
 } // namespace
 
-std::shared_ptr<const CatalogApp> appType(CatalogType type)
-{
+std::shared_ptr<const CatalogApp> appType(CatalogType type) {
     auto& registry = appTypeRegistry();
     std::lock_guard lock(registry.mutex);
     const auto found = registry.apps.find(type);
@@ -189,8 +178,7 @@ std::shared_ptr<const CatalogApp> appType(CatalogType type)
     return descriptor ? descriptor() : nullptr;
 }
 
-void registerAppType(CatalogType type, std::shared_ptr<const CatalogApp> app)
-{
+void registerAppType(CatalogType type, std::shared_ptr<const CatalogApp> app) {
     auto& registry = appTypeRegistry();
     std::lock_guard lock(registry.mutex);
     if (app)

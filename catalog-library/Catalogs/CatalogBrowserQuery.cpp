@@ -1,12 +1,12 @@
 #include "catalog-library/Catalogs/CatalogBrowserQuery.h"
 
-#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/CatalogLog.h"
-#include "platform/Dispatch/Dispatch.h"
+#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "core/Localization/Localized.h"
 #include "core/Reactive/Subjects.h"
 #include "core/Utils/Extensions/FileSystemOperations.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "platform/Dispatch/Dispatch.h"
 #include "platform/PathMapping/PathMapping.h"
 
 namespace quor {
@@ -16,9 +16,12 @@ CatalogBrowserError::CatalogBrowserError(Code code)
 
 std::string_view CatalogBrowserError::toString(Code code) {
     switch (code) {
-    case Code::destroyed: return "destroyed";
-    case Code::scanInProgress: return "scanInProgress";
-    case Code::searchSetupError: return "searchSetupError";
+    case Code::destroyed:
+        return "destroyed";
+    case Code::scanInProgress:
+        return "scanInProgress";
+    case Code::searchSetupError:
+        return "searchSetupError";
     }
     return "unknown";
 }
@@ -26,7 +29,8 @@ std::string_view CatalogBrowserError::toString(Code code) {
 // Receives the search's results and changes, turns them into locations and publishes the events.
 class CatalogBrowserQueryWrapper : public std::enable_shared_from_this<CatalogBrowserQueryWrapper> {
 public:
-    CatalogBrowserQueryWrapper(CatalogVolume volume, std::string scope) : volume(std::move(volume)), scope(std::move(scope)) {}
+    CatalogBrowserQueryWrapper(CatalogVolume volume, std::string scope)
+        : volume(std::move(volume)), scope(std::move(scope)) {}
     ~CatalogBrowserQueryWrapper() { stop(); }
 
     // Takes the new search, handing the previous one to a background queue to be ended there (it
@@ -92,8 +96,9 @@ public:
                     if (auto layout = CatalogHelperFactory::photosLibraryKind(*version))
                         kind = layout;
             }
-            std::string name = !item.displayName.empty() ? item.displayName
-                                                          : localized("Volume.NoName", "Name of a volume without name");
+            std::string name = !item.displayName.empty()
+                                   ? item.displayName
+                                   : localized("Volume.NoName", "Name of a volume without name");
             locations.emplace_back(volume, *kind, std::move(name), std::filesystem::path(item.path));
         }
         return locations;
@@ -111,14 +116,16 @@ public:
         QUOR_CATALOG_LOG(LogLevel::info, "finishGathering(notification:)", "Found {} items", results.size());
         for (const auto& location : catalogLocations(results)) {
             const std::string url = location.url->string();
-            QUOR_CATALOG_LOG(LogLevel::debug, "finishGathering(notification:)", "FOR VOLUME SCOPE [{}] : {} : {}",
-                             scope, url, location.volume.volumeURL().string());
+            QUOR_CATALOG_LOG(LogLevel::debug, "finishGathering(notification:)",
+                             "FOR VOLUME SCOPE [{}] : {} : {}", scope, url,
+                             location.volume.volumeURL().string());
             if (url.starts_with(scope))
                 catalogPublishSubject.onNext(CatalogEvent(location, CatalogEventType::CatalogAdded));
         }
         // Exactly one marker per gathering, also when nothing was found.
-        catalogPublishSubject.onNext(CatalogEvent(CatalogLocation(volume, CatalogType::Unknown, "", std::nullopt),
-                                                  CatalogEventType::CatalogFirstQueryPhaseEnded));
+        catalogPublishSubject.onNext(
+            CatalogEvent(CatalogLocation(volume, CatalogType::Unknown, "", std::nullopt),
+                         CatalogEventType::CatalogFirstQueryPhaseEnded));
         if (query)
             query->enableUpdates();
     }
@@ -127,8 +134,9 @@ public:
         const auto changed = catalogLocations(update.changed);
         const auto removed = catalogLocations(update.removed);
         const auto added = catalogLocations(update.added);
-        QUOR_CATALOG_LOG(LogLevel::info, "queryUpdated(notification:)", "in queryUpdated  changed:{}   added:{} removed:{}",
-                         changed.size(), added.size(), removed.size());
+        QUOR_CATALOG_LOG(LogLevel::info, "queryUpdated(notification:)",
+                         "in queryUpdated  changed:{}   added:{} removed:{}", changed.size(), added.size(),
+                         removed.size());
         auto query = currentQuery();
         if (query)
             query->disableUpdates();
@@ -165,26 +173,33 @@ std::string scopeOf(const CatalogVolume& volume, const VolumeProvider& provider)
 
 CatalogBrowserQuery::CatalogBrowserQuery(std::vector<CatalogType> types, CatalogVolume volume,
                                          const VolumeProvider& provider)
-    : _types(std::move(types)),
-      _volume(std::move(volume)),
-      _provider(provider),
+    : _types(std::move(types)), _volume(std::move(volume)), _provider(provider),
       _delegateWrapper(std::make_shared<CatalogBrowserQueryWrapper>(_volume, scopeOf(_volume, provider))),
       _workerQueue(std::string(workerQueueLabel)) {}
 
-std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(std::vector<CatalogType> types, CatalogVolume volume,
+std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(std::vector<CatalogType> types,
+                                                                 CatalogVolume volume,
                                                                  const VolumeProvider& provider) {
-    return std::shared_ptr<CatalogBrowserQuery>(new CatalogBrowserQuery(std::move(types), std::move(volume), provider));
+    return std::shared_ptr<CatalogBrowserQuery>(
+        new CatalogBrowserQuery(std::move(types), std::move(volume), provider));
 }
 
-std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(CatalogQuery query, const VolumeProvider& provider) {
+std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(CatalogQuery query,
+                                                                 const VolumeProvider& provider) {
     return create(std::move(query.types), std::move(query.volume), provider);
 }
 
-CatalogBrowserQuery::~CatalogBrowserQuery() { stop(); }
+CatalogBrowserQuery::~CatalogBrowserQuery() {
+    stop();
+}
 
-std::filesystem::path CatalogBrowserQuery::searchScope() const { return _delegateWrapper->scope; }
+std::filesystem::path CatalogBrowserQuery::searchScope() const {
+    return _delegateWrapper->scope;
+}
 
-void CatalogBrowserQuery::stop() { _delegateWrapper->stop(); }
+void CatalogBrowserQuery::stop() {
+    _delegateWrapper->stop();
+}
 
 bool CatalogBrowserQuery::startQuery() {
     std::vector<std::string> suffixes;
@@ -229,8 +244,8 @@ Observable<CatalogEvent> CatalogBrowserQuery::scan() {
             observer.onError(std::make_exception_ptr(CatalogBrowserError::scanInProgress()));
             return Disposable::empty();
         }
-        self->_scanDisposable = self->_delegateWrapper->catalogPublishSubject.asObservable().subscribe(
-            Observer<CatalogEvent>(
+        self->_scanDisposable =
+            self->_delegateWrapper->catalogPublishSubject.asObservable().subscribe(Observer<CatalogEvent>(
                 [weak, observer](const CatalogEvent& event) {
                     if (weak.expired())
                         observer.onError(std::make_exception_ptr(CatalogBrowserError::destroyed()));

@@ -29,7 +29,8 @@
 namespace quor {
 
 struct CatalogQuery {
-    CatalogQuery(CatalogVolume volume, std::vector<CatalogType> types) : volume(std::move(volume)), types(std::move(types)) {}
+    CatalogQuery(CatalogVolume volume, std::vector<CatalogType> types)
+        : volume(std::move(volume)), types(std::move(types)) {}
     CatalogVolume volume;
     std::vector<CatalogType> types;
 };
@@ -37,7 +38,8 @@ struct CatalogQuery {
 enum class CatalogEventType { CatalogAdded, CatalogRemoved, CatalogChanged, CatalogFirstQueryPhaseEnded };
 
 struct CatalogEvent {
-    CatalogEvent(CatalogLocation location, CatalogEventType event) : location(std::move(location)), event(event) {}
+    CatalogEvent(CatalogLocation location, CatalogEventType event)
+        : location(std::move(location)), event(event) {}
     CatalogLocation location;
     CatalogEventType event;
 };
@@ -66,10 +68,11 @@ public:
     static constexpr std::string_view workerQueueLabel = "cloud.quir.brontavel.catalog-query.workerQueue";
 
     // `provider` finds where the volume is mounted here; it must outlive the query.
-    static std::shared_ptr<CatalogBrowserQuery> create(std::vector<CatalogType> types, CatalogVolume volume,
-                                                       const VolumeProvider& provider = VolumeProvider::system());
-    static std::shared_ptr<CatalogBrowserQuery> create(CatalogQuery query,
-                                                       const VolumeProvider& provider = VolumeProvider::system());
+    static std::shared_ptr<CatalogBrowserQuery>
+    create(std::vector<CatalogType> types, CatalogVolume volume,
+           const VolumeProvider& provider = VolumeProvider::system());
+    static std::shared_ptr<CatalogBrowserQuery>
+    create(CatalogQuery query, const VolumeProvider& provider = VolumeProvider::system());
     // Runs stop(): the event stream completes.
     virtual ~CatalogBrowserQuery();
 

@@ -9,15 +9,19 @@ CatalogHelperChangeError::CatalogHelperChangeError(Code code)
 
 std::string_view CatalogHelperChangeError::toString(Code code) {
     switch (code) {
-    case Code::failedToAccessHistory: return "failedToAccessHistory";
-    case Code::failedToComputeFingerprint: return "failedToComputeFingerprint";
-    case Code::failedToLoadTheCatalog: return "failedToLoadTheCatalog";
+    case Code::failedToAccessHistory:
+        return "failedToAccessHistory";
+    case Code::failedToComputeFingerprint:
+        return "failedToComputeFingerprint";
+    case Code::failedToLoadTheCatalog:
+        return "failedToLoadTheCatalog";
     }
     return "unknown";
 }
 
 std::int64_t CatalogChangeCounts::total() const {
-    return addedMasters + deletedMasters + addedVersions + deletedVersions + modifiedVersions + structureChanges;
+    return addedMasters + deletedMasters + addedVersions + deletedVersions + modifiedVersions +
+           structureChanges;
 }
 
 std::string CatalogChangeCounts::description() const {
@@ -30,10 +34,14 @@ std::string CatalogChangeCounts::description() const {
 std::string ChangedEntities::description() const {
     const std::string list = fmt::format("{}", fmt::join(identifiers, ","));
     switch (kind) {
-    case Kind::some: return "some in " + list;
-    case Kind::exact: return "exact in list[ " + list + "]";
-    case Kind::notIn: return "not in list[ " + list + "]";
-    case Kind::someUnknown: return "unknown list of changes (full diff required)";
+    case Kind::some:
+        return "some in " + list;
+    case Kind::exact:
+        return "exact in list[ " + list + "]";
+    case Kind::notIn:
+        return "not in list[ " + list + "]";
+    case Kind::someUnknown:
+        return "unknown list of changes (full diff required)";
     }
     return {};
 }

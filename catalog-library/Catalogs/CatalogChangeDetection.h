@@ -54,20 +54,39 @@ struct CatalogChangeDetectionCapability {
 
     constexpr CatalogChangeDetectionCapability() = default;
     constexpr explicit CatalogChangeDetectionCapability(std::uint64_t value) : rawValue(value) {}
-    constexpr CatalogChangeDetectionCapability(std::initializer_list<CatalogChangeDetectionCapability> flags) {
+    constexpr CatalogChangeDetectionCapability(
+        std::initializer_list<CatalogChangeDetectionCapability> flags) {
         for (auto flag : flags)
             rawValue |= flag.rawValue;
     }
 
-    static constexpr CatalogChangeDetectionCapability addedMasters() { return CatalogChangeDetectionCapability(1); }
-    static constexpr CatalogChangeDetectionCapability deletedMasters() { return CatalogChangeDetectionCapability(2); }
-    static constexpr CatalogChangeDetectionCapability modifiedVersions() { return CatalogChangeDetectionCapability(4); }
-    static constexpr CatalogChangeDetectionCapability deletedVersions() { return CatalogChangeDetectionCapability(8); }
-    static constexpr CatalogChangeDetectionCapability addedAlbums() { return CatalogChangeDetectionCapability(16); }
-    static constexpr CatalogChangeDetectionCapability modifiedAlbums() { return CatalogChangeDetectionCapability(32); }
-    static constexpr CatalogChangeDetectionCapability deletedAlbums() { return CatalogChangeDetectionCapability(64); }
-    static constexpr CatalogChangeDetectionCapability structure() { return CatalogChangeDetectionCapability(128); }
-    static constexpr CatalogChangeDetectionCapability faces() { return CatalogChangeDetectionCapability(256); }
+    static constexpr CatalogChangeDetectionCapability addedMasters() {
+        return CatalogChangeDetectionCapability(1);
+    }
+    static constexpr CatalogChangeDetectionCapability deletedMasters() {
+        return CatalogChangeDetectionCapability(2);
+    }
+    static constexpr CatalogChangeDetectionCapability modifiedVersions() {
+        return CatalogChangeDetectionCapability(4);
+    }
+    static constexpr CatalogChangeDetectionCapability deletedVersions() {
+        return CatalogChangeDetectionCapability(8);
+    }
+    static constexpr CatalogChangeDetectionCapability addedAlbums() {
+        return CatalogChangeDetectionCapability(16);
+    }
+    static constexpr CatalogChangeDetectionCapability modifiedAlbums() {
+        return CatalogChangeDetectionCapability(32);
+    }
+    static constexpr CatalogChangeDetectionCapability deletedAlbums() {
+        return CatalogChangeDetectionCapability(64);
+    }
+    static constexpr CatalogChangeDetectionCapability structure() {
+        return CatalogChangeDetectionCapability(128);
+    }
+    static constexpr CatalogChangeDetectionCapability faces() {
+        return CatalogChangeDetectionCapability(256);
+    }
 
     constexpr bool isEmpty() const { return rawValue == 0; }
     constexpr bool contains(CatalogChangeDetectionCapability member) const {
@@ -79,15 +98,20 @@ struct CatalogChangeDetectionCapability {
     constexpr CatalogChangeDetectionCapability intersection(CatalogChangeDetectionCapability other) const {
         return CatalogChangeDetectionCapability(rawValue & other.rawValue);
     }
-    constexpr CatalogChangeDetectionCapability symmetricDifference(CatalogChangeDetectionCapability other) const {
+    constexpr CatalogChangeDetectionCapability
+    symmetricDifference(CatalogChangeDetectionCapability other) const {
         return CatalogChangeDetectionCapability(rawValue ^ other.rawValue);
     }
     constexpr CatalogChangeDetectionCapability subtracting(CatalogChangeDetectionCapability other) const {
         return CatalogChangeDetectionCapability(rawValue & ~other.rawValue);
     }
-    constexpr bool isSubset(CatalogChangeDetectionCapability other) const { return (rawValue & ~other.rawValue) == 0; }
+    constexpr bool isSubset(CatalogChangeDetectionCapability other) const {
+        return (rawValue & ~other.rawValue) == 0;
+    }
     constexpr bool isSuperset(CatalogChangeDetectionCapability other) const { return other.isSubset(*this); }
-    constexpr bool isDisjoint(CatalogChangeDetectionCapability other) const { return (rawValue & other.rawValue) == 0; }
+    constexpr bool isDisjoint(CatalogChangeDetectionCapability other) const {
+        return (rawValue & other.rawValue) == 0;
+    }
     // insert/remove answer whether the set changed.
     constexpr bool insert(CatalogChangeDetectionCapability member) {
         const bool had = contains(member);
@@ -101,7 +125,9 @@ struct CatalogChangeDetectionCapability {
     }
     constexpr void formUnion(CatalogChangeDetectionCapability other) { rawValue |= other.rawValue; }
     constexpr void formIntersection(CatalogChangeDetectionCapability other) { rawValue &= other.rawValue; }
-    constexpr void formSymmetricDifference(CatalogChangeDetectionCapability other) { rawValue ^= other.rawValue; }
+    constexpr void formSymmetricDifference(CatalogChangeDetectionCapability other) {
+        rawValue ^= other.rawValue;
+    }
     constexpr void subtract(CatalogChangeDetectionCapability other) { rawValue &= ~other.rawValue; }
 
     constexpr bool operator==(const CatalogChangeDetectionCapability&) const = default;

@@ -22,10 +22,10 @@ struct CatalogReadingProgress {
 };
 
 struct CatalogCloudUsage {
-    bool isActive = false;                      // the library keeps masters in cloud storage
+    bool isActive = false; // the library keeps masters in cloud storage
     std::int64_t mastersToDownload = 0;
     std::int64_t mastersOnDisk = 0;
-    std::int64_t sizeOfMastersToDownload = 0;   // bytes
+    std::int64_t sizeOfMastersToDownload = 0; // bytes
 
     bool operator==(const CatalogCloudUsage&) const = default;
 };

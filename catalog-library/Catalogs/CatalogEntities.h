@@ -54,7 +54,8 @@ struct CatalogObjectHash {
     std::size_t operator()(const std::shared_ptr<const CatalogObject>& object) const;
 };
 struct CatalogObjectEqual {
-    bool operator()(const std::shared_ptr<const CatalogObject>& a, const std::shared_ptr<const CatalogObject>& b) const;
+    bool operator()(const std::shared_ptr<const CatalogObject>& a,
+                    const std::shared_ptr<const CatalogObject>& b) const;
 };
 
 // A master or video master: something stored in a file.
@@ -242,7 +243,8 @@ public:
     virtual ~OrganizablePathResolver() = default;
     // The items from the outermost ancestor down to the item (the item itself last when
     // `includingSelf`); empty for an unknown uuid.
-    virtual std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const = 0;
+    virtual std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid,
+                                                                bool includingSelf) const = 0;
     virtual std::shared_ptr<Organizable> root() const = 0;
     virtual bool hasChildren(const Organizable& item) const = 0;
 };
@@ -258,7 +260,8 @@ public:
     virtual OrganizableRootType typeOfRoot() const { return OrganizableRootType::unset; }
 
     // The resolver's path of this item; empty without resolver.
-    std::vector<std::shared_ptr<Organizable>> path(const OrganizablePathResolver* resolver, bool includingSelf) const;
+    std::vector<std::shared_ptr<Organizable>> path(const OrganizablePathResolver* resolver,
+                                                   bool includingSelf) const;
 };
 
 class AlbumDefinition : public virtual Organizable {

@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogEntityDefaults.h"
 
-#include "catalog-library/Catalogs/CatalogVolume.h"
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/CatalogVolume.h"
 #include "catalog-library/Utils/ImageType.h"
 #include "platform/PathMapping/PathMapping.h"
 
@@ -15,8 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowerExtension(const std::string& path)
-{
+std::string lowerExtension(const std::string& path) {
     std::string extension = fs::path(path).extension().string();
     if (!extension.empty())
         extension.erase(0, 1);
@@ -25,18 +24,18 @@ std::string lowerExtension(const std::string& path)
     return extension;
 }
 
-std::string lastComponent(const std::string& path) { return fs::path(path).filename().string(); }
+std::string lastComponent(const std::string& path) {
+    return fs::path(path).filename().string();
+}
 
 } // namespace
 
-bool isRawFileExtension(const std::string& lowerCaseExtension)
-{
+bool isRawFileExtension(const std::string& lowerCaseExtension) {
     return image_type::rawExtensions().count(lowerCaseExtension) != 0;
 }
 
 std::optional<CCT> computeCCT(const std::optional<std::string>& masterPath, bool isTrulyRaw,
-                              const VolumeProvider& provider)
-{
+                              const VolumeProvider& provider) {
     if (!masterPath || !isTrulyRaw)
         return std::nullopt;
     if (image_type::heicExtensions().count(lowerExtension(*masterPath)) != 0)
@@ -54,19 +53,17 @@ std::optional<CCT> computeCCT(const std::optional<std::string>& masterPath, bool
                          lastComponent(*masterPath));
         return std::nullopt;
     }
-    QUOR_CATALOG_LOG(LogLevel::debug, "computeCCT()", "Computed CCT from RAW for {}: {}", lastComponent(*masterPath),
-                     cct->description());
+    QUOR_CATALOG_LOG(LogLevel::debug, "computeCCT()", "Computed CCT from RAW for {}: {}",
+                     lastComponent(*masterPath), cct->description());
     return cct;
 }
 
-std::optional<CCT> computeCCT(const MasterDefinition& master)
-{
+std::optional<CCT> computeCCT(const MasterDefinition& master) {
     return computeCCT(master.masterPath(), master.isTrulyRaw());
 }
 
 std::optional<std::array<double, 4>> asShotCameraMultipliers(const std::optional<std::string>& masterPath,
-                                                             const std::optional<CCT>& cct)
-{
+                                                             const std::optional<CCT>& cct) {
     if (!masterPath || !cct)
         return std::nullopt;
     auto multipliers = cct->cameraMultipliers(PathMapping().resolve(*masterPath).string());
@@ -80,8 +77,7 @@ std::optional<BestThumbnail> bestThumbnail(const std::optional<std::string>& min
                                            const std::optional<std::string>& previewPath,
                                            std::optional<ThumbnailsSize> size,
                                            const std::function<bool(const std::string&)>& isRawExtension,
-                                           const VolumeProvider& provider)
-{
+                                           const VolumeProvider& provider) {
     const double minimumEdge = size ? rawValue(*size) : 16;
     const PathMapping mapping(provider);
     for (const auto& candidate : {miniThumbnailPath, thumbnailPath, previewPath}) {
@@ -112,46 +108,49 @@ std::optional<BestThumbnail> bestThumbnail(const std::optional<std::string>& min
 }
 
 std::string sizeDescription(const std::string& fileFormatText, std::optional<double> fileWidth,
-                            std::optional<double> fileHeight)
-{
+                            std::optional<double> fileHeight) {
     if (fileWidth && fileHeight)
         return fmt::format("{} ({:.0f} x {:.0f}px)", fileFormatText, *fileWidth, *fileHeight);
     return fmt::format("{} (? x ? px)", fileFormatText);
 }
 
 bool hasIncompleteFileGeometry(std::optional<double> fileWidth, std::optional<double> fileHeight,
-                               std::optional<std::int64_t> rotation)
-{
+                               std::optional<std::int64_t> rotation) {
     return !fileWidth || !fileHeight || !rotation;
 }
 
-Rotation90 rotation90OfDegrees(std::optional<std::int64_t> degrees)
-{
+Rotation90 rotation90OfDegrees(std::optional<std::int64_t> degrees) {
     if (!degrees)
         return Rotation90::noRotation;
     switch (*degrees) {
-    case 90: return Rotation90::rotation90;
-    case 180: return Rotation90::rotation180;
-    case 270: return Rotation90::rotation270;
-    default: return Rotation90::noRotation;
+    case 90:
+        return Rotation90::rotation90;
+    case 180:
+        return Rotation90::rotation180;
+    case 270:
+        return Rotation90::rotation270;
+    default:
+        return Rotation90::noRotation;
     }
 }
 
-std::int64_t exifOrientationOfDegrees(std::optional<std::int64_t> degrees)
-{
+std::int64_t exifOrientationOfDegrees(std::optional<std::int64_t> degrees) {
     if (!degrees)
         return 1;
     switch (*degrees) {
-    case 90: return 6;
-    case 180: return 3;
-    case 270: return 8;
-    default: return 1;
+    case 90:
+        return 6;
+    case 180:
+        return 3;
+    case 270:
+        return 8;
+    default:
+        return 1;
     }
 }
 
 std::pair<std::optional<double>, std::optional<double>> imageFileSize(const std::optional<std::string>& path,
-                                                                      const VolumeProvider& provider)
-{
+                                                                      const VolumeProvider& provider) {
     if (!path)
         return {};
     auto source = ImageSource::make(PathMapping(provider).resolve(*path));
@@ -163,9 +162,9 @@ std::pair<std::optional<double>, std::optional<double>> imageFileSize(const std:
     return {properties->pixelWidth(), properties->pixelHeight()};
 }
 
-std::optional<double> resolvedPixelDimension(std::optional<double> stored, std::optional<double> cachedFileProperty,
-                                             const std::function<std::optional<double>()>& fromFile)
-{
+std::optional<double> resolvedPixelDimension(std::optional<double> stored,
+                                             std::optional<double> cachedFileProperty,
+                                             const std::function<std::optional<double>()>& fromFile) {
     if (stored)
         return stored;
     if (cachedFileProperty)
@@ -173,23 +172,21 @@ std::optional<double> resolvedPixelDimension(std::optional<double> stored, std::
     return fromFile ? fromFile() : std::nullopt;
 }
 
-std::optional<std::pair<double, double>> sizePair(std::optional<double> width, std::optional<double> height)
-{
+std::optional<std::pair<double, double>> sizePair(std::optional<double> width, std::optional<double> height) {
     if (!width || !height)
         return std::nullopt;
     return std::make_pair(*width, *height);
 }
 
-std::optional<std::string> volumeName(const std::optional<std::string>& fileURL, const VolumeProvider& provider)
-{
+std::optional<std::string> volumeName(const std::optional<std::string>& fileURL,
+                                      const VolumeProvider& provider) {
     auto volume = CatalogVolume::fromFileURL(fileURL, provider);
     if (!volume)
         return std::nullopt;
     return volume->name();
 }
 
-std::optional<std::string> fileName(const std::optional<std::string>& path)
-{
+std::optional<std::string> fileName(const std::optional<std::string>& path) {
     if (!path)
         return std::nullopt;
     return lastComponent(*path);

@@ -38,9 +38,10 @@ std::optional<std::array<double, 4>> asShotCameraMultipliers(const std::optional
 // The camera raw-file extensions (lower case, no dot) of the image-type tables; "dng" is among them.
 bool isRawFileExtension(const std::string& lowerCaseExtension);
 
-// bestThumbnail(for:) (BestThumbnail is declared with the entities): the first of the mini thumbnail, thumbnail and preview files that exists,
-// opens as an image and whose longer side is at least the size's edge (16 without size). Raw files
-// other than DNG are never chosen; `isRawExtension` answers for a lower-case extension.
+// bestThumbnail(for:) (BestThumbnail is declared with the entities): the first of the mini thumbnail,
+// thumbnail and preview files that exists, opens as an image and whose longer side is at least the size's
+// edge (16 without size). Raw files other than DNG are never chosen; `isRawExtension` answers for a
+// lower-case extension.
 std::optional<BestThumbnail> bestThumbnail(const std::optional<std::string>& miniThumbnailPath,
                                            const std::optional<std::string>& thumbnailPath,
                                            const std::optional<std::string>& previewPath,
@@ -61,11 +62,13 @@ Rotation90 rotation90OfDegrees(std::optional<std::int64_t> degrees);
 std::int64_t exifOrientationOfDegrees(std::optional<std::int64_t> degrees);
 
 // imageFileSize: the pixel width and height of image 0 of the file; each absent when unknown.
-std::pair<std::optional<double>, std::optional<double>> imageFileSize(
-    const std::optional<std::string>& path, const VolumeProvider& provider = VolumeProvider::system());
+std::pair<std::optional<double>, std::optional<double>>
+imageFileSize(const std::optional<std::string>& path,
+              const VolumeProvider& provider = VolumeProvider::system());
 // resolvedPixelWidth / resolvedPixelHeight: the stored value, else the cached file property, else
 // the value read from the file (`fromFile` is asked only then).
-std::optional<double> resolvedPixelDimension(std::optional<double> stored, std::optional<double> cachedFileProperty,
+std::optional<double> resolvedPixelDimension(std::optional<double> stored,
+                                             std::optional<double> cachedFileProperty,
                                              const std::function<std::optional<double>()>& fromFile);
 // pixelSize / fileSizePair: the pair when both are present.
 std::optional<std::pair<double, double>> sizePair(std::optional<double> width, std::optional<double> height);

@@ -36,7 +36,9 @@ public:
     std::string errorDescription() const;
     static std::string_view descriptionKey(Code code);
 
-    bool operator==(const CoreError& other) const { return _code == other._code && _payload == other._payload; }
+    bool operator==(const CoreError& other) const {
+        return _code == other._code && _payload == other._payload;
+    }
 
 private:
     CoreError(Code code, std::optional<std::string> payload);
@@ -111,7 +113,9 @@ public:
     // one of cannotCompareDistinctCatalogTypes.
     static std::string_view descriptionKey(Code code);
 
-    bool operator==(const CatalogError& other) const { return _code == other._code && _payload == other._payload; }
+    bool operator==(const CatalogError& other) const {
+        return _code == other._code && _payload == other._payload;
+    }
 
     // Misuse of the reader interface (an object of the wrong reader passed back to it).
     class CatalogAPIError;

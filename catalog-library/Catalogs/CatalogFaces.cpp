@@ -4,21 +4,23 @@
 
 namespace quor {
 
-Rect DetectedFace::orientedRect() const
-{
+Rect DetectedFace::orientedRect() const {
     const Rect given = rect();
     const Rect r = given.standardized();
     switch (rotation()) {
-    case 90: return Rect(r.minY(), 1 - r.maxX(), r.height(), r.width());
-    case 180: return Rect(1 - r.maxX(), 1 - r.maxY(), r.width(), r.height());
-    case 270: return Rect(1 - r.maxY(), r.minX(), r.height(), r.width());
-    default: return given;
+    case 90:
+        return Rect(r.minY(), 1 - r.maxX(), r.height(), r.width());
+    case 180:
+        return Rect(1 - r.maxX(), 1 - r.maxY(), r.width(), r.height());
+    case 270:
+        return Rect(1 - r.maxY(), r.minX(), r.height(), r.width());
+    default:
+        return given;
     }
 }
 
 namespace {
-std::shared_ptr<MasterDefinition> knownMaster(HasMasters& reader, const std::string& masterId)
-{
+std::shared_ptr<MasterDefinition> knownMaster(HasMasters& reader, const std::string& masterId) {
     auto master = reader.master(masterId);
     if (!master) {
         throw CatalogError::cannotAccessMaster("The master with ID " + masterId +
@@ -28,18 +30,15 @@ std::shared_ptr<MasterDefinition> knownMaster(HasMasters& reader, const std::str
 }
 } // namespace
 
-DetectedFaces HasFacesInMasters::detectedFacesInMasterWithId(const std::string& masterId)
-{
+DetectedFaces HasFacesInMasters::detectedFacesInMasterWithId(const std::string& masterId) {
     return detectedFacesInMaster(*knownMaster(*this, masterId));
 }
 
-std::vector<std::string> HasFacesInMasters::detectedFaceUuidsInMasterWithId(const std::string& masterId)
-{
+std::vector<std::string> HasFacesInMasters::detectedFaceUuidsInMasterWithId(const std::string& masterId) {
     return detectedFaceUuidsInMaster(*knownMaster(*this, masterId));
 }
 
-bool HasFacesInMasters::hasDetectedFacesInMasterWithId(const std::string& masterId)
-{
+bool HasFacesInMasters::hasDetectedFacesInMasterWithId(const std::string& masterId) {
     try {
         return !detectedFacesInMasterWithId(masterId).empty();
     } catch (const std::exception&) {
@@ -47,8 +46,7 @@ bool HasFacesInMasters::hasDetectedFacesInMasterWithId(const std::string& master
     }
 }
 
-bool HasFacesInVersions::hasDetectedFacesInVersion(const VersionDefinition& version)
-{
+bool HasFacesInVersions::hasDetectedFacesInVersion(const VersionDefinition& version) {
     try {
         return !detectedFacesInVersion(version).empty();
     } catch (const std::exception&) {

@@ -38,8 +38,8 @@ class CatalogHelper;
 // catalog's path (the package, the catalog file; the session folder for a Capture One session; the
 // takeout's root for Google Photos; the folder for a plain folder tree).
 using CatalogReaderMakerResult = Expected<std::shared_ptr<CatalogHelper>, CatalogError>;
-using CatalogReaderMaker =
-    std::function<CatalogReaderMakerResult(const std::filesystem::path& location, const CatalogHelperConfiguration&)>;
+using CatalogReaderMaker = std::function<CatalogReaderMakerResult(const std::filesystem::path& location,
+                                                                  const CatalogHelperConfiguration&)>;
 
 // Makes a writer from its options, or says why it cannot.
 using CatalogCreatorMakerResult = Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError>;
@@ -119,7 +119,8 @@ struct CatalogFamily {
     // A package kind whose layout its contents tell: the factory hands the package to these instead
     // of the row's reader and kind (the Photos library, whose version file picks the layout). The
     // first throws CatalogError; so does the second.
-    std::function<std::shared_ptr<CatalogHelper>(const std::filesystem::path&, const CatalogHelperConfiguration&)>
+    std::function<std::shared_ptr<CatalogHelper>(const std::filesystem::path&,
+                                                 const CatalogHelperConfiguration&)>
         makeReaderAt{};
     std::function<CatalogType(const std::filesystem::path&)> kindAt{};
 

@@ -60,7 +60,6 @@ public:
     virtual const CatalogHelperConfiguration& configuration() const = 0;
     // Closes the catalog and deletes temporary copies; readers also do it when destroyed.
     virtual void unLoad() {}
-
 };
 
 // Told about each master while a reader reads, synchronously on the reading thread.
@@ -120,7 +119,8 @@ public:
     // All masters in the reader's order; a reader honouring `cancellation` may stop early.
     virtual Masters masters(const CancellationRef& cancellation) = 0;
     // The masters with those identifiers (all when absent). The default ignores the restriction.
-    virtual Masters masters(const CancellationRef& cancellation, const std::optional<std::set<std::string>>& restrictedTo);
+    virtual Masters masters(const CancellationRef& cancellation,
+                            const std::optional<std::set<std::string>>& restrictedTo);
     virtual std::shared_ptr<MasterDefinition> master(const std::string& uuid) = 0;
     // Absolute paths of the catalog's master root folders; nothing when the reader does not know them.
     virtual std::optional<std::vector<std::string>> masterRootFolderPaths() { return std::nullopt; }
@@ -134,7 +134,8 @@ public:
     // told is reported. A path stored in a Mac's "/Volumes/<name>/…" form is looked for where that
     // volume is mounted here. An empty `volumeIsOnline` asks the volume of the path
     // (CatalogVolume::make with allowOffline) on this machine.
-    std::vector<std::string> offlineMasterRootFolders(bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline = {});
+    std::vector<std::string> offlineMasterRootFolders(bool checkingVolumes,
+                                                      const VolumeOnlineQuery& volumeIsOnline = {});
     // The same with the volumes of `provider`.
     std::vector<std::string> offlineMasterRootFolders(bool checkingVolumes, const VolumeProvider& provider);
 
@@ -219,7 +220,9 @@ public:
 
     virtual Projects projects() = 0;
     // The album that stands for the project; none by default.
-    virtual std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& /*projectId*/) { return nullptr; }
+    virtual std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& /*projectId*/) {
+        return nullptr;
+    }
 
     Projects projectsNamed(const std::string& name);
 };

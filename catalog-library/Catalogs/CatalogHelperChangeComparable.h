@@ -31,7 +31,8 @@ public:
     virtual bool needsSync(Date since, const FingerprintRef& with) = 0;
     virtual std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) = 0;
     virtual std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintRef& with) = 0;
-    virtual std::optional<IdentifierSet> mastersWithModifiedVersions(Date since, const FingerprintRef& with) = 0;
+    virtual std::optional<IdentifierSet> mastersWithModifiedVersions(Date since,
+                                                                     const FingerprintRef& with) = 0;
     virtual std::optional<IdentifierSet> deletedVersions(Date since) = 0;
     virtual std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) = 0;
     virtual std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintRef& with) = 0;

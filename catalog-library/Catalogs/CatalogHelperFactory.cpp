@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 
-#include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/CatalogError.h"
 #include "core/Localization/Localized.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -23,14 +23,12 @@ struct Registry {
     std::map<CatalogType, CatalogReaderMaker> overrides;
 };
 
-Registry& registry()
-{
+Registry& registry() {
     static Registry instance;
     return instance;
 }
 
-std::optional<CatalogReaderMaker> makerFor(CatalogType type)
-{
+std::optional<CatalogReaderMaker> makerFor(CatalogType type) {
     {
         auto& r = registry();
         std::lock_guard lock(r.mutex);
@@ -48,8 +46,7 @@ struct PathFacts {
 };
 
 // The text after the last dot of the last path component, as written (no lower-casing).
-std::string extensionOf(const fs::path& path)
-{
+std::string extensionOf(const fs::path& path) {
     auto name = (path.has_filename() ? path : path.parent_path()).filename().string();
     auto dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0)
@@ -58,14 +55,13 @@ std::string extensionOf(const fs::path& path)
 }
 
 // Existence, readability and package tests, always in this order.
-PathFacts examine(const std::string& path)
-{
+PathFacts examine(const std::string& path) {
     std::error_code error;
     auto status = fs::status(path, error);
     if (!fs::exists(status))
-        throw CatalogError::cannotLoad(
-            localized("CatalogHelperFactory.NoCatalogAtPath", "Error when no catalog exists at the given path",
-                      "No file at specified path."));
+        throw CatalogError::cannotLoad(localized("CatalogHelperFactory.NoCatalogAtPath",
+                                                 "Error when no catalog exists at the given path",
+                                                 "No file at specified path."));
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
     PathFacts facts;
@@ -75,8 +71,7 @@ PathFacts examine(const std::string& path)
     return facts;
 }
 
-std::string cannotLoadReason(std::string_view key, std::string_view fallback)
-{
+std::string cannotLoadReason(std::string_view key, std::string_view fallback) {
     return localized(key, "Error when the helper of a catalog cannot be created", fallback);
 }
 
@@ -87,8 +82,7 @@ constexpr const char* kGetTypeOperation = "getCatalogType(forContentAtPath:)";
 // when it fails.
 std::shared_ptr<CatalogHelper> make(const CatalogFamily& row, const fs::path& location,
                                     const CatalogHelperConfiguration& configuration,
-                                    const std::optional<CatalogText>& errorText)
-{
+                                    const std::optional<CatalogText>& errorText) {
     auto maker = makerFor(row.type);
     if (!maker)
         throw CatalogError::unsupportedCatalogType();
@@ -105,8 +99,7 @@ std::shared_ptr<CatalogHelper> make(const CatalogFamily& row, const fs::path& lo
 
 // The reader a maker made, or null when it failed or made none (the failure is logged).
 std::shared_ptr<CatalogHelper> tryMaker(const CatalogReaderMaker& maker, const fs::path& location,
-                                        const CatalogHelperConfiguration& configuration)
-{
+                                        const CatalogHelperConfiguration& configuration) {
     auto reader = maker(location, configuration);
     if (!reader) {
         QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "The reader could not be made: {}",
@@ -116,15 +109,13 @@ std::shared_ptr<CatalogHelper> tryMaker(const CatalogReaderMaker& maker, const f
     return *reader;
 }
 
-bool contains(const std::vector<std::string_view>& list, std::string_view value)
-{
+bool contains(const std::vector<std::string_view>& list, std::string_view value) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 // The folder kinds' probes in row order, then the folder kind without a probe: the row and where
 // its reader is made.
-std::optional<std::pair<const CatalogFamily*, fs::path>> folderKind(const fs::path& folder)
-{
+std::optional<std::pair<const CatalogFamily*, fs::path>> folderKind(const fs::path& folder) {
     const CatalogFamily* fallback = nullptr;
     for (const auto& row : catalog_families::all()) {
         if (row.form != CatalogForm::folder)
@@ -142,8 +133,7 @@ std::optional<std::pair<const CatalogFamily*, fs::path>> folderKind(const fs::pa
     return std::nullopt;
 }
 
-const CatalogFamily* rowWithFactoryExtension(CatalogForm form, std::string_view extension)
-{
+const CatalogFamily* rowWithFactoryExtension(CatalogForm form, std::string_view extension) {
     for (const auto& row : catalog_families::all()) {
         if (row.form == form && contains(row.factoryExtensions, extension))
             return &row;
@@ -153,9 +143,9 @@ const CatalogFamily* rowWithFactoryExtension(CatalogForm form, std::string_view 
 
 } // namespace
 
-std::shared_ptr<CatalogHelper> CatalogHelperFactory::getCatalogHelper(const std::string& path,
-                                                                      const CatalogHelperConfiguration& configuration)
-{
+std::shared_ptr<CatalogHelper>
+CatalogHelperFactory::getCatalogHelper(const std::string& path,
+                                       const CatalogHelperConfiguration& configuration) {
     const auto facts = examine(path);
     const fs::path location(path);
     const auto& ext = facts.extension;
@@ -185,8 +175,7 @@ std::shared_ptr<CatalogHelper> CatalogHelperFactory::getCatalogHelper(const std:
     throw CatalogError::unsupportedCatalogType();
 }
 
-CatalogType CatalogHelperFactory::getCatalogType(const std::string& path)
-{
+CatalogType CatalogHelperFactory::getCatalogType(const std::string& path) {
     const auto facts = examine(path);
     const auto& ext = facts.extension;
 
@@ -213,9 +202,9 @@ CatalogType CatalogHelperFactory::getCatalogType(const std::string& path)
     throw CatalogError::unsupportedCatalogType();
 }
 
-std::shared_ptr<CatalogHelper> CatalogHelperFactory::makePhotosLibraryReader(const fs::path& library,
-                                                                             const CatalogHelperConfiguration& configuration)
-{
+std::shared_ptr<CatalogHelper>
+CatalogHelperFactory::makePhotosLibraryReader(const fs::path& library,
+                                              const CatalogHelperConfiguration& configuration) {
     auto newMaker = makerFor(CatalogType::NewApplePhotos);
     auto legacyMaker = makerFor(CatalogType::ApplePhotos);
     if (!newMaker && !legacyMaker)
@@ -224,9 +213,10 @@ std::shared_ptr<CatalogHelper> CatalogHelperFactory::makePhotosLibraryReader(con
     const std::string path = library.string();
     auto version = photosLibrarySchemaVersion(library);
     if (!version)
-        throw CatalogError::cannotLoad(cannotLoadReason("CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
-                                                        "Unable to create the Apple Photos helper because the version "
-                                                        "cannot be inferred."));
+        throw CatalogError::cannotLoad(
+            cannotLoadReason("CatalogHelperFactory.ApplePhotosError.CannotDetermineVersion",
+                             "Unable to create the Apple Photos helper because the version "
+                             "cannot be inferred."));
     const auto unsupported = [&] {
         QUOR_CATALOG_LOG(LogLevel::error, kGetHelperOperation,
                          "Failed to detect the Apple Photos version for catalog at path {}", path);
@@ -235,7 +225,8 @@ std::shared_ptr<CatalogHelper> CatalogHelperFactory::makePhotosLibraryReader(con
     const auto kind = photosLibraryKind(*version);
     if (kind == CatalogType::NewApplePhotos && newMaker) {
         if (auto reader = tryMaker(*newMaker, library, configuration)) {
-            QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected New Apple Photos v.{}", *version);
+            QUOR_CATALOG_LOG(LogLevel::debug, kGetHelperOperation, "Detected New Apple Photos v.{}",
+                             *version);
             return reader;
         }
     }
@@ -251,8 +242,7 @@ std::shared_ptr<CatalogHelper> CatalogHelperFactory::makePhotosLibraryReader(con
     throw unsupported();
 }
 
-CatalogType CatalogHelperFactory::photosLibraryType(const fs::path& library)
-{
+CatalogType CatalogHelperFactory::photosLibraryType(const fs::path& library) {
     auto version = photosLibrarySchemaVersion(library);
     if (!version)
         throw CatalogError::unsupportedVersion(
@@ -262,14 +252,14 @@ CatalogType CatalogHelperFactory::photosLibraryType(const fs::path& library)
         return CatalogType::NewApplePhotos;
     if (*version < 4000) {
         QUOR_CATALOG_LOG(LogLevel::error, kGetTypeOperation,
-                         "Failed to detect the Apple Photos version for catalog at path {}", library.string());
+                         "Failed to detect the Apple Photos version for catalog at path {}",
+                         library.string());
         throw CatalogError::unsupportedVersion(std::to_string(*version));
     }
     return CatalogType::ApplePhotos;
 }
 
-std::optional<std::int64_t> CatalogHelperFactory::photosLibrarySchemaVersion(const fs::path& library)
-{
+std::optional<std::int64_t> CatalogHelperFactory::photosLibrarySchemaVersion(const fs::path& library) {
     const fs::path versionFile = library / "database" / "DataModelVersion.plist";
     std::error_code error;
     if (!fs::is_regular_file(versionFile, error))
@@ -289,8 +279,7 @@ std::optional<std::int64_t> CatalogHelperFactory::photosLibrarySchemaVersion(con
     }
 }
 
-std::optional<CatalogType> CatalogHelperFactory::photosLibraryKind(std::int64_t schemaVersion)
-{
+std::optional<CatalogType> CatalogHelperFactory::photosLibraryKind(std::int64_t schemaVersion) {
     if (schemaVersion >= 5000)
         return CatalogType::NewApplePhotos;
     if (schemaVersion >= 4000)
@@ -298,17 +287,17 @@ std::optional<CatalogType> CatalogHelperFactory::photosLibraryKind(std::int64_t 
     return std::nullopt;
 }
 
-void CatalogHelperFactory::registerReader(CatalogType type, CatalogReaderMaker maker)
-{
+void CatalogHelperFactory::registerReader(CatalogType type, CatalogReaderMaker maker) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.overrides[type] = std::move(maker);
 }
 
-bool CatalogHelperFactory::hasReader(CatalogType type) { return makerFor(type).has_value(); }
+bool CatalogHelperFactory::hasReader(CatalogType type) {
+    return makerFor(type).has_value();
+}
 
-void CatalogHelperFactory::resetRegistry()
-{
+void CatalogHelperFactory::resetRegistry() {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     r.overrides.clear();

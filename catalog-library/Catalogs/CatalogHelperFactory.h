@@ -24,8 +24,8 @@
 #include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/CatalogType.h"
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,8 +53,9 @@ public:
     // library whose reader cannot be made is tried with the legacy reader. Throws CatalogError
     // (cannotLoad without a readable version, unsupportedVersion below 4000 or when no reader could
     // be made).
-    static std::shared_ptr<CatalogHelper> makePhotosLibraryReader(const std::filesystem::path& library,
-                                                                  const CatalogHelperConfiguration& configuration);
+    static std::shared_ptr<CatalogHelper>
+    makePhotosLibraryReader(const std::filesystem::path& library,
+                            const CatalogHelperConfiguration& configuration);
     // The layout of a "photoslibrary" package. Throws CatalogError::unsupportedVersion ("Undetermined"
     // without a readable version).
     static CatalogType photosLibraryType(const std::filesystem::path& library);

@@ -43,10 +43,10 @@ private:
 
 MasterReadSubscription::MasterReadSubscription(std::shared_ptr<CatalogHelperWithCombine> helper,
                                                std::optional<std::set<std::string>> mastersUuids)
-    : _helper(std::move(helper)),
-      _mastersUuids(std::move(mastersUuids)),
+    : _helper(std::move(helper)), _mastersUuids(std::move(mastersUuids)),
       _masterReadQueue(masterReadQueueLabel, DispatchQueue::Attributes::serial, QualityOfService::defaultQoS),
-      _masterReceiveQueue(masterReceiveQueueLabel, DispatchQueue::Attributes::serial, QualityOfService::defaultQoS),
+      _masterReceiveQueue(masterReceiveQueueLabel, DispatchQueue::Attributes::serial,
+                          QualityOfService::defaultQoS),
       _cancellation(std::make_shared<SimpleCancellable>()) {}
 
 void MasterReadSubscription::attach(Observer<MasterReadEvent> subscriber) {
@@ -75,9 +75,9 @@ void MasterReadSubscription::request() {
     // observers then); the reading job always completes it, so nothing is kept in a cycle.
     auto self = shared_from_this();
     (void)_events.asObservable()
-                    .observeOn(_masterReceiveQueue)
-                    .subscribe([self](const MasterReadEvent& event) { self->deliver(event); }, {},
-                               [self] { self->complete(); });
+        .observeOn(_masterReceiveQueue)
+        .subscribe([self](const MasterReadEvent& event) { self->deliver(event); }, {},
+                   [self] { self->complete(); });
     _masterReadQueue.async([self] { self->read(); });
 }
 
@@ -144,7 +144,8 @@ MasterReadPublisher::MasterReadPublisher(std::shared_ptr<CatalogHelperWithCombin
                                          std::optional<std::set<std::string>> mastersUuids)
     : _helper(std::move(helper)), _mastersUuids(std::move(mastersUuids)) {}
 
-std::shared_ptr<MasterReadSubscription> MasterReadPublisher::receive(Observer<MasterReadEvent> subscriber) const {
+std::shared_ptr<MasterReadSubscription>
+MasterReadPublisher::receive(Observer<MasterReadEvent> subscriber) const {
     auto subscription = std::make_shared<MasterReadSubscription>(_helper, _mastersUuids);
     subscription->attach(std::move(subscriber));
     return subscription;
@@ -161,8 +162,9 @@ Observable<MasterReadEvent> MasterReadPublisher::asObservable() const {
 
 } // namespace CatalogHelperPublishers
 
-std::optional<Observable<MasterReadEvent>> mastersPublisher(const std::shared_ptr<CatalogHelperWithCombine>& reader,
-                                                            std::optional<std::set<std::string>> mastersUuids) {
+std::optional<Observable<MasterReadEvent>>
+mastersPublisher(const std::shared_ptr<CatalogHelperWithCombine>& reader,
+                 std::optional<std::set<std::string>> mastersUuids) {
     if (!reader || !std::dynamic_pointer_cast<HasMasters>(reader))
         return std::nullopt;
     return CatalogHelperPublishers::MasterReadPublisher(reader, std::move(mastersUuids)).asObservable();

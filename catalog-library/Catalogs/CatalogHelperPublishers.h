@@ -41,7 +41,8 @@ struct MasterReadEvent {
 
 namespace CatalogHelperPublishers {
 
-class MasterReadSubscription : public MasterTrigger, public std::enable_shared_from_this<MasterReadSubscription> {
+class MasterReadSubscription : public MasterTrigger,
+                               public std::enable_shared_from_this<MasterReadSubscription> {
 public:
     static constexpr const char* masterReadQueueLabel = "Combine-Masters-Reading";
     static constexpr const char* masterReceiveQueueLabel = "Combine-Masters-Receive";
@@ -103,7 +104,8 @@ private:
 } // namespace CatalogHelperPublishers
 
 // The stream of the reader's masters (absent identifiers: all); none when the reader has no masters.
-std::optional<Observable<MasterReadEvent>> mastersPublisher(const std::shared_ptr<CatalogHelperWithCombine>& reader,
-                                                            std::optional<std::set<std::string>> mastersUuids);
+std::optional<Observable<MasterReadEvent>>
+mastersPublisher(const std::shared_ptr<CatalogHelperWithCombine>& reader,
+                 std::optional<std::set<std::string>> mastersUuids);
 
 } // namespace quor

@@ -12,15 +12,13 @@
 namespace quor {
 namespace {
 
-std::string deletingPathExtension(const std::string& text)
-{
+std::string deletingPathExtension(const std::string& text) {
     std::filesystem::path path(text);
     path.replace_extension();
     return path.string();
 }
 
-bool namesMatch(const std::string& candidate, const std::string& name, bool ignoringExtension)
-{
+bool namesMatch(const std::string& candidate, const std::string& name, bool ignoringExtension) {
     if (!ignoringExtension)
         return candidate == name;
     return deletingPathExtension(candidate) == deletingPathExtension(name);
@@ -28,8 +26,7 @@ bool namesMatch(const std::string& candidate, const std::string& name, bool igno
 
 // The items the predicate keeps, in their order.
 template <class Items, class Predicate>
-Items keepIf(const Items& items, Predicate keep)
-{
+Items keepIf(const Items& items, Predicate keep) {
     Items kept;
     std::copy_if(items.begin(), items.end(), std::back_inserter(kept), keep);
     return kept;
@@ -37,8 +34,7 @@ Items keepIf(const Items& items, Predicate keep)
 
 } // namespace
 
-bool isPathInsideFolder(const std::string& path, const std::string& folder)
-{
+bool isPathInsideFolder(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
         return false;
     return path.size() == folder.size() || folder.back() == '/' || path[folder.size()] == '/';
@@ -46,8 +42,7 @@ bool isPathInsideFolder(const std::string& path, const std::string& folder)
 
 // HasMasters
 
-std::vector<std::string> HasMasters::masterPaths(const std::string& folderPath)
-{
+std::vector<std::string> HasMasters::masterPaths(const std::string& folderPath) {
     std::vector<std::string> paths;
     for (const auto& master : masters(nullptr)) {
         const auto path = master ? master->masterPath() : std::nullopt;
@@ -58,16 +53,15 @@ std::vector<std::string> HasMasters::masterPaths(const std::string& folderPath)
 }
 
 HasMasters::Masters HasMasters::masters(const CancellationRef& cancellation,
-                                        const std::optional<std::set<std::string>>& /*restrictedTo*/)
-{
+                                        const std::optional<std::set<std::string>>& /*restrictedTo*/) {
     return masters(cancellation);
 }
 
 namespace {
 
-std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std::string>>& paths, bool checkingVolumes,
-                                            const VolumeOnlineQuery& volumeIsOnline, const VolumeProvider& provider)
-{
+std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std::string>>& paths,
+                                            bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline,
+                                            const VolumeProvider& provider) {
     std::vector<std::string> offline;
     if (!paths)
         return offline;
@@ -100,18 +94,18 @@ std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std:
 
 } // namespace
 
-std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes, const VolumeOnlineQuery& volumeIsOnline)
-{
-    return offlineRootFolders(masterRootFolderPaths(), checkingVolumes, volumeIsOnline, VolumeProvider::system());
+std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes,
+                                                              const VolumeOnlineQuery& volumeIsOnline) {
+    return offlineRootFolders(masterRootFolderPaths(), checkingVolumes, volumeIsOnline,
+                              VolumeProvider::system());
 }
 
-std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes, const VolumeProvider& provider)
-{
+std::vector<std::string> HasMasters::offlineMasterRootFolders(bool checkingVolumes,
+                                                              const VolumeProvider& provider) {
     return offlineRootFolders(masterRootFolderPaths(), checkingVolumes, {}, provider);
 }
 
-HasMasters::Masters HasMasters::mastersNamed(const std::string& name, bool ignoringExtension)
-{
+HasMasters::Masters HasMasters::mastersNamed(const std::string& name, bool ignoringExtension) {
     return keepIf(masters(CancellationRef()), [&](const auto& master) {
         const auto fileName = master->fileName();
         return fileName && namesMatch(*fileName, name, ignoringExtension);
@@ -120,8 +114,8 @@ HasMasters::Masters HasMasters::mastersNamed(const std::string& name, bool ignor
 
 // HasVersions
 
-std::optional<HasVersions::Versions> HasVersions::versionsNamed(const MasterDefinition& master, const std::string& name)
-{
+std::optional<HasVersions::Versions> HasVersions::versionsNamed(const MasterDefinition& master,
+                                                                const std::string& name) {
     auto all = versions(master);
     if (!all)
         return std::nullopt;
@@ -132,9 +126,8 @@ std::optional<HasVersions::Versions> HasVersions::versionsNamed(const MasterDefi
 }
 
 std::optional<HasVersions::Versions> HasVersions::versionsOfMastersNamed(const std::string& masterName,
-                                                                          bool ignoringExtension,
-                                                                          const std::string& versionName)
-{
+                                                                         bool ignoringExtension,
+                                                                         const std::string& versionName) {
     auto matching = mastersNamed(masterName, ignoringExtension);
     if (matching.empty())
         return std::nullopt;
@@ -146,8 +139,7 @@ std::optional<HasVersions::Versions> HasVersions::versionsOfMastersNamed(const s
     return result;
 }
 
-std::shared_ptr<VersionDefinition> HasVersions::masterVersion(const MasterDefinition& master)
-{
+std::shared_ptr<VersionDefinition> HasVersions::masterVersion(const MasterDefinition& master) {
     auto all = versions(master);
     if (!all)
         return nullptr;
@@ -158,8 +150,7 @@ std::shared_ptr<VersionDefinition> HasVersions::masterVersion(const MasterDefini
     return nullptr;
 }
 
-std::set<std::string> HasVersions::masterVersionUuids()
-{
+std::set<std::string> HasVersions::masterVersionUuids() {
     std::set<std::string> uuids;
     for (auto& master : masters(CancellationRef())) {
         if (auto version = masterVersion(*master))
@@ -168,8 +159,7 @@ std::set<std::string> HasVersions::masterVersionUuids()
     return uuids;
 }
 
-std::optional<std::vector<std::string>> HasVersions::versionUuids(const MasterDefinition& master)
-{
+std::optional<std::vector<std::string>> HasVersions::versionUuids(const MasterDefinition& master) {
     auto all = versions(master);
     if (!all)
         return std::nullopt;
@@ -179,30 +169,26 @@ std::optional<std::vector<std::string>> HasVersions::versionUuids(const MasterDe
     return uuids;
 }
 
-HasVersions::Versions HasVersions::uneditedVersions(const MasterDefinition& master)
-{
+HasVersions::Versions HasVersions::uneditedVersions(const MasterDefinition& master) {
     return keepIf(versions(master).value_or(Versions{}), [](const auto& version) {
         const auto stack = version->adjustments();
         return !stack || !stack->hasAnyAdjustment();
     });
 }
 
-HasVersions::Versions HasVersions::versionsWithoutGeometryAdjustments(const MasterDefinition& master)
-{
+HasVersions::Versions HasVersions::versionsWithoutGeometryAdjustments(const MasterDefinition& master) {
     return keepIf(versions(master).value_or(Versions{}), [](const auto& version) {
         const auto stack = version->adjustments();
         return !stack || !stack->hasActiveGeometryAdjustments();
     });
 }
 
-HasVersions::Versions HasVersions::versionsWithPreview(const MasterDefinition& master)
-{
+HasVersions::Versions HasVersions::versionsWithPreview(const MasterDefinition& master) {
     return keepIf(versions(master).value_or(Versions{}),
                   [](const auto& version) { return version->hasPreviewPath(); });
 }
 
-HasVersions::Versions HasVersions::versionsInStack(const StackDefinition& stack)
-{
+HasVersions::Versions HasVersions::versionsInStack(const StackDefinition& stack) {
     Versions result;
     for (const auto& uuid : stack.versionUuids()) {
         if (auto found = version(uuid))
@@ -213,8 +199,7 @@ HasVersions::Versions HasVersions::versionsInStack(const StackDefinition& stack)
 
 // HasVideos
 
-std::vector<std::string> HasVideos::videoPaths(const std::string& folderPath)
-{
+std::vector<std::string> HasVideos::videoPaths(const std::string& folderPath) {
     std::vector<std::string> paths;
     for (const auto& video : videos(nullptr)) {
         const auto path = video ? video->videoPath() : std::nullopt;
@@ -224,8 +209,7 @@ std::vector<std::string> HasVideos::videoPaths(const std::string& folderPath)
     return paths;
 }
 
-FilesSize HasVideos::videoFilesSize()
-{
+FilesSize HasVideos::videoFilesSize() {
     FilesSize size;
     for (auto& video : videos(CancellationRef())) {
         auto bytes = video->fileSize().value_or(0);
@@ -237,16 +221,14 @@ FilesSize HasVideos::videoFilesSize()
     return size;
 }
 
-HasVideos::Videos HasVideos::videosNamed(const std::string& name)
-{
+HasVideos::Videos HasVideos::videosNamed(const std::string& name) {
     return keepIf(videos(CancellationRef()), [&](const auto& video) {
         const auto videoName = video->name();
         return videoName && *videoName == name;
     });
 }
 
-HasVideos::Videos HasVideos::videosWithFileNamed(const std::string& fileName, bool ignoringExtension)
-{
+HasVideos::Videos HasVideos::videosWithFileNamed(const std::string& fileName, bool ignoringExtension) {
     Videos result;
     for (auto& video : videos(CancellationRef())) {
         auto path = video->videoPath();
@@ -261,8 +243,8 @@ HasVideos::Videos HasVideos::videosWithFileNamed(const std::string& fileName, bo
 
 // HasVideoVersions
 
-std::shared_ptr<VideoVersionDefinition> HasVideoVersions::masterVideoVersion(const VideoMasterDefinition& video)
-{
+std::shared_ptr<VideoVersionDefinition>
+HasVideoVersions::masterVideoVersion(const VideoMasterDefinition& video) {
     auto all = videoVersions(video);
     if (!all)
         return nullptr;
@@ -275,8 +257,7 @@ std::shared_ptr<VideoVersionDefinition> HasVideoVersions::masterVideoVersion(con
 
 // HasAlbums, HasProjects, HasOrganizationFolders
 
-std::set<std::string> HasAlbums::rootAlbumIds()
-{
+std::set<std::string> HasAlbums::rootAlbumIds() {
     std::set<std::string> roots;
     for (const auto& albumId : albumIds()) {
         if (isRootAlbum(albumId).value_or(false))
@@ -285,23 +266,19 @@ std::set<std::string> HasAlbums::rootAlbumIds()
     return roots;
 }
 
-HasAlbums::Albums HasAlbums::albumsNamed(const std::string& name)
-{
+HasAlbums::Albums HasAlbums::albumsNamed(const std::string& name) {
     return keepIf(albums(), [&](const auto& album) { return album->name() == name; });
 }
 
-HasProjects::Projects HasProjects::projectsNamed(const std::string& name)
-{
+HasProjects::Projects HasProjects::projectsNamed(const std::string& name) {
     return keepIf(projects(), [&](const auto& project) { return project->name() == name; });
 }
 
-HasOrganizationFolders::Folders HasOrganizationFolders::organizationFoldersNamed(const std::string& name)
-{
+HasOrganizationFolders::Folders HasOrganizationFolders::organizationFoldersNamed(const std::string& name) {
     return keepIf(allOrganizationFolders(), [&](const auto& found) { return found->name() == name; });
 }
 
-HasOrganizationFolders::Folders HasOrganizationFolders::allOrganizationFolders()
-{
+HasOrganizationFolders::Folders HasOrganizationFolders::allOrganizationFolders() {
     Folders result;
     for (const auto& folderId : folderIds()) {
         if (auto found = folder(folderId))

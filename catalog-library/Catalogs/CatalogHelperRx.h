@@ -20,7 +20,7 @@ Observable<HasVersions::Versions> rxReadAllVersions(const std::shared_ptr<HasVer
                                                     const CancellationRef& cancellation);
 Observable<HasVideos::Videos> rxReadAllVideos(const std::shared_ptr<HasVideos>& reader,
                                               const CancellationRef& cancellation);
-Observable<HasVideoVersions::VideoVersions> rxReadAllVideoVersions(const std::shared_ptr<HasVideoVersions>& reader,
-                                                                   const CancellationRef& cancellation);
+Observable<HasVideoVersions::VideoVersions>
+rxReadAllVideoVersions(const std::shared_ptr<HasVideoVersions>& reader, const CancellationRef& cancellation);
 
 } // namespace quor

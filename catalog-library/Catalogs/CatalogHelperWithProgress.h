@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 
 namespace quor {
 
@@ -44,7 +44,9 @@ using ProgressBlock = std::function<void(const std::shared_ptr<Progress>& progre
 // each reader base guards its own with its progress queue.
 class ProgressObserverBlocks {
 public:
-    void add(ProgressScope scope, const std::string& uuid, ProgressBlock block) { of(scope)[uuid] = std::move(block); }
+    void add(ProgressScope scope, const std::string& uuid, ProgressBlock block) {
+        of(scope)[uuid] = std::move(block);
+    }
     // Removes the observer from every pass.
     void remove(const std::string& uuid) {
         _masterProgressBlocks.erase(uuid);
@@ -93,7 +95,8 @@ public:
 class CatalogHelperWithProgress : public virtual CatalogHelper {
 public:
     // The block is called whenever the pass of `scope` has moved enough to be worth showing.
-    virtual std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope, ProgressBlock block) = 0;
+    virtual std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope,
+                                                                           ProgressBlock block) = 0;
 };
 
 } // namespace quor

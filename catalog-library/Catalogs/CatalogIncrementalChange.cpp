@@ -44,18 +44,16 @@ std::string setTextOrNone(const std::optional<IdentifierSet>& set) {
 
 } // namespace
 
-CatalogIncrementalChange::CatalogIncrementalChange(std::shared_ptr<CatalogHelperChangeComparable> catalog, Date since,
-                                                   FingerprintRef fingerprint,
-                                                   std::shared_ptr<const CatalogEntitiesSnapshot> entitiesSnapshot)
-    : _date(Date::now()),
-      _referenceDate(since),
-      _catalog(std::move(catalog)),
-      _fingerprint(std::move(fingerprint)),
-      _entitiesSnapshot(std::move(entitiesSnapshot)) {}
+CatalogIncrementalChange::CatalogIncrementalChange(
+    std::shared_ptr<CatalogHelperChangeComparable> catalog, Date since, FingerprintRef fingerprint,
+    std::shared_ptr<const CatalogEntitiesSnapshot> entitiesSnapshot)
+    : _date(Date::now()), _referenceDate(since), _catalog(std::move(catalog)),
+      _fingerprint(std::move(fingerprint)), _entitiesSnapshot(std::move(entitiesSnapshot)) {}
 
 void CatalogIncrementalChange::logFailure(const char* what, const std::exception& error) const {
     QUOR_CATALOG_LOG(LogLevel::error, "CatalogIncrementalChange", "{}{} [{}] because of error: {}", what,
-                     _catalog->getCatalogName(), catalog_type::description(_catalog->getCatalogType()), error.what());
+                     _catalog->getCatalogName(), catalog_type::description(_catalog->getCatalogType()),
+                     error.what());
 }
 
 const std::optional<IdentifierSet>& CatalogIncrementalChange::addedMasters() {
@@ -235,7 +233,8 @@ std::optional<IdentifierSet> CatalogIncrementalChange::settle(Question question,
     return std::nullopt;
 }
 
-std::optional<IdentifierSet> CatalogIncrementalChange::mastersInAlbums(const std::optional<IdentifierSet>& albums) {
+std::optional<IdentifierSet>
+CatalogIncrementalChange::mastersInAlbums(const std::optional<IdentifierSet>& albums) {
     if (!albums)
         return std::nullopt;
     auto reader = std::dynamic_pointer_cast<HasAlbums>(_catalog);

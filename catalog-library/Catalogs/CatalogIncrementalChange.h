@@ -31,7 +31,9 @@ public:
     const std::shared_ptr<CatalogHelperChangeComparable>& catalog() const { return _catalog; }
     void setCatalog(std::shared_ptr<CatalogHelperChangeComparable> catalog) { _catalog = std::move(catalog); }
     const FingerprintRef& fingerprint() const { return _fingerprint; }
-    const std::shared_ptr<const CatalogEntitiesSnapshot>& entitiesSnapshot() const { return _entitiesSnapshot; }
+    const std::shared_ptr<const CatalogEntitiesSnapshot>& entitiesSnapshot() const {
+        return _entitiesSnapshot;
+    }
     void setEntitiesSnapshot(std::shared_ptr<const CatalogEntitiesSnapshot> snapshot) {
         _entitiesSnapshot = std::move(snapshot);
     }
@@ -57,7 +59,9 @@ public:
     void setAddedAlbums(std::optional<IdentifierSet> value) { _addedAlbums.set(std::move(value)); }
     void setModifiedAlbums(std::optional<IdentifierSet> value) { _modifiedAlbums.set(std::move(value)); }
     void setDeletedAlbums(std::optional<IdentifierSet> value) { _deletedAlbums.set(std::move(value)); }
-    void setMastersInAddedAlbums(std::optional<IdentifierSet> value) { _mastersInAddedAlbums.set(std::move(value)); }
+    void setMastersInAddedAlbums(std::optional<IdentifierSet> value) {
+        _mastersInAddedAlbums.set(std::move(value));
+    }
     void setMastersInModifiedAlbums(std::optional<IdentifierSet> value) {
         _mastersInModifiedAlbums.set(std::move(value));
     }

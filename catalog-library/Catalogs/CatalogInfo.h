@@ -33,7 +33,8 @@ struct CatalogInfo {
     CatalogInfo() = default;
     // init(type:url:): every count 0, sizeOnDisk 0 (present), no cloud synchronisation, every other
     // field empty.
-    CatalogInfo(CatalogType type, std::optional<std::filesystem::path> url) : type(type), url(std::move(url)) {}
+    CatalogInfo(CatalogType type, std::optional<std::filesystem::path> url)
+        : type(type), url(std::move(url)) {}
 
     // The placeholder of a summary text without value.
     static constexpr std::string_view unknown = "Unknown";

@@ -6,8 +6,7 @@
 
 namespace quor {
 
-std::optional<CatalogKeywordType> catalog_keyword_type::fromRawValue(std::int64_t rawValue)
-{
+std::optional<CatalogKeywordType> catalog_keyword_type::fromRawValue(std::int64_t rawValue) {
     if (rawValue < 0 || rawValue > 4)
         return std::nullopt;
     return static_cast<CatalogKeywordType>(rawValue);
@@ -16,18 +15,13 @@ std::optional<CatalogKeywordType> catalog_keyword_type::fromRawValue(std::int64_
 CatalogKeyword::CatalogKeyword(std::int64_t id, std::string uuid, std::optional<std::string> name,
                                std::optional<std::int64_t> parent, std::optional<std::string> searchName,
                                bool isReferenced, std::optional<CatalogKeywordType> type)
-    : _id(id), _uuid(std::move(uuid)), _name(std::move(name)), _parent(parent), _searchName(std::move(searchName)),
-      _isReferenced(isReferenced), _type(type)
-{
-}
+    : _id(id), _uuid(std::move(uuid)), _name(std::move(name)), _parent(parent),
+      _searchName(std::move(searchName)), _isReferenced(isReferenced), _type(type) {}
 
 CatalogKeyword::CatalogKeyword(std::int64_t id)
-    : CatalogKeyword(id, randomUUIDString(), std::nullopt, std::nullopt, std::nullopt, false, std::nullopt)
-{
-}
+    : CatalogKeyword(id, randomUUIDString(), std::nullopt, std::nullopt, std::nullopt, false, std::nullopt) {}
 
-std::string CatalogKeyword::description() const
-{
+std::string CatalogKeyword::description() const {
     std::string text = _name ? *_name : std::string("???");
     text += _isReferenced ? "(*) [" : " [";
     text += std::to_string(_id);
@@ -35,8 +29,7 @@ std::string CatalogKeyword::description() const
     return text;
 }
 
-bool CatalogKeyword::operator<(const CatalogKeyword& other) const
-{
+bool CatalogKeyword::operator<(const CatalogKeyword& other) const {
     if (!_name)
         return other._name.has_value();
     if (!other._name)

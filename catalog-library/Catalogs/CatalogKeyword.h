@@ -25,8 +25,8 @@ std::optional<CatalogKeywordType> fromRawValue(std::int64_t rawValue);
 class CatalogKeyword : public CatalogObject {
 public:
     CatalogKeyword(std::int64_t id, std::string uuid, std::optional<std::string> name,
-                   std::optional<std::int64_t> parent, std::optional<std::string> searchName, bool isReferenced,
-                   std::optional<CatalogKeywordType> type);
+                   std::optional<std::int64_t> parent, std::optional<std::string> searchName,
+                   bool isReferenced, std::optional<CatalogKeywordType> type);
     // A keyword with that identifier, a fresh random UUID text and nothing else.
     explicit CatalogKeyword(std::int64_t id);
 
@@ -59,7 +59,9 @@ private:
 };
 
 struct CatalogKeywordHash {
-    std::size_t operator()(const CatalogKeyword& keyword) const { return std::hash<std::string>()(keyword.uuid()); }
+    std::size_t operator()(const CatalogKeyword& keyword) const {
+        return std::hash<std::string>()(keyword.uuid());
+    }
 };
 
 } // namespace quor

@@ -10,32 +10,26 @@ namespace quor {
 CatalogKeywordTreeNode::CatalogKeywordTreeNode() : _isSyntheticRoot(true), value_(CatalogKeyword(-1)) {}
 
 CatalogKeywordTreeNode::CatalogKeywordTreeNode(std::optional<CatalogKeyword> keyword)
-    : _sourceId(keyword ? keyword->id() : -1), value_(std::move(keyword))
-{
-}
+    : _sourceId(keyword ? keyword->id() : -1), value_(std::move(keyword)) {}
 
-void CatalogKeywordTreeNode::setValue(std::optional<CatalogKeyword> keyword)
-{
+void CatalogKeywordTreeNode::setValue(std::optional<CatalogKeyword> keyword) {
     _sourceId = value_ ? value_->id() : -1;
     value_ = std::move(keyword);
 }
 
-void CatalogKeywordTreeNode::addChild(const std::shared_ptr<CatalogKeywordTreeNode>& child)
-{
+void CatalogKeywordTreeNode::addChild(const std::shared_ptr<CatalogKeywordTreeNode>& child) {
     if (!child)
         return;
     child->_parent = this;
     _children.push_back(child);
 }
 
-void CatalogKeywordTreeNode::addChildren(const std::vector<std::shared_ptr<CatalogKeywordTreeNode>>& nodes)
-{
+void CatalogKeywordTreeNode::addChildren(const std::vector<std::shared_ptr<CatalogKeywordTreeNode>>& nodes) {
     for (const auto& child : nodes)
         addChild(child);
 }
 
-std::unordered_set<CatalogKeyword, CatalogKeywordHash> CatalogKeywordTreeNode::descendantKeywords() const
-{
+std::unordered_set<CatalogKeyword, CatalogKeywordHash> CatalogKeywordTreeNode::descendantKeywords() const {
     std::unordered_set<CatalogKeyword, CatalogKeywordHash> keywords;
     for (const auto* node : const_cast<CatalogKeywordTreeNode*>(this)->descendants()) {
         if (node->value_)
@@ -44,16 +38,14 @@ std::unordered_set<CatalogKeyword, CatalogKeywordHash> CatalogKeywordTreeNode::d
     return keywords;
 }
 
-std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::allNodes()
-{
+std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::allNodes() {
     std::vector<CatalogKeywordTreeNode*> list{this};
     auto below = descendants();
     list.insert(list.end(), below.begin(), below.end());
     return list;
 }
 
-std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::descendants()
-{
+std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::descendants() {
     std::vector<CatalogKeywordTreeNode*> list;
     for (const auto& child : _children) {
         list.push_back(child.get());
@@ -63,8 +55,7 @@ std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::descendants()
     return list;
 }
 
-CatalogKeywordTreeNode* CatalogKeywordTreeNode::node(const std::string& named)
-{
+CatalogKeywordTreeNode* CatalogKeywordTreeNode::node(const std::string& named) {
     if (value_ && value_->name() && *value_->name() == named)
         return this;
     for (const auto& child : _children) {
@@ -74,8 +65,7 @@ CatalogKeywordTreeNode* CatalogKeywordTreeNode::node(const std::string& named)
     return nullptr;
 }
 
-std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::nodes(const std::string& named)
-{
+std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::nodes(const std::string& named) {
     std::vector<CatalogKeywordTreeNode*> list;
     if (value_ && value_->name() && *value_->name() == named)
         list.push_back(this);
@@ -86,8 +76,8 @@ std::vector<CatalogKeywordTreeNode*> CatalogKeywordTreeNode::nodes(const std::st
     return list;
 }
 
-CatalogKeywordTreeNode& CatalogKeywordTreeNode::renumber(CatalogEntityGenerator& generator, std::int64_t parentId)
-{
+CatalogKeywordTreeNode& CatalogKeywordTreeNode::renumber(CatalogEntityGenerator& generator,
+                                                         std::int64_t parentId) {
     const std::int64_t newId = generator.nextId();
     if (value_) {
         CatalogKeyword renumbered(newId, value_->uuid(), value_->name(), parentId, value_->searchName(),
@@ -102,8 +92,7 @@ CatalogKeywordTreeNode& CatalogKeywordTreeNode::renumber(CatalogEntityGenerator&
     return *this;
 }
 
-std::string CatalogKeywordTreeNode::description() const
-{
+std::string CatalogKeywordTreeNode::description() const {
     std::string text;
     if (!value_)
         text = "NULL";
@@ -121,8 +110,7 @@ std::string CatalogKeywordTreeNode::description() const
     return text;
 }
 
-std::string CatalogKeywordTreeNode::debugDescription() const
-{
+std::string CatalogKeywordTreeNode::debugDescription() const {
     if (_isSyntheticRoot)
         return "ROOT [" + std::to_string(value_ ? value_->id() : -1) + "]";
     if (!value_)
@@ -130,8 +118,7 @@ std::string CatalogKeywordTreeNode::debugDescription() const
     return value_->name() ? *value_->name() : std::string("???");
 }
 
-std::string CatalogKeywordTreeNode::ownLine() const
-{
+std::string CatalogKeywordTreeNode::ownLine() const {
     if (_isSyntheticRoot)
         return "ROOT [" + std::to_string(value_ ? value_->id() : -1) + "]";
     if (value_)
@@ -139,8 +126,7 @@ std::string CatalogKeywordTreeNode::ownLine() const
     return "NULL";
 }
 
-std::vector<const CatalogKeywordTreeNode*> CatalogKeywordTreeNode::childrenSortedByDescription() const
-{
+std::vector<const CatalogKeywordTreeNode*> CatalogKeywordTreeNode::childrenSortedByDescription() const {
     std::vector<std::pair<std::string, const CatalogKeywordTreeNode*>> keyed;
     keyed.reserve(_children.size());
     for (const auto& child : _children)
@@ -154,8 +140,7 @@ std::vector<const CatalogKeywordTreeNode*> CatalogKeywordTreeNode::childrenSorte
     return sorted;
 }
 
-std::vector<std::string> CatalogKeywordTreeNode::treeLines() const
-{
+std::vector<std::string> CatalogKeywordTreeNode::treeLines() const {
     std::vector<std::string> lines{ownLine()};
     for (const auto* child : childrenSortedByDescription()) {
         for (const auto& line : child->treeLines())
@@ -164,8 +149,7 @@ std::vector<std::string> CatalogKeywordTreeNode::treeLines() const
     return lines;
 }
 
-std::string CatalogKeywordTreeNode::treeText() const
-{
+std::string CatalogKeywordTreeNode::treeText() const {
     std::string text;
     const auto lines = treeLines();
     for (std::size_t index = 0; index < lines.size(); ++index) {

@@ -21,7 +21,8 @@ std::string lowerCased(const std::string& text) {
 std::optional<std::string> CatalogLocation::signature() const {
     if (!url)
         return std::nullopt;
-    return std::string(catalog_type::untranslatedDescription(type)) + "-" + CatalogVolume::md5Text(url->string());
+    return std::string(catalog_type::untranslatedDescription(type)) + "-" +
+           CatalogVolume::md5Text(url->string());
 }
 
 bool CatalogLocation::matches(const std::optional<std::string>& filter) const {
@@ -61,7 +62,8 @@ CatalogLocation CatalogLocation::fromJSON(const nlohmann::json& json) {
 
 } // namespace quor
 
-std::size_t std::hash<quor::CatalogLocation>::operator()(const quor::CatalogLocation& location) const noexcept {
+std::size_t
+std::hash<quor::CatalogLocation>::operator()(const quor::CatalogLocation& location) const noexcept {
     const auto identity = location.signature();
     if (!identity)
         return std::hash<int>()(0);

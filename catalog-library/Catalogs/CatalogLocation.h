@@ -18,7 +18,8 @@
 namespace quor {
 
 struct CatalogLocation {
-    CatalogLocation(CatalogVolume volume, CatalogType type, std::string name, std::optional<std::filesystem::path> url)
+    CatalogLocation(CatalogVolume volume, CatalogType type, std::string name,
+                    std::optional<std::filesystem::path> url)
         : volume(std::move(volume)), type(type), name(std::move(name)), url(std::move(url)) {}
 
     CatalogVolume volume;

@@ -8,7 +8,8 @@
 namespace quor::catalog_notifications {
 
 // Posted when a reader starts watching its catalog files.
-inline constexpr std::string_view CatalogFileContentDidStartMonitoring = "CatalogFileContentDidStartMonitoring";
+inline constexpr std::string_view CatalogFileContentDidStartMonitoring =
+    "CatalogFileContentDidStartMonitoring";
 // Posted when a reader stops watching its catalog files.
 inline constexpr std::string_view CatalogFileContentDidChange = "CatalogFileContentDidChange";
 // Posted when a watched catalog file was modified (with the two keys below).
@@ -19,9 +20,11 @@ inline constexpr std::string_view CatalogFileStatusDidChange = "CatalogFileStatu
 // The path of the file that changed (text).
 inline constexpr std::string_view CatalogFileContentChangePathKey = "CatalogFileContentChangePathKey";
 // The reader's current CatalogSignature.
-inline constexpr std::string_view CatalogFileContentChangeOldSignatureKey = "CatalogFileContentChangeOldSignatureKey";
+inline constexpr std::string_view CatalogFileContentChangeOldSignatureKey =
+    "CatalogFileContentChangeOldSignatureKey";
 // Declared; not used.
-inline constexpr std::string_view CatalogFileContentChangeNewSignatureKey = "CatalogFileContentChangeNewSignatureKey";
+inline constexpr std::string_view CatalogFileContentChangeNewSignatureKey =
+    "CatalogFileContentChangeNewSignatureKey";
 inline constexpr std::string_view CatalogFileStatusChangeNewStatusKey = "CatalogFileStatusChangeNewStatusKey";
 
 // The event flags (item modified + item is file + item metadata modified) that announce a change.

@@ -15,44 +15,50 @@ namespace quor {
 
 namespace preview_quality {
 
-std::optional<PreviewQuality> fromRawValue(std::int64_t rawValue)
-{
+std::optional<PreviewQuality> fromRawValue(std::int64_t rawValue) {
     if (rawValue < -1 || rawValue > 4)
         return std::nullopt;
     return static_cast<PreviewQuality>(rawValue);
 }
 
-std::string_view description(PreviewQuality quality)
-{
+std::string_view description(PreviewQuality quality) {
     switch (quality) {
-    case PreviewQuality::unknown: return "unknown";
-    case PreviewQuality::miniSize: return "mini";
-    case PreviewQuality::smallSize: return "small";
-    case PreviewQuality::largeSize: return "large";
-    case PreviewQuality::fullSize: return "original";
-    case PreviewQuality::embedded: return "embedded";
+    case PreviewQuality::unknown:
+        return "unknown";
+    case PreviewQuality::miniSize:
+        return "mini";
+    case PreviewQuality::smallSize:
+        return "small";
+    case PreviewQuality::largeSize:
+        return "large";
+    case PreviewQuality::fullSize:
+        return "original";
+    case PreviewQuality::embedded:
+        return "embedded";
     }
     return "unknown";
 }
 
-PreviewQuality fromThumbnailSize(std::optional<ThumbnailsSize> size)
-{
+PreviewQuality fromThumbnailSize(std::optional<ThumbnailsSize> size) {
     if (!size)
         return PreviewQuality::miniSize;
     switch (*size) {
     case ThumbnailsSize::tiny:
-    case ThumbnailsSize::mini: return PreviewQuality::miniSize;
+    case ThumbnailsSize::mini:
+        return PreviewQuality::miniSize;
     case ThumbnailsSize::small:
-    case ThumbnailsSize::medium: return PreviewQuality::smallSize;
+    case ThumbnailsSize::medium:
+        return PreviewQuality::smallSize;
     case ThumbnailsSize::mediumLarge:
-    case ThumbnailsSize::large: return PreviewQuality::largeSize;
-    case ThumbnailsSize::huge: return PreviewQuality::fullSize;
+    case ThumbnailsSize::large:
+        return PreviewQuality::largeSize;
+    case ThumbnailsSize::huge:
+        return PreviewQuality::fullSize;
     }
     return PreviewQuality::miniSize;
 }
 
-PreviewQuality fromSizes(const Size& previewSize, const Size& masterSize)
-{
+PreviewQuality fromSizes(const Size& previewSize, const Size& masterSize) {
     if (previewSize.width == masterSize.width && previewSize.height == masterSize.height)
         return PreviewQuality::fullSize;
     const double longEdge = std::max(previewSize.width, previewSize.height);
@@ -63,14 +69,16 @@ PreviewQuality fromSizes(const Size& previewSize, const Size& masterSize)
     return PreviewQuality::miniSize;
 }
 
-PreviewQuality minimumQuality(std::optional<PreviewImportQuality> quality)
-{
+PreviewQuality minimumQuality(std::optional<PreviewImportQuality> quality) {
     if (!quality)
         return PreviewQuality::unknown;
     switch (*quality) {
-    case PreviewImportQuality::FullSizeOnly: return PreviewQuality::fullSize;
-    case PreviewImportQuality::LargeSize: return PreviewQuality::largeSize;
-    case PreviewImportQuality::AnySize: return PreviewQuality::miniSize;
+    case PreviewImportQuality::FullSizeOnly:
+        return PreviewQuality::fullSize;
+    case PreviewImportQuality::LargeSize:
+        return PreviewQuality::largeSize;
+    case PreviewImportQuality::AnySize:
+        return PreviewQuality::miniSize;
     }
     return PreviewQuality::unknown;
 }
@@ -79,8 +87,7 @@ PreviewQuality minimumQuality(std::optional<PreviewImportQuality> quality)
 
 // ---------------------------------------------------------------- preview files
 
-std::optional<Bytes> readPreviewFile(const std::filesystem::path& path, std::uint64_t maxBytes)
-{
+std::optional<Bytes> readPreviewFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
@@ -110,8 +117,7 @@ std::optional<Bytes> readPreviewFile(const std::filesystem::path& path, std::uin
     return bytes;
 }
 
-bool isPreviewIdentifier(std::string_view identifier)
-{
+bool isPreviewIdentifier(std::string_view identifier) {
     auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     const std::size_t length = identifier.size();
     if (length == 36) {
@@ -128,8 +134,7 @@ bool isPreviewIdentifier(std::string_view identifier)
 }
 
 std::optional<std::filesystem::path> confinedPreviewPath(const std::filesystem::path& previewsFolder,
-                                                         const std::filesystem::path& relative)
-{
+                                                         const std::filesystem::path& relative) {
     if (relative.empty() || relative.is_absolute() || relative.has_root_name())
         return std::nullopt;
     for (const auto& component : relative) {
@@ -153,8 +158,7 @@ std::optional<std::filesystem::path> confinedPreviewPath(const std::filesystem::
 
 namespace {
 
-std::optional<Size> measured(const VersionPreview& preview)
-{
+std::optional<Size> measured(const VersionPreview& preview) {
     if (preview.path) {
         if (auto bytes = readPreviewFile(*preview.path))
             return ImageUtilities::imageSize(std::optional<Bytes>(std::move(*bytes)));
@@ -165,50 +169,48 @@ std::optional<Size> measured(const VersionPreview& preview)
     return std::nullopt;
 }
 
-std::optional<CGImage> decoded(const Bytes& bytes)
-{
+std::optional<CGImage> decoded(const Bytes& bytes) {
     auto source = ImageSource::make(bytes);
     if (!source)
         return std::nullopt;
     return source->cgImage(0);
 }
 
-std::string sizeText(const VersionPreview& preview)
-{
+std::string sizeText(const VersionPreview& preview) {
     const auto size = preview.size();
     return size ? size->shortDescription(0.001) : std::string("-");
 }
 
 } // namespace
 
-std::optional<Size> VersionPreview::size() const
-{
+std::optional<Size> VersionPreview::size() const {
     if (width && height)
         return Size{*width, *height};
     return measured(*this);
 }
 
-std::optional<std::int64_t> VersionPreview::dataSize() const
-{
+std::optional<std::int64_t> VersionPreview::dataSize() const {
     if (!data)
         return std::nullopt;
     return static_cast<std::int64_t>(data->size());
 }
 
-Rotation90 VersionPreview::rotation90() const
-{
+Rotation90 VersionPreview::rotation90() const {
     if (!rotation)
         return Rotation90::noRotation;
     switch (*rotation) {
-    case 90: return Rotation90::rotation90;
-    case 180: return Rotation90::rotation180;
-    case 270: return Rotation90::rotation270;
-    default: return Rotation90::noRotation;
+    case 90:
+        return Rotation90::rotation90;
+    case 180:
+        return Rotation90::rotation180;
+    case 270:
+        return Rotation90::rotation270;
+    default:
+        return Rotation90::noRotation;
     }
 }
 
-std::optional<CGImage> VersionPreview::cgImage() const
-{
+std::optional<CGImage> VersionPreview::cgImage() const {
     if (path) {
         std::error_code error;
         if (std::filesystem::exists(*path, error)) {
@@ -222,8 +224,7 @@ std::optional<CGImage> VersionPreview::cgImage() const
     return std::nullopt;
 }
 
-std::optional<CGImage> VersionPreview::rotatedImage() const
-{
+std::optional<CGImage> VersionPreview::rotatedImage() const {
     auto image = cgImage();
     const Rotation90 turn = rotation90();
     if (!image || turn == Rotation90::noRotation)
@@ -235,8 +236,7 @@ std::optional<CGImage> VersionPreview::rotatedImage() const
     }
 }
 
-std::string VersionPreview::description() const
-{
+std::string VersionPreview::description() const {
     if (path) {
         return "VersionPreview [File] quality=" + std::string(preview_quality::description(quality)) +
                " path=" + std::filesystem::path(*path).filename().string() + " size=" + sizeText(*this);
@@ -250,8 +250,7 @@ std::string VersionPreview::description() const
 namespace {
 
 // The table's previews in rank order (the map is keyed by quality, whose order is the rank).
-std::vector<const VersionPreview*> ranked(const std::optional<VersionPreviews>& previews)
-{
+std::vector<const VersionPreview*> ranked(const std::optional<VersionPreviews>& previews) {
     std::vector<const VersionPreview*> list;
     if (previews) {
         for (const auto& entry : *previews)
@@ -262,15 +261,14 @@ std::vector<const VersionPreview*> ranked(const std::optional<VersionPreviews>& 
 // The pointers would outlive a temporary table.
 std::vector<const VersionPreview*> ranked(std::optional<VersionPreviews>&&) = delete;
 
-bool reaches(const VersionPreview& preview, PreviewQuality minimum)
-{
+bool reaches(const VersionPreview& preview, PreviewQuality minimum) {
     return preview_quality::rawValue(preview.quality) >= preview_quality::rawValue(minimum);
 }
 
 } // namespace
 
-std::optional<VersionPreview> HasPreviews::preview(const VersionDefinition& version, PreviewQuality minimumQuality)
-{
+std::optional<VersionPreview> HasPreviews::preview(const VersionDefinition& version,
+                                                   PreviewQuality minimumQuality) {
     if (minimumQuality == PreviewQuality::fullSize)
         return fullSizePreview(version);
     const auto previews = allPreviews(version);
@@ -281,8 +279,8 @@ std::optional<VersionPreview> HasPreviews::preview(const VersionDefinition& vers
     return std::nullopt;
 }
 
-std::optional<VersionPreview> HasPreviews::bestPreview(const VersionDefinition& version, PreviewQuality minimumQuality)
-{
+std::optional<VersionPreview> HasPreviews::bestPreview(const VersionDefinition& version,
+                                                       PreviewQuality minimumQuality) {
     if (minimumQuality == PreviewQuality::fullSize)
         return fullSizePreview(version);
     const auto previews = allPreviews(version);
@@ -292,10 +290,11 @@ std::optional<VersionPreview> HasPreviews::bestPreview(const VersionDefinition& 
     return *list.back();
 }
 
-VersionPreviewMaster HasPreviews::versionPreviewMaster(const VersionDefinition& version, const MasterDefinition& master,
-                                                       PreviewQuality minimumQuality, const std::string& suffix,
-                                                       bool applySuffixToVersionName)
-{
+VersionPreviewMaster HasPreviews::versionPreviewMaster(const VersionDefinition& version,
+                                                       const MasterDefinition& master,
+                                                       PreviewQuality minimumQuality,
+                                                       const std::string& suffix,
+                                                       bool applySuffixToVersionName) {
     const auto* synthesizing = dynamic_cast<const CanSynthesizeMasterForVersionPreview*>(&master);
     if (!synthesizing)
         return {};
@@ -305,10 +304,11 @@ VersionPreviewMaster HasPreviews::versionPreviewMaster(const VersionDefinition& 
     return synthesizing->synthesize(version, *found, suffix, applySuffixToVersionName);
 }
 
-VersionPreviewMaster HasPreviews::synthesizeMaster(const VersionDefinition& version, const MasterDefinition& master,
+VersionPreviewMaster HasPreviews::synthesizeMaster(const VersionDefinition& version,
+                                                   const MasterDefinition& master,
                                                    std::optional<PreviewImportQuality> quality,
-                                                   const std::string& namingSuffix, bool applySuffixToVersionName)
-{
+                                                   const std::string& namingSuffix,
+                                                   bool applySuffixToVersionName) {
     return versionPreviewMaster(version, master, preview_quality::minimumQuality(quality), namingSuffix,
                                 applySuffixToVersionName);
 }

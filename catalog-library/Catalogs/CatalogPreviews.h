@@ -27,10 +27,19 @@ enum class PreviewImportQuality : int;
 
 // How large a preview is compared with its master. Cases are declared in rank order (lower ranks
 // first; an embedded image ranks above a full-size render), and their raw values follow that order.
-enum class PreviewQuality : int { unknown = -1, miniSize = 0, smallSize = 1, largeSize = 2, fullSize = 3, embedded = 4 };
+enum class PreviewQuality : int {
+    unknown = -1,
+    miniSize = 0,
+    smallSize = 1,
+    largeSize = 2,
+    fullSize = 3,
+    embedded = 4
+};
 
 namespace preview_quality {
-constexpr int rawValue(PreviewQuality quality) { return static_cast<int>(quality); }
+constexpr int rawValue(PreviewQuality quality) {
+    return static_cast<int>(quality);
+}
 // -1 to 4; nothing for any other value.
 std::optional<PreviewQuality> fromRawValue(std::int64_t rawValue);
 // "unknown", "mini", "small", "large", "original", "embedded".
@@ -116,7 +125,8 @@ class CanSynthesizeMasterForVersionPreview : public virtual MasterDefinition {
 public:
     // Throws when the preview cannot be made into a master.
     virtual VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview,
-                                            const std::string& namingSuffix, bool applySuffixToVersionName) const = 0;
+                                            const std::string& namingSuffix,
+                                            bool applySuffixToVersionName) const = 0;
 };
 
 // A reader that holds previews of its versions.
@@ -131,21 +141,24 @@ public:
     // full-size render alone (an embedded image does not count).
     std::optional<VersionPreview> preview(const VersionDefinition& version, PreviewQuality minimumQuality);
     // The best preview, when it is at least as good as `minimumQuality`; fullSize as preview().
-    std::optional<VersionPreview> bestPreview(const VersionDefinition& version, PreviewQuality minimumQuality);
+    std::optional<VersionPreview> bestPreview(const VersionDefinition& version,
+                                              PreviewQuality minimumQuality);
 
     // The best preview of `version` (of `master`) of at least `minimumQuality`, made into a master by
     // the master itself; all absent when the master cannot do it or there is no such preview. Throws
     // what the master's synthesis throws.
-    virtual VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition& master,
-                                                      PreviewQuality minimumQuality, const std::string& suffix,
+    virtual VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version,
+                                                      const MasterDefinition& master,
+                                                      PreviewQuality minimumQuality,
+                                                      const std::string& suffix,
                                                       bool applySuffixToVersionName);
 
     // A new master made from the best preview of `version` that reaches the minimum quality of the
     // writer's preview import quality (preview_quality::minimumQuality); all absent when the master
     // cannot synthesize or no preview reaches it. Throws what the master's synthesis throws.
     VersionPreviewMaster synthesizeMaster(const VersionDefinition& version, const MasterDefinition& master,
-                                          std::optional<PreviewImportQuality> quality, const std::string& namingSuffix,
-                                          bool applySuffixToVersionName);
+                                          std::optional<PreviewImportQuality> quality,
+                                          const std::string& namingSuffix, bool applySuffixToVersionName);
 };
 
 } // namespace quor

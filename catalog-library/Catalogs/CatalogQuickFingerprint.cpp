@@ -41,20 +41,15 @@ std::optional<std::string> optionalText(const json& object, const char* key) {
 
 } // namespace
 
-CatalogQuickFingerprint::CatalogQuickFingerprint(Date date, std::int64_t masterCount, std::int64_t versionCount,
-                                                 std::int64_t videoCount, std::int64_t videoVersionCount,
-                                                 std::int64_t albumCount, std::int64_t projectCount,
-                                                 std::int64_t folderCount, std::optional<std::string> albumsHash,
+CatalogQuickFingerprint::CatalogQuickFingerprint(Date date, std::int64_t masterCount,
+                                                 std::int64_t versionCount, std::int64_t videoCount,
+                                                 std::int64_t videoVersionCount, std::int64_t albumCount,
+                                                 std::int64_t projectCount, std::int64_t folderCount,
+                                                 std::optional<std::string> albumsHash,
                                                  std::optional<std::string> structureHash)
-    : _date(date),
-      _masterCount(masterCount),
-      _versionCount(versionCount),
-      _videoCount(videoCount),
-      _videoVersionCount(videoVersionCount),
-      _albumCount(albumCount),
-      _projectCount(projectCount),
-      _folderCount(folderCount),
-      _albumsHash(std::move(albumsHash)),
+    : _date(date), _masterCount(masterCount), _versionCount(versionCount), _videoCount(videoCount),
+      _videoVersionCount(videoVersionCount), _albumCount(albumCount), _projectCount(projectCount),
+      _folderCount(folderCount), _albumsHash(std::move(albumsHash)),
       _structureHash(std::move(structureHash)) {}
 
 void CatalogQuickFingerprint::setCounter(const std::string& name, std::optional<std::int64_t> value) {
@@ -109,8 +104,9 @@ std::shared_ptr<CatalogQuickFingerprint> CatalogQuickFingerprint::decode(const j
         throw json::type_error::create(302, "the date is a number", &date);
     auto fingerprint = std::make_shared<CatalogQuickFingerprint>(
         Date::sinceReferenceDate(date.get<double>()), integer(object.at("masterCount")),
-        integer(object.at("versionCount")), integer(object.at("videoCount")), integer(object.at("videoVersionCount")),
-        integer(object.at("albumCount")), integer(object.at("projectCount")), integer(object.at("folderCount")),
+        integer(object.at("versionCount")), integer(object.at("videoCount")),
+        integer(object.at("videoVersionCount")), integer(object.at("albumCount")),
+        integer(object.at("projectCount")), integer(object.at("folderCount")),
         optionalText(object, "albumsHash"), optionalText(object, "structureHash"));
     if (auto it = object.find("counters"); it != object.end() && !it->is_null()) {
         if (!it->is_object())
@@ -127,8 +123,9 @@ std::optional<std::string> CatalogQuickFingerprint::asJSON(bool ignoreTimestamp)
     try {
         if (!ignoreTimestamp)
             return encode().dump();
-        CatalogQuickFingerprint copy(Date::since1970(0), _masterCount, _versionCount, _videoCount, _videoVersionCount,
-                                     _albumCount, _projectCount, _folderCount, _albumsHash, _structureHash);
+        CatalogQuickFingerprint copy(Date::since1970(0), _masterCount, _versionCount, _videoCount,
+                                     _videoVersionCount, _albumCount, _projectCount, _folderCount,
+                                     _albumsHash, _structureHash);
         if (_counters)
             for (const auto& [name, value] : *_counters)
                 copy.setCounter(name, value);
@@ -136,11 +133,12 @@ std::optional<std::string> CatalogQuickFingerprint::asJSON(bool ignoreTimestamp)
     } catch (const std::exception& error) {
         // The description is made by this same encoding, so the message names the fingerprint by its
         // counts instead.
-        QUOR_CATALOG_LOG(LogLevel::error, "asJSON(ignoreTimestamp:)",
-                         "Failed to encode the fingerprint [masters: {}, versions: {}, videos: {}, video versions: {}, "
-                         "albums: {}, projects: {}, folders: {}] ({})",
-                         _masterCount, _versionCount, _videoCount, _videoVersionCount, _albumCount, _projectCount,
-                         _folderCount, error.what());
+        QUOR_CATALOG_LOG(
+            LogLevel::error, "asJSON(ignoreTimestamp:)",
+            "Failed to encode the fingerprint [masters: {}, versions: {}, videos: {}, video versions: {}, "
+            "albums: {}, projects: {}, folders: {}] ({})",
+            _masterCount, _versionCount, _videoCount, _videoVersionCount, _albumCount, _projectCount,
+            _folderCount, error.what());
         return std::nullopt;
     }
 }
@@ -153,14 +151,18 @@ std::shared_ptr<CatalogQuickFingerprint> CatalogQuickFingerprint::fromJSON(std::
     }
 }
 
-std::string CatalogQuickFingerprint::description() const { return asJSON(false).value_or("None"); }
+std::string CatalogQuickFingerprint::description() const {
+    return asJSON(false).value_or("None");
+}
 
 bool CatalogQuickFingerprint::operator==(const CatalogQuickFingerprint& other) const {
     return _masterCount == other._masterCount && _versionCount == other._versionCount &&
            _videoCount == other._videoCount && _videoVersionCount == other._videoVersionCount &&
            _albumCount == other._albumCount && _folderCount == other._folderCount &&
-           _projectCount == other._projectCount && _albumsHash.value_or("none") == other._albumsHash.value_or("none") &&
-           _structureHash.value_or("none") == other._structureHash.value_or("none") && _counters == other._counters;
+           _projectCount == other._projectCount &&
+           _albumsHash.value_or("none") == other._albumsHash.value_or("none") &&
+           _structureHash.value_or("none") == other._structureHash.value_or("none") &&
+           _counters == other._counters;
 }
 
 } // namespace quor

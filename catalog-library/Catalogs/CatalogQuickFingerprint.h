@@ -24,10 +24,10 @@ class CatalogQuickFingerprint {
 public:
     using Counters = std::map<std::string, std::int64_t>;
 
-    CatalogQuickFingerprint(Date date, std::int64_t masterCount, std::int64_t versionCount, std::int64_t videoCount,
-                            std::int64_t videoVersionCount, std::int64_t albumCount, std::int64_t projectCount,
-                            std::int64_t folderCount, std::optional<std::string> albumsHash,
-                            std::optional<std::string> structureHash);
+    CatalogQuickFingerprint(Date date, std::int64_t masterCount, std::int64_t versionCount,
+                            std::int64_t videoCount, std::int64_t videoVersionCount, std::int64_t albumCount,
+                            std::int64_t projectCount, std::int64_t folderCount,
+                            std::optional<std::string> albumsHash, std::optional<std::string> structureHash);
     virtual ~CatalogQuickFingerprint() = default;
 
     Date date() const { return _date; }

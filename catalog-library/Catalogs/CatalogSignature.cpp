@@ -37,8 +37,9 @@ constexpr std::string_view kImportHash = "importHash";
 constexpr std::string_view kTrashHash = "trashHash";
 
 const DateFormatter& iso8601Formatter() {
-    static const DateFormatter formatter("yyyy-MM-dd'T'HH:mm:ss.SSS", "en_US_POSIX",
-                                         std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
+    static const DateFormatter formatter(
+        "yyyy-MM-dd'T'HH:mm:ss.SSS", "en_US_POSIX",
+        std::unique_ptr<icu::TimeZone>(icu::TimeZone::createTimeZone("UTC")));
     return formatter;
 }
 
@@ -59,7 +60,8 @@ std::string_view CatalogSignature::toString(SignatureType type) {
     return type == SignatureType::Catalog ? "Catalog" : "Database";
 }
 
-std::optional<CatalogSignature::SignatureType> CatalogSignature::signatureTypeFromRawValue(std::string_view rawValue) {
+std::optional<CatalogSignature::SignatureType>
+CatalogSignature::signatureTypeFromRawValue(std::string_view rawValue) {
     if (rawValue == "Catalog")
         return SignatureType::Catalog;
     if (rawValue == "Database")
@@ -67,7 +69,9 @@ std::optional<CatalogSignature::SignatureType> CatalogSignature::signatureTypeFr
     return std::nullopt;
 }
 
-std::string CatalogSignature::iso8601Text(Date date) { return iso8601Formatter().string(date) + "Z"; }
+std::string CatalogSignature::iso8601Text(Date date) {
+    return iso8601Formatter().string(date) + "Z";
+}
 
 std::string CatalogSignature::sha1Hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -81,22 +85,17 @@ std::string CatalogSignature::sha1Hex(std::string_view text) {
     return hex;
 }
 
-CatalogSignature::CatalogSignature(SignatureType type, std::string subtype, std::optional<std::string> version,
-                                   std::int64_t masterCount, std::int64_t versionCount, std::int64_t videoCount,
+CatalogSignature::CatalogSignature(SignatureType type, std::string subtype,
+                                   std::optional<std::string> version, std::int64_t masterCount,
+                                   std::int64_t versionCount, std::int64_t videoCount,
                                    std::int64_t videoVersionCount, std::int64_t albumCount,
                                    std::optional<Date> lastImportDate, std::optional<Date> startDate,
                                    std::optional<Date> endDate)
-    : _type(toString(type)),
-      _subtype(std::move(subtype)),
-      _version(version ? std::move(*version) : std::string(unknown)),
-      _masterCount(masterCount),
-      _versionCount(versionCount),
-      _videoCount(videoCount),
-      _videoVersionCount(videoVersionCount),
-      _albumCount(albumCount),
-      _lastImportDateAsIso8601(dateText(lastImportDate)),
-      _startDateAsIso8601(dateText(startDate)),
-      _endDateAsIso8601(dateText(endDate)) {
+    : _type(toString(type)), _subtype(std::move(subtype)),
+      _version(version ? std::move(*version) : std::string(unknown)), _masterCount(masterCount),
+      _versionCount(versionCount), _videoCount(videoCount), _videoVersionCount(videoVersionCount),
+      _albumCount(albumCount), _lastImportDateAsIso8601(dateText(lastImportDate)),
+      _startDateAsIso8601(dateText(startDate)), _endDateAsIso8601(dateText(endDate)) {
     _masterHash = sha1Hex(fmt::format("{}", _masterCount));
     _versionHash = sha1Hex(fmt::format("{}", _versionCount));
     _albumContentHash = sha1Hex(fmt::format("{}", _albumCount));
@@ -141,15 +140,15 @@ std::optional<std::string> CatalogSignature::cachedHash() const {
     return _hash;
 }
 
-#define QUOR_SIGNATURE_PARTIAL_DIGEST(getter, setter, field)                                                \
-    std::optional<std::string> CatalogSignature::getter() const {                                           \
-        std::lock_guard lock(_mutex);                                                                       \
-        return field;                                                                                       \
-    }                                                                                                       \
-    void CatalogSignature::setter(std::optional<std::string> value) {                                       \
-        std::lock_guard lock(_mutex);                                                                       \
-        field = std::move(value);                                                                           \
-        _hash.reset();                                                                                      \
+#define QUOR_SIGNATURE_PARTIAL_DIGEST(getter, setter, field)                                                 \
+    std::optional<std::string> CatalogSignature::getter() const {                                            \
+        std::lock_guard lock(_mutex);                                                                        \
+        return field;                                                                                        \
+    }                                                                                                        \
+    void CatalogSignature::setter(std::optional<std::string> value) {                                        \
+        std::lock_guard lock(_mutex);                                                                        \
+        field = std::move(value);                                                                            \
+        _hash.reset();                                                                                       \
     }
 
 QUOR_SIGNATURE_PARTIAL_DIGEST(masterHash, setMasterHash, _masterHash)

@@ -41,8 +41,9 @@ public:
     // text, of "unknown" (adjustments) and of "empty" (trash). The timestamp is the current time.
     CatalogSignature(SignatureType type, std::string subtype, std::optional<std::string> version,
                      std::int64_t masterCount, std::int64_t versionCount, std::int64_t videoCount,
-                     std::int64_t videoVersionCount, std::int64_t albumCount, std::optional<Date> lastImportDate,
-                     std::optional<Date> startDate, std::optional<Date> endDate);
+                     std::int64_t videoVersionCount, std::int64_t albumCount,
+                     std::optional<Date> lastImportDate, std::optional<Date> startDate,
+                     std::optional<Date> endDate);
 
     CatalogSignature(const CatalogSignature&) = delete;
     CatalogSignature& operator=(const CatalogSignature&) = delete;
@@ -136,7 +137,8 @@ struct CatalogComparisonResult {
     constexpr explicit CatalogComparisonResult(std::uint16_t value) : rawValue(value) {}
 
     enum class Predicate { all, mask001C, mask00E0, mask00C0, mask0328, mask0E00 };
-    static constexpr std::array<std::uint16_t, 6> predicateMasks{0xFFFF, 0x001C, 0x00E0, 0x00C0, 0x0328, 0x0E00};
+    static constexpr std::array<std::uint16_t, 6> predicateMasks{0xFFFF, 0x001C, 0x00E0,
+                                                                 0x00C0, 0x0328, 0x0E00};
 
     // True when no bit of the predicate's mask is set (Predicate::all: the empty set).
     constexpr bool holds(Predicate predicate) const {
@@ -144,7 +146,9 @@ struct CatalogComparisonResult {
     }
 
     constexpr bool isEmpty() const { return rawValue == 0; }
-    constexpr bool contains(CatalogComparisonResult member) const { return (rawValue & member.rawValue) == member.rawValue; }
+    constexpr bool contains(CatalogComparisonResult member) const {
+        return (rawValue & member.rawValue) == member.rawValue;
+    }
     constexpr CatalogComparisonResult unionWith(CatalogComparisonResult other) const {
         return CatalogComparisonResult(static_cast<std::uint16_t>(rawValue | other.rawValue));
     }
@@ -159,9 +163,15 @@ struct CatalogComparisonResult {
     }
     constexpr bool isSubset(CatalogComparisonResult other) const { return (rawValue & ~other.rawValue) == 0; }
     constexpr bool isSuperset(CatalogComparisonResult other) const { return other.isSubset(*this); }
-    constexpr bool isDisjoint(CatalogComparisonResult other) const { return (rawValue & other.rawValue) == 0; }
-    constexpr void insert(CatalogComparisonResult member) { rawValue = static_cast<std::uint16_t>(rawValue | member.rawValue); }
-    constexpr void remove(CatalogComparisonResult member) { rawValue = static_cast<std::uint16_t>(rawValue & ~member.rawValue); }
+    constexpr bool isDisjoint(CatalogComparisonResult other) const {
+        return (rawValue & other.rawValue) == 0;
+    }
+    constexpr void insert(CatalogComparisonResult member) {
+        rawValue = static_cast<std::uint16_t>(rawValue | member.rawValue);
+    }
+    constexpr void remove(CatalogComparisonResult member) {
+        rawValue = static_cast<std::uint16_t>(rawValue & ~member.rawValue);
+    }
 
     constexpr bool operator==(const CatalogComparisonResult&) const = default;
 };

@@ -40,7 +40,9 @@ std::string reason(const char* key, const char* comment, const std::string& deta
     return formatLocalized(localized(key, comment), detail);
 }
 
-std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string systemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
 
 // Writes the bytes to a new private file beside `target`, flushes it and renames it over the target.
 void writeReplacing(const fs::path& target, const std::string& bytes) {
@@ -111,10 +113,10 @@ fs::path DefaultCatalogSnapshot::snapshotURL(const CatalogLocation& location, bo
         if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
             throw Error(systemError("cannot make the snapshot folder private"));
     } catch (const std::exception& error) {
-        throw SnapshotError::snapshotSaveFailed(
-            reason("CatalogSnapshot.Error.CannotBuildPersistenceURL",
-                   "CatalogSnapshot Error reason when the snapshot url cannot be built. Expects 1 %@ parameter.",
-                   error.what()));
+        throw SnapshotError::snapshotSaveFailed(reason(
+            "CatalogSnapshot.Error.CannotBuildPersistenceURL",
+            "CatalogSnapshot Error reason when the snapshot url cannot be built. Expects 1 %@ parameter.",
+            error.what()));
     }
     url += milestone ? ".milestone.csnap" : ".csnap";
     return url;
@@ -146,10 +148,10 @@ fs::path DefaultCatalogSnapshot::save(bool asMilestone) {
         writeReplacing(url, bytes);
     } catch (const std::exception& error) {
         _status = previous;
-        throw SnapshotError::snapshotSaveFailed(
-            reason("CatalogSnapshot.Error.CannotSaveJSON",
-                   "CatalogSnapshot Error reason when the snapshot JSON cannot be saved. Expects 1 %@ parameter.",
-                   error.what()));
+        throw SnapshotError::snapshotSaveFailed(reason(
+            "CatalogSnapshot.Error.CannotSaveJSON",
+            "CatalogSnapshot Error reason when the snapshot JSON cannot be saved. Expects 1 %@ parameter.",
+            error.what()));
     }
     return url;
 }

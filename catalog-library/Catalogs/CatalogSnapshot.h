@@ -42,7 +42,8 @@ public:
 
 class DefaultCatalogSnapshot : public CatalogSnapshot {
 public:
-    DefaultCatalogSnapshot(CatalogLocation catalogLocation, double timestamp, std::shared_ptr<CatalogSignature> signature);
+    DefaultCatalogSnapshot(CatalogLocation catalogLocation, double timestamp,
+                           std::shared_ptr<CatalogSignature> signature);
 
     const CatalogLocation& catalogLocation() const override { return _catalogLocation; }
     double timestamp() const override { return _timestamp; }

@@ -17,8 +17,7 @@ namespace {
 using catalog_families::of;
 
 // The text after the last dot of the last path component (a trailing separator ignored).
-std::string extensionOf(const std::filesystem::path& path)
-{
+std::string extensionOf(const std::filesystem::path& path) {
     auto name = path.has_filename() ? path.filename() : path.parent_path().filename();
     auto text = name.string();
     auto dot = text.rfind('.');
@@ -27,25 +26,25 @@ std::string extensionOf(const std::filesystem::path& path)
     return text.substr(dot + 1);
 }
 
-std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& path)
-{
+std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& path) {
     return path.has_filename() ? path : path.parent_path();
 }
 
 } // namespace
 
-CatalogType catalogType(FSType type)
-{
+CatalogType catalogType(FSType type) {
     switch (type) {
-    case FSType::Finder: return CatalogType::FileSystem;
-    case FSType::GooglePhoto: return CatalogType::GooglePhotos;
-    case FSType::Instagram: return CatalogType::Instagram;
+    case FSType::Finder:
+        return CatalogType::FileSystem;
+    case FSType::GooglePhoto:
+        return CatalogType::GooglePhotos;
+    case FSType::Instagram:
+        return CatalogType::Instagram;
     }
     return CatalogType::FileSystem;
 }
 
-bool isFilePackage(const std::filesystem::path& path)
-{
+bool isFilePackage(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_directory(path, error))
         return false;
@@ -56,8 +55,7 @@ bool isFilePackage(const std::filesystem::path& path)
 
 namespace catalog_type {
 
-std::optional<CatalogType> fromRawValue(std::int64_t rawValue)
-{
+std::optional<CatalogType> fromRawValue(std::int64_t rawValue) {
     for (const auto& row : catalog_families::all()) {
         if (static_cast<std::int64_t>(row.type) == rawValue)
             return row.type;
@@ -65,8 +63,7 @@ std::optional<CatalogType> fromRawValue(std::int64_t rawValue)
     return std::nullopt;
 }
 
-const std::vector<CatalogType>& allCases()
-{
+const std::vector<CatalogType>& allCases() {
     static const std::vector<CatalogType> cases = [] {
         std::vector<CatalogType> result;
         for (const auto& row : catalog_families::all())
@@ -76,34 +73,36 @@ const std::vector<CatalogType>& allCases()
     return cases;
 }
 
-const std::vector<CatalogType>& knownCases()
-{
+const std::vector<CatalogType>& knownCases() {
     static const std::vector<CatalogType> cases(allCases().begin() + 1, allCases().end());
     return cases;
 }
 
-const std::vector<CatalogType>& destinationTypes() { return catalog_families::destinationTypes(); }
+const std::vector<CatalogType>& destinationTypes() {
+    return catalog_families::destinationTypes();
+}
 
-std::string description(CatalogType type)
-{
+std::string description(CatalogType type) {
     const auto& row = of(type);
     if (row.descriptionKey)
         return localized(*row.descriptionKey, "Name of a catalog type", row.description);
     return std::string(row.description);
 }
 
-std::string_view untranslatedDescription(CatalogType type) { return of(type).description; }
+std::string_view untranslatedDescription(CatalogType type) {
+    return of(type).description;
+}
 
-std::string shortName(CatalogType type)
-{
+std::string shortName(CatalogType type) {
     const auto& row = of(type);
     return row.shortName ? std::string(*row.shortName) : description(type);
 }
 
-std::optional<std::string_view> fileExtension(CatalogType type) { return of(type).fileExtension; }
+std::optional<std::string_view> fileExtension(CatalogType type) {
+    return of(type).fileExtension;
+}
 
-std::optional<std::string> applicationName(CatalogType type)
-{
+std::optional<std::string> applicationName(CatalogType type) {
     const auto& row = of(type);
     if (row.applicationNameFromDescriptor) {
         if (auto app = appType(type))
@@ -114,11 +113,14 @@ std::optional<std::string> applicationName(CatalogType type)
     return std::string(*row.applicationName);
 }
 
-std::optional<std::string_view> appName(CatalogType type) { return of(type).appName; }
-std::optional<std::string_view> uniformTypeIdentifier(CatalogType type) { return of(type).uniformTypeIdentifier; }
+std::optional<std::string_view> appName(CatalogType type) {
+    return of(type).appName;
+}
+std::optional<std::string_view> uniformTypeIdentifier(CatalogType type) {
+    return of(type).uniformTypeIdentifier;
+}
 
-std::optional<std::string> searchTypeName(CatalogType type)
-{
+std::optional<std::string> searchTypeName(CatalogType type) {
     const auto& row = of(type);
     if (!row.searchTypeKey)
         return std::nullopt;
@@ -128,22 +130,32 @@ std::optional<std::string> searchTypeName(CatalogType type)
                      row.searchTypeDefault.value_or(*row.searchTypeKey));
 }
 
-std::optional<std::string_view> iconName(CatalogType type) { return of(type).iconName; }
-std::optional<std::string_view> smallIconName(CatalogType type) { return of(type).smallIconName; }
-std::optional<std::string_view> monochromeIconName(CatalogType type) { return of(type).monochromeIconName; }
-std::optional<std::string_view> shortCode(CatalogType type) { return of(type).shortCode; }
-bool hasProjects(CatalogType type) { return of(type).hasProjects; }
-bool isFileSystemBased(CatalogType type) { return of(type).isFileSystemBased; }
+std::optional<std::string_view> iconName(CatalogType type) {
+    return of(type).iconName;
+}
+std::optional<std::string_view> smallIconName(CatalogType type) {
+    return of(type).smallIconName;
+}
+std::optional<std::string_view> monochromeIconName(CatalogType type) {
+    return of(type).monochromeIconName;
+}
+std::optional<std::string_view> shortCode(CatalogType type) {
+    return of(type).shortCode;
+}
+bool hasProjects(CatalogType type) {
+    return of(type).hasProjects;
+}
+bool isFileSystemBased(CatalogType type) {
+    return of(type).isFileSystemBased;
+}
 
-std::pair<std::string_view, bool> versionsCollectionName(CatalogType type)
-{
+std::pair<std::string_view, bool> versionsCollectionName(CatalogType type) {
     if (const auto& name = of(type).versionsCollectionName)
         return {*name, true};
     return {"", false};
 }
 
-std::optional<CatalogType> fromFileExtension(std::string_view extension)
-{
+std::optional<CatalogType> fromFileExtension(std::string_view extension) {
     for (const auto& row : catalog_families::all()) {
         for (auto text : row.extensions) {
             if (text == extension)
@@ -153,8 +165,7 @@ std::optional<CatalogType> fromFileExtension(std::string_view extension)
     return std::nullopt;
 }
 
-bool isCaptureOneSession(const std::filesystem::path& url, bool isDirectory)
-{
+bool isCaptureOneSession(const std::filesystem::path& url, bool isDirectory) {
     if (!isDirectory)
         return false;
     auto folder = withoutTrailingSeparator(url);
@@ -164,8 +175,7 @@ bool isCaptureOneSession(const std::filesystem::path& url, bool isDirectory)
     return std::filesystem::exists(database, error);
 }
 
-std::optional<CatalogType> fromURL(const std::filesystem::path& url, bool isDirectory)
-{
+std::optional<CatalogType> fromURL(const std::filesystem::path& url, bool isDirectory) {
     if (isDirectory) {
         if (!isFilePackage(url))
             return isCaptureOneSession(url, true) ? CatalogType::CaptureOneSession : CatalogType::FileSystem;
@@ -173,14 +183,12 @@ std::optional<CatalogType> fromURL(const std::filesystem::path& url, bool isDire
     return fromFileExtension(extensionOf(url));
 }
 
-std::optional<CatalogType> fromURL(const std::filesystem::path& url)
-{
+std::optional<CatalogType> fromURL(const std::filesystem::path& url) {
     return fromURL(url, !url.empty() && !url.has_filename());
 }
 
-std::pair<std::optional<FSType>, std::optional<std::filesystem::path>> fileSystemType(
-    const std::filesystem::path& url, bool isDirectory)
-{
+std::pair<std::optional<FSType>, std::optional<std::filesystem::path>>
+fileSystemType(const std::filesystem::path& url, bool isDirectory) {
     if (fromURL(url, isDirectory) != CatalogType::FileSystem)
         return {std::nullopt, std::nullopt};
     auto detection = FSCatalogHelperDetector::detect(url.string());
@@ -193,15 +201,17 @@ std::pair<std::optional<FSType>, std::optional<std::filesystem::path>> fileSyste
 
 } // namespace catalog_type
 
-void to_json(nlohmann::json& json, CatalogType type) { json = catalog_type::rawValue(type); }
+void to_json(nlohmann::json& json, CatalogType type) {
+    json = catalog_type::rawValue(type);
+}
 
-void from_json(const nlohmann::json& json, CatalogType& type)
-{
+void from_json(const nlohmann::json& json, CatalogType& type) {
     if (!json.is_number_integer())
         throw nlohmann::json::type_error::create(302, "a catalog type is stored as an integer", &json);
     auto value = catalog_type::fromRawValue(json.get<std::int64_t>());
     if (!value)
-        throw nlohmann::json::type_error::create(302, "the integer is not the raw value of a catalog type", &json);
+        throw nlohmann::json::type_error::create(302, "the integer is not the raw value of a catalog type",
+                                                 &json);
     type = *value;
 }
 

@@ -44,7 +44,9 @@ CatalogType catalogType(FSType type);
 
 namespace catalog_type {
 
-constexpr int rawValue(CatalogType type) { return static_cast<int>(type); }
+constexpr int rawValue(CatalogType type) {
+    return static_cast<int>(type);
+}
 std::optional<CatalogType> fromRawValue(std::int64_t rawValue);
 
 // All twenty kinds in declaration order; knownCases() leaves out Unknown.
@@ -99,16 +101,16 @@ bool isCaptureOneSession(const std::filesystem::path& url, bool isDirectory);
 
 // Finder or GooglePhoto for a FileSystem location, with the takeout's root when the detector gives
 // one; (nothing, nothing) for any other kind.
-std::pair<std::optional<FSType>, std::optional<std::filesystem::path>> fileSystemType(
-    const std::filesystem::path& url, bool isDirectory);
+std::pair<std::optional<FSType>, std::optional<std::filesystem::path>>
+fileSystemType(const std::filesystem::path& url, bool isDirectory);
 
 } // namespace catalog_type
 
 // Whether a folder is a file package, a folder presented as one document: an existing directory
 // whose extension is one of the package extensions of the catalogs and bundles the system knows
 // ("aplibrary", "migratedaplibrary", "photoslibrary", "migratedphotoslibrary", "migratedphotolibrary",
-// "cocatalog", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"). Linux file managers have no such notion, so the
-// extension decides.
+// "cocatalog", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"). Linux file managers have no such notion,
+// so the extension decides.
 bool isFilePackage(const std::filesystem::path& path);
 
 // Stored as the bare raw value; decoding any other integer throws nlohmann::json::type_error.

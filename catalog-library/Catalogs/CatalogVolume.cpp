@@ -18,15 +18,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // "/Volumes/<name>"; a volume named "/" (a root file system without label) is "/".
-fs::path volumesURL(const std::string& name)
-{
+fs::path volumesURL(const std::string& name) {
     if (name == "/")
         return "/";
     return fs::path("/Volumes/" + name);
 }
 
-std::vector<std::string> pathComponents(const std::string& path)
-{
+std::vector<std::string> pathComponents(const std::string& path) {
     std::vector<std::string> components;
     if (!path.empty() && path[0] == '/')
         components.push_back("/");
@@ -45,13 +43,11 @@ std::vector<std::string> pathComponents(const std::string& path)
 
 } // namespace
 
-CatalogVolume CatalogVolume::rootOf(const VolumeProvider& provider)
-{
+CatalogVolume CatalogVolume::rootOf(const VolumeProvider& provider) {
     return &provider == &VolumeProvider::system() ? rootVolume() : makeRootVolume(provider);
 }
 
-std::string CatalogVolume::md5Text(const std::string& text)
-{
+std::string CatalogVolume::md5Text(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
@@ -64,8 +60,7 @@ std::string CatalogVolume::md5Text(const std::string& text)
     return result;
 }
 
-std::optional<fs::path> filePathOfURL(const std::string& url)
-{
+std::optional<fs::path> filePathOfURL(const std::string& url) {
     if (!url.empty() && url[0] == '/')
         return fs::path(url);
     constexpr std::string_view scheme = "file://";
@@ -94,15 +89,14 @@ std::optional<fs::path> filePathOfURL(const std::string& url)
     return fs::path(decoded);
 }
 
-std::string fileURLText(const fs::path& path)
-{
+std::string fileURLText(const fs::path& path) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string text = "file://";
     for (const unsigned char c : path.generic_string()) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c == '@' || c == '+' ||
-                           c == ',' || c == '=' || c == ':' || c == '!' || c == '$' || c == '&' || c == '\'' ||
-                           c == '(' || c == ')' || c == '*' || c == ';';
+                           c == ',' || c == '=' || c == ':' || c == '!' || c == '$' || c == '&' ||
+                           c == '\'' || c == '(' || c == ')' || c == '*' || c == ';';
         if (plain) {
             text += static_cast<char>(c);
         } else {
@@ -114,9 +108,9 @@ std::string fileURLText(const fs::path& path)
     return text;
 }
 
-CatalogVolume::CatalogVolume(std::string uuid, std::optional<std::string> name, std::optional<std::string> bsdName)
-    : _volumeUUID(std::move(uuid)), _isOnline(true), _originalFileURL("/")
-{
+CatalogVolume::CatalogVolume(std::string uuid, std::optional<std::string> name,
+                             std::optional<std::string> bsdName)
+    : _volumeUUID(std::move(uuid)), _isOnline(true), _originalFileURL("/") {
     if (!name) {
         _name = _localizedName = "NoName";
         _volumeURL = "/";
@@ -127,8 +121,8 @@ CatalogVolume::CatalogVolume(std::string uuid, std::optional<std::string> name, 
     _volumeURL = startUpDisk ? fs::path("/") : volumesURL(*name);
 }
 
-std::optional<CatalogVolume> CatalogVolume::make(const fs::path& url, bool allowOffline, const VolumeProvider& provider)
-{
+std::optional<CatalogVolume> CatalogVolume::make(const fs::path& url, bool allowOffline,
+                                                 const VolumeProvider& provider) {
     const std::string path = url.generic_string();
     if (path.empty() || path[0] != '/')
         return std::nullopt;
@@ -143,8 +137,8 @@ std::optional<CatalogVolume> CatalogVolume::make(const fs::path& url, bool allow
         volume._localizedName = values->volumeLocalizedName.value_or(name);
         volume._volumeURL = values->volumeIsRootFileSystem.value_or(false) ? fs::path("/") : volumesURL(name);
         volume._isOnline = true;
-        volume._volumeUUID = values->volumeUUIDString ? *values->volumeUUIDString
-                                                      : md5Text(volumesURL(name).generic_string());
+        volume._volumeUUID =
+            values->volumeUUIDString ? *values->volumeUUIDString : md5Text(volumesURL(name).generic_string());
         return volume;
     }
     if (!allowOffline)
@@ -167,7 +161,8 @@ std::optional<CatalogVolume> CatalogVolume::make(const fs::path& url, bool allow
         volume._localizedName = values->volumeLocalizedName.value_or(volume._name);
         volume._volumeURL = values->volumeIsRootFileSystem.value_or(false) ? fs::path("/") : derived;
         volume._isOnline = true;
-        volume._volumeUUID = values->volumeUUIDString ? *values->volumeUUIDString : md5Text(derived.generic_string());
+        volume._volumeUUID =
+            values->volumeUUIDString ? *values->volumeUUIDString : md5Text(derived.generic_string());
     } else {
         volume._volumeURL = derived;
         volume._isOnline = false;
@@ -177,8 +172,7 @@ std::optional<CatalogVolume> CatalogVolume::make(const fs::path& url, bool allow
 }
 
 std::optional<CatalogVolume> CatalogVolume::fromFileURL(const std::optional<std::string>& fileURL,
-                                                        const VolumeProvider& provider)
-{
+                                                        const VolumeProvider& provider) {
     if (!fileURL)
         return std::nullopt;
     auto path = filePathOfURL(*fileURL);
@@ -200,20 +194,19 @@ std::optional<CatalogVolume> CatalogVolume::fromFileURL(const std::optional<std:
     return make(fs::path("/Volumes") / components[2], true, provider);
 }
 
-std::optional<CatalogVolume> CatalogVolume::fromPath(const std::string& path, const VolumeProvider& provider)
-{
+std::optional<CatalogVolume> CatalogVolume::fromPath(const std::string& path,
+                                                     const VolumeProvider& provider) {
     if (path.empty() || path[0] != '/')
         return std::nullopt;
     return fromFileURL(path, provider);
 }
 
-std::optional<CatalogVolume> CatalogVolume::fromFileVolume(const FileVolume& fileVolume, const VolumeProvider& provider)
-{
+std::optional<CatalogVolume> CatalogVolume::fromFileVolume(const FileVolume& fileVolume,
+                                                           const VolumeProvider& provider) {
     return fromFileURL(fileVolume.fileUrl(), provider);
 }
 
-CatalogVolume CatalogVolume::makeRootVolume(const VolumeProvider& provider)
-{
+CatalogVolume CatalogVolume::makeRootVolume(const VolumeProvider& provider) {
     if (auto volume = make("/", false, provider))
         return *volume;
     CatalogVolume placeholder;
@@ -224,14 +217,12 @@ CatalogVolume CatalogVolume::makeRootVolume(const VolumeProvider& provider)
     return placeholder;
 }
 
-const CatalogVolume& CatalogVolume::rootVolume()
-{
+const CatalogVolume& CatalogVolume::rootVolume() {
     static const CatalogVolume root = makeRootVolume(VolumeProvider::system());
     return root;
 }
 
-std::string CatalogVolume::normalizedPath() const
-{
+std::string CatalogVolume::normalizedPath() const {
     std::string path = _originalFileURL.generic_string();
     if (_volumeURL.generic_string() == "/" && path.find("Volumes") != std::string::npos) {
         // The start-up disk reached through its link under /Volumes: only a leading prefix goes.
@@ -242,8 +233,7 @@ std::string CatalogVolume::normalizedPath() const
     return path;
 }
 
-std::string CatalogVolume::pathRelativeToVolume(const VolumeProvider& provider) const
-{
+std::string CatalogVolume::pathRelativeToVolume(const VolumeProvider& provider) const {
     std::string path = normalizedPath();
     if (_volumeURL.generic_string() == "/") {
         const auto first = path.find_first_not_of('/');
@@ -257,14 +247,14 @@ std::string CatalogVolume::pathRelativeToVolume(const VolumeProvider& provider) 
     // A Linux path through the volume's mount point here.
     if (auto mountPoint = PathMapping(provider).mountPoint(_name)) {
         const std::string prefix = mountPoint->generic_string();
-        if (path.compare(0, prefix.size(), prefix) == 0 && (path.size() == prefix.size() || path[prefix.size()] == '/'))
+        if (path.compare(0, prefix.size(), prefix) == 0 &&
+            (path.size() == prefix.size() || path[prefix.size()] == '/'))
             return path.substr(prefix.size());
     }
     return path;
 }
 
-std::optional<std::string> CatalogVolume::statusText(const VolumeProvider& provider) const
-{
+std::optional<std::string> CatalogVolume::statusText(const VolumeProvider& provider) const {
     if (!_isOnline)
         return std::string("Unknown (offline)");
     std::optional<bool> internal;
@@ -275,7 +265,9 @@ std::optional<std::string> CatalogVolume::statusText(const VolumeProvider& provi
         readOnly = values->volumeIsReadOnly;
         ejectable = values->volumeIsEjectable;
     }
-    auto internalText = [] { return localized("Volume.Internal", "Name of internal volume", "Volume.Internal"); };
+    auto internalText = [] {
+        return localized("Volume.Internal", "Name of internal volume", "Volume.Internal");
+    };
     if (internal.value_or(false))
         return internalText();
     if (readOnly) {
@@ -288,19 +280,17 @@ std::optional<std::string> CatalogVolume::statusText(const VolumeProvider& provi
     return std::nullopt;
 }
 
-bool CatalogVolume::contains(const fs::path& url, bool allowOffline, const VolumeProvider& provider) const
-{
+bool CatalogVolume::contains(const fs::path& url, bool allowOffline, const VolumeProvider& provider) const {
     auto volume = make(url, allowOffline, provider);
     return volume && *volume == *this;
 }
 
-std::string CatalogVolume::description() const
-{
-    return "[CatalogVolume: " + _localizedName + "  UUID:" + _volumeUUID + " url:" + _volumeURL.generic_string() + "]";
+std::string CatalogVolume::description() const {
+    return "[CatalogVolume: " + _localizedName + "  UUID:" + _volumeUUID +
+           " url:" + _volumeURL.generic_string() + "]";
 }
 
-std::string CatalogVolume::normalizedPath(const std::string& path, const VolumeProvider& provider)
-{
+std::string CatalogVolume::normalizedPath(const std::string& path, const VolumeProvider& provider) {
     if (path.empty() || path[0] != '/')
         return path;
     if (auto volume = make(path, true, provider))
@@ -308,13 +298,11 @@ std::string CatalogVolume::normalizedPath(const std::string& path, const VolumeP
     return path;
 }
 
-bool CatalogVolume::operator==(const CatalogVolume& other) const
-{
+bool CatalogVolume::operator==(const CatalogVolume& other) const {
     return _volumeURL == other._volumeURL || _volumeUUID == other._volumeUUID;
 }
 
-nlohmann::ordered_json CatalogVolume::toJSON() const
-{
+nlohmann::ordered_json CatalogVolume::toJSON() const {
     nlohmann::ordered_json json;
     json["_volumeURL"] = fileURLText(_volumeURL);
     json["_name"] = _name;
@@ -325,8 +313,7 @@ nlohmann::ordered_json CatalogVolume::toJSON() const
     return json;
 }
 
-CatalogVolume CatalogVolume::fromJSON(const nlohmann::json& json)
-{
+CatalogVolume CatalogVolume::fromJSON(const nlohmann::json& json) {
     auto url = [&](const char* key) {
         const std::string text = json.at(key).get<std::string>();
         auto path = filePathOfURL(text);

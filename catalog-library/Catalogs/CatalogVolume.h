@@ -32,12 +32,13 @@ public:
     static std::optional<CatalogVolume> make(const std::filesystem::path& url, bool allowOffline,
                                              const VolumeProvider& provider = VolumeProvider::system());
     // init(fileURL:): a URL text ("file:///…" or an absolute path); anything but a file URL gives none.
-    static std::optional<CatalogVolume> fromFileURL(const std::optional<std::string>& fileURL,
-                                                    const VolumeProvider& provider = VolumeProvider::system());
+    static std::optional<CatalogVolume>
+    fromFileURL(const std::optional<std::string>& fileURL,
+                const VolumeProvider& provider = VolumeProvider::system());
     static std::optional<CatalogVolume> fromPath(const std::string& path,
                                                  const VolumeProvider& provider = VolumeProvider::system());
-    static std::optional<CatalogVolume> fromFileVolume(const FileVolume& fileVolume,
-                                                       const VolumeProvider& provider = VolumeProvider::system());
+    static std::optional<CatalogVolume>
+    fromFileVolume(const FileVolume& fileVolume, const VolumeProvider& provider = VolumeProvider::system());
 
     // The volume of "/", computed once per process from this machine's provider.
     static const CatalogVolume& rootVolume();

@@ -11,7 +11,9 @@ namespace quor {
 namespace fs = std::filesystem;
 namespace files = sqlite_catalog_files;
 
-FMDatabase::~FMDatabase() { close(); }
+FMDatabase::~FMDatabase() {
+    close();
+}
 
 void FMDatabase::close() {
     _connection.reset();
@@ -55,7 +57,8 @@ FMDatabaseCatalogHelper::~FMDatabaseCatalogHelper() {
         _database->close();
 }
 
-bool FMDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const CatalogHelperConfiguration& configuration) {
+bool FMDatabaseCatalogHelper::init(const std::optional<fs::path>& url,
+                                   const CatalogHelperConfiguration& configuration) {
     if (!url)
         return false;
     catalogUrl = *url;
@@ -71,22 +74,19 @@ bool FMDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const Cat
     return true;
 }
 
-
-
-
-
-
-
-
 bool FMDatabaseCatalogHelper::Load(CatalogLoadingHint) {
     const bool opened = _database ? _database->open() : false;
     registerOrganizables();
     return opened;
 }
 
-bool FMDatabaseCatalogHelper::openDatabase() { return _database ? _database->open() : false; }
+bool FMDatabaseCatalogHelper::openDatabase() {
+    return _database ? _database->open() : false;
+}
 
-void FMDatabaseCatalogHelper::registerOrganizables() { quor::registerOrganizables(*this, organizableHelper); }
+void FMDatabaseCatalogHelper::registerOrganizables() {
+    quor::registerOrganizables(*this, organizableHelper);
+}
 
 std::optional<std::int64_t> FMDatabaseCatalogHelper::intValue(std::string_view sql, std::string_view column,
                                                               const StatementArguments& arguments) {
@@ -129,8 +129,12 @@ std::vector<std::shared_ptr<Organizable>> FMDatabaseCatalogHelper::ancestors(con
     return organizableHelper.ancestors(uuid, includingSelf);
 }
 
-std::shared_ptr<Organizable> FMDatabaseCatalogHelper::root() const { return organizableHelper.root(); }
+std::shared_ptr<Organizable> FMDatabaseCatalogHelper::root() const {
+    return organizableHelper.root();
+}
 
-bool FMDatabaseCatalogHelper::hasChildren(const Organizable& item) const { return organizableHelper.hasChildren(item); }
+bool FMDatabaseCatalogHelper::hasChildren(const Organizable& item) const {
+    return organizableHelper.hasChildren(item);
+}
 
 } // namespace quor

@@ -19,8 +19,8 @@
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
-#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
+#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 
@@ -85,7 +85,6 @@ public:
     CatalogType getCatalogType() const override = 0;
     std::string getCatalogName() const override = 0;
 
-
     std::optional<std::filesystem::path> mainDatabaseUrl() const override = 0;
     bool catalogIsAPackage() const override = 0;
 
@@ -104,8 +103,8 @@ public:
     std::set<std::string> allStrings(std::string_view sql, std::string_view column,
                                      const StatementArguments& arguments = {});
 
-
-    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const override;
+    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid,
+                                                        bool includingSelf) const override;
     std::shared_ptr<Organizable> root() const override;
     bool hasChildren(const Organizable& item) const override;
 
@@ -123,7 +122,6 @@ protected:
     OrganizableHelper organizableHelper;
 
 private:
-
 };
 
 } // namespace quor

@@ -1,11 +1,11 @@
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogNotifications.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
-#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
@@ -43,7 +43,8 @@ void catalogHelperMustOverride(std::string_view message) {
     std::abort();
 }
 
-std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql, const StatementArguments& arguments) {
+std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql,
+                                          const StatementArguments& arguments) {
     try {
         return db.fetchValue<std::int64_t>(sql, arguments);
     } catch (...) {
@@ -62,7 +63,8 @@ GRDBDatabaseCatalogHelper::~GRDBDatabaseCatalogHelper() {
     _watcher.reset();
 }
 
-bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const CatalogHelperConfiguration& configuration) {
+bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url,
+                                     const CatalogHelperConfiguration& configuration) {
     if (!url)
         return false;
     catalogUrl = *url;
@@ -78,15 +80,6 @@ bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url, const C
 }
 
 // --- Operations left to the readers
-
-
-
-
-
-
-
-
-
 
 // --- Loading
 
@@ -142,7 +135,9 @@ std::optional<fs::path> GRDBDatabaseCatalogHelper::realWalDatabaseUrl() const {
     return files::resolvedPath(*wal);
 }
 
-files::CopyOptions GRDBDatabaseCatalogHelper::databaseCopyOptions() const { return {}; }
+files::CopyOptions GRDBDatabaseCatalogHelper::databaseCopyOptions() const {
+    return {};
+}
 
 void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
     const fs::path copyLocation = *_databaseUrl;
@@ -154,21 +149,23 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
     const auto status = fs::status(main, error);
     if (!fs::exists(status))
         throw CatalogError::cannotLoad(
-            localized("GRDBCatalogHelper.DatabaseFileMissing", "Error thrown when the catalog's database file does not exist."));
+            localized("GRDBCatalogHelper.DatabaseFileMissing",
+                      "Error thrown when the catalog's database file does not exist."));
     // A FIFO, a device or a folder in the database's place is there but cannot be a catalog (and
     // opening some devices changes them): say so rather than calling it missing.
     if (!fs::is_regular_file(status))
         throw CatalogError::cannotLoad(formatLocalized(
-            localized("GRDBCatalogHelper.NotARegularFile",
-                      "Error thrown when the catalog's database file is a FIFO, a device or a folder. Takes 1 %@ "
-                      "argument that is the file's path."),
+            localized(
+                "GRDBCatalogHelper.NotARegularFile",
+                "Error thrown when the catalog's database file is a FIFO, a device or a folder. Takes 1 %@ "
+                "argument that is the file's path."),
             mainDatabaseUrl()->string()));
     // SQLite takes an empty file for an empty database, which would fail only at the first query.
     if (!files::hasDatabaseHeader(main))
         throw CatalogError::cannotLoad(formatLocalized(
-            localized("GRDBCatalogHelper.NotADatabase",
-                      "Error thrown when the catalog's database file is empty or not an SQLite database. Takes 1 %@ "
-                      "argument that is the file's path."),
+            localized("GRDBCatalogHelper.NotADatabase", "Error thrown when the catalog's database file is "
+                                                        "empty or not an SQLite database. Takes 1 %@ "
+                                                        "argument that is the file's path."),
             mainDatabaseUrl()->string()));
 
     bool copy = shouldCopyDatabase(hint);
@@ -183,7 +180,8 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
                 reason = fmt::format("a lock file exists at {}", realLock.string());
         }
         if (reason) {
-            QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database read from a copy because {}.", *reason);
+            QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database read from a copy because {}.",
+                             *reason);
             copy = true;
         }
     }
@@ -199,8 +197,8 @@ void GRDBDatabaseCatalogHelper::_reload(CatalogLoadingHint hint) {
             return;
         } catch (const std::exception& failure) {
             QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)",
-                             "Retry to open the database {} from a private copy because of error: {}.", main.string(),
-                             failure.what());
+                             "Retry to open the database {} from a private copy because of error: {}.",
+                             main.string(), failure.what());
         }
         _databaseUrl = copyLocation;
         makeCopy(copyLocation);
@@ -239,14 +237,15 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
             // The copy needs room for itself and for what opening it read-write may add (its WAL).
             if (static_cast<long double>(*capacity) < 2.0L * static_cast<long double>(size)) {
                 QUOR_CATALOG_LOG(LogLevel::debug, "_reload(withHint:)",
-                                 "NOT ENOUGH space to copy database of size {} on disk with free space {}", size,
-                                 *capacity);
+                                 "NOT ENOUGH space to copy database of size {} on disk with free space {}",
+                                 size, *capacity);
                 throw CatalogError::cannotLoad(localized(
                     "GRDBCatalogHelper.NotEnoughSpaceOnDisk",
                     "Error thrown when there is not enough space on disk to make a copy of the database."));
             }
             QUOR_CATALOG_LOG(LogLevel::debug, "_reload(withHint:)",
-                             "database of size {} will be copied on disk with free space {}", size, *capacity);
+                             "database of size {} will be copied on disk with free space {}", size,
+                             *capacity);
         }
     }
 
@@ -261,9 +260,10 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
             _pathsOfTemporaryFiles.insert(file.string());
         QUOR_CATALOG_LOG(LogLevel::error, "_reload(withHint:)", "{}", failure.what());
         throw CatalogError::cannotLoad(formatLocalized(
-            localized("GRDBCatalogHelper.SourceKeptChanging",
-                      "Error thrown when the catalog's database kept changing while it was copied. Takes 1 %@ "
-                      "argument that is the file's path."),
+            localized(
+                "GRDBCatalogHelper.SourceKeptChanging",
+                "Error thrown when the catalog's database kept changing while it was copied. Takes 1 %@ "
+                "argument that is the file's path."),
             mainDatabaseUrl()->string()));
     } catch (const DatabaseError& failure) {
         for (const auto& file : written)
@@ -282,8 +282,9 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
         _pathsOfTemporaryFiles.insert(files::companion(copyLocation, suffix).string());
 
     if (!result.backupSkippedBecause.empty())
-        QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)", "database copied file by file because {} ({} attempts)",
-                         result.backupSkippedBecause, result.attempts);
+        QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)",
+                         "database copied file by file because {} ({} attempts)", result.backupSkippedBecause,
+                         result.attempts);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QUOR_CATALOG_LOG(LogLevel::info, "_reload(withHint:)",
                      "database used from a copy at location {} and {} in {:.3f}s. Temporary file count: {}.",
@@ -291,10 +292,9 @@ void GRDBDatabaseCatalogHelper::makeCopy(const fs::path& copyLocation) {
 }
 
 void GRDBDatabaseCatalogHelper::openPool(const fs::path& path, bool readOnly) {
-    const std::string label = fmt::format("{} - {}", catalog_type::description(getCatalogType()),
-                                          catalogUrl.filename().string());
-    Configuration configuration =
-        readOnly ? files::readOnlySourceConfiguration(label) : Configuration{};
+    const std::string label =
+        fmt::format("{} - {}", catalog_type::description(getCatalogType()), catalogUrl.filename().string());
+    Configuration configuration = readOnly ? files::readOnlySourceConfiguration(label) : Configuration{};
     configuration.label = label;
     auto logger = catalogLogger();
     if (logger && logger->isEnabledFor(LogLevel::verbose)) {
@@ -323,8 +323,8 @@ void GRDBDatabaseCatalogHelper::unLoad() {
         try {
             pool->close();
         } catch (const std::exception& failure) {
-            QUOR_CATALOG_LOG(LogLevel::error, "unLoad()", "Closing the database pool failed: {}. The error is ignored.",
-                             failure.what());
+            QUOR_CATALOG_LOG(LogLevel::error, "unLoad()",
+                             "Closing the database pool failed: {}. The error is ignored.", failure.what());
         }
     }
     _readingInPlace = false;
@@ -335,7 +335,8 @@ void GRDBDatabaseCatalogHelper::unLoad() {
         if (fs::remove(path, error)) {
             QUOR_CATALOG_LOG(LogLevel::info, "unLoad()", "Removed temporary file {}.", path);
         } else {
-            QUOR_CATALOG_LOG(LogLevel::error, "unLoad()", "Could not delete file at path {} because of an error: {}", path,
+            QUOR_CATALOG_LOG(LogLevel::error, "unLoad()",
+                             "Could not delete file at path {} because of an error: {}", path,
                              error.message());
         }
     }
@@ -348,7 +349,8 @@ void GRDBDatabaseCatalogHelper::unLoad() {
 namespace {
 
 void logConfigurationChange(std::string_view change, CatalogHelperConfigurationOption option) {
-    QUOR_CATALOG_LOG(LogLevel::info, "addConfigurationOption(_:)", "\n{0}\nCatalog Access Modification\n - {1}: {2}\n{0}",
+    QUOR_CATALOG_LOG(LogLevel::info, "addConfigurationOption(_:)",
+                     "\n{0}\nCatalog Access Modification\n - {1}: {2}\n{0}",
                      "-----------------------------------------", change, description(option));
 }
 
@@ -388,7 +390,8 @@ std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(std::string_view sql
     return strings;
 }
 
-std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& literal, std::string_view column) {
+std::set<std::string> GRDBDatabaseCatalogHelper::allStrings(const SQLLiteral& literal,
+                                                            std::string_view column) {
     std::set<std::string> strings;
     const auto pool = dbQueue.load();
     if (!pool)
@@ -496,7 +499,8 @@ void GRDBDatabaseCatalogHelper::configureWatcherWhileLoading() {
         std::vector<std::string> quoted;
         for (const auto& path : *paths)
             quoted.push_back(fmt::format("\"{}\"", path));
-        QUOR_CATALOG_LOG(LogLevel::debug, "performLoad(withHint:)", "watching files: [{}]", fmt::join(quoted, ", "));
+        QUOR_CATALOG_LOG(LogLevel::debug, "performLoad(withHint:)", "watching files: [{}]",
+                         fmt::join(quoted, ", "));
     }
     if (!_watcher)
         return;
@@ -507,7 +511,9 @@ void GRDBDatabaseCatalogHelper::configureWatcherWhileLoading() {
         // Should this be the last reference, the reader (and its watcher) must not be destroyed
         // inside the watcher's own callback.
         if (reader)
-            DispatchQueue::global(QualityOfService::utility).async([reader = std::move(reader)]() mutable { reader.reset(); });
+            DispatchQueue::global(QualityOfService::utility).async([reader = std::move(reader)]() mutable {
+                reader.reset();
+            });
     });
     if (_monitorForChange)
         _watcher->start();
@@ -522,15 +528,16 @@ void GRDBDatabaseCatalogHelper::fileEventsDidArrive(const std::vector<FileEvent>
 void GRDBDatabaseCatalogHelper::handleFileEvents(const std::shared_ptr<GRDBDatabaseCatalogHelper>& reader,
                                                  const std::vector<FileEvent>& events) {
     for (const auto& event : events) {
-        QUOR_CATALOG_LOG(LogLevel::info, "fileEventsDidArrive(_:)", "eventPath: {}, eventFlag: {}, eventId: {}",
-                         event.eventPath.value_or("-"),
+        QUOR_CATALOG_LOG(LogLevel::info, "fileEventsDidArrive(_:)",
+                         "eventPath: {}, eventFlag: {}, eventId: {}", event.eventPath.value_or("-"),
                          event.eventFlag ? fmt::format("{:#x}", *event.eventFlag) : std::string("none"),
                          event.eventId ? fmt::format("{}", *event.eventId) : std::string("none"));
         if (!event.eventFlag)
             continue;
         if (*event.eventFlag != notifications::catalogFileChangeEventFlags)
             continue;
-        QUOR_CATALOG_LOG(LogLevel::info, "fileEventsDidArrive(_:)", "file modified at: {}", event.eventPath.value_or("-"));
+        QUOR_CATALOG_LOG(LogLevel::info, "fileEventsDidArrive(_:)", "file modified at: {}",
+                         event.eventPath.value_or("-"));
         PropertyValue::Dictionary userInfo;
         userInfo.emplace(std::string(notifications::CatalogFileContentChangePathKey),
                          PropertyValue(event.eventPath.value_or("")));
@@ -541,8 +548,8 @@ void GRDBDatabaseCatalogHelper::handleFileEvents(const std::shared_ptr<GRDBDatab
             try {
                 old = reader->signature();
             } catch (const std::exception& failure) {
-                QUOR_CATALOG_LOG(LogLevel::error, "fileEventsDidArrive(_:)", "The signature could not be computed: {}",
-                                 failure.what());
+                QUOR_CATALOG_LOG(LogLevel::error, "fileEventsDidArrive(_:)",
+                                 "The signature could not be computed: {}", failure.what());
             }
             if (old) {
                 old->hash(); // so that the dictionary carries the digest text
@@ -550,8 +557,8 @@ void GRDBDatabaseCatalogHelper::handleFileEvents(const std::shared_ptr<GRDBDatab
                                  PropertyValue(old->propertyDictionary()));
             }
         }
-        NotificationCenter::defaultCenter().post(std::string(notifications::CatalogFileContentWillChange), object,
-                                                 std::move(userInfo));
+        NotificationCenter::defaultCenter().post(std::string(notifications::CatalogFileContentWillChange),
+                                                 object, std::move(userInfo));
     }
 }
 

@@ -45,8 +45,8 @@
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/OrganizableHelper.h"
-#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
+#include "catalog-library/Catalogs/SQLiteCatalogHelperBase.h"
 #include "core/Base/GuardedShared.h"
 #include "core/FileSystem/FileEvent.h"
 #include "core/FileSystem/PathEventWatcher.h"
@@ -70,7 +70,8 @@ class GRDBDatabaseCatalogHelper;
 
 // The integer in the first column of the first row of a query; nothing when the arguments cannot be
 // bound, when there is no row or the value is NULL, and when the query fails. Never throws.
-std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql, const StatementArguments& arguments = {});
+std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql,
+                                          const StatementArguments& arguments = {});
 
 // Registers in `index` the folders, albums and projects of the capabilities `reader` has
 // (HasOrganizationFolders, HasAlbums, HasProjects), in this order.
@@ -160,7 +161,8 @@ public:
     PathEventWatcher* watcher() const { return _watcher.get(); }
 
     // --- Organisable index (OrganizablePathResolver); empty answers once released by unLoad().
-    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const override;
+    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid,
+                                                        bool includingSelf) const override;
     std::shared_ptr<Organizable> root() const override;
     bool hasChildren(const Organizable& item) const override;
     // Registers the folders, albums and projects of the capabilities the reader has.

@@ -9,23 +9,23 @@
 
 namespace quor {
 
-std::string GenericEntity::key() const { return category.value_or(std::string()) + ":" + reference; }
-
-std::string GenericEntity::description() const
-{
-    return fmt::format("GenericEntity(id_local: {}, uuid: {}, reference: {}, category: {}, data: {})", id_local, uuid,
-                       reference, category ? *category : std::string("nil"), data);
+std::string GenericEntity::key() const {
+    return category.value_or(std::string()) + ":" + reference;
 }
 
-bool GenericEntity::matches(const GenericEntity& other) const
-{
+std::string GenericEntity::description() const {
+    return fmt::format("GenericEntity(id_local: {}, uuid: {}, reference: {}, category: {}, data: {})",
+                       id_local, uuid, reference, category ? *category : std::string("nil"), data);
+}
+
+bool GenericEntity::matches(const GenericEntity& other) const {
     return id_local == other.id_local && category == other.category && reference == other.reference;
 }
 
-std::optional<std::int64_t> GenericEntityTable::lastLocalId(Database& db) const
-{
-    const auto exists = db.fetchValue<std::int64_t>(
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", StatementArguments{std::string(_name)});
+std::optional<std::int64_t> GenericEntityTable::lastLocalId(Database& db) const {
+    const auto exists =
+        db.fetchValue<std::int64_t>("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                    StatementArguments{std::string(_name)});
     if (!exists)
         return std::nullopt;
     // Both names are constants of the writer's code (see GenericEntityTable), quoted as identifiers.
@@ -38,10 +38,9 @@ std::optional<std::int64_t> GenericEntityTable::lastLocalId(Database& db) const
 
 GenericEntityGenerator::GenericEntityGenerator() = default;
 
-GenericEntityGenerator::GenericEntityGenerator(Database& db,
-                                               const std::vector<const GenericEntityGeneratorProtocol*>& structure)
-    : GenericEntityGenerator()
-{
+GenericEntityGenerator::GenericEntityGenerator(
+    Database& db, const std::vector<const GenericEntityGeneratorProtocol*>& structure)
+    : GenericEntityGenerator() {
     for (const auto* table : structure) {
         if (table != nullptr)
             seed(db, *table);
@@ -49,14 +48,12 @@ GenericEntityGenerator::GenericEntityGenerator(Database& db,
 }
 
 GenericEntityGenerator::GenericEntityGenerator(Database& db, std::span<const GenericEntityTable> structure)
-    : GenericEntityGenerator()
-{
+    : GenericEntityGenerator() {
     for (const auto& table : structure)
         seed(db, table);
 }
 
-void GenericEntityGenerator::seed(Database& db, const GenericEntityGeneratorProtocol& table)
-{
+void GenericEntityGenerator::seed(Database& db, const GenericEntityGeneratorProtocol& table) {
     if (!table.seedsIdentifiers())
         return;
     if (auto last = table.lastLocalId(db))
@@ -65,8 +62,7 @@ void GenericEntityGenerator::seed(Database& db, const GenericEntityGeneratorProt
 
 std::optional<GenericEntity> GenericEntityGenerator::createEntity(const std::string& reference,
                                                                   const std::string& category,
-                                                                  const std::optional<std::string>& data)
-{
+                                                                  const std::optional<std::string>& data) {
     GenericEntity entity;
     entity.uuid = randomUUIDString();
     entity.reference = reference;
@@ -79,9 +75,9 @@ std::optional<GenericEntity> GenericEntityGenerator::createEntity(const std::str
     return entity;
 }
 
-std::optional<GenericEntity> GenericEntityGenerator::entity(const std::string& reference,
-                                                            const std::optional<std::string>& category) const
-{
+std::optional<GenericEntity>
+GenericEntityGenerator::entity(const std::string& reference,
+                               const std::optional<std::string>& category) const {
     const auto key = category.value_or(std::string()) + ":" + reference;
     std::shared_lock lock(_mutex);
     auto it = lookup.find(key);
@@ -90,13 +86,12 @@ std::optional<GenericEntity> GenericEntityGenerator::entity(const std::string& r
     return it->second;
 }
 
-std::optional<GenericEntity> GenericEntityGenerator::entity(const CatalogEntityKey& key, const std::string& category) const
-{
+std::optional<GenericEntity> GenericEntityGenerator::entity(const CatalogEntityKey& key,
+                                                            const std::string& category) const {
     return entity(key.reference(), category);
 }
 
-bool GenericEntityGenerator::remove(const GenericEntity& entity)
-{
+bool GenericEntityGenerator::remove(const GenericEntity& entity) {
     std::unique_lock lock(_mutex);
     // A later entity created under the same key keeps its entry.
     if (auto it = lookup.find(entity.key()); it != lookup.end() && it->second.matches(entity))
@@ -115,8 +110,7 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity)
     return false;
 }
 
-void GenericEntityGenerator::reset()
-{
+void GenericEntityGenerator::reset() {
     std::unique_lock lock(_mutex);
     counts.clear();
     lookup.clear();
@@ -124,26 +118,22 @@ void GenericEntityGenerator::reset()
     _unlabelledCount = 0;
 }
 
-std::int64_t GenericEntityGenerator::nextUnlabelledId()
-{
+std::int64_t GenericEntityGenerator::nextUnlabelledId() {
     std::unique_lock lock(_mutex);
     return ++_unlabelledCount;
 }
 
-std::int64_t GenericEntityGenerator::currentUnlabelledId() const
-{
+std::int64_t GenericEntityGenerator::currentUnlabelledId() const {
     std::shared_lock lock(_mutex);
     return _unlabelledCount;
 }
 
-std::size_t GenericEntityGenerator::categoryCount() const
-{
+std::size_t GenericEntityGenerator::categoryCount() const {
     std::shared_lock lock(_mutex);
     return entitiesByCategories.size();
 }
 
-std::size_t GenericEntityGenerator::entityCount(const std::string& category) const
-{
+std::size_t GenericEntityGenerator::entityCount(const std::string& category) const {
     std::shared_lock lock(_mutex);
     auto it = entitiesByCategories.find(category);
     return it == entitiesByCategories.end() ? 0 : it->second.size();

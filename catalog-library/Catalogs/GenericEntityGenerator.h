@@ -96,7 +96,8 @@ public:
     // Never absent; optional as the writers' call sites expect.
     std::optional<GenericEntity> createEntity(const std::string& reference, const std::string& category,
                                               const std::optional<std::string>& data = std::nullopt);
-    std::optional<GenericEntity> entity(const std::string& reference, const std::optional<std::string>& category) const;
+    std::optional<GenericEntity> entity(const std::string& reference,
+                                        const std::optional<std::string>& category) const;
     std::optional<GenericEntity> entity(const CatalogEntityKey& key, const std::string& category) const;
     // Drops the lookup entry when it still belongs to this entity, and the first matching entity of
     // its category list; true when the list held it. Identifiers are never handed out again.

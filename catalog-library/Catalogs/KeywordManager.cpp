@@ -6,16 +6,14 @@
 
 namespace quor {
 
-CatalogKeywordSet KeywordManager::allKeywords() const
-{
+CatalogKeywordSet KeywordManager::allKeywords() const {
     CatalogKeywordSet keywords;
     for (const auto& [id, keyword] : _keywordsMap)
         keywords.insert(keyword);
     return keywords;
 }
 
-CatalogKeywordSet KeywordManager::referencedKeywords() const
-{
+CatalogKeywordSet KeywordManager::referencedKeywords() const {
     CatalogKeywordSet keywords;
     for (const auto& [id, keyword] : _keywordsMap) {
         if (keyword.isReferenced())
@@ -24,8 +22,7 @@ CatalogKeywordSet KeywordManager::referencedKeywords() const
     return keywords;
 }
 
-CatalogKeywordSet KeywordManager::requiredKeywords()
-{
+CatalogKeywordSet KeywordManager::requiredKeywords() {
     if (!_requiredKeywordsMap) {
         std::map<std::int64_t, CatalogKeyword> required;
         for (const auto& keyword : referencedKeywords()) {
@@ -43,8 +40,7 @@ CatalogKeywordSet KeywordManager::requiredKeywords()
     return keywords;
 }
 
-void KeywordManager::add(const CatalogKeyword& keyword)
-{
+void KeywordManager::add(const CatalogKeyword& keyword) {
     if (_keywordsMap.count(keyword.id()) != 0)
         return;
     _keywordsMap.insert_or_assign(keyword.id(), keyword);
@@ -52,24 +48,21 @@ void KeywordManager::add(const CatalogKeyword& keyword)
     _requiredKeywordsMap.reset();
 }
 
-std::optional<CatalogKeyword> KeywordManager::keyword(std::int64_t forId) const
-{
+std::optional<CatalogKeyword> KeywordManager::keyword(std::int64_t forId) const {
     auto found = _keywordsMap.find(forId);
     if (found == _keywordsMap.end())
         return std::nullopt;
     return found->second;
 }
 
-std::optional<CatalogKeyword> KeywordManager::keyword(const std::string& forUuid) const
-{
+std::optional<CatalogKeyword> KeywordManager::keyword(const std::string& forUuid) const {
     auto found = _keywordsUUIDMap.find(forUuid);
     if (found == _keywordsUUIDMap.end())
         return std::nullopt;
     return found->second;
 }
 
-std::vector<CatalogKeyword> KeywordManager::keywords(const std::string& named) const
-{
+std::vector<CatalogKeyword> KeywordManager::keywords(const std::string& named) const {
     std::vector<CatalogKeyword> matches;
     for (const auto& [id, keyword] : _keywordsMap) {
         if (keyword.name() && *keyword.name() == named)
@@ -78,15 +71,13 @@ std::vector<CatalogKeyword> KeywordManager::keywords(const std::string& named) c
     return matches;
 }
 
-std::optional<CatalogKeyword> KeywordManager::parent(const std::optional<CatalogKeyword>& of) const
-{
+std::optional<CatalogKeyword> KeywordManager::parent(const std::optional<CatalogKeyword>& of) const {
     if (!of || !of->parent())
         return std::nullopt;
     return keyword(*of->parent());
 }
 
-std::vector<CatalogKeyword> KeywordManager::ancestors(const std::optional<CatalogKeyword>& of) const
-{
+std::vector<CatalogKeyword> KeywordManager::ancestors(const std::optional<CatalogKeyword>& of) const {
     std::vector<CatalogKeyword> list;
     if (!of || !of->parent())
         return list;
@@ -95,8 +86,8 @@ std::vector<CatalogKeyword> KeywordManager::ancestors(const std::optional<Catalo
     while (next) {
         if (!seen.insert(*next).second) {
             QUOR_CATALOG_LOG(LogLevel::warning, "ancestors(of:)",
-                             "The parents of keyword {} loop back to keyword {}; the walk ends there", of->id(),
-                             *next);
+                             "The parents of keyword {} loop back to keyword {}; the walk ends there",
+                             of->id(), *next);
             break;
         }
         auto found = _keywordsMap.find(*next);
@@ -108,8 +99,7 @@ std::vector<CatalogKeyword> KeywordManager::ancestors(const std::optional<Catalo
     return list;
 }
 
-bool KeywordManager::isOnParentLoop(const CatalogKeyword& keyword) const
-{
+bool KeywordManager::isOnParentLoop(const CatalogKeyword& keyword) const {
     std::set<std::int64_t> seen{keyword.id()};
     std::optional<std::int64_t> next = keyword.parent();
     while (next) {
@@ -125,8 +115,7 @@ bool KeywordManager::isOnParentLoop(const CatalogKeyword& keyword) const
     return false;
 }
 
-std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool requiredOnly)
-{
+std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool requiredOnly) {
     auto root = std::make_shared<CatalogKeywordTreeNode>();
     std::map<std::int64_t, std::shared_ptr<CatalogKeywordTreeNode>> nodes;
     std::vector<std::shared_ptr<CatalogKeywordTreeNode>> topLevel;
@@ -156,7 +145,9 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
         }
         auto parentNode = nodes.find(*keyword.parent());
         if (parentNode == nodes.end())
-            parentNode = nodes.emplace(*keyword.parent(), std::make_shared<CatalogKeywordTreeNode>(std::nullopt)).first;
+            parentNode =
+                nodes.emplace(*keyword.parent(), std::make_shared<CatalogKeywordTreeNode>(std::nullopt))
+                    .first;
         parentNode->second->addChild(node);
     }
     root->addChildren(topLevel);

@@ -32,8 +32,7 @@ public:
 
     const std::map<std::int64_t, CatalogKeyword>& keywordsMap() const { return _keywordsMap; }
     const std::map<std::string, CatalogKeyword>& keywordsUUIDMap() const { return _keywordsUUIDMap; }
-    const std::optional<std::map<std::int64_t, CatalogKeyword>>& requiredKeywordsMap() const
-    {
+    const std::optional<std::map<std::int64_t, CatalogKeyword>>& requiredKeywordsMap() const {
         return _requiredKeywordsMap;
     }
 

@@ -32,8 +32,7 @@ private:
 
 template <>
 struct std::hash<quor::MasterRootFolder> {
-    std::size_t operator()(const quor::MasterRootFolder& folder) const noexcept
-    {
+    std::size_t operator()(const quor::MasterRootFolder& folder) const noexcept {
         return std::hash<std::string>()(folder.path());
     }
 };

@@ -5,8 +5,7 @@
 
 namespace quor {
 
-void OrganizableHelper::registerItem(const std::shared_ptr<Organizable>& item)
-{
+void OrganizableHelper::registerItem(const std::shared_ptr<Organizable>& item) {
     if (!item)
         return;
     std::lock_guard lock(_mutex);
@@ -15,8 +14,8 @@ void OrganizableHelper::registerItem(const std::shared_ptr<Organizable>& item)
         _root = item;
 }
 
-std::vector<std::shared_ptr<Organizable>> OrganizableHelper::ancestors(const std::string& uuid, bool includingSelf) const
-{
+std::vector<std::shared_ptr<Organizable>> OrganizableHelper::ancestors(const std::string& uuid,
+                                                                       bool includingSelf) const {
     std::lock_guard lock(_mutex);
     std::vector<std::shared_ptr<Organizable>> path;
     auto it = _items.find(uuid);
@@ -37,14 +36,12 @@ std::vector<std::shared_ptr<Organizable>> OrganizableHelper::ancestors(const std
     return path;
 }
 
-std::shared_ptr<Organizable> OrganizableHelper::root() const
-{
+std::shared_ptr<Organizable> OrganizableHelper::root() const {
     std::lock_guard lock(_mutex);
     return _root;
 }
 
-bool OrganizableHelper::hasChildren(const Organizable& item) const
-{
+bool OrganizableHelper::hasChildren(const Organizable& item) const {
     std::lock_guard lock(_mutex);
     const auto uuid = item.uuid();
     return std::any_of(_items.begin(), _items.end(), [&](const auto& entry) {
@@ -53,8 +50,7 @@ bool OrganizableHelper::hasChildren(const Organizable& item) const
     });
 }
 
-std::string OrganizableHelper::description() const
-{
+std::string OrganizableHelper::description() const {
     std::lock_guard lock(_mutex);
     std::string text = "OrganizableHelper:\n[";
     bool first = true;

@@ -23,7 +23,8 @@ public:
 
     // The walk stops at the first uuid it has already seen, so a cycle of parent links in a damaged
     // catalog ends instead of hanging the program.
-    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid, bool includingSelf) const override;
+    std::vector<std::shared_ptr<Organizable>> ancestors(const std::string& uuid,
+                                                        bool includingSelf) const override;
     std::shared_ptr<Organizable> root() const override;
     bool hasChildren(const Organizable& item) const override;
 

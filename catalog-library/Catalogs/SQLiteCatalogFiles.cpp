@@ -92,7 +92,8 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
         return false;
     if (in.fd < 0)
         throwSystemError("cannot open the catalog file for reading", source, errno);
-    FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    FileDescriptor out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (out.fd < 0)
         throwSystemError("cannot create the copy of the catalog file", target, errno);
     constexpr std::size_t bufferSize = 1 << 20;
@@ -108,7 +109,8 @@ bool copyFileBytes(const fs::path& source, const fs::path& target) {
             break;
         ssize_t done = 0;
         while (done < count) {
-            const ssize_t written = ::write(out.fd, buffer.get() + done, static_cast<std::size_t>(count - done));
+            const ssize_t written =
+                ::write(out.fd, buffer.get() + done, static_cast<std::size_t>(count - done));
             if (written < 0) {
                 if (errno == EINTR)
                     continue;
@@ -133,9 +135,9 @@ void remember(std::vector<fs::path>& written, const fs::path& file) {
 } // namespace
 
 SourceKeptChangingError::SourceKeptChangingError(fs::path database, int attempts)
-    : Error(fmt::format("the database {} kept changing while it was copied ({} attempts)", database.string(), attempts)),
-      _database(std::move(database)),
-      _attempts(attempts) {}
+    : Error(fmt::format("the database {} kept changing while it was copied ({} attempts)", database.string(),
+                        attempts)),
+      _database(std::move(database)), _attempts(attempts) {}
 
 fs::path companion(const fs::path& database, std::string_view suffix) {
     fs::path result = database;
@@ -172,7 +174,8 @@ bool isInWALMode(const fs::path& database) {
     return header[18] == 2 || header[19] == 2;
 }
 
-std::optional<std::string> reasonToReadFromCopy(const fs::path& database, const std::optional<fs::path>& walLocation,
+std::optional<std::string> reasonToReadFromCopy(const fs::path& database,
+                                                const std::optional<fs::path>& walLocation,
                                                 const std::optional<fs::path>& lockLocation) {
     if (isInWALMode(database))
         return std::string("the database is in WAL mode");
@@ -206,7 +209,8 @@ Configuration readOnlySourceConfiguration(std::string label) {
 }
 
 CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& walLocation,
-                        const fs::path& destination, std::vector<fs::path>& written, const CopyOptions& options) {
+                        const fs::path& destination, std::vector<fs::path>& written,
+                        const CopyOptions& options) {
     CopyResult result;
     const fs::path wal = walLocation.value_or(companion(source, walSuffix));
     const fs::path shm = companion(source, shmSuffix);
@@ -236,10 +240,11 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
     result.method = CopyMethod::fileCopy;
     // Main file first: its application writes the log before the main file (a checkpoint), so
     // whatever the main file holds is also in the log read after it.
-    const std::array<std::pair<fs::path, fs::path>, 4> files{{{source, destination},
-                                                              {wal, companion(destination, walSuffix)},
-                                                              {shm, companion(destination, shmSuffix)},
-                                                              {journal, companion(destination, journalSuffix)}}};
+    const std::array<std::pair<fs::path, fs::path>, 4> files{
+        {{source, destination},
+         {wal, companion(destination, walSuffix)},
+         {shm, companion(destination, shmSuffix)},
+         {journal, companion(destination, journalSuffix)}}};
     const int maximumAttempts = std::max(1, options.maximumAttempts);
     bool stable = false;
     for (int attempt = 1; attempt <= maximumAttempts && !stable; ++attempt) {
@@ -286,7 +291,8 @@ CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& w
     copy.execute("PRAGMA synchronous = OFF");
     const auto problems = copy.quickCheck();
     if (!problems.empty())
-        throw DatabaseError(SQLITE_CORRUPT, fmt::format("the copy of the database is damaged: {}", problems.front()));
+        throw DatabaseError(SQLITE_CORRUPT,
+                            fmt::format("the copy of the database is damaged: {}", problems.front()));
     return result;
 }
 

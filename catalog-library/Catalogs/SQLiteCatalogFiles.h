@@ -107,7 +107,8 @@ struct CopyResult {
 // even when the copy fails. A file copy is checked with "PRAGMA quick_check" on the copy; a damaged
 // copy throws DatabaseError (SQLITE_CORRUPT), a source that kept changing SourceKeptChangingError.
 // Other failures are thrown as they come (std::filesystem::filesystem_error, DatabaseError).
-CopyResult copyDatabase(const std::filesystem::path& source, const std::optional<std::filesystem::path>& walLocation,
+CopyResult copyDatabase(const std::filesystem::path& source,
+                        const std::optional<std::filesystem::path>& walLocation,
                         const std::filesystem::path& destination, std::vector<std::filesystem::path>& written,
                         const CopyOptions& options = {});
 

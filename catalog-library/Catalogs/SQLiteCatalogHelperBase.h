@@ -33,14 +33,16 @@ public:
     std::string uuid;
 };
 
-class SQLiteCatalogHelperBase : public virtual DatabaseCatalogHelper, public virtual CatalogHelperWithProgress {
+class SQLiteCatalogHelperBase : public virtual DatabaseCatalogHelper,
+                                public virtual CatalogHelperWithProgress {
 public:
     // Constructs a Reader with `arguments` and initialises it; nullptr when init() fails (no URL, no
     // main database location, nothing at the URL, or a file where a package is expected or the
     // reverse).
     template <class Reader, class... Arguments>
     static std::shared_ptr<Reader> make(const std::optional<std::filesystem::path>& catalogUrl,
-                                        const CatalogHelperConfiguration& configuration, Arguments&&... arguments) {
+                                        const CatalogHelperConfiguration& configuration,
+                                        Arguments&&... arguments) {
         auto reader = std::make_shared<Reader>(std::forward<Arguments>(arguments)...);
         // Called through the base so that a reader may keep its override protected.
         if (!static_cast<SQLiteCatalogHelperBase*>(reader.get())->init(catalogUrl, configuration))
@@ -54,7 +56,8 @@ public:
                                                 Arguments&&... arguments) {
         if (!path)
             return nullptr;
-        return make<Reader>(std::filesystem::path(*path), configuration, std::forward<Arguments>(arguments)...);
+        return make<Reader>(std::filesystem::path(*path), configuration,
+                            std::forward<Arguments>(arguments)...);
     }
 
     ~SQLiteCatalogHelperBase() override = default;
@@ -68,7 +71,8 @@ public:
     std::shared_ptr<MasterTrigger> target() const { return _target; }
 
     // --- Progress observers
-    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope, ProgressBlock block) override;
+    std::shared_ptr<ProgressNotificationToken> addProgressObserver(ProgressScope scope,
+                                                                   ProgressBlock block) override;
     // Removes the observer stored under `uuid`, whatever its scope.
     void removeProgressObserver(const std::string& uuid);
     std::size_t progressObserverCount() const;

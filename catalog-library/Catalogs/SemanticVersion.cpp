@@ -6,8 +6,7 @@ namespace quor {
 
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, char separator)
-{
+std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     while (true) {
         const auto at = text.find(separator);
@@ -19,8 +18,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     return parts;
 }
 
-std::optional<std::uint64_t> number(std::string_view text)
-{
+std::optional<std::uint64_t> number(std::string_view text) {
     if (text.empty() || text.size() > 19)
         return std::nullopt;
     std::uint64_t value = 0;
@@ -30,8 +28,7 @@ std::optional<std::uint64_t> number(std::string_view text)
     return value;
 }
 
-bool validIdentifier(std::string_view text)
-{
+bool validIdentifier(std::string_view text) {
     if (text.empty())
         return false;
     for (const char c : text) {
@@ -41,15 +38,13 @@ bool validIdentifier(std::string_view text)
     return true;
 }
 
-bool isNumeric(const std::string& text)
-{
+bool isNumeric(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
 } // namespace
 
-std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text)
-{
+std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text) {
     std::string_view core = text;
     std::string_view build;
     std::string_view prerelease;
@@ -100,8 +95,7 @@ std::optional<SemanticVersion> SemanticVersion::parse(std::string_view text)
     return version;
 }
 
-std::string SemanticVersion::description() const
-{
+std::string SemanticVersion::description() const {
     std::string text = std::to_string(major);
     if (minor)
         text += "." + std::to_string(*minor);
@@ -120,8 +114,7 @@ std::string SemanticVersion::description() const
     return text;
 }
 
-int SemanticVersion::compare(const SemanticVersion& other) const
-{
+int SemanticVersion::compare(const SemanticVersion& other) const {
     auto order = [](std::uint64_t a, std::uint64_t b) { return a < b ? -1 : (a > b ? 1 : 0); };
     if (int c = order(major, other.major))
         return c;

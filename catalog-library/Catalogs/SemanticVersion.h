@@ -21,7 +21,8 @@ struct SemanticVersion {
     std::vector<std::string> buildMetadataIdentifiers;
 
     SemanticVersion() = default;
-    SemanticVersion(std::uint64_t major, std::uint64_t minor, std::uint64_t patch) : major(major), minor(minor), patch(patch) {}
+    SemanticVersion(std::uint64_t major, std::uint64_t minor, std::uint64_t patch)
+        : major(major), minor(minor), patch(patch) {}
 
     // Nothing for text that is not a version (blank, letters in the numbers, empty identifiers, …).
     static std::optional<SemanticVersion> parse(std::string_view text);

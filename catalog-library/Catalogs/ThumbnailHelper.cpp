@@ -15,18 +15,25 @@ namespace quor {
 
 namespace {
 
-std::string message(ThumbnailHelperError::Code code, const std::string& path)
-{
+std::string message(ThumbnailHelperError::Code code, const std::string& path) {
     using Code = ThumbnailHelperError::Code;
     switch (code) {
-    case Code::invalidPath: return "ThumbnailHelperError.invalidPath(" + path + ")";
-    case Code::missingPath: return "ThumbnailHelperError.missingPath";
-    case Code::invalidData: return "ThumbnailHelperError.invalidData";
-    case Code::failedToBuildAnything: return "ThumbnailHelperError.failedToBuildAnything";
-    case Code::failedToGenerateSize: return "ThumbnailHelperError.failedToGenerateSize";
-    case Code::cannotResolveVersion: return "ThumbnailHelperError.cannotResolveVersion";
-    case Code::cannotAccessPreview: return "ThumbnailHelperError.cannotAccessPreview";
-    case Code::versionIsNotLoaded: return "ThumbnailHelperError.versionIsNotLoaded";
+    case Code::invalidPath:
+        return "ThumbnailHelperError.invalidPath(" + path + ")";
+    case Code::missingPath:
+        return "ThumbnailHelperError.missingPath";
+    case Code::invalidData:
+        return "ThumbnailHelperError.invalidData";
+    case Code::failedToBuildAnything:
+        return "ThumbnailHelperError.failedToBuildAnything";
+    case Code::failedToGenerateSize:
+        return "ThumbnailHelperError.failedToGenerateSize";
+    case Code::cannotResolveVersion:
+        return "ThumbnailHelperError.cannotResolveVersion";
+    case Code::cannotAccessPreview:
+        return "ThumbnailHelperError.cannotAccessPreview";
+    case Code::versionIsNotLoaded:
+        return "ThumbnailHelperError.versionIsNotLoaded";
     }
     return "ThumbnailHelperError";
 }
@@ -38,48 +45,57 @@ using ResizeMethod = CGImage::ResizeMethod;
 
 constexpr double kDefaultMinimumEdge = 16;
 
-double minimumEdgeOf(std::optional<ThumbnailsSize> size) { return size ? rawValue(*size) : kDefaultMinimumEdge; }
+double minimumEdgeOf(std::optional<ThumbnailsSize> size) {
+    return size ? rawValue(*size) : kDefaultMinimumEdge;
+}
 
-std::optional<double> maximumEdgeOf(std::optional<ThumbnailsSize> size)
-{
+std::optional<double> maximumEdgeOf(std::optional<ThumbnailsSize> size) {
     return size ? std::optional<double>(rawValue(*size)) : std::nullopt;
 }
 
-bool fileExists(const std::string& path)
-{
+bool fileExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::exists(path, error);
 }
 
-std::string extensionOf(const std::string& path) { return file_kind::lowercased(file_kind::pathExtension(path)); }
+std::string extensionOf(const std::string& path) {
+    return file_kind::lowercased(file_kind::pathExtension(path));
+}
 
-bool isRaw(const std::string& extension) { return !extension.empty() && file_kind::isRawExtension(extension); }
-bool isDNG(const std::string& extension) { return extension == "dng"; }
-bool isTIFF(const std::string& extension) { return extension == "tiff" || extension == "tif"; }
+bool isRaw(const std::string& extension) {
+    return !extension.empty() && file_kind::isRawExtension(extension);
+}
+bool isDNG(const std::string& extension) {
+    return extension == "dng";
+}
+bool isTIFF(const std::string& extension) {
+    return extension == "tiff" || extension == "tif";
+}
 
 // 90, 180 and 270 degrees give their quarter turns, anything else (and nothing) no turn.
-Rotation90 exactTurn(std::optional<std::int64_t> degrees)
-{
+Rotation90 exactTurn(std::optional<std::int64_t> degrees) {
     if (!degrees)
         return Rotation90::noRotation;
     switch (*degrees) {
-    case 90: return Rotation90::rotation90;
-    case 180: return Rotation90::rotation180;
-    case 270: return Rotation90::rotation270;
-    default: return Rotation90::noRotation;
+    case 90:
+        return Rotation90::rotation90;
+    case 180:
+        return Rotation90::rotation180;
+    case 270:
+        return Rotation90::rotation270;
+    default:
+        return Rotation90::noRotation;
     }
 }
 
 // As exactTurn, but an absent angle stays absent (the file's own orientation then applies).
-std::optional<Rotation90> exactTurnKeepingAbsence(std::optional<std::int64_t> degrees)
-{
+std::optional<Rotation90> exactTurnKeepingAbsence(std::optional<std::int64_t> degrees) {
     if (!degrees)
         return std::nullopt;
     return exactTurn(degrees);
 }
 
-CGImage turned(const CGImage& image, Rotation90 rotation)
-{
+CGImage turned(const CGImage& image, Rotation90 rotation) {
     return rotation == Rotation90::noRotation ? image : image.rotated(rotation);
 }
 
@@ -91,8 +107,7 @@ struct OpenedFile {
     double longEdge = 0;
 };
 
-std::optional<OpenedFile> openFile(const std::string& path)
-{
+std::optional<OpenedFile> openFile(const std::string& path) {
     auto bytes = readPreviewFile(path);
     if (!bytes)
         return std::nullopt;
@@ -109,8 +124,7 @@ std::optional<OpenedFile> openFile(const std::string& path)
 
 // Image 0 whole when it fits the maximum edge, else scaled down by the thumbnail road; stored
 // orientation kept.
-std::optional<CGImage> boundedImage(const OpenedFile& file, std::optional<double> maximumEdge)
-{
+std::optional<CGImage> boundedImage(const OpenedFile& file, std::optional<double> maximumEdge) {
     try {
         if (!maximumEdge || file.longEdge <= *maximumEdge)
             return file.source->cgImage(0);
@@ -120,8 +134,7 @@ std::optional<CGImage> boundedImage(const OpenedFile& file, std::optional<double
     }
 }
 
-std::optional<CGImage> decodedJPEG(const Bytes& bytes)
-{
+std::optional<CGImage> decodedJPEG(const Bytes& bytes) {
     if (bytes.empty())
         return std::nullopt;
     auto source = ImageSource::make(bytes);
@@ -131,8 +144,7 @@ std::optional<CGImage> decodedJPEG(const Bytes& bytes)
 // The JPEG embedded in a raw or TIFF master: nothing without one; failedToGenerateSize when it is
 // smaller than the minimum edge or cannot be turned.
 std::optional<VersionThumbnail> embeddedThumbnail(const std::string& path, double minimumEdge,
-                                                  std::optional<double> maximumEdge, Rotation90 rotation)
-{
+                                                  std::optional<double> maximumEdge, Rotation90 rotation) {
     auto raw = LibRawHelper::make(path);
     if (!raw)
         return std::nullopt;
@@ -159,16 +171,14 @@ std::optional<VersionThumbnail> embeddedThumbnail(const std::string& path, doubl
 } // namespace
 
 ThumbnailHelperError::ThumbnailHelperError(Code code, std::string path)
-    : Error(message(code, path)), _code(code), _path(std::move(path))
-{
-}
+    : Error(message(code, path)), _code(code), _path(std::move(path)) {}
 
 // ---------------------------------------------------------------- 1. fast thumbnail of a master
 
-VersionThumbnail ThumbnailHelper::fastThumbnail(const MasterDefinition& master, const std::shared_ptr<CatalogHelper>& helper,
+VersionThumbnail ThumbnailHelper::fastThumbnail(const MasterDefinition& master,
+                                                const std::shared_ptr<CatalogHelper>& helper,
                                                 std::optional<ThumbnailsSize> minimumSize,
-                                                std::optional<ThumbnailsSize> maximumSize)
-{
+                                                std::optional<ThumbnailsSize> maximumSize) {
     const auto masterPath = master.masterPath();
     if (!masterPath)
         throw ThumbnailHelperError(Code::missingPath);
@@ -181,7 +191,8 @@ VersionThumbnail ThumbnailHelper::fastThumbnail(const MasterDefinition& master, 
         const std::string extension = extensionOf(*previewPath);
         if (!isRaw(extension) || isDNG(extension)) {
             if (auto file = openFile(*previewPath); file && file->longEdge >= minimumEdge) {
-                const Origin origin = isDNG(extension) ? Origin::dngMasterPreview() : Origin::preview(PreviewQuality::unknown);
+                const Origin origin =
+                    isDNG(extension) ? Origin::dngMasterPreview() : Origin::preview(PreviewQuality::unknown);
                 if (auto image = boundedImage(*file, maximumEdge)) {
                     try {
                         return VersionThumbnail(turned(*image, masterTurn), Fidelity::high, origin);
@@ -210,15 +221,15 @@ VersionThumbnail ThumbnailHelper::fastThumbnail(const MasterDefinition& master, 
         if (auto embedded = embeddedThumbnail(path, minimumEdge, maximumEdge, masterTurn))
             return *embedded;
     }
-    return resizedThumbnail(path, masterTurn, minimumSize.value_or(ThumbnailsSize::mini), ResizeMethod::fastest,
-                            Fidelity::high, Origin::master());
+    return resizedThumbnail(path, masterTurn, minimumSize.value_or(ThumbnailsSize::mini),
+                            ResizeMethod::fastest, Fidelity::high, Origin::master());
 }
 
 // ---------------------------------------------------------------- 2-4. previews, files, images
 
 std::optional<VersionThumbnail> ThumbnailHelper::thumbnail(const std::optional<VersionPreview>& preview,
-                                                           double minimumEdge, std::optional<double> maximumEdge)
-{
+                                                           double minimumEdge,
+                                                           std::optional<double> maximumEdge) {
     if (!preview)
         return std::nullopt;
     if (preview->path)
@@ -231,9 +242,10 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnail(const std::optional<V
     return thumbnailFromImage(*image, minimumEdge, maximumEdge, preview->rotation90());
 }
 
-std::optional<VersionThumbnail> ThumbnailHelper::thumbnailFromFile(const std::string& path, double minimumEdge,
-                                                                   std::optional<double> maximumEdge, Rotation90 rotation)
-{
+std::optional<VersionThumbnail> ThumbnailHelper::thumbnailFromFile(const std::string& path,
+                                                                   double minimumEdge,
+                                                                   std::optional<double> maximumEdge,
+                                                                   Rotation90 rotation) {
     if (!fileExists(path))
         return std::nullopt;
     auto file = openFile(path);
@@ -242,7 +254,8 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnailFromFile(const std::st
     auto image = boundedImage(*file, maximumEdge);
     if (!image)
         return std::nullopt;
-    const Origin origin = isDNG(extensionOf(path)) ? Origin::dngMasterPreview() : Origin::preview(PreviewQuality::unknown);
+    const Origin origin =
+        isDNG(extensionOf(path)) ? Origin::dngMasterPreview() : Origin::preview(PreviewQuality::unknown);
     try {
         return VersionThumbnail(turned(*image, rotation), Fidelity::high, origin);
     } catch (const std::exception&) {
@@ -251,15 +264,16 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnailFromFile(const std::st
 }
 
 std::optional<VersionThumbnail> ThumbnailHelper::thumbnailFromImage(const CGImage& image, double minimumEdge,
-                                                                    std::optional<double> maximumEdge, Rotation90 rotation)
-{
+                                                                    std::optional<double> maximumEdge,
+                                                                    Rotation90 rotation) {
     if (image.maxDimension() < minimumEdge)
         return std::nullopt;
     try {
         CGImage scaled = image;
         if (maximumEdge && image.maxDimension() > *maximumEdge)
             scaled = image.resized(ResizeMethod::fastest, Rotation90::noRotation, *maximumEdge);
-        return VersionThumbnail(turned(scaled, rotation), Fidelity::high, Origin::preview(PreviewQuality::unknown));
+        return VersionThumbnail(turned(scaled, rotation), Fidelity::high,
+                                Origin::preview(PreviewQuality::unknown));
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -267,11 +281,9 @@ std::optional<VersionThumbnail> ThumbnailHelper::thumbnailFromImage(const CGImag
 
 // ---------------------------------------------------------------- 5. fallback through a version
 
-std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(const MasterDefinition& master,
-                                                                       const std::shared_ptr<CatalogHelper>& helper,
-                                                                       std::optional<ThumbnailsSize> minimumSize,
-                                                                       std::optional<ThumbnailsSize> maximumSize)
-{
+std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(
+    const MasterDefinition& master, const std::shared_ptr<CatalogHelper>& helper,
+    std::optional<ThumbnailsSize> minimumSize, std::optional<ThumbnailsSize> maximumSize) {
     auto versions = std::dynamic_pointer_cast<HasVersions>(helper);
     if (!versions)
         return std::nullopt;
@@ -287,7 +299,8 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(const Mas
     try {
         auto made = fastThumbnail(*candidates.front(), helper, minimumSize, maximumSize);
         QUOR_CATALOG_LOG(LogLevel::debug, "fastFallbackThumbnail(forMaster:helper:minimumSize:maximumSize:)",
-                         "--> successful fallback on non-edited version: {} / {}", made.origin().localizedDescription(),
+                         "--> successful fallback on non-edited version: {} / {}",
+                         made.origin().localizedDescription(),
                          fidelity::localizedDescription(made.fidelity()));
         return made;
     } catch (const std::exception& error) {
@@ -300,16 +313,17 @@ std::optional<VersionThumbnail> ThumbnailHelper::fastFallbackThumbnail(const Mas
 
 // ---------------------------------------------------------------- 6. fast thumbnail of a version
 
-VersionThumbnail ThumbnailHelper::fastThumbnail(const VersionDefinition& version, const std::shared_ptr<CatalogHelper>& helper,
+VersionThumbnail ThumbnailHelper::fastThumbnail(const VersionDefinition& version,
+                                                const std::shared_ptr<CatalogHelper>& helper,
                                                 std::optional<ThumbnailsSize> minimumSize,
-                                                std::optional<ThumbnailsSize> maximumSize)
-{
+                                                std::optional<ThumbnailsSize> maximumSize) {
     const double minimumEdge = minimumEdgeOf(minimumSize);
     const auto maximumEdge = maximumEdgeOf(maximumSize);
     if (auto previews = std::dynamic_pointer_cast<HasPreviews>(helper)) {
         if (auto preview = previews->preview(version, preview_quality::fromThumbnailSize(minimumSize))) {
             if (preview->path) {
-                if (auto made = thumbnailFromFile(*preview->path, minimumEdge, maximumEdge, preview->rotation90()))
+                if (auto made =
+                        thumbnailFromFile(*preview->path, minimumEdge, maximumEdge, preview->rotation90()))
                     return *made;
             }
             if (!preview->data)
@@ -335,14 +349,14 @@ VersionThumbnail ThumbnailHelper::fastThumbnail(const VersionDefinition& version
 
 // ---------------------------------------------------------------- 7. master at a size
 
-VersionThumbnail ThumbnailHelper::thumbnail(const MasterDefinition& master, ThumbnailsSize size, CatalogHelper& helper,
-                                            ResizeMethod method)
-{
+VersionThumbnail ThumbnailHelper::thumbnail(const MasterDefinition& master, ThumbnailsSize size,
+                                            CatalogHelper& helper, ResizeMethod method) {
     const double edge = rawValue(size);
     if (const auto previewPath = master.previewPath(); previewPath && fileExists(*previewPath)) {
         if (auto file = openFile(*previewPath); file && file->longEdge >= edge) {
             try {
-                const CGImage image = ImageUtilities::resizedImage(*file->source, ResizeMethod::fastest, true, edge);
+                const CGImage image =
+                    ImageUtilities::resizedImage(*file->source, ResizeMethod::fastest, true, edge);
                 QUOR_CATALOG_LOG(LogLevel::debug, "thumbnail(for:ofSize:using:method:)",
                                  "Built Master Thumbnail of size {} from master Preview of size {}",
                                  image.size().shortDescription(0.001), file->size.shortDescription(0.001));
@@ -375,9 +389,10 @@ VersionThumbnail ThumbnailHelper::thumbnail(const MasterDefinition& master, Thum
                 if (auto embedded = raw->thumbnail(); embedded && embedded->longDimension() >= edge) {
                     if (auto data = embedded->imageData()) {
                         if (auto image = decodedJPEG(*data)) {
-                            return VersionThumbnail(
-                                image->resized(ResizeMethod::coreGraphics, turn.value_or(Rotation90::noRotation), edge),
-                                Fidelity::high, Origin::embeddedPreview());
+                            return VersionThumbnail(image->resized(ResizeMethod::coreGraphics,
+                                                                   turn.value_or(Rotation90::noRotation),
+                                                                   edge),
+                                                    Fidelity::high, Origin::embeddedPreview());
                         }
                     }
                 }
@@ -390,9 +405,8 @@ VersionThumbnail ThumbnailHelper::thumbnail(const MasterDefinition& master, Thum
 
 // ---------------------------------------------------------------- 8. version at a size
 
-VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, ThumbnailsSize size, CatalogHelper& helper,
-                                            ResizeMethod method)
-{
+VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, ThumbnailsSize size,
+                                            CatalogHelper& helper, ResizeMethod method) {
     if (!dynamic_cast<HasVersions*>(&helper))
         throw ThumbnailHelperError(Code::cannotResolveVersion);
     const double edge = rawValue(size);
@@ -407,7 +421,8 @@ VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, Th
                 return resizedThumbnail(*preview->data, turn.value_or(Rotation90::noRotation), size, method,
                                         Fidelity::high, origin);
             if (auto image = preview->cgImage())
-                return VersionThumbnail(image->resized(method, preview->rotation90(), edge), Fidelity::high, origin);
+                return VersionThumbnail(image->resized(method, preview->rotation90(), edge), Fidelity::high,
+                                        origin);
             QUOR_CATALOG_LOG(LogLevel::info, "thumbnail(for:ofSize:using:method:)",
                              "Target size preview not found. Will fallback on smaller previews");
         }
@@ -426,8 +441,9 @@ VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, Th
                 if (!image)
                     continue;
                 const CGImage scaled = image->resized(method, preview.rotation90(), edge);
-                return VersionThumbnail(scaled, scaled.maxDimension() >= edge ? Fidelity::high : Fidelity::highButSmaller,
-                                        Origin::preview(preview.quality));
+                return VersionThumbnail(
+                    scaled, scaled.maxDimension() >= edge ? Fidelity::high : Fidelity::highButSmaller,
+                    Origin::preview(preview.quality));
             }
         }
     }
@@ -440,9 +456,9 @@ VersionThumbnail ThumbnailHelper::thumbnail(const VersionDefinition& version, Th
 
 // ---------------------------------------------------------------- 9-11. scaling
 
-VersionThumbnail ThumbnailHelper::resizedThumbnail(const std::string& path, std::optional<Rotation90> rotation,
-                                                   ThumbnailsSize size, ResizeMethod method, Fidelity fidelity, Origin origin)
-{
+VersionThumbnail ThumbnailHelper::resizedThumbnail(const std::string& path,
+                                                   std::optional<Rotation90> rotation, ThumbnailsSize size,
+                                                   ResizeMethod method, Fidelity fidelity, Origin origin) {
     if (!fileExists(path))
         throw ThumbnailHelperError(Code::invalidPath, path);
     const bool applyOrientation = !rotation.has_value();
@@ -451,16 +467,17 @@ VersionThumbnail ThumbnailHelper::resizedThumbnail(const std::string& path, std:
         // service's own streaming reader.
         if (auto bytes = readPreviewFile(path))
             return ImageUtilities::resizedImage(*bytes, method, applyOrientation, rawValue(size));
-        return ImageUtilities::resizedImage(std::filesystem::path(path), method, applyOrientation, rawValue(size));
+        return ImageUtilities::resizedImage(std::filesystem::path(path), method, applyOrientation,
+                                            rawValue(size));
     }();
     if (rotation)
         image = turned(image, *rotation);
     return VersionThumbnail(image, fidelity, origin);
 }
 
-VersionThumbnail ThumbnailHelper::resizedThumbnail(const Bytes& jpegData, Rotation90 rotation, ThumbnailsSize size,
-                                                   ResizeMethod method, Fidelity fidelity, Origin origin)
-{
+VersionThumbnail ThumbnailHelper::resizedThumbnail(const Bytes& jpegData, Rotation90 rotation,
+                                                   ThumbnailsSize size, ResizeMethod method,
+                                                   Fidelity fidelity, Origin origin) {
     if (jpegData.empty())
         throw ThumbnailHelperError(Code::invalidData);
     const CGImage image = ImageUtilities::resizedImage(jpegData, method, false, rawValue(size));
@@ -468,8 +485,7 @@ VersionThumbnail ThumbnailHelper::resizedThumbnail(const Bytes& jpegData, Rotati
 }
 
 VersionThumbnail ThumbnailHelper::resizedThumbnail(const CGImage& image, std::optional<Rotation90> rotation,
-                                                   ThumbnailsSize size, Origin origin, ResizeMethod method)
-{
+                                                   ThumbnailsSize size, Origin origin, ResizeMethod method) {
     return VersionThumbnail(image.resized(method, rotation.value_or(Rotation90::noRotation), rawValue(size)),
                             Fidelity::high, origin);
 }

@@ -26,13 +26,13 @@ namespace quor {
 class ThumbnailHelperError : public Error {
 public:
     enum class Code {
-        invalidPath,          // no file at a path that must exist
-        missingPath,          // the master has no path
-        invalidData,          // empty image bytes
+        invalidPath,           // no file at a path that must exist
+        missingPath,           // the master has no path
+        invalidData,           // empty image bytes
         failedToBuildAnything, // no source at all for a version
-        failedToGenerateSize, // a source exists but no thumbnail of the requested size came of it
-        cannotResolveVersion, // the reader cannot deliver versions
-        cannotAccessPreview,  // the version names no usable preview file
+        failedToGenerateSize,  // a source exists but no thumbnail of the requested size came of it
+        cannotResolveVersion,  // the reader cannot deliver versions
+        cannotAccessPreview,   // the version names no usable preview file
         versionIsNotLoaded,
     };
 
@@ -59,40 +59,45 @@ public:
     // preview file, the stored preview of its first unedited version, the JPEG embedded in a raw or
     // TIFF master, else the master scaled to the minimum size. Throws ThumbnailHelperError or the
     // image service's errors.
-    virtual VersionThumbnail fastThumbnail(const MasterDefinition& master, const std::shared_ptr<CatalogHelper>& helper,
+    virtual VersionThumbnail fastThumbnail(const MasterDefinition& master,
+                                           const std::shared_ptr<CatalogHelper>& helper,
                                            std::optional<ThumbnailsSize> minimumSize,
                                            std::optional<ThumbnailsSize> maximumSize);
     // A thumbnail of a stored preview within the edges (its file only when it has a path, else its
     // bytes), turned by its rotation.
-    virtual std::optional<VersionThumbnail> thumbnail(const std::optional<VersionPreview>& preview, double minimumEdge,
-                                                      std::optional<double> maximumEdge);
+    virtual std::optional<VersionThumbnail> thumbnail(const std::optional<VersionPreview>& preview,
+                                                      double minimumEdge, std::optional<double> maximumEdge);
     virtual std::optional<VersionThumbnail> thumbnailFromFile(const std::string& path, double minimumEdge,
-                                                              std::optional<double> maximumEdge, Rotation90 rotation);
+                                                              std::optional<double> maximumEdge,
+                                                              Rotation90 rotation);
     virtual std::optional<VersionThumbnail> thumbnailFromImage(const CGImage& image, double minimumEdge,
-                                                               std::optional<double> maximumEdge, Rotation90 rotation);
+                                                               std::optional<double> maximumEdge,
+                                                               Rotation90 rotation);
     // fastThumbnail of the master's first unedited version (else one without geometry adjustments,
     // else one naming preview files); nothing when there is none or it fails.
-    virtual std::optional<VersionThumbnail> fastFallbackThumbnail(const MasterDefinition& master,
-                                                                  const std::shared_ptr<CatalogHelper>& helper,
-                                                                  std::optional<ThumbnailsSize> minimumSize,
-                                                                  std::optional<ThumbnailsSize> maximumSize);
+    virtual std::optional<VersionThumbnail>
+    fastFallbackThumbnail(const MasterDefinition& master, const std::shared_ptr<CatalogHelper>& helper,
+                          std::optional<ThumbnailsSize> minimumSize,
+                          std::optional<ThumbnailsSize> maximumSize);
     // The fastest thumbnail of the version between the two sizes: the cheapest stored preview that
     // reaches the minimum size's quality, else the version's preview, thumbnail or mini-thumbnail
     // file. Throws ThumbnailHelperError.
-    virtual VersionThumbnail fastThumbnail(const VersionDefinition& version, const std::shared_ptr<CatalogHelper>& helper,
+    virtual VersionThumbnail fastThumbnail(const VersionDefinition& version,
+                                           const std::shared_ptr<CatalogHelper>& helper,
                                            std::optional<ThumbnailsSize> minimumSize,
                                            std::optional<ThumbnailsSize> maximumSize);
     // A thumbnail of the master scaled to `size`'s edge by `method`.
-    virtual VersionThumbnail thumbnail(const MasterDefinition& master, ThumbnailsSize size, CatalogHelper& helper,
-                                       ResizeMethod method);
+    virtual VersionThumbnail thumbnail(const MasterDefinition& master, ThumbnailsSize size,
+                                       CatalogHelper& helper, ResizeMethod method);
     // A thumbnail of the version scaled to `size`'s edge by `method`: from its stored previews, else
     // from its unedited master (fidelity uneditedOriginal).
-    virtual VersionThumbnail thumbnail(const VersionDefinition& version, ThumbnailsSize size, CatalogHelper& helper,
-                                       ResizeMethod method);
+    virtual VersionThumbnail thumbnail(const VersionDefinition& version, ThumbnailsSize size,
+                                       CatalogHelper& helper, ResizeMethod method);
     // Scaling a file, JPEG bytes or a decoded image to `size`'s edge, stamped with the fidelity and
     // origin. A file's EXIF orientation applies only when `rotation` is absent.
     virtual VersionThumbnail resizedThumbnail(const std::string& path, std::optional<Rotation90> rotation,
-                                              ThumbnailsSize size, ResizeMethod method, Fidelity fidelity, Origin origin);
+                                              ThumbnailsSize size, ResizeMethod method, Fidelity fidelity,
+                                              Origin origin);
     virtual VersionThumbnail resizedThumbnail(const Bytes& jpegData, Rotation90 rotation, ThumbnailsSize size,
                                               ResizeMethod method, Fidelity fidelity, Origin origin);
     virtual VersionThumbnail resizedThumbnail(const CGImage& image, std::optional<Rotation90> rotation,

@@ -54,17 +54,15 @@ public:
         std::int64_t intValue() const;
         std::string localizedDescription() const;
 
-        bool operator==(const Origin& other) const
-        {
-            return _kind == other._kind && (_kind != Kind::preview || _previewQuality == other._previewQuality);
+        bool operator==(const Origin& other) const {
+            return _kind == other._kind &&
+                   (_kind != Kind::preview || _previewQuality == other._previewQuality);
         }
         bool operator!=(const Origin& other) const { return !(*this == other); }
 
     private:
         explicit Origin(Kind kind, PreviewQuality quality = PreviewQuality::unknown)
-            : _kind(kind), _previewQuality(kind == Kind::preview ? quality : PreviewQuality::unknown)
-        {
-        }
+            : _kind(kind), _previewQuality(kind == Kind::preview ? quality : PreviewQuality::unknown) {}
         Kind _kind;
         PreviewQuality _previewQuality;
     };

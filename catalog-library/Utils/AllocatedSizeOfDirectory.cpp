@@ -38,7 +38,8 @@ std::string setText(const std::set<std::string>& set) {
 
 } // namespace
 
-std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder, const std::set<std::string>& types) {
+std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder,
+                                       const std::set<std::string>& types) {
     namespace fs = std::filesystem;
     std::uint64_t total = 0;
     std::error_code error;
@@ -54,12 +55,14 @@ std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder, cons
         if (!types.contains(lower)) {
             if (!extension.empty())
                 QUOR_CATALOG_LOG(LogLevel::warning, "allocatedSizeOfDirectory(at:forTypes:)",
-                                 "{} HAS BEEN IGNORED IN {} for types {}", lower, url.string(), setText(types));
+                                 "{} HAS BEEN IGNORED IN {} for types {}", lower, url.string(),
+                                 setText(types));
             continue;
         }
         struct stat status {};
         if (::lstat(url.c_str(), &status) != 0)
-            throw fs::filesystem_error("cannot read the file's size", url, std::error_code(errno, std::generic_category()));
+            throw fs::filesystem_error("cannot read the file's size", url,
+                                       std::error_code(errno, std::generic_category()));
         if (!S_ISREG(status.st_mode))
             continue;
         const std::uint64_t size = static_cast<std::uint64_t>(status.st_blocks) * 512u;

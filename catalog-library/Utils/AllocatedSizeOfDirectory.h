@@ -15,6 +15,7 @@ namespace quor {
 // extension is skipped silently. Throws std::filesystem::filesystem_error when the tree cannot be
 // walked or a file cannot be examined (the sum is dropped), and quor::Error when the total does not
 // fit in 64 bits.
-std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder, const std::set<std::string>& types);
+std::uint64_t allocatedSizeOfDirectory(const std::filesystem::path& folder,
+                                       const std::set<std::string>& types);
 
 } // namespace quor

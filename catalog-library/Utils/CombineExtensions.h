@@ -49,7 +49,8 @@ Observable<T> peek(const Observable<T>& source, F look) {
                 look(value);
                 observer.onNext(value);
             },
-            [observer](std::exception_ptr error) { observer.onError(error); }, [observer] { observer.onCompleted(); }));
+            [observer](std::exception_ptr error) { observer.onError(error); },
+            [observer] { observer.onCompleted(); }));
     });
 }
 

@@ -17,8 +17,7 @@ namespace {
 constexpr double twoTo63 = 9223372036854775808.0;
 
 // The whole number nearest to x, halves away from zero, when it fits 64 bits.
-std::optional<std::int64_t> roundedInt64(double x)
-{
+std::optional<std::int64_t> roundedInt64(double x) {
     if (!std::isfinite(x))
         return std::nullopt;
     const double rounded = std::round(x);
@@ -27,10 +26,11 @@ std::optional<std::int64_t> roundedInt64(double x)
     return static_cast<std::int64_t>(rounded);
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-std::optional<std::int64_t> integerEntry(const PropertyValue* dictionary, std::string_view key)
-{
+std::optional<std::int64_t> integerEntry(const PropertyValue* dictionary, std::string_view key) {
     if (!dictionary)
         return std::nullopt;
     const PropertyValue* value = dictionary->find(key);
@@ -43,8 +43,7 @@ std::optional<std::int64_t> integerEntry(const PropertyValue* dictionary, std::s
     return std::nullopt;
 }
 
-std::string dateText(const std::optional<Date>& date, const std::optional<std::string>& timezone)
-{
+std::string dateText(const std::optional<Date>& date, const std::optional<std::string>& timezone) {
     if (!date)
         return "???";
     std::unique_ptr<icu::TimeZone> zone;
@@ -59,8 +58,7 @@ std::string dateText(const std::optional<Date>& date, const std::optional<std::s
 
 } // namespace
 
-std::pair<std::int64_t, std::int64_t> rationalApproximation(double x, double e)
-{
+std::pair<std::int64_t, std::int64_t> rationalApproximation(double x, double e) {
     if (x >= 0 && x <= e)
         return {0, 1};
     if (std::isinf(x))
@@ -98,28 +96,24 @@ std::pair<std::int64_t, std::int64_t> rationalApproximation(double x, double e)
     return {h, k};
 }
 
-std::string rationalText(double value, double tolerance)
-{
+std::string rationalText(double value, double tolerance) {
     const auto [numerator, denominator] = rationalApproximation(value, tolerance);
     return fmt::format("{}/{}", numerator, denominator);
 }
 
-std::string reversedRationalText(double value, double tolerance)
-{
+std::string reversedRationalText(double value, double tolerance) {
     const auto [numerator, denominator] = rationalApproximation(value, tolerance);
     return fmt::format("{}/{}", denominator, numerator);
 }
 
-std::string realText(double value)
-{
+std::string realText(double value) {
     std::string text = fmt::format("{}", value);
     if (text.find_first_of(".eEna") == std::string::npos)
         text += ".0";
     return text;
 }
 
-double normalizedDegrees(double degrees)
-{
+double normalizedDegrees(double degrees) {
     if (!std::isfinite(degrees))
         return std::numeric_limits<double>::quiet_NaN();
     double result = std::fmod(degrees, 360.0);
@@ -130,8 +124,7 @@ double normalizedDegrees(double degrees)
     return result;
 }
 
-bool optionalDatesEqual(const std::optional<Date>& a, const std::optional<Date>& b)
-{
+bool optionalDatesEqual(const std::optional<Date>& a, const std::optional<Date>& b) {
     if (!a || !b)
         return !a && !b;
     return *a == *b;
@@ -139,8 +132,7 @@ bool optionalDatesEqual(const std::optional<Date>& a, const std::optional<Date>&
 
 // MARK: - Flash
 
-std::int64_t EXIF::ExifFlash::exifValue() const
-{
+std::int64_t EXIF::ExifFlash::exifValue() const {
     std::int64_t value = exifFired ? 1 : 0;
     value |= (exifReturn & 3) << 1;
     value |= (exifMode & 3) << 3;
@@ -151,8 +143,7 @@ std::int64_t EXIF::ExifFlash::exifValue() const
     return value;
 }
 
-EXIF::ExifFlash EXIF::ExifFlash::fromExifValue(std::int64_t value)
-{
+EXIF::ExifFlash EXIF::ExifFlash::fromExifValue(std::int64_t value) {
     ExifFlash flash;
     flash.exifFired = (value & 1) != 0;
     flash.exifReturn = (value >> 1) & 3;
@@ -164,14 +155,12 @@ EXIF::ExifFlash EXIF::ExifFlash::fromExifValue(std::int64_t value)
 
 // MARK: - Photo
 
-std::array<double, 4> EXIF::ExifPhoto::lensSpecificationValues() const
-{
+std::array<double, 4> EXIF::ExifPhoto::lensSpecificationValues() const {
     return {minFocalLength.value_or(0), maxFocalLength.value_or(0), minFocalAperture.value_or(0),
             maxFocalAperture.value_or(0)};
 }
 
-void EXIF::ExifPhoto::setLensSpecificationValues(const std::vector<double>& values)
-{
+void EXIF::ExifPhoto::setLensSpecificationValues(const std::vector<double>& values) {
     if (values.size() != 4)
         return;
     minFocalLength = values[0];
@@ -180,8 +169,7 @@ void EXIF::ExifPhoto::setLensSpecificationValues(const std::vector<double>& valu
     maxFocalAperture = values[3];
 }
 
-std::optional<std::vector<std::string>> EXIF::ExifPhoto::lensSpecification() const
-{
+std::optional<std::vector<std::string>> EXIF::ExifPhoto::lensSpecification() const {
     if (!minFocalLength || !maxFocalLength)
         return std::nullopt;
     std::vector<std::string> texts{rationalText(*minFocalLength, 1e-6), rationalText(*maxFocalLength, 1e-6)};
@@ -195,8 +183,7 @@ std::optional<std::vector<std::string>> EXIF::ExifPhoto::lensSpecification() con
     return texts;
 }
 
-void EXIF::ExifPhoto::setLensSpecification(const std::optional<std::vector<std::string>>& texts)
-{
+void EXIF::ExifPhoto::setLensSpecification(const std::optional<std::vector<std::string>>& texts) {
     if (!texts || texts->size() != 4)
         return;
     const auto read = [](const std::string& text) -> std::optional<double> {
@@ -219,16 +206,14 @@ void EXIF::ExifPhoto::setLensSpecification(const std::optional<std::vector<std::
     maxFocalAperture = read((*texts)[3]);
 }
 
-std::optional<std::string> EXIF::ExifPhoto::lensInfoText() const
-{
+std::optional<std::string> EXIF::ExifPhoto::lensInfoText() const {
     const auto texts = lensSpecification();
     if (!texts)
         return std::nullopt;
     return fmt::format("{} {} {} {}", (*texts)[0], (*texts)[1], (*texts)[2], (*texts)[3]);
 }
 
-void EXIF::ExifPhoto::setLensInfoText(const std::optional<std::string_view>& text)
-{
+void EXIF::ExifPhoto::setLensInfoText(const std::optional<std::string_view>& text) {
     if (!text)
         return;
     std::vector<std::string> pieces(1);
@@ -244,62 +229,53 @@ void EXIF::ExifPhoto::setLensInfoText(const std::optional<std::string_view>& tex
         setLensSpecification(pieces);
 }
 
-std::optional<std::string> EXIF::ExifPhoto::focalLengthText() const
-{
+std::optional<std::string> EXIF::ExifPhoto::focalLengthText() const {
     if (!focalLength || !(*focalLength > 0))
         return std::nullopt;
     return realText(*focalLength) + "mm";
 }
 
-std::optional<std::string> EXIF::ExifPhoto::focalLength35mmText() const
-{
+std::optional<std::string> EXIF::ExifPhoto::focalLength35mmText() const {
     if (!focalLengthIn35mmFilm || *focalLengthIn35mmFilm < 1)
         return std::nullopt;
     return fmt::format("{}mm", *focalLengthIn35mmFilm);
 }
 
-CameraMake EXIF::ExifPhoto::cameraMake() const
-{
+CameraMake EXIF::ExifPhoto::cameraMake() const {
     return make ? quor::cameraMake(std::string_view(*make)) : quor::cameraMake(std::nullopt);
 }
 
 // MARK: - Exposure
 
-std::optional<double> EXIF::ExifExposure::apexValueFromAperture(std::optional<double> aperture)
-{
+std::optional<double> EXIF::ExifExposure::apexValueFromAperture(std::optional<double> aperture) {
     if (!aperture)
         return std::nullopt;
     return 2 * std::log2(*aperture);
 }
 
-std::optional<double> EXIF::ExifExposure::apertureFromApexValue(std::optional<double> apexValue)
-{
+std::optional<double> EXIF::ExifExposure::apertureFromApexValue(std::optional<double> apexValue) {
     if (!apexValue)
         return std::nullopt;
     return std::exp2(*apexValue / 2);
 }
 
-std::optional<double> EXIF::ExifExposure::apexApertureValue() const
-{
+std::optional<double> EXIF::ExifExposure::apexApertureValue() const {
     if (!aperture || !(*aperture > 0))
         return std::nullopt;
     return 2 * std::log2(*aperture);
 }
 
-void EXIF::ExifExposure::setApexApertureValue(std::optional<double> value)
-{
+void EXIF::ExifExposure::setApexApertureValue(std::optional<double> value) {
     aperture = value ? std::optional<double>(std::exp2(*value / 2)) : std::nullopt;
 }
 
-std::optional<double> EXIF::ExifExposure::apexShutterSpeedValue() const
-{
+std::optional<double> EXIF::ExifExposure::apexShutterSpeedValue() const {
     if (!exposureTime)
         return std::nullopt;
     return -std::log2(*exposureTime);
 }
 
-void EXIF::ExifExposure::setApexShutterSpeedValue(std::optional<double> value)
-{
+void EXIF::ExifExposure::setApexShutterSpeedValue(std::optional<double> value) {
     if (!value || !std::isfinite(*value))
         return;
     const double t = std::exp2(-*value);
@@ -312,29 +288,25 @@ void EXIF::ExifExposure::setApexShutterSpeedValue(std::optional<double> value)
         exposureTime = 1.0 / static_cast<double>(*whole);
 }
 
-std::optional<double> EXIF::ExifExposure::exposureValue() const
-{
+std::optional<double> EXIF::ExifExposure::exposureValue() const {
     if (!aperture || !(*aperture > 0) || !exposureTime)
         return std::nullopt;
     return 2 * std::log2(*aperture) - std::log2(*exposureTime);
 }
 
-std::optional<std::string> EXIF::ExifExposure::apertureText() const
-{
+std::optional<std::string> EXIF::ExifExposure::apertureText() const {
     if (!aperture || !(*aperture > 0))
         return std::nullopt;
     return fmt::format("\xF0\x9D\x91\x93/{:3.1f}", *aperture);
 }
 
-std::optional<std::string> EXIF::ExifExposure::isoText() const
-{
+std::optional<std::string> EXIF::ExifExposure::isoText() const {
     if (!ISO || *ISO < 1)
         return std::nullopt;
     return fmt::format("ISO {}", *ISO);
 }
 
-std::optional<std::string> EXIF::ExifExposure::shutterSpeedText() const
-{
+std::optional<std::string> EXIF::ExifExposure::shutterSpeedText() const {
     if (!exposureTime || !(*exposureTime > epsilon))
         return std::nullopt;
     const double t = *exposureTime;
@@ -343,8 +315,7 @@ std::optional<std::string> EXIF::ExifExposure::shutterSpeedText() const
     return reversedRationalText(std::round(1 / t), 0.001) + "s";
 }
 
-std::optional<std::string> EXIF::ExifExposure::exposureSummaryText() const
-{
+std::optional<std::string> EXIF::ExifExposure::exposureSummaryText() const {
     auto shutter = shutterSpeedText();
     auto apertureTextValue = apertureText();
     if (!shutter || !apertureTextValue)
@@ -354,15 +325,13 @@ std::optional<std::string> EXIF::ExifExposure::exposureSummaryText() const
     return fmt::format("{} at {}", *shutter, *apertureTextValue);
 }
 
-std::optional<std::string> EXIF::ExifExposure::exposureBiasText() const
-{
+std::optional<std::string> EXIF::ExifExposure::exposureBiasText() const {
     if (!exposureBiasValue || !(*exposureBiasValue >= 0))
         return std::nullopt;
     return fmt::format("{:3.1f} ev", *exposureBiasValue);
 }
 
-std::optional<std::string> EXIF::ExifExposure::xmpExposureTimeText() const
-{
+std::optional<std::string> EXIF::ExifExposure::xmpExposureTimeText() const {
     if (!exposureTime)
         return std::nullopt;
     const double t = *exposureTime;
@@ -373,21 +342,18 @@ std::optional<std::string> EXIF::ExifExposure::xmpExposureTimeText() const
 
 // MARK: - Image
 
-std::optional<std::int64_t> EXIF::ExifImage::orientedPixelWidth() const
-{
+std::optional<std::int64_t> EXIF::ExifImage::orientedPixelWidth() const {
     return orientation && swapsDimensions(*orientation) ? pixelHeight : pixelWidth;
 }
 
-std::optional<std::int64_t> EXIF::ExifImage::orientedPixelHeight() const
-{
+std::optional<std::int64_t> EXIF::ExifImage::orientedPixelHeight() const {
     return orientation && swapsDimensions(*orientation) ? pixelWidth : pixelHeight;
 }
 
 // MARK: - GPS
 
 EXIF::ExifGPS EXIF::ExifGPS::make(std::optional<double> latitude, std::optional<double> longitude,
-                                  std::optional<double> altitude, std::optional<double> imgDirection)
-{
+                                  std::optional<double> altitude, std::optional<double> imgDirection) {
     ExifGPS gps;
     if (latitude && std::isfinite(*latitude)) {
         gps._latitude = std::fabs(*latitude);
@@ -403,8 +369,7 @@ EXIF::ExifGPS EXIF::ExifGPS::make(std::optional<double> latitude, std::optional<
     return gps;
 }
 
-void EXIF::ExifGPS::setLatitude(std::optional<double> value, const std::optional<std::string_view>& ref)
-{
+void EXIF::ExifGPS::setLatitude(std::optional<double> value, const std::optional<std::string_view>& ref) {
     if (!value || !std::isfinite(*value))
         return;
     _latitude = std::fabs(*value);
@@ -414,8 +379,7 @@ void EXIF::ExifGPS::setLatitude(std::optional<double> value, const std::optional
     _latitudeRef = seen < 0 ? ExifLatitudeRef::S : ExifLatitudeRef::N;
 }
 
-void EXIF::ExifGPS::setLongitude(std::optional<double> value, const std::optional<std::string_view>& ref)
-{
+void EXIF::ExifGPS::setLongitude(std::optional<double> value, const std::optional<std::string_view>& ref) {
     if (!value || !std::isfinite(*value))
         return;
     _longitude = std::fabs(*value);
@@ -425,8 +389,7 @@ void EXIF::ExifGPS::setLongitude(std::optional<double> value, const std::optiona
     _longitudeRef = seen < 0 ? ExifLongitudeRef::W : ExifLongitudeRef::E;
 }
 
-void EXIF::ExifGPS::setImgDirection(std::optional<double> degrees)
-{
+void EXIF::ExifGPS::setImgDirection(std::optional<double> degrees) {
     if (!degrees || !std::isfinite(*degrees))
         return;
     _imgDirection = normalizedDegrees(*degrees);
@@ -434,8 +397,7 @@ void EXIF::ExifGPS::setImgDirection(std::optional<double> degrees)
 }
 
 namespace {
-std::optional<std::string> coordinateText(const std::optional<double>& value, std::optional<char> letter)
-{
+std::optional<std::string> coordinateText(const std::optional<double>& value, std::optional<char> letter) {
     if (!value || !letter)
         return std::nullopt;
     const double a = *value;
@@ -445,19 +407,17 @@ std::optional<std::string> coordinateText(const std::optional<double>& value, st
 }
 } // namespace
 
-std::optional<std::string> EXIF::ExifGPS::latitudeXMPText() const
-{
-    return coordinateText(_latitude, _latitudeRef ? std::optional<char>(exifRawValue(*_latitudeRef)) : std::nullopt);
+std::optional<std::string> EXIF::ExifGPS::latitudeXMPText() const {
+    return coordinateText(_latitude,
+                          _latitudeRef ? std::optional<char>(exifRawValue(*_latitudeRef)) : std::nullopt);
 }
 
-std::optional<std::string> EXIF::ExifGPS::longitudeXMPText() const
-{
+std::optional<std::string> EXIF::ExifGPS::longitudeXMPText() const {
     return coordinateText(_longitude,
                           _longitudeRef ? std::optional<char>(exifRawValue(*_longitudeRef)) : std::nullopt);
 }
 
-std::optional<double> EXIF::ExifGPS::signedLatitude() const
-{
+std::optional<double> EXIF::ExifGPS::signedLatitude() const {
     if (!_latitude)
         return std::nullopt;
     if (!_latitudeRef)
@@ -465,8 +425,7 @@ std::optional<double> EXIF::ExifGPS::signedLatitude() const
     return *_latitudeRef == ExifLatitudeRef::S ? -std::fabs(*_latitude) : std::fabs(*_latitude);
 }
 
-std::optional<double> EXIF::ExifGPS::signedLongitude() const
-{
+std::optional<double> EXIF::ExifGPS::signedLongitude() const {
     if (!_longitude)
         return std::nullopt;
     if (!_longitudeRef)
@@ -476,10 +435,11 @@ std::optional<double> EXIF::ExifGPS::signedLongitude() const
 
 // MARK: - EXIF
 
-bool EXIF::hasGPS() const { return (gps._latitude && gps._longitude) || gps.altitude; }
+bool EXIF::hasGPS() const {
+    return (gps._latitude && gps._longitude) || gps.altitude;
+}
 
-std::optional<std::string> EXIF::xmpVersionText() const
-{
+std::optional<std::string> EXIF::xmpVersionText() const {
     if (!version)
         return std::nullopt;
     std::vector<std::string_view> pieces;
@@ -501,17 +461,19 @@ std::optional<std::string> EXIF::xmpVersionText() const
     return text;
 }
 
-bool EXIF::hasDistinctOriginalDate() const
-{
+bool EXIF::hasDistinctOriginalDate() const {
     return _originalDate && !optionalDatesEqual(_originalDate, _captureDate);
 }
 
-std::string EXIF::captureDateText() const { return dateText(_captureDate, timezone); }
+std::string EXIF::captureDateText() const {
+    return dateText(_captureDate, timezone);
+}
 
-std::string EXIF::originalDateText() const { return dateText(originalDate(), timezone); }
+std::string EXIF::originalDateText() const {
+    return dateText(originalDate(), timezone);
+}
 
-void EXIF::complete(const PropertyValue* exifProperties, const PropertyValue* tiffProperties)
-{
+void EXIF::complete(const PropertyValue* exifProperties, const PropertyValue* tiffProperties) {
     if (!image.orientation) {
         if (auto value = integerEntry(tiffProperties, "Orientation"))
             image.orientation = exifFromRawValue<EXIFOrientation>(*value);
@@ -530,8 +492,7 @@ void EXIF::complete(const PropertyValue* exifProperties, const PropertyValue* ti
     }
 }
 
-std::optional<double> EXIF::rationalValue(const std::optional<std::string_view>& text)
-{
+std::optional<double> EXIF::rationalValue(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     std::vector<std::string_view> pieces;
@@ -561,8 +522,8 @@ std::optional<double> EXIF::rationalValue(const std::optional<std::string_view>&
     return *numerator / *denominator;
 }
 
-std::optional<std::pair<double, std::string>> EXIF::gpsCoordinate(const std::optional<std::string_view>& text)
-{
+std::optional<std::pair<double, std::string>>
+EXIF::gpsCoordinate(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     std::string_view rest = *text;
@@ -623,7 +584,8 @@ std::optional<std::pair<double, std::string>> EXIF::gpsCoordinate(const std::opt
     rest.remove_prefix(length);
     skip();
     std::string reference;
-    while (!rest.empty() && (rest.front() == 'N' || rest.front() == 'S' || rest.front() == 'E' || rest.front() == 'W')) {
+    while (!rest.empty() &&
+           (rest.front() == 'N' || rest.front() == 'S' || rest.front() == 'E' || rest.front() == 'W')) {
         reference.push_back(rest.front());
         rest.remove_prefix(1);
     }
@@ -640,48 +602,61 @@ std::optional<std::pair<double, std::string>> EXIF::gpsCoordinate(const std::opt
 
 // MARK: - Orientation
 
-EXIFOrientation composeOrientation(FlipType flip, EXIFOrientation orientation)
-{
+EXIFOrientation composeOrientation(FlipType flip, EXIFOrientation orientation) {
     std::int64_t mask = 0;
     switch (flip) {
-    case FlipType::noFlip: return orientation;
-    case FlipType::FlipHorizontal: mask = 1; break;
-    case FlipType::FlipVertical: mask = 3; break;
-    case FlipType::FlipBoth: mask = 2; break;
+    case FlipType::noFlip:
+        return orientation;
+    case FlipType::FlipHorizontal:
+        mask = 1;
+        break;
+    case FlipType::FlipVertical:
+        mask = 3;
+        break;
+    case FlipType::FlipBoth:
+        mask = 2;
+        break;
     }
     const std::int64_t position = exifRawValue(orientation) - 1;
     return static_cast<EXIFOrientation>((position ^ mask) + 1);
 }
 
-EXIFOrientation orientationFromRotationDegrees(std::int64_t degrees)
-{
+EXIFOrientation orientationFromRotationDegrees(std::int64_t degrees) {
     switch (degrees) {
-    case 90: return EXIFOrientation::RightTop;
-    case 180: return EXIFOrientation::BottomRight;
-    case 270: return EXIFOrientation::LeftBottom;
-    default: return EXIFOrientation::TopLeft;
+    case 90:
+        return EXIFOrientation::RightTop;
+    case 180:
+        return EXIFOrientation::BottomRight;
+    case 270:
+        return EXIFOrientation::LeftBottom;
+    default:
+        return EXIFOrientation::TopLeft;
     }
 }
 
-bool swapsDimensions(EXIFOrientation orientation) { return exifRawValue(orientation) >= 5; }
+bool swapsDimensions(EXIFOrientation orientation) {
+    return exifRawValue(orientation) >= 5;
+}
 
-int rotationDegrees(EXIFOrientation orientation)
-{
+int rotationDegrees(EXIFOrientation orientation) {
     switch (orientation) {
     case EXIFOrientation::TopLeft:
-    case EXIFOrientation::TopRight: return 0;
+    case EXIFOrientation::TopRight:
+        return 0;
     case EXIFOrientation::BottomRight:
-    case EXIFOrientation::BottomLeft: return 180;
+    case EXIFOrientation::BottomLeft:
+        return 180;
     case EXIFOrientation::LeftTop:
-    case EXIFOrientation::RightTop: return 90;
+    case EXIFOrientation::RightTop:
+        return 90;
     case EXIFOrientation::RightBottom:
-    case EXIFOrientation::LeftBottom: return 270;
+    case EXIFOrientation::LeftBottom:
+        return 270;
     }
     return 0;
 }
 
-std::pair<double, double> orientedSize(EXIFOrientation orientation, double width, double height)
-{
+std::pair<double, double> orientedSize(EXIFOrientation orientation, double width, double height) {
     return swapsDimensions(orientation) ? std::pair{height, width} : std::pair{width, height};
 }
 

@@ -302,7 +302,8 @@ struct EXIF {
     // else, a zero denominator included.
     static std::optional<double> rationalValue(const std::optional<std::string_view>& text);
     // The XMP GPS coordinate "52,31.5N": (degrees + minutes / 60, the reference letters).
-    static std::optional<std::pair<double, std::string>> gpsCoordinate(const std::optional<std::string_view>& text);
+    static std::optional<std::pair<double, std::string>>
+    gpsCoordinate(const std::optional<std::string_view>& text);
 };
 
 // Orientations, rotations and flips (FlipType is the adjustment model's).

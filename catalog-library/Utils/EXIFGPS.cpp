@@ -12,8 +12,7 @@ namespace quor {
 
 namespace {
 
-std::optional<double> degreesAndMinutes(std::optional<double> degrees, std::optional<double> minutes)
-{
+std::optional<double> degreesAndMinutes(std::optional<double> degrees, std::optional<double> minutes) {
     if (!degrees || !minutes)
         return std::nullopt;
     const double value = *degrees + *minutes / 60;
@@ -29,8 +28,7 @@ struct Parts {
     double s;
 };
 
-Parts parts(double value)
-{
+Parts parts(double value) {
     const double a = std::fabs(value);
     const double d = std::trunc(a);
     const double m = std::isfinite(a) ? (a - d) * 60 : 0;
@@ -39,31 +37,27 @@ Parts parts(double value)
 }
 
 template <class Ref>
-std::optional<char> letter(const std::optional<Ref>& ref)
-{
+std::optional<char> letter(const std::optional<Ref>& ref) {
     if (!ref)
         return std::nullopt;
     return static_cast<char>(exifRawValue(*ref));
 }
 
-std::optional<std::string> dmsText(const std::optional<double>& value, std::optional<char> ref)
-{
+std::optional<std::string> dmsText(const std::optional<double>& value, std::optional<char> ref) {
     if (!value || !ref)
         return std::nullopt;
     const auto p = parts(*value);
     return fmt::format("{:.0f}°{:.0f}'{:.6f}\" {}", p.d, p.mi, p.s, *ref);
 }
 
-std::optional<std::string> decimalMinutesText(const std::optional<double>& value, std::optional<char> ref)
-{
+std::optional<std::string> decimalMinutesText(const std::optional<double>& value, std::optional<char> ref) {
     if (!value || !ref)
         return std::nullopt;
     const auto p = parts(*value);
     return fmt::format("{:.0f}°{:.6f}' {}", p.d, p.m, *ref);
 }
 
-std::optional<std::string> decimalText(const std::optional<double>& signedValue, std::optional<char> ref)
-{
+std::optional<std::string> decimalText(const std::optional<double>& signedValue, std::optional<char> ref) {
     if (!signedValue || !ref)
         return std::nullopt;
     return realText(*signedValue) + *ref;
@@ -72,8 +66,7 @@ std::optional<std::string> decimalText(const std::optional<double>& signedValue,
 } // namespace
 
 void EXIF::ExifGPS::setLatitude(std::optional<double> degrees, std::optional<double> minutes,
-                                const std::optional<std::string_view>& ref)
-{
+                                const std::optional<std::string_view>& ref) {
     const auto value = degreesAndMinutes(degrees, minutes);
     if (!value)
         return;
@@ -81,16 +74,14 @@ void EXIF::ExifGPS::setLatitude(std::optional<double> degrees, std::optional<dou
 }
 
 void EXIF::ExifGPS::setLongitude(std::optional<double> degrees, std::optional<double> minutes,
-                                 const std::optional<std::string_view>& ref)
-{
+                                 const std::optional<std::string_view>& ref) {
     const auto value = degreesAndMinutes(degrees, minutes);
     if (!value)
         return;
     setLongitude(value, ref && (*ref == "E" || *ref == "W") ? ref : std::nullopt);
 }
 
-void EXIF::ExifGPS::fillMissing(const ExifGPS& other)
-{
+void EXIF::ExifGPS::fillMissing(const ExifGPS& other) {
     if (!_longitude && other._longitude) {
         _longitudeRef.reset();
         setLongitude(other.signedLongitude(), std::nullopt);
@@ -105,40 +96,37 @@ void EXIF::ExifGPS::fillMissing(const ExifGPS& other)
         altitude = other.altitude;
 }
 
-std::optional<std::string> EXIF::ExifGPS::latitudeDMSText() const { return dmsText(_latitude, letter(_latitudeRef)); }
-std::optional<std::string> EXIF::ExifGPS::longitudeDMSText() const { return dmsText(_longitude, letter(_longitudeRef)); }
-std::optional<std::string> EXIF::ExifGPS::latitudeDecimalMinutesText() const
-{
+std::optional<std::string> EXIF::ExifGPS::latitudeDMSText() const {
+    return dmsText(_latitude, letter(_latitudeRef));
+}
+std::optional<std::string> EXIF::ExifGPS::longitudeDMSText() const {
+    return dmsText(_longitude, letter(_longitudeRef));
+}
+std::optional<std::string> EXIF::ExifGPS::latitudeDecimalMinutesText() const {
     return decimalMinutesText(_latitude, letter(_latitudeRef));
 }
-std::optional<std::string> EXIF::ExifGPS::longitudeDecimalMinutesText() const
-{
+std::optional<std::string> EXIF::ExifGPS::longitudeDecimalMinutesText() const {
     return decimalMinutesText(_longitude, letter(_longitudeRef));
 }
-std::optional<std::string> EXIF::ExifGPS::latitudeDecimalText() const
-{
+std::optional<std::string> EXIF::ExifGPS::latitudeDecimalText() const {
     return decimalText(signedLatitude(), letter(_latitudeRef));
 }
-std::optional<std::string> EXIF::ExifGPS::longitudeDecimalText() const
-{
+std::optional<std::string> EXIF::ExifGPS::longitudeDecimalText() const {
     return decimalText(signedLongitude(), letter(_longitudeRef));
 }
 
-std::optional<std::string> EXIF::ExifGPS::altitudeText() const
-{
+std::optional<std::string> EXIF::ExifGPS::altitudeText() const {
     if (!altitude)
         return std::nullopt;
     return fmt::format("{:.6f}", std::fabs(*altitude));
 }
 
-std::string EXIF::ExifGPS::description() const
-{
+std::string EXIF::ExifGPS::description() const {
     return fmt::format("Latitude:{}  Longitude:{}  Altitude:{}", latitudeXMPText().value_or("-"),
                        longitudeXMPText().value_or("-"), altitudeText().value_or("-"));
 }
 
-void EXIF::ExifGPS::writeToFile(const std::string& path) const
-{
+void EXIF::ExifGPS::writeToFile(const std::string& path) const {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw MetadataError(MetadataError::Code::noSuchFileError);

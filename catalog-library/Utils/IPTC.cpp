@@ -10,12 +10,14 @@ using JSON = nlohmann::json;
 
 namespace {
 
-const char* kindText(IPTCDecodingError::Kind kind)
-{
+const char* kindText(IPTCDecodingError::Kind kind) {
     switch (kind) {
-    case IPTCDecodingError::Kind::dataCorrupted: return "data corrupted";
-    case IPTCDecodingError::Kind::keyNotFound: return "key not found";
-    case IPTCDecodingError::Kind::typeMismatch: return "type mismatch";
+    case IPTCDecodingError::Kind::dataCorrupted:
+        return "data corrupted";
+    case IPTCDecodingError::Kind::keyNotFound:
+        return "key not found";
+    case IPTCDecodingError::Kind::typeMismatch:
+        return "type mismatch";
     }
     return "";
 }
@@ -24,18 +26,15 @@ const char* kindText(IPTCDecodingError::Kind kind)
 
 class SectionWriter {
 public:
-    void text(const char* key, const OptionalText& value)
-    {
+    void text(const char* key, const OptionalText& value) {
         if (value)
             _object[key] = *value;
     }
-    void texts(const char* key, const OptionalTexts& value)
-    {
+    void texts(const char* key, const OptionalTexts& value) {
         if (value)
             _object[key] = *value;
     }
-    void date(const char* key, const std::optional<Date>& value)
-    {
+    void date(const char* key, const std::optional<Date>& value) {
         if (value)
             _object[key] = value->timeIntervalSinceReferenceDate();
     }
@@ -49,18 +48,17 @@ private:
 
 class SectionReader {
 public:
-    SectionReader(const JSON& document, const char* sectionKey) : _section(sectionKey)
-    {
+    SectionReader(const JSON& document, const char* sectionKey) : _section(sectionKey) {
         const auto entry = document.find(sectionKey);
         if (entry == document.end() || entry->is_null())
-            throw IPTCDecodingError(IPTCDecodingError::Kind::keyNotFound, sectionKey, "the section is missing");
+            throw IPTCDecodingError(IPTCDecodingError::Kind::keyNotFound, sectionKey,
+                                    "the section is missing");
         if (!entry->is_object())
             throw IPTCDecodingError(IPTCDecodingError::Kind::typeMismatch, sectionKey, "expected an object");
         _object = &*entry;
     }
 
-    OptionalText text(const char* key) const
-    {
+    OptionalText text(const char* key) const {
         const JSON* value = find(key);
         if (!value)
             return std::nullopt;
@@ -69,8 +67,7 @@ public:
         return value->get<std::string>();
     }
 
-    OptionalTexts texts(const char* key) const
-    {
+    OptionalTexts texts(const char* key) const {
         const JSON* value = find(key);
         if (!value)
             return std::nullopt;
@@ -89,8 +86,7 @@ public:
         return result;
     }
 
-    std::optional<Date> date(const char* key) const
-    {
+    std::optional<Date> date(const char* key) const {
         const JSON* value = find(key);
         if (!value)
             return std::nullopt;
@@ -100,16 +96,15 @@ public:
     }
 
 private:
-    const JSON* find(const char* key) const
-    {
+    const JSON* find(const char* key) const {
         const auto entry = _object->find(key);
         if (entry == _object->end() || entry->is_null())
             return nullptr;
         return &*entry;
     }
-    IPTCDecodingError mismatch(const char* key, const char* detail) const
-    {
-        return IPTCDecodingError(IPTCDecodingError::Kind::typeMismatch, fmt::format("{}.{}", _section, key), detail);
+    IPTCDecodingError mismatch(const char* key, const char* detail) const {
+        return IPTCDecodingError(IPTCDecodingError::Kind::typeMismatch, fmt::format("{}.{}", _section, key),
+                                 detail);
     }
 
     const char* _section;
@@ -120,13 +115,9 @@ private:
 
 IPTCDecodingError::IPTCDecodingError(Kind kind, std::string keyPath, const std::string& detail)
     : Error(fmt::format("IPTC decoding failed ({}) at \"{}\": {}", kindText(kind), keyPath, detail)),
-      _kind(kind),
-      _keyPath(std::move(keyPath))
-{
-}
+      _kind(kind), _keyPath(std::move(keyPath)) {}
 
-OptionalText IPTC::Contact::creatorText() const
-{
+OptionalText IPTC::Contact::creatorText() const {
     if (!creator)
         return std::nullopt;
     std::string text;
@@ -138,8 +129,7 @@ OptionalText IPTC::Contact::creatorText() const
     return text;
 }
 
-std::string IPTC::toJSON(bool pretty) const
-{
+std::string IPTC::toJSON(bool pretty) const {
     OrderedJSON document = OrderedJSON::object();
     {
         SectionWriter w;
@@ -207,8 +197,7 @@ std::string IPTC::toJSON(bool pretty) const
     return document.dump(pretty ? 2 : -1, ' ', false, OrderedJSON::error_handler_t::replace);
 }
 
-IPTC IPTC::fromJSON(std::string_view json)
-{
+IPTC IPTC::fromJSON(std::string_view json) {
     const JSON document = JSON::parse(json.begin(), json.end(), nullptr, false);
     if (document.is_discarded())
         throw IPTCDecodingError(IPTCDecodingError::Kind::dataCorrupted, "", "the text is not valid JSON");

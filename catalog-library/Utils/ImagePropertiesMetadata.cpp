@@ -12,29 +12,25 @@ using Dictionary = PropertyValue::Dictionary;
 
 namespace {
 
-const PropertyValue* value(const Dictionary* dictionary, std::string_view key)
-{
+const PropertyValue* value(const Dictionary* dictionary, std::string_view key) {
     if (!dictionary)
         return nullptr;
     const auto found = dictionary->find(key);
     return found == dictionary->end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> text(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<std::string> text(const Dictionary* dictionary, std::string_view key) {
     const PropertyValue* v = value(dictionary, key);
     if (!v || !v->isString())
         return std::nullopt;
     return v->stringValue();
 }
 
-std::optional<std::vector<std::string>> splitList(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<std::vector<std::string>> splitList(const Dictionary* dictionary, std::string_view key) {
     return mu::stringArray(value(dictionary, key), ',', true);
 }
 
-std::optional<std::vector<std::string>> textList(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<std::vector<std::string>> textList(const Dictionary* dictionary, std::string_view key) {
     const PropertyValue* v = value(dictionary, key);
     if (!v || !v->isArray())
         return std::nullopt;
@@ -47,13 +43,11 @@ std::optional<std::vector<std::string>> textList(const Dictionary* dictionary, s
     return texts;
 }
 
-std::optional<std::int64_t> integer(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<std::int64_t> integer(const Dictionary* dictionary, std::string_view key) {
     return mu::intValue(value(dictionary, key));
 }
 
-std::optional<double> number(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<double> number(const Dictionary* dictionary, std::string_view key) {
     const auto result = mu::doubleValue(value(dictionary, key));
     if (result && !std::isfinite(*result))
         return std::nullopt;
@@ -61,8 +55,7 @@ std::optional<double> number(const Dictionary* dictionary, std::string_view key)
 }
 
 // A number value as it is (a numeric text does not count).
-std::optional<double> plainReal(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<double> plainReal(const Dictionary* dictionary, std::string_view key) {
     const PropertyValue* v = value(dictionary, key);
     if (!v || !(v->isInt() || v->isReal()))
         return std::nullopt;
@@ -73,8 +66,7 @@ std::optional<double> plainReal(const Dictionary* dictionary, std::string_view k
 }
 
 template <class E>
-std::optional<E> enumeration(const Dictionary* dictionary, std::string_view key)
-{
+std::optional<E> enumeration(const Dictionary* dictionary, std::string_view key) {
     const auto raw = integer(dictionary, key);
     if (!raw)
         return std::nullopt;
@@ -82,20 +74,20 @@ std::optional<E> enumeration(const Dictionary* dictionary, std::string_view key)
 }
 
 // Halves away from zero.
-double roundedAway(double value) { return std::round(value); }
+double roundedAway(double value) {
+    return std::round(value);
+}
 
 } // namespace
 
-const Dictionary* subDictionary(const Dictionary& properties, std::string_view key)
-{
+const Dictionary* subDictionary(const Dictionary& properties, std::string_view key) {
     const auto found = properties.find(key);
     if (found == properties.end() || !found->second.isDictionary())
         return nullptr;
     return &found->second.dictionaryValue();
 }
 
-IPTC iptcFromImageProperties(const Dictionary* iptcProperties, const Dictionary* tiff)
-{
+IPTC iptcFromImageProperties(const Dictionary* iptcProperties, const Dictionary* tiff) {
     IPTC iptc;
     iptc.contact.creator = splitList(iptcProperties, kCGImagePropertyIPTCByline);
     if (!iptc.contact.creator)
@@ -148,8 +140,8 @@ IPTC iptcFromImageProperties(const Dictionary* iptcProperties, const Dictionary*
     return iptc;
 }
 
-EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary* tiff, const Dictionary* gps)
-{
+EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary* tiff,
+                             const Dictionary* gps) {
     EXIF exif;
     const Dictionary* e = exifProperties;
     exif.image.orientation = enumeration<EXIFOrientation>(tiff, kCGImagePropertyTIFFOrientation);
@@ -205,13 +197,15 @@ EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary*
     exif.photo.sceneCaptureType = enumeration<EXIFSceneCaptureType>(e, kCGImagePropertyExifSceneCaptureType);
     exif.photo.serialNumber = text(e, kCGImagePropertyExifBodySerialNumber);
     exif.photo.software = text(tiff, kCGImagePropertyTIFFSoftware);
-    exif.photo.subjectDistanceRange = enumeration<EXIFSubjectDistanceRange>(e, kCGImagePropertyExifSubjectDistRange);
+    exif.photo.subjectDistanceRange =
+        enumeration<EXIFSubjectDistanceRange>(e, kCGImagePropertyExifSubjectDistRange);
     exif.photo.userComment = text(e, kCGImagePropertyExifUserComment);
     if (const auto flash = integer(e, kCGImagePropertyExifFlash))
         exif.flash = EXIF::ExifFlash::fromExifValue(*flash);
     if (const auto iso = mu::intList(value(e, kCGImagePropertyExifISOSpeedRatings)); iso && iso->size() == 1)
         exif.exposure.ISO = iso->front();
-    if (const auto lens = mu::doubleList(value(e, kCGImagePropertyExifLensSpecification)); lens && lens->size() >= 2) {
+    if (const auto lens = mu::doubleList(value(e, kCGImagePropertyExifLensSpecification));
+        lens && lens->size() >= 2) {
         exif.photo.minFocalLength = (*lens)[0];
         exif.photo.maxFocalLength = (*lens)[1];
         if (lens->size() >= 4) {

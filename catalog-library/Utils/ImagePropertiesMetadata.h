@@ -34,6 +34,7 @@ EXIF exifFromImageProperties(const PropertyValue::Dictionary* exif, const Proper
                              const PropertyValue::Dictionary* gps);
 
 // The sub-dictionary under `key`, when it is a dictionary.
-const PropertyValue::Dictionary* subDictionary(const PropertyValue::Dictionary& properties, std::string_view key);
+const PropertyValue::Dictionary* subDictionary(const PropertyValue::Dictionary& properties,
+                                               std::string_view key);
 
 } // namespace quor

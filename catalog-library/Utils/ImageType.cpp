@@ -24,8 +24,7 @@ constexpr std::array<std::pair<ImageType, std::string_view>, 12> rawValues{{
 }};
 } // namespace
 
-std::string_view rawValue(ImageType type)
-{
+std::string_view rawValue(ImageType type) {
     for (const auto& [candidate, text] : rawValues) {
         if (candidate == type)
             return text;
@@ -33,8 +32,7 @@ std::string_view rawValue(ImageType type)
     return "Unknown";
 }
 
-std::optional<ImageType> fromRawValue(std::string_view text)
-{
+std::optional<ImageType> fromRawValue(std::string_view text) {
     for (const auto& [candidate, raw] : rawValues) {
         if (raw == text)
             return candidate;
@@ -42,17 +40,18 @@ std::optional<ImageType> fromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-std::string_view iconName(ImageType type)
-{
+std::string_view iconName(ImageType type) {
     switch (type) {
-    case ImageType::JPG: return "JPG";
-    case ImageType::Unknown: return "???";
-    default: return rawValue(type);
+    case ImageType::JPG:
+        return "JPG";
+    case ImageType::Unknown:
+        return "???";
+    default:
+        return rawValue(type);
     }
 }
 
-ImageType fromFileExtension(const std::optional<std::string_view>& extension)
-{
+ImageType fromFileExtension(const std::optional<std::string_view>& extension) {
     if (!extension)
         return ImageType::Unknown;
     const std::string lower = file_kind::lowercased(*extension);
@@ -78,81 +77,95 @@ ImageType fromFileExtension(const std::optional<std::string_view>& extension)
     return ImageType::Unknown;
 }
 
-const ExtensionSet& dngExtensions()
-{
+const ExtensionSet& dngExtensions() {
     static const ExtensionSet set{"dng"};
     return set;
 }
 
-const std::map<std::string, std::string, std::less<>>& rawExtensions()
-{
+const std::map<std::string, std::string, std::less<>>& rawExtensions() {
     static const std::map<std::string, std::string, std::less<>> table{
-        {"3fr", "Hasselblad"}, {"ari", "Arri_Alexa"},       {"arw", "Sony"},
-        {"bay", "Casio"},      {"crw", "Canon"},            {"cr2", "Canon"},
-        {"cr3", "Canon"},      {"cap", "PhaseOne"},         {"data", "Generic"},
-        {"dcs", "Kodak"},      {"dcr", "Kodak"},            {"dng", "Generic, Adobe"},
-        {"drf", "Kodak"},      {"eip", "PhaseOne"},         {"erf", "Epson"},
-        {"fff", "Imacon, Hasselblad"}, {"iiq", "PhaseOne"}, {"k25", "Kodak"},
-        {"kdc", "Kodak"},      {"mdc", "Minolta, Agfa"},    {"mef", "Mamiya"},
-        {"mos", "Leaf"},       {"mrw", "Minolta, Konica"},  {"nef", "Nikon"},
-        {"nrw", "Nikon"},      {"orf", "Olympus"},          {"pef", "Pentax"},
-        {"ptx", "Pentax"},     {"pxn", "Logitech"},         {"r3d", "Red Digital Camera"},
-        {"raf", "Fuji"},       {"raw", "Panasonic"},        {"rwl", "Leica"},
-        {"rw2", "Panasonic"},  {"rwz", "Rawzor"},           {"sr2", "Sony"},
-        {"srf", "Sony"},       {"srw", "Samsung"},          {"x3f", "Sigma"},
+        {"3fr", "Hasselblad"},
+        {"ari", "Arri_Alexa"},
+        {"arw", "Sony"},
+        {"bay", "Casio"},
+        {"crw", "Canon"},
+        {"cr2", "Canon"},
+        {"cr3", "Canon"},
+        {"cap", "PhaseOne"},
+        {"data", "Generic"},
+        {"dcs", "Kodak"},
+        {"dcr", "Kodak"},
+        {"dng", "Generic, Adobe"},
+        {"drf", "Kodak"},
+        {"eip", "PhaseOne"},
+        {"erf", "Epson"},
+        {"fff", "Imacon, Hasselblad"},
+        {"iiq", "PhaseOne"},
+        {"k25", "Kodak"},
+        {"kdc", "Kodak"},
+        {"mdc", "Minolta, Agfa"},
+        {"mef", "Mamiya"},
+        {"mos", "Leaf"},
+        {"mrw", "Minolta, Konica"},
+        {"nef", "Nikon"},
+        {"nrw", "Nikon"},
+        {"orf", "Olympus"},
+        {"pef", "Pentax"},
+        {"ptx", "Pentax"},
+        {"pxn", "Logitech"},
+        {"r3d", "Red Digital Camera"},
+        {"raf", "Fuji"},
+        {"raw", "Panasonic"},
+        {"rwl", "Leica"},
+        {"rw2", "Panasonic"},
+        {"rwz", "Rawzor"},
+        {"sr2", "Sony"},
+        {"srf", "Sony"},
+        {"srw", "Samsung"},
+        {"x3f", "Sigma"},
     };
     return table;
 }
 
-const ExtensionSet& jpgExtensions()
-{
+const ExtensionSet& jpgExtensions() {
     static const ExtensionSet set{"jpg", "jpeg", "jpeg2000"};
     return set;
 }
-const ExtensionSet& heicExtensions()
-{
+const ExtensionSet& heicExtensions() {
     static const ExtensionSet set{"heic", "heif"};
     return set;
 }
-const ExtensionSet& tiffExtensions()
-{
+const ExtensionSet& tiffExtensions() {
     static const ExtensionSet set{"tiff", "tif"};
     return set;
 }
-const ExtensionSet& pngExtensions()
-{
+const ExtensionSet& pngExtensions() {
     static const ExtensionSet set{"png"};
     return set;
 }
-const ExtensionSet& webpExtensions()
-{
+const ExtensionSet& webpExtensions() {
     static const ExtensionSet set{"webp"};
     return set;
 }
-const ExtensionSet& bmpExtensions()
-{
+const ExtensionSet& bmpExtensions() {
     static const ExtensionSet set{"bmp"};
     return set;
 }
-const ExtensionSet& gifExtensions()
-{
+const ExtensionSet& gifExtensions() {
     static const ExtensionSet set{"gif"};
     return set;
 }
-const ExtensionSet& pdfExtensions()
-{
+const ExtensionSet& pdfExtensions() {
     static const ExtensionSet set{"pdf"};
     return set;
 }
-const ExtensionSet& psdExtensions()
-{
+const ExtensionSet& psdExtensions() {
     static const ExtensionSet set{"psd"};
     return set;
 }
-const ExtensionSet& imageExtensions()
-{
-    static const ExtensionSet set{"psd", "pdf", "bmp", "gif", "webp", "heic", "heif",
-                                  "dng", "png", "tiff", "tif", "jpg", "jpeg", "jpeg2000"};
+const ExtensionSet& imageExtensions() {
+    static const ExtensionSet set{"psd", "pdf", "bmp",  "gif", "webp", "heic", "heif",
+                                  "dng", "png", "tiff", "tif", "jpg",  "jpeg", "jpeg2000"};
     return set;
 }
 
@@ -172,8 +185,7 @@ constexpr std::array<std::pair<VideoType, std::string_view>, 7> rawValues{{
 }};
 } // namespace
 
-std::string_view rawValue(VideoType type)
-{
+std::string_view rawValue(VideoType type) {
     for (const auto& [candidate, text] : rawValues) {
         if (candidate == type)
             return text;
@@ -181,8 +193,7 @@ std::string_view rawValue(VideoType type)
     return "Unknown";
 }
 
-std::optional<VideoType> fromRawValue(std::string_view text)
-{
+std::optional<VideoType> fromRawValue(std::string_view text) {
     for (const auto& [candidate, raw] : rawValues) {
         if (raw == text)
             return candidate;
@@ -190,8 +201,7 @@ std::optional<VideoType> fromRawValue(std::string_view text)
     return std::nullopt;
 }
 
-VideoType fromFileExtension(const std::optional<std::string_view>& extension)
-{
+VideoType fromFileExtension(const std::optional<std::string_view>& extension) {
     if (!extension)
         return VideoType::Unknown;
     const std::string lower = file_kind::lowercased(*extension);
@@ -210,33 +220,27 @@ VideoType fromFileExtension(const std::optional<std::string_view>& extension)
     return VideoType::Unknown;
 }
 
-const ExtensionSet& hevcExtensions()
-{
+const ExtensionSet& hevcExtensions() {
     static const ExtensionSet set{"hevc", "hevf"};
     return set;
 }
-const ExtensionSet& mpegExtensions()
-{
+const ExtensionSet& mpegExtensions() {
     static const ExtensionSet set{"mpg", "mpeg"};
     return set;
 }
-const ExtensionSet& mp4Extensions()
-{
+const ExtensionSet& mp4Extensions() {
     static const ExtensionSet set{"m4v", "mp4"};
     return set;
 }
-const ExtensionSet& movExtensions()
-{
+const ExtensionSet& movExtensions() {
     static const ExtensionSet set{"mov"};
     return set;
 }
-const ExtensionSet& mkvExtensions()
-{
+const ExtensionSet& mkvExtensions() {
     static const ExtensionSet set{"mkv"};
     return set;
 }
-const ExtensionSet& mtsExtensions()
-{
+const ExtensionSet& mtsExtensions() {
     static const ExtensionSet set{"mts", "ts"};
     return set;
 }
@@ -245,10 +249,11 @@ const ExtensionSet& mtsExtensions()
 
 namespace metadata_type {
 
-std::string_view rawValue(MetadataType type) { return type == MetadataType::JSON ? "JSON" : "Unknown"; }
+std::string_view rawValue(MetadataType type) {
+    return type == MetadataType::JSON ? "JSON" : "Unknown";
+}
 
-std::optional<MetadataType> fromRawValue(std::string_view text)
-{
+std::optional<MetadataType> fromRawValue(std::string_view text) {
     if (text == "JSON")
         return MetadataType::JSON;
     if (text == "Unknown")
@@ -260,8 +265,7 @@ std::optional<MetadataType> fromRawValue(std::string_view text)
 
 namespace file_kind {
 
-std::string lowercased(std::string_view text)
-{
+std::string lowercased(std::string_view text) {
     std::string lower(text);
     for (auto& c : lower) {
         if (c >= 'A' && c <= 'Z')
@@ -270,8 +274,7 @@ std::string lowercased(std::string_view text)
     return lower;
 }
 
-std::string_view pathExtension(std::string_view path)
-{
+std::string_view pathExtension(std::string_view path) {
     const auto slash = path.find_last_of('/');
     const std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
     const auto dot = component.find_last_of('.');
@@ -280,60 +283,85 @@ std::string_view pathExtension(std::string_view path)
     return component.substr(dot + 1);
 }
 
-bool pathExtensionIsIn(std::string_view path, const ExtensionSet& table)
-{
+bool pathExtensionIsIn(std::string_view path, const ExtensionSet& table) {
     const std::string_view extension = pathExtension(path);
     if (extension.empty())
         return false;
     return table.count(lowercased(extension)) != 0;
 }
 
-bool isRawExtension(std::string_view extension)
-{
+bool isRawExtension(std::string_view extension) {
     const auto& table = image_type::rawExtensions();
     if (table.empty())
         return false;
     return table.count(lowercased(extension)) != 0;
 }
 
-bool isRawFile(std::string_view path) { return isRawExtension(pathExtension(path)); }
+bool isRawFile(std::string_view path) {
+    return isRawExtension(pathExtension(path));
+}
 
-bool isImageExtension(std::string_view extension)
-{
+bool isImageExtension(std::string_view extension) {
     const std::string lower = lowercased(extension);
     return image_type::imageExtensions().count(lower) != 0 || image_type::rawExtensions().count(lower) != 0;
 }
 
-bool isJPEGFile(std::string_view path) { return pathExtensionIsIn(path, image_type::jpgExtensions()); }
-bool isJPEGExtension(std::string_view extension) { return image_type::jpgExtensions().count(lowercased(extension)) != 0; }
-bool isTIFFFile(std::string_view path) { return pathExtensionIsIn(path, image_type::tiffExtensions()); }
-bool isTIFFExtension(std::string_view extension) { return image_type::tiffExtensions().count(lowercased(extension)) != 0; }
-bool isDNGFile(std::string_view path) { return pathExtensionIsIn(path, image_type::dngExtensions()); }
-bool isDNGExtension(std::string_view extension) { return image_type::dngExtensions().count(lowercased(extension)) != 0; }
-bool isPNGFile(std::string_view path) { return pathExtensionIsIn(path, image_type::pngExtensions()); }
-bool isHEICExtension(std::string_view extension) { return image_type::heicExtensions().count(lowercased(extension)) != 0; }
-bool isPNGExtension(std::string_view extension) { return image_type::pngExtensions().count(lowercased(extension)) != 0; }
-bool isWEBPExtension(std::string_view extension) { return image_type::webpExtensions().count(lowercased(extension)) != 0; }
-bool isGIFExtension(std::string_view extension) { return image_type::gifExtensions().count(lowercased(extension)) != 0; }
-bool isBMPExtension(std::string_view extension) { return image_type::bmpExtensions().count(lowercased(extension)) != 0; }
-bool isPDFExtension(std::string_view extension) { return image_type::pdfExtensions().count(lowercased(extension)) != 0; }
-bool isPSDExtension(std::string_view extension) { return image_type::psdExtensions().count(lowercased(extension)) != 0; }
+bool isJPEGFile(std::string_view path) {
+    return pathExtensionIsIn(path, image_type::jpgExtensions());
+}
+bool isJPEGExtension(std::string_view extension) {
+    return image_type::jpgExtensions().count(lowercased(extension)) != 0;
+}
+bool isTIFFFile(std::string_view path) {
+    return pathExtensionIsIn(path, image_type::tiffExtensions());
+}
+bool isTIFFExtension(std::string_view extension) {
+    return image_type::tiffExtensions().count(lowercased(extension)) != 0;
+}
+bool isDNGFile(std::string_view path) {
+    return pathExtensionIsIn(path, image_type::dngExtensions());
+}
+bool isDNGExtension(std::string_view extension) {
+    return image_type::dngExtensions().count(lowercased(extension)) != 0;
+}
+bool isPNGFile(std::string_view path) {
+    return pathExtensionIsIn(path, image_type::pngExtensions());
+}
+bool isHEICExtension(std::string_view extension) {
+    return image_type::heicExtensions().count(lowercased(extension)) != 0;
+}
+bool isPNGExtension(std::string_view extension) {
+    return image_type::pngExtensions().count(lowercased(extension)) != 0;
+}
+bool isWEBPExtension(std::string_view extension) {
+    return image_type::webpExtensions().count(lowercased(extension)) != 0;
+}
+bool isGIFExtension(std::string_view extension) {
+    return image_type::gifExtensions().count(lowercased(extension)) != 0;
+}
+bool isBMPExtension(std::string_view extension) {
+    return image_type::bmpExtensions().count(lowercased(extension)) != 0;
+}
+bool isPDFExtension(std::string_view extension) {
+    return image_type::pdfExtensions().count(lowercased(extension)) != 0;
+}
+bool isPSDExtension(std::string_view extension) {
+    return image_type::psdExtensions().count(lowercased(extension)) != 0;
+}
 
-bool isImageFile(std::string_view path)
-{
+bool isImageFile(std::string_view path) {
     const std::string_view extension = pathExtension(path);
     return !extension.empty() && isImageExtension(extension);
 }
 
-bool isVideoFile(std::string_view path)
-{
+bool isVideoFile(std::string_view path) {
     const std::string_view extension = pathExtension(path);
     if (extension.empty())
         return false;
     const std::string lower = lowercased(extension);
-    for (const ExtensionSet* table : {&video_type::mpegExtensions(), &video_type::mp4Extensions(),
-                                      &video_type::hevcExtensions(), &video_type::movExtensions(),
-                                      &video_type::mtsExtensions(), &video_type::mkvExtensions()}) {
+    for (const ExtensionSet* table :
+         {&video_type::mpegExtensions(), &video_type::mp4Extensions(), &video_type::hevcExtensions(),
+          &video_type::movExtensions(), &video_type::mtsExtensions(), &video_type::mkvExtensions()}) {
         if (table->count(lower))
             return true;
     }

@@ -16,8 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> lookUp(const std::optional<IPTCStringData>& data, std::string_view key)
-{
+std::optional<std::string> lookUp(const std::optional<IPTCStringData>& data, std::string_view key) {
     if (!data)
         return std::nullopt;
     const auto found = data->find(key);
@@ -26,8 +25,8 @@ std::optional<std::string> lookUp(const std::optional<IPTCStringData>& data, std
     return found->second;
 }
 
-std::optional<std::string> joined(const std::optional<std::vector<std::string>>& texts, std::string_view separator)
-{
+std::optional<std::string> joined(const std::optional<std::vector<std::string>>& texts,
+                                  std::string_view separator) {
     if (!texts)
         return std::nullopt;
     std::string out;
@@ -39,20 +38,17 @@ std::optional<std::string> joined(const std::optional<std::vector<std::string>>&
     return out;
 }
 
-std::optional<EXIFOrientation> orientationFromCode(std::int64_t code)
-{
+std::optional<EXIFOrientation> orientationFromCode(std::int64_t code) {
     if (code < 1 || code > 8)
         return std::nullopt;
     return static_cast<EXIFOrientation>(code);
 }
 
-const PropertyValue::Dictionary* dictionaryOf(const ImageProperties& properties, std::string_view key)
-{
+const PropertyValue::Dictionary* dictionaryOf(const ImageProperties& properties, std::string_view key) {
     return subDictionary(properties.rawValue, key);
 }
 
-std::optional<std::string> textOf(const PropertyValue::Dictionary* dictionary, std::string_view key)
-{
+std::optional<std::string> textOf(const PropertyValue::Dictionary* dictionary, std::string_view key) {
     if (!dictionary)
         return std::nullopt;
     const auto found = dictionary->find(key);
@@ -61,8 +57,7 @@ std::optional<std::string> textOf(const PropertyValue::Dictionary* dictionary, s
     return found->second.stringValue();
 }
 
-std::optional<std::int64_t> integerOf(const PropertyValue::Dictionary* dictionary, std::string_view key)
-{
+std::optional<std::int64_t> integerOf(const PropertyValue::Dictionary* dictionary, std::string_view key) {
     if (!dictionary)
         return std::nullopt;
     const auto found = dictionary->find(key);
@@ -71,94 +66,91 @@ std::optional<std::int64_t> integerOf(const PropertyValue::Dictionary* dictionar
     return found->second.asInt();
 }
 
-std::string lowercasedExtension(const fs::path& url) { return file_kind::lowercased(file_kind::pathExtension(url.string())); }
+std::string lowercasedExtension(const fs::path& url) {
+    return file_kind::lowercased(file_kind::pathExtension(url.string()));
+}
 
 } // namespace
 
 // MARK: - Construction
 
-void MetaContainer::setImageUrl(const std::optional<std::string>& path)
-{
+void MetaContainer::setImageUrl(const std::optional<std::string>& path) {
     if (path)
         _imageUrl = fs::path(*path);
 }
 
-MetaContainer::MetaContainer(const std::string& imagePath)
-{
+MetaContainer::MetaContainer(const std::string& imagePath) {
     _imageUrl = fs::path(imagePath);
     const std::string_view extension = file_kind::pathExtension(imagePath);
     if (image_type::fromFileExtension(extension) != ImageType::Unknown) {
-        source = file_kind::isRawExtension(extension) ? MetaContainerSource::RawFile : MetaContainerSource::NonRawFile;
+        source = file_kind::isRawExtension(extension) ? MetaContainerSource::RawFile
+                                                      : MetaContainerSource::NonRawFile;
     } else if (video_type::fromFileExtension(extension) != VideoType::Unknown) {
         source = MetaContainerSource::videoFile;
     }
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data, const std::optional<std::string>& imagePath,
+MetaContainer::MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
                              std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
     : source(MetaContainerSource::Aperture), _apertureData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces)), __imageProperties(std::move(imageProperties))
-{
+      _faces(std::move(faces)), __imageProperties(std::move(imageProperties)) {
     setImageUrl(imagePath);
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
-    : source(MetaContainerSource::ApplePhotos), _applePhotosData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces))
-{
-}
+MetaContainer::MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data,
+                             std::optional<Keywords> keywords, std::optional<FaceNames> faces)
+    : source(MetaContainerSource::ApplePhotos), _applePhotosData(std::move(data)),
+      _keywords(std::move(keywords)), _faces(std::move(faces)) {}
 
-MetaContainer::MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data, std::optional<Keywords> keywords,
-                             std::optional<FaceNames> faces)
+MetaContainer::MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data,
+                             std::optional<Keywords> keywords, std::optional<FaceNames> faces)
     : source(MetaContainerSource::ApplePhotosNew), _newApplePhotosData(std::move(data)),
-      _keywords(std::move(keywords)), _faces(std::move(faces))
-{
-}
+      _keywords(std::move(keywords)), _faces(std::move(faces)) {}
 
-MetaContainer::MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data, const std::optional<std::string>& imagePath,
+MetaContainer::MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data,
+                             const std::optional<std::string>& imagePath,
                              const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
     : source(MetaContainerSource::Lightroom), _lightroomData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces))
-{
+      _faces(std::move(faces)) {
     setImageUrl(imagePath);
     _initXMPDataFrom(xmpPath);
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data, const std::optional<std::string>& imagePath,
+MetaContainer::MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
                              std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
     : source(MetaContainerSource::Luminar), _luminarData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces)), __imageProperties(std::move(imageProperties))
-{
+      _faces(std::move(faces)), __imageProperties(std::move(imageProperties)) {
     setImageUrl(imagePath);
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data, const std::optional<std::string>& imagePath,
+MetaContainer::MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
                              std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
-    : source(MetaContainerSource::CaptureOne), _captureOneData(std::move(data)), _keywords(std::move(keywords)),
-      _faces(std::move(faces)), __imageProperties(std::move(imageProperties))
-{
+    : source(MetaContainerSource::CaptureOne), _captureOneData(std::move(data)),
+      _keywords(std::move(keywords)), _faces(std::move(faces)),
+      __imageProperties(std::move(imageProperties)) {
     setImageUrl(imagePath);
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const IVPhotoMetadata> data, const std::optional<std::string>& imagePath,
+MetaContainer::MetaContainer(std::shared_ptr<const IVPhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
                              const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
     : source(MetaContainerSource::iViewMediaParsedEntity), _ivcPhotoMetadata(std::move(data)),
-      _keywords(std::move(keywords)), _faces(std::move(faces))
-{
+      _keywords(std::move(keywords)), _faces(std::move(faces)) {
     setImageUrl(imagePath);
     _initXMPDataFrom(xmpPath);
 }
 
 // MARK: - Image properties, orientation, sidecar
 
-std::optional<ImageProperties> MetaContainer::_imageProperties()
-{
+std::optional<ImageProperties> MetaContainer::_imageProperties() {
     if (__imageProperties)
         return __imageProperties;
     if (!_imageUrl)
@@ -175,8 +167,7 @@ std::optional<ImageProperties> MetaContainer::_imageProperties()
     return __imageProperties;
 }
 
-std::optional<EXIFOrientation> MetaContainer::orientation()
-{
+std::optional<EXIFOrientation> MetaContainer::orientation() {
     if (const auto properties = _imageProperties())
         return orientationFromCode(properties->orientation());
     if (!exif)
@@ -184,8 +175,7 @@ std::optional<EXIFOrientation> MetaContainer::orientation()
     return exif->image.orientation;
 }
 
-void MetaContainer::_initXMPDataFrom(const std::optional<std::string>& xmpPath)
-{
+void MetaContainer::_initXMPDataFrom(const std::optional<std::string>& xmpPath) {
     if (!xmpPath)
         return;
     std::error_code error;
@@ -203,7 +193,8 @@ void MetaContainer::_initXMPDataFrom(const std::optional<std::string>& xmpPath)
         }
     }
     if (!bytes) {
-        QUOR_CATALOG_LOG(LogLevel::error, "_initXMPDataFrom(xmpPath:)", "Cannot load XMP at path {}", *xmpPath);
+        QUOR_CATALOG_LOG(LogLevel::error, "_initXMPDataFrom(xmpPath:)", "Cannot load XMP at path {}",
+                         *xmpPath);
         return;
     }
     _xmpData = std::move(bytes);
@@ -212,8 +203,7 @@ void MetaContainer::_initXMPDataFrom(const std::optional<std::string>& xmpPath)
 
 // MARK: - Dispatch
 
-void MetaContainer::_load()
-{
+void MetaContainer::_load() {
     if (_apertureData)
         _loadFromApertureData();
     else if (_applePhotosData)
@@ -236,8 +226,8 @@ void MetaContainer::_load()
 
 // MARK: - Record loaders
 
-void MetaContainer::_loadFromDictionaryRecord(const DictionaryMetadataRecord& record, MetaContainerSource recordSource)
-{
+void MetaContainer::_loadFromDictionaryRecord(const DictionaryMetadataRecord& record,
+                                              MetaContainerSource recordSource) {
     source = recordSource;
     title = lookUp(record.iptcStringData, kCGImagePropertyIPTCObjectName);
     description = lookUp(record.iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
@@ -251,20 +241,17 @@ void MetaContainer::_loadFromDictionaryRecord(const DictionaryMetadataRecord& re
     _loadFromImageFile();
 }
 
-void MetaContainer::_loadFromApertureData()
-{
+void MetaContainer::_loadFromApertureData() {
     if (_apertureData)
         _loadFromDictionaryRecord(*_apertureData, MetaContainerSource::Aperture);
 }
 
-void MetaContainer::_loadFromCaptureOneData()
-{
+void MetaContainer::_loadFromCaptureOneData() {
     if (_captureOneData)
         _loadFromDictionaryRecord(*_captureOneData, MetaContainerSource::CaptureOne);
 }
 
-void MetaContainer::_loadFromApplePhotosData()
-{
+void MetaContainer::_loadFromApplePhotosData() {
     if (!_applePhotosData)
         return;
     const auto& record = *_applePhotosData;
@@ -282,8 +269,7 @@ void MetaContainer::_loadFromApplePhotosData()
     exif = record.exif(media);
 }
 
-void MetaContainer::_loadFromNewApplePhotosData()
-{
+void MetaContainer::_loadFromNewApplePhotosData() {
     if (!_newApplePhotosData)
         return;
     const auto& record = *_newApplePhotosData;
@@ -303,8 +289,7 @@ void MetaContainer::_loadFromNewApplePhotosData()
     exif = record.exif();
 }
 
-void MetaContainer::_loadFromLightroomData()
-{
+void MetaContainer::_loadFromLightroomData() {
     if (!_lightroomData)
         return;
     const auto& record = *_lightroomData;
@@ -347,8 +332,7 @@ void MetaContainer::_loadFromLightroomData()
         usageTerms = iptc->copyright.usageTerms;
 }
 
-void MetaContainer::_loadFromLuminarData()
-{
+void MetaContainer::_loadFromLuminarData() {
     if (!_luminarData)
         return;
     const auto& record = *_luminarData;
@@ -365,8 +349,7 @@ void MetaContainer::_loadFromLuminarData()
     _loadFromImageFile();
 }
 
-void MetaContainer::_loadFromIViewData()
-{
+void MetaContainer::_loadFromIViewData() {
     if (!_ivcPhotoMetadata)
         return;
     const auto& record = *_ivcPhotoMetadata;
@@ -385,8 +368,7 @@ void MetaContainer::_loadFromIViewData()
 
 // MARK: - XMP and file loaders
 
-void MetaContainer::_loadFromXMP()
-{
+void MetaContainer::_loadFromXMP() {
     if (!_xmpData)
         return;
     source = MetaContainerSource::XMP;
@@ -397,8 +379,7 @@ void MetaContainer::_loadFromXMP()
     }
 }
 
-void MetaContainer::fillMissingFields(const ImageProperties& properties, bool completing)
-{
+void MetaContainer::fillMissingFields(const ImageProperties& properties, bool completing) {
     const auto* iptcProperties = dictionaryOf(properties, kCGImagePropertyIPTCDictionary);
     const auto* tiff = dictionaryOf(properties, kCGImagePropertyTIFFDictionary);
     const auto* exifProperties = dictionaryOf(properties, kCGImagePropertyExifDictionary);
@@ -443,17 +424,18 @@ void MetaContainer::fillMissingFields(const ImageProperties& properties, bool co
     if (completing) {
         const PropertyValue* exifValue = nullptr;
         const PropertyValue* tiffValue = nullptr;
-        if (const auto found = properties.rawValue.find(kCGImagePropertyExifDictionary); found != properties.rawValue.end())
+        if (const auto found = properties.rawValue.find(kCGImagePropertyExifDictionary);
+            found != properties.rawValue.end())
             exifValue = found->second.isDictionary() ? &found->second : nullptr;
-        if (const auto found = properties.rawValue.find(kCGImagePropertyTIFFDictionary); found != properties.rawValue.end())
+        if (const auto found = properties.rawValue.find(kCGImagePropertyTIFFDictionary);
+            found != properties.rawValue.end())
             tiffValue = found->second.isDictionary() ? &found->second : nullptr;
         exif->complete(exifValue, tiffValue);
     }
     (void)exifProperties;
 }
 
-void MetaContainer::_loadFromImageFile()
-{
+void MetaContainer::_loadFromImageFile() {
     if (!_imageUrl && !__imageProperties)
         return;
     const auto properties = _imageProperties();
@@ -462,8 +444,7 @@ void MetaContainer::_loadFromImageFile()
     fillMissingFields(*properties, true);
 }
 
-void MetaContainer::_loadFromFile()
-{
+void MetaContainer::_loadFromFile() {
     if (!_imageUrl)
         return;
     const std::string path = _imageUrl->string(); // the extension is a view into it
@@ -474,8 +455,7 @@ void MetaContainer::_loadFromFile()
         _loadFromVideoFile();
 }
 
-void MetaContainer::__loadFromImageFile()
-{
+void MetaContainer::__loadFromImageFile() {
     if (!_imageUrl)
         return;
     const auto properties = _imageProperties();
@@ -484,8 +464,9 @@ void MetaContainer::__loadFromImageFile()
                          "Cannot build an image property object from image at path {}", _imageUrl->string());
         return;
     }
-    source = image_type::rawExtensions().count(lowercasedExtension(*_imageUrl)) != 0 ? MetaContainerSource::RawFile
-                                                                                        : MetaContainerSource::NonRawFile;
+    source = image_type::rawExtensions().count(lowercasedExtension(*_imageUrl)) != 0
+                 ? MetaContainerSource::RawFile
+                 : MetaContainerSource::NonRawFile;
     iptc = iptcFromImageProperties(dictionaryOf(*properties, kCGImagePropertyIPTCDictionary),
                                    dictionaryOf(*properties, kCGImagePropertyTIFFDictionary));
     exif = exifFromImageProperties(dictionaryOf(*properties, kCGImagePropertyExifDictionary),
@@ -494,8 +475,7 @@ void MetaContainer::__loadFromImageFile()
     fillMissingFields(*properties, false);
 }
 
-void MetaContainer::_loadFromVideoFile()
-{
+void MetaContainer::_loadFromVideoFile() {
     if (!_imageUrl)
         return;
     source = MetaContainerSource::videoFile;
@@ -519,34 +499,39 @@ void MetaContainer::_loadFromVideoFile()
 
 // MARK: - Writing
 
-XMPMetadata MetaContainer::xmpMetadata() const { return XMPMetadata{exif, iptc, rating}; }
-
-std::string MetaContainer::xmpPacket(bool compact) const { return quor::xmpPacket(xmpMetadata(), compact); }
-
-std::string MetaContainer::debugDescription() const { return meta_container_source::debugDescription(source); }
-
-std::optional<XMPElement> MetaContainer::xmpValueElement(std::string name, std::string container,
-                                                         const std::optional<std::map<std::string, std::string>>& attributes,
-                                                         const std::optional<std::string>& value)
-{
-    return xmpSingleValueElement(std::move(name), std::move(container), attributes.value_or(std::map<std::string, std::string>{}),
-                                 value);
+XMPMetadata MetaContainer::xmpMetadata() const {
+    return XMPMetadata{exif, iptc, rating};
 }
 
-std::optional<XMPElement> MetaContainer::xmpListElement(std::string name, std::string container,
-                                                        const std::optional<std::map<std::string, std::string>>& attributes,
-                                                        const std::optional<std::vector<std::string>>& values)
-{
-    return xmpArrayElement(std::move(name), std::move(container), attributes.value_or(std::map<std::string, std::string>{}),
-                           values);
+std::string MetaContainer::xmpPacket(bool compact) const {
+    return quor::xmpPacket(xmpMetadata(), compact);
+}
+
+std::string MetaContainer::debugDescription() const {
+    return meta_container_source::debugDescription(source);
+}
+
+std::optional<XMPElement>
+MetaContainer::xmpValueElement(std::string name, std::string container,
+                               const std::optional<std::map<std::string, std::string>>& attributes,
+                               const std::optional<std::string>& value) {
+    return xmpSingleValueElement(std::move(name), std::move(container),
+                                 attributes.value_or(std::map<std::string, std::string>{}), value);
+}
+
+std::optional<XMPElement>
+MetaContainer::xmpListElement(std::string name, std::string container,
+                              const std::optional<std::map<std::string, std::string>>& attributes,
+                              const std::optional<std::vector<std::string>>& values) {
+    return xmpArrayElement(std::move(name), std::move(container),
+                           attributes.value_or(std::map<std::string, std::string>{}), values);
 }
 
 // MARK: - Factory
 
 std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEntity, bool includeMasterFile,
                                                  const std::optional<Keywords>& keywords,
-                                                 const std::optional<FaceNames>& faces)
-{
+                                                 const std::optional<FaceNames>& faces) {
     const auto* carrier = dynamic_cast<const PhotoMetadataEntity*>(&catalogEntity);
     if (!carrier)
         return nullptr;
@@ -571,19 +556,20 @@ std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEnt
     case PhotoMetadataKind::aperture: {
         auto record = std::static_pointer_cast<const AperturePhotoMetadata>(metadata);
         if (kind == MetadataEntityKind::apertureMaster || kind == MetadataEntityKind::apertureVersion)
-            container = std::make_shared<MetaContainer>(record, masterPath, carrier->metadataMasterIOProperties(),
-                                                        keywords, faces);
+            container = std::make_shared<MetaContainer>(
+                record, masterPath, carrier->metadataMasterIOProperties(), keywords, faces);
         else
-            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt);
         break;
     }
     case PhotoMetadataKind::applePhotos:
-        container = std::make_shared<MetaContainer>(std::static_pointer_cast<const ApplePhotosMetadata>(metadata),
-                                                    std::nullopt, std::nullopt);
+        container = std::make_shared<MetaContainer>(
+            std::static_pointer_cast<const ApplePhotosMetadata>(metadata), std::nullopt, std::nullopt);
         break;
     case PhotoMetadataKind::newApplePhotos:
-        container = std::make_shared<MetaContainer>(std::static_pointer_cast<const NewApplePhotosMetadata>(metadata),
-                                                    std::nullopt, std::nullopt);
+        container = std::make_shared<MetaContainer>(
+            std::static_pointer_cast<const NewApplePhotosMetadata>(metadata), std::nullopt, std::nullopt);
         break;
     case PhotoMetadataKind::lightroom: {
         auto record = std::static_pointer_cast<const LightroomMetadataRecord>(metadata);
@@ -591,44 +577,50 @@ std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEnt
             std::optional<std::string> xmpPath;
             if (masterPath && !masterPath->empty())
                 xmpPath = fs::path(*masterPath).replace_extension("xmp").string();
-            container = std::make_shared<MetaContainer>(record, masterPath, xmpPath, std::nullopt, std::nullopt);
+            container =
+                std::make_shared<MetaContainer>(record, masterPath, xmpPath, std::nullopt, std::nullopt);
         } else {
-            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt);
         }
         break;
     }
     case PhotoMetadataKind::luminar: {
         auto record = std::static_pointer_cast<const LuminarPhotoMetadata>(metadata);
         if (kind == MetadataEntityKind::luminarMaster) {
-            container = std::make_shared<MetaContainer>(record, masterPath, carrier->metadataMasterIOProperties(),
-                                                        std::nullopt, std::nullopt);
+            container = std::make_shared<MetaContainer>(
+                record, masterPath, carrier->metadataMasterIOProperties(), std::nullopt, std::nullopt);
         } else if (kind == MetadataEntityKind::luminarVersion) {
             std::optional<ImageProperties> properties;
             if (const auto turned = carrier->metadataOrientation())
                 properties = ImageProperties::withOrientation(static_cast<std::int64_t>(*turned));
-            container = std::make_shared<MetaContainer>(record, masterPath, properties, std::nullopt, std::nullopt);
+            container =
+                std::make_shared<MetaContainer>(record, masterPath, properties, std::nullopt, std::nullopt);
         }
         break;
     }
     case PhotoMetadataKind::captureOne: {
         auto record = std::static_pointer_cast<const CaptureOnePhotoMetadata>(metadata);
         if (kind == MetadataEntityKind::captureOneMaster)
-            container = std::make_shared<MetaContainer>(record, masterPath, carrier->metadataMasterIOProperties(),
-                                                        keywords, faces);
+            container = std::make_shared<MetaContainer>(
+                record, masterPath, carrier->metadataMasterIOProperties(), keywords, faces);
         else if (kind == MetadataEntityKind::captureOneVersion)
-            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt);
         break;
     }
     case PhotoMetadataKind::iView:
         // An iView item's file is always handed over.
-        container = std::make_shared<MetaContainer>(std::static_pointer_cast<const IVPhotoMetadata>(metadata), entityPath,
-                                                    std::nullopt, std::nullopt, std::nullopt);
+        container = std::make_shared<MetaContainer>(std::static_pointer_cast<const IVPhotoMetadata>(metadata),
+                                                    entityPath, std::nullopt, std::nullopt, std::nullopt);
         break;
     case PhotoMetadataKind::fileSystem:
-        if ((kind == MetadataEntityKind::fileSystemMaster || kind == MetadataEntityKind::fileSystemVersion) && entityPath)
+        if ((kind == MetadataEntityKind::fileSystemMaster || kind == MetadataEntityKind::fileSystemVersion) &&
+            entityPath)
             container = std::make_shared<MetaContainer>(*entityPath);
         break;
-    case PhotoMetadataKind::other: break;
+    case PhotoMetadataKind::other:
+        break;
     }
     if (container) {
         container->_load();
@@ -638,13 +630,12 @@ std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEnt
     return container;
 }
 
-std::shared_ptr<const XMPPacketWriter> DefaultMetaContainerFactory::metaContainer(const CatalogObject& catalogEntity) const
-{
+std::shared_ptr<const XMPPacketWriter>
+DefaultMetaContainerFactory::metaContainer(const CatalogObject& catalogEntity) const {
     return makeMetaContainer(catalogEntity, false);
 }
 
-std::shared_ptr<const MetaContainerFactory> defaultMetaContainerFactory()
-{
+std::shared_ptr<const MetaContainerFactory> defaultMetaContainerFactory() {
     static const auto factory = std::make_shared<const DefaultMetaContainerFactory>();
     return factory;
 }

@@ -68,22 +68,22 @@ public:
     // A container of a file alone; `source` is RawFile, NonRawFile, videoFile or Unknown by the
     // path's extension (the file need not exist).
     explicit MetaContainer(const std::string& imagePath);
-    MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data, const std::optional<std::string>& imagePath,
-                  std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data,
+                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
     MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data, std::optional<Keywords> keywords,
                   std::optional<FaceNames> faces);
     MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data, std::optional<Keywords> keywords,
                   std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data, const std::optional<std::string>& imagePath,
-                  const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data, const std::optional<std::string>& imagePath,
-                  std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data, const std::optional<std::string>& imagePath,
-                  std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
-                  std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data,
+                  const std::optional<std::string>& imagePath, const std::optional<std::string>& xmpPath,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
+                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
     MetaContainer(std::shared_ptr<const IVPhotoMetadata> data, const std::optional<std::string>& imagePath,
                   const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
                   std::optional<FaceNames> faces);
@@ -120,12 +120,14 @@ public:
     // "MetaContainer for <source text> image".
     std::string debugDescription() const;
 
-    static std::optional<XMPElement> xmpValueElement(std::string name, std::string container,
-                                                     const std::optional<std::map<std::string, std::string>>& attributes,
-                                                     const std::optional<std::string>& value);
-    static std::optional<XMPElement> xmpListElement(std::string name, std::string container,
-                                                    const std::optional<std::map<std::string, std::string>>& attributes,
-                                                    const std::optional<std::vector<std::string>>& values);
+    static std::optional<XMPElement>
+    xmpValueElement(std::string name, std::string container,
+                    const std::optional<std::map<std::string, std::string>>& attributes,
+                    const std::optional<std::string>& value);
+    static std::optional<XMPElement>
+    xmpListElement(std::string name, std::string container,
+                   const std::optional<std::map<std::string, std::string>>& attributes,
+                   const std::optional<std::vector<std::string>>& values);
 
 private:
     void _loadFromDictionaryRecord(const DictionaryMetadataRecord& record, MetaContainerSource recordSource);

@@ -28,7 +28,9 @@ enum class MetaContainerSource : std::int64_t {
 };
 
 namespace meta_container_source {
-constexpr std::int64_t rawValue(MetaContainerSource source) { return static_cast<std::int64_t>(source); }
+constexpr std::int64_t rawValue(MetaContainerSource source) {
+    return static_cast<std::int64_t>(source);
+}
 // -1 gives Unknown, 0 to 12 the listed cases, anything else nothing.
 std::optional<MetaContainerSource> fromRawValue(std::int64_t rawValue);
 // "Aperture", "Apple Photos", …, "unknown".

@@ -13,8 +13,7 @@
 namespace quor::meta_numbers {
 
 // [+-]digits within the signed 64-bit range.
-inline std::optional<std::int64_t> parseInt64(std::string_view text)
-{
+inline std::optional<std::int64_t> parseInt64(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-')
@@ -31,8 +30,7 @@ inline std::optional<std::int64_t> parseInt64(std::string_view text)
 
 // A decimal or exponent number ([+-]digits[.digits][e[+-]digits], or the texts inf and nan that the
 // C library also reads); nothing for anything else or a magnitude beyond the double range.
-inline std::optional<double> parseDouble(std::string_view text)
-{
+inline std::optional<double> parseDouble(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-')
@@ -48,8 +46,7 @@ inline std::optional<double> parseDouble(std::string_view text)
 }
 
 // parseDouble() that also refuses infinities and not-a-number.
-inline std::optional<double> parseFiniteDouble(std::string_view text)
-{
+inline std::optional<double> parseFiniteDouble(std::string_view text) {
     auto value = parseDouble(text);
     if (!value || !std::isfinite(*value))
         return std::nullopt;

@@ -25,10 +25,11 @@ namespace quor::meta_utilities {
 
 namespace {
 
-bool isWhitespaceOrNewline(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isWhitespaceOrNewline(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
-std::string trimmed(std::string_view text)
-{
+std::string trimmed(std::string_view text) {
     while (!text.empty() && isWhitespaceOrNewline(text.front()))
         text.remove_prefix(1);
     while (!text.empty() && isWhitespaceOrNewline(text.back()))
@@ -36,8 +37,7 @@ std::string trimmed(std::string_view text)
     return std::string(text);
 }
 
-bool isListOfTexts(const PropertyValue& value)
-{
+bool isListOfTexts(const PropertyValue& value) {
     if (!value.isArray())
         return false;
     for (const auto& item : value.arrayValue()) {
@@ -52,8 +52,7 @@ bool isListOfTexts(const PropertyValue& value)
 // MARK: - Loose values
 
 std::optional<std::vector<std::string>> stringArray(const std::optional<std::string_view>& text,
-                                                    std::optional<char> separator, bool trimming)
-{
+                                                    std::optional<char> separator, bool trimming) {
     if (!text)
         return std::nullopt;
     if (!separator)
@@ -73,8 +72,7 @@ std::optional<std::vector<std::string>> stringArray(const std::optional<std::str
 }
 
 std::optional<std::vector<std::string>> stringArray(const PropertyValue* value, std::optional<char> separator,
-                                                    bool trimming)
-{
+                                                    bool trimming) {
     if (!value)
         return std::nullopt;
     if (isListOfTexts(*value)) {
@@ -88,29 +86,25 @@ std::optional<std::vector<std::string>> stringArray(const PropertyValue* value, 
     return std::nullopt;
 }
 
-std::optional<std::string> firstString(const PropertyValue* value)
-{
+std::optional<std::string> firstString(const PropertyValue* value) {
     if (!value || !isListOfTexts(*value) || value->size() == 0)
         return std::nullopt;
     return value->arrayValue().front().stringValue();
 }
 
-std::optional<std::vector<std::string>> stringList(const PropertyValue* value)
-{
+std::optional<std::vector<std::string>> stringList(const PropertyValue* value) {
     if (!value || !value->isString())
         return std::nullopt;
     return std::vector<std::string>{value->stringValue()};
 }
 
-std::optional<std::vector<std::string>> stringList(const std::optional<std::string>& text)
-{
+std::optional<std::vector<std::string>> stringList(const std::optional<std::string>& text) {
     if (!text)
         return std::nullopt;
     return std::vector<std::string>{*text};
 }
 
-std::optional<std::int64_t> intValue(const PropertyValue* value)
-{
+std::optional<std::int64_t> intValue(const PropertyValue* value) {
     if (!value)
         return std::nullopt;
     if (value->isString())
@@ -120,8 +114,7 @@ std::optional<std::int64_t> intValue(const PropertyValue* value)
     return std::nullopt;
 }
 
-std::optional<double> doubleValue(const PropertyValue* value)
-{
+std::optional<double> doubleValue(const PropertyValue* value) {
     if (!value)
         return std::nullopt;
     if (value->isString())
@@ -131,8 +124,7 @@ std::optional<double> doubleValue(const PropertyValue* value)
     return std::nullopt;
 }
 
-std::optional<std::vector<std::optional<std::int64_t>>> intList(const PropertyValue* value)
-{
+std::optional<std::vector<std::optional<std::int64_t>>> intList(const PropertyValue* value) {
     if (!value || !value->isArray())
         return std::nullopt;
     std::vector<std::optional<std::int64_t>> result;
@@ -141,8 +133,7 @@ std::optional<std::vector<std::optional<std::int64_t>>> intList(const PropertyVa
     return result;
 }
 
-std::optional<std::vector<std::optional<double>>> doubleList(const PropertyValue* value)
-{
+std::optional<std::vector<std::optional<double>>> doubleList(const PropertyValue* value) {
     if (!value || !value->isArray())
         return std::nullopt;
     std::vector<std::optional<double>> result;
@@ -151,15 +142,13 @@ std::optional<std::vector<std::optional<double>>> doubleList(const PropertyValue
     return result;
 }
 
-std::optional<std::int64_t> intValue(const std::optional<std::string_view>& text)
-{
+std::optional<std::int64_t> intValue(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     return meta_numbers::parseInt64(*text);
 }
 
-std::optional<bool> boolValue(const std::optional<std::string_view>& text)
-{
+std::optional<bool> boolValue(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     std::string lower(*text);
@@ -172,8 +161,7 @@ std::optional<bool> boolValue(const std::optional<std::string_view>& text)
     return std::nullopt;
 }
 
-std::optional<double> rationalValue(const std::optional<std::string_view>& text)
-{
+std::optional<double> rationalValue(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     std::vector<std::string_view> pieces;
@@ -196,23 +184,27 @@ std::optional<double> rationalValue(const std::optional<std::string_view>& text)
     return *numerator / *denominator;
 }
 
-std::optional<std::pair<double, std::string>> xmpCoordinate(const std::optional<std::string_view>& text)
-{
+std::optional<std::pair<double, std::string>> xmpCoordinate(const std::optional<std::string_view>& text) {
     return EXIF::gpsCoordinate(text);
 }
 
 // MARK: - Dates
 
-std::optional<Date> date(std::string_view text, const DateFormatter& formatter) { return formatter.date(text); }
+std::optional<Date> date(std::string_view text, const DateFormatter& formatter) {
+    return formatter.date(text);
+}
 
-std::optional<Date> exifDate(std::string_view text) { return date(text, exifDateFormatAccessor()); }
+std::optional<Date> exifDate(std::string_view text) {
+    return date(text, exifDateFormatAccessor());
+}
 
-std::optional<Date> iptcDate(std::string_view text) { return date(text, compactTimestampDateFormatter()); }
+std::optional<Date> iptcDate(std::string_view text) {
+    return date(text, compactTimestampDateFormatter());
+}
 
 // MARK: - Lightroom Classic blob
 
-std::optional<Bytes> lengthPrefixedData(std::string_view text)
-{
+std::optional<Bytes> lengthPrefixedData(std::string_view text) {
     if (text.size() > 0x7FFFFFFFu)
         return std::nullopt;
     const auto length = static_cast<std::uint32_t>(text.size());
@@ -228,11 +220,9 @@ std::optional<Bytes> lengthPrefixedData(std::string_view text)
     return blob;
 }
 
-Bytes xmpData(const Bytes& blob)
-{
+Bytes xmpData(const Bytes& blob) {
     static constexpr std::string_view plainPrefix = "<x:xmpmeta";
-    if (blob.size() < 11 ||
-        std::memcmp(blob.data(), plainPrefix.data(), plainPrefix.size()) == 0)
+    if (blob.size() < 11 || std::memcmp(blob.data(), plainPrefix.data(), plainPrefix.size()) == 0)
         return blob;
     const std::uint8_t cmf = blob[4];
     const std::uint8_t flags = blob[5];
@@ -278,8 +268,7 @@ Bytes xmpData(const Bytes& blob)
 
 // MARK: - JSON and text files
 
-std::string dataFromTextFile(const std::filesystem::path& file)
-{
+std::string dataFromTextFile(const std::filesystem::path& file) {
     std::ifstream input(file, std::ios::binary);
     if (!input)
         throw Error(fmt::format("Cannot read the file {}", file.string()));
@@ -289,16 +278,21 @@ std::string dataFromTextFile(const std::filesystem::path& file)
     return text;
 }
 
-nlohmann::json json(const std::filesystem::path& file) { return nlohmann::json::parse(dataFromTextFile(file)); }
+nlohmann::json json(const std::filesystem::path& file) {
+    return nlohmann::json::parse(dataFromTextFile(file));
+}
 
-nlohmann::json json(std::string_view data) { return nlohmann::json::parse(data.begin(), data.end()); }
+nlohmann::json json(std::string_view data) {
+    return nlohmann::json::parse(data.begin(), data.end());
+}
 
-bool isJSONExtension(std::string_view extension) { return file_kind::lowercased(extension) == "json"; }
+bool isJSONExtension(std::string_view extension) {
+    return file_kind::lowercased(extension) == "json";
+}
 
 // MARK: - Images and files
 
-bool writeImage(const Bytes& data, const std::filesystem::path& file, EXIFOrientation orientation)
-{
+bool writeImage(const Bytes& data, const std::filesystem::path& file, EXIFOrientation orientation) {
     if (data.empty())
         return false;
     imaging::initializeImagingLibraries();
@@ -334,13 +328,14 @@ bool writeImage(const Bytes& data, const std::filesystem::path& file, EXIFOrient
     }
 }
 
-std::optional<FileAttributes> getFileAttributes(const std::filesystem::path& file)
-{
+std::optional<FileAttributes> getFileAttributes(const std::filesystem::path& file) {
     struct stat info {};
     if (::lstat(file.c_str(), &info) != 0) {
         const int error = errno;
-        QUOR_CATALOG_LOG(LogLevel::error, "getFileAttributes()", "Could not get file attributes at {}", file.string());
-        QUOR_CATALOG_LOG(LogLevel::error, "getFileAttributes()", "{}", std::generic_category().message(error));
+        QUOR_CATALOG_LOG(LogLevel::error, "getFileAttributes()", "Could not get file attributes at {}",
+                         file.string());
+        QUOR_CATALOG_LOG(LogLevel::error, "getFileAttributes()", "{}",
+                         std::generic_category().message(error));
         return std::nullopt;
     }
     FileAttributes attributes;
@@ -359,8 +354,7 @@ std::optional<FileAttributes> getFileAttributes(const std::filesystem::path& fil
 
 namespace {
 
-Bytes fileDigestWith(const std::filesystem::path& file, const EVP_MD* method, std::size_t chunkSize)
-{
+Bytes fileDigestWith(const std::filesystem::path& file, const EVP_MD* method, std::size_t chunkSize) {
     std::FILE* handle = std::fopen(file.c_str(), "rb");
     if (!handle)
         throw Error(fmt::format("Cannot open {}: {}", file.string(), std::strerror(errno)));
@@ -388,20 +382,22 @@ Bytes fileDigestWith(const std::filesystem::path& file, const EVP_MD* method, st
 
 } // namespace
 
-Bytes sha256Digest(const std::filesystem::path& file) { return fileDigestWith(file, EVP_sha256(), 16384); }
+Bytes sha256Digest(const std::filesystem::path& file) {
+    return fileDigestWith(file, EVP_sha256(), 16384);
+}
 
-Bytes md5Digest(const std::filesystem::path& file) { return fileDigestWith(file, EVP_md5(), 1048576); }
+Bytes md5Digest(const std::filesystem::path& file) {
+    return fileDigestWith(file, EVP_md5(), 1048576);
+}
 
-std::string fileDigest(const std::filesystem::path& file)
-{
+std::string fileDigest(const std::filesystem::path& file) {
     std::string text;
     for (const auto& byte : hexByteTexts(sha256Digest(file)))
         text += byte;
     return text;
 }
 
-std::vector<std::string> hexByteTexts(const Bytes& data)
-{
+std::vector<std::string> hexByteTexts(const Bytes& data) {
     std::vector<std::string> texts;
     texts.reserve(data.size());
     for (const auto byte : data)
@@ -409,8 +405,7 @@ std::vector<std::string> hexByteTexts(const Bytes& data)
     return texts;
 }
 
-std::optional<std::filesystem::path> existingDirectoryPath(std::string_view path)
-{
+std::optional<std::filesystem::path> existingDirectoryPath(std::string_view path) {
     std::error_code error;
     const std::filesystem::path candidate(path);
     if (path.empty() || !std::filesystem::is_directory(candidate, error))
@@ -418,11 +413,11 @@ std::optional<std::filesystem::path> existingDirectoryPath(std::string_view path
     return candidate;
 }
 
-bool isVideo(const std::filesystem::path& file)
-{
+bool isVideo(const std::filesystem::path& file) {
     const std::string extension = file.extension().string();
-    return video_type::fromFileExtension(extension.empty() ? std::string_view() : std::string_view(extension).substr(1)) !=
-           VideoType::Unknown;
+    return video_type::fromFileExtension(extension.empty()
+                                             ? std::string_view()
+                                             : std::string_view(extension).substr(1)) != VideoType::Unknown;
 }
 
 // MARK: - Versions
@@ -433,8 +428,7 @@ class VersionScanner {
 public:
     explicit VersionScanner(std::string_view text) : _text(text) {}
 
-    std::optional<std::uint64_t> scanUnsigned()
-    {
+    std::optional<std::uint64_t> scanUnsigned() {
         skip();
         std::size_t end = _position;
         while (end < _text.size() && _text[end] >= '0' && _text[end] <= '9')
@@ -448,8 +442,7 @@ public:
         _position = end;
         return value;
     }
-    bool scan(char c)
-    {
+    bool scan(char c) {
         skip();
         if (_position < _text.size() && _text[_position] == c) {
             ++_position;
@@ -458,8 +451,7 @@ public:
         return false;
     }
     // The longest run of characters allowed in a URL path.
-    std::string scanPathCharacters()
-    {
+    std::string scanPathCharacters() {
         skip();
         static constexpr std::string_view allowed = "-._~!$&'()*+,;=:@/";
         const std::size_t start = _position;
@@ -475,8 +467,7 @@ public:
     }
 
 private:
-    void skip()
-    {
+    void skip() {
         while (_position < _text.size() && isWhitespaceOrNewline(_text[_position]))
             ++_position;
     }
@@ -486,8 +477,7 @@ private:
 
 } // namespace
 
-std::optional<SemanticVersion> parseVersionText(std::string_view text)
-{
+std::optional<SemanticVersion> parseVersionText(std::string_view text) {
     VersionScanner scanner(text);
     const auto major = scanner.scanUnsigned();
     if (!major)

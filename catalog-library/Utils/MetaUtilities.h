@@ -130,15 +130,13 @@ bool isVideo(const std::filesystem::path& file);
 std::optional<SemanticVersion> parseVersionText(std::string_view text);
 
 template <class Sequence>
-auto asSet(const Sequence& sequence)
-{
+auto asSet(const Sequence& sequence) {
     using Element = std::decay_t<decltype(*std::begin(sequence))>;
     return std::unordered_set<Element>(std::begin(sequence), std::end(sequence));
 }
 
 template <class Sequence, class KeyFunction>
-auto keyedPairs(const Sequence& sequence, KeyFunction key)
-{
+auto keyedPairs(const Sequence& sequence, KeyFunction key) {
     using Element = std::decay_t<decltype(*std::begin(sequence))>;
     using Key = typename std::decay_t<decltype(key(*std::begin(sequence)))>::value_type;
     std::vector<std::pair<Key, Element>> pairs;

@@ -29,7 +29,17 @@ using FaceNames = std::vector<std::string>;
 // IPTC texts keyed by the image-property key texts ("ObjectName", "By-line", …).
 using IPTCStringData = std::map<std::string, std::string, std::less<>>;
 
-enum class PhotoMetadataKind { aperture, applePhotos, newApplePhotos, lightroom, luminar, captureOne, iView, fileSystem, other };
+enum class PhotoMetadataKind {
+    aperture,
+    applePhotos,
+    newApplePhotos,
+    lightroom,
+    luminar,
+    captureOne,
+    iView,
+    fileSystem,
+    other
+};
 
 // Any reader's photo-metadata record.
 class MetaContainer;
@@ -48,8 +58,8 @@ public:
 
     // The record's complete IPTC value with the keywords and face names given; the empty value until
     // the reader says more.
-    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/, const std::optional<FaceNames>& /*faces*/) const
-    {
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
         return IPTC{};
     }
     virtual EXIF exif() const { return EXIF{}; }
@@ -83,11 +93,13 @@ public:
     // Decoded from the record's stored property list on each read.
     virtual std::optional<ApplePhotosMediaProperties> mediaProperties() const { return std::nullopt; }
     virtual IPTC iptc(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/,
-                      const std::optional<Keywords>& /*keywords*/, const std::optional<FaceNames>& /*faces*/) const
-    {
+                      const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
         return IPTC{};
     }
-    virtual EXIF exif(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/) const { return EXIF{}; }
+    virtual EXIF exif(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/) const {
+        return EXIF{};
+    }
 };
 
 class NewApplePhotosMetadata : public PhotoMetadataRecord {
@@ -102,8 +114,8 @@ public:
     std::optional<bool> favorite;
 
     PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::newApplePhotos; }
-    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/, const std::optional<FaceNames>& /*faces*/) const
-    {
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
         return IPTC{};
     }
     virtual EXIF exif() const { return EXIF{}; }
@@ -132,8 +144,8 @@ public:
     std::optional<bool> favorite;
 
     PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::luminar; }
-    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/, const std::optional<FaceNames>& /*faces*/) const
-    {
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
         return IPTC{};
     }
     virtual EXIF exif() const { return EXIF{}; }

@@ -16,16 +16,14 @@ namespace {
 // QuickTime and MP4, MPEG program and transport streams, Matroska, raw HEVC.
 constexpr const char* movieFormats = "mov,mp4,m4a,3gp,3g2,mj2,mpeg,mpegts,mpegvideo,matroska,webm,hevc";
 
-std::optional<std::string> tag(const AVDictionary* metadata, const char* key)
-{
+std::optional<std::string> tag(const AVDictionary* metadata, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
     if (!entry || !entry->value)
         return std::nullopt;
     return std::string(entry->value);
 }
 
-std::optional<double> positive(double value)
-{
+std::optional<double> positive(double value) {
     if (!std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
@@ -33,8 +31,7 @@ std::optional<double> positive(double value)
 
 } // namespace
 
-std::optional<VideoFileMetadata> videoFileMetadata(const std::filesystem::path& file)
-{
+std::optional<VideoFileMetadata> videoFileMetadata(const std::filesystem::path& file) {
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", movieFormats, 0);
@@ -46,9 +43,8 @@ std::optional<VideoFileMetadata> videoFileMetadata(const std::filesystem::path& 
     av_dict_free(&options);
     if (status != 0)
         return std::nullopt;
-    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> context(opened, [](AVFormatContext* c) {
-        avformat_close_input(&c);
-    });
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> context(
+        opened, [](AVFormatContext* c) { avformat_close_input(&c); });
     if (avformat_find_stream_info(context.get(), nullptr) < 0)
         return std::nullopt;
 

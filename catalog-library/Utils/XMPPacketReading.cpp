@@ -20,30 +20,26 @@ struct Description {
     pugi::xml_node node;
     Attributes attributes;
 
-    explicit Description(const pugi::xml_document& document)
-    {
+    explicit Description(const pugi::xml_document& document) {
         node = document.document_element().child("rdf:RDF").child("rdf:Description");
         for (const auto& attribute : node.attributes())
             attributes.emplace(attribute.name(), attribute.value());
     }
 
-    std::optional<std::string_view> attribute(std::string_view name) const
-    {
+    std::optional<std::string_view> attribute(std::string_view name) const {
         const auto found = attributes.find(name);
         if (found == attributes.end())
             return std::nullopt;
         return found->second;
     }
-    std::optional<std::string> text(std::string_view name) const
-    {
+    std::optional<std::string> text(std::string_view name) const {
         auto value = attribute(name);
         return value ? std::optional<std::string>(*value) : std::nullopt;
     }
 };
 
 // The text of an element: its first text or CDATA child; nothing without one.
-std::optional<std::string> elementText(const pugi::xml_node& element)
-{
+std::optional<std::string> elementText(const pugi::xml_node& element) {
     for (const auto& child : element.children()) {
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             return std::string(child.value());
@@ -54,8 +50,7 @@ std::optional<std::string> elementText(const pugi::xml_node& element)
 // The texts of the rdf:li items of the property's container, items without text skipped; nothing
 // when the property, the container or every item is missing.
 std::optional<std::vector<std::string>> xmpList(const pugi::xml_node& description, const char* property,
-                                                const char* container)
-{
+                                                const char* container) {
     const auto array = description.child(property).child(container);
     if (!array)
         return std::nullopt;
@@ -69,37 +64,32 @@ std::optional<std::vector<std::string>> xmpList(const pugi::xml_node& descriptio
     return items;
 }
 
-std::optional<std::string> altText(const pugi::xml_node& description, const char* property)
-{
+std::optional<std::string> altText(const pugi::xml_node& description, const char* property) {
     const auto item = description.child(property).child("rdf:Alt").child("rdf:li");
     if (!item)
         return std::nullopt;
     return elementText(item);
 }
 
-std::optional<Date> xmpDate(const std::optional<std::string_view>& text)
-{
+std::optional<Date> xmpDate(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     return iso8601LocalDateFormatter().date(text->substr(0, 19));
 }
 
-std::optional<std::int64_t> integer(const std::optional<std::string_view>& text)
-{
+std::optional<std::int64_t> integer(const std::optional<std::string_view>& text) {
     return meta_utilities::intValue(text);
 }
 
 // Numbers that are not finite (a zero denominator, "inf") are no values.
-std::optional<double> number(const std::optional<std::string_view>& text)
-{
+std::optional<double> number(const std::optional<std::string_view>& text) {
     auto value = meta_utilities::rationalValue(text);
     if (value && !std::isfinite(*value))
         return std::nullopt;
     return value;
 }
 
-std::optional<double> decimal(const std::optional<std::string_view>& text)
-{
+std::optional<double> decimal(const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     return meta_numbers::parseFiniteDouble(*text);
@@ -108,14 +98,12 @@ std::optional<double> decimal(const std::optional<std::string_view>& text)
 // An enumeration read from an integer: a missing or non-integer text leaves the field, an integer
 // that names no case makes it absent.
 template <class E>
-void setCase(std::optional<E>& field, const std::optional<std::string_view>& text)
-{
+void setCase(std::optional<E>& field, const std::optional<std::string_view>& text) {
     if (auto value = integer(text))
         field = exifFromRawValue<E>(*value);
 }
 
-IPTC readIPTC(const Description& d)
-{
+IPTC readIPTC(const Description& d) {
     IPTC iptc;
     const auto& node = d.node;
     const auto split = [](const std::optional<std::string_view>& text) {
@@ -172,8 +160,7 @@ IPTC readIPTC(const Description& d)
     return iptc;
 }
 
-EXIF readEXIF(const Description& d)
-{
+EXIF readEXIF(const Description& d) {
     EXIF exif;
     const auto& node = d.node;
     auto& photo = exif.photo;
@@ -216,7 +203,8 @@ EXIF readEXIF(const Description& d)
     exposure.exposureBiasValue = number(d.attribute("exif:ExposureBiasValue"));
     exposure.aperture = number(d.attribute("exif:FNumber"));
     if (!exposure.aperture) {
-        if (auto apex = number(d.attribute("exif:ApertureValue")); apex && std::isfinite(std::exp2(*apex / 2)))
+        if (auto apex = number(d.attribute("exif:ApertureValue"));
+            apex && std::isfinite(std::exp2(*apex / 2)))
             exposure.aperture = std::exp2(*apex / 2);
     }
     exposure.maxApertureValue = number(d.attribute("exif:MaxApertureValue"));
@@ -236,7 +224,8 @@ EXIF readEXIF(const Description& d)
     if (const auto lensInfo = d.attribute("aux:LensInfo")) {
         photo.setLensInfoText(lensInfo);
         // A zero denominator reads as a quotient that is not finite: no value.
-        for (auto* field : {&photo.minFocalLength, &photo.maxFocalLength, &photo.minFocalAperture, &photo.maxFocalAperture}) {
+        for (auto* field : {&photo.minFocalLength, &photo.maxFocalLength, &photo.minFocalAperture,
+                            &photo.maxFocalAperture}) {
             if (*field && !std::isfinite(**field))
                 field->reset();
         }
@@ -261,7 +250,8 @@ EXIF readEXIF(const Description& d)
     if (const auto flashElement = node.child("exif:Flash")) {
         const auto flag = [&flashElement](const char* name) {
             const auto attribute = flashElement.attribute(name);
-            return attribute && meta_utilities::boolValue(std::string_view(attribute.value())).value_or(false);
+            return attribute &&
+                   meta_utilities::boolValue(std::string_view(attribute.value())).value_or(false);
         };
         const auto count = [&flashElement](const char* name) -> std::int64_t {
             const auto attribute = flashElement.attribute(name);
@@ -309,18 +299,16 @@ EXIF readEXIF(const Description& d)
     return exif;
 }
 
-bool parse(pugi::xml_document& document, std::string_view text)
-{
+bool parse(pugi::xml_document& document, std::string_view text) {
     // Entities other than the five predefined ones are not expanded, and no DTD is read.
-    const auto result = document.load_buffer(text.data(), text.size(),
-                                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
+    const auto result = document.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     return static_cast<bool>(result);
 }
 
 } // namespace
 
-std::pair<IPTC, EXIF> metadataFromXMP(std::string_view xmpText)
-{
+std::pair<IPTC, EXIF> metadataFromXMP(std::string_view xmpText) {
     pugi::xml_document document;
     if (!parse(document, xmpText))
         return {IPTC(), EXIF()};
@@ -328,8 +316,7 @@ std::pair<IPTC, EXIF> metadataFromXMP(std::string_view xmpText)
     return {readIPTC(description), readEXIF(description)};
 }
 
-std::optional<std::pair<IPTC, EXIF>> parsedXMPMetadata(std::string_view xmpText)
-{
+std::optional<std::pair<IPTC, EXIF>> parsedXMPMetadata(std::string_view xmpText) {
     pugi::xml_document document;
     if (!parse(document, xmpText))
         return std::nullopt;
@@ -337,8 +324,12 @@ std::optional<std::pair<IPTC, EXIF>> parsedXMPMetadata(std::string_view xmpText)
     return std::pair<IPTC, EXIF>{readIPTC(description), readEXIF(description)};
 }
 
-IPTC iptcFromXMP(std::string_view xmpText) { return metadataFromXMP(xmpText).first; }
+IPTC iptcFromXMP(std::string_view xmpText) {
+    return metadataFromXMP(xmpText).first;
+}
 
-EXIF exifFromXMP(std::string_view xmpText) { return metadataFromXMP(xmpText).second; }
+EXIF exifFromXMP(std::string_view xmpText) {
+    return metadataFromXMP(xmpText).second;
+}
 
 } // namespace quor

@@ -28,7 +28,8 @@ public:
 class MetaContainerFactory {
 public:
     virtual ~MetaContainerFactory() = default;
-    virtual std::shared_ptr<const XMPPacketWriter> metaContainer(const CatalogObject& catalogEntity) const = 0;
+    virtual std::shared_ptr<const XMPPacketWriter>
+    metaContainer(const CatalogObject& catalogEntity) const = 0;
 };
 
 // The metadata container's factory (MetaContainer.cpp). Referencing it here links the container into

@@ -12,8 +12,7 @@ namespace {
 
 constexpr std::string_view xmlDeclaration = R"(<?xml version="1.0" encoding="utf-8" standalone="no"?>)";
 
-std::string joined(const std::vector<std::string>& items)
-{
+std::string joined(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (index)
@@ -25,8 +24,7 @@ std::string joined(const std::vector<std::string>& items)
 
 // The length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one (overlong
 // forms, surrogates and code points above U+10FFFF included).
-std::size_t utf8SequenceLength(std::string_view text)
-{
+std::size_t utf8SequenceLength(std::string_view text) {
     const auto b0 = static_cast<unsigned char>(text[0]);
     const auto continuation = [&](std::size_t i) {
         return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
@@ -55,10 +53,11 @@ std::size_t utf8SequenceLength(std::string_view text)
     return 0;
 }
 
-void appendIndentation(std::string& out, std::size_t depth) { out.append(depth, '\t'); }
+void appendIndentation(std::string& out, std::size_t depth) {
+    out.append(depth, '\t');
+}
 
-void appendElement(std::string& out, const XMPElement& element, std::size_t depth)
-{
+void appendElement(std::string& out, const XMPElement& element, std::size_t depth) {
     appendIndentation(out, depth);
     out += '<';
     out += element.name;
@@ -95,43 +94,37 @@ public:
     std::map<std::string, std::string> attributes;
     std::vector<XMPElement> children;
 
-    void set(const std::string& name, const std::optional<std::string>& value)
-    {
+    void set(const std::string& name, const std::optional<std::string>& value) {
         if (value)
             attributes[name] = *value;
     }
-    void append(std::optional<XMPElement> element)
-    {
+    void append(std::optional<XMPElement> element) {
         if (element)
             children.push_back(std::move(*element));
     }
 };
 
 template <class E>
-std::optional<std::string> exifNumber(const std::optional<E>& value)
-{
+std::optional<std::string> exifNumber(const std::optional<E>& value) {
     if (!value)
         return std::nullopt;
     return fmt::format("{}", exifRawValue(*value));
 }
 
-std::optional<std::string> decimal(const std::optional<std::int64_t>& value)
-{
+std::optional<std::string> decimal(const std::optional<std::int64_t>& value) {
     if (!value)
         return std::nullopt;
     return fmt::format("{}", *value);
 }
 
 // A value that is not finite has no text: its property is left out.
-std::optional<std::string> real(const std::optional<double>& value)
-{
+std::optional<std::string> real(const std::optional<double>& value) {
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return realText(*value);
 }
 
-std::optional<std::string> rational(const std::optional<double>& value, double tolerance)
-{
+std::optional<std::string> rational(const std::optional<double>& value, double tolerance) {
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return rationalText(*value, tolerance);
@@ -140,22 +133,19 @@ std::optional<std::string> rational(const std::optional<double>& value, double t
 // The XMP date text (local wall-clock time, no zone designator), as xmpString() writes it. Packets
 // are written on several threads at once: each thread keeps its own formatter, built like the shared
 // one, instead of queueing every date behind the others.
-std::optional<std::string> dateText(const std::optional<Date>& date)
-{
+std::optional<std::string> dateText(const std::optional<Date>& date) {
     if (!date || !std::isfinite(date->timeIntervalSinceReferenceDate()))
         return std::nullopt;
     thread_local const DateFormatter formatter = makeIso8601LocalDateFormatter();
     return formatter.string(*date);
 }
 
-const std::string& toolName()
-{
+const std::string& toolName() {
     static const std::string name = QuorCatalogKitModule::versionLabel();
     return name;
 }
 
-void addEXIF(DescriptionBuilder& d, const EXIF& exif)
-{
+void addEXIF(DescriptionBuilder& d, const EXIF& exif) {
     const auto& photo = exif.photo;
     const auto& exposure = exif.exposure;
     const auto& image = exif.image;
@@ -237,8 +227,7 @@ void addEXIF(DescriptionBuilder& d, const EXIF& exif)
         d.set("aux:LensInfo", photo.lensInfoText());
 }
 
-void addIPTC(DescriptionBuilder& d, const IPTC& iptc)
-{
+void addIPTC(DescriptionBuilder& d, const IPTC& iptc) {
     const auto joinedList = [](const OptionalTexts& list) -> OptionalText {
         if (!list)
             return std::nullopt;
@@ -266,8 +255,7 @@ void addIPTC(DescriptionBuilder& d, const IPTC& iptc)
 
 } // namespace
 
-void appendXMLEscaped(std::string& out, std::string_view text)
-{
+void appendXMLEscaped(std::string& out, std::string_view text) {
     std::size_t index = 0;
     while (index < text.size()) {
         const auto c = static_cast<unsigned char>(text[index]);
@@ -283,14 +271,30 @@ void appendXMLEscaped(std::string& out, std::string_view text)
             continue;
         }
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\r': out += "&#13;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\n':
+            out += "&#10;";
+            break;
+        case '\t':
+            out += "&#9;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
         default:
             if (c >= 0x20)
                 out += static_cast<char>(c);
@@ -302,8 +306,7 @@ void appendXMLEscaped(std::string& out, std::string_view text)
 
 std::optional<XMPElement> xmpArrayElement(std::string name, std::string arrayType,
                                           const std::map<std::string, std::string>& itemAttributes,
-                                          const std::optional<std::vector<std::string>>& items)
-{
+                                          const std::optional<std::vector<std::string>>& items) {
     if (!items)
         return std::nullopt;
     XMPElement array{std::move(arrayType), std::nullopt, {}, {}};
@@ -317,15 +320,14 @@ std::optional<XMPElement> xmpArrayElement(std::string name, std::string arrayTyp
 
 std::optional<XMPElement> xmpSingleValueElement(std::string name, std::string arrayType,
                                                 const std::map<std::string, std::string>& itemAttributes,
-                                                const std::optional<std::string>& value)
-{
+                                                const std::optional<std::string>& value) {
     if (!value)
         return std::nullopt;
-    return xmpArrayElement(std::move(name), std::move(arrayType), itemAttributes, std::vector<std::string>{*value});
+    return xmpArrayElement(std::move(name), std::move(arrayType), itemAttributes,
+                           std::vector<std::string>{*value});
 }
 
-std::string xmpPacket(const XMPMetadata& metadata, bool compact)
-{
+std::string xmpPacket(const XMPMetadata& metadata, bool compact) {
     static const std::map<std::string, std::string> defaultLanguage{{"xml:lang", "x-default"}};
     static const std::map<std::string, std::string> repairLanguage{{"xml:lang", "x-repair"}};
 
@@ -364,10 +366,13 @@ std::string xmpPacket(const XMPMetadata& metadata, bool compact)
         d.append(xmpArrayElement("dc:creator", "rdf:Seq", {}, iptc->contact.creator));
         d.append(xmpSingleValueElement("dc:title", "rdf:Alt", defaultLanguage, iptc->status.title));
         d.append(xmpSingleValueElement("dc:rights", "rdf:Alt", defaultLanguage, iptc->copyright.copyright));
-        d.append(xmpSingleValueElement("dc:description", "rdf:Alt", defaultLanguage, iptc->content.description));
-        d.append(xmpSingleValueElement("xmpRights:UsageTerms", "rdf:Alt", defaultLanguage, iptc->copyright.usageTerms));
+        d.append(
+            xmpSingleValueElement("dc:description", "rdf:Alt", defaultLanguage, iptc->content.description));
+        d.append(xmpSingleValueElement("xmpRights:UsageTerms", "rdf:Alt", defaultLanguage,
+                                       iptc->copyright.usageTerms));
         d.append(xmpArrayElement("Iptc4xmpExt:PersonInImage", "rdf:Bag", {}, iptc->extended.peopleShown));
-        d.append(xmpSingleValueElement("Iptc4xmpExt:Event", "rdf:Alt", defaultLanguage, iptc->extended.event));
+        d.append(
+            xmpSingleValueElement("Iptc4xmpExt:Event", "rdf:Alt", defaultLanguage, iptc->extended.event));
     }
     if (exif) {
         const auto flag = [](bool value) { return std::string(value ? "True" : "False"); };
@@ -382,16 +387,21 @@ std::string xmpPacket(const XMPMetadata& metadata, bool compact)
                              {"exif:RedEyeMode", flag(flash.exifRedEyeMode)}},
                             {}});
         d.append(xmpSingleValueElement("exif:ISOSpeedRatings", "rdf:Seq", {}, decimal(exif->exposure.ISO)));
-        d.append(xmpSingleValueElement("exif:UserComment", "rdf:Alt", repairLanguage, exif->photo.userComment));
+        d.append(
+            xmpSingleValueElement("exif:UserComment", "rdf:Alt", repairLanguage, exif->photo.userComment));
     }
     if (iptc) {
         const auto& contact = iptc->contact;
         XMPElement info{"Iptc4xmpCore:CreatorContactInfo", std::nullopt, {}, {}};
         const std::pair<const char*, const OptionalText*> fields[] = {
-            {"Iptc4xmpCore:CiAdrExtadr", &contact.address},   {"Iptc4xmpCore:CiAdrCity", &contact.city},
-            {"Iptc4xmpCore:CiAdrRegion", &contact.stateProvince}, {"Iptc4xmpCore:CiAdrPcode", &contact.postalCode},
-            {"Iptc4xmpCore:CiAdrCtry", &contact.country},     {"Iptc4xmpCore:CiTelWork", &contact.phone},
-            {"Iptc4xmpCore:CiEmailWork", &contact.email},     {"Iptc4xmpCore:CiUrlWork", &contact.website},
+            {"Iptc4xmpCore:CiAdrExtadr", &contact.address},
+            {"Iptc4xmpCore:CiAdrCity", &contact.city},
+            {"Iptc4xmpCore:CiAdrRegion", &contact.stateProvince},
+            {"Iptc4xmpCore:CiAdrPcode", &contact.postalCode},
+            {"Iptc4xmpCore:CiAdrCtry", &contact.country},
+            {"Iptc4xmpCore:CiTelWork", &contact.phone},
+            {"Iptc4xmpCore:CiEmailWork", &contact.email},
+            {"Iptc4xmpCore:CiUrlWork", &contact.website},
         };
         for (const auto& [name, value] : fields) {
             if (*value)
@@ -399,17 +409,20 @@ std::string xmpPacket(const XMPMetadata& metadata, bool compact)
         }
         if (!info.attributes.empty())
             d.append(std::move(info));
-        d.append(xmpArrayElement("photoshop:SupplementalCategories", "rdf:Bag", {}, iptc->content.otherCategories));
+        d.append(xmpArrayElement("photoshop:SupplementalCategories", "rdf:Bag", {},
+                                 iptc->content.otherCategories));
         d.append(xmpArrayElement("Iptc4xmpCore:SubjectCode", "rdf:Bag", {}, iptc->content.subjectCode));
         d.append(xmpArrayElement("Iptc4xmpCore:Scene", "rdf:Bag", {}, iptc->image.iptcScene));
     }
 
     XMPElement description{"rdf:Description", std::string(), std::move(d.attributes), std::move(d.children)};
-    XMPElement rdf{"rdf:RDF", std::nullopt, {{"xmlns:rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"}}, {}};
+    XMPElement rdf{
+        "rdf:RDF", std::nullopt, {{"xmlns:rdf", "http://www.w3.org/1999/02/22-rdf-syntax-ns#"}}, {}};
     rdf.children.push_back(std::move(description));
     XMPElement root{"x:xmpmeta",
                     std::nullopt,
-                    {{"xmlns:x", "adobe:ns:meta/"}, {"x:xmptk", "Adobe XMP Core 5.6-c140 79.160451, 2017/05/06-01:08:21"}},
+                    {{"xmlns:x", "adobe:ns:meta/"},
+                     {"x:xmptk", "Adobe XMP Core 5.6-c140 79.160451, 2017/05/06-01:08:21"}},
                     {}};
     root.children.push_back(std::move(rdf));
 

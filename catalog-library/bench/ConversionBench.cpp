@@ -26,7 +26,9 @@ struct Context : CoordinatorTaskContext {
 
 struct NoOpTask : RunnableCoordinatorTask {
     std::string description() const override { return "No-op"; }
-    TaskResultPtr run(CoordinatorTaskContext&, ConversionCoordinator&) override { return BasicTaskResult::defaultSuccess(); }
+    TaskResultPtr run(CoordinatorTaskContext&, ConversionCoordinator&) override {
+        return BasicTaskResult::defaultSuccess();
+    }
 };
 
 struct InsertTask : GRDBDatabaseCoordinatorTask {
@@ -43,8 +45,7 @@ struct InsertTask : GRDBDatabaseCoordinatorTask {
 // does not wait for the disk (what a writer of a fresh destination may choose); both peers alike.
 bool gWal = false;
 
-std::shared_ptr<DatabaseQueue> openQueue(const std::filesystem::path& path)
-{
+std::shared_ptr<DatabaseQueue> openQueue(const std::filesystem::path& path) {
     auto queue = std::make_shared<DatabaseQueue>(path);
     if (gWal)
         queue->inDatabase([](Database& db) { db.execute("PRAGMA synchronous=NORMAL"); });
@@ -58,7 +59,8 @@ struct BenchCreator : FileBasedCatalogCreator, DatabaseCatalogCreator {
     void prepare() override {}
     bool isPrepared() const override { return true; }
     void close() override {}
-    void doExport(ConversionCoordinator&, CatalogCreatorCompletionHandler, const Observer<CatalogCreationState>&) override {}
+    void doExport(ConversionCoordinator&, CatalogCreatorCompletionHandler,
+                  const Observer<CatalogCreationState>&) override {}
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
     }
@@ -70,9 +72,9 @@ struct BenchCreator : FileBasedCatalogCreator, DatabaseCatalogCreator {
     void closeDatabases() override {}
 };
 
-std::filesystem::path freshDatabase(const std::string& name)
-{
-    auto path = std::filesystem::temp_directory_path() / ("quor-conversion-bench-" + std::to_string(::getpid()) + name);
+std::filesystem::path freshDatabase(const std::string& name) {
+    auto path = std::filesystem::temp_directory_path() /
+                ("quor-conversion-bench-" + std::to_string(::getpid()) + name);
     std::filesystem::remove(path);
     Database db(path);
     db.execute("CREATE TABLE item(id INTEGER PRIMARY KEY, value INTEGER, name TEXT)");
@@ -81,8 +83,7 @@ std::filesystem::path freshDatabase(const std::string& name)
     return path;
 }
 
-void BM_FileRunnerOverhead_100000NoOpTasks(benchmark::State& state)
-{
+void BM_FileRunnerOverhead_100000NoOpTasks(benchmark::State& state) {
     auto creator = std::make_shared<BenchCreator>();
     auto coordinator = ConversionCoordinator::make(nullptr, nullptr);
     for (int i = 0; i < 100'000; ++i)
@@ -90,15 +91,15 @@ void BM_FileRunnerOverhead_100000NoOpTasks(benchmark::State& state)
     Observer<CatalogCreationState> observer([](const CatalogCreationState&) {});
     for (auto _ : state) {
         CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        coordinator->runAllTasks(static_cast<FileBasedCatalogCreator&>(*creator), creator->context, observer, result);
+        coordinator->runAllTasks(static_cast<FileBasedCatalogCreator&>(*creator), creator->context, observer,
+                                 result);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * 100'000);
 }
 BENCHMARK(BM_FileRunnerOverhead_100000NoOpTasks)->Unit(benchmark::kMillisecond);
 
-void BM_ChunkedInserts_50000(benchmark::State& state)
-{
+void BM_ChunkedInserts_50000(benchmark::State& state) {
     gWal = state.range(0) != 0;
     auto creator = std::make_shared<BenchCreator>();
     auto coordinator = ConversionCoordinator::make(nullptr, nullptr);
@@ -110,15 +111,15 @@ void BM_ChunkedInserts_50000(benchmark::State& state)
         creator->path = freshDatabase("-chunked.sqlite");
         state.ResumeTiming();
         CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context, observer, result);
+        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context, observer,
+                                 result);
     }
     std::filesystem::remove(creator->path);
     state.SetItemsProcessed(state.iterations() * 50'000);
 }
 BENCHMARK(BM_ChunkedInserts_50000)->ArgName("wal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_PlainTransactionInserts_50000(benchmark::State& state)
-{
+void BM_PlainTransactionInserts_50000(benchmark::State& state) {
     gWal = state.range(0) != 0;
     std::filesystem::path path;
     for (auto _ : state) {
@@ -137,8 +138,7 @@ void BM_PlainTransactionInserts_50000(benchmark::State& state)
 }
 BENCHMARK(BM_PlainTransactionInserts_50000)->ArgName("wal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_RawSqliteChunkedInserts_50000(benchmark::State& state)
-{
+void BM_RawSqliteChunkedInserts_50000(benchmark::State& state) {
     gWal = state.range(0) != 0;
     std::filesystem::path path;
     for (auto _ : state) {

@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<CatalogType> kTypes{CatalogType::Aperture,  CatalogType::Lightroom,  CatalogType::ApplePhotos,
-                                      CatalogType::NewApplePhotos, CatalogType::CaptureOne, CatalogType::CaptureOneSession,
-                                      CatalogType::Luminar4,  CatalogType::LuminarAI,  CatalogType::LuminarNeo,
-                                      CatalogType::MigratedAperture, CatalogType::iViewMedia, CatalogType::MediaPro};
+const std::vector<CatalogType> kTypes{
+    CatalogType::Aperture,         CatalogType::Lightroom,  CatalogType::ApplePhotos,
+    CatalogType::NewApplePhotos,   CatalogType::CaptureOne, CatalogType::CaptureOneSession,
+    CatalogType::Luminar4,         CatalogType::LuminarAI,  CatalogType::LuminarNeo,
+    CatalogType::MigratedAperture, CatalogType::iViewMedia, CatalogType::MediaPro};
 
 // 20,000 folders of 10 files each; one file in a hundred is a catalog of one of the kinds.
 const fs::path& tree() {
@@ -45,7 +46,10 @@ const fs::path& tree() {
                 }
             }
         }
-        std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("quor-discovery-bench-" + std::to_string(::getpid()))); });
+        std::atexit([] {
+            fs::remove_all(fs::temp_directory_path() /
+                           ("quor-discovery-bench-" + std::to_string(::getpid())));
+        });
         return r;
     }();
     return root;
@@ -95,7 +99,10 @@ void BM_CatalogBrowserQueryGathering(benchmark::State& state) {
     }
     state.counters["catalogs"] = static_cast<double>(found);
 }
-BENCHMARK(BM_CatalogBrowserQueryGathering)->UseManualTime()->Unit(benchmark::kMillisecond)->Setup([](const benchmark::State&) { tree(); });
+BENCHMARK(BM_CatalogBrowserQueryGathering)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Setup([](const benchmark::State&) { tree(); });
 
 void BM_FindSameSuffixes(benchmark::State& state) {
     std::vector<std::string> arguments{tree().string(), "("};
@@ -116,6 +123,9 @@ void BM_FindSameSuffixes(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
-BENCHMARK(BM_FindSameSuffixes)->UseManualTime()->Unit(benchmark::kMillisecond)->Setup([](const benchmark::State&) { tree(); });
+BENCHMARK(BM_FindSameSuffixes)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Setup([](const benchmark::State&) { tree(); });
 
 } // namespace

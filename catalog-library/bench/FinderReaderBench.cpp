@@ -30,24 +30,27 @@ struct Trees {
     fs::path small;
     fs::path tagged;
 
-    Trees()
-    {
+    Trees() {
         char pattern[] = "/tmp/quor-finder-bench-XXXXXX";
         base = ::mkdtemp(pattern);
         small = base / "small";
         for (int folder = 0; folder < kFolders; ++folder) {
-            const fs::path directory = small / ("y" + std::to_string(folder / 100)) / ("f" + std::to_string(folder));
+            const fs::path directory =
+                small / ("y" + std::to_string(folder / 100)) / ("f" + std::to_string(folder));
             fs::create_directories(directory);
             for (int file = 0; file < kFilesPerFolder; ++file)
-                std::ofstream(directory / ("IMG_" + std::to_string(file) + (file % 10 == 0 ? ".NEF" : ".jpg"))) << "x";
+                std::ofstream(directory /
+                              ("IMG_" + std::to_string(file) + (file % 10 == 0 ? ".NEF" : ".jpg")))
+                    << "x";
         }
         tagged = base / "tagged";
         fs::create_directories(tagged);
         const fs::path sample = base / "sample.jpg";
-        const std::string make = "ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 " + sample.string() +
-                                 " && exiftool -q -overwrite_original -XMP-dc:Title=Harbour -XMP:Rating=4 "
-                                 "-EXIF:DateTimeOriginal='2021:03:14 10:15:00' -GPSLatitude=48.3 -GPSLatitudeRef=N " +
-                                 sample.string();
+        const std::string make =
+            "ffmpeg -loglevel error -f lavfi -i testsrc=size=640x480 -frames:v 1 " + sample.string() +
+            " && exiftool -q -overwrite_original -XMP-dc:Title=Harbour -XMP:Rating=4 "
+            "-EXIF:DateTimeOriginal='2021:03:14 10:15:00' -GPSLatitude=48.3 -GPSLatitudeRef=N " +
+            sample.string();
         if (std::system((make + " >/dev/null 2>&1").c_str()) != 0)
             throw std::runtime_error("ffmpeg or exiftool failed");
         for (int file = 0; file < kMetadataFiles; ++file) {
@@ -56,22 +59,20 @@ struct Trees {
             fs::copy_file(sample, directory / ("IMG_" + std::to_string(file) + ".jpg"));
         }
     }
-    ~Trees()
-    {
+    ~Trees() {
         std::error_code error;
         fs::remove_all(base, error);
     }
 };
 
-Trees& trees()
-{
+Trees& trees() {
     static Trees instance;
     return instance;
 }
 
-void BM_FindPrintf(benchmark::State& state)
-{
-    const std::string command = "find '" + trees().small.string() + "' -type f -printf '%i %T@ %s %p\\n' >/dev/null";
+void BM_FindPrintf(benchmark::State& state) {
+    const std::string command =
+        "find '" + trees().small.string() + "' -type f -printf '%i %T@ %s %p\\n' >/dev/null";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("find failed");
@@ -79,8 +80,7 @@ void BM_FindPrintf(benchmark::State& state)
     state.counters["files"] = kFolders * kFilesPerFolder;
 }
 
-void BM_FinderLoad(benchmark::State& state)
-{
+void BM_FinderLoad(benchmark::State& state) {
     for (auto _ : state) {
         auto reader = FinderCatalogHelper::make(trees().small.string(),
                                                 {CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
@@ -95,25 +95,25 @@ void BM_FinderLoad(benchmark::State& state)
     state.counters["files"] = kFolders * kFilesPerFolder;
 }
 
-void BM_ExiftoolFast2(benchmark::State& state)
-{
+void BM_ExiftoolFast2(benchmark::State& state) {
     const std::string command = "exiftool -r -fast2 -n -j '" + trees().tagged.string() + "' >/dev/null 2>&1";
     for (auto _ : state) {
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("exiftool failed");
     }
-    state.counters["files/s"] = benchmark::Counter(kMetadataFiles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files/s"] =
+        benchmark::Counter(kMetadataFiles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_FinderMasterMetadata(benchmark::State& state)
-{
+void BM_FinderMasterMetadata(benchmark::State& state) {
     imaging::initializeImagingLibraries();
     for (auto _ : state) {
         auto reader = FinderCatalogHelper::make(trees().tagged.string(), {});
         reader->Load();
         benchmark::DoNotOptimize(reader->masters(nullptr).size());
     }
-    state.counters["files/s"] = benchmark::Counter(kMetadataFiles, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files/s"] =
+        benchmark::Counter(kMetadataFiles, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

@@ -80,7 +80,8 @@ ManualExecutor& mainQueue() {
 
 // A scratch folder in the temporary folder (the same disk as the build here), removed at the end.
 fs::path scratch(const std::string& name) {
-    const fs::path path = fs::temp_directory_path() / ("folder-export-bench-" + name + "-" + std::to_string(::getpid()));
+    const fs::path path =
+        fs::temp_directory_path() / ("folder-export-bench-" + name + "-" + std::to_string(::getpid()));
     fs::remove_all(path);
     fs::create_directories(path);
     return path;
@@ -97,12 +98,14 @@ double median(std::vector<double> values) {
 }
 
 void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destination) {
-    auto creator = FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("Export", destination.string(), FolderLayoutType::Flat));
+    auto creator = FoldersCatalogCreator::make(
+        FoldersCatalogCreatorOptions("Export", destination.string(), FolderLayoutType::Flat));
     auto coordinator = ConversionCoordinator::make(reader, creator);
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {});
     bool completed = false;
     std::int64_t copied = 0;
-    coordinator->exportCatalog([&](const CatalogCreatorResult& result) { copied = result.masterCount().actual; })
+    coordinator
+        ->exportCatalog([&](const CatalogCreatorResult& result) { copied = result.masterCount().actual; })
         .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
     mainQueue().drain();
     if (!completed || copied != static_cast<std::int64_t>(reader->all.size()))
@@ -209,13 +212,18 @@ void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int 
     state.counters["ratio_median"] = median(ratios);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count * static_cast<std::int64_t>(bytes));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count *
+                            static_cast<std::int64_t>(bytes));
     fs::remove_all(base);
     run("sync");
 }
 
-void SmallFilesAgainstCp(benchmark::State& state) { ExportAgainstCp(state, 20000, 100 * 1024, 20000); }
-void LargeFilesAgainstCp(benchmark::State& state) { ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40); }
+void SmallFilesAgainstCp(benchmark::State& state) {
+    ExportAgainstCp(state, 20000, 100 * 1024, 20000);
+}
+void LargeFilesAgainstCp(benchmark::State& state) {
+    ExportAgainstCp(state, 2000, 5 * 1024 * 1024, 40);
+}
 BENCHMARK(SmallFilesAgainstCp)->Iterations(16)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(LargeFilesAgainstCp)->Iterations(8)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -242,11 +250,16 @@ void CopiesOfOneName(benchmark::State& state) {
             task.freeNames = names;
             benchmark::DoNotOptimize(task.run(context, coordinator));
         }
-        state.counters["attempts_per_copy"] = static_cast<double>(names->attempts()) / static_cast<double>(copies);
+        state.counters["attempts_per_copy"] =
+            static_cast<double>(names->attempts()) / static_cast<double>(copies);
     }
     state.SetComplexityN(copies);
     fs::remove_all(base);
 }
-BENCHMARK(CopiesOfOneName)->RangeMultiplier(2)->Range(1250, 10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopiesOfOneName)
+    ->RangeMultiplier(2)
+    ->Range(1250, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,8 +18,7 @@
 
 namespace {
 
-const std::vector<std::string>& lightroom5Texts()
-{
+const std::vector<std::string>& lightroom5Texts() {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> result;
         for (const auto& entry : std::filesystem::directory_iterator(QUOR_DEVELOP_DATA_DIR)) {
@@ -33,12 +32,12 @@ const std::vector<std::string>& lightroom5Texts()
     return texts;
 }
 
-const std::string requiredEntries = "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
+const std::string requiredEntries =
+    "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
 
 // A develop text with mask corrections of about `bytes` bytes: each correction holds a brush mask
 // with its dabs and an image mask, as current Lightroom Classic writes them.
-std::string maskText(std::size_t bytes)
-{
+std::string maskText(std::size_t bytes) {
     std::string text = "s = { Exposure2012 = 0.35,\nPaintBasedCorrections = { ";
     unsigned seed = 12345;
     const auto next = [&seed] {
@@ -49,14 +48,15 @@ std::string maskText(std::size_t bytes)
     while (text.size() < bytes) {
         if (correction++)
             text += ",\n";
-        text += "{ CorrectionActive = true,\nCorrectionAmount = 1,\nCorrectionMasks = { { CenterWeight = 0,\nDabs = { ";
+        text += "{ CorrectionActive = true,\nCorrectionAmount = 1,\nCorrectionMasks = { { CenterWeight = "
+                "0,\nDabs = { ";
         for (int dab = 0; dab < 60; ++dab) {
             if (dab)
                 text += ",\n";
             text += "\"d 0." + std::to_string(next()) + " 0." + std::to_string(next()) + "\"";
         }
-        text += " },\nFlow = 1,\nMaskActive = true,\nMaskBlendMode = 0,\nMaskID = \"" + std::to_string(next()) +
-                "\",\nMaskValue = 1,\nRadius = 0.0" + std::to_string(next()) +
+        text += " },\nFlow = 1,\nMaskActive = true,\nMaskBlendMode = 0,\nMaskID = \"" +
+                std::to_string(next()) + "\",\nMaskValue = 1,\nRadius = 0.0" + std::to_string(next()) +
                 ",\nWhat = \"Mask/Paint\" } },\nCorrectionName = \"Brush " + std::to_string(correction) +
                 "\",\nLocalBlacks2012 = 0,\nLocalClarity = 0,\nLocalContrast = 0,\nLocalExposure2012 = 0.2" +
                 std::to_string(correction % 10) + ",\nLocalSaturation = 0,\nWhat = \"Correction\" }";
@@ -65,13 +65,11 @@ std::string maskText(std::size_t bytes)
     return text;
 }
 
-std::string longTokenText(std::size_t length)
-{
+std::string longTokenText(std::size_t length) {
     return "s = { CameraProfile = \"" + std::string(length, 'a') + "\",\n" + requiredEntries + " }";
 }
 
-void parser(benchmark::State& state, const std::vector<std::string>& texts)
-{
+void parser(benchmark::State& state, const std::vector<std::string>& texts) {
     std::size_t bytes = 0;
     for (const auto& text : texts)
         bytes += text.size();
@@ -85,8 +83,7 @@ void parser(benchmark::State& state, const std::vector<std::string>& texts)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-void replacementSteps(benchmark::State& state, const std::vector<std::string>& texts)
-{
+void replacementSteps(benchmark::State& state, const std::vector<std::string>& texts) {
     std::size_t bytes = 0;
     for (const auto& text : texts)
         bytes += text.size();
@@ -108,23 +105,29 @@ void replacementSteps(benchmark::State& state, const std::vector<std::string>& t
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-const std::vector<std::string>& maskTexts()
-{
-    static const std::vector<std::string> texts = {maskText(20 * 1024), maskText(35 * 1024), maskText(50 * 1024)};
+const std::vector<std::string>& maskTexts() {
+    static const std::vector<std::string> texts = {maskText(20 * 1024), maskText(35 * 1024),
+                                                   maskText(50 * 1024)};
     return texts;
 }
 
-void BM_Lightroom5_Parser(benchmark::State& state) { parser(state, lightroom5Texts()); }
-void BM_Lightroom5_ReplacementSteps(benchmark::State& state) { replacementSteps(state, lightroom5Texts()); }
-void BM_MaskTexts_Parser(benchmark::State& state) { parser(state, maskTexts()); }
-void BM_MaskTexts_ReplacementSteps(benchmark::State& state) { replacementSteps(state, maskTexts()); }
+void BM_Lightroom5_Parser(benchmark::State& state) {
+    parser(state, lightroom5Texts());
+}
+void BM_Lightroom5_ReplacementSteps(benchmark::State& state) {
+    replacementSteps(state, lightroom5Texts());
+}
+void BM_MaskTexts_Parser(benchmark::State& state) {
+    parser(state, maskTexts());
+}
+void BM_MaskTexts_ReplacementSteps(benchmark::State& state) {
+    replacementSteps(state, maskTexts());
+}
 
-void BM_LongToken_Parser(benchmark::State& state)
-{
+void BM_LongToken_Parser(benchmark::State& state) {
     parser(state, {longTokenText(static_cast<std::size_t>(state.range(0)))});
 }
-void BM_LongToken_ReplacementSteps(benchmark::State& state)
-{
+void BM_LongToken_ReplacementSteps(benchmark::State& state) {
     replacementSteps(state, {longTokenText(static_cast<std::size_t>(state.range(0)))});
 }
 
@@ -135,4 +138,7 @@ BENCHMARK(BM_Lightroom5_ReplacementSteps);
 BENCHMARK(BM_MaskTexts_Parser);
 BENCHMARK(BM_MaskTexts_ReplacementSteps)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LongToken_Parser)->RangeMultiplier(4)->Range(2560, 655360);
-BENCHMARK(BM_LongToken_ReplacementSteps)->RangeMultiplier(4)->Range(2560, 40960)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongToken_ReplacementSteps)
+    ->RangeMultiplier(4)
+    ->Range(2560, 40960)
+    ->Unit(benchmark::kMillisecond);

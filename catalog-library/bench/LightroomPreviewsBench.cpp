@@ -39,16 +39,18 @@ struct BenchBundle {
         fs::create_directories(previews.previewsBundlePath());
         Database db(fs::path(previews.previewsBundlePath()) / "previews.db");
         db.inTransaction(TransactionKind::immediate, [&](Database& database) {
-            database.executeScript("CREATE TABLE PyramidLevel (uuid, digest, level, longDimension, width, height);"
-                                   "CREATE INDEX index_PyramidLevel ON PyramidLevel (uuid, digest);");
+            database.executeScript(
+                "CREATE TABLE PyramidLevel (uuid, digest, level, longDimension, width, height);"
+                "CREATE INDEX index_PyramidLevel ON PyramidLevel (uuid, digest);");
             const double sides[levelsPerPyramid] = {160, 320, 640, 1024, 2048};
             std::string pyramid;
             for (int level = 0; level < levelsPerPyramid; ++level)
-                pyramid += std::string("\xFF\xD8\xFF\xE0", 4) + std::string(64, static_cast<char>('a' + level)) +
-                           std::string("\xFF\xD9", 2);
+                pyramid += std::string("\xFF\xD8\xFF\xE0", 4) +
+                           std::string(64, static_cast<char>('a' + level)) + std::string("\xFF\xD9", 2);
             versions.reserve(versionCount);
             for (int i = 0; i < versionCount; ++i) {
-                const std::string uuid = fmt::format("{:08X}-0000-4000-8000-{:012X}", i * 2654435761u % 0xFFFFFFFFu, i);
+                const std::string uuid =
+                    fmt::format("{:08X}-0000-4000-8000-{:012X}", i * 2654435761u % 0xFFFFFFFFu, i);
                 const std::string digest = fmt::format("{:032x}", i);
                 LightroomPreviewVersion version;
                 version.uuid = uuid;
@@ -60,8 +62,9 @@ struct BenchBundle {
                 fs::create_directories(fs::path(*version.pyramidPreviewPath).parent_path());
                 std::ofstream(*version.pyramidPreviewPath, std::ios::binary) << pyramid;
                 for (int level = 0; level < levelsPerPyramid; ++level)
-                    database.execute("INSERT INTO PyramidLevel VALUES (?, ?, ?, ?, ?, ?)",
-                                     {uuid, digest, level + 1, sides[level], sides[level], sides[level] * 2 / 3});
+                    database.execute(
+                        "INSERT INTO PyramidLevel VALUES (?, ?, ?, ?, ?, ?)",
+                        {uuid, digest, level + 1, sides[level], sides[level], sides[level] * 2 / 3});
                 versions.push_back(std::move(version));
             }
         });
@@ -85,7 +88,8 @@ double checksum(LightroomPreviews& previews) {
             continue;
         for (const auto& [quality, preview] : *found)
             sum += static_cast<double>(preview_quality::rawValue(quality) + 1) *
-                   static_cast<double>(preview.data ? preview.data->size() : 0) + preview.width.value_or(0);
+                       static_cast<double>(preview.data ? preview.data->size() : 0) +
+                   preview.width.value_or(0);
     }
     return sum;
 }
@@ -108,8 +112,12 @@ void run(benchmark::State& state, LightroomPreviews::ConnectionPolicy policy) {
         state.SkipWithError("the two connection policies found different previews");
 }
 
-void BM_AllPreviewsSharedConnection(benchmark::State& state) { run(state, LightroomPreviews::ConnectionPolicy::sharedPerReader); }
-void BM_AllPreviewsConnectionPerCall(benchmark::State& state) { run(state, LightroomPreviews::ConnectionPolicy::perCall); }
+void BM_AllPreviewsSharedConnection(benchmark::State& state) {
+    run(state, LightroomPreviews::ConnectionPolicy::sharedPerReader);
+}
+void BM_AllPreviewsConnectionPerCall(benchmark::State& state) {
+    run(state, LightroomPreviews::ConnectionPolicy::perCall);
+}
 
 } // namespace
 

@@ -24,36 +24,42 @@ constexpr int internedRowsPerTable = 100'000;
 constexpr int folderRows = 2'000;
 
 constexpr std::array<const char*, 10> internedTables = {
-    "AgInternedExifLens",       "AgInternedExifCameraSN",       "AgInternedExifCameraModel",
-    "AgInternedIptcCity",       "AgInternedIptcCountry",        "AgInternedIptcIsoCountryCode",
-    "AgInternedIptcCreator",    "AgInternedIptcState",          "AgInternedIptcJobIdentifier",
+    "AgInternedExifLens",    "AgInternedExifCameraSN", "AgInternedExifCameraModel",
+    "AgInternedIptcCity",    "AgInternedIptcCountry",  "AgInternedIptcIsoCountryCode",
+    "AgInternedIptcCreator", "AgInternedIptcState",    "AgInternedIptcJobIdentifier",
     "AgInternedIptcLocation"};
 
 // The catalog, made once and removed when the program ends.
 struct BenchCatalog {
     fs::path path;
-    BenchCatalog() : path(fs::temp_directory_path() / ("quor-lightroom-values-bench-" + std::to_string(::getpid()))) {
+    BenchCatalog()
+        : path(fs::temp_directory_path() / ("quor-lightroom-values-bench-" + std::to_string(::getpid()))) {
         fs::remove_all(path);
         fs::create_directories(path);
         path /= "values.lrcat";
         quor::Database db(path);
         db.inTransaction(quor::TransactionKind::immediate, [](quor::Database& database) {
             database.executeScript(
-                "CREATE TABLE AgLibraryRootFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, absolutePath"
+                "CREATE TABLE AgLibraryRootFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, "
+                "absolutePath"
                 " UNIQUE NOT NULL DEFAULT '', name NOT NULL DEFAULT '', relativePathFromCatalog);"
-                "CREATE TABLE AgLibraryFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, parentId INTEGER,"
-                " pathFromRoot NOT NULL DEFAULT '', rootFolder INTEGER NOT NULL DEFAULT 0, visibility INTEGER);");
+                "CREATE TABLE AgLibraryFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, "
+                "parentId INTEGER,"
+                " pathFromRoot NOT NULL DEFAULT '', rootFolder INTEGER NOT NULL DEFAULT 0, visibility "
+                "INTEGER);");
             for (int root = 1; root <= 10; ++root)
                 database.execute("INSERT INTO AgLibraryRootFolder VALUES (?, ?, ?, ?, NULL)",
-                                 {root, fmt::format("ROOT-{}", root), fmt::format("/Volumes/Photos {}/", root),
-                                  fmt::format("Photos {}", root)});
+                                 {root, fmt::format("ROOT-{}", root),
+                                  fmt::format("/Volumes/Photos {}/", root), fmt::format("Photos {}", root)});
             for (int folder = 1; folder <= folderRows; ++folder)
                 database.execute("INSERT INTO AgLibraryFolder VALUES (?, ?, NULL, ?, ?, NULL)",
                                  {100 + folder, fmt::format("FOLDER-{}", folder),
-                                  fmt::format("{}/{:02}-{:02} Shoot/", 2000 + folder % 24, folder % 12 + 1, folder % 28 + 1),
+                                  fmt::format("{}/{:02}-{:02} Shoot/", 2000 + folder % 24, folder % 12 + 1,
+                                              folder % 28 + 1),
                                   folder % 10 + 1});
             for (const char* table : internedTables) {
-                database.execute(fmt::format("CREATE TABLE {} (id_local INTEGER PRIMARY KEY, searchIndex, value)", table));
+                database.execute(
+                    fmt::format("CREATE TABLE {} (id_local INTEGER PRIMARY KEY, searchIndex, value)", table));
                 const std::string insert = fmt::format("INSERT INTO {} VALUES (?, ?, ?)", table);
                 for (int row = 1; row <= internedRowsPerTable; ++row) {
                     const std::string value = fmt::format("{} value {:06}", table + 10, row);

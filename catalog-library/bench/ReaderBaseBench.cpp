@@ -46,7 +46,8 @@ struct Item {
 
     static Item fromRow(const Row& row) {
         return {row.get<std::int64_t>(Columns::id), row.get<std::string>(Columns::name),
-                row.get<std::optional<double>>(Columns::rating), row.get<std::optional<std::string>>(Columns::captureTime),
+                row.get<std::optional<double>>(Columns::rating),
+                row.get<std::optional<std::string>>(Columns::captureTime),
                 row.get<std::int64_t>(Columns::folder)};
     }
     void bind(RecordValues& values) const {
@@ -62,7 +63,9 @@ class BenchReader : public GRDBDatabaseCatalogHelper {
 public:
     std::optional<fs::path> mainDatabaseUrl() const override { return catalogUrl; }
     std::optional<fs::path> walDatabaseUrl() const override { return fs::path(catalogUrl.string() + "-wal"); }
-    bool shouldCopyDatabase(CatalogLoadingHint hint) override { return hint == CatalogLoadingHint::forceCopy; }
+    bool shouldCopyDatabase(CatalogLoadingHint hint) override {
+        return hint == CatalogLoadingHint::forceCopy;
+    }
     bool isCurrentlyOpenInApp() override { return false; }
     bool catalogIsAPackage() const override { return false; }
     CatalogType getCatalogType() const override { return CatalogType::Lightroom; }
@@ -156,7 +159,8 @@ void BM_SQLiteShellSameQuery(benchmark::State& state) {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         std::array<std::string, 4> texts{"sqlite3", database, ".mode list", query};
-        std::array<char*, 5> argv{texts[0].data(), texts[1].data(), texts[2].data(), texts[3].data(), nullptr};
+        std::array<char*, 5> argv{texts[0].data(), texts[1].data(), texts[2].data(), texts[3].data(),
+                                  nullptr};
         pid_t child = 0;
         if (posix_spawnp(&child, "sqlite3", &actions, nullptr, argv.data(), environ) != 0)
             throw std::runtime_error("cannot run sqlite3");

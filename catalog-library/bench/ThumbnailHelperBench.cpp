@@ -32,8 +32,7 @@ struct BenchMaster : public MasterDefinition {
     bool isTrulyRaw() const override { return false; }
 };
 
-int fileCount()
-{
+int fileCount() {
     const char* text = std::getenv("QUOR_THUMBNAIL_BENCH_FILES");
     return text ? std::max(1, std::atoi(text)) : 200;
 }
@@ -42,8 +41,7 @@ struct Corpus {
     fs::path folder;
     std::vector<std::string> plain, withThumbnail;
 
-    Corpus()
-    {
+    Corpus() {
         imaging::initializeImagingLibraries();
         char pattern[] = "/tmp/quor-thumbnail-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
@@ -53,17 +51,19 @@ struct Corpus {
         std::vector<fs::path> bases;
         for (int i = 0; i < 4; ++i) {
             const fs::path base = folder / ("base" + std::to_string(i) + ".jpg");
-            const std::string command = "ffmpeg -loglevel error -f lavfi -i testsrc2=size=6000x4000:rate=1 -vf "
-                                        "noise=alls=" + std::to_string(8 + 4 * i) + ":allf=t -frames:v 1 -q:v 3 " +
-                                        base.string();
+            const std::string command =
+                "ffmpeg -loglevel error -f lavfi -i testsrc2=size=6000x4000:rate=1 -vf "
+                "noise=alls=" +
+                std::to_string(8 + 4 * i) + ":allf=t -frames:v 1 -q:v 3 " + base.string();
             if (std::system(command.c_str()) != 0)
                 std::abort();
             // The EXIF thumbnail: a 256-pixel JPEG inserted by exiv2 from "<name>-thumb.jpg".
             const fs::path withThumb = folder / ("thumbbase" + std::to_string(i) + ".jpg");
             fs::copy_file(base, withThumb);
-            const std::string thumbnail = (folder / ("thumbbase" + std::to_string(i) + "-thumb.jpg")).string();
-            if (std::system(("vipsthumbnail -s 256 -o " + thumbnail + "[Q=80] " + base.string() + " && exiv2 -q -it " +
-                             withThumb.string())
+            const std::string thumbnail =
+                (folder / ("thumbbase" + std::to_string(i) + "-thumb.jpg")).string();
+            if (std::system(("vipsthumbnail -s 256 -o " + thumbnail + "[Q=80] " + base.string() +
+                             " && exiv2 -q -it " + withThumb.string())
                                 .c_str()) != 0)
                 std::abort();
             bases.push_back(base);
@@ -80,14 +80,13 @@ struct Corpus {
     ~Corpus() { fs::remove_all(folder); }
 };
 
-Corpus& corpus()
-{
+Corpus& corpus() {
     static Corpus instance;
     return instance;
 }
 
-void helperRun(benchmark::State& state, const std::vector<std::string>& files, const char* outName, int expectedOrigin)
-{
+void helperRun(benchmark::State& state, const std::vector<std::string>& files, const char* outName,
+               int expectedOrigin) {
     const fs::path out = corpus().folder / outName;
     fs::create_directories(out);
     for (auto _ : state) {
@@ -102,13 +101,12 @@ void helperRun(benchmark::State& state, const std::vector<std::string>& files, c
         }
     }
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["ms_per_file"] = benchmark::Counter(static_cast<double>(files.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ms_per_file"] =
+        benchmark::Counter(static_cast<double>(files.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void vipsRun(benchmark::State& state, const std::vector<std::string>& files, const char* outName)
-{
+void vipsRun(benchmark::State& state, const std::vector<std::string>& files, const char* outName) {
     const fs::path out = corpus().folder / outName;
     fs::create_directories(out);
     std::string command = "vipsthumbnail -s 256 -o " + (out / "%s.jpg").string();
@@ -119,17 +117,25 @@ void vipsRun(benchmark::State& state, const std::vector<std::string>& files, con
             state.SkipWithError("vipsthumbnail failed");
     }
     state.counters["files"] = static_cast<double>(files.size());
-    state.counters["ms_per_file"] = benchmark::Counter(static_cast<double>(files.size()),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["ms_per_file"] =
+        benchmark::Counter(static_cast<double>(files.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The master road: origin master (0), the JPEG decoded while shrinking.
-void BM_HelperPlain(benchmark::State& state) { helperRun(state, corpus().plain, "helper-plain", 0); }
-void BM_VipsthumbnailPlain(benchmark::State& state) { vipsRun(state, corpus().plain, "vips-plain"); }
+void BM_HelperPlain(benchmark::State& state) {
+    helperRun(state, corpus().plain, "helper-plain", 0);
+}
+void BM_VipsthumbnailPlain(benchmark::State& state) {
+    vipsRun(state, corpus().plain, "vips-plain");
+}
 // The embedded-thumbnail road of the image service (fastest method): still origin master.
-void BM_HelperEmbedded(benchmark::State& state) { helperRun(state, corpus().withThumbnail, "helper-thumb", 0); }
-void BM_VipsthumbnailEmbedded(benchmark::State& state) { vipsRun(state, corpus().withThumbnail, "vips-thumb"); }
+void BM_HelperEmbedded(benchmark::State& state) {
+    helperRun(state, corpus().withThumbnail, "helper-thumb", 0);
+}
+void BM_VipsthumbnailEmbedded(benchmark::State& state) {
+    vipsRun(state, corpus().withThumbnail, "vips-thumb");
+}
 
 BENCHMARK(BM_VipsthumbnailPlain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_HelperPlain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

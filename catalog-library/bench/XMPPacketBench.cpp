@@ -13,8 +13,7 @@
 
 namespace {
 
-quor::XMPMetadata fullContainer()
-{
+quor::XMPMetadata fullContainer() {
     quor::XMPMetadata metadata;
     quor::EXIF exif;
     exif.version = "2.31";
@@ -47,8 +46,7 @@ quor::XMPMetadata fullContainer()
     return metadata;
 }
 
-void XMPPacket(benchmark::State& state)
-{
+void XMPPacket(benchmark::State& state) {
     const auto metadata = fullContainer();
     for (auto _ : state)
         benchmark::DoNotOptimize(quor::xmpPacket(metadata, false));
@@ -56,8 +54,7 @@ void XMPPacket(benchmark::State& state)
 }
 BENCHMARK(XMPPacket)->Threads(1)->Threads(5)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void ExiftoolBatch(benchmark::State& state)
-{
+void ExiftoolBatch(benchmark::State& state) {
     constexpr int sidecars = 500;
     const auto folder = std::filesystem::temp_directory_path() / "quor-xmp-bench";
     std::filesystem::create_directories(folder);

@@ -20,52 +20,81 @@
 namespace {
 
 const char* const knownKeys[] = {
-    "Exposure2012", "Temperature", "Tint", "CropAngle", "CropLeft", "ToneCurvePV2012", "ToneCurvePV2012Red",
-    "RedEyeInfo", "RetouchInfo", "RetouchAreas", "PaintBasedCorrections", "GradientBasedCorrections",
-    "CircularGradientBasedCorrections", "MaskGroupBasedCorrections", "CorrectionMasks", "Masks", "AreaModels",
-    "Dabs", "Look", "Parameters", "Group", "SortName", "What", "CorrectionActive", "pupilSize", "SpotType",
-    "spotType", "WhiteBalance", "ProcessVersion", "LensProfileSetup", "LensProfileEnable", "d", "s", "R",
+    "Exposure2012",
+    "Temperature",
+    "Tint",
+    "CropAngle",
+    "CropLeft",
+    "ToneCurvePV2012",
+    "ToneCurvePV2012Red",
+    "RedEyeInfo",
+    "RetouchInfo",
+    "RetouchAreas",
+    "PaintBasedCorrections",
+    "GradientBasedCorrections",
+    "CircularGradientBasedCorrections",
+    "MaskGroupBasedCorrections",
+    "CorrectionMasks",
+    "Masks",
+    "AreaModels",
+    "Dabs",
+    "Look",
+    "Parameters",
+    "Group",
+    "SortName",
+    "What",
+    "CorrectionActive",
+    "pupilSize",
+    "SpotType",
+    "spotType",
+    "WhiteBalance",
+    "ProcessVersion",
+    "LensProfileSetup",
+    "LensProfileEnable",
+    "d",
+    "s",
+    "R",
 };
 
 class Generator {
 public:
     explicit Generator(FuzzedDataProvider& data) : _data(data) {}
 
-    std::string document()
-    {
+    std::string document() {
         std::string text = "s = ";
         table(text, 0, true);
         return text;
     }
 
 private:
-    void name(std::string& out)
-    {
+    void name(std::string& out) {
         if (_data.ConsumeBool()) {
             out += knownKeys[_data.ConsumeIntegralInRange<std::size_t>(0, std::size(knownKeys) - 1)];
             return;
         }
         static const char first[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
         static const char rest[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789";
-        const std::size_t length = _data.ConsumeIntegralInRange<std::size_t>(1, _data.ConsumeBool() ? 8 : 300);
+        const std::size_t length =
+            _data.ConsumeIntegralInRange<std::size_t>(1, _data.ConsumeBool() ? 8 : 300);
         out += first[_data.ConsumeIntegralInRange<std::size_t>(0, sizeof(first) - 2)];
         for (std::size_t i = 1; i < length; ++i)
             out += rest[_data.ConsumeIntegralInRange<std::size_t>(0, sizeof(rest) - 2)];
         // Keys that end like the two the steps remove would be cut by them in the middle.
         const auto endsWith = [&](std::string_view suffix) {
-            return out.size() >= suffix.size() && out.compare(out.size() - suffix.size(), suffix.size(), suffix) == 0;
+            return out.size() >= suffix.size() &&
+                   out.compare(out.size() - suffix.size(), suffix.size(), suffix) == 0;
         };
         if (endsWith("Group") || endsWith("SortName"))
             out += "X";
     }
 
-    void number(std::string& out)
-    {
+    void number(std::string& out) {
         if (_data.ConsumeBool())
             out += '-';
         // Up to 300 digits, and exponents that keep the number within a double: the steps remove a
         // Group table without reading it, so a number beyond a double there would fail only the parser.
-        const std::size_t digits = _data.ConsumeIntegralInRange<std::size_t>(1, _data.ConsumeBool() ? 3 : 300);
+        const std::size_t digits =
+            _data.ConsumeIntegralInRange<std::size_t>(1, _data.ConsumeBool() ? 3 : 300);
         out += static_cast<char>('1' + _data.ConsumeIntegralInRange<int>(0, 8));
         for (std::size_t i = 1; i < digits; ++i)
             out += static_cast<char>('0' + _data.ConsumeIntegralInRange<int>(0, 9));
@@ -83,11 +112,11 @@ private:
         }
     }
 
-    void string(std::string& out)
-    {
-        static const char* const pieces[] = {"a", "Z", " ", "0", "9", ".", ",", "d", "=", " = ", "{", "}", "} }",
-                                             ":", "\\\"", "\\\\", "\\n", "\\t", "\\65", "\\x41", "\\u{e9}",
-                                             "\xC3\xA9", "\xFF", "[", "]", "'"};
+    void string(std::string& out) {
+        static const char* const pieces[] = {"a",        "Z",    " ",   "0",   "9",    ".",     ",",
+                                             "d",        "=",    " = ", "{",   "}",    "} }",   ":",
+                                             "\\\"",     "\\\\", "\\n", "\\t", "\\65", "\\x41", "\\u{e9}",
+                                             "\xC3\xA9", "\xFF", "[",   "]",   "'"};
         out += '"';
         const std::size_t count = _data.ConsumeIntegralInRange<std::size_t>(0, _data.ConsumeBool() ? 6 : 500);
         for (std::size_t i = 0; i < count; ++i)
@@ -95,8 +124,7 @@ private:
         out += '"';
     }
 
-    void value(std::string& out, int depth)
-    {
+    void value(std::string& out, int depth) {
         switch (_data.ConsumeIntegralInRange<int>(0, depth < 4 ? 7 : 4)) {
         case 0:
         case 1:
@@ -124,8 +152,7 @@ private:
     }
 
     // "{ a = 1,\nb = 2 }"
-    void table(std::string& out, int depth, bool keyed)
-    {
+    void table(std::string& out, int depth, bool keyed) {
         const std::size_t count = _data.ConsumeIntegralInRange<std::size_t>(keyed ? 1 : 0, 6);
         if (count == 0) {
             out += "{  }";
@@ -162,8 +189,7 @@ private:
     }
 
     // "{ 1,\n-2,\n\"d 0.5\" }"
-    void list(std::string& out, int depth)
-    {
+    void list(std::string& out, int depth) {
         const std::size_t count = _data.ConsumeIntegralInRange<std::size_t>(1, 8);
         const bool strings = _data.ConsumeBool();
         out += "{ ";
@@ -180,8 +206,7 @@ private:
     }
 
     // "{ { a = 1 },\n{ b = 2 } }"
-    void listOfTables(std::string& out, int depth)
-    {
+    void listOfTables(std::string& out, int depth) {
         const std::size_t count = _data.ConsumeIntegralInRange<std::size_t>(1, 4);
         out += "{ ";
         for (std::size_t i = 0; i < count; ++i) {
@@ -197,8 +222,7 @@ private:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
     const std::string text = Generator(provider).document();
 
@@ -217,7 +241,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto expected = quor::testing::regexLuaTextToObject(text);
     if (!expected)
         return 0;
-    if (!parsed || quor::testing::withoutGroupEntries(*parsed) != quor::testing::withoutGroupEntries(*expected)) {
+    if (!parsed ||
+        quor::testing::withoutGroupEntries(*parsed) != quor::testing::withoutGroupEntries(*expected)) {
         std::fprintf(stderr, "TEXT:\n%s\nSTEPS:\n%s\nPARSER:\n%s\n", text.c_str(), expected->dump().c_str(),
                      parsed ? parsed->dump().c_str() : "(failed)");
         std::abort();

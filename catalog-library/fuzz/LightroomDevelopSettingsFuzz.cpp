@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto start = std::chrono::steady_clock::now();
     try {
@@ -22,8 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quor::lightroom_develop::redToneCurvePoints(text);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     if (elapsed > std::chrono::milliseconds(100)) {
-        std::fprintf(stderr, "slow input: %lld ms for %zu bytes\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()), size);
+        std::fprintf(
+            stderr, "slow input: %lld ms for %zu bytes\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+            size);
         std::abort();
     }
     return 0;

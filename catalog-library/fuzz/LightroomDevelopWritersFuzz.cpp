@@ -17,8 +17,7 @@
 
 namespace {
 
-double anyDouble(FuzzedDataProvider& data)
-{
+double anyDouble(FuzzedDataProvider& data) {
     const auto bytes = data.ConsumeBytes<std::uint8_t>(8);
     double value = 0;
     if (!bytes.empty())
@@ -26,16 +25,14 @@ double anyDouble(FuzzedDataProvider& data)
     return value;
 }
 
-[[noreturn]] void fail(const char* what, const std::string& text)
-{
+[[noreturn]] void fail(const char* what, const std::string& text) {
     std::fprintf(stderr, "%s\n%s\n", what, text.c_str());
     std::abort();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
     std::vector<quor::DGControlPoint> points(provider.ConsumeIntegralInRange<std::size_t>(0, 16));
     for (auto& point : points) {
@@ -78,10 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!settings.ToneCurvePV2012 || *settings.ToneCurvePV2012 != expected)
         fail("curve points differ", text);
 
-    const std::optional<std::int64_t>* read[] = {&settings.GrayMixerAqua,    &settings.GrayMixerBlue,
-                                                 &settings.GrayMixerGreen,   &settings.GrayMixerMagenta,
-                                                 &settings.GrayMixerOrange,  &settings.GrayMixerPurple,
-                                                 &settings.GrayMixerRed,     &settings.GrayMixerYellow};
+    const std::optional<std::int64_t>* read[] = {&settings.GrayMixerAqua,   &settings.GrayMixerBlue,
+                                                 &settings.GrayMixerGreen,  &settings.GrayMixerMagenta,
+                                                 &settings.GrayMixerOrange, &settings.GrayMixerPurple,
+                                                 &settings.GrayMixerRed,    &settings.GrayMixerYellow};
     for (std::size_t i = 0; i < 8; ++i) {
         const double value = *channels[i];
         if (std::isnan(value)) {

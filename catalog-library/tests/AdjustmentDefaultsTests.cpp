@@ -1,5 +1,5 @@
-#include "catalog-library/Catalogs/Adjustments/EmptyImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Catalogs/Adjustments/EmptyImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Adjustments/GeometryAdjustments.h"
 #include "catalog-library/Catalogs/Adjustments/LocalCorrections.h"
 #include "catalog-library/Catalogs/Adjustments/PhotoDevelopmentAdjustment.h"
@@ -8,8 +8,7 @@
 
 using namespace quor;
 
-TEST(AdjustmentDefaults, aNewDevelopAdjustmentHasOnlyLightAndColourSwitchedOn)
-{
+TEST(AdjustmentDefaults, aNewDevelopAdjustmentHasOnlyLightAndColourSwitchedOn) {
     const PhotoDevelopmentAdjustment develop(CatalogType::Lightroom);
     EXPECT_EQ(develop.model, CatalogType::Lightroom);
     EXPECT_TRUE(develop.light.isEnabled);
@@ -31,14 +30,29 @@ TEST(AdjustmentDefaults, aNewDevelopAdjustmentHasOnlyLightAndColourSwitchedOn)
     EXPECT_FALSE(develop.devignetting);
 
     // Every slider starts absent, which is not the same as 0.
-    const std::optional<double> sliders[] = {
-        develop.light.exposure, develop.light.whites, develop.light.blacks, develop.light.brightness,
-        develop.light.contrast, develop.light.highlights, develop.light.midcontrast, develop.light.shadows,
-        develop.color.saturation, develop.color.vibrance, develop.color.wb.temperature(), develop.color.wb.tint(),
-        develop.color.wb.skinWarmth(), develop.color.wb.grayWarmth(), develop.details.sharpening,
-        develop.details.sharpeningRadius, develop.details.sharpeningDetail, develop.details.noiseReductionRadius,
-        develop.details.noiseReductionDetail, develop.effects.clarity, develop.effects.dehaze, develop.effects.texture,
-        develop.structure.definition};
+    const std::optional<double> sliders[] = {develop.light.exposure,
+                                             develop.light.whites,
+                                             develop.light.blacks,
+                                             develop.light.brightness,
+                                             develop.light.contrast,
+                                             develop.light.highlights,
+                                             develop.light.midcontrast,
+                                             develop.light.shadows,
+                                             develop.color.saturation,
+                                             develop.color.vibrance,
+                                             develop.color.wb.temperature(),
+                                             develop.color.wb.tint(),
+                                             develop.color.wb.skinWarmth(),
+                                             develop.color.wb.grayWarmth(),
+                                             develop.details.sharpening,
+                                             develop.details.sharpeningRadius,
+                                             develop.details.sharpeningDetail,
+                                             develop.details.noiseReductionRadius,
+                                             develop.details.noiseReductionDetail,
+                                             develop.effects.clarity,
+                                             develop.effects.dehaze,
+                                             develop.effects.texture,
+                                             develop.structure.definition};
     for (const auto& slider : sliders)
         EXPECT_FALSE(slider.has_value());
     EXPECT_FALSE(develop.cameraWB.cameraWB);
@@ -51,15 +65,15 @@ TEST(AdjustmentDefaults, aNewDevelopAdjustmentHasOnlyLightAndColourSwitchedOn)
     // A reader changes a value in place and the rest keeps its initial value.
     PhotoDevelopmentAdjustment filled(CatalogType::Aperture);
     filled.light.exposure = 0.0;
-    filled.bwChannelMixer.bwColorMix = ColorMix{CatalogType::Aperture, ColorMixType::RGBMix, 30, 0, 0, 40, 30, 0, 0, 0};
+    filled.bwChannelMixer.bwColorMix =
+        ColorMix{CatalogType::Aperture, ColorMixType::RGBMix, 30, 0, 0, 40, 30, 0, 0, 0};
     EXPECT_EQ(filled.light.exposure, 0.0);
     EXPECT_EQ(filled.bwChannelMixer.bwColorMix->aquaValue(), 0.0);
     EXPECT_TRUE(filled.light.isEnabled);
     EXPECT_FALSE(filled.light.whites);
 }
 
-TEST(AdjustmentDefaults, whiteBalanceWritesSwitchTheModelAndTheLastWriteWins)
-{
+TEST(AdjustmentDefaults, whiteBalanceWritesSwitchTheModelAndTheLastWriteWins) {
     PhotoDevelopmentAdjustment::WB wb;
     wb.setRGBTemperature(0);
     wb.setTint(3);
@@ -87,13 +101,13 @@ TEST(AdjustmentDefaults, whiteBalanceWritesSwitchTheModelAndTheLastWriteWins)
     EXPECT_FALSE(wb.xyzCaptureOneJPEG());
 }
 
-TEST(AdjustmentDefaults, levelsCorrectionsVignettingAndGeometryStartNeutral)
-{
+TEST(AdjustmentDefaults, levelsCorrectionsVignettingAndGeometryStartNeutral) {
     const LevelsDevelopmentAdjustment levels(CatalogType::CaptureOne);
     EXPECT_FALSE(levels.isEnabled);
-    for (const auto& channel : {levels.redChannel, levels.greenChannel, levels.blueChannel, levels.luminanceChannel}) {
+    for (const auto& channel :
+         {levels.redChannel, levels.greenChannel, levels.blueChannel, levels.luminanceChannel}) {
         const LevelsDevelopmentAdjustment::Pair points[] = {channel.low(), channel.shadow(), channel.mid(),
-                                                           channel.highlight(), channel.high()};
+                                                            channel.highlight(), channel.high()};
         const double expected[] = {0.0, 0.25, 0.5, 0.75, 1.0};
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(points[i].src, expected[i]);
@@ -129,8 +143,7 @@ TEST(AdjustmentDefaults, levelsCorrectionsVignettingAndGeometryStartNeutral)
     EXPECT_EQ(FlipAdjustment(CatalogType::Lightroom).type, FlipType::noFlip);
 }
 
-TEST(AdjustmentDefaults, exifEnumerationsUseTheirExifNumbers)
-{
+TEST(AdjustmentDefaults, exifEnumerationsUseTheirExifNumbers) {
     EXPECT_EQ(exif_light_source::allCases().size(), 21u);
     EXPECT_EQ(exif_light_source::fromRawValue(17), EXIFLightSource::StandardLightA);
     EXPECT_EQ(exif_light_source::fromRawValue(255), EXIFLightSource::OtherLightSource);
@@ -143,8 +156,7 @@ TEST(AdjustmentDefaults, exifEnumerationsUseTheirExifNumbers)
     EXPECT_EQ(exif_white_balance::description(EXIFWhiteBalance::Auto), "Auto");
 }
 
-TEST(AdjustmentDefaults, anEmptyStackChangesTheImageOnlyThroughItsGeometry)
-{
+TEST(AdjustmentDefaults, anEmptyStackChangesTheImageOnlyThroughItsGeometry) {
     EmptyImageAdjustmentStack stack;
     EXPECT_FALSE(stack.hasAnyAdjustment());
     EXPECT_EQ(stack.description(), "EmptyImageAdjustmentStack");

@@ -15,11 +15,12 @@ namespace {
 using Levels = LevelsDevelopmentAdjustment;
 using Pair = Levels::Pair;
 
-Levels::Channel changedMid(Pair mid) { return Levels::Channel({0, 0}, {0.25, 0.25}, mid, {0.75, 0.75}, {1, 1}); }
+Levels::Channel changedMid(Pair mid) {
+    return Levels::Channel({0, 0}, {0.25, 0.25}, mid, {0.75, 0.75}, {1, 1});
+}
 } // namespace
 
-TEST(LevelsAndCorrections, levelsAreActiveWhenAnyPointMoves)
-{
+TEST(LevelsAndCorrections, levelsAreActiveWhenAnyPointMoves) {
     Levels levels(CatalogType::Aperture);
     EXPECT_FALSE(levels.hasActiveAdjustments());
     levels.isEnabled = true;
@@ -36,19 +37,19 @@ TEST(LevelsAndCorrections, levelsAreActiveWhenAnyPointMoves)
     EXPECT_TRUE(slightly.hasActiveAdjustments());
 }
 
-TEST(LevelsAndCorrections, texts)
-{
+TEST(LevelsAndCorrections, texts) {
     const Levels levels(CatalogType::Aperture);
-    const std::string identity =
-        "0%: 0.000 -> 0.000 - 25%: 0.250 -> 0.250 - 50%: 0.500 -> 0.500 - 75%: 0.750 -> 0.750 - 100%: 1.000 -> 1.000";
+    const std::string identity = "0%: 0.000 -> 0.000 - 25%: 0.250 -> 0.250 - 50%: 0.500 -> 0.500 - 75%: "
+                                 "0.750 -> 0.750 - 100%: 1.000 -> 1.000";
     EXPECT_EQ(Levels::Channel().description(), identity);
-    EXPECT_EQ(levels.description(), "LevelsAdjustments[Off]\n  🟥: " + identity + "\n  🟩: " + identity + "\n  🟦: " +
-                                        identity + "\n  🌈: " + identity);
+    EXPECT_EQ(levels.description(), "LevelsAdjustments[Off]\n  🟥: " + identity + "\n  🟩: " + identity +
+                                        "\n  🟦: " + identity + "\n  🌈: " + identity);
     Levels on(CatalogType::Aperture);
     on.isEnabled = true;
     on.blueChannel = changedMid({0.5, 0.6125});
     EXPECT_EQ(on.description().substr(0, 22), "LevelsAdjustments[On]\n");
-    EXPECT_NE(on.description().find("🟦: 0%: 0.000 -> 0.000 - 25%: 0.250 -> 0.250 - 50%: 0.500 -> 0.613"), std::string::npos);
+    EXPECT_NE(on.description().find("🟦: 0%: 0.000 -> 0.000 - 25%: 0.250 -> 0.250 - 50%: 0.500 -> 0.613"),
+              std::string::npos);
 
     RedEyeDevelopmentAdjustment redEye(CatalogType::Lightroom);
     redEye.isEnabled = true;
@@ -79,8 +80,7 @@ TEST(LevelsAndCorrections, texts)
     EXPECT_EQ(local.description(), "LocalAdjustments[On]");
 }
 
-TEST(ConversionQuality, gradesAreOrderedAndNamed)
-{
+TEST(ConversionQuality, gradesAreOrderedAndNamed) {
     using Q = AdjustmentConversionQuality;
     namespace acq = adjustment_conversion_quality;
     EXPECT_FALSE(acq::fromRawValue(4));
@@ -110,8 +110,7 @@ TEST(ConversionQuality, gradesAreOrderedAndNamed)
     EXPECT_NE(WBAdjustmentType::incremental, WBAdjustmentType::absolute);
 }
 
-TEST(ColorMixes, kindsChannelsAndTexts)
-{
+TEST(ColorMixes, kindsChannelsAndTexts) {
     EXPECT_FALSE(color_mix_type::fromRawValue(3));
     EXPECT_EQ(color_mix_type::fromRawValue(2), ColorMixType::CaptureOneBWColorSensitivityMix);
     EXPECT_EQ(color_mix_type::description(ColorMixType::CaptureOneBWColorSensitivityMix), "COBWCSM");
@@ -129,20 +128,22 @@ TEST(ColorMixes, kindsChannelsAndTexts)
     EXPECT_EQ(full.description(),
               "Source:" + lightroom + " Type:ROYGABPM R=0.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0");
     full = ColorMix{CatalogType::Lightroom, ColorMixType::FullColorMix, 1, 2, 3, 4, 6, 7, 8, 5};
-    EXPECT_EQ(full.description(), "Source:" + lightroom + " Type:ROYGABPM R=1.0 O=2.0 Y=3.0 G=4.0 C=5.0 B=6.0 P=7.0 M=8.0");
+    EXPECT_EQ(full.description(),
+              "Source:" + lightroom + " Type:ROYGABPM R=1.0 O=2.0 Y=3.0 G=4.0 C=5.0 B=6.0 P=7.0 M=8.0");
     EXPECT_EQ(full.aquaValue(), 5);
     const ColorMix rgb{CatalogType::Lightroom, ColorMixType::RGBMix, 30, 99, 99, -12.5, 100, 99, 99, 99};
     EXPECT_EQ(rgb.description(), "Source:" + lightroom + " Type:RGB R=30.0 G=-12.5 B=100.0");
-    const ColorMix sensitivity{CatalogType::Lightroom, ColorMixType::CaptureOneBWColorSensitivityMix, 1, 99, 6, 2, 3, 99, 5, 4};
-    EXPECT_EQ(sensitivity.description(), "Source:" + lightroom + " Type:COBWCSM R=1.0 G=2.0 B=3.0 C=4.0 M=5.0 Y=6.0");
+    const ColorMix sensitivity{
+        CatalogType::Lightroom, ColorMixType::CaptureOneBWColorSensitivityMix, 1, 99, 6, 2, 3, 99, 5, 4};
+    EXPECT_EQ(sensitivity.description(),
+              "Source:" + lightroom + " Type:COBWCSM R=1.0 G=2.0 B=3.0 C=4.0 M=5.0 Y=6.0");
 
     const ApplePhotosColorMix apple{CatalogType::NewApplePhotos, 0.25, 0.5, 0.75, 1, 0.125};
     EXPECT_EQ(apple.description(), "Source:" + catalog_type::description(CatalogType::NewApplePhotos) +
                                        " Color:0.125 Tone:0.25 Strength:0.75 Gamma:1.0 Grain:0.5");
 }
 
-TEST(RawDecodeAndVignetting, activityAndTexts)
-{
+TEST(RawDecodeAndVignetting, activityAndTexts) {
     CreativeVignetting vignette;
     EXPECT_FALSE(vignette.hasActiveAdjustments());
     vignette.amount = 0.0;

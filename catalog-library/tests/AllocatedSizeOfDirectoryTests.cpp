@@ -23,7 +23,8 @@ std::uint64_t allocated(const fs::path& file) {
 std::size_t warnings(const std::shared_ptr<MemoryLogDestination>& capture) {
     std::size_t n = 0;
     for (const auto& record : capture->records())
-        n += record.level == LogLevel::warning && record.message.find(" HAS BEEN IGNORED IN ") != std::string::npos;
+        n += record.level == LogLevel::warning &&
+             record.message.find(" HAS BEEN IGNORED IN ") != std::string::npos;
     return n;
 }
 
@@ -61,8 +62,9 @@ TEST(StreamOperations, LogErrorPeekAndSubscribingWithoutHandlers) {
         o.onError(std::make_exception_ptr(std::runtime_error("broken")));
         return Disposable::empty();
     });
-    logError(peek(failing, [&](int v) { seen.push_back(v * 10); })).subscribe([&](int v) { seen.push_back(v); },
-                                                                              [&](std::exception_ptr e) { failure = e; });
+    logError(peek(failing, [&](int v) {
+        seen.push_back(v * 10);
+    })).subscribe([&](int v) { seen.push_back(v); }, [&](std::exception_ptr e) { failure = e; });
     EXPECT_EQ(seen, (std::vector<int>{10, 1}));
     EXPECT_TRUE(failure);
     ASSERT_FALSE(capture->records().empty());

@@ -16,35 +16,36 @@ namespace {
 
 class TestApp : public CatalogApp {
 public:
-    explicit TestApp(std::string identifier, VersionKeyInPList key = VersionKeyInPList::CFBundleShortVersionString())
-        : _identifier(std::move(identifier)), _key(std::move(key))
-    {
-    }
+    explicit TestApp(std::string identifier,
+                     VersionKeyInPList key = VersionKeyInPList::CFBundleShortVersionString())
+        : _identifier(std::move(identifier)), _key(std::move(key)) {}
     std::string name() const override { return "Test"; }
     std::string bundleIdentifier() const override { return _identifier; }
     VersionKeyInPList versionKeyInPList() const override { return _key; }
     SemanticVersion referenceVersion() const override { return {10, 0, 0}; }
     bool isSupported(const SemanticVersion& version) const override { return version >= referenceVersion(); }
-    bool isEqualToReference(const SemanticVersion& version) const override { return version == referenceVersion(); }
-    bool isAtLeastReference(const SemanticVersion& version) const override { return version >= referenceVersion(); }
+    bool isEqualToReference(const SemanticVersion& version) const override {
+        return version == referenceVersion();
+    }
+    bool isAtLeastReference(const SemanticVersion& version) const override {
+        return version >= referenceVersion();
+    }
 
 private:
     std::string _identifier;
     VersionKeyInPList _key;
 };
 
-void writePlist(const fs::path& file, PropertyValue::Dictionary dictionary)
-{
+void writePlist(const fs::path& file, PropertyValue::Dictionary dictionary) {
     fs::create_directories(file.parent_path());
     const Bytes bytes = PropertyList::write(PropertyValue(std::move(dictionary)), PropertyList::Format::xml);
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class CatalogAppTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder = fs::temp_directory_path() / ("quor-catalog-app-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         PropertyValue::Dictionary photo;
@@ -52,7 +53,8 @@ protected:
         photo["CFBundleShortVersionString"] = "12.3.1";
         photo["CFBundleVersion"] = "1230001";
         photo["Product Build"] = "12.3-beta.2";
-        writePlist(folder / "Applications" / "Vendor" / "Photo Editor.app" / "Contents" / "Info.plist", photo);
+        writePlist(folder / "Applications" / "Vendor" / "Photo Editor.app" / "Contents" / "Info.plist",
+                   photo);
         PropertyValue::Dictionary numeric;
         numeric["CFBundleIdentifier"] = "com.example.numeric";
         numeric["CFBundleShortVersionString"] = 7;
@@ -69,8 +71,7 @@ protected:
         CatalogAppSettings::setInstallationRoots({folder / "Applications"});
         CatalogAppSettings::setPreferencesRoots({folder / "Preferences"});
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CatalogAppSettings::setInstallationRoots({});
         CatalogAppSettings::setPreferencesRoots({});
         fs::remove_all(folder);
@@ -80,8 +81,7 @@ protected:
 
 } // namespace
 
-TEST_F(CatalogAppTest, anInstalledApplicationReportsItsVersions)
-{
+TEST_F(CatalogAppTest, anInstalledApplicationReportsItsVersions) {
     TestApp app("com.example.photo");
     EXPECT_TRUE(app.isInstalled());
     EXPECT_EQ(app.applicationURL(), folder / "Applications" / "Vendor" / "Photo Editor.app");
@@ -95,8 +95,7 @@ TEST_F(CatalogAppTest, anInstalledApplicationReportsItsVersions)
     EXPECT_FALSE(app.readAppPreferences("missing"));
 }
 
-TEST_F(CatalogAppTest, versionsThatAreNotTextOrNotSemanticGiveNothing)
-{
+TEST_F(CatalogAppTest, versionsThatAreNotTextOrNotSemanticGiveNothing) {
     TestApp numeric("com.example.numeric");
     EXPECT_TRUE(numeric.isInstalled());
     EXPECT_FALSE(numeric.versionString(VersionKeyInPList::CFBundleShortVersionString()));
@@ -108,8 +107,7 @@ TEST_F(CatalogAppTest, versionsThatAreNotTextOrNotSemanticGiveNothing)
     EXPECT_THROW(odd.readAppPreferences("anything"), CatalogAppError);
 }
 
-TEST_F(CatalogAppTest, anApplicationThatIsNotInstalled)
-{
+TEST_F(CatalogAppTest, anApplicationThatIsNotInstalled) {
     TestApp absent("com.example.absent");
     EXPECT_FALSE(absent.isInstalled());
     EXPECT_FALSE(absent.applicationURL());
@@ -122,17 +120,25 @@ TEST_F(CatalogAppTest, anApplicationThatIsNotInstalled)
     EXPECT_FALSE(TestApp("com.example.photo").isInstalled());
 }
 
-TEST(SemanticVersion, parsingTextAndOrder)
-{
+TEST(SemanticVersion, parsingTextAndOrder) {
     struct Case {
         const char* text;
         const char* description; // nullptr: not a version
     };
     const Case cases[] = {
-        {"1.2.3", "1.2.3"},       {"13", "13"},         {"13.2", "13.2"},        {"07.1.0", "7.1.0"},
-        {"1.0.0-beta.2+exp.sha", "1.0.0-beta.2+exp.sha"}, {"", nullptr},    {"1.2.3.4", nullptr},
-        {"v1.2", nullptr},        {"1..2", nullptr},    {"1.2.3-", nullptr},     {"1.2.3+a..b", nullptr},
-        {"Version Four", nullptr}, {" 1.2", nullptr},
+        {"1.2.3", "1.2.3"},
+        {"13", "13"},
+        {"13.2", "13.2"},
+        {"07.1.0", "7.1.0"},
+        {"1.0.0-beta.2+exp.sha", "1.0.0-beta.2+exp.sha"},
+        {"", nullptr},
+        {"1.2.3.4", nullptr},
+        {"v1.2", nullptr},
+        {"1..2", nullptr},
+        {"1.2.3-", nullptr},
+        {"1.2.3+a..b", nullptr},
+        {"Version Four", nullptr},
+        {" 1.2", nullptr},
     };
     for (const auto& c : cases) {
         auto version = SemanticVersion::parse(c.text);

@@ -5,8 +5,7 @@
 namespace quor {
 namespace {
 
-TEST(CatalogAppVersions, ChecksCompareParsedTextsWithTheDescriptorsValues)
-{
+TEST(CatalogAppVersions, ChecksCompareParsedTextsWithTheDescriptorsValues) {
     struct Case {
         CatalogAppDescriptor descriptor;
         const char* text;
@@ -14,7 +13,7 @@ TEST(CatalogAppVersions, ChecksCompareParsedTextsWithTheDescriptorsValues)
         bool atLeast;
     };
     const Case cases[] = {
-        {CatalogAppDescriptor::LightroomApp, "9.3", true, true},      // a missing patch counts as 0
+        {CatalogAppDescriptor::LightroomApp, "9.3", true, true}, // a missing patch counts as 0
         {CatalogAppDescriptor::LightroomApp, "5.0.5", false, false},
         {CatalogAppDescriptor::LightroomApp, "5.0.6", false, true},
         {CatalogAppDescriptor::CaptureOne21App, "14.4.0-135", true, true},

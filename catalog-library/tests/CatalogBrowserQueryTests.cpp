@@ -41,13 +41,14 @@ private:
     fs::path _mountPoint;
 };
 
-CatalogVolume testVolume() { return CatalogVolume("11111111-2222-3333-4444-555555555555", kVolumeName, "sdz1"); }
+CatalogVolume testVolume() {
+    return CatalogVolume("11111111-2222-3333-4444-555555555555", kVolumeName, "sdz1");
+}
 
-const std::vector<CatalogType> kSearched{CatalogType::Lightroom,         CatalogType::CaptureOne,
-                                         CatalogType::CaptureOneSession, CatalogType::NewApplePhotos,
-                                         CatalogType::Luminar3,          CatalogType::Luminar4,
-                                         CatalogType::MediaPro,          CatalogType::Aperture,
-                                         CatalogType::iViewMedia};
+const std::vector<CatalogType> kSearched{
+    CatalogType::Lightroom,      CatalogType::CaptureOne, CatalogType::CaptureOneSession,
+    CatalogType::NewApplePhotos, CatalogType::Luminar3,   CatalogType::Luminar4,
+    CatalogType::MediaPro,       CatalogType::Aperture,   CatalogType::iViewMedia};
 
 // What a scan delivered.
 class Events {
@@ -122,16 +123,16 @@ protected:
         folder->makeDirectory("a17/b42/Trip Previews.lrdata/0/A");
         folder->makeFile("a17/b42/Trip Previews.lrdata/0/A/Other.lrcat");
         folder->makeFile("a3/b7/Studio.cocatalog/Studio.cocatalogdb");
-        folder->makeFile("a3/b7/Studio.cocatalog/Cache/Inner.lrcat");  // inside a package
+        folder->makeFile("a3/b7/Studio.cocatalog/Cache/Inner.lrcat"); // inside a package
         folder->makeFile("a50/Family.photoslibrary/database/Photos.sqlite");
         folder->makeFile("a50/Family.photoslibrary/resources/Nested.aplibrary/Database/apdb/Library.apdb");
         folder->makeFile("a60/b1/Edits.luminar");
         folder->makeFile("a70/Session/Session.cosessiondb");
         folder->makeFile("a80/b80/Old.mpcatalog");
         folder->makeFile("a90/Library.aplibrary/Database/apdb/Library.apdb");
-        folder->makeFile("a91/b2/Legacy.ivc");   // found by name, but no kind is recognised for it
-        folder->makeFile("a92/NoDotlrcat");      // a name ending in the letters only: a plain file
-        folder->makeFile("a93/Upper.LRCAT");     // the name test is case-sensitive
+        folder->makeFile("a91/b2/Legacy.ivc"); // found by name, but no kind is recognised for it
+        folder->makeFile("a92/NoDotlrcat");    // a name ending in the letters only: a plain file
+        folder->makeFile("a93/Upper.LRCAT");   // the name test is case-sensitive
         folder->makeDirectory("Trash/lost+found");
         volumes = new FakeVolumes(r);
     }
@@ -155,7 +156,8 @@ TEST_F(CatalogBrowserQueryTree, ReportsEachCatalogOnceThenOneMarkerThenTheChange
     query->setNotificationBatchingInterval(20ms);
     EXPECT_EQ(query->searchScope(), folder->path());
     auto subscription = query->scan().subscribe(events.observer());
-    ASSERT_TRUE(events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) > 0; }));
+    ASSERT_TRUE(
+        events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) > 0; }));
 
     const std::map<std::string, CatalogType> expected{
         {path("a17/b42/Trip.lrcat"), CatalogType::Lightroom},
@@ -209,11 +211,13 @@ TEST_F(CatalogBrowserQueryTree, ASecondScanFailsUntilTheFirstIsDisposedAndReleas
     auto subscription = query->scan().subscribe(first.observer());
     query->scan().subscribe(second.observer());
     EXPECT_EQ(second.errorCode(), CatalogBrowserError::Code::scanInProgress);
-    ASSERT_TRUE(first.waitFor([&] { return first.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
+    ASSERT_TRUE(
+        first.waitFor([&] { return first.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
     subscription.dispose();
 
     query->scan().subscribe(third.observer());
-    ASSERT_TRUE(third.waitFor([&] { return third.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
+    ASSERT_TRUE(
+        third.waitFor([&] { return third.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
     {
         std::lock_guard lock(third.mutex);
         EXPECT_EQ(third.of(CatalogEventType::CatalogAdded),
@@ -231,9 +235,9 @@ TEST_F(CatalogBrowserQueryTree, ASecondScanFailsUntilTheFirstIsDisposedAndReleas
 TEST(CatalogBrowserQuery, KindsWithoutExtensionGiveASetUpErrorAndLeaveTheScanTaken) {
     TestFolder folder;
     FakeVolumes volumes(folder.path());
-    auto query = CatalogBrowserQuery::create({CatalogType::FileSystem, CatalogType::GooglePhotos, CatalogType::Instagram,
-                                              CatalogType::DXO, CatalogType::ACDSee, CatalogType::Luminar2018,
-                                              CatalogType::Unknown},
+    auto query = CatalogBrowserQuery::create({CatalogType::FileSystem, CatalogType::GooglePhotos,
+                                              CatalogType::Instagram, CatalogType::DXO, CatalogType::ACDSee,
+                                              CatalogType::Luminar2018, CatalogType::Unknown},
                                              testVolume(), volumes);
     EXPECT_FALSE(query->startQuery());
     Events first, second;
@@ -266,15 +270,17 @@ TEST(CatalogBrowserQuery, PhotosLibrariesAreReportedWithTheKindOfTheirVersion) {
     Events events;
     auto query = CatalogBrowserQuery::create({CatalogType::NewApplePhotos}, testVolume(), volumes);
     auto subscription = query->scan().subscribe(events.observer());
-    ASSERT_TRUE(events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
+    ASSERT_TRUE(
+        events.waitFor([&] { return events.count(CatalogEventType::CatalogFirstQueryPhaseEnded) == 1; }));
     {
         std::lock_guard lock(events.mutex);
         const auto path = [&](const std::string& name) { return (folder.path() / name).string(); };
-        EXPECT_EQ(events.of(CatalogEventType::CatalogAdded),
-                  (std::map<std::string, CatalogType>{{path("Current.photoslibrary"), CatalogType::NewApplePhotos},
-                                                      {path("Legacy.photoslibrary"), CatalogType::ApplePhotos},
-                                                      {path("Text.photoslibrary"), CatalogType::NewApplePhotos},
-                                                      {path("Bare.photoslibrary"), CatalogType::NewApplePhotos}}));
+        EXPECT_EQ(
+            events.of(CatalogEventType::CatalogAdded),
+            (std::map<std::string, CatalogType>{{path("Current.photoslibrary"), CatalogType::NewApplePhotos},
+                                                {path("Legacy.photoslibrary"), CatalogType::ApplePhotos},
+                                                {path("Text.photoslibrary"), CatalogType::NewApplePhotos},
+                                                {path("Bare.photoslibrary"), CatalogType::NewApplePhotos}}));
     }
     subscription.dispose();
 }
@@ -286,7 +292,8 @@ TEST(CatalogLocation, IdentityEqualityHashingAndFiltering) {
     EXPECT_EQ(lightroom.signature(), "Lightroom-" + CatalogVolume::md5Text("/data/Trip.lrcat"));
     EXPECT_EQ(lightroom.signature()->size(), std::string("Lightroom-").size() + 32);
     CatalogLocation folderKind(volume, CatalogType::FileSystem, "Pictures", fs::path("/data/Pictures"));
-    EXPECT_EQ(folderKind.signature(), "File System-" + CatalogVolume::md5Text("/data/Pictures")); // untranslated
+    EXPECT_EQ(folderKind.signature(),
+              "File System-" + CatalogVolume::md5Text("/data/Pictures")); // untranslated
 
     CatalogLocation dotted(volume, CatalogType::Aperture, "Other", fs::path("/data/x/../Trip.lrcat"));
     EXPECT_EQ(dotted, lightroom);

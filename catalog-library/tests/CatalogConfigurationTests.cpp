@@ -7,8 +7,7 @@ namespace {
 
 using O = CatalogHelperConfigurationOption;
 
-TEST(CatalogHelperConfiguration, addingTwiceKeepsOneEntryInTheOrderOfFirstAddition)
-{
+TEST(CatalogHelperConfiguration, addingTwiceKeepsOneEntryInTheOrderOfFirstAddition) {
     CatalogHelperConfiguration configuration;
     EXPECT_TRUE(configuration.empty());
     EXPECT_FALSE(configuration.contains(O::skipReadAdjustments));
@@ -21,25 +20,23 @@ TEST(CatalogHelperConfiguration, addingTwiceKeepsOneEntryInTheOrderOfFirstAdditi
     EXPECT_EQ(configuration[1], O::skipReadRawDataFromDisk);
 }
 
-TEST(CatalogHelperConfiguration, removingKeepsTheOrderOfTheOthersAndIgnoresAbsentOptions)
-{
+TEST(CatalogHelperConfiguration, removingKeepsTheOrderOfTheOthersAndIgnoresAbsentOptions) {
     CatalogHelperConfiguration configuration{O::skipReadMetadataFromDisk, O::populateIPTCLocationFromGPS,
                                              O::skipReadRawDataFromDisk};
     configuration.remove(O::processPhotoStreams);
     EXPECT_EQ(configuration.size(), 3u);
     configuration.remove(O::populateIPTCLocationFromGPS);
-    EXPECT_EQ(configuration, (CatalogHelperConfiguration{O::skipReadMetadataFromDisk, O::skipReadRawDataFromDisk}));
+    EXPECT_EQ(configuration,
+              (CatalogHelperConfiguration{O::skipReadMetadataFromDisk, O::skipReadRawDataFromDisk}));
 }
 
-TEST(CatalogHelperConfiguration, optionsDescribeThemselvesByTheirCaseName)
-{
+TEST(CatalogHelperConfiguration, optionsDescribeThemselvesByTheirCaseName) {
     EXPECT_EQ(description(O::skipReadMetadataFromDisk), "skipReadMetadataFromDisk");
     EXPECT_EQ(description(O::restrictMetadataFromDiskToGeometry), "restrictMetadataFromDiskToGeometry");
     EXPECT_EQ(description(O::processAllPhotosInPairs), "processAllPhotosInPairs");
 }
 
-TEST(SQLJournalMode, textsAndRawValues)
-{
+TEST(SQLJournalMode, textsAndRawValues) {
     EXPECT_EQ(sqlJournalModeFromText("wal"), SQLJournalMode::WAL);
     EXPECT_EQ(sqlJournalModeFromText("Wal"), SQLJournalMode::WAL);
     EXPECT_EQ(sqlJournalModeFromText("WAL"), SQLJournalMode::WAL);

@@ -31,10 +31,12 @@ public:
 
 class InsertMasterTask final : public GRDBDatabaseCoordinatorTask {
 public:
-    InsertMasterTask(std::shared_ptr<MasterDefinition> master, std::function<void(ConversionCoordinator&)> onRun)
+    InsertMasterTask(std::shared_ptr<MasterDefinition> master,
+                     std::function<void(ConversionCoordinator&)> onRun)
         : _master(std::move(master)), _onRun(std::move(onRun)) {}
     std::string description() const override { return "Insert master"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override {
         auto& generator = *static_cast<YOURTaskContext&>(context).entityGenerator;
         db.execute("INSERT INTO Master (id, uuid, fileName) VALUES (?, ?, ?)",
                    {generator.nextIdentifier(), _master->uuid(), _master->fileName()});
@@ -57,7 +59,9 @@ public:
     bool failClosing = false;
     std::function<void(ConversionCoordinator&)> onTask;
 
-    void giveGenerator() { _entityGenerator = withGenerator ? std::make_shared<YOUREntityGenerator>(100) : nullptr; }
+    void giveGenerator() {
+        _entityGenerator = withGenerator ? std::make_shared<YOUREntityGenerator>(100) : nullptr;
+    }
     CreatorDatabases openDatabases() override {
         _database = std::make_shared<DatabaseQueue>(*databaseURL());
         return {_database, nullptr};
@@ -70,7 +74,8 @@ public:
     }
 
 protected:
-    void addMasterTasks(ConversionCoordinator& coordinator, const std::shared_ptr<MasterDefinition>& master) override {
+    void addMasterTasks(ConversionCoordinator& coordinator,
+                        const std::shared_ptr<MasterDefinition>& master) override {
         coordinator.add(std::make_shared<InsertMasterTask>(master, onTask), CoordinatorTaskType::coreTask);
     }
 
@@ -89,7 +94,9 @@ std::string codeOf(std::exception_ptr error) {
         return "other";
     }
 }
-std::string code(CatalogCreatorError::Code c) { return std::to_string(static_cast<int>(c)); }
+std::string code(CatalogCreatorError::Code c) {
+    return std::to_string(static_cast<int>(c));
+}
 
 class CreatorTemplate : public ::testing::Test {
 protected:
@@ -106,7 +113,8 @@ protected:
         output = folder.makeDirectory("out");
         reader = std::make_shared<InfoReader>();
         for (int i = 0; i < 4; ++i)
-            reader->_masters.push_back(std::make_shared<FakeMaster>("m" + std::to_string(i), "IMG_" + std::to_string(i) + ".JPG"));
+            reader->_masters.push_back(
+                std::make_shared<FakeMaster>("m" + std::to_string(i), "IMG_" + std::to_string(i) + ".JPG"));
         SetUpInfo();
     }
     void SetUpInfo() {
@@ -135,8 +143,9 @@ protected:
         return result;
     }
     void run(RowWriter& writer) {
-        writer.doExport(*coordinator, [this](const CatalogCreatorResult& r) { delivered.push_back(r); },
-                        recorder.observer());
+        writer.doExport(
+            *coordinator, [this](const CatalogCreatorResult& r) { delivered.push_back(r); },
+            recorder.observer());
         executor->drain();
     }
     std::int64_t rows(RowWriter& writer) {
@@ -177,8 +186,10 @@ TEST_F(CreatorTemplate, FinishedRunWritesEveryRowAndCompletes) {
     std::vector<std::string> kinds;
     for (const auto& [sub, objects] : *content)
         kinds.push_back(sub.description());
-    EXPECT_NE(std::find(kinds.begin(), kinds.end(), CatalogCreatorIssueSubCategory::missingDataInDestination("some message").description()),
-              kinds.end());
+    EXPECT_NE(
+        std::find(kinds.begin(), kinds.end(),
+                  CatalogCreatorIssueSubCategory::missingDataInDestination("some message").description()),
+        kinds.end());
     EXPECT_EQ(kinds.size(), 2u) << "the version mismatch and the writer's own message";
     // Masters publish 0, 0.0875, 0.175, 0.2625 and nothing above the step's end.
     std::vector<double> masterProgress;
@@ -198,19 +209,27 @@ TEST_F(CreatorTemplate, EveryOtherEndSendsOneTerminalEvent) {
         std::function<void(CreatorTemplate&, RowWriter&)> arrange;
         bool prepared;
         std::string error;
-        bool delivered;      // the completion handler ran (with a cancelled result)
-        bool completedLast;  // the end message precedes the error
-        std::int64_t rows;   // -1: not looked at
+        bool delivered;     // the completion handler ran (with a cancelled result)
+        bool completedLast; // the end message precedes the error
+        std::int64_t rows;  // -1: not looked at
     };
-    const auto cancelNow = [](CreatorTemplate& t, RowWriter&) { t.coordinator->cancel([&t] { ++t.cancelCompletions; }); };
+    const auto cancelNow = [](CreatorTemplate& t, RowWriter&) {
+        t.coordinator->cancel([&t] { ++t.cancelCompletions; });
+    };
     const std::vector<End> ends = {
-        {"no information", [](CreatorTemplate& t, RowWriter&) { t.reader->info = [] { return CatalogInfo(); }; }, true,
+        {"no information",
+         [](CreatorTemplate& t, RowWriter&) { t.reader->info = [] { return CatalogInfo(); }; }, true,
          code(CatalogCreatorError::Code::inconsistentState), false, false, 0},
-        {"no entity generator", [](CreatorTemplate&, RowWriter& w) { w.withGenerator = false; w.giveGenerator(); }, true,
-         code(CatalogCreatorError::Code::invalidParameter), false, false, 0},
-        {"cancelled before the phases", cancelNow, true, code(CatalogCreatorError::Code::cancelled), true, true, 0},
-        {"not prepared", [](CreatorTemplate&, RowWriter&) {}, false, code(CatalogCreatorError::Code::inconsistentState),
-         false, false, -1},
+        {"no entity generator",
+         [](CreatorTemplate&, RowWriter& w) {
+             w.withGenerator = false;
+             w.giveGenerator();
+         },
+         true, code(CatalogCreatorError::Code::invalidParameter), false, false, 0},
+        {"cancelled before the phases", cancelNow, true, code(CatalogCreatorError::Code::cancelled), true,
+         true, 0},
+        {"not prepared", [](CreatorTemplate&, RowWriter&) {}, false,
+         code(CatalogCreatorError::Code::inconsistentState), false, false, -1},
         {"cancelled while masters are walked",
          [](CreatorTemplate& t, RowWriter&) {
              t.reader->onReadMasters = [&t] { t.coordinator->cancel([&t] { ++t.cancelCompletions; }); };
@@ -222,8 +241,7 @@ TEST_F(CreatorTemplate, EveryOtherEndSendsOneTerminalEvent) {
          [](CreatorTemplate& t, RowWriter& w) {
              w.onTask = [&t](ConversionCoordinator& c) { c.cancel([&t] { ++t.cancelCompletions; }); };
          },
-         true,
-         code(CatalogCreatorError::Code::cancelled), true, true, -1},
+         true, code(CatalogCreatorError::Code::cancelled), true, true, -1},
     };
     for (const auto& end : ends) {
         SCOPED_TRACE(end.name);

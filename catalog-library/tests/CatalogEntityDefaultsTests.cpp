@@ -21,8 +21,7 @@ struct FakeImages {
     class Source : public ImageSource {
     public:
         explicit Source(std::pair<double, double> size) : _size(size) {}
-        std::optional<ImageProperties> properties(std::size_t) const override
-        {
+        std::optional<ImageProperties> properties(std::size_t) const override {
             return ImageProperties{_size.first, _size.second, std::nullopt};
         }
 
@@ -30,8 +29,7 @@ struct FakeImages {
         std::pair<double, double> _size;
     };
 
-    void install()
-    {
+    void install() {
         ImageSource::setOpener([this](const fs::path& path) -> std::shared_ptr<ImageSource> {
             auto found = sizes.find(path.string());
             if (found == sizes.end())
@@ -45,25 +43,25 @@ class FakeRaw : public RawWhiteBalanceService {
 public:
     std::map<std::string, CCT> values;
     std::optional<std::vector<float>> multipliers;
-    std::optional<CCT> asShotCCT(const std::string& path, const std::optional<std::array<float, 3>>&) const override
-    {
+    std::optional<CCT> asShotCCT(const std::string& path,
+                                 const std::optional<std::array<float, 3>>&) const override {
         auto found = values.find(path);
         if (found == values.end())
             return std::nullopt;
         return found->second;
     }
-    std::optional<std::vector<float>> cameraMultipliers(const CCT&, const std::string&) const override
-    {
+    std::optional<std::vector<float>> cameraMultipliers(const CCT&, const std::string&) const override {
         return multipliers;
     }
 };
 
-bool isRaw(const std::string& extension) { return extension == "cr2" || extension == "dng" || extension == "nef"; }
+bool isRaw(const std::string& extension) {
+    return extension == "cr2" || extension == "dng" || extension == "nef";
+}
 
 class EntityDefaults : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder = fs::temp_directory_path() / ("quor-entity-defaults-" + std::to_string(::getpid()));
         fs::create_directories(folder);
         capture = quor::testing::catalogLogCapture();
@@ -73,14 +71,12 @@ protected:
         setRawWhiteBalanceService(raw);
         images.install();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setRawWhiteBalanceService(installedRaw); // the real service, installed by default
         ImageSource::setOpener(nullptr);
         fs::remove_all(folder);
     }
-    std::string file(const std::string& name)
-    {
+    std::string file(const std::string& name) {
         const fs::path path = folder / name;
         std::ofstream(path) << "x";
         return path.string();
@@ -95,13 +91,12 @@ protected:
 
 } // namespace
 
-TEST_F(EntityDefaults, computeCCTChecksInOrderAndLogsOnlyFileCases)
-{
+TEST_F(EntityDefaults, computeCCTChecksInOrderAndLogsOnlyFileCases) {
     const std::string cr2 = file("IMG_1.CR2");
     raw->values[cr2] = CCT{std::nullopt, std::vector<float>{2.0f, 1.0f, 1.5f}, 5500, 0};
 
-    EXPECT_FALSE(computeCCT(std::optional<std::string>(cr2), false));     // not raw
-    EXPECT_FALSE(computeCCT(std::nullopt, true));                           // no path
+    EXPECT_FALSE(computeCCT(std::optional<std::string>(cr2), false)); // not raw
+    EXPECT_FALSE(computeCCT(std::nullopt, true));                     // no path
     EXPECT_FALSE(computeCCT(std::optional<std::string>(file("a.HEIC")), true));
     EXPECT_FALSE(computeCCT(std::optional<std::string>(file("a.heif")), true));
     EXPECT_TRUE(capture->records().empty());
@@ -123,11 +118,11 @@ TEST_F(EntityDefaults, computeCCTChecksInOrderAndLogsOnlyFileCases)
     EXPECT_EQ(records[2].function, "computeCCT()");
 }
 
-TEST_F(EntityDefaults, asShotCameraMultipliersNeedExactlyThreeNumbers)
-{
+TEST_F(EntityDefaults, asShotCameraMultipliersNeedExactlyThreeNumbers) {
     const CCT stored{std::nullopt, std::nullopt, 5000, 10};
     raw->multipliers = std::vector<float>{2.0f, 1.0f, 1.5f};
-    EXPECT_EQ(asShotCameraMultipliers(std::string("/a.nef"), stored), (std::array<double, 4>{2.0, 1.0, 1.5, 1.0}));
+    EXPECT_EQ(asShotCameraMultipliers(std::string("/a.nef"), stored),
+              (std::array<double, 4>{2.0, 1.0, 1.5, 1.0}));
     EXPECT_FALSE(asShotCameraMultipliers(std::string("/a.nef"), std::nullopt));
     EXPECT_FALSE(asShotCameraMultipliers(std::nullopt, stored));
     raw->multipliers = std::vector<float>{2.0f, 1.0f, 1.5f, 1.0f};
@@ -136,8 +131,7 @@ TEST_F(EntityDefaults, asShotCameraMultipliersNeedExactlyThreeNumbers)
     EXPECT_FALSE(asShotCameraMultipliers(std::string("/a.nef"), stored));
 }
 
-TEST_F(EntityDefaults, bestThumbnailTakesTheFirstLargeEnoughUsableFile)
-{
+TEST_F(EntityDefaults, bestThumbnailTakesTheFirstLargeEnoughUsableFile) {
     const std::string preview = file("preview.jpg");
     images.sizes[preview] = {2048, 1365};
     auto chosen = bestThumbnail(std::nullopt, std::nullopt, preview, ThumbnailsSize::mediumLarge, isRaw);
@@ -161,7 +155,8 @@ TEST_F(EntityDefaults, bestThumbnailTakesTheFirstLargeEnoughUsableFile)
     EXPECT_EQ(bestThumbnail(dng, thumb, preview, std::nullopt, isRaw)->path, dng);
     // Missing files and files that do not open as images are skipped.
     const std::string notImage = file("notes.txt");
-    EXPECT_EQ(bestThumbnail((folder / "missing.jpg").string(), notImage, preview, std::nullopt, isRaw)->path, preview);
+    EXPECT_EQ(bestThumbnail((folder / "missing.jpg").string(), notImage, preview, std::nullopt, isRaw)->path,
+              preview);
 
     bool logged = false;
     for (const auto& record : capture->messages())
@@ -169,8 +164,7 @@ TEST_F(EntityDefaults, bestThumbnailTakesTheFirstLargeEnoughUsableFile)
     EXPECT_TRUE(logged);
 }
 
-TEST_F(EntityDefaults, sizesRotationsAndTexts)
-{
+TEST_F(EntityDefaults, sizesRotationsAndTexts) {
     EXPECT_EQ(sizeDescription("RAW", 6000, 4000), "RAW (6000 x 4000px)");
     EXPECT_EQ(sizeDescription("RAW", std::nullopt, 4000), "RAW (? x ? px)");
     EXPECT_TRUE(hasIncompleteFileGeometry(6000, 4000, std::nullopt));
@@ -181,9 +175,9 @@ TEST_F(EntityDefaults, sizesRotationsAndTexts)
         Rotation90 turn;
         std::int64_t exif;
     };
-    const Case cases[] = {{0, Rotation90::noRotation, 1},   {90, Rotation90::rotation90, 6},
-                          {180, Rotation90::rotation180, 3}, {270, Rotation90::rotation270, 8},
-                          {-90, Rotation90::noRotation, 1}, {450, Rotation90::noRotation, 1},
+    const Case cases[] = {{0, Rotation90::noRotation, 1},           {90, Rotation90::rotation90, 6},
+                          {180, Rotation90::rotation180, 3},        {270, Rotation90::rotation270, 8},
+                          {-90, Rotation90::noRotation, 1},         {450, Rotation90::noRotation, 1},
                           {std::nullopt, Rotation90::noRotation, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(rotation90OfDegrees(c.degrees), c.turn);
@@ -269,8 +263,7 @@ struct RotatedVideo : public quor::testing::FakeVideo {
 
 } // namespace
 
-TEST_F(EntityDefaults, mastersOfferTheDefaultsThroughTheirOwnProperties)
-{
+TEST_F(EntityDefaults, mastersOfferTheDefaultsThroughTheirOwnProperties) {
     DetailedMaster master;
     master._masterPath = file("IMG_2.CR2");
     master._isTrulyRaw = true;
@@ -322,8 +315,7 @@ TEST_F(EntityDefaults, mastersOfferTheDefaultsThroughTheirOwnProperties)
     EXPECT_FALSE(master._cct);
 }
 
-TEST_F(EntityDefaults, aMasterWithoutFilePropertiesReadsItsPixelSizeFromTheFile)
-{
+TEST_F(EntityDefaults, aMasterWithoutFilePropertiesReadsItsPixelSizeFromTheFile) {
     quor::testing::FakeMaster master("M9", std::string("a.jpg"));
     master._masterPath = file("a.jpg");
     images.sizes[*master._masterPath] = {640, 480};
@@ -337,8 +329,7 @@ TEST_F(EntityDefaults, aMasterWithoutFilePropertiesReadsItsPixelSizeFromTheFile)
     EXPECT_EQ(master.exifOrientation(), 1);
 }
 
-TEST_F(EntityDefaults, versionsAndVideosOfferSizesStacksAndTurns)
-{
+TEST_F(EntityDefaults, versionsAndVideosOfferSizesStacksAndTurns) {
     DetailedVersion version;
     version._path = "/Volumes/Archive/2019/IMG_3.NEF";
     EXPECT_EQ(version.fileName(), "IMG_3.NEF");
@@ -381,7 +372,9 @@ TEST_F(EntityDefaults, versionsAndVideosOfferSizesStacksAndTurns)
 
     RotatedVideo video;
     for (const auto& [degrees, turn] : std::vector<std::pair<std::optional<std::int64_t>, Rotation90>>{
-             {90, Rotation90::rotation90}, {450, Rotation90::noRotation}, {std::nullopt, Rotation90::noRotation}}) {
+             {90, Rotation90::rotation90},
+             {450, Rotation90::noRotation},
+             {std::nullopt, Rotation90::noRotation}}) {
         video.degrees = degrees;
         EXPECT_EQ(video.rotation90(), turn);
     }

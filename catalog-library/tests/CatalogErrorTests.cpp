@@ -38,8 +38,7 @@ const std::vector<std::pair<C, std::string>> kEnglish = {
     {C::noSuchFaceName, "No face has this name."},
 };
 
-TEST(CatalogError, everyCaseDescribesItselfFromTheStringTable)
-{
+TEST(CatalogError, everyCaseDescribesItselfFromTheStringTable) {
     setLocalizationTable({});
     ASSERT_EQ(kEnglish.size(), CatalogError::caseCount);
     for (std::size_t i = 0; i < kEnglish.size(); ++i) {
@@ -53,14 +52,14 @@ TEST(CatalogError, everyCaseDescribesItselfFromTheStringTable)
     EXPECT_EQ(CatalogError::errorDomain(), "QuorCatalogKit.CatalogError");
 }
 
-TEST(CatalogError, withoutTranslationTheKeyShowsAndThePayloadDoesNot)
-{
+TEST(CatalogError, withoutTranslationTheKeyShowsAndThePayloadDoesNot) {
     auto folder = std::filesystem::temp_directory_path() / ("catalog-error-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "empty.json") << "{}";
     setLocalizationTable(folder / "empty.json");
 
-    EXPECT_EQ(CatalogError::cannotLoad("disk gone").errorDescription(), "CatalogError.cannotLoad.localizedDescription");
+    EXPECT_EQ(CatalogError::cannotLoad("disk gone").errorDescription(),
+              "CatalogError.cannotLoad.localizedDescription");
     EXPECT_EQ(CatalogError::lockedByAnotherApp().errorDescription(),
               "CatalogError.lockedByAnotherApp.localizedDescription");
     EXPECT_EQ(CatalogError::unexpectedFaceDefinition().errorDescription(),
@@ -72,8 +71,7 @@ TEST(CatalogError, withoutTranslationTheKeyShowsAndThePayloadDoesNot)
     std::filesystem::remove_all(folder);
 }
 
-TEST(CoreError, casesCodesAndTexts)
-{
+TEST(CoreError, casesCodesAndTexts) {
     setLocalizationTable({});
     auto cancelled = CoreError::operationCancelledByUser("Masters building was cancelled");
     EXPECT_EQ(cancelled.errorCode(), 0);
@@ -83,10 +81,10 @@ TEST(CoreError, casesCodesAndTexts)
               "An internal object is missing and the operation cannot go on.");
 }
 
-TEST(CatalogLibraryErrors, theErrorsWithoutDescriptionKeepTheirCases)
-{
+TEST(CatalogLibraryErrors, theErrorsWithoutDescriptionKeepTheirCases) {
     EXPECT_TRUE(CatalogAppError() == CatalogAppError());
-    EXPECT_EQ(std::hash<CatalogAppError>()(CatalogAppError()), std::hash<CatalogAppError>()(CatalogAppError()));
+    EXPECT_EQ(std::hash<CatalogAppError>()(CatalogAppError()),
+              std::hash<CatalogAppError>()(CatalogAppError()));
     EXPECT_EQ(CatalogReadError::toString(CatalogReadError::Code::missingFilePath), "missingFilePath");
     EXPECT_EQ(CatalogReadError(CatalogReadError::Code::inconsistentData).errorCode(), 0);
     EXPECT_EQ(SnapshotError::snapshotLoadFailed("gone").reason(), "gone");

@@ -19,25 +19,29 @@ struct Face : public DetectedFace {
 };
 
 // Faces by master and by version identifier; an identifier in `failing` makes the lookup throw.
-class FacesReader : public FakeFullReader, public virtual HasFacesInMasters, public virtual HasFacesInVersions {
+class FacesReader : public FakeFullReader,
+                    public virtual HasFacesInMasters,
+                    public virtual HasFacesInVersions {
 public:
     std::map<std::string, DetectedFaces> faces;
     std::set<std::string> failing;
 
-    DetectedFaces detectedFacesInMaster(const MasterDefinition& master) override { return lookup(master.uuid()); }
-    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& master) override
-    {
+    DetectedFaces detectedFacesInMaster(const MasterDefinition& master) override {
+        return lookup(master.uuid());
+    }
+    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& master) override {
         std::vector<std::string> uuids;
         for (std::size_t i = 0; i < lookup(master.uuid()).size(); ++i)
             uuids.push_back(master.uuid() + "-face" + std::to_string(i));
         return uuids;
     }
-    DetectedFaces detectedFacesInVersion(const VersionDefinition& version) override { return lookup(version.uuid()); }
+    DetectedFaces detectedFacesInVersion(const VersionDefinition& version) override {
+        return lookup(version.uuid());
+    }
     std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition&) override { return {}; }
 
 private:
-    DetectedFaces lookup(const std::string& uuid)
-    {
+    DetectedFaces lookup(const std::string& uuid) {
         if (failing.count(uuid) != 0)
             throw CatalogError::cannotAccessDetectedFaces(uuid);
         auto found = faces.find(uuid);
@@ -47,16 +51,20 @@ private:
 
 } // namespace
 
-TEST(CatalogFaces, onlyQuarterTurnsTurnTheFaceRectangle)
-{
+TEST(CatalogFaces, onlyQuarterTurnsTurnTheFaceRectangle) {
     const Rect rect(0.1, 0.2, 0.3, 0.4);
     struct Case {
         std::int64_t rotation;
         Rect expected;
     };
     const Case cases[] = {
-        {90, Rect(0.2, 0.6, 0.4, 0.3)},  {180, Rect(0.6, 0.4, 0.3, 0.4)}, {270, Rect(0.4, 0.1, 0.4, 0.3)},
-        {0, rect}, {45, rect}, {-90, rect}, {450, rect},
+        {90, Rect(0.2, 0.6, 0.4, 0.3)},
+        {180, Rect(0.6, 0.4, 0.3, 0.4)},
+        {270, Rect(0.4, 0.1, 0.4, 0.3)},
+        {0, rect},
+        {45, rect},
+        {-90, rect},
+        {450, rect},
     };
     for (const auto& c : cases) {
         const Rect turned = Face(rect, c.rotation).orientedRect();
@@ -67,10 +75,10 @@ TEST(CatalogFaces, onlyQuarterTurnsTurnTheFaceRectangle)
     }
 }
 
-TEST(CatalogFaces, lookupsByMasterIdentifierFailForUnknownMastersAndQuestionsNeverFail)
-{
+TEST(CatalogFaces, lookupsByMasterIdentifierFailForUnknownMastersAndQuestionsNeverFail) {
     auto reader = std::make_shared<FacesReader>();
-    reader->_masters = {std::make_shared<FakeMaster>("M1", "a.jpg"), std::make_shared<FakeMaster>("M2", "b.jpg"),
+    reader->_masters = {std::make_shared<FakeMaster>("M1", "a.jpg"),
+                        std::make_shared<FakeMaster>("M2", "b.jpg"),
                         std::make_shared<FakeMaster>("M3", "c.jpg")};
     reader->faces["M1"] = {std::make_shared<Face>(Rect(0, 0, 0.5, 0.5), 0)};
     reader->failing = {"M3", "V2"};

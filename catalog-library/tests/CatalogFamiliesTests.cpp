@@ -22,17 +22,19 @@ namespace fs = std::filesystem;
 
 // Destinations offered before their writers exist; each leaves this list when its writer joins its
 // row (the test below fails when a listed kind has one).
-const std::set<CatalogType> kWritersToCome = {CatalogType::Lightroom, CatalogType::CaptureOne, CatalogType::Luminar4,
-                                              CatalogType::LuminarAI, CatalogType::NewApplePhotos};
+const std::set<CatalogType> kWritersToCome = {CatalogType::Lightroom, CatalogType::CaptureOne,
+                                              CatalogType::Luminar4, CatalogType::LuminarAI,
+                                              CatalogType::NewApplePhotos};
 
 class CatalogFamiliesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         for (auto type : catalog_type::knownCases()) {
             CatalogHelperFactory::registerReader(
-                type, [type](const fs::path& location, const CatalogHelperConfiguration&) -> CatalogReaderMakerResult {
+                type,
+                [type](const fs::path& location,
+                       const CatalogHelperConfiguration&) -> CatalogReaderMakerResult {
                     auto reader = std::make_shared<testing::FakeMastersReader>();
                     reader->type = type;
                     reader->url = location;
@@ -45,16 +47,14 @@ protected:
     testing::TestFolder folder;
 };
 
-TEST_F(CatalogFamiliesTest, oneRowPerKindInDeclarationOrder)
-{
+TEST_F(CatalogFamiliesTest, oneRowPerKindInDeclarationOrder) {
     const auto& rows = catalog_families::all();
     ASSERT_EQ(rows.size(), catalog_type::allCases().size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].type, catalog_type::allCases()[i]);
 }
 
-TEST_F(CatalogFamiliesTest, everyRecognisedKindIsFoundByItsOwnExtensionsAndProbes)
-{
+TEST_F(CatalogFamiliesTest, everyRecognisedKindIsFoundByItsOwnExtensionsAndProbes) {
     std::set<std::string_view> claimed;
     int folderFallbacks = 0;
     for (const auto& row : catalog_families::all()) {
@@ -75,7 +75,8 @@ TEST_F(CatalogFamiliesTest, everyRecognisedKindIsFoundByItsOwnExtensionsAndProbe
             for (auto extension : row.factoryExtensions) {
                 auto path = folder.makeFile("catalog." + std::string(extension));
                 EXPECT_EQ(CatalogHelperFactory::getCatalogType(path.string()), row.type);
-                EXPECT_EQ(CatalogHelperFactory::getCatalogHelper(path.string(), {})->getCatalogType(), row.type);
+                EXPECT_EQ(CatalogHelperFactory::getCatalogHelper(path.string(), {})->getCatalogType(),
+                          row.type);
             }
             break;
         case CatalogForm::package:
@@ -85,10 +86,12 @@ TEST_F(CatalogFamiliesTest, everyRecognisedKindIsFoundByItsOwnExtensionsAndProbe
                 if (row.makeReaderAt)
                     continue; // its contents pick the layout: CatalogHelperFactoryTests
                 EXPECT_EQ(CatalogHelperFactory::getCatalogType(path.string()), row.type);
-                EXPECT_EQ(CatalogHelperFactory::getCatalogHelper(path.string(), {})->getCatalogType(), row.type);
+                EXPECT_EQ(CatalogHelperFactory::getCatalogHelper(path.string(), {})->getCatalogType(),
+                          row.type);
             }
             for (auto extension : row.extensions)
-                EXPECT_TRUE(isFilePackage(folder.makeDirectory("other." + std::string(extension)))) << extension;
+                EXPECT_TRUE(isFilePackage(folder.makeDirectory("other." + std::string(extension))))
+                    << extension;
             break;
         case CatalogForm::folder:
             if (!row.probe)
@@ -106,16 +109,16 @@ TEST_F(CatalogFamiliesTest, everyRecognisedKindIsFoundByItsOwnExtensionsAndProbe
     EXPECT_EQ(folderFallbacks, 1);
 }
 
-TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker)
-{
-    std::set<CatalogType> offered(catalog_type::destinationTypes().begin(), catalog_type::destinationTypes().end());
+TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker) {
+    std::set<CatalogType> offered(catalog_type::destinationTypes().begin(),
+                                  catalog_type::destinationTypes().end());
     for (const auto& row : catalog_families::all()) {
         if (row.destinations)
             offered.insert(row.destinations->begin(), row.destinations->end());
         // A kind with a writer is offered as a destination.
         if (row.creator) {
-            EXPECT_TRUE(std::count(catalog_type::destinationTypes().begin(), catalog_type::destinationTypes().end(),
-                                   row.type))
+            EXPECT_TRUE(std::count(catalog_type::destinationTypes().begin(),
+                                   catalog_type::destinationTypes().end(), row.type))
                 << catalog_type::untranslatedDescription(row.type);
         }
     }
@@ -143,8 +146,7 @@ TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker)
     EXPECT_EQ(none.error().code(), CatalogCreatorError::Code::invalidParameter);
 }
 
-TEST_F(CatalogFamiliesTest, rowsPutInForceAreReadEverywhereUntilTheScopeEnds)
-{
+TEST_F(CatalogFamiliesTest, rowsPutInForceAreReadEverywhereUntilTheScopeEnds) {
     auto rows = catalog_families::builtIn();
     for (auto& row : rows) {
         if (row.type == CatalogType::DXO) {
@@ -158,7 +160,8 @@ TEST_F(CatalogFamiliesTest, rowsPutInForceAreReadEverywhereUntilTheScopeEnds)
     {
         catalog_families::ScopedFamilies scope(rows);
         EXPECT_EQ(catalog_type::fromFileExtension("dxocat"), CatalogType::DXO);
-        EXPECT_EQ(CatalogHelperFactory::getCatalogHelper(path.string(), {})->getCatalogType(), CatalogType::DXO);
+        EXPECT_EQ(CatalogHelperFactory::getCatalogHelper(path.string(), {})->getCatalogType(),
+                  CatalogType::DXO);
         EXPECT_TRUE(isSupportedConversion(CatalogType::DXO, CatalogType::FileSystem));
     }
     EXPECT_EQ(catalog_type::fromFileExtension("dxocat"), std::nullopt);

@@ -17,34 +17,35 @@ namespace fs = std::filesystem;
 // Registers a fake reader for every kind, recording the kind and location it was made for.
 class CatalogHelperFactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         for (auto type : catalog_type::knownCases()) {
-            CatalogHelperFactory::registerReader(type, [this, type](const fs::path& location, const CatalogHelperConfiguration&)
-                                                           -> CatalogReaderMakerResult {
-                made.emplace_back(type, location);
-                if (failing.count(type))
-                    return Unexpected(CatalogError::cannotLoad("the fake reader refuses " + location.filename().string()));
-                auto reader = std::make_shared<testing::FakeMastersReader>();
-                reader->type = type;
-                reader->url = location;
-                return reader;
-            });
+            CatalogHelperFactory::registerReader(
+                type,
+                [this, type](const fs::path& location,
+                             const CatalogHelperConfiguration&) -> CatalogReaderMakerResult {
+                    made.emplace_back(type, location);
+                    if (failing.count(type))
+                        return Unexpected(CatalogError::cannotLoad("the fake reader refuses " +
+                                                                   location.filename().string()));
+                    auto reader = std::make_shared<testing::FakeMastersReader>();
+                    reader->type = type;
+                    reader->url = location;
+                    return reader;
+                });
         }
     }
     void TearDown() override { CatalogHelperFactory::resetRegistry(); }
 
-    std::pair<CatalogType, fs::path> create(const fs::path& path)
-    {
+    std::pair<CatalogType, fs::path> create(const fs::path& path) {
         made.clear();
         auto reader = CatalogHelperFactory::getCatalogHelper(path.string(), {});
         EXPECT_EQ(made.size(), 1u);
         return {reader->getCatalogType(), reader->catalogURL()};
     }
 
-    fs::path photosLibrary(const std::string& name, const PropertyValue& version, PropertyList::Format format)
-    {
+    fs::path photosLibrary(const std::string& name, const PropertyValue& version,
+                           PropertyList::Format format) {
         auto library = folder.makeDirectory(name + ".photoslibrary");
         folder.makeDirectory(name + ".photoslibrary/database");
         PropertyValue::Dictionary dictionary;
@@ -55,8 +56,7 @@ protected:
         return library;
     }
 
-    static CatalogError::Code errorOf(const std::function<void()>& call, std::string* text = nullptr)
-    {
+    static CatalogError::Code errorOf(const std::function<void()>& call, std::string* text = nullptr) {
         try {
             call();
         } catch (const CatalogError& error) {
@@ -73,8 +73,7 @@ protected:
     std::set<CatalogType> failing;
 };
 
-TEST_F(CatalogHelperFactoryTest, eachLayoutGetsItsReader)
-{
+TEST_F(CatalogHelperFactoryTest, eachLayoutGetsItsReader) {
     auto lrcat = folder.makeFile("Trips.lrcat");
     auto luminar = folder.makeFile("L.luminar");
     auto luminarAI = folder.makeFile("L.luminarai");
@@ -115,8 +114,7 @@ TEST_F(CatalogHelperFactoryTest, eachLayoutGetsItsReader)
     }
 }
 
-TEST_F(CatalogHelperFactoryTest, kindRecognitionWithoutReaders)
-{
+TEST_F(CatalogHelperFactoryTest, kindRecognitionWithoutReaders) {
     CatalogHelperFactory::resetRegistry();
     auto session = folder.makeDirectory("Shoot");
     folder.makeFile("Shoot/Shoot.cosessiondb");
@@ -124,21 +122,25 @@ TEST_F(CatalogHelperFactoryTest, kindRecognitionWithoutReaders)
     folder.makeFile("Takeout/print-subscriptions.json");
     folder.makeFile("Takeout/shared_album_comments.json");
 
-    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeFile("a.lrcat").string()), CatalogType::Lightroom);
-    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeFile("a.cocatalog").string()), CatalogType::CaptureOne);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeFile("a.lrcat").string()),
+              CatalogType::Lightroom);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeFile("a.cocatalog").string()),
+              CatalogType::CaptureOne);
     EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeDirectory("b.migratedaplibrary").string()),
               CatalogType::Aperture);
     EXPECT_EQ(CatalogHelperFactory::getCatalogType(session.string()), CatalogType::CaptureOneSession);
     EXPECT_EQ(CatalogHelperFactory::getCatalogType(takeout.string()), CatalogType::GooglePhotos);
-    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeDirectory("Plain").string()), CatalogType::FileSystem);
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(folder.makeFile("x.COSESSIONDB").string()); }),
-              CatalogError::Code::unsupportedCatalogType);
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(folder.makeDirectory("x.bundle").string()); }),
-              CatalogError::Code::unsupportedCatalogType);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeDirectory("Plain").string()),
+              CatalogType::FileSystem);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogType(folder.makeFile("x.COSESSIONDB").string()); }),
+        CatalogError::Code::unsupportedCatalogType);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogType(folder.makeDirectory("x.bundle").string()); }),
+        CatalogError::Code::unsupportedCatalogType);
 }
 
-TEST_F(CatalogHelperFactoryTest, photosLibraryLayoutFollowsTheSchemaVersionInBinaryAndXml)
-{
+TEST_F(CatalogHelperFactoryTest, photosLibraryLayoutFollowsTheSchemaVersionInBinaryAndXml) {
     for (auto format : {PropertyList::Format::binary, PropertyList::Format::xml}) {
         const std::string tag = format == PropertyList::Format::binary ? "bin" : "xml";
         auto current = photosLibrary("current" + tag, PropertyValue(std::int64_t(5000)), format);
@@ -160,16 +162,17 @@ TEST_F(CatalogHelperFactoryTest, photosLibraryLayoutFollowsTheSchemaVersionInBin
         // A version stored as text counts as missing.
         EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(text.string(), {}); }, &message),
                   CatalogError::Code::cannotLoad);
-        EXPECT_EQ(message, "The catalog cannot be loaded: Unable to create the Apple Photos helper because the version "
-                           "cannot be inferred.");
+        EXPECT_EQ(
+            message,
+            "The catalog cannot be loaded: Unable to create the Apple Photos helper because the version "
+            "cannot be inferred.");
         EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(text.string()); }, &message),
                   CatalogError::Code::unsupportedVersion);
         EXPECT_EQ(message, "This catalog version is not supported: Undetermined");
     }
 }
 
-TEST_F(CatalogHelperFactoryTest, aCurrentLibraryWhoseReaderFailsIsTriedWithTheLegacyReader)
-{
+TEST_F(CatalogHelperFactoryTest, aCurrentLibraryWhoseReaderFailsIsTriedWithTheLegacyReader) {
     auto current = photosLibrary("current", PropertyValue(std::int64_t(6000)), PropertyList::Format::binary);
     failing = {CatalogType::NewApplePhotos};
     made.clear();
@@ -184,32 +187,36 @@ TEST_F(CatalogHelperFactoryTest, aCurrentLibraryWhoseReaderFailsIsTriedWithTheLe
               CatalogError::Code::unsupportedVersion);
     // Each reader's reason is logged, then the failure of the whole.
     ASSERT_EQ(capture->messages().size(), 3u);
-    EXPECT_EQ(capture->messages()[0],
-              "The reader could not be made: The catalog cannot be loaded: the fake reader refuses current.photoslibrary");
-    EXPECT_EQ(capture->messages()[2], "Failed to detect the Apple Photos version for catalog at path " + current.string());
+    EXPECT_EQ(capture->messages()[0], "The reader could not be made: The catalog cannot be loaded: the fake "
+                                      "reader refuses current.photoslibrary");
+    EXPECT_EQ(capture->messages()[2],
+              "Failed to detect the Apple Photos version for catalog at path " + current.string());
 }
 
-TEST_F(CatalogHelperFactoryTest, failuresBeforeAndAfterRecognition)
-{
+TEST_F(CatalogHelperFactoryTest, failuresBeforeAndAfterRecognition) {
     std::string message;
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper((folder.path() / "none.lrcat").string(), {}); },
-                      &message),
-              CatalogError::Code::cannotLoad);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogHelper((folder.path() / "none.lrcat").string(), {}); },
+                &message),
+        CatalogError::Code::cannotLoad);
     EXPECT_EQ(message, "The catalog cannot be loaded: No file at specified path.");
     EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.jpg").string(), {}); }),
               CatalogError::Code::unsupportedCatalogType);
 
     failing = {CatalogType::Lightroom};
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.lrcat").string(), {}); }, &message),
-              CatalogError::Code::cannotLoad);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.lrcat").string(), {}); },
+                &message),
+        CatalogError::Code::cannotLoad);
     // The maker's own reason reaches the caller.
     EXPECT_EQ(message, "The catalog cannot be loaded: the fake reader refuses a.lrcat");
 
     // A kind whose reader has not joined the registry is unsupported.
     CatalogHelperFactory::registerReader(CatalogType::Luminar4, nullptr);
     EXPECT_FALSE(CatalogHelperFactory::hasReader(CatalogType::Luminar4));
-    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.luminar").string(), {}); }),
-              CatalogError::Code::unsupportedCatalogType);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.luminar").string(), {}); }),
+        CatalogError::Code::unsupportedCatalogType);
 
     if (::geteuid() != 0) { // root reads everything
         auto locked = folder.makeFile("locked.lrcat");

@@ -40,7 +40,8 @@ public:
         return target;
     }
 
-    Masters masters(const CancellationRef& cancellation, const std::optional<std::set<std::string>>& only) override {
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& only) override {
         std::vector<std::shared_ptr<MasterDefinition>> chosen;
         for (auto& m : _masters)
             if (!only || only->contains(m->uuid()))
@@ -85,13 +86,15 @@ struct Received {
         return Observer<MasterReadEvent>(
             [this](const MasterReadEvent& event) {
                 std::lock_guard lock(mutex);
-                allOnReceiveQueue = allOnReceiveQueue && subscription && subscription->masterReceiveQueue().isCurrent();
+                allOnReceiveQueue =
+                    allOnReceiveQueue && subscription && subscription->masterReceiveQueue().isCurrent();
                 events.push_back(event);
             },
             {},
             [this] {
                 std::lock_guard lock(mutex);
-                allOnReceiveQueue = allOnReceiveQueue && subscription && subscription->masterReceiveQueue().isCurrent();
+                allOnReceiveQueue =
+                    allOnReceiveQueue && subscription && subscription->masterReceiveQueue().isCurrent();
                 completed = true;
                 condition.notify_all();
             });

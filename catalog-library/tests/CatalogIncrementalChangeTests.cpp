@@ -24,16 +24,24 @@ public:
     // version → master, for mastersForVersions.
     std::map<std::string, std::string> masterOfVersion;
 
-    CatalogChangeDetectionCapability changeDetectionCapabilities() override { return CatalogChangeDetectionCapability(191); }
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override {
+        return CatalogChangeDetectionCapability(191);
+    }
     FingerprintRef fingerPrint() override { return nullptr; }
     void loadForChangeDetection() override {}
     bool needsSync(Date, const FingerprintRef&) override { return true; }
-    std::optional<IdentifierSet> addedMasters(Date, const FingerprintRef&) override { return ask("added", added); }
-    std::optional<ChangedEntities> deletedMasters(Date, const FingerprintRef&) override { return ask("deleted", deleted); }
+    std::optional<IdentifierSet> addedMasters(Date, const FingerprintRef&) override {
+        return ask("added", added);
+    }
+    std::optional<ChangedEntities> deletedMasters(Date, const FingerprintRef&) override {
+        return ask("deleted", deleted);
+    }
     std::optional<IdentifierSet> mastersWithModifiedVersions(Date, const FingerprintRef&) override {
         return ask("modifiedVersions", modifiedVersionMasters);
     }
-    std::optional<IdentifierSet> deletedVersions(Date) override { return ask("deletedVersions", deletedVersionIds); }
+    std::optional<IdentifierSet> deletedVersions(Date) override {
+        return ask("deletedVersions", deletedVersionIds);
+    }
     std::optional<ChangedEntities> addedAlbums(Date, const FingerprintRef&) override {
         return ask("addedAlbums", albumsAdded);
     }
@@ -127,10 +135,22 @@ TEST(CatalogIncrementalChange, SettlesEachKindOfAnswerAsTheTableSays) {
                                         c.withSnapshot ? snapshot : nullptr);
         Ids actual;
         switch (c.member) {
-        case deletedMasters: reader->deleted = c.answer; actual = change.deletedMasters(); break;
-        case addedAlbums: reader->albumsAdded = c.answer; actual = change.addedAlbums(); break;
-        case modifiedAlbums: reader->albumsModified = c.answer; actual = change.modifiedAlbums(); break;
-        case deletedAlbums: reader->albumsDeleted = c.answer; actual = change.deletedAlbums(); break;
+        case deletedMasters:
+            reader->deleted = c.answer;
+            actual = change.deletedMasters();
+            break;
+        case addedAlbums:
+            reader->albumsAdded = c.answer;
+            actual = change.addedAlbums();
+            break;
+        case modifiedAlbums:
+            reader->albumsModified = c.answer;
+            actual = change.modifiedAlbums();
+            break;
+        case deletedAlbums:
+            reader->albumsDeleted = c.answer;
+            actual = change.deletedAlbums();
+            break;
         }
         EXPECT_EQ(actual, c.expected) << "case " << i << ": " << c.answer.description();
     }
@@ -183,9 +203,11 @@ TEST(CatalogIncrementalChange, AFailingQuestionIsLoggedOnceAndGivesAbsentOrTrueF
         if (record.level == LogLevel::error)
             errors.push_back(record.message);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0], "Failed to compute deleted masters for Wedding [Lightroom] because of error: history unreadable");
-    EXPECT_EQ(errors[1],
-              "Failed to compute structure modification for Wedding [Lightroom] because of error: history unreadable");
+    EXPECT_EQ(
+        errors[0],
+        "Failed to compute deleted masters for Wedding [Lightroom] because of error: history unreadable");
+    EXPECT_EQ(errors[1], "Failed to compute structure modification for Wedding [Lightroom] because of error: "
+                         "history unreadable");
 }
 
 TEST(CatalogIncrementalChange, MastersOfChangedAlbumsAndTheDescription) {
@@ -200,16 +222,17 @@ TEST(CatalogIncrementalChange, MastersOfChangedAlbumsAndTheDescription) {
     change.setDate(Date::since1970(1614834400));
     EXPECT_EQ(change.mastersInAddedAlbums(), (IdentifierSet{"m1", "m2"}));
     EXPECT_EQ(change.mastersInModifiedAlbums(), (IdentifierSet{"m1", "m2"}));
-    EXPECT_EQ(change.description(), "CatalogIncrementalChange\n"
-                                    "------------------------\n"
-                                    "Measuring change between 2021-03-04T05:06:07.089Z and 2021-03-04T05:06:40.000Z\n"
-                                    "Has modified structure: false\n"
-                                    "Added masters: a,b\n"
-                                    "Deleted masters: none\n"
-                                    "Masters with modified versions: none\n"
-                                    "Added albums: [\"x\", \"y\"]\n"
-                                    "Modified albums: [\"x\"]\n"
-                                    "Deleted albums: none");
+    EXPECT_EQ(change.description(),
+              "CatalogIncrementalChange\n"
+              "------------------------\n"
+              "Measuring change between 2021-03-04T05:06:07.089Z and 2021-03-04T05:06:40.000Z\n"
+              "Has modified structure: false\n"
+              "Added masters: a,b\n"
+              "Deleted masters: none\n"
+              "Masters with modified versions: none\n"
+              "Added albums: [\"x\", \"y\"]\n"
+              "Modified albums: [\"x\"]\n"
+              "Deleted albums: none");
 
     // Without albums there is nothing to look up.
     auto mastersOnly = std::make_shared<FakeChangeReader>();

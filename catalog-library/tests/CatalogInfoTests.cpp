@@ -15,15 +15,20 @@ class FromVersionFour : public CatalogApp {
 public:
     std::string name() const override { return "Viewer"; }
     std::string bundleIdentifier() const override { return "com.example.viewer"; }
-    VersionKeyInPList versionKeyInPList() const override { return VersionKeyInPList::CFBundleShortVersionString(); }
+    VersionKeyInPList versionKeyInPList() const override {
+        return VersionKeyInPList::CFBundleShortVersionString();
+    }
     SemanticVersion referenceVersion() const override { return {4, 0, 0}; }
     bool isSupported(const SemanticVersion& version) const override { return version >= referenceVersion(); }
-    bool isEqualToReference(const SemanticVersion& version) const override { return version == referenceVersion(); }
-    bool isAtLeastReference(const SemanticVersion& version) const override { return version >= referenceVersion(); }
+    bool isEqualToReference(const SemanticVersion& version) const override {
+        return version == referenceVersion();
+    }
+    bool isAtLeastReference(const SemanticVersion& version) const override {
+        return version >= referenceVersion();
+    }
 };
 
-nlohmann::json parsed(const CatalogInfo& info)
-{
+nlohmann::json parsed(const CatalogInfo& info) {
     const auto text = info.toJSON();
     EXPECT_TRUE(text);
     return text ? nlohmann::json::parse(*text) : nlohmann::json();
@@ -31,8 +36,7 @@ nlohmann::json parsed(const CatalogInfo& info)
 
 } // namespace
 
-TEST(CatalogInfo, aNewSummaryWritesUnknownForEverythingItDoesNotKnow)
-{
+TEST(CatalogInfo, aNewSummaryWritesUnknownForEverythingItDoesNotKnow) {
     const CatalogInfo info(CatalogType::FileSystem, std::filesystem::path("/Users/ann/Pictures/Trips.lrcat"));
     EXPECT_EQ(info.sizeOnDisk, std::optional<std::uint64_t>(0));
     EXPECT_EQ(info.albumCount, 0);
@@ -56,12 +60,12 @@ TEST(CatalogInfo, aNewSummaryWritesUnknownForEverythingItDoesNotKnow)
     EXPECT_EQ(anonymous.path(), "Unknown");
     EXPECT_EQ(parsed(anonymous)["path"], "Unknown");
     // A package written as a directory keeps its name.
-    EXPECT_EQ(CatalogInfo(CatalogType::NewApplePhotos, std::filesystem::path("/p/Family.photoslibrary/")).name(),
-              "Family");
+    EXPECT_EQ(
+        CatalogInfo(CatalogType::NewApplePhotos, std::filesystem::path("/p/Family.photoslibrary/")).name(),
+        "Family");
 }
 
-TEST(CatalogInfo, theJsonTextHoldsCountsDatesAndVersions)
-{
+TEST(CatalogInfo, theJsonTextHoldsCountsDatesAndVersions) {
     CatalogInfo info(CatalogType::Lightroom, std::filesystem::path("/p/Main.lrcat"));
     info.photoCount = CatalogPhotoCount{10, 5, 2, 3, 40};
     info.databaseVersion = "1200000";
@@ -80,8 +84,7 @@ TEST(CatalogInfo, theJsonTextHoldsCountsDatesAndVersions)
     EXPECT_FALSE(json.contains("faceCount"));
 }
 
-TEST(CatalogInfo, textThatIsNotUtf8MakesNoJsonAndLogsAnError)
-{
+TEST(CatalogInfo, textThatIsNotUtf8MakesNoJsonAndLogsAnError) {
     auto capture = quor::testing::catalogLogCapture();
     capture->clear();
     CatalogInfo info(CatalogType::Lightroom, std::filesystem::path("/p/Caf\xe9.lrcat"));
@@ -92,8 +95,7 @@ TEST(CatalogInfo, textThatIsNotUtf8MakesNoJsonAndLogsAnError)
     EXPECT_EQ(records[0].message.rfind("error converting to json: ", 0), 0u);
 }
 
-TEST(CatalogInfo, expectedCountsSubtractPairsAndAddPhotoStreamsOnlyForAperture)
-{
+TEST(CatalogInfo, expectedCountsSubtractPairsAndAddPhotoStreamsOnlyForAperture) {
     struct Case {
         CatalogType type;
         bool processPhotoStreams;
@@ -101,8 +103,8 @@ TEST(CatalogInfo, expectedCountsSubtractPairsAndAddPhotoStreamsOnlyForAperture)
         std::int64_t versions;
     };
     const Case cases[] = {
-        {CatalogType::Lightroom, false, 14, 20},      {CatalogType::Lightroom, true, 14, 20},
-        {CatalogType::Aperture, false, 14, 20},       {CatalogType::Aperture, true, 21, 27},
+        {CatalogType::Lightroom, false, 14, 20},       {CatalogType::Lightroom, true, 14, 20},
+        {CatalogType::Aperture, false, 14, 20},        {CatalogType::Aperture, true, 21, 27},
         {CatalogType::MigratedAperture, true, 21, 27},
     };
     for (const auto& c : cases) {
@@ -122,8 +124,7 @@ TEST(CatalogInfo, expectedCountsSubtractPairsAndAddPhotoStreamsOnlyForAperture)
     EXPECT_EQ(aperture.masterCount({CatalogHelperConfigurationOption::processPhotoStreams}), 1);
 }
 
-TEST(CatalogInfo, appVersionSupportAndCopies)
-{
+TEST(CatalogInfo, appVersionSupportAndCopies) {
     const FromVersionFour descriptor;
     CatalogInfo info(CatalogType::iViewMedia, std::filesystem::path("/p/Old.ivc"));
     EXPECT_EQ(info.isAppVersionSupported(&descriptor), std::nullopt);

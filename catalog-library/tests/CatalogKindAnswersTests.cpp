@@ -30,8 +30,7 @@ namespace fs = std::filesystem;
 const fs::path kRecord = fs::path(QUOR_TEST_DATA_DIR) / "catalog-kind-answers.txt";
 
 template <class T>
-std::string text(const std::optional<T>& value)
-{
+std::string text(const std::optional<T>& value) {
     if (!value)
         return "-";
     std::ostringstream out;
@@ -39,13 +38,11 @@ std::string text(const std::optional<T>& value)
     return out.str();
 }
 
-std::string kindName(std::optional<CatalogType> type)
-{
+std::string kindName(std::optional<CatalogType> type) {
     return type ? std::to_string(catalog_type::rawValue(*type)) : std::string("-");
 }
 
-std::string kindList(const std::optional<std::vector<CatalogType>>& types)
-{
+std::string kindList(const std::optional<std::vector<CatalogType>>& types) {
     if (!types)
         return "-";
     std::string out = "[";
@@ -55,8 +52,7 @@ std::string kindList(const std::optional<std::vector<CatalogType>>& types)
 }
 
 // The factory's answer for a location: the kind and location of the reader made, or the error.
-std::string factoryAnswer(const std::function<std::string()>& call)
-{
+std::string factoryAnswer(const std::function<std::string()>& call) {
     try {
         return call();
     } catch (const CatalogError& error) {
@@ -66,12 +62,13 @@ std::string factoryAnswer(const std::function<std::string()>& call)
 
 class CatalogKindAnswersTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         for (auto type : catalog_type::knownCases()) {
             CatalogHelperFactory::registerReader(
-                type, [type](const fs::path& location, const CatalogHelperConfiguration&) -> CatalogReaderMakerResult {
+                type,
+                [type](const fs::path& location,
+                       const CatalogHelperConfiguration&) -> CatalogReaderMakerResult {
                     auto reader = std::make_shared<testing::FakeMastersReader>();
                     reader->type = type;
                     reader->url = location;
@@ -81,8 +78,7 @@ protected:
     }
     void TearDown() override { CatalogHelperFactory::resetRegistry(); }
 
-    void photosLibrary(const std::string& name, std::int64_t version)
-    {
+    void photosLibrary(const std::string& name, std::int64_t version) {
         auto library = folder.makeDirectory(name);
         folder.makeDirectory(name + "/database");
         PropertyValue::Dictionary dictionary;
@@ -92,27 +88,29 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    std::string answers()
-    {
+    std::string answers() {
         std::ostringstream out;
         out << "# kinds\n";
         for (auto type : catalog_type::allCases()) {
             auto [versionsName, versionsKept] = catalog_type::versionsCollectionName(type);
             out << catalog_type::rawValue(type) << " description=\"" << catalog_type::description(type) << '"'
-                << " untranslated=\"" << catalog_type::untranslatedDescription(type) << '"'
-                << " short=\"" << catalog_type::shortName(type) << '"'
+                << " untranslated=\"" << catalog_type::untranslatedDescription(type) << '"' << " short=\""
+                << catalog_type::shortName(type) << '"'
                 << " extension=" << text(catalog_type::fileExtension(type))
                 << " application=" << text(catalog_type::applicationName(type))
                 << " appName=" << text(catalog_type::appName(type))
                 << " uti=" << text(catalog_type::uniformTypeIdentifier(type))
                 << " search=" << text(catalog_type::searchTypeName(type))
-                << " icon=" << text(catalog_type::iconName(type)) << " small=" << text(catalog_type::smallIconName(type))
+                << " icon=" << text(catalog_type::iconName(type))
+                << " small=" << text(catalog_type::smallIconName(type))
                 << " mono=" << text(catalog_type::monochromeIconName(type))
-                << " code=" << text(catalog_type::shortCode(type)) << " projects=" << catalog_type::hasProjects(type)
-                << " fileSystem=" << catalog_type::isFileSystemBased(type) << " versions=\"" << versionsName << "\","
-                << versionsKept << " destinations=" << kindList(supportedDestinationTypes(type));
+                << " code=" << text(catalog_type::shortCode(type))
+                << " projects=" << catalog_type::hasProjects(type)
+                << " fileSystem=" << catalog_type::isFileSystemBased(type) << " versions=\"" << versionsName
+                << "\"," << versionsKept << " destinations=" << kindList(supportedDestinationTypes(type));
             auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(type);
-            out << " constraints=" << (constraints ? std::to_string(constraints->rawValue()) : std::string("-"));
+            out << " constraints="
+                << (constraints ? std::to_string(constraints->rawValue()) : std::string("-"));
             out << " converts=";
             for (auto destination : catalog_type::allCases())
                 out << (isSupportedConversion(type, destination) ? '1' : '0');
@@ -123,23 +121,69 @@ protected:
             << " fromRaw(-1)=" << kindName(catalog_type::fromRawValue(-1)) << '\n';
 
         out << "# extensions\n";
-        const std::vector<std::string> extensions = {
-            "aplibrary", "migratedaplibrary", "lrcat", "photoslibrary", "migratedphotoslibrary", "migratedphotolibrary",
-            "cocatalog", "cosessiondb", "luminar", "luminarai", "luminarneo", "ivc", "mpcatalog", "LRCAT", "lrdata",
-            "lrlibrary", "lrplugin", "app", "bundle", "jpg", "", "dxo", "acdsee"};
+        const std::vector<std::string> extensions = {"aplibrary",
+                                                     "migratedaplibrary",
+                                                     "lrcat",
+                                                     "photoslibrary",
+                                                     "migratedphotoslibrary",
+                                                     "migratedphotolibrary",
+                                                     "cocatalog",
+                                                     "cosessiondb",
+                                                     "luminar",
+                                                     "luminarai",
+                                                     "luminarneo",
+                                                     "ivc",
+                                                     "mpcatalog",
+                                                     "LRCAT",
+                                                     "lrdata",
+                                                     "lrlibrary",
+                                                     "lrplugin",
+                                                     "app",
+                                                     "bundle",
+                                                     "jpg",
+                                                     "",
+                                                     "dxo",
+                                                     "acdsee"};
         for (const auto& extension : extensions)
-            out << '"' << extension << "\" kind=" << kindName(catalog_type::fromFileExtension(extension)) << '\n';
+            out << '"' << extension << "\" kind=" << kindName(catalog_type::fromFileExtension(extension))
+                << '\n';
 
         out << "# locations\n";
-        const std::vector<std::string> files = {"a.lrcat", "a.luminar", "a.luminarai", "a.luminarneo", "a.ivc",
-                                                "a.mpcatalog", "a.aplibrary", "a.migratedaplibrary", "a.cocatalog",
-                                                "a.photoslibrary", "a.migratedphotoslibrary", "a.jpg", "x.COSESSIONDB",
-                                                "Shoot/Shoot.cosessiondb", "a.bundle", "noextension"};
-        const std::vector<std::string> folders = {"b.lrcat", "b.luminar", "b.aplibrary", "b.migratedaplibrary",
-                                                  "b.cocatalog", "b.migratedphotoslibrary", "b.lrdata", "b.lrlibrary",
-                                                  "b.app", "b.bundle", "b.cosessiondb", "Shoot", "Takeout", "Plain",
-                                                  "new.photoslibrary", "legacy.photoslibrary", "old.photoslibrary",
-                                                  "none.photoslibrary", "takeout.cocatalog"};
+        const std::vector<std::string> files = {"a.lrcat",
+                                                "a.luminar",
+                                                "a.luminarai",
+                                                "a.luminarneo",
+                                                "a.ivc",
+                                                "a.mpcatalog",
+                                                "a.aplibrary",
+                                                "a.migratedaplibrary",
+                                                "a.cocatalog",
+                                                "a.photoslibrary",
+                                                "a.migratedphotoslibrary",
+                                                "a.jpg",
+                                                "x.COSESSIONDB",
+                                                "Shoot/Shoot.cosessiondb",
+                                                "a.bundle",
+                                                "noextension"};
+        const std::vector<std::string> folders = {"b.lrcat",
+                                                  "b.luminar",
+                                                  "b.aplibrary",
+                                                  "b.migratedaplibrary",
+                                                  "b.cocatalog",
+                                                  "b.migratedphotoslibrary",
+                                                  "b.lrdata",
+                                                  "b.lrlibrary",
+                                                  "b.app",
+                                                  "b.bundle",
+                                                  "b.cosessiondb",
+                                                  "Shoot",
+                                                  "Takeout",
+                                                  "Plain",
+                                                  "new.photoslibrary",
+                                                  "legacy.photoslibrary",
+                                                  "old.photoslibrary",
+                                                  "none.photoslibrary",
+                                                  "takeout.cocatalog"};
         for (const auto& name : files)
             folder.makeFile(name);
         for (const auto& name : folders)
@@ -170,10 +214,10 @@ protected:
             auto [fsType, root] = catalog_type::fileSystemType(path, isDirectory);
             out << " fsType=" << (fsType ? std::to_string(static_cast<int>(*fsType)) : std::string("-"))
                 << " root=" << (root ? relative(*root) : std::string("-"));
-            out << " type="
-                << factoryAnswer([&] {
-                       return std::to_string(catalog_type::rawValue(CatalogHelperFactory::getCatalogType(path.string())));
-                   });
+            out << " type=" << factoryAnswer([&] {
+                return std::to_string(
+                    catalog_type::rawValue(CatalogHelperFactory::getCatalogType(path.string())));
+            });
             out << " helper=" << factoryAnswer([&] {
                 auto reader = CatalogHelperFactory::getCatalogHelper(path.string(), {});
                 return std::to_string(catalog_type::rawValue(reader->getCatalogType())) + " at " +
@@ -185,7 +229,8 @@ protected:
         out << "# without readers\n";
         CatalogHelperFactory::resetRegistry();
         for (auto type : catalog_type::allCases())
-            out << catalog_type::rawValue(type) << " hasReader=" << CatalogHelperFactory::hasReader(type) << '\n';
+            out << catalog_type::rawValue(type) << " hasReader=" << CatalogHelperFactory::hasReader(type)
+                << '\n';
         for (const auto& name : {"a.lrcat", "Plain", "new.photoslibrary"}) {
             out << name << " helper=" << factoryAnswer([&] {
                 auto reader = CatalogHelperFactory::getCatalogHelper((folder.path() / name).string(), {});
@@ -198,8 +243,7 @@ protected:
     testing::TestFolder folder;
 };
 
-TEST_F(CatalogKindAnswersTest, everyKindAnswersAsRecorded)
-{
+TEST_F(CatalogKindAnswersTest, everyKindAnswersAsRecorded) {
     const auto current = answers();
     if (std::getenv("QUOR_RECORD_KIND_ANSWERS") != nullptr) {
         std::ofstream(kRecord, std::ios::binary) << current;

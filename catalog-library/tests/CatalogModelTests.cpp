@@ -13,13 +13,13 @@ namespace {
 
 using namespace quor::testing;
 
-TEST(CatalogCounts, totalsAndDictionaries)
-{
+TEST(CatalogCounts, totalsAndDictionaries) {
     CatalogPhotoCount photos{10, 5, 1, 3, 7};
     EXPECT_EQ(photos.totalMasterCount(), 13); // each of the 3 raw + JPEG pairs is one master
     // The dictionary keeps the plain sum.
     EXPECT_EQ(photos.jsonDictionary()[0], (std::pair<std::string, std::int64_t>("masterCount", 16)));
-    EXPECT_EQ(CatalogVideoCount{}.jsonDictionary()[0], (std::pair<std::string, std::int64_t>("masterVideoCount", 0)));
+    EXPECT_EQ(CatalogVideoCount{}.jsonDictionary()[0],
+              (std::pair<std::string, std::int64_t>("masterVideoCount", 0)));
     EXPECT_EQ(photo_color_tag::fromRawValue(-1), PhotoColorTag::unset);
     EXPECT_EQ(photo_color_tag::fromRawValue(10), PhotoColorTag::brown);
     EXPECT_EQ(photo_color_tag::fromRawValue(11), std::nullopt);
@@ -34,8 +34,7 @@ TEST(CatalogCounts, totalsAndDictionaries)
     EXPECT_EQ(photo_metadata::ratingText(std::nullopt), "Unrated");
 }
 
-TEST(CatalogObjectProxy, reportTexts)
-{
+TEST(CatalogObjectProxy, reportTexts) {
     setLocalizationTable({});
     auto master = CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "IMG_1.CR2");
     auto file = CatalogObjectProxy::fileOnDisk(master, "/p/IMG_1.CR2");
@@ -52,8 +51,7 @@ TEST(CatalogObjectProxy, reportTexts)
     EXPECT_EQ(catalog_object_type::key(CatalogObjectType::keyword), "CatalogObjectType.Keyword");
 }
 
-TEST(OrganizableHelper, ancestorsChildrenAndCycles)
-{
+TEST(OrganizableHelper, ancestorsChildrenAndCycles) {
     OrganizableHelper helper;
     auto a = std::make_shared<FakeOrganizable>("A", std::nullopt, "a");
     auto b = std::make_shared<FakeOrganizable>("B", "A", "b");
@@ -80,8 +78,7 @@ TEST(OrganizableHelper, ancestorsChildrenAndCycles)
     EXPECT_TRUE(c->path(nullptr, true).empty());
 }
 
-TEST(ReaderQueries, derivedFromTheCapabilities)
-{
+TEST(ReaderQueries, derivedFromTheCapabilities) {
     auto reader = std::make_shared<FakeFullReader>();
     auto m1 = std::make_shared<FakeMaster>("m1", "IMG_1.jpg");
     auto m2 = std::make_shared<FakeMaster>("m2");
@@ -123,8 +120,7 @@ TEST(ReaderQueries, derivedFromTheCapabilities)
     EXPECT_EQ(reader->organizationFoldersNamed("2020").size(), 1u);
 }
 
-TEST(ReaderQueries, offlineMasterRootFolders)
-{
+TEST(ReaderQueries, offlineMasterRootFolders) {
     TestFolder folder;
     auto present = folder.makeDirectory("present");
     auto file = folder.makeFile("file");
@@ -132,20 +128,21 @@ TEST(ReaderQueries, offlineMasterRootFolders)
     EXPECT_TRUE(reader->offlineMasterRootFolders(true).empty());
     const std::string onMountedVolume = (folder.path() / "deleted").string();
     const std::string onUnmountedVolume = "/media/someone/Backup/Pictures";
-    reader->rootFolderPaths = std::vector<std::string>{present.string(), file.string(), onMountedVolume, onUnmountedVolume};
+    reader->rootFolderPaths =
+        std::vector<std::string>{present.string(), file.string(), onMountedVolume, onUnmountedVolume};
 
     EXPECT_EQ(reader->offlineMasterRootFolders(false),
               (std::vector<std::string>{file.string(), onMountedVolume, onUnmountedVolume}));
     VolumeOnlineQuery volumes = [&](const std::filesystem::path& path) -> std::optional<bool> {
         return path.string() != onUnmountedVolume;
     };
-    EXPECT_EQ(reader->offlineMasterRootFolders(true, volumes), (std::vector<std::string>{file.string(), onMountedVolume}));
+    EXPECT_EQ(reader->offlineMasterRootFolders(true, volumes),
+              (std::vector<std::string>{file.string(), onMountedVolume}));
     // A volume that cannot be told is reported.
     EXPECT_EQ(reader->offlineMasterRootFolders(true).size(), 3u);
 }
 
-TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths)
-{
+TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths) {
     // A catalog made on a Mac names its folders "/Volumes/<name>/…"; here the disk named Photos is
     // mounted elsewhere, and the disk named Backup is not mounted at all.
     TestFolder folder;
@@ -159,13 +156,13 @@ TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths)
     reader->rootFolderPaths =
         std::vector<std::string>{"/Volumes/Photos/2020", "/Volumes/Photos/gone", "/Volumes/Backup/2019"};
 
-    EXPECT_EQ(reader->offlineMasterRootFolders(true, provider), (std::vector<std::string>{"/Volumes/Photos/gone"}));
+    EXPECT_EQ(reader->offlineMasterRootFolders(true, provider),
+              (std::vector<std::string>{"/Volumes/Photos/gone"}));
     EXPECT_EQ(reader->offlineMasterRootFolders(false, provider),
               (std::vector<std::string>{"/Volumes/Photos/gone", "/Volumes/Backup/2019"}));
 }
 
-TEST(CatalogEntities, conveniences)
-{
+TEST(CatalogEntities, conveniences) {
     FakeMaster noName("U");
     EXPECT_EQ(noName.defaultDescription(), "Master(uuid:U");
     FakeMaster photos("P", "IMG.HEIC");

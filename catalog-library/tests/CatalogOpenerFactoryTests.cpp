@@ -44,8 +44,8 @@ TEST(CatalogOpenerFactory, ChoosesByPackageAndExtension) {
     folder.makeDirectory("Legacy.migratedphotolibrary");
     folder.makeDirectory("Previews.lrdata");
     folder.makeDirectory("Plain");
-    for (const char* name : {"C.lrcat", "C.LRCAT", "C.luminar", "C.luminarai", "C.luminarneo", "Shot.JPG", "Shot.cr2",
-                             "File.cocatalog", "notes.txt"})
+    for (const char* name : {"C.lrcat", "C.LRCAT", "C.luminar", "C.luminarai", "C.luminarneo", "Shot.JPG",
+                             "Shot.cr2", "File.cocatalog", "notes.txt"})
         folder.makeFile(name);
 
     struct Case {
@@ -115,8 +115,9 @@ TEST(CatalogOpeners, ApplicationsThatAreNotInstalledSaySo) {
 TEST(CatalogOpeners, StatusTexts) {
     EXPECT_EQ(CatalogOpenerActionStatus::ok().description(), "OK (error = -)");
     EXPECT_EQ(CatalogOpenerActionStatus::appIsAlreadyOpen().description(), "AppIsAlreadyOpen (error = -)");
-    EXPECT_EQ(CatalogOpenerActionStatus::error(std::make_shared<std::runtime_error>("it broke")).description(),
-              "Error (error = it broke)");
+    EXPECT_EQ(
+        CatalogOpenerActionStatus::error(std::make_shared<std::runtime_error>("it broke")).description(),
+        "Error (error = it broke)");
 }
 
 } // namespace

@@ -34,10 +34,11 @@ TEST(CatalogQuickFingerprint, JSONIsCompactSortedAndRoundTrips) {
     auto f = fingerprint(kDate);
     f->setCounter("zeta", 2);
     f->setCounter("alpha", 1);
-    EXPECT_EQ(*f->asJSON(false),
-              R"({"albumCount":5,"albumsHash":"A1","counters":{"alpha":1,"zeta":2},"date":635000000,"folderCount":7,)"
-              R"("masterCount":10,"projectCount":6,"structureHash":"S1","versionCount":12,"videoCount":3,)"
-              R"("videoVersionCount":4})");
+    EXPECT_EQ(
+        *f->asJSON(false),
+        R"({"albumCount":5,"albumsHash":"A1","counters":{"alpha":1,"zeta":2},"date":635000000,"folderCount":7,)"
+        R"("masterCount":10,"projectCount":6,"structureHash":"S1","versionCount":12,"videoCount":3,)"
+        R"("videoVersionCount":4})");
     EXPECT_EQ(f->description(), *f->asJSON(false));
 
     auto decoded = CatalogQuickFingerprint::fromJSON(*f->asJSON(false));
@@ -75,8 +76,8 @@ TEST(CatalogQuickFingerprint, EqualityReadsAnAbsentDigestAsNone) {
         std::optional<std::string> a, b;
         bool equal;
     };
-    for (const auto& c : {Case{std::nullopt, "none", true}, Case{std::nullopt, "", false}, Case{"x", "x", true},
-                          Case{"x", "y", false}}) {
+    for (const auto& c : {Case{std::nullopt, "none", true}, Case{std::nullopt, "", false},
+                          Case{"x", "x", true}, Case{"x", "y", false}}) {
         EXPECT_EQ(*fingerprint(kDate, c.a) == *fingerprint(kDate, c.b), c.equal) << c.a.value_or("(absent)");
         EXPECT_EQ(*fingerprint(kDate, "A", c.a) == *fingerprint(kDate, "A", c.b), c.equal);
     }
@@ -108,8 +109,9 @@ TEST(ChangeDetectionVocabulary, DescriptionsCountsAndCapabilities) {
 
     CatalogChangeCounts counts{1, 2, 3, 4, 5, 6};
     EXPECT_EQ(counts.total(), 21);
-    EXPECT_EQ(counts.description(), "addedMasters: 1, deletedMasters: 2, addedVersions: 3, deletedVersions: 4, "
-                                    "modifiedVersions: 5, structureChanges: 6");
+    EXPECT_EQ(counts.description(),
+              "addedMasters: 1, deletedMasters: 2, addedVersions: 3, deletedVersions: 4, "
+              "modifiedVersions: 5, structureChanges: 6");
 
     using C = CatalogChangeDetectionCapability;
     const C lightroom{C::addedMasters(), C::modifiedVersions(), C::addedAlbums()};

@@ -14,8 +14,8 @@ namespace {
 // comments show, so a change to a line's text or order shows here.
 constexpr const char* kSha1Of0 = "b6589fc6ab0dc82cf12099d1c2d40ab994e8410c";
 constexpr const char* kSha1OfUnknownCapital = "bc7819b34ff87570745fbe461e36a16f80e562ce"; // "Unknown"
-constexpr const char* kSha1OfUnknown = "50d8b4a941c26b89482c94ab324b5a274f9ced66";      // "unknown"
-constexpr const char* kSha1OfEmpty = "ad87109bfff0765f4dd8cf4943b04d16a4070fea";        // "empty"
+constexpr const char* kSha1OfUnknown = "50d8b4a941c26b89482c94ab324b5a274f9ced66";        // "unknown"
+constexpr const char* kSha1OfEmpty = "ad87109bfff0765f4dd8cf4943b04d16a4070fea";          // "empty"
 constexpr const char* kSha1Of10 = "b1d5781111d84f7b3fe45a0852e59758cd7a87e5";
 constexpr const char* kSha1Of12 = "7b52009b64fd0a2a49e6d8a939753077792b0554";
 constexpr const char* kSha1Of4 = "1b6453892473a467d07372d45eb05abc2031647a";
@@ -35,9 +35,9 @@ const Date kLastImport = Date::since1970(1614834367.125); // 2021-03-04T05:06:07
 const Date kEnd = Date::since1970(1641092645.0);          // 2022-01-02T03:04:05.000Z
 
 std::shared_ptr<CatalogSignature> lightroomSignature(std::int64_t videoVersionCount = 3) {
-    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Adobe Lightroom CC Classic",
-                                              "1300000", 10, 12, 2, videoVersionCount, 4, kLastImport, std::nullopt,
-                                              kEnd);
+    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog,
+                                              "Adobe Lightroom CC Classic", "1300000", 10, 12, 2,
+                                              videoVersionCount, 4, kLastImport, std::nullopt, kEnd);
 }
 
 } // namespace
@@ -67,15 +67,15 @@ TEST(CatalogSignatureTests, DigestMatchesIndependentlyComputedValue) {
     EXPECT_EQ(signature->hash(), kAssignedDigest);
 
     for (auto setter : {&CatalogSignature::setMasterHash, &CatalogSignature::setVersionHash,
-                         &CatalogSignature::setAlbumMetaHash, &CatalogSignature::setAlbumContentHash,
-                         &CatalogSignature::setImportHash, &CatalogSignature::setAdjustmentHash})
+                        &CatalogSignature::setAlbumMetaHash, &CatalogSignature::setAlbumContentHash,
+                        &CatalogSignature::setImportHash, &CatalogSignature::setAdjustmentHash})
         (signature.get()->*setter)(std::nullopt);
     EXPECT_EQ(signature->hash(), kAbsentDigest);
 }
 
 TEST(CatalogSignatureTests, DefaultsWithoutVersionDatesAndWithNegativeCounts) {
-    CatalogSignature signature(CatalogSignature::SignatureType::Database, "FileSystem", std::nullopt, 0, -3, 0, 0, 0,
-                               std::nullopt, std::nullopt, std::nullopt);
+    CatalogSignature signature(CatalogSignature::SignatureType::Database, "FileSystem", std::nullopt, 0, -3,
+                               0, 0, 0, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(signature.type(), "Database");
     EXPECT_EQ(signature.version(), "Unknown");
     EXPECT_EQ(signature.lastImportDateAsIso8601(), "Unknown");
@@ -108,7 +108,8 @@ TEST(CatalogSignatureTests, EncodesAndDecodesItsFields) {
     EXPECT_FALSE(coded.contains("_hash")) << "no digest requested yet";
     EXPECT_EQ(coded["type"], "Catalog");
     EXPECT_EQ(coded["videoVersionCount"], 3);
-    EXPECT_DOUBLE_EQ(coded["timestamp"].get<double>(), signature->timestamp().timeIntervalSinceReferenceDate());
+    EXPECT_DOUBLE_EQ(coded["timestamp"].get<double>(),
+                     signature->timestamp().timeIntervalSinceReferenceDate());
 
     signature->hash();
     coded = signature->encode();
@@ -124,8 +125,8 @@ TEST(CatalogSignatureTests, EncodesAndDecodesItsFields) {
     EXPECT_EQ(CatalogSignature::decode(coded)->hash(), "stored");
 
     // Without "_hash" and partial digests, the six partial lines are written as "-".
-    for (const char* key : {"_hash", "masterHash", "versionHash", "albumContentHash", "albumMetaHash", "adjustmentHash",
-                            "importHash", "trashHash"})
+    for (const char* key : {"_hash", "masterHash", "versionHash", "albumContentHash", "albumMetaHash",
+                            "adjustmentHash", "importHash", "trashHash"})
         coded.erase(key);
     auto bare = CatalogSignature::decode(coded);
     EXPECT_FALSE(bare->masterHash());

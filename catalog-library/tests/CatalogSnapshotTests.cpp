@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/CatalogSnapshot.h"
 
-#include "catalog-library/Catalogs/CatalogError.h"
 #include "TestFolder.h"
+#include "catalog-library/Catalogs/CatalogError.h"
 
 #include "core/tests/support/ScopedEnvironment.h"
 
@@ -28,12 +28,13 @@ protected:
     fs::path snapshots() const { return _data.path() / "quor" / "Snapshots"; }
 
     static std::shared_ptr<CatalogSignature> signature(std::int64_t masters) {
-        return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Lightroom", "13.0", masters,
-                                                  12, 3, 4, 5, Date::sinceReferenceDate(600000000), std::nullopt,
-                                                  std::nullopt);
+        return std::make_shared<CatalogSignature>(
+            CatalogSignature::SignatureType::Catalog, "Lightroom", "13.0", masters, 12, 3, 4, 5,
+            Date::sinceReferenceDate(600000000), std::nullopt, std::nullopt);
     }
     static CatalogLocation location(std::optional<fs::path> url = fs::path("/data/Trip.lrcat")) {
-        return CatalogLocation(CatalogVolume("UUID-1", "Backup", "sdz1"), CatalogType::Lightroom, "Trip", std::move(url));
+        return CatalogLocation(CatalogVolume("UUID-1", "Backup", "sdz1"), CatalogType::Lightroom, "Trip",
+                               std::move(url));
     }
     static std::string text(const fs::path& file) {
         std::ifstream in(file);
@@ -71,8 +72,10 @@ TEST_F(SnapshotTest, AMilestoneAndAnOrdinarySnapshotAreTwoPrivateFilesAndTheMile
     EXPECT_EQ(nlohmann::json::parse(text(ordinary))["status"], 0);
     EXPECT_NE(text(milestone).find("\n  \"catalogLocation\""), std::string::npos); // pretty-printed
     EXPECT_EQ(fs::status(snapshots()).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(fs::status(milestone).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(std::distance(fs::directory_iterator(snapshots()), fs::directory_iterator()), 2); // no leftovers
+    EXPECT_EQ(fs::status(milestone).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(snapshots()), fs::directory_iterator()),
+              2); // no leftovers
 
     auto loaded = DefaultCatalogSnapshot::loadMilestone(location());
     ASSERT_TRUE(loaded);
@@ -92,7 +95,8 @@ TEST_F(SnapshotTest, WithoutAMilestoneOrALocationNothingLoadsAndNothingIsSaved) 
     EXPECT_FALSE(DefaultCatalogSnapshot::loadMilestone(location()));
 
     DefaultCatalogSnapshot nowhere(location(std::nullopt), 1.0, signature(1));
-    EXPECT_EQ(reasonOf([&] { nowhere.save(true); }), "snapshotSaveFailed: CatalogSnapshot.Error.UnspecifiedLocation");
+    EXPECT_EQ(reasonOf([&] { nowhere.save(true); }),
+              "snapshotSaveFailed: CatalogSnapshot.Error.UnspecifiedLocation");
     EXPECT_EQ(nowhere.status(), SnapshotStatus::Unset);
     EXPECT_EQ(reasonOf([&] { DefaultCatalogSnapshot::loadMilestone(location(std::nullopt)); }),
               "snapshotLoadFailed: CatalogSnapshot.Error.CannotBuildLocation");
@@ -109,7 +113,8 @@ TEST_F(SnapshotTest, ABrokenMilestoneFailsToLoadWithTheReason) {
     for (const auto& bad : {statusTwo.dump(), noSignature.dump(), std::string("{ not json")}) {
         std::ofstream(file, std::ios::trunc) << bad;
         const auto reason = reasonOf([&] { DefaultCatalogSnapshot::loadMilestone(location()); });
-        EXPECT_TRUE(reason.starts_with("snapshotLoadFailed: An error occured when loading the snapshot: ")) << reason;
+        EXPECT_TRUE(reason.starts_with("snapshotLoadFailed: An error occured when loading the snapshot: "))
+            << reason;
     }
 }
 
@@ -123,9 +128,11 @@ TEST_F(SnapshotTest, AFailedSaveKeepsWhatWasThereAndTheStatus) {
     DefaultCatalogSnapshot later(location(), 2.0, signature(2));
     later.setStatus(SnapshotStatus::Valid);
     const auto reason = reasonOf([&] { later.save(false); });
-    EXPECT_TRUE(reason.starts_with("snapshotSaveFailed: JSON could not be saved because of error: ")) << reason;
+    EXPECT_TRUE(reason.starts_with("snapshotSaveFailed: JSON could not be saved because of error: "))
+        << reason;
     EXPECT_EQ(later.status(), SnapshotStatus::Valid);
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
     EXPECT_EQ(text(milestone), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(snapshots()), fs::directory_iterator()), 2); // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(snapshots()), fs::directory_iterator()),
+              2); // no temporary left
 }

@@ -1,5 +1,5 @@
-#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/CatalogApp.h"
+#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
 #include "catalog-library/tests/TestFolder.h"
 
@@ -11,8 +11,7 @@ namespace {
 
 using namespace catalog_type;
 
-TEST(CatalogType, rawValuesAreStoredAndOthersGiveNoKind)
-{
+TEST(CatalogType, rawValuesAreStoredAndOthersGiveNoKind) {
     EXPECT_EQ(fromRawValue(200), CatalogType::FileSystem);
     EXPECT_EQ(fromRawValue(204), CatalogType::MediaPro);
     EXPECT_EQ(fromRawValue(14), CatalogType::MigratedAperture);
@@ -26,8 +25,7 @@ TEST(CatalogType, rawValuesAreStoredAndOthersGiveNoKind)
     EXPECT_EQ(knownCases().front(), CatalogType::Aperture);
 }
 
-TEST(CatalogType, extensionsAreComparedExactly)
-{
+TEST(CatalogType, extensionsAreComparedExactly) {
     EXPECT_EQ(fromFileExtension("lrcat"), CatalogType::Lightroom);
     EXPECT_EQ(fromFileExtension("LRCAT"), std::nullopt);
     EXPECT_EQ(fromFileExtension("migratedaplibrary"), CatalogType::Aperture);
@@ -37,8 +35,7 @@ TEST(CatalogType, extensionsAreComparedExactly)
     EXPECT_EQ(fromFileExtension("photoslibrary"), CatalogType::NewApplePhotos);
 }
 
-TEST(CatalogType, tablesTellTheKindsApart)
-{
+TEST(CatalogType, tablesTellTheKindsApart) {
     EXPECT_EQ(description(CatalogType::CaptureOne), "CaptureOne");
     EXPECT_EQ(description(CatalogType::CaptureOneSession), "CaptureOne");
     EXPECT_EQ(shortName(CatalogType::CaptureOne), "C1");
@@ -54,7 +51,8 @@ TEST(CatalogType, tablesTellTheKindsApart)
     EXPECT_FALSE(hasProjects(CatalogType::Lightroom));
     EXPECT_TRUE(isFileSystemBased(CatalogType::GooglePhotos));
     EXPECT_FALSE(isFileSystemBased(CatalogType::Instagram));
-    EXPECT_EQ(versionsCollectionName(CatalogType::Luminar4), std::make_pair(std::string_view("Versions #"), true));
+    EXPECT_EQ(versionsCollectionName(CatalogType::Luminar4),
+              std::make_pair(std::string_view("Versions #"), true));
     EXPECT_EQ(versionsCollectionName(CatalogType::LuminarAI), std::make_pair(std::string_view(""), false));
 }
 
@@ -63,15 +61,16 @@ class InstalledCaptureOne : public CatalogApp {
 public:
     std::string name() const override { return "Capture One 22"; }
     std::string bundleIdentifier() const override { return "com.captureone.captureone15"; }
-    VersionKeyInPList versionKeyInPList() const override { return VersionKeyInPList::CFBundleShortVersionString(); }
+    VersionKeyInPList versionKeyInPList() const override {
+        return VersionKeyInPList::CFBundleShortVersionString();
+    }
     SemanticVersion referenceVersion() const override { return SemanticVersion(12, 0, 0); }
     bool isSupported(const SemanticVersion&) const override { return true; }
     bool isEqualToReference(const SemanticVersion&) const override { return false; }
     bool isAtLeastReference(const SemanticVersion&) const override { return true; }
 };
 
-TEST(CatalogType, captureOneApplicationNameComesFromItsDescriptor)
-{
+TEST(CatalogType, captureOneApplicationNameComesFromItsDescriptor) {
     registerAppType(CatalogType::CaptureOne, std::make_shared<InstalledCaptureOne>());
     EXPECT_EQ(applicationName(CatalogType::CaptureOne), "Capture One 22");
     EXPECT_EQ(applicationName(CatalogType::CaptureOneSession), "Capture One"); // no descriptor registered
@@ -80,8 +79,7 @@ TEST(CatalogType, captureOneApplicationNameComesFromItsDescriptor)
     EXPECT_EQ(applicationName(CatalogType::DXO), std::nullopt);
 }
 
-TEST(CatalogType, kindOfALocation)
-{
+TEST(CatalogType, kindOfALocation) {
     testing::TestFolder folder;
     auto plain = folder.makeDirectory("Trips.lrcat");
     auto session = folder.makeDirectory("Shoot");
@@ -103,8 +101,7 @@ TEST(CatalogType, kindOfALocation)
     EXPECT_EQ(fileSystemType(session, true).first, std::nullopt);
 }
 
-TEST(FSCatalogHelperDetector, takeoutCasesInTheirOrder)
-{
+TEST(FSCatalogHelperDetector, takeoutCasesInTheirOrder) {
     testing::TestFolder folder;
     auto both = folder.makeDirectory("both");
     folder.makeFile("both/print-subscriptions.json");

@@ -12,8 +12,7 @@ namespace {
 
 // A Mac-like machine: the start-up disk "Main" (also reachable as /Volumes/Main), a mounted
 // "Photos" disk, and nothing else.
-Fake machine()
-{
+Fake machine() {
     Fake provider;
     auto root = Fake::volume("/", "Main", "MAIN-UUID");
     root.volumeIsInternal = true;
@@ -28,8 +27,7 @@ Fake machine()
 
 } // namespace
 
-TEST(CatalogVolume, volumesOfMountedAndUnmountedFiles)
-{
+TEST(CatalogVolume, volumesOfMountedAndUnmountedFiles) {
     Fake provider = machine();
 
     auto photos = CatalogVolume::make("/Volumes/Photos/2020/a.jpg", false, provider);
@@ -67,13 +65,13 @@ TEST(CatalogVolume, volumesOfMountedAndUnmountedFiles)
     EXPECT_EQ(CatalogVolume::md5Text(""), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
-TEST(CatalogVolume, fileURLInitialiser)
-{
+TEST(CatalogVolume, fileURLInitialiser) {
     Fake provider = machine();
     provider.existingFiles.clear(); // nothing answers: the path rules decide
     EXPECT_FALSE(CatalogVolume::fromFileURL(std::nullopt, provider));
     EXPECT_FALSE(CatalogVolume::fromFileURL(std::string("https://example.com/a.jpg"), provider));
-    EXPECT_FALSE(CatalogVolume::fromFileURL(std::string("/Volumes/com.apple.TimeMachine@snap-123/a.jpg"), provider));
+    EXPECT_FALSE(
+        CatalogVolume::fromFileURL(std::string("/Volumes/com.apple.TimeMachine@snap-123/a.jpg"), provider));
     EXPECT_FALSE(CatalogVolume::fromFileURL(std::string("/Volumes"), provider));
     EXPECT_FALSE(CatalogVolume::fromFileURL(std::string("/"), provider));
     auto root = CatalogVolume::fromFileURL(std::string("file:///Users/x/a.jpg"), provider);
@@ -88,8 +86,7 @@ TEST(CatalogVolume, fileURLInitialiser)
     EXPECT_EQ(decoded->originalFileURL(), "/Volumes/Old Disk");
 }
 
-TEST(CatalogVolume, volumesFromGivenValuesAndEquality)
-{
+TEST(CatalogVolume, volumesFromGivenValuesAndEquality) {
     CatalogVolume unnamed("U1", std::nullopt, std::nullopt);
     EXPECT_EQ(unnamed.name(), "NoName");
     EXPECT_EQ(unnamed.localizedName(), "NoName");
@@ -100,9 +97,12 @@ TEST(CatalogVolume, volumesFromGivenValuesAndEquality)
     EXPECT_EQ(CatalogVolume("U3", std::string("Data"), std::string("disk4s1")).volumeURL(), "/Volumes/Data");
 
     // Same URL, different UUIDs; different URLs, same UUID: equal either way.
-    EXPECT_EQ(CatalogVolume("A", std::string("Data"), std::nullopt), CatalogVolume("B", std::string("Data"), std::nullopt));
-    EXPECT_EQ(CatalogVolume("A", std::string("One"), std::nullopt), CatalogVolume("A", std::string("Two"), std::nullopt));
-    EXPECT_FALSE(CatalogVolume("A", std::string("One"), std::nullopt) == CatalogVolume("B", std::string("Two"), std::nullopt));
+    EXPECT_EQ(CatalogVolume("A", std::string("Data"), std::nullopt),
+              CatalogVolume("B", std::string("Data"), std::nullopt));
+    EXPECT_EQ(CatalogVolume("A", std::string("One"), std::nullopt),
+              CatalogVolume("A", std::string("Two"), std::nullopt));
+    EXPECT_FALSE(CatalogVolume("A", std::string("One"), std::nullopt) ==
+                 CatalogVolume("B", std::string("Two"), std::nullopt));
     EXPECT_EQ(CatalogVolume("A", std::string("Data"), std::nullopt).description(),
               "[CatalogVolume: Data  UUID:A url:/Volumes/Data]");
 
@@ -115,8 +115,7 @@ TEST(CatalogVolume, volumesFromGivenValuesAndEquality)
     EXPECT_EQ(CatalogVolume::rootVolume().volumeURL(), "/");
 }
 
-TEST(CatalogVolume, normalizedAndRelativePaths)
-{
+TEST(CatalogVolume, normalizedAndRelativePaths) {
     Fake provider = machine();
     // The start-up disk reached through /Volumes/Main.
     provider.existingFiles.insert("/Volumes/Main/Users/a.jpg");
@@ -143,8 +142,7 @@ TEST(CatalogVolume, normalizedAndRelativePaths)
     EXPECT_EQ(CatalogVolume::normalizedPath("/Volumes/Main/Users/a.jpg", provider), "/Users/a.jpg");
 }
 
-TEST(CatalogVolume, statusTexts)
-{
+TEST(CatalogVolume, statusTexts) {
     Fake provider = machine();
     setLocalizationTable({});
     auto root = CatalogVolume::make("/Users/a.jpg", false, provider);
@@ -161,8 +159,7 @@ TEST(CatalogVolume, statusTexts)
     EXPECT_EQ(photos->statusText(provider), internal);
 }
 
-TEST(CatalogVolume, codingKeepsEveryFieldAndRequiresEveryKey)
-{
+TEST(CatalogVolume, codingKeepsEveryFieldAndRequiresEveryKey) {
     CatalogVolume volume("A-UUID", std::string("Old Disk"), std::nullopt);
     const auto json = volume.toJSON();
     EXPECT_EQ(json.dump(), "{\"_volumeURL\":\"file:///Volumes/Old%20Disk\",\"_name\":\"Old Disk\","

@@ -20,16 +20,14 @@ struct PrepareRun {
     bool completed = false;
 };
 
-PrepareRun subscribe(const Observable<CatalogReadingProgress>& stream)
-{
+PrepareRun subscribe(const Observable<CatalogReadingProgress>& stream) {
     PrepareRun run;
     stream.subscribe([&](const CatalogReadingProgress& p) { run.reports.push_back(p); },
                      [&](std::exception_ptr e) { run.error = e; }, [&] { run.completed = true; });
     return run;
 }
 
-CatalogError catalogError(std::exception_ptr error)
-{
+CatalogError catalogError(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const CatalogError& e) {
@@ -41,8 +39,7 @@ class LoadFailingReader : public FakeFullReader {
 public:
     std::exception_ptr loadError;
     int loads = 0;
-    bool Load(CatalogLoadingHint) override
-    {
+    bool Load(CatalogLoadingHint) override {
         ++loads;
         if (loadError)
             std::rethrow_exception(loadError);
@@ -52,13 +49,13 @@ public:
 
 class ConversionCoordinatorTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         capture = catalogLogCapture();
         capture->clear();
         reader = std::make_shared<LoadFailingReader>();
-        reader->_masters = {std::make_shared<FakeMaster>("m1", "a.jpg"), std::make_shared<FakeMaster>("m2", "b.jpg")};
+        reader->_masters = {std::make_shared<FakeMaster>("m1", "a.jpg"),
+                            std::make_shared<FakeMaster>("m2", "b.jpg")};
         reader->_versions = {std::make_shared<FakeVersion>("v1", "m1", true)};
         reader->_videos = {std::make_shared<FakeVideo>("vid1")};
         creator = std::make_shared<FakeFileCreator>();
@@ -70,8 +67,7 @@ protected:
     std::shared_ptr<ConversionCoordinator> coordinator;
 };
 
-TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEveryKind)
-{
+TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEveryKind) {
     EXPECT_EQ(coordinator->prepareDuration(), 0.0);
     const Date before = Date::now();
     auto run = subscribe(coordinator->prepare());
@@ -94,8 +90,7 @@ TEST_F(ConversionCoordinatorTest, preparesWithTheReadersProgressAndRegistersEver
     EXPECT_LE(coordinator->prepareDuration(), after.timeIntervalSince(before));
 }
 
-TEST_F(ConversionCoordinatorTest, preparationFailuresMapToCatalogErrors)
-{
+TEST_F(ConversionCoordinatorTest, preparationFailuresMapToCatalogErrors) {
     // The creator cannot create its destination: cannotPrepare with its reason, the reader not loaded.
     creator->prepareError = std::make_exception_ptr(CatalogCreatorError::cannotCreateDestination("no room"));
     auto run = subscribe(coordinator->prepare());
@@ -118,8 +113,7 @@ TEST_F(ConversionCoordinatorTest, preparationFailuresMapToCatalogErrors)
     EXPECT_EQ(error.payload()->rfind("Failed to prepare export because of error ", 0), 0u);
 }
 
-TEST_F(ConversionCoordinatorTest, aCancellationDuringPreparationRunsItsCompletionOnceAndFails)
-{
+TEST_F(ConversionCoordinatorTest, aCancellationDuringPreparationRunsItsCompletionOnceAndFails) {
     int completions = 0;
     reader->onReadVersions = [&] { coordinator->cancel([&] { ++completions; }); };
     auto run = subscribe(coordinator->prepare());
@@ -133,8 +127,7 @@ TEST_F(ConversionCoordinatorTest, aCancellationDuringPreparationRunsItsCompletio
     EXPECT_FALSE(coordinator->isPrepared());
 }
 
-TEST_F(ConversionCoordinatorTest, cancelKeepsOnlyTheLastCompletionAndPrepareForgetsTheFlag)
-{
+TEST_F(ConversionCoordinatorTest, cancelKeepsOnlyTheLastCompletionAndPrepareForgetsTheFlag) {
     int first = 0;
     int second = 0;
     coordinator->cancel([&] { ++first; });
@@ -147,8 +140,7 @@ TEST_F(ConversionCoordinatorTest, cancelKeepsOnlyTheLastCompletionAndPrepareForg
     EXPECT_EQ(second, 1);
 }
 
-TEST_F(ConversionCoordinatorTest, filesTasksByTypeAndKind)
-{
+TEST_F(ConversionCoordinatorTest, filesTasksByTypeAndKind) {
     auto a = std::make_shared<FakeRunnableTask>("A");
     auto b = std::make_shared<FakeRunnableTask>("B");
     coordinator->add(a, CoordinatorTaskType::preTask);
@@ -176,8 +168,7 @@ TEST_F(ConversionCoordinatorTest, filesTasksByTypeAndKind)
     EXPECT_EQ(coordinator->postFileTasks().size(), 1u);
 }
 
-TEST_F(ConversionCoordinatorTest, registriesAndDataStore)
-{
+TEST_F(ConversionCoordinatorTest, registriesAndDataStore) {
     coordinator->registerUuid(std::string("x"), std::nullopt);
     EXPECT_FALSE(coordinator->registeredValue("x"));
     auto m = std::make_shared<FakeMaster>("m9");
@@ -197,8 +188,7 @@ TEST_F(ConversionCoordinatorTest, registriesAndDataStore)
     EXPECT_EQ(coordinator->value(xmp), "<x:xmpmeta/>");
 }
 
-TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads)
-{
+TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads) {
     // Tasks of the concurrent phase hand values to each other; each sees every value written before.
     constexpr int kThreads = 4;
     constexpr int kValues = 200;
@@ -206,7 +196,8 @@ TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kValues; ++i) {
-                const CoordinatorDataKey<int> key(ConversionCoordinator::dataKey("T" + std::to_string(t), std::to_string(i)));
+                const CoordinatorDataKey<int> key(
+                    ConversionCoordinator::dataKey("T" + std::to_string(t), std::to_string(i)));
                 coordinator->setValue(key, i);
                 EXPECT_EQ(coordinator->value(key), i);
             }
@@ -215,12 +206,12 @@ TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads
     for (auto& thread : threads)
         thread.join();
     for (int t = 0; t < kThreads; ++t)
-        EXPECT_EQ(coordinator->value(CoordinatorDataKey<int>("T" + std::to_string(t) + "-" + std::to_string(kValues - 1))),
+        EXPECT_EQ(coordinator->value(
+                      CoordinatorDataKey<int>("T" + std::to_string(t) + "-" + std::to_string(kValues - 1))),
                   kValues - 1);
 }
 
-TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability)
-{
+TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability) {
     auto bare = ConversionCoordinator::make(std::make_shared<FakeCatalogHelper>(), creator);
     EXPECT_FALSE(bare->albumIds().has_value());
     EXPECT_TRUE(bare->organizationFolderIds().empty());
@@ -229,8 +220,7 @@ TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability)
     EXPECT_EQ(bare->sourceCatalogTypeName(), catalog_type::description(CatalogType::Unknown));
 }
 
-TEST_F(ConversionCoordinatorTest, supportedConversions)
-{
+TEST_F(ConversionCoordinatorTest, supportedConversions) {
     EXPECT_FALSE(isSupportedConversion(CatalogType::Lightroom, CatalogType::Lightroom));
     EXPECT_FALSE(isSupportedConversion(CatalogType::LuminarAI, CatalogType::LuminarAI));
     EXPECT_FALSE(isSupportedConversion(CatalogType::GooglePhotos, CatalogType::FileSystem));
@@ -239,13 +229,13 @@ TEST_F(ConversionCoordinatorTest, supportedConversions)
     EXPECT_TRUE(isSupportedConversion(CatalogType::Aperture, CatalogType::NewApplePhotos));
 }
 
-TEST_F(ConversionCoordinatorTest, exportRunsEndToEndAndHandsTheResultToTheMainQueue)
-{
+TEST_F(ConversionCoordinatorTest, exportRunsEndToEndAndHandsTheResultToTheMainQueue) {
     auto executor = std::make_shared<ManualExecutor>();
     setMainExecutor(executor);
     subscribe(coordinator->prepare());
     creator->buildTasks = [](ConversionCoordinator& c) {
-        c.add(FakeRunnableTask("master", [](auto&, auto&) { return BasicTaskResult::make(true, 2, 1, std::nullopt); }),
+        c.add(FakeRunnableTask("master",
+                               [](auto&, auto&) { return BasicTaskResult::make(true, 2, 1, std::nullopt); }),
               CoordinatorTaskType::coreTask);
     };
     std::optional<CatalogCreatorResult> delivered;
@@ -262,8 +252,7 @@ TEST_F(ConversionCoordinatorTest, exportRunsEndToEndAndHandsTheResultToTheMainQu
     setMainExecutor(nullptr);
 }
 
-TEST_F(ConversionCoordinatorTest, aWriterThrowingOutOfItsExportStillEndsTheStream)
-{
+TEST_F(ConversionCoordinatorTest, aWriterThrowingOutOfItsExportStillEndsTheStream) {
     subscribe(coordinator->prepare());
     creator->buildTasks = [](ConversionCoordinator&) { throw std::runtime_error("the reader went away"); };
     StateRecorder recorder;
@@ -288,8 +277,7 @@ TEST_F(ConversionCoordinatorTest, aWriterThrowingOutOfItsExportStillEndsTheStrea
     }
 }
 
-TEST_F(ConversionCoordinatorTest, releasingTheCoordinatorClosesTheCreatorAndLogsAFailure)
-{
+TEST_F(ConversionCoordinatorTest, releasingTheCoordinatorClosesTheCreatorAndLogsAFailure) {
     creator->closeError = std::make_exception_ptr(std::runtime_error("still busy"));
     coordinator.reset();
     EXPECT_EQ(creator->closeCount, 1);

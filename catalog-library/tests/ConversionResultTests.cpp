@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
-#include "core/Localization/Localized.h"
 #include "catalog-library/tests/TestFolder.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@ protected:
     CatalogCreatorResult result{100, 10, 5, 5, 3, 0, CatalogCreatorMLUsageState::Off};
 };
 
-TEST_F(ConversionResult, collectsTaskResultsAndFailures)
-{
+TEST_F(ConversionResult, collectsTaskResultsAndFailures) {
     result.addTaskResult(*BasicTaskResult::make(true, 2, 3, 1));
-    result.addTaskResult(*BasicTaskResult::failedAlbums(2, 1, std::string("Albums"), std::string("Database error [x]")));
+    result.addTaskResult(
+        *BasicTaskResult::failedAlbums(2, 1, std::string("Albums"), std::string("Database error [x]")));
     result.addTaskResult(*BasicTaskResult::make(false));
     result.addTaskResult(BasicTaskResult{}); // all increments absent, not a success
     EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{100, 2}));
@@ -27,23 +27,28 @@ TEST_F(ConversionResult, collectsTaskResultsAndFailures)
     EXPECT_EQ(result.albumsCount().actual, 2);
     EXPECT_EQ(result.extraAlbumsCount(), 1);
     EXPECT_EQ(result.videoVersionCount().actual, 0);
-    EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed()), 3u);
+    EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::taskError,
+                                CatalogCreatorIssueSubCategory::taskFailed()),
+              3u);
     EXPECT_EQ(result.issuesCount(), 3);
 
     const auto report = result.csvReport();
-    EXPECT_EQ(report, "Category\tIssue Type\tObject Type\tCatalog Object\tDetails\n"
-                      "Errors\tFailed step\tAlbums\t\tDatabase error [x]\n"
-                      "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
-                      "'Not available'\n"
-                      "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
-                      "'Not available'\n");
+    EXPECT_EQ(
+        report,
+        "Category\tIssue Type\tObject Type\tCatalog Object\tDetails\n"
+        "Errors\tFailed step\tAlbums\t\tDatabase error [x]\n"
+        "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
+        "'Not available'\n"
+        "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
+        "'Not available'\n");
 }
 
-TEST_F(ConversionResult, reportFieldsCannotBreakRowsOrBecomeFormulas)
-{
-    result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "=HYPERLINK(\"x\")\tand\nmore"));
-    result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message("-1"),
+TEST_F(ConversionResult, reportFieldsCannotBreakRowsOrBecomeFormulas) {
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+        CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "=HYPERLINK(\"x\")\tand\nmore"));
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::message("-1"),
                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::album, "@home"));
     result.addIssue(CatalogCreatorIssueCategory::timing, CatalogCreatorIssueSubCategory::message("ignored"),
                     CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "lib"));
@@ -54,8 +59,7 @@ TEST_F(ConversionResult, reportFieldsCannotBreakRowsOrBecomeFormulas)
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3);
 }
 
-TEST_F(ConversionResult, mismatchIssuesAndSummary)
-{
+TEST_F(ConversionResult, mismatchIssuesAndSummary) {
     result.setActualCount(98, CatalogObjectType::master);
     result.setActualCount(10, CatalogObjectType::version);
     result.setActualCount(5, CatalogObjectType::videoMaster);
@@ -84,8 +88,7 @@ TEST_F(ConversionResult, mismatchIssuesAndSummary)
     EXPECT_TRUE(result.summaryLines(CatalogCreatorIssueCategory::timing, true).empty());
 }
 
-TEST_F(ConversionResult, durationsAndTimingLines)
-{
+TEST_F(ConversionResult, durationsAndTimingLines) {
     const Date start = Date::sinceReferenceDate(1000);
     const struct {
         double seconds;
@@ -96,22 +99,24 @@ TEST_F(ConversionResult, durationsAndTimingLines)
                  {3725, "1 hours, 2 minutes and 5 seconds"},
                  {90000, "25 hours, 0 minutes and 0 seconds"}};
     for (const auto& c : cases)
-        EXPECT_EQ(CatalogCreatorResult::formattedDuration(start, start.addingTimeInterval(c.seconds)), c.text) << c.seconds;
+        EXPECT_EQ(CatalogCreatorResult::formattedDuration(start, start.addingTimeInterval(c.seconds)), c.text)
+            << c.seconds;
     EXPECT_FALSE(CatalogCreatorResult::formattedDuration(start, start.addingTimeInterval(-5)));
 
     result.setCreationDate(start.addingTimeInterval(30));
     result.timingSummary(start, "Lib", start.addingTimeInterval(100));
     EXPECT_EQ(result.summaryLines(CatalogCreatorIssueCategory::timing, true),
-              (std::vector<std::string>{"Reading the source took 30 seconds", "Converting took 1 minutes and 10 seconds",
+              (std::vector<std::string>{"Reading the source took 30 seconds",
+                                        "Converting took 1 minutes and 10 seconds",
                                         "Total time: 1 minutes and 40 seconds"}));
 }
 
-TEST_F(ConversionResult, descriptionListsCategoriesByTranslatedName)
-{
+TEST_F(ConversionResult, descriptionListsCategoriesByTranslatedName) {
     CatalogCreatorResult fresh(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator);
-    EXPECT_EQ(fresh.description(), "[Cancelled]: no\n[Masters]: 0 out of 0\n[Versions]: 0 out of 0\n[Videos]: 0 out of 0"
-                                   "\n[VideoVersions]: 0 out of 0\n[Albums]: 0 out of 0\n[Faces]: 0 out of 0"
-                                   "\n[Keywords]: 0\n[Stacks]: 0\n[Issues]: 0 categorie(s)\n[]");
+    EXPECT_EQ(fresh.description(),
+              "[Cancelled]: no\n[Masters]: 0 out of 0\n[Versions]: 0 out of 0\n[Videos]: 0 out of 0"
+              "\n[VideoVersions]: 0 out of 0\n[Albums]: 0 out of 0\n[Faces]: 0 out of 0"
+              "\n[Keywords]: 0\n[Stacks]: 0\n[Issues]: 0 categorie(s)\n[]");
     fresh.addIssue(CatalogCreatorIssueCategory::timing, CatalogCreatorIssueSubCategory::message("t"),
                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "L"));
     fresh.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info("i"),
@@ -119,11 +124,11 @@ TEST_F(ConversionResult, descriptionListsCategoriesByTranslatedName)
     fresh.isCancelled = true;
     const auto text = fresh.description();
     EXPECT_EQ(text.rfind("[Cancelled]: yes", 0), 0u);
-    EXPECT_NE(text.find("[\"Edits [1 in 1 subcategories]\", \"Timing [1 in 1 subcategories]\"]"), std::string::npos);
+    EXPECT_NE(text.find("[\"Edits [1 in 1 subcategories]\", \"Timing [1 in 1 subcategories]\"]"),
+              std::string::npos);
 }
 
-TEST(ConversionTexts, bulletListsAndFormats)
-{
+TEST(ConversionTexts, bulletListsAndFormats) {
     EXPECT_EQ(issueBulletList({}, true), "");
     EXPECT_EQ(issueBulletList({"one"}, false), "\u2022 one");
     EXPECT_EQ(issueBulletList({"b", "a", "b"}, true), "\u2022 a\n\u2022 b\n\u2022 b");
@@ -139,8 +144,7 @@ TEST(ConversionTexts, bulletListsAndFormats)
     EXPECT_EQ(CatalogCreatorError::cancelled().errorDescription(), "The conversion was cancelled.");
 }
 
-TEST(CreatorContract, enumerationsConstraintsAndJournalMode)
-{
+TEST(CreatorContract, enumerationsConstraintsAndJournalMode) {
     EXPECT_FALSE(coordinator_task_type::fromRawValue(4));
     EXPECT_FALSE(coordinator_task_type::fromRawValue(-1));
     EXPECT_EQ(coordinator_task_type::fromRawValue(3), CoordinatorTaskType::postFileTask);
@@ -173,7 +177,8 @@ TEST(CreatorContract, enumerationsConstraintsAndJournalMode)
 
     testing::TestFolder folder;
     Database file(folder.path() / "journal.sqlite");
-    EXPECT_EQ(setJournalMode(SQLJournalMode::WAL, file), SQLJournalMode::WAL); // answered "wal", in lower case
+    EXPECT_EQ(setJournalMode(SQLJournalMode::WAL, file),
+              SQLJournalMode::WAL); // answered "wal", in lower case
     EXPECT_EQ(setJournalMode(SQLJournalMode::DELETE, file), SQLJournalMode::DELETE);
     Database memory(Database::inMemoryPath);
     EXPECT_FALSE(setJournalMode(SQLJournalMode::WAL, memory)); // an in-memory database answers "memory"

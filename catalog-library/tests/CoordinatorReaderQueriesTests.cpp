@@ -41,16 +41,15 @@ struct Stack : public StackDefinition {
 struct SynthesizingMaster : public FakeMaster, public CanSynthesizeMasterForVersionPreview {
     mutable std::vector<PreviewQuality> handed;
     using FakeMaster::FakeMaster;
-    VersionPreviewMaster synthesize(const VersionDefinition&, const VersionPreview& preview, const std::string& suffix,
-                                    bool) const override
-    {
+    VersionPreviewMaster synthesize(const VersionDefinition&, const VersionPreview& preview,
+                                    const std::string& suffix, bool) const override {
         handed.push_back(preview.quality);
-        return {std::make_shared<FakeMaster>("from-preview", *preview.path + suffix), nullptr, std::string("/replacement")};
+        return {std::make_shared<FakeMaster>("from-preview", *preview.path + suffix), nullptr,
+                std::string("/replacement")};
     }
 };
 
-VersionPreview previewOf(const std::string& version, PreviewQuality quality)
-{
+VersionPreview previewOf(const std::string& version, PreviewQuality quality) {
     VersionPreview preview;
     preview.versionUuid = version;
     preview.quality = quality;
@@ -69,35 +68,34 @@ public:
     std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
     int previewQueries = 0;
 
-    RichReader()
-    {
-        manager->add(CatalogKeyword(10, "k-places", std::string("Places"), std::nullopt, std::nullopt, false, std::nullopt));
-        manager->add(CatalogKeyword(11, "k-paris", std::string("Paris"), 10, std::nullopt, true, CatalogKeywordType::place));
-        manager->add(CatalogKeyword(12, "k-unused", std::string("Unused"), std::nullopt, std::nullopt, false, std::nullopt));
+    RichReader() {
+        manager->add(CatalogKeyword(10, "k-places", std::string("Places"), std::nullopt, std::nullopt, false,
+                                    std::nullopt));
+        manager->add(CatalogKeyword(11, "k-paris", std::string("Paris"), 10, std::nullopt, true,
+                                    CatalogKeywordType::place));
+        manager->add(CatalogKeyword(12, "k-unused", std::string("Unused"), std::nullopt, std::nullopt, false,
+                                    std::nullopt));
     }
     ImportSessions importSessions() override { return {std::make_shared<Session>("s1")}; }
-    HasMasters::Masters mastersInImportSession(const ImportSessionDefinition* session) override
-    {
+    HasMasters::Masters mastersInImportSession(const ImportSessionDefinition* session) override {
         if (!session)
             return {};
         return {_masters.front()};
     }
     Stacks stacks() override { return {std::make_shared<Stack>()}; }
     std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
-    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override
-    {
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
         if (photo.uuid() != "m1")
             return std::nullopt;
         return std::vector<CatalogKeyword>{*manager->keyword(std::int64_t(11))};
     }
-    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override
-    {
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override {
         ++previewQueries;
-        return VersionPreviews{{PreviewQuality::largeSize, previewOf(version.uuid(), PreviewQuality::largeSize)},
-                               {PreviewQuality::smallSize, previewOf(version.uuid(), PreviewQuality::smallSize)}};
+        return VersionPreviews{
+            {PreviewQuality::largeSize, previewOf(version.uuid(), PreviewQuality::largeSize)},
+            {PreviewQuality::smallSize, previewOf(version.uuid(), PreviewQuality::smallSize)}};
     }
-    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override
-    {
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override {
         ++previewQueries;
         if (version.uuid() != "v1")
             return std::nullopt;
@@ -105,17 +103,17 @@ public:
     }
 };
 
-std::string count(const std::optional<std::size_t>& size) { return size ? std::to_string(*size) : "nothing"; }
+std::string count(const std::optional<std::size_t>& size) {
+    return size ? std::to_string(*size) : "nothing";
+}
 template <class List>
-std::string sizeOf(const std::optional<List>& list)
-{
+std::string sizeOf(const std::optional<List>& list) {
     return count(list ? std::optional<std::size_t>(list->size()) : std::nullopt);
 }
 
 class CoordinatorReaderQueries : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         rich = std::make_shared<RichReader>();
         auto m1 = std::make_shared<FakeMaster>("m1", "a.jpg");
@@ -124,7 +122,8 @@ protected:
         m2->_masterPath = "/photos/2022/b.jpg";
         rich->_masters = {m1, m2};
         rich->rootFolderPaths = std::vector<std::string>{"/photos", "/photos/2021"};
-        rich->_versions = {std::make_shared<FakeVersion>("v1", "m1", true), std::make_shared<FakeVersion>("v2", "m2", true)};
+        rich->_versions = {std::make_shared<FakeVersion>("v1", "m1", true),
+                           std::make_shared<FakeVersion>("v2", "m2", true)};
         auto clip = std::make_shared<FakeVideo>("clip");
         clip->_videoPath = "/movies/clip.mov";
         rich->_videos = {clip};
@@ -139,8 +138,7 @@ protected:
     std::shared_ptr<ConversionCoordinator> without;
 };
 
-TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt)
-{
+TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt) {
     const FakeMaster photo("m1");
     const FakeVersion version("v1", "m1", true);
     const Session session("s1");
@@ -152,23 +150,36 @@ TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt)
     };
     const std::vector<Case> cases = {
         {"importSessions", [](auto& c) { return sizeOf(c.importSessions()); }, "nothing", "1"},
-        {"masters in a session", [&](auto& c) { return sizeOf(c.mastersInImportSession(&session)); }, "nothing", "1"},
-        {"masters without a session", [](auto& c) { return sizeOf(c.mastersInImportSession(nullptr)); }, "nothing", "0"},
+        {"masters in a session", [&](auto& c) { return sizeOf(c.mastersInImportSession(&session)); },
+         "nothing", "1"},
+        {"masters without a session", [](auto& c) { return sizeOf(c.mastersInImportSession(nullptr)); },
+         "nothing", "0"},
         {"stacks", [](auto& c) { return sizeOf(c.stacks()); }, "nothing", "1"},
         {"keywords of a photo", [&](auto& c) { return sizeOf(c.keywords(photo)); }, "nothing", "1"},
-        {"keywords the reader cannot tell", [](auto& c) { return sizeOf(c.keywords(FakeMaster("m2"))); }, "nothing", "nothing"},
-        {"keyword by uuid", [](auto& c) { auto k = c.keyword("k-paris"); return k ? *k->name() : "nothing"; }, "nothing", "Paris"},
-        {"unknown keyword", [](auto& c) { return c.keyword("k-none") ? "found" : "nothing"; }, "nothing", "nothing"},
+        {"keywords the reader cannot tell", [](auto& c) { return sizeOf(c.keywords(FakeMaster("m2"))); },
+         "nothing", "nothing"},
+        {"keyword by uuid",
+         [](auto& c) {
+             auto k = c.keyword("k-paris");
+             return k ? *k->name() : "nothing";
+         },
+         "nothing", "Paris"},
+        {"unknown keyword", [](auto& c) { return c.keyword("k-none") ? "found" : "nothing"; }, "nothing",
+         "nothing"},
         {"supportsPreviews", [](auto& c) { return c.supportsPreviews() ? "yes" : "no"; }, "no", "yes"},
         {"supportsFaces", [](auto& c) { return c.supportsFaces() ? "yes" : "no"; }, "no", "no"},
         {"faces", [](auto& c) { return sizeOf(c.faces()); }, "nothing", "nothing"},
-        {"thumbnail", [&](auto& c) { return c.thumbnail(version) ? "made" : "nothing"; }, "nothing", "nothing"},
-        {"master paths in a folder", [](auto& c) { return sizeOf(c.masterPaths("/photos/2021")); }, "nothing", "1"},
-        {"master root folder of a path", [](auto& c) { return c.masterRootFolder("/photos/2021/a.jpg").value_or("nothing"); },
-         "nothing", "/photos/2021"},
+        {"thumbnail", [&](auto& c) { return c.thumbnail(version) ? "made" : "nothing"; }, "nothing",
+         "nothing"},
+        {"master paths in a folder", [](auto& c) { return sizeOf(c.masterPaths("/photos/2021")); }, "nothing",
+         "1"},
+        {"master root folder of a path",
+         [](auto& c) { return c.masterRootFolder("/photos/2021/a.jpg").value_or("nothing"); }, "nothing",
+         "/photos/2021"},
         {"video root folders", [](auto& c) { return sizeOf(c.videoRootFolders()); }, "nothing", "nothing"},
         {"video paths in a folder", [](auto& c) { return sizeOf(c.videoPaths("/movies")); }, "nothing", "1"},
-        {"project album", [](auto& c) { return c.projectAlbum("p") ? "found" : "nothing"; }, "nothing", "nothing"},
+        {"project album", [](auto& c) { return c.projectAlbum("p") ? "found" : "nothing"; }, "nothing",
+         "nothing"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.ask(*without), c.withoutCapability) << c.query;
@@ -176,8 +187,7 @@ TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt)
     }
 }
 
-TEST_F(CoordinatorReaderQueries, keywordTreeIsRenumberedFromTheGeneratorUnderAParentlessRoot)
-{
+TEST_F(CoordinatorReaderQueries, keywordTreeIsRenumberedFromTheGeneratorUnderAParentlessRoot) {
     Counter counter;
     auto tree = withCapabilities->keywordTree(counter, false);
     ASSERT_TRUE(tree);
@@ -204,8 +214,7 @@ TEST_F(CoordinatorReaderQueries, keywordTreeIsRenumberedFromTheGeneratorUnderAPa
     EXPECT_EQ(fresh.currentId(), 1);
 }
 
-TEST_F(CoordinatorReaderQueries, previewsAreChosenByRankAndHandedToTheMastersSynthesis)
-{
+TEST_F(CoordinatorReaderQueries, previewsAreChosenByRankAndHandedToTheMastersSynthesis) {
     const FakeVersion v1("v1", "m1", true);
     const FakeVersion v2("v2", "m2", true);
     struct Case {
@@ -220,7 +229,9 @@ TEST_F(CoordinatorReaderQueries, previewsAreChosenByRankAndHandedToTheMastersSyn
         {&v1, Q::largeSize, Q::largeSize, Q::largeSize}, {&v1, Q::fullSize, Q::fullSize, Q::fullSize},
         {&v2, Q::fullSize, std::nullopt, std::nullopt},  {&v1, Q::embedded, std::nullopt, std::nullopt},
     };
-    auto quality = [](const std::optional<VersionPreview>& p) { return p ? std::optional<Q>(p->quality) : std::nullopt; };
+    auto quality = [](const std::optional<VersionPreview>& p) {
+        return p ? std::optional<Q>(p->quality) : std::nullopt;
+    };
     for (const auto& c : cases) {
         const auto label = c.version->uuid() + " " + std::string(preview_quality::description(c.minimum));
         EXPECT_EQ(quality(rich->preview(*c.version, c.minimum)), c.cheapest) << label;
@@ -253,7 +264,8 @@ TEST_F(CoordinatorReaderQueries, previewsAreChosenByRankAndHandedToTheMastersSyn
 struct Person : public FaceDefinition {
     std::string _uuid;
     std::optional<std::string> _name;
-    Person(std::string uuid, std::optional<std::string> name) : _uuid(std::move(uuid)), _name(std::move(name)) {}
+    Person(std::string uuid, std::optional<std::string> name)
+        : _uuid(std::move(uuid)), _name(std::move(name)) {}
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> name() const override { return _name; }
 };
@@ -276,12 +288,8 @@ public:
         {"anon", std::make_shared<Person>("anon", std::nullopt)}};
     bool facesFail = false;
 
-    FacesBase()
-    {
-        _masters = {std::make_shared<FakeMaster>("m1"), std::make_shared<FakeMaster>("m-bad")};
-    }
-    Faces faces() override
-    {
+    FacesBase() { _masters = {std::make_shared<FakeMaster>("m1"), std::make_shared<FakeMaster>("m-bad")}; }
+    Faces faces() override {
         if (facesFail)
             throw CatalogError::cannotAccessFaces("broken");
         Faces all;
@@ -289,29 +297,26 @@ public:
             all.push_back(person);
         return all;
     }
-    std::shared_ptr<FaceDefinition> face(const std::string& uuid) override
-    {
+    std::shared_ptr<FaceDefinition> face(const std::string& uuid) override {
         const auto found = persons.find(uuid);
         return found == persons.end() ? nullptr : found->second;
     }
-    DetectedFaces detectedFaces(const FaceDefinition& face) override
-    {
+    DetectedFaces detectedFaces(const FaceDefinition& face) override {
         return face.uuid() == "bob" ? DetectedFaces{std::make_shared<FaceOf>("bob")} : DetectedFaces{};
     }
 
 protected:
-    static DetectedFaces facesOf(const std::string& id)
-    {
+    static DetectedFaces facesOf(const std::string& id) {
         if (id == "bad" || id == "m-bad")
             throw CatalogError::cannotAccessDetectedFaces(id);
         if (id == "v1")
-            return {std::make_shared<FaceOf>("ann"), std::make_shared<FaceOf>(std::nullopt), std::make_shared<FaceOf>("anon")};
+            return {std::make_shared<FaceOf>("ann"), std::make_shared<FaceOf>(std::nullopt),
+                    std::make_shared<FaceOf>("anon")};
         if (id == "m1")
             return {std::make_shared<FaceOf>("bob")};
         return {};
     }
-    static std::vector<std::string> uuidsOf(const std::string& id)
-    {
+    static std::vector<std::string> uuidsOf(const std::string& id) {
         std::vector<std::string> uuids;
         for (std::size_t i = 0; i < facesOf(id).size(); ++i)
             uuids.push_back(id + "-f" + std::to_string(i));
@@ -322,25 +327,32 @@ protected:
 class PerVersionFaces : public FacesBase, public virtual HasFacesInVersions {
 public:
     DetectedFaces detectedFacesInVersion(const VersionDefinition& v) override { return facesOf(v.uuid()); }
-    std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition& v) override { return uuidsOf(v.uuid()); }
+    std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition& v) override {
+        return uuidsOf(v.uuid());
+    }
 };
 
 class PerMasterFaces : public FacesBase, public virtual HasFacesInMasters {
 public:
     DetectedFaces detectedFacesInMaster(const MasterDefinition& m) override { return facesOf(m.uuid()); }
-    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& m) override { return uuidsOf(m.uuid()); }
+    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& m) override {
+        return uuidsOf(m.uuid());
+    }
 };
 
 class BothFaces : public FacesBase, public virtual HasFacesInVersions, public virtual HasFacesInMasters {
 public:
     DetectedFaces detectedFacesInVersion(const VersionDefinition& v) override { return facesOf(v.uuid()); }
-    std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition& v) override { return uuidsOf(v.uuid()); }
+    std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition& v) override {
+        return uuidsOf(v.uuid());
+    }
     DetectedFaces detectedFacesInMaster(const MasterDefinition& m) override { return facesOf(m.uuid()); }
-    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& m) override { return uuidsOf(m.uuid()); }
+    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& m) override {
+        return uuidsOf(m.uuid());
+    }
 };
 
-std::string join(const std::vector<std::string>& texts)
-{
+std::string join(const std::vector<std::string>& texts) {
     std::string text;
     for (const auto& t : texts)
         text += (text.empty() ? "" : ",") + t;
@@ -348,8 +360,7 @@ std::string join(const std::vector<std::string>& texts)
 }
 
 // "has=<0|1> uuids=<list|nothing> names=<list> faces=<count|error code: payload>".
-std::string facesOfVersion(ConversionCoordinator& coordinator, const VersionDefinition& version)
-{
+std::string facesOfVersion(ConversionCoordinator& coordinator, const VersionDefinition& version) {
     const auto uuids = coordinator.detectedFaceUuids(version);
     std::string faces;
     try {
@@ -357,12 +368,12 @@ std::string facesOfVersion(ConversionCoordinator& coordinator, const VersionDefi
     } catch (const CatalogError& error) {
         faces = std::string(CatalogError::descriptionKey(error.code())) + ": " + error.payload().value_or("");
     }
-    return "has=" + std::to_string(coordinator.hasDetectedFaces(version)) + " uuids=" + (uuids ? join(*uuids) : "nothing") +
-           " names=" + join(coordinator.faceNames(version)) + " faces=" + faces;
+    return "has=" + std::to_string(coordinator.hasDetectedFaces(version)) +
+           " uuids=" + (uuids ? join(*uuids) : "nothing") + " names=" + join(coordinator.faceNames(version)) +
+           " faces=" + faces;
 }
 
-TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces)
-{
+TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces) {
     setLocalizationTable({});
     auto creator = std::make_shared<FakeFileCreator>();
     const auto perVersion = ConversionCoordinator::make(std::make_shared<PerVersionFaces>(), creator);
@@ -373,9 +384,11 @@ TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces)
     const FakeVersion v1("v1", "m1");
     const FakeVersion ofUnknownMaster("v9", "m9");
     const FakeVersion bad("bad", "m-bad");
-    const std::string missingMaster = std::string(CatalogError::descriptionKey(CatalogError::Code::cannotAccessMaster)) +
-                                      ": The master with ID m9 was not found in the known list of masters";
-    const std::string unreadable = std::string(CatalogError::descriptionKey(CatalogError::Code::cannotAccessDetectedFaces));
+    const std::string missingMaster =
+        std::string(CatalogError::descriptionKey(CatalogError::Code::cannotAccessMaster)) +
+        ": The master with ID m9 was not found in the known list of masters";
+    const std::string unreadable =
+        std::string(CatalogError::descriptionKey(CatalogError::Code::cannotAccessDetectedFaces));
     const std::string unsupported = unreadable + ": This catalog does not support faces";
     struct Case {
         const char* reader;
@@ -388,13 +401,15 @@ TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces)
         {"per version", perVersion.get(), &ofUnknownMaster, "has=0 uuids=[] names=[] faces=0"},
         {"per version", perVersion.get(), &bad, "has=0 uuids=nothing names=[] faces=" + unreadable + ": bad"},
         {"per master", perMaster.get(), &v1, "has=1 uuids=[m1-f0] names=[Bob] faces=1"},
-        {"per master", perMaster.get(), &ofUnknownMaster, "has=0 uuids=nothing names=[] faces=" + missingMaster},
+        {"per master", perMaster.get(), &ofUnknownMaster,
+         "has=0 uuids=nothing names=[] faces=" + missingMaster},
         {"per master", perMaster.get(), &bad, "has=0 uuids=nothing names=[] faces=" + unreadable + ": m-bad"},
         {"both", both.get(), &v1, "has=1 uuids=[v1-f0,v1-f1,v1-f2] names=[Ann] faces=3"},
         {"neither", none.get(), &v1, "has=0 uuids=nothing names=[] faces=" + unsupported},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(facesOfVersion(*c.coordinator, *c.version), c.expected) << c.reader << " " << c.version->uuid();
+        EXPECT_EQ(facesOfVersion(*c.coordinator, *c.version), c.expected)
+            << c.reader << " " << c.version->uuid();
 
     // The person queries.
     EXPECT_TRUE(perMaster->supportsFaces());
@@ -404,7 +419,8 @@ TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces)
     EXPECT_EQ(sizeOf(none->detectedFaces(Person("bob", "Bob"))), "nothing");
     auto failing = std::make_shared<PerMasterFaces>();
     failing->facesFail = true;
-    EXPECT_EQ(sizeOf(ConversionCoordinator::make(failing, creator)->faces()), "nothing"); // a failure gives nothing
+    EXPECT_EQ(sizeOf(ConversionCoordinator::make(failing, creator)->faces()),
+              "nothing"); // a failure gives nothing
 }
 
 } // namespace

@@ -22,8 +22,7 @@ using namespace quor::testing;
 
 class DatabasePhaseRunner : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         capture = catalogLogCapture();
         capture->clear();
@@ -31,16 +30,14 @@ protected:
         coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
     }
 
-    CatalogCreatorResult run()
-    {
+    CatalogCreatorResult run() {
         CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context, recorder.observer(),
-                                 result);
+        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context,
+                                 recorder.observer(), result);
         return result;
     }
 
-    std::vector<std::string> issueNames(const CatalogCreatorResult& result) const
-    {
+    std::vector<std::string> issueNames(const CatalogCreatorResult& result) const {
         std::vector<std::string> names;
         if (const auto* issues = result.issues(CatalogCreatorIssueCategory::taskError)) {
             for (const auto& [sub, objects] : *issues) {
@@ -51,8 +48,7 @@ protected:
         return names;
     }
 
-    bool logged(const std::string& text) const
-    {
+    bool logged(const std::string& text) const {
         auto messages = capture->messages();
         return std::any_of(messages.begin(), messages.end(),
                            [&](const std::string& m) { return m.find(text) != std::string::npos; });
@@ -65,8 +61,7 @@ protected:
     StateRecorder recorder;
 };
 
-TEST_F(DatabasePhaseRunner, commitsOneTransactionPerChunkOfFifty)
-{
+TEST_F(DatabasePhaseRunner, commitsOneTransactionPerChunkOfFifty) {
     for (int i = 0; i < 120; ++i)
         coordinator->add(insertTask(std::to_string(i)), CoordinatorTaskType::coreTask);
     auto result = run();
@@ -82,10 +77,10 @@ TEST_F(DatabasePhaseRunner, commitsOneTransactionPerChunkOfFifty)
     EXPECT_EQ(creator->closeDatabasesCount, 1);
 }
 
-TEST_F(DatabasePhaseRunner, aFailingTaskLeavesItsChunkButNoneOfItsOwnRows)
-{
+TEST_F(DatabasePhaseRunner, aFailingTaskLeavesItsChunkButNoneOfItsOwnRows) {
     coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);
-    coordinator->add(insertTask("bad", std::make_exception_ptr(CatalogCreatorError::failedToRunTask("Bad task", "Database error [x]"))),
+    coordinator->add(insertTask("bad", std::make_exception_ptr(CatalogCreatorError::failedToRunTask(
+                                           "Bad task", "Database error [x]"))),
                      CoordinatorTaskType::coreTask);
     coordinator->add(insertTask("c", std::make_exception_ptr(std::runtime_error("disk on fire"))),
                      CoordinatorTaskType::coreTask);
@@ -101,8 +96,7 @@ TEST_F(DatabasePhaseRunner, aFailingTaskLeavesItsChunkButNoneOfItsOwnRows)
     EXPECT_EQ(recorder.states.size(), 4u);
 }
 
-TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSkipsTheRest)
-{
+TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSkipsTheRest) {
     for (int i = 0; i < 100; ++i) {
         auto task = insertTask(std::to_string(i));
         if (i == 49) { // the last task of the first chunk asks for the cancellation
@@ -127,8 +121,7 @@ TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSk
     EXPECT_FALSE(logged("Running all DB Post Tasks"));
 }
 
-TEST_F(DatabasePhaseRunner, cancellationMidChunkCommitsTheTasksAlreadyRun)
-{
+TEST_F(DatabasePhaseRunner, cancellationMidChunkCommitsTheTasksAlreadyRun) {
     for (int i = 0; i < 10; ++i) {
         auto task = insertTask(std::to_string(i));
         if (i == 3) {
@@ -146,8 +139,7 @@ TEST_F(DatabasePhaseRunner, cancellationMidChunkCommitsTheTasksAlreadyRun)
     EXPECT_EQ(creator->closeDatabasesCount, 0);
 }
 
-TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce)
-{
+TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce) {
     // The first tasks hold on until five run at once (a bounded wait: a runner allowing fewer makes
     // them give up, and the test fails instead of hanging); then every task runs through.
     std::atomic<int> running{0};
@@ -157,23 +149,26 @@ TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce)
     bool released = false;
     bool gaveUp = false;
     for (int i = 0; i < 20; ++i) {
-        coordinator->add(std::make_shared<FakeConcurrentTask>("pre", [&](CoordinatorTaskContext&, ConversionCoordinator&) {
-                             const int now = ++running;
-                             int seen = highest.load();
-                             while (now > seen && !highest.compare_exchange_weak(seen, now)) {
-                             }
-                             {
-                                 std::unique_lock lock(mutex);
-                                 if (now == 5) {
-                                     released = true;
-                                     fiveRunning.notify_all();
-                                 } else if (!fiveRunning.wait_for(lock, std::chrono::seconds(10), [&] { return released; })) {
-                                     gaveUp = true;
+        coordinator->add(std::make_shared<FakeConcurrentTask>(
+                             "pre",
+                             [&](CoordinatorTaskContext&, ConversionCoordinator&) {
+                                 const int now = ++running;
+                                 int seen = highest.load();
+                                 while (now > seen && !highest.compare_exchange_weak(seen, now)) {
                                  }
-                             }
-                             --running;
-                             return BasicTaskResult::make(true, 7, std::nullopt, std::nullopt);
-                         }),
+                                 {
+                                     std::unique_lock lock(mutex);
+                                     if (now == 5) {
+                                         released = true;
+                                         fiveRunning.notify_all();
+                                     } else if (!fiveRunning.wait_for(lock, std::chrono::seconds(10),
+                                                                      [&] { return released; })) {
+                                         gaveUp = true;
+                                     }
+                                 }
+                                 --running;
+                                 return BasicTaskResult::make(true, 7, std::nullopt, std::nullopt);
+                             }),
                          CoordinatorTaskType::preTask);
     }
     coordinator->add(insertTask("core"), CoordinatorTaskType::coreTask);
@@ -187,26 +182,26 @@ TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce)
     EXPECT_DOUBLE_EQ(*recorder.states.back().mainProgress, 0.5 * 20.0 / 21.0);
 }
 
-TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellationWaitsForRunningOnes)
-{
+TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellationWaitsForRunningOnes) {
     std::atomic<int> finished{0};
     // The first five hold their slots until the fifth has cancelled, so the cancellation is raised
     // while they run however the pool schedules them: at most one more is submitted after it.
     std::latch cancelled(1);
     for (int i = 0; i < 8; ++i) {
-        coordinator->add(std::make_shared<FakeConcurrentTask>("pre " + std::to_string(i),
-                                                               [&, i](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
-                                                                   if (i == 4) {
-                                                                       coordinator->cancel({});
-                                                                       cancelled.count_down();
-                                                                   }
-                                                                   cancelled.wait();
-                                                                   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                                                                   ++finished;
-                                                                   if (i == 1)
-                                                                       throw std::runtime_error("no XMP");
-                                                                   return BasicTaskResult::defaultSuccess();
-                                                               }),
+        coordinator->add(std::make_shared<FakeConcurrentTask>(
+                             "pre " + std::to_string(i),
+                             [&, i](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+                                 if (i == 4) {
+                                     coordinator->cancel({});
+                                     cancelled.count_down();
+                                 }
+                                 cancelled.wait();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 ++finished;
+                                 if (i == 1)
+                                     throw std::runtime_error("no XMP");
+                                 return BasicTaskResult::defaultSuccess();
+                             }),
                          CoordinatorTaskType::preTask);
     }
     coordinator->add(insertTask("core"), CoordinatorTaskType::coreTask);
@@ -221,8 +216,7 @@ TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellation
     EXPECT_TRUE(logged("Unexpected error when running the preparation task 'pre 1': no XMP"));
 }
 
-TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue)
-{
+TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue) {
     creator->openError = std::make_exception_ptr(CatalogCreatorError::cannotInitialize("template missing"));
     coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);
     auto result = run();
@@ -239,8 +233,7 @@ TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue)
     EXPECT_TRUE(logged("Failed to open database because of unknonwn error"));
 }
 
-TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress)
-{
+TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress) {
     std::vector<std::string> order;
     auto note = [&order](std::string name) {
         return [&order, name](auto&&...) {
@@ -248,7 +241,8 @@ TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress)
             return BasicTaskResult::defaultSuccess();
         };
     };
-    coordinator->add(std::make_shared<FakeRunnableTask>("postfile", note("postfile")), CoordinatorTaskType::postFileTask);
+    coordinator->add(std::make_shared<FakeRunnableTask>("postfile", note("postfile")),
+                     CoordinatorTaskType::postFileTask);
     coordinator->add(std::make_shared<FakeFileTask>("file", note("file")), CoordinatorTaskType::coreTask);
     coordinator->add(std::make_shared<FakeDatabaseTask>("post", note("post")), CoordinatorTaskType::postTask);
     coordinator->add(std::make_shared<FakeDatabaseTask>("core", note("core")), CoordinatorTaskType::coreTask);
@@ -262,20 +256,19 @@ TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress)
     EXPECT_EQ(creator->commitCount(), 3u);
 }
 
-TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases)
-{
+TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     auto good = insertTask("good");
-    good->followUp = CoordinatorTaskList{std::make_shared<FakeDatabaseTask>("mirror", [](Database& db, auto&, auto&) {
-        db.execute("INSERT INTO item(value) VALUES ('mirror')");
-        return BasicTaskResult::make(true, std::nullopt, 1, std::nullopt);
-    })};
+    good->followUp =
+        CoordinatorTaskList{std::make_shared<FakeDatabaseTask>("mirror", [](Database& db, auto&, auto&) {
+            db.execute("INSERT INTO item(value) VALUES ('mirror')");
+            return BasicTaskResult::make(true, std::nullopt, 1, std::nullopt);
+        })};
     auto bad = insertTask("bad");
     bad->followUp = CoordinatorTaskList{
-        std::make_shared<FakeDatabaseTask>("mirror bad",
-                                           [](Database& db, auto&, auto&) -> TaskResultPtr {
-                                               db.execute("INSERT INTO item(value) VALUES ('mirror bad')");
-                                               throw CatalogCreatorError::failedToRunTask("Mirror", "Database error [full]");
-                                           })};
+        std::make_shared<FakeDatabaseTask>("mirror bad", [](Database& db, auto&, auto&) -> TaskResultPtr {
+            db.execute("INSERT INTO item(value) VALUES ('mirror bad')");
+            throw CatalogCreatorError::failedToRunTask("Mirror", "Database error [full]");
+        })};
     coordinator->add(good, CoordinatorTaskType::coreTask);
     coordinator->add(bad, CoordinatorTaskType::coreTask);
     auto result = run();
@@ -287,18 +280,19 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases)
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
-TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt)
-{
+TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt) {
     // A deferred foreign-key violation makes the COMMIT fail.
     {
         Database db(creator->mainPath);
         db.execute("CREATE TABLE parent(id INTEGER PRIMARY KEY)");
         db.execute("CREATE TABLE child(pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)");
     }
-    coordinator->add(std::make_shared<FakeDatabaseTask>("orphan", [](Database& db, auto&, auto&) {
-                         db.execute("INSERT INTO child(pid) VALUES (42)");
-                         return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
-                     }),
+    coordinator->add(std::make_shared<FakeDatabaseTask>("orphan",
+                                                        [](Database& db, auto&, auto&) {
+                                                            db.execute("INSERT INTO child(pid) VALUES (42)");
+                                                            return BasicTaskResult::make(
+                                                                true, 1, std::nullopt, std::nullopt);
+                                                        }),
                      CoordinatorTaskType::coreTask);
     coordinator->add(insertTask("post"), CoordinatorTaskType::postTask);
     auto result = run();

@@ -82,7 +82,8 @@ TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
     };
     for (const auto& entry : cases) {
         Recorder recorder;
-        FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, entry.type, recorder.building());
+        FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, entry.type,
+                                          recorder.building());
         const auto root = std::make_shared<ExportLocation>("");
         const auto first = manager.location(master("IMG_1.JPG"), root, false);
         EXPECT_EQ(first.location, root);
@@ -109,7 +110,8 @@ TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
 
 TEST(ExportLocations, WithoutDefaultTheRootIsBuiltAndCollisionsMayShareIt) {
     Recorder recorder;
-    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt, recorder.building());
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt,
+                                      recorder.building());
     const auto first = manager.location(master("a.jpg"), nullptr, false);
     ASSERT_TRUE(first.location);
     EXPECT_TRUE(first.isNew);
@@ -124,8 +126,10 @@ TEST(ExportLocations, WithoutDefaultTheRootIsBuiltAndCollisionsMayShareIt) {
 
 TEST(ExportLocations, ProjectsGroupByTheirCleanedName) {
     Recorder recorder;
-    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Project, std::nullopt, recorder.building());
-    EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath, "Trip");
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Project, std::nullopt,
+                                      recorder.building());
+    EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath,
+              "Trip");
     EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath,
               "Trip/1");
     EXPECT_EQ(manager.location(master("a.jpg"), nullptr, false).location->relativePath, "Untitled Project");
@@ -169,18 +173,22 @@ TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
         ASSERT_TRUE(answer.location);
         EXPECT_NE(answer.location, root) << "the default location is ignored";
         EXPECT_EQ(answer.location->relativePath, entry.path);
-        EXPECT_EQ(manager.location(master("A.jpg", march7, entry.project), root, false).location->relativePath,
-                  entry.path + "/1");
-        EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, entry.project), root, false).location->relativePath,
+        EXPECT_EQ(
+            manager.location(master("A.jpg", march7, entry.project), root, false).location->relativePath,
+            entry.path + "/1");
+        EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, entry.project), root, false)
+                      .location->relativePath,
                   "???");
         EXPECT_FALSE(manager.location(master(std::nullopt, march7), root, false).location);
     }
     // Without project ProjectYearMonth shares the YearMonth group: a second a.jpg is numbered.
     Recorder recorder;
-    CaptureDateExportLocationManager manager(Style::ProjectYearMonth, CatalogType::Luminar4, recorder.building());
+    CaptureDateExportLocationManager manager(Style::ProjectYearMonth, CatalogType::Luminar4,
+                                             recorder.building());
     manager.location(master("a.jpg", march7), nullptr, false);
     manager.location(master("a.jpg", march7, "Trip"), nullptr, false);
-    EXPECT_EQ(manager.location(master("a.jpg", march7), nullptr, false).location->relativePath, "2021/3/Versions #2");
+    EXPECT_EQ(manager.location(master("a.jpg", march7), nullptr, false).location->relativePath,
+              "2021/3/Versions #2");
     EXPECT_EQ(recorder.built, (std::vector<std::string>{"2021/3", "Trip/2021/3", "2021/3/Versions #2"}));
 }
 
@@ -188,13 +196,16 @@ TEST(ExportLocations, CaptureDatesAreLocalGregorianDays) {
     // 23:30 UTC on 7 March 2021 is still the 7th west of Greenwich and already the 8th in Tokyo.
     const Date late = noonUTC(2021, 3, 7).addingTimeInterval(11.5 * 3600);
     const std::vector<std::pair<const char*, std::string>> zones = {
-        {"America/Los_Angeles", "2021/2021-03-07"}, {"Asia/Tokyo", "2021/2021-03-08"}, {"UTC", "2021/2021-03-07"}};
+        {"America/Los_Angeles", "2021/2021-03-07"},
+        {"Asia/Tokyo", "2021/2021-03-08"},
+        {"UTC", "2021/2021-03-07"}};
     for (const auto& [zone, path] : zones) {
         TimeZone scope(zone);
         Recorder recorder;
-        CaptureDateExportLocationManager manager(CaptureDateExportLocationManagerStyle::YearYearMonthDay, std::nullopt,
-                                                 recorder.building());
-        EXPECT_EQ(manager.location(master("a.jpg", late), nullptr, false).location->relativePath, path) << zone;
+        CaptureDateExportLocationManager manager(CaptureDateExportLocationManagerStyle::YearYearMonthDay,
+                                                 std::nullopt, recorder.building());
+        EXPECT_EQ(manager.location(master("a.jpg", late), nullptr, false).location->relativePath, path)
+            << zone;
     }
 }
 

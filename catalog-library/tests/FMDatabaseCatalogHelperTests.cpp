@@ -58,7 +58,8 @@ TEST(FMDatabaseCatalogHelperTests, QueriesReadTheFirstRowAndDistinctTexts) {
     ASSERT_TRUE(reader->Load());
 
     EXPECT_FALSE(reader->intValue("SELECT id FROM T", "id")) << "first row is NULL, later rows do not count";
-    EXPECT_EQ(reader->intValue("SELECT id FROM T WHERE name IS NULL", "ID"), 1099511627776) << "read as 64 bits";
+    EXPECT_EQ(reader->intValue("SELECT id FROM T WHERE name IS NULL", "ID"), 1099511627776)
+        << "read as 64 bits";
     EXPECT_EQ(reader->intValue("SELECT id FROM T WHERE id = ?", "id", {7}), 7);
     EXPECT_FALSE(reader->intValue("SELECT id FROM T WHERE id > 1e15", "id")) << "no row";
     EXPECT_FALSE(reader->intValue("SELECT id FROM Nowhere", "id")) << "failing query";
@@ -103,7 +104,8 @@ TEST(FMDatabaseCatalogHelperTests, ALiveWALSourceIsReadFromAPrivateCopyThatGoesW
 
         auto reader = FMDatabaseCatalogHelper::make<TestFMReader>(path, {});
         ASSERT_TRUE(reader->Load());
-        EXPECT_EQ(reader->intValue("SELECT count(*) AS n FROM Item", "n"), 3) << "the rows of the log are read";
+        EXPECT_EQ(reader->intValue("SELECT count(*) AS n FROM Item", "n"), 3)
+            << "the rows of the log are read";
         const fs::path copyFolder = reader->database()->copyFolder();
         ASSERT_FALSE(copyFolder.empty());
         EXPECT_TRUE(fs::exists(copyFolder));
@@ -126,7 +128,8 @@ TEST(FMDatabaseCatalogHelperTests, AnEmptyFileIsNotOpened) {
 TEST(FMDatabaseCatalogHelperTests, LoadRegistersOrganizablesEvenWhenOpeningFails) {
     TestFolder folder;
     const auto path = folder.makeFile("Library.db", "this is not a database");
-    auto reader = FMDatabaseCatalogHelper::make<TestFMReader>(path, {CatalogHelperConfigurationOption::skipReadAdjustments});
+    auto reader = FMDatabaseCatalogHelper::make<TestFMReader>(
+        path, {CatalogHelperConfigurationOption::skipReadAdjustments});
     ASSERT_TRUE(reader);
     EXPECT_EQ(reader->configuration().size(), 1u) << "the configuration is passed on unchanged";
     reader->projectList = {std::make_shared<quor::testing::FakeOrganizable>("p", std::nullopt, "Project")};
@@ -137,7 +140,8 @@ TEST(FMDatabaseCatalogHelperTests, LoadRegistersOrganizablesEvenWhenOpeningFails
 
     EXPECT_FALSE(FMDatabaseCatalogHelper::make<TestFMReader>(folder.path() / "missing.db", {}));
     EXPECT_FALSE(FMDatabaseCatalogHelper::makeWithPath<TestFMReader>(std::nullopt, {}));
-    EXPECT_FALSE(FMDatabaseCatalogHelper::make<TestFMReader>(folder.path(), {})) << "a folder for a single-file reader";
+    EXPECT_FALSE(FMDatabaseCatalogHelper::make<TestFMReader>(folder.path(), {}))
+        << "a folder for a single-file reader";
 }
 
 TEST(FMDatabaseCatalogHelperTests, ObserversRegisterAndCancel) {
@@ -145,7 +149,8 @@ TEST(FMDatabaseCatalogHelperTests, ObserversRegisterAndCancel) {
     const auto path = folder.path() / "Library.db";
     makeDatabase(path, false);
     auto reader = FMDatabaseCatalogHelper::make<TestFMReader>(path, {});
-    auto token = reader->addProgressObserver(ProgressScope::videoScanning, [](const std::shared_ptr<Progress>&) {});
+    auto token =
+        reader->addProgressObserver(ProgressScope::videoScanning, [](const std::shared_ptr<Progress>&) {});
     EXPECT_EQ(reader->progressObserverCount(), 1u);
     token->cancel();
     token->cancel();

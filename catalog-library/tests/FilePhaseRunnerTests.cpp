@@ -12,19 +12,17 @@ using namespace quor::testing;
 
 class FilePhaseRunner : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         capture = catalogLogCapture();
         capture->clear();
         creator = std::make_shared<FakeFileCreator>();
         coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
     }
-    CatalogCreatorResult run()
-    {
+    CatalogCreatorResult run() {
         CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        coordinator->runAllTasks(static_cast<FileBasedCatalogCreator&>(*creator), creator->context, recorder.observer(),
-                                 result);
+        coordinator->runAllTasks(static_cast<FileBasedCatalogCreator&>(*creator), creator->context,
+                                 recorder.observer(), result);
         return result;
     }
     std::shared_ptr<MemoryLogDestination> capture;
@@ -33,8 +31,7 @@ protected:
     StateRecorder recorder;
 };
 
-TEST_F(FilePhaseRunner, fileTasksAloneProgressOverTheFileStep)
-{
+TEST_F(FilePhaseRunner, fileTasksAloneProgressOverTheFileStep) {
     for (int i = 0; i < 4; ++i)
         coordinator->add(FakeFileTask("copy"), CoordinatorTaskType::coreTask);
     run();
@@ -42,26 +39,26 @@ TEST_F(FilePhaseRunner, fileTasksAloneProgressOverTheFileStep)
     EXPECT_EQ(recorder.states[1].message, "Copying files 2/4");
 }
 
-TEST_F(FilePhaseRunner, allListsEmptyAnnouncesThePhasesOnly)
-{
+TEST_F(FilePhaseRunner, allListsEmptyAnnouncesThePhasesOnly) {
     run();
     EXPECT_TRUE(recorder.states.empty());
-    EXPECT_EQ(capture->messages(), (std::vector<std::string>{"Coordinator - Running all Core Tasks (0)",
-                                                             "Coordinator - Running all  Post Tasks (0)",
-                                                             "Coordinator - Running all File Tasks (0)",
-                                                             "Coordinator - Running all  Post File Tasks (0)"}));
+    EXPECT_EQ(capture->messages(),
+              (std::vector<std::string>{"Coordinator - Running all Core Tasks (0)",
+                                        "Coordinator - Running all  Post Tasks (0)",
+                                        "Coordinator - Running all File Tasks (0)",
+                                        "Coordinator - Running all  Post File Tasks (0)"}));
 }
 
-TEST_F(FilePhaseRunner, cancellationBeforeTheThirdCoreTaskStopsEverything)
-{
+TEST_F(FilePhaseRunner, cancellationBeforeTheThirdCoreTaskStopsEverything) {
     int ran = 0;
     for (int i = 0; i < 5; ++i) {
-        coordinator->add(FakeRunnableTask("core", [&, i](auto&, auto&) {
-                             ++ran;
-                             if (i == 1)
-                                 coordinator->cancel({});
-                             return BasicTaskResult::defaultSuccess();
-                         }),
+        coordinator->add(FakeRunnableTask("core",
+                                          [&, i](auto&, auto&) {
+                                              ++ran;
+                                              if (i == 1)
+                                                  coordinator->cancel({});
+                                              return BasicTaskResult::defaultSuccess();
+                                          }),
                          CoordinatorTaskType::coreTask);
     }
     coordinator->add(FakeFileTask("copy"), CoordinatorTaskType::coreTask);
@@ -71,27 +68,31 @@ TEST_F(FilePhaseRunner, cancellationBeforeTheThirdCoreTaskStopsEverything)
     EXPECT_EQ(result.issueCategoryCount(), 0u);
 }
 
-TEST_F(FilePhaseRunner, everyThrowingTaskBecomesAnIssueNamedAfterIt)
-{
+TEST_F(FilePhaseRunner, everyThrowingTaskBecomesAnIssueNamedAfterIt) {
     auto throwing = [](std::string what) {
         return [what](auto&, auto&) -> TaskResultPtr { throw std::runtime_error(what); };
     };
     coordinator->add(FakeRunnableTask("core", throwing("core failed")), CoordinatorTaskType::coreTask);
-    coordinator->add(FakeFileTask("Copy IMG_1.JPG", throwing("FileSystem error [no space]")), CoordinatorTaskType::coreTask);
-    coordinator->add(FakeRunnableTask("post", [](auto&, auto&) {
-                         return BasicTaskResult::failure("Sidecar", "Metadata error [x]", std::string("IMG_2.JPG"));
-                     }),
+    coordinator->add(FakeFileTask("Copy IMG_1.JPG", throwing("FileSystem error [no space]")),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(FakeRunnableTask("post",
+                                      [](auto&, auto&) {
+                                          return BasicTaskResult::failure("Sidecar", "Metadata error [x]",
+                                                                          std::string("IMG_2.JPG"));
+                                      }),
                      CoordinatorTaskType::postTask);
     coordinator->add(FakeInertTask(), CoordinatorTaskType::coreTask);
     auto result = run();
 
-    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError), (std::pair<std::size_t, std::size_t>{1, 3}));
+    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError),
+              (std::pair<std::size_t, std::size_t>{1, 3}));
     auto report = result.csvReport(CatalogCreatorResult::reportCategories());
     EXPECT_NE(report.find("Copy IMG_1.JPG\t\tFileSystem error [no space]\n"), std::string::npos) << report;
     EXPECT_NE(report.find("Sidecar\tIMG_2.JPG\tMetadata error [x]\n"), std::string::npos) << report;
     // Two lines per failure: the task, then the error.
     auto messages = capture->messages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in run for file task Copy IMG_1.JPG"), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Error in run for file task Copy IMG_1.JPG"),
+              messages.end());
     // The inert core task still takes its place in the progress: 2 core tasks before the post task.
     EXPECT_DOUBLE_EQ(*recorder.states[2].mainProgress, 0.4 + 0.1 * 2.0 / 3.0);
 }

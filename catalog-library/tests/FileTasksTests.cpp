@@ -125,7 +125,8 @@ TEST_F(FileTasks, copyKeepsTheModificationTimeAndPermissions) {
     FileKitCopyItemTask task(source, target, false);
     run(task);
     EXPECT_EQ(fs::last_write_time(target / "a.jpg"), past);
-    EXPECT_EQ(fs::status(target / "a.jpg").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(target / "a.jpg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(FileTasks, resultCountsTheCreatedKindOfObject) {
@@ -134,13 +135,18 @@ TEST_F(FileTasks, resultCountsTheCreatedKindOfObject) {
         std::function<bool(const TaskResult&)> check;
     };
     const std::vector<Case> cases = {
-        {CatalogObjectType::version, [](const TaskResult& r) { return r.versionIncrement() == 1 && r.masterIncrement() == 0; }},
-        {CatalogObjectType::preview, [](const TaskResult& r) { return r.previewIncrement() == 1 && r.versionIncrement() == 1; }},
-        {CatalogObjectType::videoMaster, [](const TaskResult& r) { return r.videoMasterIncrement() == 1 && r.videoVersionIncrement() == 0; }},
+        {CatalogObjectType::version,
+         [](const TaskResult& r) { return r.versionIncrement() == 1 && r.masterIncrement() == 0; }},
+        {CatalogObjectType::preview,
+         [](const TaskResult& r) { return r.previewIncrement() == 1 && r.versionIncrement() == 1; }},
+        {CatalogObjectType::videoMaster,
+         [](const TaskResult& r) { return r.videoMasterIncrement() == 1 && r.videoVersionIncrement() == 0; }},
         {CatalogObjectType::videoVersion, [](const TaskResult& r) { return r.videoVersionIncrement() == 1; }},
-        {CatalogObjectType::album, [](const TaskResult& r) { return r.albumIncrement() == 1 && r.extraAlbumIncrement() == 0; }},
+        {CatalogObjectType::album,
+         [](const TaskResult& r) { return r.albumIncrement() == 1 && r.extraAlbumIncrement() == 0; }},
         {CatalogObjectType::face, [](const TaskResult& r) { return r.faceIncrement() == 1; }},
-        {CatalogObjectType::keyword, [](const TaskResult& r) { return &r == BasicTaskResult::defaultSuccess().get(); }},
+        {CatalogObjectType::keyword,
+         [](const TaskResult& r) { return &r == BasicTaskResult::defaultSuccess().get(); }},
         {std::nullopt, [](const TaskResult& r) { return &r == BasicTaskResult::defaultSuccess().get(); }},
     };
     const auto source = folder.makeFile("src/a.jpg");
@@ -198,9 +204,10 @@ TEST_F(FileTasks, onlyRegularFilesAreCopiedAndLinksStayInTheirFolder) {
 TEST_F(FileTasks, hostileNamesStayInsideTheTargetFolder) {
     const auto source = folder.makeFile("src/a.jpg", "photo");
     const auto target = folder.makeDirectory("out/inner");
-    const std::string nfc = "caf\xC3\xA9.jpg";   // é as one character
-    const std::string nfd = "cafe\xCC\x81.jpg";  // e + combining acute
-    const std::vector<std::string> names = {"../../x", "a/b", std::string(400, 'n') + ".jpg", nfc, nfd, "..", ""};
+    const std::string nfc = "caf\xC3\xA9.jpg";  // é as one character
+    const std::string nfd = "cafe\xCC\x81.jpg"; // e + combining acute
+    const std::vector<std::string> names = {"../../x", "a/b", std::string(400, 'n') + ".jpg", nfc, nfd,
+                                            "..",      ""};
     for (const auto& name : names) {
         FileKitCopyItemTask task(source, target, false, CatalogObjectType::master, name);
         run(task);
@@ -245,7 +252,8 @@ TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
                                               0),
               0u)
         << *created->failureReason();
-    EXPECT_NE(created->failureReason()->find("leads to '" + fs::canonical(elsewhere).string() + "'"), std::string::npos)
+    EXPECT_NE(created->failureReason()->find("leads to '" + fs::canonical(elsewhere).string() + "'"),
+              std::string::npos)
         << *created->failureReason();
     FileKitCopyItemTask copy(source, root / "Masters", false);
     copy.confinedTo = root;
@@ -259,8 +267,8 @@ TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
     const auto root = folder.makeDirectory("export");
     const auto elsewhere = folder.makeDirectory("elsewhere");
     folder.makeDirectory("export/Masters/real");
-    fs::create_symlink("../../elsewhere", root / "Masters/Trip");    // a project folder leading out
-    fs::create_symlink("real", root / "Masters/Alias");              // a link that stays inside
+    fs::create_symlink("../../elsewhere", root / "Masters/Trip"); // a project folder leading out
+    fs::create_symlink("real", root / "Masters/Alias");           // a link that stays inside
     const auto source = folder.makeFile("src/a.jpg", "photo");
 
     auto destination = std::make_shared<ConfinedDestination>(root);
@@ -274,7 +282,8 @@ TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
             run(copy);
             ADD_FAILURE() << "copied into " << target;
         } catch (const FileTaskError& error) {
-            EXPECT_EQ(error.reason(), "FileSystem error [The path leaves the destination folder]") << error.what();
+            EXPECT_EQ(error.reason(), "FileSystem error [The path leaves the destination folder]")
+                << error.what();
         }
     }
     EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -306,8 +315,8 @@ TEST_F(FileTasks, failuresSayWhy) {
     fs::create_symlink("gone.jpg", folder.path() / "src/dangling.jpg");
     fs::create_symlink("loop2.jpg", folder.path() / "src/loop1.jpg");
     fs::create_symlink("loop1.jpg", folder.path() / "src/loop2.jpg");
-    const std::vector<std::pair<std::string, std::string>> links = {
-        {"dangling.jpg", std::strerror(ENOENT)}, {"loop1.jpg", std::strerror(ELOOP)}};
+    const std::vector<std::pair<std::string, std::string>> links = {{"dangling.jpg", std::strerror(ENOENT)},
+                                                                    {"loop1.jpg", std::strerror(ELOOP)}};
     for (const auto& [name, why] : links) {
         FileKitCopyItemTask task(folder.path() / "src" / name, target, false);
         try {
@@ -327,7 +336,8 @@ TEST_F(FileTasks, failuresSayWhy) {
         const auto result = run(blocked);
         ASSERT_FALSE(result->success());
         EXPECT_EQ(*result->failureReason(), "FileSystem error [Failed to create the folder path] for '" +
-                                                (folder.path() / "file/sub").string() + "': " + std::strerror(ENOTDIR));
+                                                (folder.path() / "file/sub").string() +
+                                                "': " + std::strerror(ENOTDIR));
     }
 }
 
@@ -352,9 +362,11 @@ TEST_F(FileTasks, createFolderTasks) {
     const auto manager = run(text);
     EXPECT_FALSE(manager->success());
     EXPECT_EQ(manager->failedTaskName(), "FileManagerCreateFolderTask");
-    EXPECT_EQ(manager->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '", 0), 0u);
+    EXPECT_EQ(manager->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '", 0),
+              0u);
     EXPECT_EQ(manager->failureObject(), "other");
-    EXPECT_EQ(text.debugDescription(), "FileManagerCreateFolderTask for path: " + (folder.path() / "file/other").string());
+    EXPECT_EQ(text.debugDescription(),
+              "FileManagerCreateFolderTask for path: " + (folder.path() / "file/other").string());
 }
 
 TEST_F(FileTasks, fileManagerCopyOntoAnExistingTargetFails) {
@@ -364,7 +376,9 @@ TEST_F(FileTasks, fileManagerCopyOntoAnExistingTargetFails) {
     const auto result = run(task);
     EXPECT_FALSE(result->success());
     EXPECT_EQ(result->failedTaskName(), "FileManagerCopyItemTask");
-    EXPECT_EQ(result->failureReason()->rfind("FileSystem error [Failed to copy a file] for '" + source.string() + "': ", 0), 0u);
+    EXPECT_EQ(result->failureReason()->rfind(
+                  "FileSystem error [Failed to copy a file] for '" + source.string() + "': ", 0),
+              0u);
     EXPECT_EQ(result->failureObject(), "a.jpg");
     EXPECT_EQ(contents(target), "old");
     EXPECT_EQ(log->messages().size(), 1u);
@@ -377,10 +391,13 @@ TEST_F(FileTasks, fileManagerCopyOntoAnExistingTargetFails) {
 TEST(FileTaskDescriptions, shortAndLongForms) {
     FileKitCopyItemTask copy("/a/b.jpg", "/out", false, CatalogObjectType::master, std::string("n.jpg"));
     EXPECT_EQ(copy.description(), "FileKitCopyItemTask");
-    EXPECT_EQ(copy.debugDescription(), "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITHOUT collision");
+    EXPECT_EQ(copy.debugDescription(),
+              "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITHOUT collision");
     copy.allowCollisions = true;
-    EXPECT_EQ(copy.debugDescription(), "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITH collision");
-    EXPECT_EQ(FileManagerCopyItemTask("/a", "/b").debugDescription(), "FileManagerCopyItemTask from path: /a to path: /b");
+    EXPECT_EQ(copy.debugDescription(),
+              "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITH collision");
+    EXPECT_EQ(FileManagerCopyItemTask("/a", "/b").debugDescription(),
+              "FileManagerCopyItemTask from path: /a to path: /b");
     EXPECT_EQ(FileKitCreateFolderTask("/x/y").debugDescription(), "FileKitCreateFolderTask for path: /x/y");
 }
 

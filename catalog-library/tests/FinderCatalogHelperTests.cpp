@@ -21,27 +21,23 @@ namespace fs = std::filesystem;
 
 class TempTree {
 public:
-    TempTree()
-    {
+    TempTree() {
         char pattern[] = "/tmp/quor-finder-XXXXXX";
         _base = ::mkdtemp(pattern);
         root = _base / "Photos";
         fs::create_directories(root);
     }
-    ~TempTree()
-    {
+    ~TempTree() {
         std::error_code error;
         fs::remove_all(_base, error);
     }
-    fs::path file(const std::string& relative, const std::string& contents = "data") const
-    {
+    fs::path file(const std::string& relative, const std::string& contents = "data") const {
         const fs::path path = root / relative;
         fs::create_directories(path.parent_path());
         std::ofstream(path) << contents;
         return path;
     }
-    fs::path outside(const std::string& name) const
-    {
+    fs::path outside(const std::string& name) const {
         const fs::path path = _base / name;
         std::ofstream(path) << "outside";
         return path;
@@ -52,8 +48,7 @@ private:
     fs::path _base;
 };
 
-std::string inode(const fs::path& path)
-{
+std::string inode(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return std::to_string(info.st_ino);
@@ -62,15 +57,13 @@ std::string inode(const fs::path& path)
 struct RecordingTarget : MasterTrigger {
     std::vector<std::pair<std::string, double>> reads;
     int errors = 0;
-    void trigger(const std::shared_ptr<MasterDefinition>& object, double progress) override
-    {
+    void trigger(const std::shared_ptr<MasterDefinition>& object, double progress) override {
         reads.emplace_back(object->uuid(), progress);
     }
     void trigger(const CatalogReadError&) override { ++errors; }
 };
 
-TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOutside)
-{
+TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOutside) {
     TempTree tree;
     const auto top = tree.file("top.JPG");
     const auto nef = tree.file("2019/a/shot.NEF");
@@ -88,21 +81,22 @@ TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOut
     fs::create_symlink(tree.root / ".cache/inside-hidden.jpg", tree.root / "2019/b/linked.jpg");
     ASSERT_EQ(::mkfifo((tree.root / "2019/x.jpg").c_str(), 0600), 0);
 
-    auto reader = FinderCatalogHelper::make(tree.root.string(), {CatalogHelperConfigurationOption::skipReadMetadataFromDisk});
+    auto reader = FinderCatalogHelper::make(tree.root.string(),
+                                            {CatalogHelperConfigurationOption::skipReadMetadataFromDisk});
     ASSERT_TRUE(reader);
     ASSERT_TRUE(reader->Load());
     EXPECT_EQ(reader->getCatalogName(), "Photos");
 
     // The hard link and the original share an inode: one master, at the first position, later path.
     // The link to a hidden file under the root stands for that file, at its own place.
-    const std::vector<std::string> expectedMasters = {inode(nef), inode(dng),
-                                                      inode(tree.root / ".cache/inside-hidden.jpg"), inode(heic),
-                                                      inode(top)};
+    const std::vector<std::string> expectedMasters = {
+        inode(nef), inode(dng), inode(tree.root / ".cache/inside-hidden.jpg"), inode(heic), inode(top)};
     std::vector<std::string> masterIds;
     for (const auto& master : reader->masters(nullptr))
         masterIds.push_back(master->uuid());
-    EXPECT_EQ(masterIds, expectedMasters) << "bytewise order, hidden items, the package, the FIFO and the links out "
-                                             "of the root are left out";
+    EXPECT_EQ(masterIds, expectedMasters)
+        << "bytewise order, hidden items, the package, the FIFO and the links out "
+           "of the root are left out";
     for (const auto& path : reader->masterPaths("/"))
         EXPECT_TRUE(isPathInsideFolder(path, tree.root.string())) << path;
 
@@ -113,8 +107,10 @@ TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOut
     ASSERT_EQ(reader->videoVersions(nullptr).size(), 1u);
 
     const auto year = reader->folder(inode(tree.root / "2019"));
-    const auto folderA = std::dynamic_pointer_cast<FSOrganizationFolder>(reader->folder(inode(tree.root / "2019/a")));
-    const auto folderB = std::dynamic_pointer_cast<FSOrganizationFolder>(reader->folder(inode(tree.root / "2019/b")));
+    const auto folderA =
+        std::dynamic_pointer_cast<FSOrganizationFolder>(reader->folder(inode(tree.root / "2019/a")));
+    const auto folderB =
+        std::dynamic_pointer_cast<FSOrganizationFolder>(reader->folder(inode(tree.root / "2019/b")));
     ASSERT_TRUE(year && folderA && folderB);
     EXPECT_EQ(year->parentUuid(), inode(tree.root)) << "a folder in the root has the root's node as parent";
     EXPECT_EQ(folderA->parentUuid(), inode(tree.root / "2019"));
@@ -134,8 +130,7 @@ TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOut
     EXPECT_EQ(info.type, CatalogType::FileSystem);
 }
 
-TEST(FinderCatalogHelper, WalkStopsAtAMountBoundary)
-{
+TEST(FinderCatalogHelper, WalkStopsAtAMountBoundary) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting needs privileges";
     TempTree tree;
@@ -156,20 +151,19 @@ TEST(FinderCatalogHelper, WalkStopsAtAMountBoundary)
     EXPECT_TRUE(scanner.folders.empty());
 }
 
-TEST(FinderCatalogHelper, ConstructionNeedsAnExistingDirectory)
-{
+TEST(FinderCatalogHelper, ConstructionNeedsAnExistingDirectory) {
     TempTree tree;
     EXPECT_FALSE(FinderCatalogHelper::make((tree.root / "missing").string(), {}));
     EXPECT_FALSE(FinderCatalogHelper::make(tree.file("a.jpg").string(), {}));
     EXPECT_TRUE(FinderCatalogHelper::make(tree.root.string(), {}));
 }
 
-TEST(FinderCatalogHelper, FilteredFirstReadLeavesTheOtherMastersToALaterRead)
-{
+TEST(FinderCatalogHelper, FilteredFirstReadLeavesTheOtherMastersToALaterRead) {
     TempTree tree;
     const auto a = tree.file("a.jpg");
     const auto b = tree.file("b.jpg");
-    auto reader = FinderCatalogHelper::make(tree.root.string(), {CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+    auto reader = FinderCatalogHelper::make(tree.root.string(),
+                                            {CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
     ASSERT_TRUE(reader && reader->Load());
     auto target = std::make_shared<RecordingTarget>();
     reader->setTarget(target);
@@ -178,7 +172,9 @@ TEST(FinderCatalogHelper, FilteredFirstReadLeavesTheOtherMastersToALaterRead)
     ASSERT_EQ(first.size(), 1u);
     EXPECT_FALSE(reader->masterFullyLoaded());
     const auto readLater = [&](const fs::path& file) {
-        return std::dynamic_pointer_cast<FSMasterDefinition>(reader->master(inode(file)))->lastEditedDate().has_value();
+        return std::dynamic_pointer_cast<FSMasterDefinition>(reader->master(inode(file)))
+            ->lastEditedDate()
+            .has_value();
     };
     EXPECT_TRUE(readLater(a));
     EXPECT_FALSE(readLater(b));
@@ -190,11 +186,11 @@ TEST(FinderCatalogHelper, FilteredFirstReadLeavesTheOtherMastersToALaterRead)
     ASSERT_EQ(target->reads.size(), 3u);
     EXPECT_DOUBLE_EQ(target->reads.back().second, 1.0);
     const auto version = std::dynamic_pointer_cast<FSVersionDefinition>(reader->version(inode(b)));
-    EXPECT_EQ(version->lastEditedDate(), std::dynamic_pointer_cast<FSMasterDefinition>(reader->master(inode(b)))->lastEditedDate());
+    EXPECT_EQ(version->lastEditedDate(),
+              std::dynamic_pointer_cast<FSMasterDefinition>(reader->master(inode(b)))->lastEditedDate());
 }
 
-TEST(FinderCatalogHelper, FactoryMakesThePlainFolderReader)
-{
+TEST(FinderCatalogHelper, FactoryMakesThePlainFolderReader) {
     TempTree tree;
     tree.file("a.jpg");
     auto reader = CatalogHelperFactory::getCatalogHelper(tree.root.string(), {});
@@ -202,9 +198,9 @@ TEST(FinderCatalogHelper, FactoryMakesThePlainFolderReader)
     EXPECT_EQ(reader->getCatalogType(), CatalogType::FileSystem);
 }
 
-std::shared_ptr<FinderPhotoMetadata> metadataWith(std::optional<EXIFOrientation> orientation, std::optional<std::int64_t> width,
-                                                  std::optional<std::int64_t> height)
-{
+std::shared_ptr<FinderPhotoMetadata> metadataWith(std::optional<EXIFOrientation> orientation,
+                                                  std::optional<std::int64_t> width,
+                                                  std::optional<std::int64_t> height) {
     auto metadata = std::make_shared<FinderPhotoMetadata>();
     EXIF exif;
     exif.image.orientation = orientation;
@@ -214,8 +210,7 @@ std::shared_ptr<FinderPhotoMetadata> metadataWith(std::optional<EXIFOrientation>
     return metadata;
 }
 
-TEST(FinderEntities, GeometryRulesOfMastersAndVersions)
-{
+TEST(FinderEntities, GeometryRulesOfMastersAndVersions) {
     struct Case {
         std::optional<EXIFOrientation> orientation;
         std::optional<std::int64_t> width, height;
@@ -242,7 +237,8 @@ TEST(FinderEntities, GeometryRulesOfMastersAndVersions)
         EXPECT_DOUBLE_EQ(version.aspectRatio(), c.ratio);
     }
     FinderMasterDefinition bare("/p/IMG.JPG", ImageType::JPG, "12345");
-    EXPECT_FALSE(bare.fileWidth() || bare.rotation() || bare.caption() || bare.colorSpaceName() || bare.captureDate());
+    EXPECT_FALSE(bare.fileWidth() || bare.rotation() || bare.caption() || bare.colorSpaceName() ||
+                 bare.captureDate());
     EXPECT_EQ(bare.aspectRatio(), 0);
     EXPECT_EQ(bare.previewPath(), "/p/IMG.JPG");
     EXPECT_EQ(bare.digest(), CatalogVolume::md5Text("FSMasterDigest12345"));
@@ -267,8 +263,7 @@ TEST(FinderEntities, GeometryRulesOfMastersAndVersions)
     EXPECT_EQ(bare.colorSpaceName(), "");
 }
 
-TEST(FinderEntities, VideoVersionTurnsWhereItsVideoDoesNot)
-{
+TEST(FinderEntities, VideoVersionTurnsWhereItsVideoDoesNot) {
     FinderVideoMasterDefinition video("/p/clip.mov", VideoType::MOV, "7");
     auto metadata = std::make_shared<FinderPhotoMetadata>();
     metadata->_exif = EXIF{};

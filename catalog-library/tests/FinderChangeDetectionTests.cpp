@@ -22,18 +22,15 @@ using nlohmann::json;
 
 class Tree {
 public:
-    Tree()
-    {
+    Tree() {
         char pattern[] = "/tmp/quor-integrity-XXXXXX";
         root = ::mkdtemp(pattern);
     }
-    ~Tree()
-    {
+    ~Tree() {
         std::error_code error;
         fs::remove_all(root, error);
     }
-    fs::path file(const std::string& relative, const std::string& contents = "data") const
-    {
+    fs::path file(const std::string& relative, const std::string& contents = "data") const {
         const fs::path path = root / relative;
         fs::create_directories(path.parent_path());
         std::ofstream(path) << contents;
@@ -42,15 +39,13 @@ public:
     fs::path root;
 };
 
-std::string inode(const fs::path& path)
-{
+std::string inode(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return std::to_string(info.st_ino);
 }
 
-void setModified(const fs::path& path, Date date)
-{
+void setModified(const fs::path& path, Date date) {
     const double seconds = date.timeIntervalSince1970();
     timespec times[2];
     times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
@@ -58,13 +53,13 @@ void setModified(const fs::path& path, Date date)
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-FinderCatalogIntegrity::File node(std::string name, std::string uuid, std::optional<std::string> parent, double seconds = 1000)
-{
-    return {std::move(name), "NSFileTypeRegular", Date::since1970(seconds), std::move(uuid), std::move(parent)};
+FinderCatalogIntegrity::File node(std::string name, std::string uuid, std::optional<std::string> parent,
+                                  double seconds = 1000) {
+    return {std::move(name), "NSFileTypeRegular", Date::since1970(seconds), std::move(uuid),
+            std::move(parent)};
 }
 
-TEST(FinderCatalogIntegrity, RoundTripAndTheStoredForm)
-{
+TEST(FinderCatalogIntegrity, RoundTripAndTheStoredForm) {
     FinderCatalogIntegrity record;
     record.rootFolderUrl = "/photos/My Trip";
     record.rootFolder = node("My Trip", "1", std::nullopt);
@@ -93,8 +88,7 @@ TEST(FinderCatalogIntegrity, RoundTripAndTheStoredForm)
     EXPECT_EQ(moved.url(moved.files.at("6")), "/elsewhere/top.jpg");
 }
 
-TEST(FinderCatalogIntegrity, NodeEqualityAndChange)
-{
+TEST(FinderCatalogIntegrity, NodeEqualityAndChange) {
     auto a = node("x.jpg", "5", "1", 1000);
     auto b = a;
     b.type = "NSFileTypeDirectory";
@@ -107,8 +101,7 @@ TEST(FinderCatalogIntegrity, NodeEqualityAndChange)
     EXPECT_TRUE(a.hasChanged(Date::since1970(2000), &b));
 }
 
-TEST(FinderCatalogIntegrity, MalformedStoredRecordsAreErrors)
-{
+TEST(FinderCatalogIntegrity, MalformedStoredRecordsAreErrors) {
     FinderCatalogIntegrity record;
     record.rootFolderUrl = "/r";
     record.rootFolder = node("r", "1", std::nullopt);
@@ -119,8 +112,9 @@ TEST(FinderCatalogIntegrity, MalformedStoredRecordsAreErrors)
         document["files"][0]["name"] = name;
         return document.dump();
     };
-    for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("../../etc/passwd"),
-                                  std::string("a/b"), std::string("a\0b", 3)})
+    for (const std::string& bad :
+         {std::string(""), std::string("."), std::string(".."), std::string("../../etc/passwd"),
+          std::string("a/b"), std::string("a\0b", 3)})
         EXPECT_THROW(FinderCatalogIntegrity::decode(withName(bad), "/r"), FinderIntegrityError) << bad;
     json fraction = json::parse(good);
     fraction["syncDate"] = "2023-04-05T06:07:08.5Z";
@@ -134,8 +128,7 @@ TEST(FinderCatalogIntegrity, MalformedStoredRecordsAreErrors)
     EXPECT_FALSE(FinderCatalogIntegrity::decode(nullParent.dump(), "/r").files.at("5").parentNodeUuid);
 }
 
-TEST(FinderCatalogIntegrity, ParentChainsThatLoopAreCut)
-{
+TEST(FinderCatalogIntegrity, ParentChainsThatLoopAreCut) {
     FinderCatalogIntegrity record;
     record.rootFolderUrl = "/r";
     record.folders["2"] = node("A", "2", "3");
@@ -144,8 +137,7 @@ TEST(FinderCatalogIntegrity, ParentChainsThatLoopAreCut)
     EXPECT_EQ(url, fs::path("/r/B/A/x.jpg")) << "each folder once, outermost first";
 }
 
-TEST(FinderCatalogIntegrity, StoredFileIsReadWrittenAndRemovedSafely)
-{
+TEST(FinderCatalogIntegrity, StoredFileIsReadWrittenAndRemovedSafely) {
     Tree tree;
     const fs::path stored = tree.root / FinderCatalogIntegrity::fileName;
     EXPECT_FALSE(FinderCatalogIntegrity::load(tree.root)) << "no file, no record, no error";
@@ -158,7 +150,8 @@ TEST(FinderCatalogIntegrity, StoredFileIsReadWrittenAndRemovedSafely)
     fs::remove(outside);
 
     ASSERT_EQ(::mkfifo(stored.c_str(), 0600), 0);
-    EXPECT_THROW(FinderCatalogIntegrity::load(tree.root), FinderIntegrityError) << "a FIFO is no file to read";
+    EXPECT_THROW(FinderCatalogIntegrity::load(tree.root), FinderIntegrityError)
+        << "a FIFO is no file to read";
     fs::remove(stored);
 
     fs::create_directories(stored / "keep");
@@ -188,8 +181,7 @@ TEST(FinderCatalogIntegrity, StoredFileIsReadWrittenAndRemovedSafely)
 // A tree stored an hour ago, its files and folders older than that.
 class FinderChanges : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         old = Date::since1970(std::trunc(Date::now().timeIntervalSince1970()) - 7200);
         stored = old.addingTimeInterval(3600);
         a = tree.file("Trip/a.jpg");
@@ -201,8 +193,7 @@ protected:
         ASSERT_TRUE(first && first->Load());
         first->saveIntegrityFile(stored);
     }
-    std::shared_ptr<FinderCatalogHelper> checker()
-    {
+    std::shared_ptr<FinderCatalogHelper> checker() {
         auto reader = FinderCatalogHelper::make(tree.root.string(), {});
         reader->loadForChangeDetection();
         return reader;
@@ -214,8 +205,7 @@ protected:
     fs::path a, b, c;
 };
 
-TEST_F(FinderChanges, UnchangedTree)
-{
+TEST_F(FinderChanges, UnchangedTree) {
     auto reader = checker();
     EXPECT_FALSE(reader->needsSync(since(), nullptr));
     EXPECT_EQ(reader->addedMasters(since(), nullptr), IdentifierSet{});
@@ -230,8 +220,7 @@ TEST_F(FinderChanges, UnchangedTree)
     EXPECT_EQ(reader->changeDetectionCapabilities().rawValue, 191u);
 }
 
-TEST_F(FinderChanges, AddDeleteRenameAndEditInPlace)
-{
+TEST_F(FinderChanges, AddDeleteRenameAndEditInPlace) {
     const auto added = tree.file("Trip/new.jpg");
     const auto deletedId = inode(c);
     fs::remove(c);
@@ -254,8 +243,7 @@ TEST_F(FinderChanges, AddDeleteRenameAndEditInPlace)
     EXPECT_TRUE(reader->hasModifiedStructure(since(), nullptr));
 }
 
-TEST_F(FinderChanges, EditInPlaceAloneIsAFileChangeNotAHierarchyChange)
-{
+TEST_F(FinderChanges, EditInPlaceAloneIsAFileChangeNotAHierarchyChange) {
     std::ofstream(a, std::ios::trunc) << "edited";
     setModified(a, since().addingTimeInterval(60));
     auto reader = checker();
@@ -272,8 +260,7 @@ TEST_F(FinderChanges, EditInPlaceAloneIsAFileChangeNotAHierarchyChange)
     EXPECT_FALSE(checker()->hasModifiedFiles());
 }
 
-TEST_F(FinderChanges, DatesOutsideTheWindowCannotBeAnswered)
-{
+TEST_F(FinderChanges, DatesOutsideTheWindowCannotBeAnswered) {
     auto reader = checker();
     for (const Date date : {stored.addingTimeInterval(-1), Date::now().addingTimeInterval(3600)}) {
         EXPECT_TRUE(reader->needsSync(date, nullptr)) << "cannot tell: read again";
@@ -288,8 +275,7 @@ TEST_F(FinderChanges, DatesOutsideTheWindowCannotBeAnswered)
     EXPECT_FALSE(reader->needsSync(stored.addingTimeInterval(0.7), nullptr)) << "cut to the second, inside";
 }
 
-TEST(FinderChangesWithoutRecord, EverythingCountsAsNew)
-{
+TEST(FinderChangesWithoutRecord, EverythingCountsAsNew) {
     Tree tree;
     const auto a = tree.file("F/a.jpg");
     auto reader = FinderCatalogHelper::make(tree.root.string(), {});

@@ -9,8 +9,8 @@
 #include "catalog-library/Utils/MetaUtilities.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
-#include "platform/Dispatch/Dispatch.h"
 #include "core/tests/support/Commands.h"
+#include "platform/Dispatch/Dispatch.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,8 +29,7 @@ using nlohmann::json;
 
 class FinderFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         for (const char* tool : {"/usr/bin/exiftool", "/usr/bin/ffmpeg"}) {
             if (::access(tool, X_OK) != 0) {
                 GTEST_SKIP() << "exiftool or ffmpeg is not installed";
@@ -51,34 +50,34 @@ protected:
               "-GPSLatitude=43.3 -GPSLatitudeRef=N -GPSLongitude=5.37 -GPSLongitudeRef=E",
               "64x48");
         photo(root / "Boats/plain.jpg", "", "32x32");
-        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " +
+        EXPECT_EQ(testing::runQuietly(
+                      "ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " +
                       (root / "Boats/clip.mov").string()),
                   0);
         std::FILE* notes = std::fopen((root / "notes.txt").c_str(), "w");
         std::fclose(notes);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (!base.empty())
             fs::remove_all(base);
     }
-    void photo(const fs::path& file, const std::string& tags, const std::string& size)
-    {
-        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 " + file.string()), 0);
+    void photo(const fs::path& file, const std::string& tags, const std::string& size) {
+        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size +
+                                      " -frames:v 1 " + file.string()),
+                  0);
         if (!tags.empty()) {
-            EXPECT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + tags + " " + file.string()), 0);
+            EXPECT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + tags + " " + file.string()),
+                      0);
         }
     }
-    json exiftool(const fs::path& file)
-    {
+    json exiftool(const fs::path& file) {
         return json::parse(testing::commandOutput("exiftool -n -j '" + file.string() + "'"))[0];
     }
 
     fs::path base, root;
 };
 
-TEST_F(FinderFiles, MetadataEqualsExiftool)
-{
+TEST_F(FinderFiles, MetadataEqualsExiftool) {
     auto reader = FinderCatalogHelper::make(root.string(), {});
     ASSERT_TRUE(reader && reader->Load());
     const auto masters = reader->masters(nullptr);
@@ -91,7 +90,8 @@ TEST_F(FinderFiles, MetadataEqualsExiftool)
         ASSERT_TRUE(metadata);
         EXPECT_EQ(master->fileWidth(), tags["ImageWidth"].get<double>());
         EXPECT_EQ(master->fileHeight(), tags["ImageHeight"].get<double>());
-        EXPECT_EQ(std::dynamic_pointer_cast<FinderMasterDefinition>(master)->fileSize(), tags["FileSize"].get<std::uint64_t>());
+        EXPECT_EQ(std::dynamic_pointer_cast<FinderMasterDefinition>(master)->fileSize(),
+                  tags["FileSize"].get<std::uint64_t>());
         if (tags.contains("ObjectName")) {
             EXPECT_EQ(metadata->title(), tags["ObjectName"].get<std::string>());
         } else {
@@ -101,7 +101,8 @@ TEST_F(FinderFiles, MetadataEqualsExiftool)
             EXPECT_EQ(metadata->rating(), tags["Rating"].get<std::int64_t>());
         }
         if (tags.contains("DateTimeOriginal")) {
-            EXPECT_EQ(master->captureDate(), meta_utilities::exifDate(tags["DateTimeOriginal"].get<std::string>()));
+            EXPECT_EQ(master->captureDate(),
+                      meta_utilities::exifDate(tags["DateTimeOriginal"].get<std::string>()));
             ASSERT_TRUE(metadata->exif());
             EXPECT_NEAR(*metadata->exif()->gps.signedLatitude(), tags["GPSLatitude"].get<double>(), 1e-6);
             EXPECT_NEAR(*metadata->exif()->gps.signedLongitude(), tags["GPSLongitude"].get<double>(), 1e-6);
@@ -121,8 +122,7 @@ TEST_F(FinderFiles, MetadataEqualsExiftool)
     EXPECT_NEAR(video->duration().value_or(0), 1.0, 0.1);
 }
 
-TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout)
-{
+TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout) {
     setLocalizationTable({});
     auto executor = std::make_shared<ManualExecutor>();
     setMainExecutor(executor);
@@ -130,9 +130,10 @@ TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout)
         ~Restore() { setMainExecutor(nullptr); }
     } restore;
 
-    for (const auto layout : {FolderLayoutType::Flat, FolderLayoutType::YearMonth, FolderLayoutType::YearMonthDay,
-                              FolderLayoutType::ProjectYearMonth, FolderLayoutType::ProjectYearMonthDay,
-                              FolderLayoutType::Project, FolderLayoutType::YearYearMonthDay}) {
+    for (const auto layout :
+         {FolderLayoutType::Flat, FolderLayoutType::YearMonth, FolderLayoutType::YearMonthDay,
+          FolderLayoutType::ProjectYearMonth, FolderLayoutType::ProjectYearMonthDay,
+          FolderLayoutType::Project, FolderLayoutType::YearYearMonthDay}) {
         SCOPED_TRACE(std::string(folder_layout_type::name(layout)));
         const fs::path out = base / ("out-" + std::to_string(static_cast<int>(layout)));
         fs::create_directories(out);
@@ -150,7 +151,8 @@ TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout)
         std::optional<CatalogCreatorResult> result;
         bool completed = false;
         coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-            .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
+            .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {},
+                       [&] { completed = true; });
         executor->drain();
         ASSERT_TRUE(completed && result);
 

@@ -85,8 +85,10 @@ protected:
         setMainExecutor(nullptr);
     }
 
-    std::shared_ptr<FolderMaster> addMaster(const std::string& uuid, const std::string& file, std::optional<Date> date = std::nullopt,
-                                            std::optional<std::string> project = std::nullopt, bool raw = false) {
+    std::shared_ptr<FolderMaster> addMaster(const std::string& uuid, const std::string& file,
+                                            std::optional<Date> date = std::nullopt,
+                                            std::optional<std::string> project = std::nullopt,
+                                            bool raw = false) {
         auto master = std::make_shared<FolderMaster>(uuid, folder.makeFile("src/" + file, uuid));
         master->_captureDate = date;
         master->_projectName = std::move(project);
@@ -214,7 +216,8 @@ TEST_F(FolderExport, exportsTheCatalogInEveryLayout) {
         // Only the preview of the lossy version goes out, beside its master's sub-folder.
         EXPECT_EQ(filesBelow(previews()), std::set<std::string>{c.pairFolder + "lossy.jpg"});
         // Videos under their own root, in the same layout.
-        EXPECT_EQ(filesBelow(videos()), (std::set<std::string>{c.pairFolder + "clip.mov", c.pairFolder + "clip.xmp"}));
+        EXPECT_EQ(filesBelow(videos()),
+                  (std::set<std::string>{c.pairFolder + "clip.mov", c.pairFolder + "clip.xmp"}));
         EXPECT_EQ(outcome.result->masterCount().actual, 4);
         EXPECT_EQ(outcome.result->videoCount().actual, 1);
         EXPECT_EQ(outcome.result->previewsCount(), 1);
@@ -225,8 +228,9 @@ TEST_F(FolderExport, sameNamesAreRenamedWithMatchingSidecars) {
     const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
     ASSERT_TRUE(outcome.completed);
     const auto files = filesBelow(masters());
-    EXPECT_EQ(files, (std::set<std::string>{"IMG_0001.CR2", "IMG_0001.xmp", "IMG_0001.JPG", "IMG_0001.JPG.xmp", "DSC.jpg",
-                                            "DSC.xmp", "DSC1.jpg", "DSC1.xmp"}));
+    EXPECT_EQ(files,
+              (std::set<std::string>{"IMG_0001.CR2", "IMG_0001.xmp", "IMG_0001.JPG", "IMG_0001.JPG.xmp",
+                                     "DSC.jpg", "DSC.xmp", "DSC1.jpg", "DSC1.xmp"}));
     EXPECT_EQ(contents(masters() / "DSC.jpg"), "dsc");
     EXPECT_EQ(contents(masters() / "DSC1.jpg"), "dsc2");
     EXPECT_EQ(contents(masters() / "DSC1.xmp"), "<xmp entity='dsc2'/>");
@@ -264,20 +268,29 @@ TEST_F(FolderExport, publishesItsPhasesAndAFullReport) {
 
     const auto& result = *outcome.result;
     EXPECT_FALSE(result.isCancelled);
-    EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::missingDataInSource()), 2u); // pathless master, lost clip
-    EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::corruptedDataInSource()), 1u); // broken preview
-    EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::mismatchCount(CatalogObjectType::master, 6, 4)), 1u);
-    EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::mismatchCount(CatalogObjectType::videoMaster, 3, 1)), 1u);
+    EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::missingDataInSource()),
+              2u); // pathless master, lost clip
+    EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::corruptedDataInSource()),
+              1u); // broken preview
+    EXPECT_EQ(
+        result.issueCount(Category::catalogContent, Issue::mismatchCount(CatalogObjectType::master, 6, 4)),
+        1u);
     EXPECT_EQ(result.issueCount(Category::catalogContent,
-                                Issue::missingDataInDestination(localized("CatalogCreator.Message.Folders.MissingVersions"))),
+                                Issue::mismatchCount(CatalogObjectType::videoMaster, 3, 1)),
               1u);
     EXPECT_EQ(result.issueCount(Category::catalogContent,
-                                Issue::message(fillLocalizedFormat(localized("CatalogCreator.Message.NumberPreviewsExported"), {"1"}))),
+                                Issue::missingDataInDestination(
+                                    localized("CatalogCreator.Message.Folders.MissingVersions"))),
+              1u);
+    EXPECT_EQ(result.issueCount(Category::catalogContent,
+                                Issue::message(fillLocalizedFormat(
+                                    localized("CatalogCreator.Message.NumberPreviewsExported"), {"1"}))),
               1u);
     EXPECT_GT(result.issueCounts(Category::timing).second, 0u);
     const std::string report = result.csvReport();
     EXPECT_NE(report.find("gone.jpg"), std::string::npos);
-    EXPECT_EQ(reader->askedQualities, (std::vector<PreviewQuality>{PreviewQuality::fullSize, PreviewQuality::fullSize}));
+    EXPECT_EQ(reader->askedQualities,
+              (std::vector<PreviewQuality>{PreviewQuality::fullSize, PreviewQuality::fullSize}));
 }
 
 TEST_F(FolderExport, writesTheBestPreviewAtOrAboveTheWritersMinimum) {
@@ -308,9 +321,7 @@ TEST_F(FolderExport, aCancelDuringTheMastersEndsTheRunAsCancelled) {
     auto dsc = std::dynamic_pointer_cast<FolderMaster>(reader->_masters[2]);
     auto o = options(FolderLayoutType::Flat);
     o._exportSidecarXMP = false;
-    onPrepared = [&] {
-        dsc->onFileName = [&] { coordinator->cancel([&] { cancelCompletionRan = true; }); };
-    };
+    onPrepared = [&] { dsc->onFileName = [&] { coordinator->cancel([&] { cancelCompletionRan = true; }); }; };
     const Outcome outcome = exportWith(o);
     EXPECT_FALSE(outcome.completed);
     ASSERT_TRUE(outcome.error);
@@ -337,7 +348,8 @@ TEST_F(FolderExport, aSecondExportIntoTheSameFolderIsKeptApart) {
     ASSERT_TRUE(second.completed);
     const auto both = filesBelow(root());
     EXPECT_EQ(both.size(), 2 * first.size());
-    for (const auto& name : {"IMG_00011.CR2", "IMG_00011.xmp", "IMG_00011.JPG", "IMG_00011.JPG.xmp", "DSC2.jpg", "DSC2.xmp"})
+    for (const auto& name :
+         {"IMG_00011.CR2", "IMG_00011.xmp", "IMG_00011.JPG", "IMG_00011.JPG.xmp", "DSC2.jpg", "DSC2.xmp"})
         EXPECT_TRUE(both.count(std::string(foldersMastersFolderName()) + "/" + name)) << name;
     EXPECT_EQ(contents(masters() / "IMG_0001.xmp"), "<xmp entity='v-raw'/>");
     EXPECT_EQ(contents(masters() / "IMG_00011.xmp"), "<xmp entity='v-raw'/>");
@@ -348,11 +360,12 @@ TEST_F(FolderExport, hostileNamesStayInsideTheDestination) {
     reader->_masters.clear();
     reader->_versions.clear();
     reader->_videos.clear();
-    const std::vector<std::string> names = {"../../x", "a/b", std::string(400, 'n') + ".jpg", "caf\xC3\xA9.jpg",
-                                            "cafe\xCC\x81.jpg", "..", ""};
+    const std::vector<std::string> names = {
+        "../../x", "a/b", std::string(400, 'n') + ".jpg", "caf\xC3\xA9.jpg", "cafe\xCC\x81.jpg", "..", ""};
     int i = 0;
     for (const auto& name : names) {
-        auto master = addMaster("h" + std::to_string(i), "h" + std::to_string(i) + ".jpg", july4, std::string("../../evil"));
+        auto master = addMaster("h" + std::to_string(i), "h" + std::to_string(i) + ".jpg", july4,
+                                std::string("../../evil"));
         master->_originalFileName = name;
         ++i;
     }
@@ -368,7 +381,9 @@ TEST_F(FolderExport, hostileNamesStayInsideTheDestination) {
     // Nothing outside the export, every name a single component of bounded length.
     for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
         const auto relative = entry.path().lexically_relative(folder.path()).string();
-        EXPECT_TRUE(relative.rfind("src", 0) == 0 || relative.rfind("out", 0) == 0 || relative.rfind("previews", 0) == 0) << relative;
+        EXPECT_TRUE(relative.rfind("src", 0) == 0 || relative.rfind("out", 0) == 0 ||
+                    relative.rfind("previews", 0) == 0)
+            << relative;
         EXPECT_LE(entry.path().filename().string().size(), 255u);
     }
     EXPECT_EQ(filesBelow(out).size(), 2 * (names.size() + 2)); // copies and sidecars of the last layout only
@@ -449,9 +464,10 @@ TEST_F(FolderExport, emptyCatalogAndMissingSummary) {
     EXPECT_FALSE(fs::exists(previews()));
     EXPECT_EQ(empty.completions(), (std::vector<int>{3, 4, 8, 16}));
     EXPECT_TRUE(empty.hasMessage(localized("FolderExport.MovingVideos")));
-    EXPECT_EQ(empty.result->issueCount(Category::catalogContent,
-                                       Issue::message(localized("CatalogCreator.Message.NoPreviewsExported"))),
-              1u);
+    EXPECT_EQ(
+        empty.result->issueCount(Category::catalogContent,
+                                 Issue::message(localized("CatalogCreator.Message.NoPreviewsExported"))),
+        1u);
 
     reader->info.videoCount.reset();
     const Outcome inconsistent = exportWith(o);

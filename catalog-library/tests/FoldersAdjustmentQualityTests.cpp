@@ -21,24 +21,21 @@ using Develop = PhotoDevelopmentAdjustment;
 
 // A stack with develop settings changed by `change`; the develop settings start fresh (light and
 // colour on, nothing set).
-Stack withDevelop(const std::function<void(Develop&)>& change)
-{
+Stack withDevelop(const std::function<void(Develop&)>& change) {
     Stack stack;
     stack._developAdjustment = Develop(CatalogType::Lightroom);
     change(*stack._developAdjustment);
     return stack;
 }
 
-CreativeVignetting vignette(bool enabled, double amount)
-{
+CreativeVignetting vignette(bool enabled, double amount) {
     CreativeVignetting v;
     v.isEnabled = enabled;
     v.amount = amount;
     return v;
 }
 
-TEST(FoldersAdjustmentQuality, gradesLocalWorkLostAndGlobalSettingsApproximate)
-{
+TEST(FoldersAdjustmentQuality, gradesLocalWorkLostAndGlobalSettingsApproximate) {
     struct Case {
         const char* name;
         Stack stack;
@@ -68,7 +65,8 @@ TEST(FoldersAdjustmentQuality, gradesLocalWorkLostAndGlobalSettingsApproximate)
     paintDisabled._paintBasedCorrections->areaCount = 2;
     Stack geometry;
     geometry._combinedRotation = 90;
-    geometry._cropAdjustment = CropAdjustment(CatalogType::Lightroom, true, false, {4000, 3000}, {2000, 1000}, {0, 0}, 0);
+    geometry._cropAdjustment =
+        CropAdjustment(CatalogType::Lightroom, true, false, {4000, 3000}, {2000, 1000}, {0, 0}, 0);
     geometry._straightenAdjustment = StraightenAdjustment(CatalogType::Lightroom, true, 3);
     Stack rawDecode;
     rawDecode._rawDecodeAdjustment = RawDecodeAdjustment{20, 30};
@@ -96,25 +94,33 @@ TEST(FoldersAdjustmentQuality, gradesLocalWorkLostAndGlobalSettingsApproximate)
         {"fresh develop settings", withDevelop([](Develop&) {}), Q::exact},
         {"vignetting", withDevelop([](Develop& d) { d.vignetting = vignette(true, -20); }), Q::approximate},
         {"vignetting 0", withDevelop([](Develop& d) { d.vignetting = vignette(true, 0); }), Q::exact},
-        {"disabled vignetting", withDevelop([](Develop& d) { d.vignetting = vignette(false, -20); }), Q::exact},
+        {"disabled vignetting", withDevelop([](Develop& d) { d.vignetting = vignette(false, -20); }),
+         Q::exact},
         {"devignetting", withDevelop([](Develop& d) {
              d.devignetting = Devignetting{true, 5.0, std::nullopt};
-         }), Q::approximate},
+         }),
+         Q::approximate},
         {"vignetting and sharpening", withDevelop(sharpening(false)), Q::withLosses},
         {"vignetting and default sharpening", withDevelop(sharpening(true)), Q::approximate},
         {"disabled sharpening", withDevelop([](Develop& d) {
              d.details.sharpening = 40;
              d.details.sharpeningRadius = 1;
-         }), Q::exact},
+         }),
+         Q::exact},
         {"identity luma curve", withDevelop([](Develop& d) {
              d.curves.isEnabled = true;
              d.curves.lumaCurve = CurvePoints{{0, 0}, {1, 1}};
-         }), Q::withLosses},
+         }),
+         Q::withLosses},
         {"active luma curve", withDevelop([](Develop& d) {
              d.curves.isEnabled = true;
              d.curves.lumaCurve = CurvePoints{{0, 0.1}, {1, 1}};
-         }), Q::approximate},
-        {"disabled curves", withDevelop([](Develop& d) { d.curves.lumaCurve = CurvePoints{{0, 0}, {1, 1}}; }), Q::exact},
+         }),
+         Q::approximate},
+        {"disabled curves", withDevelop([](Develop& d) {
+             d.curves.lumaCurve = CurvePoints{{0, 0}, {1, 1}};
+         }),
+         Q::exact},
         {"brightness only", withDevelop([](Develop& d) { d.light.brightness = 30; }), Q::exact},
         {"exposure", withDevelop([](Develop& d) { d.light.exposure = 0.3; }), Q::approximate},
         {"saturation", withDevelop([](Develop& d) { d.color.saturation = 10; }), Q::approximate},
@@ -122,35 +128,41 @@ TEST(FoldersAdjustmentQuality, gradesLocalWorkLostAndGlobalSettingsApproximate)
              d.color.wb.whiteBalance = WhiteBalance::custom;
              d.color.wb.setTemperature(4800);
              d.color.wb.setTint(3);
-         }), Q::approximate},
+         }),
+         Q::approximate},
         {"disabled colour", withDevelop([](Develop& d) {
              d.color.isEnabled = false;
              d.color.saturation = 10;
-         }), Q::exact},
+         }),
+         Q::exact},
         {"clarity", withDevelop([](Develop& d) {
              d.effects.isEnabled = true;
              d.effects.clarity = 12;
-         }), Q::approximate},
+         }),
+         Q::approximate},
         {"structure", withDevelop([](Develop& d) {
              d.structure.isEnabled = true;
              d.structure.definition = 12;
-         }), Q::exact},
+         }),
+         Q::exact},
         {"bw mix", withDevelop([](Develop& d) {
              d.bwChannelMixer.isEnabled = true;
              d.bwChannelMixer.bwColorMix = ColorMix{CatalogType::Lightroom, ColorMixType::FullColorMix};
-         }), Q::withLosses},
+         }),
+         Q::withLosses},
         {"alt colour mix only", withDevelop([](Develop& d) {
              d.bwChannelMixer.isEnabled = true;
              d.bwChannelMixer.altColorMix = ColorMix{};
-         }), Q::exact},
+         }),
+         Q::exact},
     };
     for (const auto& c : cases)
         EXPECT_EQ(folderExportQuality(c.stack), c.expected) << c.name;
 }
 
-TEST(FoldersAdjustmentQuality, theSourceKindNeverChangesTheAnswer)
-{
-    auto creator = FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("E", "/tmp", FolderLayoutType::Flat));
+TEST(FoldersAdjustmentQuality, theSourceKindNeverChangesTheAnswer) {
+    auto creator =
+        FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("E", "/tmp", FolderLayoutType::Flat));
     const Stack stack = withDevelop([](Develop& d) { d.light.exposure = 1; });
     for (CatalogType type : {CatalogType::Lightroom, CatalogType::Aperture, CatalogType::Unknown})
         EXPECT_EQ(creator->conversionQuality(type, stack), Q::approximate);
@@ -164,8 +176,7 @@ TEST(FoldersAdjustmentQuality, theSourceKindNeverChangesTheAnswer)
 // graded by their real stacks. Only the black-and-white one loses, so only its preview is exported.
 class GradedFolderExport : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         executor = std::make_shared<ManualExecutor>();
         setMainExecutor(executor);
@@ -174,17 +185,20 @@ protected:
 
         reader = std::make_shared<testing::FolderReader>();
         for (const char* name : {"cropped", "mono", "untouched"}) {
-            auto master = std::make_shared<testing::FolderMaster>(name, folder.makeFile(std::string("src/") + name + ".jpg", name));
+            auto master = std::make_shared<testing::FolderMaster>(
+                name, folder.makeFile(std::string("src/") + name + ".jpg", name));
             reader->_masters.push_back(master);
             auto version = std::make_shared<testing::FakeVersion>(std::string("v-") + name, name);
             reader->_versions.push_back(version);
-            reader->previewFiles[version->uuid()] = folder.makeFile(std::string("previews/") + name + "-preview.jpg", "p");
+            reader->previewFiles[version->uuid()] =
+                folder.makeFile(std::string("previews/") + name + "-preview.jpg", "p");
             versions[name] = version;
         }
         auto cropped = std::make_shared<Stack>();
         cropped->_originalImageSize = {4000, 3000};
         cropped->_cropAdjustment = CropAdjustment(CatalogType::Lightroom);
-        cropped->_cropAdjustment->applyEdges(std::nullopt, false, true, true, {4000, 3000}, {0, 0}, 0.1, 0.1, 0.9, 0.9);
+        cropped->_cropAdjustment->applyEdges(std::nullopt, false, true, true, {4000, 3000}, {0, 0}, 0.1, 0.1,
+                                             0.9, 0.9);
         cropped->_developAdjustment = Develop(CatalogType::Lightroom);
         versions["cropped"]->_adjustments = cropped;
 
@@ -199,27 +213,28 @@ protected:
         untouched->_originalImageSize = {4000, 3000};
         versions["untouched"]->_adjustments = untouched;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setMetaContainerFactory(nullptr);
         setMainExecutor(nullptr);
     }
 
-    std::set<std::string> exportedPreviews(PreviewImportType type)
-    {
+    std::set<std::string> exportedPreviews(PreviewImportType type) {
         FoldersCatalogCreatorOptions options("Export-" + std::to_string(static_cast<int>(type)), out.string(),
                                              FolderLayoutType::Flat);
         options._previewImportType = type;
         auto creator = FoldersCatalogCreator::make(options);
         auto coordinator = ConversionCoordinator::make(reader, creator);
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {}, [] {});
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                         [] {});
         bool completed = false;
         coordinator->exportCatalog([](const CatalogCreatorResult&) {})
-            .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
+            .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {},
+                       [&] { completed = true; });
         executor->drain();
         EXPECT_TRUE(completed);
         std::set<std::string> files;
-        const auto previews = out / ("Export-" + std::to_string(static_cast<int>(type))) / foldersPreviewsFolderName();
+        const auto previews =
+            out / ("Export-" + std::to_string(static_cast<int>(type))) / foldersPreviewsFolderName();
         if (std::filesystem::exists(previews))
             for (const auto& entry : std::filesystem::recursive_directory_iterator(previews))
                 if (!entry.is_directory())
@@ -234,18 +249,22 @@ protected:
     std::map<std::string, std::shared_ptr<testing::FakeVersion>> versions;
 };
 
-TEST_F(GradedFolderExport, gradesCroppedBlackAndWhiteAndUntouchedVersions)
-{
-    auto creator = FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("E", out.string(), FolderLayoutType::Flat));
-    EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["cropped"]->adjustments()), Q::exact);
-    EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["mono"]->adjustments()), Q::withLosses);
-    EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["untouched"]->adjustments()), Q::exact);
+TEST_F(GradedFolderExport, gradesCroppedBlackAndWhiteAndUntouchedVersions) {
+    auto creator =
+        FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("E", out.string(), FolderLayoutType::Flat));
+    EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["cropped"]->adjustments()),
+              Q::exact);
+    EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["mono"]->adjustments()),
+              Q::withLosses);
+    EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["untouched"]->adjustments()),
+              Q::exact);
     // The crop is an adjustment of the version all the same.
     EXPECT_TRUE(versions["cropped"]->adjustments()->hasAnyAdjustment());
     EXPECT_FALSE(versions["untouched"]->adjustments()->hasAnyAdjustment());
 
     EXPECT_EQ(exportedPreviews(PreviewImportType::WhenLossy), std::set<std::string>{"mono-preview.jpg"});
-    EXPECT_EQ(exportedPreviews(PreviewImportType::WhenApproximateOrLossy), std::set<std::string>{"mono-preview.jpg"});
+    EXPECT_EQ(exportedPreviews(PreviewImportType::WhenApproximateOrLossy),
+              std::set<std::string>{"mono-preview.jpg"});
     EXPECT_EQ(exportedPreviews(PreviewImportType::Always).size(), 3u);
 }
 

@@ -26,7 +26,8 @@ struct FolderMaster : public FakeMaster, public CanSynthesizeMasterForVersionPre
     bool _fileIsReference = false;
     std::function<void()> onFileName; // runs each time the file name is asked (to cancel mid-walk)
 
-    FolderMaster(std::string uuid, const std::filesystem::path& file) : FakeMaster(std::move(uuid), file.filename().string()) {
+    FolderMaster(std::string uuid, const std::filesystem::path& file)
+        : FakeMaster(std::move(uuid), file.filename().string()) {
         _masterPath = file.string();
     }
     std::optional<std::string> fileName() const override {
@@ -38,11 +39,12 @@ struct FolderMaster : public FakeMaster, public CanSynthesizeMasterForVersionPre
     std::optional<std::string> projectName() const override { return _projectName; }
     bool fileIsReference() const override { return _fileIsReference; }
     // The preview file stands in as a master named after it.
-    VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview, const std::string&,
-                                    bool) const override {
+    VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview,
+                                    const std::string&, bool) const override {
         if (!preview.path)
             return {};
-        return {std::make_shared<FolderMaster>("preview-" + version.uuid(), *preview.path), nullptr, std::nullopt};
+        return {std::make_shared<FolderMaster>("preview-" + version.uuid(), *preview.path), nullptr,
+                std::nullopt};
     }
 };
 
@@ -97,7 +99,7 @@ struct GradedStack : public StoredAdjustmentStack {
 class FolderReader : public FakeFullReader, public virtual HasPreviews {
 public:
     CatalogInfo info;
-    std::map<std::string, std::filesystem::path> previewFiles; // version uuid → preview file
+    std::map<std::string, std::filesystem::path> previewFiles;      // version uuid → preview file
     std::map<std::string, std::filesystem::path> smallPreviewFiles; // version uuid → a smaller one beside it
     std::set<std::string> brokenPreviews;
     std::vector<PreviewQuality> askedQualities;
@@ -130,13 +132,15 @@ public:
         }
         return all;
     }
-    VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version, const MasterDefinition& master,
-                                              PreviewQuality minimumQuality, const std::string& suffix,
+    VersionPreviewMaster versionPreviewMaster(const VersionDefinition& version,
+                                              const MasterDefinition& master, PreviewQuality minimumQuality,
+                                              const std::string& suffix,
                                               bool applySuffixToVersionName) override {
         askedQualities.push_back(minimumQuality);
         if (brokenPreviews.count(version.uuid()))
             throw Error("broken preview");
-        return HasPreviews::versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
+        return HasPreviews::versionPreviewMaster(version, master, minimumQuality, suffix,
+                                                 applySuffixToVersionName);
     }
 };
 

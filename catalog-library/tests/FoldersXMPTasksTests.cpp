@@ -41,8 +41,9 @@ protected:
     }
     ConversionCoordinator& coordinator() {
         if (!_coordinator) {
-            _coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(
-                                                                   FoldersCatalogCreatorOptions("Export", out.string(), FolderLayoutType::Flat)));
+            _coordinator =
+                ConversionCoordinator::make(reader, FoldersCatalogCreator::make(FoldersCatalogCreatorOptions(
+                                                        "Export", out.string(), FolderLayoutType::Flat)));
             for (const auto& master : reader->_masters)
                 _coordinator->registerMaster(master);
             for (const auto& video : reader->_videos)
@@ -71,7 +72,8 @@ TEST(SidecarNames, replaceOrKeepTheExtension) {
 TEST(SidecarNames, longNamesAreCutLikeTheCopys) {
     const std::string stem(251, 's');
     EXPECT_EQ(sidecarFileName(stem + ".JPG", SidecarNaming::plain), stem + ".xmp");
-    EXPECT_EQ(sidecarFileName(stem + ".JPG", SidecarNaming::fullFileName), std::string(247, 's') + ".JPG.xmp");
+    EXPECT_EQ(sidecarFileName(stem + ".JPG", SidecarNaming::fullFileName),
+              std::string(247, 's') + ".JPG.xmp");
     EXPECT_EQ(sidecarFileName(std::string(255, 'r'), SidecarNaming::plain), std::string(251, 'r') + ".xmp");
     // Cut on a character boundary: 126 two-byte characters and a byte.
     std::string accented;

@@ -15,22 +15,22 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
 #include <latch>
-#include <thread>
-#include <atomic>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using namespace quor;
-using quor::testing::TestFolder;
 using quor::testing::addLiveRow;
 using quor::testing::folderState;
 using quor::testing::makeLiveWALDatabase;
+using quor::testing::TestFolder;
 namespace fs = std::filesystem;
 namespace notifications = quor::catalog_notifications;
 namespace files = quor::sqlite_catalog_files;
@@ -47,7 +47,8 @@ void makeDatabase(const fs::path& path, JournalMode mode, int rows = 3) {
     db.execute("CREATE TABLE Item (id INTEGER PRIMARY KEY, name TEXT)");
     db.inTransaction(TransactionKind::immediate, [&](Database& d) {
         for (int i = 1; i <= rows; ++i)
-            d.execute("INSERT INTO Item (id, name) VALUES (?, ?)", {i, i == 2 ? DatabaseValue() : DatabaseValue("item")});
+            d.execute("INSERT INTO Item (id, name) VALUES (?, ?)",
+                      {i, i == 2 ? DatabaseValue() : DatabaseValue("item")});
     });
 }
 
@@ -104,9 +105,9 @@ public:
         std::lock_guard lock(_signatureMutex);
         if (!_signature) {
             const auto count = itemCount();
-            _signature = std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Test", "1",
-                                                            count, count, 0, 0, 0, std::nullopt, std::nullopt,
-                                                            std::nullopt);
+            _signature = std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Test",
+                                                            "1", count, count, 0, 0, 0, std::nullopt,
+                                                            std::nullopt, std::nullopt);
         }
         return _signature;
     }
@@ -116,7 +117,8 @@ public:
         if (!pool)
             return -1;
         try {
-            return pool->read([](Database& db) { return fetchIntValue(db, "SELECT count(*) FROM Item").value_or(-1); });
+            return pool->read(
+                [](Database& db) { return fetchIntValue(db, "SELECT count(*) FROM Item").value_or(-1); });
         } catch (const DatabaseError&) {
             return -1;
         }
@@ -201,13 +203,20 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
     };
     const std::vector<Case> cases{
         {"rollback", JournalMode::rollback, CatalogLoadingHint::standard, false, false, false, true, false},
-        {"rollback forced copy", JournalMode::rollback, CatalogLoadingHint::forceCopy, false, false, false, false, false},
-        {"rollback open in its application", JournalMode::rollback, CatalogLoadingHint::standard, true, false, false, false, false},
-        {"rollback with lock file", JournalMode::rollback, CatalogLoadingHint::standard, false, true, false, false, false},
-        {"rollback used by another connection", JournalMode::rollback, CatalogLoadingHint::standard, false, false, true, true, false},
-        {"wal closed cleanly", JournalMode::wal, CatalogLoadingHint::standard, false, false, false, false, true},
-        {"wal forced copy", JournalMode::wal, CatalogLoadingHint::forceCopy, false, false, false, false, true},
-        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false, true},
+        {"rollback forced copy", JournalMode::rollback, CatalogLoadingHint::forceCopy, false, false, false,
+         false, false},
+        {"rollback open in its application", JournalMode::rollback, CatalogLoadingHint::standard, true, false,
+         false, false, false},
+        {"rollback with lock file", JournalMode::rollback, CatalogLoadingHint::standard, false, true, false,
+         false, false},
+        {"rollback used by another connection", JournalMode::rollback, CatalogLoadingHint::standard, false,
+         false, true, true, false},
+        {"wal closed cleanly", JournalMode::wal, CatalogLoadingHint::standard, false, false, false, false,
+         true},
+        {"wal forced copy", JournalMode::wal, CatalogLoadingHint::forceCopy, false, false, false, false,
+         true},
+        {"wal open elsewhere", JournalMode::wal, CatalogLoadingHint::standard, false, false, true, false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +228,8 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         if (c.openElsewhere) {
             other = std::make_unique<Database>(source);
             other->execute("PRAGMA wal_autocheckpoint = 0");
-            other->execute("INSERT INTO Item (id, name) VALUES (10, 'pending')"); // in the WAL for a WAL source
+            other->execute(
+                "INSERT INTO Item (id, name) VALUES (10, 'pending')"); // in the WAL for a WAL source
             expectedRows = 4;
         }
         if (c.lockFile)
@@ -238,18 +248,21 @@ TEST(GRDBDatabaseCatalogHelperTests, LoadsInPlaceReadOnlyOrFromAPrivateCopyWitho
         EXPECT_TRUE(reader->Load(c.hint)) << "a loaded reader answers true at once";
         EXPECT_EQ(reader->isReadingInPlace(), c.expectInPlace);
         const auto messages = log->messages();
-        EXPECT_EQ(std::any_of(messages.begin(), messages.end(),
-                              [](const std::string& m) { return m.find("database copied file by file") == 0; }),
-                  c.expectFileCopy);
+        EXPECT_EQ(
+            std::any_of(messages.begin(), messages.end(),
+                        [](const std::string& m) { return m.find("database copied file by file") == 0; }),
+            c.expectFileCopy);
         EXPECT_EQ(reader->itemCount(), expectedRows);
-        EXPECT_EQ(reader->allStrings("SELECT name FROM Item", "NAME"),
-                  (c.openElsewhere ? std::set<std::string>{"item", "pending"} : std::set<std::string>{"item"}));
+        EXPECT_EQ(
+            reader->allStrings("SELECT name FROM Item", "NAME"),
+            (c.openElsewhere ? std::set<std::string>{"item", "pending"} : std::set<std::string>{"item"}));
 
         const auto copies = reader->pathsOfTemporaryFiles();
         if (c.expectInPlace) {
             EXPECT_EQ(reader->databaseUrl(), source);
             EXPECT_TRUE(copies.empty());
-            EXPECT_THROW(reader->dbQueue->write([](Database& db) { db.execute("DELETE FROM Item"); }), DatabaseError);
+            EXPECT_THROW(reader->dbQueue->write([](Database& db) { db.execute("DELETE FROM Item"); }),
+                         DatabaseError);
         } else {
             ASSERT_TRUE(reader->databaseUrl());
             EXPECT_EQ(reader->databaseUrl()->parent_path(), reader->temporaryFolder());
@@ -292,8 +305,9 @@ TEST(GRDBDatabaseCatalogHelperTests, AWALLibraryIsReadFromItsLogAndNoneOfItsFile
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestFolder folder;
-        const fs::path source = c.package ? folder.makeDirectory("Library.photoslibrary/database") / "Photos.sqlite"
-                                          : folder.path() / "Catalog.lrcat";
+        const fs::path source = c.package
+                                    ? folder.makeDirectory("Library.photoslibrary/database") / "Photos.sqlite"
+                                    : folder.path() / "Catalog.lrcat";
         makeLiveWALDatabase(source, 3);
         ASSERT_TRUE(fs::file_size(files::companion(source, files::walSuffix)) > 0);
         ASSERT_TRUE(fs::exists(files::companion(source, files::shmSuffix)));
@@ -342,10 +356,10 @@ TEST(GRDBDatabaseCatalogHelperTests, RealPhotosLibrariesAreReadWithoutTouchingTh
         CatalogType kind;
     };
     const std::vector<Case> cases{
-        {"Test-Empty-Library-Ventura-13-5.photoslibrary", "database/Photos.sqlite", "SELECT count(*) FROM ZGENERICALBUM",
-         45, CatalogType::NewApplePhotos},
-        {"Empty-Library-4.0-3461.7.150.photoslibrary", "database/photos.db", "SELECT count(*) FROM RKAlbum", 22,
-         CatalogType::ApplePhotos},
+        {"Test-Empty-Library-Ventura-13-5.photoslibrary", "database/Photos.sqlite",
+         "SELECT count(*) FROM ZGENERICALBUM", 45, CatalogType::NewApplePhotos},
+        {"Empty-Library-4.0-3461.7.150.photoslibrary", "database/photos.db", "SELECT count(*) FROM RKAlbum",
+         22, CatalogType::ApplePhotos},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.library);
@@ -361,9 +375,11 @@ TEST(GRDBDatabaseCatalogHelperTests, RealPhotosLibrariesAreReadWithoutTouchingTh
             reader->databaseName = c.database;
             ASSERT_TRUE(reader->Load(hint));
             EXPECT_FALSE(reader->isReadingInPlace());
-            EXPECT_EQ(reader->dbQueue->read([&](Database& db) { return fetchIntValue(db, c.query); }), c.expected);
+            EXPECT_EQ(reader->dbQueue->read([&](Database& db) { return fetchIntValue(db, c.query); }),
+                      c.expected);
             reader->unLoad();
-            EXPECT_EQ(folderState(folder.path()), before) << "nothing of the library may change, dates included";
+            EXPECT_EQ(folderState(folder.path()), before)
+                << "nothing of the library may change, dates included";
         }
     }
 }
@@ -414,14 +430,16 @@ TEST(GRDBDatabaseCatalogHelperTests, ASourceThatKeepsChangingWhileItIsCopiedCann
         if (file != source)
             return;
         attempts = attempt;
-        std::ofstream(files::companion(source, files::walSuffix), std::ios::binary | std::ios::app) << "frame";
+        std::ofstream(files::companion(source, files::walSuffix), std::ios::binary | std::ios::app)
+            << "frame";
     };
     try {
         reader->Load();
         FAIL() << "a source that never holds still cannot be loaded";
     } catch (const CatalogError& error) {
         EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
-        EXPECT_EQ(error.payload(), formatLocalized(localized("GRDBCatalogHelper.SourceKeptChanging"), source.string()));
+        EXPECT_EQ(error.payload(),
+                  formatLocalized(localized("GRDBCatalogHelper.SourceKeptChanging"), source.string()));
         EXPECT_NE(error.payload()->find(source.string()), std::string::npos) << *error.payload();
     }
     EXPECT_EQ(attempts, 3);
@@ -443,13 +461,15 @@ TEST(GRDBDatabaseCatalogHelperTests, AFileThatIsNotADatabaseCannotBeLoaded) {
         {"empty catalog file", false, "", CatalogLoadingHint::standard},
         {"empty catalog file, forced copy", false, "", CatalogLoadingHint::forceCopy},
         {"empty database in a package", true, "", CatalogLoadingHint::standard},
-        {"text file", false, "not a database, though it is long enough to hold a header", CatalogLoadingHint::standard},
+        {"text file", false, "not a database, though it is long enough to hold a header",
+         CatalogLoadingHint::standard},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestFolder folder;
-        const fs::path database = c.package ? folder.makeFile("Library.photoslibrary/database/Photos.sqlite", c.contents)
-                                            : folder.makeFile("Catalog.lrcat", c.contents);
+        const fs::path database =
+            c.package ? folder.makeFile("Library.photoslibrary/database/Photos.sqlite", c.contents)
+                      : folder.makeFile("Catalog.lrcat", c.contents);
         const auto before = folderState(folder.path());
         auto reader = makeReader(c.package ? folder.path() / "Library.photoslibrary" : database, c.package);
         ASSERT_TRUE(reader);
@@ -459,7 +479,8 @@ TEST(GRDBDatabaseCatalogHelperTests, AFileThatIsNotADatabaseCannotBeLoaded) {
             FAIL() << "loading must fail";
         } catch (const CatalogError& error) {
             EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
-            EXPECT_EQ(error.payload(), formatLocalized(localized("GRDBCatalogHelper.NotADatabase"), database.string()));
+            EXPECT_EQ(error.payload(),
+                      formatLocalized(localized("GRDBCatalogHelper.NotADatabase"), database.string()));
         }
         EXPECT_FALSE(reader->isLoaded());
         EXPECT_EQ(folderState(folder.path()), before);
@@ -479,7 +500,8 @@ TEST(GRDBDatabaseCatalogHelperTests, AFIFOInTheCatalogsPlaceIsNotARegularFile) {
         FAIL() << "loading must fail";
     } catch (const CatalogError& error) {
         EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
-        EXPECT_EQ(error.payload(), formatLocalized(localized("GRDBCatalogHelper.NotARegularFile"), fifo.string()));
+        EXPECT_EQ(error.payload(),
+                  formatLocalized(localized("GRDBCatalogHelper.NotARegularFile"), fifo.string()));
     }
     EXPECT_FALSE(reader->isLoaded());
 }
@@ -518,9 +540,11 @@ TEST(GRDBDatabaseCatalogHelperTests, AReadOnlySourceGivesAPrivateWritableCopy) {
     auto reader = makeReader(source);
     ASSERT_TRUE(reader->Load());
     ASSERT_FALSE(reader->isReadingInPlace());
-    EXPECT_EQ(fs::status(*reader->databaseUrl()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(*reader->databaseUrl()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(reader->itemCount(), 3);
-    EXPECT_EQ(fs::status(source).permissions(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(source).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     reader->unLoad();
     fs::permissions(source, fs::perms::owner_write, fs::perm_options::add);
 }
@@ -563,7 +587,8 @@ TEST(GRDBDatabaseCatalogHelperTests, QueriesGiveNothingInsteadOfFailing) {
     auto reader = makeReader(source);
     EXPECT_TRUE(reader->allStrings("SELECT name FROM Item", "name").empty()) << "not loaded";
     ASSERT_TRUE(reader->Load());
-    EXPECT_EQ(reader->allStrings("SELECT name FROM Item WHERE id > ?", "name", {0}), std::set<std::string>{"item"});
+    EXPECT_EQ(reader->allStrings("SELECT name FROM Item WHERE id > ?", "name", {0}),
+              std::set<std::string>{"item"});
     EXPECT_EQ(reader->allStrings(SQLLiteral("SELECT name FROM Item WHERE id = ?", {3}), "name"),
               std::set<std::string>{"item"});
 
@@ -573,7 +598,9 @@ TEST(GRDBDatabaseCatalogHelperTests, QueriesGiveNothingInsteadOfFailing) {
     EXPECT_TRUE(reader->allStrings("SELECT nothing FROM Nowhere", "nothing").empty());
     const auto messages = log->messages();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [](const std::string& m) { return m.find("Unexpected DB error while executing") != std::string::npos; }),
+                            [](const std::string& m) {
+                                return m.find("Unexpected DB error while executing") != std::string::npos;
+                            }),
               2);
 
     reader->dbQueue->read([](Database& db) {
@@ -581,7 +608,8 @@ TEST(GRDBDatabaseCatalogHelperTests, QueriesGiveNothingInsteadOfFailing) {
         EXPECT_EQ(fetchIntValue(db, "SELECT name FROM Item WHERE id = 2"), std::nullopt) << "NULL";
         EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Item WHERE id > 99"), std::nullopt) << "no row";
         EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Nowhere"), std::nullopt) << "failing query";
-        EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Item WHERE id = ?", {1, 2}), std::nullopt) << "arguments unbound";
+        EXPECT_EQ(fetchIntValue(db, "SELECT id FROM Item WHERE id = ?", {1, 2}), std::nullopt)
+            << "arguments unbound";
     });
 }
 
@@ -599,7 +627,8 @@ TEST(GRDBDatabaseCatalogHelperTests, ConfigurationOptionsAreReplacedAndRemovedWh
     EXPECT_EQ(reader->configuration().size(), 3u);
     reader->removeConfigurationOption(CatalogHelperConfigurationOption::skipReadAdjustments);
     EXPECT_EQ(reader->configuration().backingArray,
-              std::vector<CatalogHelperConfigurationOption>{CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+              std::vector<CatalogHelperConfigurationOption>{
+                  CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
 }
 
 TEST(GRDBDatabaseCatalogHelperTests, OrganizablesAreRegisteredAfterLoadingAndReleasedByUnload) {
@@ -629,10 +658,14 @@ TEST(GRDBDatabaseCatalogHelperTests, ProgressObserversAreToldAtSignificantSteps)
 
     std::vector<std::int64_t> masterSteps;
     std::vector<std::int64_t> versionSteps;
-    auto masterToken = reader->addProgressObserver(
-        ProgressScope::masterScanning, [&](const std::shared_ptr<Progress>& p) { masterSteps.push_back(p->completedUnitCount()); });
-    auto versionToken = reader->addProgressObserver(
-        ProgressScope::versionScanning, [&](const std::shared_ptr<Progress>& p) { versionSteps.push_back(p->completedUnitCount()); });
+    auto masterToken =
+        reader->addProgressObserver(ProgressScope::masterScanning, [&](const std::shared_ptr<Progress>& p) {
+            masterSteps.push_back(p->completedUnitCount());
+        });
+    auto versionToken =
+        reader->addProgressObserver(ProgressScope::versionScanning, [&](const std::shared_ptr<Progress>& p) {
+            versionSteps.push_back(p->completedUnitCount());
+        });
 
     // Without a progress object nothing happens.
     reader->updateProgress(ProgressScope::masterScanning, 5);
@@ -678,8 +711,9 @@ class NotificationRecorder {
 public:
     NotificationRecorder() {
         auto& center = NotificationCenter::defaultCenter();
-        for (auto name : {notifications::CatalogFileContentDidStartMonitoring, notifications::CatalogFileContentDidChange,
-                          notifications::CatalogFileContentWillChange}) {
+        for (auto name :
+             {notifications::CatalogFileContentDidStartMonitoring, notifications::CatalogFileContentDidChange,
+              notifications::CatalogFileContentWillChange}) {
             _observations.emplace_back(center, center.addObserver(std::string(name), nullptr, std::nullopt,
                                                                   [this](const Notification& n) {
                                                                       std::lock_guard lock(_mutex);
@@ -692,7 +726,8 @@ public:
         std::lock_guard lock(_mutex);
         return _received;
     }
-    std::optional<Notification> waitFor(std::string_view name, const void* object, std::chrono::milliseconds timeout) {
+    std::optional<Notification> waitFor(std::string_view name, const void* object,
+                                        std::chrono::milliseconds timeout) {
         std::unique_lock lock(_mutex);
         std::optional<Notification> found;
         _changed.wait_for(lock, timeout, [&] {
@@ -747,7 +782,8 @@ TEST(GRDBDatabaseCatalogHelperTests, OnlyAPlainContentChangeAnnouncesAChange) {
     ASSERT_TRUE(reader->Load());
     NotificationRecorder recorder;
 
-    reader->fileEventsDidArrive({FileEvent(source.string(), 0x11400 | 0x100, 7), FileEvent(std::nullopt, 0x200, 8)});
+    reader->fileEventsDidArrive(
+        {FileEvent(source.string(), 0x11400 | 0x100, 7), FileEvent(std::nullopt, 0x200, 8)});
     EXPECT_TRUE(recorder.received().empty());
     reader->fileEventsDidArrive({FileEvent(source.string(), 0x11400, 9)});
     const auto received = recorder.received();
@@ -791,7 +827,8 @@ TEST(GRDBDatabaseCatalogHelperTests, AWriteToTheWatchedDatabaseAnnouncesTheOldSi
         Database writer(source);
         writer.execute("INSERT INTO Item (id, name) VALUES (51, 'newer')");
     }
-    EXPECT_FALSE(recorder.waitFor(notifications::CatalogFileContentWillChange, reader.get(), std::chrono::milliseconds(300)));
+    EXPECT_FALSE(recorder.waitFor(notifications::CatalogFileContentWillChange, reader.get(),
+                                  std::chrono::milliseconds(300)));
 }
 
 // A reader that leaves out an operation of the base does not compile (it stays abstract), instead of

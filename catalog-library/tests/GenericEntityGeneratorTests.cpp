@@ -21,8 +21,7 @@ const std::array<GenericEntityTable, 3> kTables{{
     {"ZSKIPPED", "Z_PK", false},
 }};
 
-TEST(GenericEntityGenerator, identifiersContinueAfterTheLargestStoredOne)
-{
+TEST(GenericEntityGenerator, identifiersContinueAfterTheLargestStoredOne) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (3), (57);"
                      "CREATE TABLE ZSKIPPED (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZSKIPPED VALUES (9);");
@@ -38,15 +37,14 @@ TEST(GenericEntityGenerator, identifiersContinueAfterTheLargestStoredOne)
     EXPECT_EQ(generator.currentUnlabelledId(), 0);
 }
 
-TEST(GenericEntityGenerator, aTableThatExistsButCannotBeReadFailsTheOpening)
-{
+TEST(GenericEntityGenerator, aTableThatExistsButCannotBeReadFailsTheOpening) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE ZIMAGE (OTHER INTEGER);");
-    EXPECT_THROW(GenericEntityGenerator(db, std::span<const GenericEntityTable>(kTables.data(), 1)), DatabaseError);
+    EXPECT_THROW(GenericEntityGenerator(db, std::span<const GenericEntityTable>(kTables.data(), 1)),
+                 DatabaseError);
 }
 
-TEST(GenericEntityGenerator, lookupKeysAndRemoval)
-{
+TEST(GenericEntityGenerator, lookupKeysAndRemoval) {
     GenericEntityGenerator generator;
     auto first = *generator.createEntity("abc", "ZIMAGE");
     EXPECT_EQ(first.key(), "ZIMAGE:abc");
@@ -82,8 +80,7 @@ TEST(GenericEntityGenerator, lookupKeysAndRemoval)
     EXPECT_EQ(generator.entityCount("nothing"), 0u);
 }
 
-TEST(GenericEntityGenerator, sixteenThreadsGetUniqueIncreasingIdentifiers)
-{
+TEST(GenericEntityGenerator, sixteenThreadsGetUniqueIncreasingIdentifiers) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (57);");
     GenericEntityGenerator generator(db, kTables);
@@ -94,7 +91,8 @@ TEST(GenericEntityGenerator, sixteenThreadsGetUniqueIncreasingIdentifiers)
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (int i = 0; i < perThread; ++i) {
-                ids[t].push_back(generator.createEntity(std::to_string(t) + "-" + std::to_string(i), "ZIMAGE")->id_local);
+                ids[t].push_back(
+                    generator.createEntity(std::to_string(t) + "-" + std::to_string(i), "ZIMAGE")->id_local);
                 unlabelled[t].push_back(generator.nextId());
                 generator.entity(std::to_string(t), std::string("ZIMAGE"));
             }

@@ -27,8 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string output(const std::string& command)
-{
+std::string output(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
     std::string text;
     char buffer[4096];
@@ -37,16 +36,16 @@ std::string output(const std::string& command)
     return text;
 }
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
-void writeFile(const fs::path& path, const std::string& text)
-{
+void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
-TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars)
-{
+TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars) {
     for (const char* tool : {"/usr/bin/exiftool", "/usr/bin/ffmpeg"})
         if (::access(tool, X_OK) != 0)
             GTEST_SKIP() << "exiftool or ffmpeg is not installed";
@@ -63,12 +62,15 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
     fs::create_directories(root / "Photos from 2019");
     fs::create_directories(root / "Harbour");
     const auto jpeg = [](const fs::path& file, const std::string& size) {
-        EXPECT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 '" + file.string() + "'"),
+        EXPECT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 '" +
+                      file.string() + "'"),
                   0);
     };
     // One photo with an EXIF block of its own, one without; the harbour photo is also in an album.
     jpeg(root / "Photos from 2019" / "boat.jpg", "64x48");
-    EXPECT_EQ(run("exiftool -q -overwrite_original -EXIF:Make=Test '" + (root / "Photos from 2019" / "boat.jpg").string() + "'"), 0);
+    EXPECT_EQ(run("exiftool -q -overwrite_original -EXIF:Make=Test '" +
+                  (root / "Photos from 2019" / "boat.jpg").string() + "'"),
+              0);
     jpeg(root / "Photos from 2019" / "harbour.jpg", "96x64");
     fs::copy_file(root / "Photos from 2019" / "harbour.jpg", root / "Harbour" / "harbour.jpg");
     writeFile(root / "Photos from 2019" / "boat.jpg.json",

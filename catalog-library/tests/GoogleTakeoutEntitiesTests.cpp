@@ -10,13 +10,11 @@ namespace {
 
 using GooglePhotoModels::PhotoMetadata;
 
-GoogleSideFileRef sideFile(const char* json)
-{
+GoogleSideFileRef sideFile(const char* json) {
     return std::make_shared<const PhotoMetadata>(PhotoMetadata::decodeBytes(json));
 }
 
-FinderPhotoMetadata fileMetadata(bool withExif)
-{
+FinderPhotoMetadata fileMetadata(bool withExif) {
     FinderPhotoMetadata metadata;
     metadata._caption = "own caption";
     metadata._favorite = true;
@@ -29,8 +27,7 @@ FinderPhotoMetadata fileMetadata(bool withExif)
     return metadata;
 }
 
-meta_utilities::FileAttributes attributes()
-{
+meta_utilities::FileAttributes attributes() {
     meta_utilities::FileAttributes result;
     result.size = 1234;
     result.fileNumber = 77;
@@ -38,19 +35,20 @@ meta_utilities::FileAttributes attributes()
     return result;
 }
 
-TEST(GoogleTakeoutEntities, TakenTimeIsAnAbsoluteInstant)
-{
-    EXPECT_EQ(google_entities::photoTakenDate(sideFile(R"({"title":"t","description":"","photoTakenTime":{"timestamp":"0"}})")),
+TEST(GoogleTakeoutEntities, TakenTimeIsAnAbsoluteInstant) {
+    EXPECT_EQ(google_entities::photoTakenDate(
+                  sideFile(R"({"title":"t","description":"","photoTakenTime":{"timestamp":"0"}})")),
               Date::since1970(0));
-    EXPECT_EQ(google_entities::photoTakenDate(sideFile(R"({"title":"t","description":"","photoTakenTime":{"timestamp":"86400.5"}})")),
+    EXPECT_EQ(google_entities::photoTakenDate(
+                  sideFile(R"({"title":"t","description":"","photoTakenTime":{"timestamp":"86400.5"}})")),
               Date::since1970(86400.5));
-    EXPECT_FALSE(google_entities::photoTakenDate(sideFile(R"({"title":"t","description":"","photoTakenTime":{"timestamp":"x"}})")));
+    EXPECT_FALSE(google_entities::photoTakenDate(
+        sideFile(R"({"title":"t","description":"","photoTakenTime":{"timestamp":"x"}})")));
     EXPECT_FALSE(google_entities::photoTakenDate(sideFile(R"({"title":"t","description":""})")));
     EXPECT_FALSE(google_entities::photoTakenDate(nullptr));
 }
 
-TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata)
-{
+TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata) {
     auto merged = google_entities::merge(fileMetadata(true), sideFile(R"({"title":"IMG.jpg","description":"",
         "favorited":false,"photoTakenTime":{"timestamp":"1000"},"modificationTime":{"timestamp":"2000"},
         "geoDataExif":{"latitude":-33.5,"longitude":151.25,"altitude":12},"geoData":{"latitude":1,"longitude":1}})"));
@@ -68,7 +66,8 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata)
     // Without dates or "geoDataExif" the file keeps its own; no favourite mark anywhere gives false.
     auto noFavorite = fileMetadata(true);
     noFavorite._favorite.reset();
-    auto kept = google_entities::merge(noFavorite, sideFile(R"({"title":"t","description":"d","geoData":{"latitude":1}})"));
+    auto kept = google_entities::merge(
+        noFavorite, sideFile(R"({"title":"t","description":"d","geoData":{"latitude":1}})"));
     EXPECT_EQ(kept->favorite(), false);
     EXPECT_EQ(kept->exif()->_captureDate, Date::since1970(100));
     EXPECT_EQ(kept->exif()->_originalDate, Date::since1970(200));
@@ -89,8 +88,7 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata)
     EXPECT_EQ(google_entities::merge(fileMetadata(false), nullptr)->caption(), "own caption");
 }
 
-TEST(GoogleTakeoutEntities, MasterAndVersionShareTheIdentifier)
-{
+TEST(GoogleTakeoutEntities, MasterAndVersionShareTheIdentifier) {
     GooglePhotoMasterDefinition master("sig", "/t/IMG_1.JPG", ImageType::JPG, attributes());
     EXPECT_EQ(master.fileSystemFileNumber, "77");
     EXPECT_EQ(master.fileSize(), 1234u);
@@ -102,7 +100,8 @@ TEST(GoogleTakeoutEntities, MasterAndVersionShareTheIdentifier)
     EXPECT_EQ(master.uuid(), "sig");
     EXPECT_FALSE(master.captureDate());
 
-    master.gMetadata = sideFile(R"({"title":"IMG_1.JPG","description":"","photoTakenTime":{"timestamp":"86400"}})");
+    master.gMetadata =
+        sideFile(R"({"title":"IMG_1.JPG","description":"","photoTakenTime":{"timestamp":"86400"}})");
     GooglePhotoVersionDefinition version(master);
     EXPECT_EQ(version.uuid(), "sig");
     EXPECT_EQ(version.fileSystemFileNumber, "sig");

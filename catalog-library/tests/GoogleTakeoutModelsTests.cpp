@@ -18,24 +18,22 @@ namespace {
 using namespace GooglePhotoModels;
 using nlohmann::json;
 
-Timestamp stamp(std::optional<std::string> timestamp, std::optional<std::string> formatted = std::nullopt)
-{
+Timestamp stamp(std::optional<std::string> timestamp, std::optional<std::string> formatted = std::nullopt) {
     Timestamp result;
     result.timestamp = std::move(timestamp);
     result.formatted = std::move(formatted);
     return result;
 }
 
-PhotoMetadata photoTitled(std::string title)
-{
+PhotoMetadata photoTitled(std::string title) {
     PhotoMetadata result;
     result.title = std::move(title);
     return result;
 }
 
-TEST(GoogleTakeoutModels, MinimalPhotoSideFileLeavesEveryOtherFieldNone)
-{
-    auto photo = PhotoMetadata::decodeBytes(R"({"title":"a.jpg","description":"","photoTakenTime":{"timestamp":"12"}})");
+TEST(GoogleTakeoutModels, MinimalPhotoSideFileLeavesEveryOtherFieldNone) {
+    auto photo = PhotoMetadata::decodeBytes(
+        R"({"title":"a.jpg","description":"","photoTakenTime":{"timestamp":"12"}})");
     EXPECT_EQ(photo.title, "a.jpg");
     ASSERT_TRUE(photo.photoTakenTime);
     EXPECT_EQ(photo.photoTakenTime->timestamp, "12");
@@ -44,9 +42,9 @@ TEST(GoogleTakeoutModels, MinimalPhotoSideFileLeavesEveryOtherFieldNone)
                  photo.geoDataExif || photo.people || photo.favorited);
 }
 
-TEST(GoogleTakeoutModels, FullSideFileWithUnlistedKeysAtEveryLevel)
-{
-    auto photo = PhotoMetadata::decodeBytes(R"({"title":"b.jpg","description":"d","imageViews":"8","extra":[1],
+TEST(GoogleTakeoutModels, FullSideFileWithUnlistedKeysAtEveryLevel) {
+    auto photo =
+        PhotoMetadata::decodeBytes(R"({"title":"b.jpg","description":"d","imageViews":"8","extra":[1],
         "creationTime":{"timestamp":"1","formatted":"x","more":true},"geoData":{"latitude":-34.5,"longitude":138,
         "unit":"m"},"geoDataExif":{"latitude":1},"people":[{"name":"Ann","id":3},{"name":"Bo"}],
         "photoTakenTime":{"timestamp":"5"},"favorited":true,"modificationTime":null})");
@@ -61,12 +59,12 @@ TEST(GoogleTakeoutModels, FullSideFileWithUnlistedKeysAtEveryLevel)
     EXPECT_EQ(photo.favorited, true);
     EXPECT_FALSE(photo.modificationTime);
 
-    EXPECT_EQ(PhotoMetadata::decodeBytes(R"({"title":"t","description":"","people":[]})").people, std::vector<Person>{});
+    EXPECT_EQ(PhotoMetadata::decodeBytes(R"({"title":"t","description":"","people":[]})").people,
+              std::vector<Person>{});
     EXPECT_FALSE(PhotoMetadata::decodeBytes(R"({"title":"t","description":"","favorited":null})").favorited);
 }
 
-TEST(GoogleTakeoutModels, DocumentsThatDoNotFitFailWithTheirKind)
-{
+TEST(GoogleTakeoutModels, DocumentsThatDoNotFitFailWithTheirKind) {
     struct Case {
         const char* text;
         DecodingFailure failure;
@@ -104,8 +102,7 @@ TEST(GoogleTakeoutModels, DocumentsThatDoNotFitFailWithTheirKind)
     }
 }
 
-TEST(GoogleTakeoutModels, AlbumsWithAndWithoutTheWrapper)
-{
+TEST(GoogleTakeoutModels, AlbumsWithAndWithoutTheWrapper) {
     auto album = AlbumMetadata::decodeBytes(R"({"title":"Trip","access":"protected"})");
     EXPECT_EQ(album.title, "Trip");
     EXPECT_FALSE(album.description || album.date || album.location || album.geoData);
@@ -114,7 +111,9 @@ TEST(GoogleTakeoutModels, AlbumsWithAndWithoutTheWrapper)
     auto wrapped = json::parse(R"({"albumData":{"title":"W","access":"shared","date":{"timestamp":"5"}}})");
     EXPECT_EQ(google_side_files::decodeAlbumMetadata(wrapped).title, "W");
     EXPECT_EQ(google_side_files::decodeAlbumFile(wrapped).title, "W");
-    EXPECT_EQ(google_side_files::decodeAlbumFile(json::parse(R"({"title":"Top","access":"protected"})")).title, "Top");
+    EXPECT_EQ(
+        google_side_files::decodeAlbumFile(json::parse(R"({"title":"Top","access":"protected"})")).title,
+        "Top");
     try {
         (void)google_side_files::decodeAlbumMetadata(json::parse(R"({"title":"Top","access":"protected"})"));
         ADD_FAILURE() << "decoded";
@@ -123,11 +122,11 @@ TEST(GoogleTakeoutModels, AlbumsWithAndWithoutTheWrapper)
     }
     EXPECT_THROW((void)google_side_files::decodeAlbumMetadata(json::parse(R"({"albumData":{"title":"W"}})")),
                  DecodingError);
-    EXPECT_THROW((void)google_side_files::decodeAlbumMetadata(json::parse(R"({"albumData":3})")), DecodingError);
+    EXPECT_THROW((void)google_side_files::decodeAlbumMetadata(json::parse(R"({"albumData":3})")),
+                 DecodingError);
 }
 
-TEST(GoogleTakeoutModels, SignaturesAreTheMD5OfTitleAndTimestamp)
-{
+TEST(GoogleTakeoutModels, SignaturesAreTheMD5OfTitleAndTimestamp) {
     // md5("title:abc"), md5("title:abcphotoTakenTime:1"), md5("title:abcdate:5"), md5("title:é")
     const std::string plain = "144f7155f503d095b7c789b458e4e76e";
     PhotoMetadata photo = photoTitled("abc");
@@ -145,8 +144,7 @@ TEST(GoogleTakeoutModels, SignaturesAreTheMD5OfTitleAndTimestamp)
     EXPECT_EQ(photoTitled("\xc3\xa9").signature(), "afa383dd7ee6e4df80e1f91e4a78a074");
 }
 
-TEST(GoogleTakeoutModels, OnlyFiniteTimestampsInsideTheDateRangeGiveADate)
-{
+TEST(GoogleTakeoutModels, OnlyFiniteTimestampsInsideTheDateRangeGiveADate) {
     EXPECT_EQ(stamp("1497944880").date(), Date::since1970(1497944880));
     EXPECT_EQ(stamp("-5.5").date(), Date::since1970(-5.5));
     for (const char* text : {"", "nan", "inf", "-inf", "1e400", "12abc", " ", "1e12", "-1e12"})
@@ -154,8 +152,7 @@ TEST(GoogleTakeoutModels, OnlyFiniteTimestampsInsideTheDateRangeGiveADate)
     EXPECT_FALSE(Timestamp{}.date());
 }
 
-TEST(GoogleTakeoutModels, ProjectsAreEqualByNameDigest)
-{
+TEST(GoogleTakeoutModels, ProjectsAreEqualByNameDigest) {
     GooglePhotoProjectDefinition first("/a/Photos from 2018", "11");
     GooglePhotoProjectDefinition second("/b/Photos from 2018/", "22");
     second._versionsUuids = {"v1"};
@@ -169,19 +166,18 @@ TEST(GoogleTakeoutModels, ProjectsAreEqualByNameDigest)
     EXPECT_EQ(first.description(), "Google Photos Project 'Photos from 2018' : uuid=" + first.uuid());
 }
 
-TEST(GoogleTakeoutModels, PhotoSideFilesAreToldByTitleAndTakenTime)
-{
+TEST(GoogleTakeoutModels, PhotoSideFilesAreToldByTitleAndTakenTime) {
     EXPECT_TRUE(google_side_files::isPhotoSideFile(json::parse(R"({"title":1,"photoTakenTime":null})")));
     EXPECT_FALSE(google_side_files::isPhotoSideFile(json::parse(R"({"title":"t"})")));
     EXPECT_FALSE(google_side_files::isPhotoSideFile(json::parse(R"([{"title":"t","photoTakenTime":{}}])")));
 }
 
-TEST(GoogleTakeoutModels, RealSideFilesOfEveryGenerationDecode)
-{
+TEST(GoogleTakeoutModels, RealSideFilesOfEveryGenerationDecode) {
     namespace fs = std::filesystem;
     std::size_t photos = 0;
     std::size_t albums = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout")) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout")) {
         if (entry.path().extension() != ".json")
             continue;
         std::ifstream stream(entry.path(), std::ios::binary);

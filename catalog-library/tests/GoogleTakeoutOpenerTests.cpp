@@ -16,14 +16,12 @@ namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
 using testing::TemporaryFolder;
 
-void writeExecutable(const fs::path& file, const std::string& text)
-{
+void writeExecutable(const fs::path& file, const std::string& text) {
     std::ofstream(file) << text;
     fs::permissions(file, fs::perms::owner_all);
 }
 
-std::optional<CatalogOpener::Result> open(FSCatalogOpener& opener, const std::string& text)
-{
+std::optional<CatalogOpener::Result> open(FSCatalogOpener& opener, const std::string& text) {
     std::optional<CatalogOpener::Result> result;
     int calls = 0;
     opener.openVersion(text, [&](const CatalogOpener::Result& r) {
@@ -34,16 +32,15 @@ std::optional<CatalogOpener::Result> open(FSCatalogOpener& opener, const std::st
     return result;
 }
 
-TEST(GoogleTakeoutOpener, HandsThePathBackWhenAViewerExists)
-{
+TEST(GoogleTakeoutOpener, HandsThePathBackWhenAViewerExists) {
     TemporaryFolder folder;
     const fs::path bin = folder.path() / "bin";
     const fs::path data = folder.path() / "share";
     fs::create_directories(bin);
     fs::create_directories(data / "applications");
     // The stand-in records its arguments, so the test sees they arrive as a vector, not a shell line.
-    writeExecutable(bin / "xdg-mime", "#!/bin/sh\nprintf '%s|' \"$@\" > \"" + (folder.path() / "args").string() +
-                                          "\"\necho viewer.desktop\n");
+    writeExecutable(bin / "xdg-mime", "#!/bin/sh\nprintf '%s|' \"$@\" > \"" +
+                                          (folder.path() / "args").string() + "\"\necho viewer.desktop\n");
     ScopedEnvironment path("PATH", bin.string() + ":/usr/bin:/bin");
     ScopedEnvironment dataHome("XDG_DATA_HOME", std::nullopt);
     ScopedEnvironment home("HOME", folder.path().string());
@@ -83,8 +80,7 @@ TEST(GoogleTakeoutOpener, HandsThePathBackWhenAViewerExists)
     EXPECT_FALSE(PreviewApp::defaultImageHandler());
 }
 
-TEST(GoogleTakeoutOpener, ViewerDescriptorVersions)
-{
+TEST(GoogleTakeoutOpener, ViewerDescriptorVersions) {
     PreviewApp app;
     EXPECT_EQ(app.description(), "Apple Preview");
     EXPECT_EQ(app.name(), "Preview");

@@ -21,15 +21,13 @@ namespace fs = std::filesystem;
 using GooglePhotoModels::PhotoMetadata;
 using testing::TemporaryFolder;
 
-void writeFile(const fs::path& path, const std::string& text)
-{
+void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
 // Media of the listed size (sparse) and the side files as they were.
-fs::path rebuild2022(const fs::path& into)
-{
+fs::path rebuild2022(const fs::path& into) {
     const fs::path source = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
     std::ifstream list(source / "takeout-tree.tsv");
     std::string line;
@@ -51,22 +49,19 @@ fs::path rebuild2022(const fs::path& into)
     return into / "Takeout";
 }
 
-std::string sideFile(const std::string& title, const std::string& taken, const std::string& extra = "")
-{
+std::string sideFile(const std::string& title, const std::string& taken, const std::string& extra = "") {
     return R"({"title":")" + title + R"(","description":"about )" + title +
            R"(","photoTakenTime":{"timestamp":")" + taken + "\"}" + extra + "}";
 }
 
-std::shared_ptr<GooglePhotoAlbum> albumNamed(GooglePhotoCatalogHelper& reader, const std::string& name)
-{
+std::shared_ptr<GooglePhotoAlbum> albumNamed(GooglePhotoCatalogHelper& reader, const std::string& name) {
     for (const auto& album : reader.albums())
         if (album->name() == name)
             return std::dynamic_pointer_cast<GooglePhotoAlbum>(album);
     return nullptr;
 }
 
-TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles)
-{
+TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles) {
     TemporaryFolder folder;
     const auto takeout = rebuild2022(folder.path());
     auto helper = CatalogHelperFactory::getCatalogHelper(takeout.string(), {});
@@ -89,8 +84,9 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles)
         EXPECT_EQ(project->parentUuid(), reader->googleProjectsFolder()->uuid());
         EXPECT_EQ(reader->isRootProject(project->uuid()), false);
     }
-    EXPECT_EQ(projectNames, (std::set<std::string>{"Photos from 2016", "Photos from 2017", "Photos from 2018",
-                                                   "Photos from 2019", "Photos from 2020", "Photos from 2021"}));
+    EXPECT_EQ(projectNames,
+              (std::set<std::string>{"Photos from 2016", "Photos from 2017", "Photos from 2018",
+                                     "Photos from 2019", "Photos from 2020", "Photos from 2021"}));
     EXPECT_EQ(reader->googleProjectsFolder()->name(), "Google Projects");
 
     // The photo in a year folder and in an album is one master in both.
@@ -106,7 +102,8 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles)
     auto version = std::dynamic_pointer_cast<GooglePhotoVersionDefinition>(reader->version(id));
     ASSERT_TRUE(version);
     ASSERT_TRUE(version->gMetadata);
-    EXPECT_EQ(version->gMetadata->description, "\u2068Elder Park\u2069, \u2068Adelaide\u2069, \u2068Australia\u2069");
+    EXPECT_EQ(version->gMetadata->description,
+              "\u2068Elder Park\u2069, \u2068Adelaide\u2069, \u2068Australia\u2069");
     EXPECT_EQ(version->captureDate(), Date::since1970(1497944880));
     EXPECT_NEAR(*version->gMetadata->geoDataExif->latitude, -34.9188917, 1e-6);
 
@@ -144,8 +141,7 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles)
         EXPECT_EQ(again->keywordManager()->keyword(kid)->uuid(), keyword.uuid());
 }
 
-TEST(GoogleTakeoutReader, SupplementalSideFilesOfEveryCutLengthAreMatched)
-{
+TEST(GoogleTakeoutReader, SupplementalSideFilesOfEveryCutLengthAreMatched) {
     struct Case {
         std::string media;
         std::string side;
@@ -179,11 +175,11 @@ TEST(GoogleTakeoutReader, SupplementalSideFilesOfEveryCutLengthAreMatched)
     EXPECT_FALSE(GooglePhotoCatalogHelper::sideFileFor("/u/IMG_3000.jpg", sideFiles));
 }
 
-TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile)
-{
+TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
     TemporaryFolder folder;
     const fs::path root = folder.path() / "Google Photos";
-    writeFile(root / "Trip" / "metadata.json", R"({"title":"Trip to Rome","description":"d","access":"protected"})");
+    writeFile(root / "Trip" / "metadata.json",
+              R"({"title":"Trip to Rome","description":"d","access":"protected"})");
     writeFile(root / "Trip" / "IMG_0001.jpg", "aaaa");
     writeFile(root / "Trip" / "IMG_0001.jpg.supplemental-metadata.json",
               sideFile("IMG_0001.jpg", "1600000000", R"(,"people":[{"name":"Zoe"},{"name":"Adam"}])"));
@@ -199,10 +195,12 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile)
     writeFile(root / "Photos from 2020" / "nan.jpg", "e");
     writeFile(root / "Photos from 2020" / "nan.jpg.json", sideFile("nan.jpg", "nan"));
     writeFile(root / "Photos from 2020" / "clip.mp4", "video");
-    writeFile(root / "Photos from 2020" / "clip.mp4.supplemental-metadata.json", sideFile("clip.mp4", "1600000001"));
+    writeFile(root / "Photos from 2020" / "clip.mp4.supplemental-metadata.json",
+              sideFile("clip.mp4", "1600000001"));
     writeFile(root / "Photos from 2020" / "big.jpg", "f");
     writeFile(root / "Photos from 2020" / "big.jpg.json", sideFile("big.jpg", "5"));
-    fs::resize_file(root / "Photos from 2020" / "big.jpg.json", GooglePhotoCatalogHelper::maximumSideFileSize + 1);
+    fs::resize_file(root / "Photos from 2020" / "big.jpg.json",
+                    GooglePhotoCatalogHelper::maximumSideFileSize + 1);
     writeFile(root / ".hidden" / "x.jpg", "x");
     writeFile(root / "print-subscriptions.json", "{}");
     ASSERT_EQ(::symlink((root / "Trip").c_str(), (root / "Linked").c_str()), 0);

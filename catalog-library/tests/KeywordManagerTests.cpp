@@ -10,14 +10,14 @@ using namespace quor;
 
 namespace {
 
-CatalogKeyword kw(std::int64_t id, std::optional<std::string> name, std::optional<std::int64_t> parent = std::nullopt,
-                  bool referenced = false, std::optional<CatalogKeywordType> type = std::nullopt)
-{
-    return CatalogKeyword(id, "uuid-" + std::to_string(id), std::move(name), parent, std::nullopt, referenced, type);
+CatalogKeyword kw(std::int64_t id, std::optional<std::string> name,
+                  std::optional<std::int64_t> parent = std::nullopt, bool referenced = false,
+                  std::optional<CatalogKeywordType> type = std::nullopt) {
+    return CatalogKeyword(id, "uuid-" + std::to_string(id), std::move(name), parent, std::nullopt, referenced,
+                          type);
 }
 
-std::vector<std::int64_t> ids(const CatalogKeywordSet& keywords)
-{
+std::vector<std::int64_t> ids(const CatalogKeywordSet& keywords) {
     std::vector<std::int64_t> list;
     for (const auto& keyword : keywords)
         list.push_back(keyword.id());
@@ -25,8 +25,7 @@ std::vector<std::int64_t> ids(const CatalogKeywordSet& keywords)
     return list;
 }
 
-std::vector<std::int64_t> ids(const std::vector<CatalogKeyword>& keywords)
-{
+std::vector<std::int64_t> ids(const std::vector<CatalogKeyword>& keywords) {
     std::vector<std::int64_t> list;
     for (const auto& keyword : keywords)
         list.push_back(keyword.id());
@@ -45,11 +44,11 @@ private:
 
 } // namespace
 
-TEST(CatalogKeyword, textFormIdentityAndOrder)
-{
+TEST(CatalogKeyword, textFormIdentityAndOrder) {
     EXPECT_EQ(kw(12, "Travel", std::nullopt, true).description(), "Travel(*) [12]");
     EXPECT_EQ(kw(3, "Travel").description(), "Travel [3]");
-    EXPECT_EQ(kw(4, std::nullopt, std::nullopt, true).description(), "???" "(*) [4]");
+    EXPECT_EQ(kw(4, std::nullopt, std::nullopt, true).description(), "???"
+                                                                     "(*) [4]");
     EXPECT_EQ(kw(5, std::nullopt).description(), "??? [5]");
 
     // Identity is the UUID text alone.
@@ -71,15 +70,16 @@ TEST(CatalogKeyword, textFormIdentityAndOrder)
 
     CatalogKeyword fresh(7);
     EXPECT_EQ(fresh.id(), 7);
-    EXPECT_FALSE(fresh.name() || fresh.parent() || fresh.searchName() || fresh.type() || fresh.isReferenced());
+    EXPECT_FALSE(fresh.name() || fresh.parent() || fresh.searchName() || fresh.type() ||
+                 fresh.isReferenced());
     EXPECT_NE(fresh.uuid(), CatalogKeyword(7).uuid());
 }
 
-TEST(KeywordManager, firstKeywordOfAnIdentifierWinsAndLookupsWork)
-{
+TEST(KeywordManager, firstKeywordOfAnIdentifierWinsAndLookupsWork) {
     KeywordManager manager;
     manager.add(kw(5, "Travel"));
-    manager.add(CatalogKeyword(5, "other", std::string("Trips"), std::nullopt, std::nullopt, false, std::nullopt));
+    manager.add(
+        CatalogKeyword(5, "other", std::string("Trips"), std::nullopt, std::nullopt, false, std::nullopt));
     EXPECT_EQ(manager.count(), 1u);
     EXPECT_EQ(manager.keyword(std::int64_t{5})->name(), "Travel");
     EXPECT_FALSE(manager.keyword(std::string("other")));
@@ -93,8 +93,7 @@ TEST(KeywordManager, firstKeywordOfAnIdentifierWinsAndLookupsWork)
     EXPECT_TRUE(manager.keywords("travel").empty());
 }
 
-TEST(KeywordManager, requiredKeywordsAreReferencedOnesWithTheirAncestors)
-{
+TEST(KeywordManager, requiredKeywordsAreReferencedOnesWithTheirAncestors) {
     KeywordManager manager;
     manager.add(kw(1, "A"));
     manager.add(kw(2, "B", 1));
@@ -118,8 +117,7 @@ TEST(KeywordManager, requiredKeywordsAreReferencedOnesWithTheirAncestors)
     EXPECT_EQ(ids(manager.requiredKeywords()), (std::vector<std::int64_t>{1, 2, 3, 5}));
 }
 
-TEST(KeywordManager, parentLoopsEndAndCountAsTopLevel)
-{
+TEST(KeywordManager, parentLoopsEndAndCountAsTopLevel) {
     auto capture = quor::testing::catalogLogCapture();
     capture->clear();
 
@@ -149,8 +147,7 @@ TEST(KeywordManager, parentLoopsEndAndCountAsTopLevel)
     EXPECT_TRUE(warned);
 }
 
-TEST(KeywordManager, treeLeavesOutKeywordsBelowAnUnknownParent)
-{
+TEST(KeywordManager, treeLeavesOutKeywordsBelowAnUnknownParent) {
     KeywordManager manager;
     manager.add(kw(1, "Places"));
     manager.add(kw(2, "Paris", 1));
@@ -165,15 +162,17 @@ TEST(KeywordManager, treeLeavesOutKeywordsBelowAnUnknownParent)
     EXPECT_EQ(ids(root->descendantKeywords()), (std::vector<std::int64_t>{1, 2}));
 }
 
-TEST(CatalogKeywordTreeNode, textsAndRenumbering)
-{
+TEST(CatalogKeywordTreeNode, textsAndRenumbering) {
     auto root = std::make_shared<CatalogKeywordTreeNode>();
-    auto places = std::make_shared<CatalogKeywordTreeNode>(kw(9, "Places", std::nullopt, true, CatalogKeywordType::place));
-    auto people = std::make_shared<CatalogKeywordTreeNode>(kw(7, "People", std::nullopt, false, CatalogKeywordType::person));
+    auto places = std::make_shared<CatalogKeywordTreeNode>(
+        kw(9, "Places", std::nullopt, true, CatalogKeywordType::place));
+    auto people = std::make_shared<CatalogKeywordTreeNode>(
+        kw(7, "People", std::nullopt, false, CatalogKeywordType::person));
     root->addChildren({places, people});
     EXPECT_EQ(places->parent(), root.get());
 
-    EXPECT_EQ(root->treeLines(), (std::vector<std::string>{"ROOT [-1]", "    People [7]", "    Places(*) [9]"}));
+    EXPECT_EQ(root->treeLines(),
+              (std::vector<std::string>{"ROOT [-1]", "    People [7]", "    Places(*) [9]"}));
     EXPECT_EQ(root->treeText(), "ROOT [-1]\n    People [7]\n    Places(*) [9]");
     EXPECT_EQ(root->debugDescription(), "ROOT [-1]");
 
@@ -195,8 +194,7 @@ TEST(CatalogKeywordTreeNode, textsAndRenumbering)
     EXPECT_EQ(root->children()[0], places);
 }
 
-TEST(CatalogKeywordTreeNode, walksAndNameLookups)
-{
+TEST(CatalogKeywordTreeNode, walksAndNameLookups) {
     auto root = std::make_shared<CatalogKeywordTreeNode>();
     auto places = std::make_shared<CatalogKeywordTreeNode>(kw(1, "Places"));
     auto paris = std::make_shared<CatalogKeywordTreeNode>(kw(2, "Paris"));

@@ -41,7 +41,8 @@ public:
         PropertyValue::Dictionary info;
         info["CFBundleIdentifier"] = PropertyValue(std::string(LightroomApp::bundleID));
         info["CFBundleVersion"] = PropertyValue(std::string("12.1.0"));
-        const fs::path plist = root / "Adobe Lightroom Classic" / "Adobe Lightroom Classic.app" / "Contents" / "Info.plist";
+        const fs::path plist =
+            root / "Adobe Lightroom Classic" / "Adobe Lightroom Classic.app" / "Contents" / "Info.plist";
         fs::create_directories(plist.parent_path());
         const Bytes bytes = PropertyList::write(PropertyValue(std::move(info)), PropertyList::Format::xml);
         std::ofstream(plist, std::ios::binary)

@@ -50,11 +50,12 @@ std::string md5(const std::string& text) {
 
 // An ISO date text as Lightroom writes import dates and change times, from reference seconds.
 std::string isoText(double referenceSeconds) {
-    const auto time = static_cast<std::time_t>(referenceSeconds + Date::timeIntervalBetween1970AndReferenceDate);
+    const auto time =
+        static_cast<std::time_t>(referenceSeconds + Date::timeIntervalBetween1970AndReferenceDate);
     std::tm parts{};
     gmtime_r(&time, &parts);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
-                       parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", parts.tm_year + 1900, parts.tm_mon + 1,
+                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
 }
 
 // The reader side the detector asks: a summary, the database, the collection sets. It also answers
@@ -72,7 +73,9 @@ public:
 
     std::optional<CatalogInfo> changeDetectionSummary() override { return summary; }
     std::shared_ptr<DatabasePool> changeDetectionDatabase() override { return database; }
-    std::map<std::string, std::optional<LightroomFolderText>> organizationFolders() override { return folders; }
+    std::map<std::string, std::optional<LightroomFolderText>> organizationFolders() override {
+        return folders;
+    }
     bool loadAndIndexForChangeDetection() override {
         ++loads;
         Configuration configuration;
@@ -86,17 +89,22 @@ public:
     }
     FingerprintRef fingerPrint() override { return detector.fingerPrint(); }
     void loadForChangeDetection() override { detector.prepareForChangeDetection(); }
-    bool needsSync(Date since, const FingerprintRef& with) override { return detector.needsSync(since, with); }
+    bool needsSync(Date since, const FingerprintRef& with) override {
+        return detector.needsSync(since, with);
+    }
     std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) override {
         return detector.addedMasters(since, with);
     }
     std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintRef& with) override {
         return detector.deletedMasters(since, with);
     }
-    std::optional<IdentifierSet> mastersWithModifiedVersions(Date since, const FingerprintRef& with) override {
+    std::optional<IdentifierSet> mastersWithModifiedVersions(Date since,
+                                                             const FingerprintRef& with) override {
         return detector.mastersWithModifiedVersions(since, with);
     }
-    std::optional<IdentifierSet> deletedVersions(Date since) override { return detector.deletedVersions(since); }
+    std::optional<IdentifierSet> deletedVersions(Date since) override {
+        return detector.deletedVersions(since);
+    }
     std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) override {
         return detector.addedAlbums(since, with);
     }
@@ -177,7 +185,8 @@ TEST_F(LightroomChangeDetection, AlbumTextsAndFolderTextsEnterTheDigests) {
 }
 
 TEST_F(LightroomChangeDetection, CountersAreReadPerCollection) {
-    execute("INSERT INTO AgLibraryCollectionChangeCounter (collection, changeCounter) VALUES (7, 40), (8, 41)");
+    execute(
+        "INSERT INTO AgLibraryCollectionChangeCounter (collection, changeCounter) VALUES (7, 40), (8, 41)");
     execute("INSERT INTO AgLibraryCollectionImageChangeCounter (collection, image, changeCounter) VALUES "
             "(7, 1, 30), (7, 2, 35), (8, 1, 12)");
     execute("INSERT INTO AgLibraryImageChangeCounter (image, changeCounter) VALUES (1, 99)");
@@ -191,7 +200,8 @@ TEST_F(LightroomChangeDetection, CountersAreReadPerCollection) {
 }
 
 TEST_F(LightroomChangeDetection, NeedsSyncCases) {
-    execute("INSERT INTO Adobe_images (id_local, id_global, rootFile, touchTime) VALUES (1, 'M1', 11, ?)", {before});
+    execute("INSERT INTO Adobe_images (id_local, id_global, rootFile, touchTime) VALUES (1, 'M1', 11, ?)",
+            {before});
     const auto previous = reader->detector.fingerPrint();
     const Date date = Date::sinceReferenceDate(since);
 
@@ -199,7 +209,9 @@ TEST_F(LightroomChangeDetection, NeedsSyncCases) {
     EXPECT_FALSE(reader->detector.needsSync(date, previous));
     EXPECT_FALSE(reader->detector.needsSync(date, nullptr));
 
-    execute("INSERT INTO Adobe_libraryImageDevelopHistoryStep (id_local, dateCreated, image) VALUES (1, ?, 1)", {after});
+    execute(
+        "INSERT INTO Adobe_libraryImageDevelopHistoryStep (id_local, dateCreated, image) VALUES (1, ?, 1)",
+        {after});
     EXPECT_TRUE(reader->detector.needsSync(date, previous));
     execute("DELETE FROM Adobe_libraryImageDevelopHistoryStep");
 
@@ -223,9 +235,11 @@ TEST_F(LightroomChangeDetection, NeedsSyncCases) {
 
 TEST_F(LightroomChangeDetection, AddedMastersNeedBothTheImportAndTheChangeAfterTheDate) {
     execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (1, 'OLD', 11), (2, 'NEW', 12)");
-    execute("INSERT INTO AgLibraryImport (id_local, importDate) VALUES (1, ?), (2, ?)", {isoText(before), isoText(after)});
+    execute("INSERT INTO AgLibraryImport (id_local, importDate) VALUES (1, ?), (2, ?)",
+            {isoText(before), isoText(after)});
     execute("INSERT INTO AgLibraryImportImage (image, import) VALUES (1, 1), (2, 2)");
-    execute("INSERT INTO AgLibraryImageChangeCounter (image, changeCounter, changedAtTime) VALUES (1, 5, ?), (2, 6, ?)",
+    execute("INSERT INTO AgLibraryImageChangeCounter (image, changeCounter, changedAtTime) VALUES (1, 5, ?), "
+            "(2, 6, ?)",
             {isoText(after), isoText(after)});
     EXPECT_EQ(reader->detector.addedMasters(Date::sinceReferenceDate(since), nullptr), IdentifierSet{"NEW"});
 }
@@ -235,7 +249,9 @@ TEST_F(LightroomChangeDetection, ModifiedVersionsAreNamedByTheirMasters) {
             "(1, 'M1', NULL, 11, 0), (2, 'V1', 1, 11, 0), (3, 'M2', NULL, 12, 0), (4, 'M3', NULL, 13, 0)");
     execute("INSERT INTO AgLibraryImageChangeCounter (image, changeCounter, changedAtTime) VALUES (2, 5, ?)",
             {isoText(after)});
-    execute("INSERT INTO Adobe_libraryImageDevelopHistoryStep (id_local, dateCreated, image) VALUES (1, ?, 3)", {after});
+    execute(
+        "INSERT INTO Adobe_libraryImageDevelopHistoryStep (id_local, dateCreated, image) VALUES (1, ?, 3)",
+        {after});
     const Date date = Date::sinceReferenceDate(since);
     EXPECT_EQ(reader->detector.mastersWithModifiedVersions(date, nullptr), (IdentifierSet{"M1", "M2"}));
 
@@ -249,14 +265,17 @@ TEST_F(LightroomChangeDetection, ModifiedVersionsAreNamedByTheirMasters) {
 TEST_F(LightroomChangeDetection, AlbumQuestionsFollowTheCounters) {
     execute("INSERT INTO AgLibraryCollection (id_local, creationId, name, systemOnly) VALUES "
             "(7, 'com.adobe.ag.library.collection', 'A', 0), (8, 'com.adobe.ag.library.collection', 'B', 0)");
-    execute("INSERT INTO AgLibraryCollectionChangeCounter (collection, changeCounter) VALUES (7, 10), (8, 11)");
-    execute("INSERT INTO AgLibraryCollectionImageChangeCounter (collection, image, changeCounter) VALUES (7, 1, 20)");
+    execute(
+        "INSERT INTO AgLibraryCollectionChangeCounter (collection, changeCounter) VALUES (7, 10), (8, 11)");
+    execute("INSERT INTO AgLibraryCollectionImageChangeCounter (collection, image, changeCounter) VALUES (7, "
+            "1, 20)");
     const Date date = Date::sinceReferenceDate(since);
     const auto previous = reader->detector.fingerPrint();
 
     // Without counters in the fingerprint nothing can be said about added albums, and every
     // collection with image events counts as modified.
-    auto bare = std::make_shared<CatalogQuickFingerprint>(Date::now(), 0, 0, 0, 0, 2, 0, 0, std::nullopt, std::nullopt);
+    auto bare = std::make_shared<CatalogQuickFingerprint>(Date::now(), 0, 0, 0, 0, 2, 0, 0, std::nullopt,
+                                                          std::nullopt);
     EXPECT_FALSE(reader->detector.addedAlbums(date, bare));
     EXPECT_EQ(reader->detector.modifiedAlbums(date, bare), ChangedEntities::some({"7"}));
     EXPECT_FALSE(reader->detector.modifiedAlbums(date, nullptr));
@@ -265,7 +284,8 @@ TEST_F(LightroomChangeDetection, AlbumQuestionsFollowTheCounters) {
     execute("INSERT INTO AgLibraryCollection (id_local, creationId, name, systemOnly) VALUES "
             "(9, 'com.adobe.ag.library.collection', 'C', 0)");
     execute("INSERT INTO AgLibraryCollectionChangeCounter (collection, changeCounter) VALUES (9, 12)");
-    execute("INSERT INTO AgLibraryCollectionImageChangeCounter (collection, image, changeCounter) VALUES (8, 2, 21)");
+    execute("INSERT INTO AgLibraryCollectionImageChangeCounter (collection, image, changeCounter) VALUES (8, "
+            "2, 21)");
     EXPECT_EQ(reader->detector.addedAlbums(date, previous), ChangedEntities::some({"9"}));
     EXPECT_EQ(reader->detector.modifiedAlbums(date, previous), ChangedEntities::some({"8", "9"}));
 
@@ -324,10 +344,11 @@ TEST(LightroomChangeDetectionOnLightroom5, NoCounterTablesMeansAFullRead) {
     EXPECT_FALSE(reader->needsSync(Date::distantFuture(), fingerprint));
 
     const Date since = Date::sinceReferenceDate(0);
-    for (const auto& question : std::vector<std::function<void()>>{
-             [&] { reader->addedMasters(since, fingerprint); },
-             [&] { reader->mastersWithModifiedVersions(since, fingerprint); },
-             [&] { reader->addedAlbums(since, fingerprint); }, [&] { reader->modifiedAlbums(since, fingerprint); }}) {
+    for (const auto& question :
+         std::vector<std::function<void()>>{[&] { reader->addedMasters(since, fingerprint); },
+                                            [&] { reader->mastersWithModifiedVersions(since, fingerprint); },
+                                            [&] { reader->addedAlbums(since, fingerprint); },
+                                            [&] { reader->modifiedAlbums(since, fingerprint); }}) {
         try {
             question();
             ADD_FAILURE() << "expected failedToAccessHistory";

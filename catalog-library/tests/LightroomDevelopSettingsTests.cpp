@@ -15,20 +15,17 @@ using nlohmann::json;
 
 namespace {
 
-json minimal()
-{
+json minimal() {
     return json{{"LensProfileEnable", 0}, {"LensProfileSetup", "LensDefaults"}, {"ProcessVersion", "11.0"}};
 }
 
-json with(json object, const std::string& key, json value)
-{
+json with(json object, const std::string& key, json value) {
     object[key] = std::move(value);
     return object;
 }
 
 // The decoding error of an object, or a test failure when it decodes.
-AdobeDevelopSettingsDecodingError failure(const json& object)
-{
+AdobeDevelopSettingsDecodingError failure(const json& object) {
     try {
         AdobeDevelopSettings::decode(object);
     } catch (const AdobeDevelopSettingsDecodingError& error) {
@@ -40,15 +37,16 @@ AdobeDevelopSettingsDecodingError failure(const json& object)
 
 } // namespace
 
-TEST(LightroomDevelopSettings, theFieldTableHasTheKeysInDeclarationOrder)
-{
+TEST(LightroomDevelopSettings, theFieldTableHasTheKeysInDeclarationOrder) {
     const auto& keys = AdobeDevelopSettings::keys();
     ASSERT_EQ(keys.size(), 160u);
     EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), 160u);
     EXPECT_EQ(keys.front(), "AutoGrayscaleMix");
     EXPECT_EQ(keys.back(), "_SYNTHETIC_CROP_TOLERANCE");
     // The places where the order is not alphabetical.
-    const auto position = [&](std::string_view key) { return std::find(keys.begin(), keys.end(), key) - keys.begin(); };
+    const auto position = [&](std::string_view key) {
+        return std::find(keys.begin(), keys.end(), key) - keys.begin();
+    };
     EXPECT_LT(position("ColorGradeShadowLum"), position("CircularGradientBasedCorrections"));
     EXPECT_LT(position("CustomTemperature"), position("CustomIncrementalTemperature"));
     EXPECT_LT(position("GrayMixerPurple"), position("GrayMixerMagenta"));
@@ -68,8 +66,7 @@ TEST(LightroomDevelopSettings, theFieldTableHasTheKeysInDeclarationOrder)
     EXPECT_EQ(settings.SYNTHETIC_CROP_TOLERANCE, AdobeDevelopSettingsDefaults::SYNTHETIC_CROP_TOLERANCE);
 }
 
-TEST(LightroomDevelopSettings, theThreeRequiredKeysAloneDecode)
-{
+TEST(LightroomDevelopSettings, theThreeRequiredKeysAloneDecode) {
     const auto settings = AdobeDevelopSettings::decode(minimal());
     EXPECT_EQ(settings.LensProfileEnable, 0);
     EXPECT_EQ(settings.LensProfileSetup, "LensDefaults");
@@ -89,15 +86,15 @@ TEST(LightroomDevelopSettings, theThreeRequiredKeysAloneDecode)
     EXPECT_EQ(encoded["UprightCenterNormY"], 0.5);
 }
 
-TEST(LightroomDevelopSettings, decodingRulesByFieldType)
-{
+TEST(LightroomDevelopSettings, decodingRulesByFieldType) {
     struct Case {
         const char* name;
         json object;
         std::function<void(const AdobeDevelopSettings&)> check;
     };
     const Case cases[] = {
-        {"fixed upright keys are never read", with(with(minimal(), "UprightVersion", 6), "UprightCenterNormX", 0.3),
+        {"fixed upright keys are never read",
+         with(with(minimal(), "UprightVersion", 6), "UprightCenterNormX", 0.3),
          [](const AdobeDevelopSettings& s) {
              EXPECT_EQ(s.UprightVersion, 0);
              EXPECT_EQ(s.UprightCenterNormX, 0.5);
@@ -122,7 +119,8 @@ TEST(LightroomDevelopSettings, decodingRulesByFieldType)
          [](const AdobeDevelopSettings& s) { EXPECT_FALSE(s.Exposure2012); }},
         {"white balance from its text", with(minimal(), "WhiteBalance", "As Shot"),
          [](const AdobeDevelopSettings& s) { EXPECT_EQ(s.WhiteBalance, WhiteBalance::asShot); }},
-        {"a paint entry without What", with(minimal(), "PaintBasedCorrections", json::array({{{"CorrectionActive", true}}})),
+        {"a paint entry without What",
+         with(minimal(), "PaintBasedCorrections", json::array({{{"CorrectionActive", true}}})),
          [](const AdobeDevelopSettings& s) {
              ASSERT_TRUE(s.PaintBasedCorrections);
              ASSERT_EQ(s.PaintBasedCorrections->size(), 1u);
@@ -136,7 +134,8 @@ TEST(LightroomDevelopSettings, decodingRulesByFieldType)
              EXPECT_FALSE(s.RetouchAreas->front().SpotType);
              EXPECT_EQ(s.RetouchInfo->front().spotType, "heal");
          }},
-        {"unknown keys are ignored", with(minimal(), "Look", json{{"Name", "Adobe Color"}, {"Parameters", json::object()}}),
+        {"unknown keys are ignored",
+         with(minimal(), "Look", json{{"Name", "Adobe Color"}, {"Parameters", json::object()}}),
          [](const AdobeDevelopSettings& s) { EXPECT_EQ(s.ProcessVersion, "11.0"); }},
     };
     for (const auto& c : cases) {
@@ -145,8 +144,7 @@ TEST(LightroomDevelopSettings, decodingRulesByFieldType)
     }
 }
 
-TEST(LightroomDevelopSettings, decodingFailuresByKind)
-{
+TEST(LightroomDevelopSettings, decodingFailuresByKind) {
     struct Case {
         const char* name;
         json object;
@@ -157,9 +155,11 @@ TEST(LightroomDevelopSettings, decodingFailuresByKind)
     withoutProcessVersion.erase("ProcessVersion");
     const Case cases[] = {
         {"a missing required key", withoutProcessVersion, Kind::keyNotFound, "ProcessVersion"},
-        {"the first missing key in declaration order", json::object(), Kind::keyNotFound, "LensProfileEnable"},
+        {"the first missing key in declaration order", json::object(), Kind::keyNotFound,
+         "LensProfileEnable"},
         {"a fraction into an integer", with(minimal(), "Temperature", 5500.5), Kind::dataCorrupted, ""},
-        {"an integer beyond 64 bits", with(minimal(), "Temperature", std::uint64_t(1) << 63), Kind::dataCorrupted, ""},
+        {"an integer beyond 64 bits", with(minimal(), "Temperature", std::uint64_t(1) << 63),
+         Kind::dataCorrupted, ""},
         {"a Boolean into an integer", with(minimal(), "AutoLateralCA", true), Kind::other, ""},
         {"a number into a Boolean", with(minimal(), "ConvertToGrayscale", 1), Kind::other, ""},
         {"a string into a number", with(minimal(), "Exposure2012", "0.35"), Kind::other, ""},
@@ -170,7 +170,8 @@ TEST(LightroomDevelopSettings, decodingFailuresByKind)
          "CorrectionActive"},
         {"a red-eye entry without pupilSize", with(minimal(), "RedEyeInfo", json::array({json::object()})),
          Kind::keyNotFound, "pupilSize"},
-        {"null inside a curve", with(minimal(), "ToneCurvePV2012", json::array({0, nullptr})), Kind::other, ""},
+        {"null inside a curve", with(minimal(), "ToneCurvePV2012", json::array({0, nullptr})), Kind::other,
+         ""},
         {"not an object", json::array(), Kind::other, ""},
     };
     for (const auto& c : cases) {
@@ -191,8 +192,7 @@ TEST(LightroomDevelopSettings, decodingFailuresByKind)
     }
 }
 
-TEST(LightroomDevelopSettings, encodingRoundTripsThroughDecoding)
-{
+TEST(LightroomDevelopSettings, encodingRoundTripsThroughDecoding) {
     json object = minimal();
     object["Exposure2012"] = -0.35;
     object["Temperature"] = 5500;
@@ -208,8 +208,7 @@ TEST(LightroomDevelopSettings, encodingRoundTripsThroughDecoding)
     EXPECT_FALSE(encoded["GradientBasedCorrections"][0].contains("spotType"));
 }
 
-TEST(LightroomDevelopSettings, identityCropAndStraighten)
-{
+TEST(LightroomDevelopSettings, identityCropAndStraighten) {
     struct Case {
         const char* name;
         json crop;
@@ -217,7 +216,9 @@ TEST(LightroomDevelopSettings, identityCropAndStraighten)
     };
     const Case cases[] = {
         {"no crop keys", json::object(), true},
-        {"the full frame", {{"CropAngle", 0}, {"CropLeft", 0}, {"CropTop", 0}, {"CropRight", 1}, {"CropBottom", 1}}, true},
+        {"the full frame",
+         {{"CropAngle", 0}, {"CropLeft", 0}, {"CropTop", 0}, {"CropRight", 1}, {"CropBottom", 1}},
+         true},
         {"within the tolerance", {{"CropAngle", 1e-6}, {"CropLeft", 1e-6}, {"CropBottom", 1 - 1e-6}}, true},
         {"left cropped", {{"CropAngle", 0}, {"CropLeft", 0.1}}, false},
         // Absent top and bottom are Lightroom's uncropped 0 and 1.
@@ -225,8 +226,15 @@ TEST(LightroomDevelopSettings, identityCropAndStraighten)
         {"only the top given", {{"CropTop", 0.1}}, false},
         // A straightened image always carries its automatic crop.
         {"centred crop of a straightened image",
-         {{"CropAngle", 2.5}, {"CropLeft", 0.05}, {"CropRight", 0.95}, {"CropTop", 0.04}, {"CropBottom", 0.96}}, false},
-        {"uncentred crop of a straightened image", {{"CropAngle", 2.5}, {"CropLeft", 0.05}, {"CropRight", 0.9}}, false},
+         {{"CropAngle", 2.5},
+          {"CropLeft", 0.05},
+          {"CropRight", 0.95},
+          {"CropTop", 0.04},
+          {"CropBottom", 0.96}},
+         false},
+        {"uncentred crop of a straightened image",
+         {{"CropAngle", 2.5}, {"CropLeft", 0.05}, {"CropRight", 0.9}},
+         false},
         {"a straighten alone", {{"CropAngle", -1.0}}, false},
     };
     for (const auto& c : cases) {

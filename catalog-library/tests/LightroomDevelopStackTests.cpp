@@ -14,24 +14,24 @@ using Version = LightroomImageAdjustmentStack::Version;
 
 namespace {
 
-const std::string requiredEntries = "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
+const std::string requiredEntries =
+    "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
 
-std::string developText(const std::string& entries)
-{
+std::string developText(const std::string& entries) {
     return "s = { " + (entries.empty() ? requiredEntries : entries + ",\n" + requiredEntries) + " }";
 }
 
-AdobeDevelopSettings settings(const std::string& entries) { return lightroom_develop::asSettings(developText(entries)); }
+AdobeDevelopSettings settings(const std::string& entries) {
+    return lightroom_develop::asSettings(developText(entries));
+}
 
-PhotoDevelopmentAdjustment developed(const std::string& entries, bool isRaw = true)
-{
+PhotoDevelopmentAdjustment developed(const std::string& entries, bool isRaw = true) {
     PhotoDevelopmentAdjustment develop(CatalogType::Lightroom);
     applyLightroomSettings(develop, settings(entries), isRaw);
     return develop;
 }
 
-Version rawVersion()
-{
+Version rawVersion() {
     Version version;
     version.masterFileWidth = 6000;
     version.masterFileHeight = 4000;
@@ -45,8 +45,7 @@ Version rawVersion()
 
 } // namespace
 
-TEST(LightroomDevelopStack, developSettingsIntoTheNeutralAdjustment)
-{
+TEST(LightroomDevelopStack, developSettingsIntoTheNeutralAdjustment) {
     struct Case {
         const char* name;
         std::string entries;
@@ -54,15 +53,16 @@ TEST(LightroomDevelopStack, developSettingsIntoTheNeutralAdjustment)
         std::function<void(const PhotoDevelopmentAdjustment&)> check;
     };
     const Case cases[] = {
-        {"temperature and tint without the incremental pair", "IncrementalTemperature = 10,\nTemperature = 5500,\nTint = 12",
-         true,
+        {"temperature and tint without the incremental pair",
+         "IncrementalTemperature = 10,\nTemperature = 5500,\nTint = 12", true,
          [](const PhotoDevelopmentAdjustment& d) {
              EXPECT_EQ(d.color.wb.temperature(), 5500.0);
              EXPECT_EQ(d.color.wb.tint(), 8.0);
              EXPECT_EQ(d.color.wb.wbModel(), WBModel::TemperatureAndTint);
              EXPECT_TRUE(d.color.wb.isEnabled);
          }},
-        {"the incremental pair", "IncrementalTemperature = 10,\nIncrementalTint = -150,\nTemperature = 5500,\nTint = 12", true,
+        {"the incremental pair",
+         "IncrementalTemperature = 10,\nIncrementalTint = -150,\nTemperature = 5500,\nTint = 12", true,
          [](const PhotoDevelopmentAdjustment& d) {
              EXPECT_EQ(d.color.wb.temperature(), 10.0);
              EXPECT_EQ(d.color.wb.tint(), -150.0);
@@ -105,7 +105,8 @@ TEST(LightroomDevelopStack, developSettingsIntoTheNeutralAdjustment)
              EXPECT_EQ(d.bwChannelMixer.bwColorMix->cyanValue, -5.0);
              EXPECT_EQ(d.bwChannelMixer.bwColorMix->blueValue, 0.0);
          }},
-        {"post-crop vignette", "PostCropVignetteAmount = -20,\nPostCropVignetteStyle = 3,\nEnableEffects = false", true,
+        {"post-crop vignette",
+         "PostCropVignetteAmount = -20,\nPostCropVignetteStyle = 3,\nEnableEffects = false", true,
          [](const PhotoDevelopmentAdjustment& d) {
              ASSERT_TRUE(d.vignetting);
              EXPECT_EQ(d.vignetting->type, VignettingType::PaintOverlay);
@@ -139,8 +140,7 @@ TEST(LightroomDevelopStack, developSettingsIntoTheNeutralAdjustment)
     }
 }
 
-TEST(LightroomDevelopStack, initialStateAndDescription)
-{
+TEST(LightroomDevelopStack, initialStateAndDescription) {
     Version version = rawVersion();
     version.orientation = LRImageOrientation::DA;
     const LightroomImageAdjustmentStack stack(version);
@@ -157,7 +157,8 @@ TEST(LightroomDevelopStack, initialStateAndDescription)
     const std::string description = LightroomImageAdjustmentStack(rawVersion()).description();
     EXPECT_EQ(description.substr(0, description.find('\n')),
               "Original Size : [\u2194\uFE0E:6000.0 \u2195\uFE0E:4000.0]");
-    EXPECT_NE(description.find("\nOriginal File is RAW : Yes\nCrop : none\nStraighten : none\nFlip : none\nDevelop Adj: "),
+    EXPECT_NE(description.find(
+                  "\nOriginal File is RAW : Yes\nCrop : none\nStraighten : none\nFlip : none\nDevelop Adj: "),
               std::string::npos);
     EXPECT_NE(description.find("\nPaint Adj: none"), std::string::npos);
     Version rotated = rawVersion();
@@ -170,9 +171,9 @@ TEST(LightroomDevelopStack, initialStateAndDescription)
     EXPECT_FALSE(lr_image_orientation::fromRawValue("ab"));
 }
 
-TEST(LightroomDevelopStack, buildingFromTheRealLightroom5Text)
-{
-    std::ifstream file(std::filesystem::path(QUOR_TEST_DATA_DIR) / "lightroom-develop" / "lr5-image21-settings.lua");
+TEST(LightroomDevelopStack, buildingFromTheRealLightroom5Text) {
+    std::ifstream file(std::filesystem::path(QUOR_TEST_DATA_DIR) / "lightroom-develop" /
+                       "lr5-image21-settings.lua");
     std::stringstream text;
     text << file.rdbuf();
     Version version = rawVersion();
@@ -193,14 +194,15 @@ TEST(LightroomDevelopStack, buildingFromTheRealLightroom5Text)
     EXPECT_FALSE(stack->hasAnyAdjustment()) << stack->description();
 }
 
-TEST(LightroomDevelopStack, buildingCorrectionsCropAndOrigin)
-{
+TEST(LightroomDevelopStack, buildingCorrectionsCropAndOrigin) {
     auto log = quor::testing::catalogLogCapture();
     const std::string corrections =
         "CropAngle = 2.5,\nCropLeft = 0.05,\nCropRight = 0.95,\nCropTop = 0.04,\nCropBottom = 0.96,\n"
         "EnableToneCurve = false,\nToneCurvePV2012 = { 0,\n0,\n128,\n150,\n255,\n255 },\n"
-        "RedEyeInfo = { { pupilSize = 0.2 },\n{ pupilSize = 0.3 } },\nRetouchAreas = { { SpotType = \"heal\" } },\n"
-        "EnableGradientBasedCorrections = false,\nGradientBasedCorrections = { { CorrectionActive = true } },\n"
+        "RedEyeInfo = { { pupilSize = 0.2 },\n{ pupilSize = 0.3 } },\nRetouchAreas = { { SpotType = \"heal\" "
+        "} },\n"
+        "EnableGradientBasedCorrections = false,\nGradientBasedCorrections = { { CorrectionActive = true } "
+        "},\n"
         "CircularGradientBasedCorrections = { { CorrectionActive = false } },\n"
         "PaintBasedCorrections = { { CorrectionActive = false },\n{ CorrectionActive = true } }";
     const auto stack = LightroomImageAdjustmentStack::build(rawVersion(), developText(corrections), true);
@@ -223,13 +225,15 @@ TEST(LightroomDevelopStack, buildingCorrectionsCropAndOrigin)
     // A crop of a version whose master size is unknown cannot be placed: the stack is partial.
     Version unknownSize = rawVersion();
     unknownSize.masterFileHeight.reset();
-    const auto partial = LightroomImageAdjustmentStack::build(unknownSize, developText("CropLeft = 0.1"), true);
+    const auto partial =
+        LightroomImageAdjustmentStack::build(unknownSize, developText("CropLeft = 0.1"), true);
     EXPECT_EQ(partial->origin(), DataOrigin::originalPartial);
     ASSERT_TRUE(partial->cropAdjustment());
     EXPECT_FALSE(partial->cropAdjustment()->isEnabled);
     EXPECT_EQ(partial->cropAdjustment()->newSize, Size::zero());
     // Without a crop the master size does not matter.
-    EXPECT_EQ(LightroomImageAdjustmentStack::build(unknownSize, developText(""), true)->origin(), DataOrigin::originalOK);
+    EXPECT_EQ(LightroomImageAdjustmentStack::build(unknownSize, developText(""), true)->origin(),
+              DataOrigin::originalOK);
 
     // A quarter-turned version gives its pixel size turned; the crop is placed and switched on.
     Version turned = rawVersion();
@@ -243,7 +247,8 @@ TEST(LightroomDevelopStack, buildingCorrectionsCropAndOrigin)
 
     // A text that does not decode leaves the initial state, partial.
     log->clear();
-    const auto failed = LightroomImageAdjustmentStack::build(rawVersion(), std::string("s = { Temperature = 1 }"), true, "7");
+    const auto failed =
+        LightroomImageAdjustmentStack::build(rawVersion(), std::string("s = { Temperature = 1 }"), true, "7");
     EXPECT_EQ(failed->origin(), DataOrigin::originalPartial);
     EXPECT_EQ(failed->developAdjustment(), PhotoDevelopmentAdjustment(CatalogType::Lightroom));
     EXPECT_FALSE(log->records().empty());

@@ -16,16 +16,15 @@ using nlohmann::json;
 
 namespace {
 
-std::string readDevelopText(const std::string& name)
-{
-    std::ifstream file(std::filesystem::path(QUOR_TEST_DATA_DIR) / "lightroom-develop" / name, std::ios::binary);
+std::string readDevelopText(const std::string& name) {
+    std::ifstream file(std::filesystem::path(QUOR_TEST_DATA_DIR) / "lightroom-develop" / name,
+                       std::ios::binary);
     std::stringstream content;
     content << file.rdbuf();
     return content.str();
 }
 
-const std::vector<std::string>& realTextNames()
-{
+const std::vector<std::string>& realTextNames() {
     static const std::vector<std::string> names = {
         "lr5-image21-settings.lua",       "lr5-image40-settings.lua",       "lr5-image63-settings.lua",
         "lr5-image78-settings.lua",       "lr5-image21-history-import.lua", "lr5-image40-history-import.lua",
@@ -36,8 +35,7 @@ const std::vector<std::string>& realTextNames()
 
 // The error of an operation, or a test failure when it succeeds.
 template <class Operation>
-LightroomError lightroomFailure(Operation operation)
-{
+LightroomError lightroomFailure(Operation operation) {
     try {
         operation();
     } catch (const LightroomError& error) {
@@ -47,29 +45,32 @@ LightroomError lightroomFailure(Operation operation)
     return LightroomError::noAdjustmentsInDB();
 }
 
-const std::string requiredEntries = "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
+const std::string requiredEntries =
+    "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
 
-std::string text(const std::string& entries) { return "s = { " + entries + " }"; }
+std::string text(const std::string& entries) {
+    return "s = { " + entries + " }";
+}
 
 // A mask text of the kind current Lightroom Classic writes, with lists of tables nested three deep.
-std::string maskText()
-{
-    return text("Exposure2012 = -0.35,\n"
-                "Look = { Amount = 1,\nGroup = { [\"x-default\"] = \"Profiles\" },\nName = \"Adobe Color\" },\n"
-                "MaskGroupBasedCorrections = { { CorrectionActive = true,\nCorrectionAmount = 1,\n"
-                "CorrectionMasks = { { Dabs = { \"d 0.418 0.5\",\n\"d 0.42 0.51\" },\nMaskActive = true,\n"
-                "MaskValue = 1,\nWhat = \"Mask/Paint\" },\n{ MaskActive = false,\nMaskBlendMode = 0,\nWhat = "
-                "\"Mask/Image\" } },\nCorrectionName = \"Mask 1\",\nLocalExposure2012 = -0.25,\nLocalCurveRefineSaturation "
-                "= 100,\nWhat = \"Correction\" } },\n"
-                "PaintBasedCorrections = { { CorrectionActive = true,\nWhat = \"Correction\" },\n"
-                "{ CorrectionActive = false } },\n" +
-                requiredEntries);
+std::string maskText() {
+    return text(
+        "Exposure2012 = -0.35,\n"
+        "Look = { Amount = 1,\nGroup = { [\"x-default\"] = \"Profiles\" },\nName = \"Adobe Color\" },\n"
+        "MaskGroupBasedCorrections = { { CorrectionActive = true,\nCorrectionAmount = 1,\n"
+        "CorrectionMasks = { { Dabs = { \"d 0.418 0.5\",\n\"d 0.42 0.51\" },\nMaskActive = true,\n"
+        "MaskValue = 1,\nWhat = \"Mask/Paint\" },\n{ MaskActive = false,\nMaskBlendMode = 0,\nWhat = "
+        "\"Mask/Image\" } },\nCorrectionName = \"Mask 1\",\nLocalExposure2012 = "
+        "-0.25,\nLocalCurveRefineSaturation "
+        "= 100,\nWhat = \"Correction\" } },\n"
+        "PaintBasedCorrections = { { CorrectionActive = true,\nWhat = \"Correction\" },\n"
+        "{ CorrectionActive = false } },\n" +
+        requiredEntries);
 }
 
 } // namespace
 
-TEST(LightroomDevelopText, theRealLightroom5TextsDecode)
-{
+TEST(LightroomDevelopText, theRealLightroom5TextsDecode) {
     for (const auto& name : realTextNames()) {
         SCOPED_TRACE(name);
         const std::string developText = readDevelopText(name);
@@ -100,8 +101,7 @@ TEST(LightroomDevelopText, theRealLightroom5TextsDecode)
     EXPECT_EQ(curve->points(), (std::vector<DGControlPoint>{{0, 0, false}, {1, 1, false}}));
 }
 
-TEST(LightroomDevelopText, theParserAgreesWithTheReplacementSteps)
-{
+TEST(LightroomDevelopText, theParserAgreesWithTheReplacementSteps) {
     std::vector<std::pair<std::string, std::string>> texts;
     for (const auto& name : realTextNames())
         texts.emplace_back(name, readDevelopText(name));
@@ -109,28 +109,32 @@ TEST(LightroomDevelopText, theParserAgreesWithTheReplacementSteps)
     texts.emplace_back("12.2", std::string(defaultDevelopSettingsText_12_2));
     texts.emplace_back("13.1", std::string(defaultDevelopSettingsText_13_1));
     texts.emplace_back("required", text(requiredEntries));
-    texts.emplace_back("exponents and escapes",
-                       text("Exposure2012 = 1.5e-3,\nCropAngle = -2E2,\nCameraProfile = \"a \\\"b\\\" \\\\ c\\nd\",\n"
-                            "RedEyeInfo = {  },\nToneCurvePV2012Red = { 0,\n0,\n255,\n255 },\n" +
+    texts.emplace_back(
+        "exponents and escapes",
+        text("Exposure2012 = 1.5e-3,\nCropAngle = -2E2,\nCameraProfile = \"a \\\"b\\\" \\\\ c\\nd\",\n"
+             "RedEyeInfo = {  },\nToneCurvePV2012Red = { 0,\n0,\n255,\n255 },\n" +
+             requiredEntries));
+    texts.emplace_back("lists of tables",
+                       text("RedEyeInfo = { { pupilSize = 0.25,\nx = 1 },\n{ pupilSize = 0.5 } },\n"
+                            "RetouchInfo = { { spotType = \"heal\" } },\n" +
                             requiredEntries));
-    texts.emplace_back("lists of tables", text("RedEyeInfo = { { pupilSize = 0.25,\nx = 1 },\n{ pupilSize = 0.5 } },\n"
-                                               "RetouchInfo = { { spotType = \"heal\" } },\n" +
-                                               requiredEntries));
     // An empty table is a list under a name, a keyed table elsewhere; numbered keys keep their brackets.
     texts.emplace_back("empty tables and numbered keys",
-                       text("RedEyeInfo = { {  } },\nT = { [1] = 1,\n[4] = {  } },\nRetouchInfo = {  },\n" + requiredEntries));
-    texts.emplace_back("a grouped look", text("Look = { Group = { [\"x-default\"] = \"Profiles\" },\nName = \"L\" },\n" +
-                                              requiredEntries));
+                       text("RedEyeInfo = { {  } },\nT = { [1] = 1,\n[4] = {  } },\nRetouchInfo = {  },\n" +
+                            requiredEntries));
+    texts.emplace_back(
+        "a grouped look",
+        text("Look = { Group = { [\"x-default\"] = \"Profiles\" },\nName = \"L\" },\n" + requiredEntries));
     for (const auto& [name, developText] : texts) {
         SCOPED_TRACE(name);
         const auto expected = quor::testing::regexLuaTextToObject(developText);
         ASSERT_TRUE(expected) << quor::testing::regexLuaTextToJSON(developText).value_or("no JSON");
-        EXPECT_EQ(quor::testing::withoutGroupEntries(parseDevelopText(developText)), quor::testing::withoutGroupEntries(*expected));
+        EXPECT_EQ(quor::testing::withoutGroupEntries(parseDevelopText(developText)),
+                  quor::testing::withoutGroupEntries(*expected));
     }
 }
 
-TEST(LightroomDevelopText, textsTheReplacementStepsLoseAreRead)
-{
+TEST(LightroomDevelopText, textsTheReplacementStepsLoseAreRead) {
     struct Case {
         const char* name;
         std::string text;
@@ -138,7 +142,9 @@ TEST(LightroomDevelopText, textsTheReplacementStepsLoseAreRead)
     };
     const Case cases[] = {
         {"negative numbers in a list", text("ToneCurvePV2012 = { -1,\n2 },\n" + requiredEntries),
-         [](const json& o) { EXPECT_EQ(o["ToneCurvePV2012"], json::array({-1, 2})); }},
+         [](const json& o) {
+             EXPECT_EQ(o["ToneCurvePV2012"], json::array({-1, 2}));
+         }},
         {"' = ' inside a string", text("CameraProfile = \"a = b\",\n" + requiredEntries),
          [](const json& o) { EXPECT_EQ(o["CameraProfile"], "a = b"); }},
         {"a group as the last entry of its table",
@@ -152,18 +158,21 @@ TEST(LightroomDevelopText, textsTheReplacementStepsLoseAreRead)
              EXPECT_EQ(masks[1]["What"], "Mask/Image");
              EXPECT_EQ(o["MaskGroupBasedCorrections"][0]["LocalExposure2012"], -0.25);
          }},
-        {"numbered keys and a repeated key", text("T = { [1] = \"a\",\n[2] = \"b\" },\nK = 1,\nK = 2,\n" + requiredEntries),
+        {"numbered keys and a repeated key",
+         text("T = { [1] = \"a\",\n[2] = \"b\" },\nK = 1,\nK = 2,\n" + requiredEntries),
          [](const json& o) {
              EXPECT_EQ(o["T"]["[2]"], "b");
              EXPECT_EQ(o["K"], 2);
          }},
-        {"Lua's escapes", text("S = \"\\65\\x42\\u{43}\\t\\\n\\z   end\",\nU = \"caf\xC3\xA9 \xFF\",\n" + requiredEntries),
+        {"Lua's escapes",
+         text("S = \"\\65\\x42\\u{43}\\t\\\n\\z   end\",\nU = \"caf\xC3\xA9 \xFF\",\n" + requiredEntries),
          [](const json& o) {
              EXPECT_EQ(o["S"], "ABC\t\nend");
              EXPECT_EQ(o["U"], "caf\xC3\xA9 \xEF\xBF\xBD");
          }},
-        {"integers keep their form", text("A = -0,\nB = 18446744073709551615,\nC = 18446744073709551616,\nD = 1e-400,\n" +
-                                          requiredEntries),
+        {"integers keep their form",
+         text("A = -0,\nB = 18446744073709551615,\nC = 18446744073709551616,\nD = 1e-400,\n" +
+              requiredEntries),
          [](const json& o) {
              EXPECT_TRUE(o["A"].is_number_integer());
              EXPECT_EQ(o["B"].get<std::uint64_t>(), UINT64_MAX);
@@ -186,11 +195,12 @@ TEST(LightroomDevelopText, textsTheReplacementStepsLoseAreRead)
     EXPECT_EQ(masks.Exposure2012, -0.35);
 }
 
-TEST(LightroomDevelopText, malformedTexts)
-{
-    EXPECT_EQ(lightroomFailure([] { luaTextToJSON(std::nullopt); }).code(), LightroomError::Code::noAdjustmentsInDB);
+TEST(LightroomDevelopText, malformedTexts) {
+    EXPECT_EQ(lightroomFailure([] { luaTextToJSON(std::nullopt); }).code(),
+              LightroomError::Code::noAdjustmentsInDB);
     const auto prefix = lightroomFailure([] { luaTextToJSON("s={ ProcessVersion = \"11.0\" }"); });
-    EXPECT_EQ(prefix, LightroomError::malformedAdjustmentsInDB("The adjustment text did not start with s = {"));
+    EXPECT_EQ(prefix,
+              LightroomError::malformedAdjustmentsInDB("The adjustment text did not start with s = {"));
 
     const std::string deep = "s = { A = " + std::string(300, '{') + std::string(300, '}') + " }";
     std::string huge = "s = { A = \"";
@@ -218,39 +228,43 @@ TEST(LightroomDevelopText, malformedTexts)
     }
 }
 
-TEST(LightroomDevelopText, decodingFailuresBecomeUnableToConvert)
-{
+TEST(LightroomDevelopText, decodingFailuresBecomeUnableToConvert) {
     auto log = quor::testing::catalogLogCapture();
     log->clear();
 
     const auto missing = lightroomFailure([] { asSettings(text("Exposure2012 = 0.35")); });
     EXPECT_EQ(missing.code(), LightroomError::Code::unableToConvertAdjustmentToJSON);
-    EXPECT_EQ(missing.detail()->rfind("Unable to convert to JSON because of expected XMP key that was absent : ", 0), 0u);
+    EXPECT_EQ(missing.detail()->rfind(
+                  "Unable to convert to JSON because of expected XMP key that was absent : ", 0),
+              0u);
     EXPECT_NE(missing.detail()->find("LensProfileEnable"), std::string::npos);
-    EXPECT_NE(missing.detail()->find(". This probably means that the settings object should have that attribute as "
-                                     "optional or that the attribute is missing."),
-              std::string::npos);
+    EXPECT_NE(
+        missing.detail()->find(". This probably means that the settings object should have that attribute as "
+                               "optional or that the attribute is missing."),
+        std::string::npos);
 
-    const auto corrupted = lightroomFailure([] { asSettings(text("Temperature = 5500.5,\n" + requiredEntries)); });
+    const auto corrupted =
+        lightroomFailure([] { asSettings(text("Temperature = 5500.5,\n" + requiredEntries)); });
     EXPECT_EQ(corrupted.detail()->rfind("Unable to convert to JSON because of corrupted data : ", 0), 0u);
     EXPECT_TRUE(log->records().empty());
 
-    const auto other = lightroomFailure([] { asSettings(text("AutoLateralCA = true,\n" + requiredEntries), "V-1"); });
+    const auto other =
+        lightroomFailure([] { asSettings(text("AutoLateralCA = true,\n" + requiredEntries), "V-1"); });
     EXPECT_EQ(other.detail()->rfind("Unable to convert to JSON because of error : ", 0), 0u);
     lightroomFailure([] { asSettings(text("AutoLateralCA = \"x\",\n" + requiredEntries)); });
     const auto records = log->records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].level, LogLevel::severe);
     EXPECT_EQ(records[0].function, "asSettings(forVersion:)");
-    EXPECT_EQ(records[0].message.rfind("Some Adjustements could not be read for version V-1 from LR because of a "
-                                       "decoding error: ",
-                                       0),
-              0u);
+    EXPECT_EQ(
+        records[0].message.rfind("Some Adjustements could not be read for version V-1 from LR because of a "
+                                 "decoding error: ",
+                                 0),
+        0u);
     EXPECT_EQ(records[1].message.rfind("Some Adjustements could not be read for version - from LR", 0), 0u);
 }
 
-TEST(LightroomDevelopText, toneCurvesAreReadFromTheText)
-{
+TEST(LightroomDevelopText, toneCurvesAreReadFromTheText) {
     auto log = quor::testing::catalogLogCapture();
     log->clear();
     struct Case {
@@ -259,9 +273,12 @@ TEST(LightroomDevelopText, toneCurvesAreReadFromTheText)
         std::optional<std::vector<DGControlPoint>> points;
         bool logged;
     };
-    const auto curve = [](const std::string& numbers) { return text("ToneCurvePV2012Red = { " + numbers + " }"); };
+    const auto curve = [](const std::string& numbers) {
+        return text("ToneCurvePV2012Red = { " + numbers + " }");
+    };
     const Case cases[] = {
-        {"two points", curve("0,\n0,\n255,\n255"), std::vector<DGControlPoint>{{0, 0, false}, {1, 1, false}}, false},
+        {"two points", curve("0,\n0,\n255,\n255"), std::vector<DGControlPoint>{{0, 0, false}, {1, 1, false}},
+         false},
         {"an empty table", curve(""), std::vector<DGControlPoint>{}, false},
         {"three numbers", curve("0,\n0,\n255"), std::nullopt, false},
         {"a decimal point", curve("0,\n0.5"), std::nullopt, false},
@@ -287,8 +304,9 @@ TEST(LightroomDevelopText, toneCurvesAreReadFromTheText)
     EXPECT_FALSE(toneCurvePoints(std::nullopt));
 
     // A top-level curve after a look's curve of the same name wins; so does the later of two.
-    const std::string withLook = text("Look = { Parameters = { ToneCurvePV2012 = { 0,\n0,\n22,\n16,\n255,\n255 } } },\n"
-                                      "ToneCurvePV2012 = { 0,\n0,\n128,\n140,\n255,\n255 }");
+    const std::string withLook =
+        text("Look = { Parameters = { ToneCurvePV2012 = { 0,\n0,\n22,\n16,\n255,\n255 } } },\n"
+             "ToneCurvePV2012 = { 0,\n0,\n128,\n140,\n255,\n255 }");
     const auto top = toneCurvePoints(withLook);
     ASSERT_TRUE(top);
     ASSERT_EQ(top->size(), 3u);

@@ -18,8 +18,7 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 ColorMix mix(double red, double orange, double yellow, double green, double cyan, double blue, double purple,
-             double magenta)
-{
+             double magenta) {
     ColorMix m;
     m.source = CatalogType::Lightroom;
     m.type = ColorMixType::FullColorMix;
@@ -36,8 +35,7 @@ ColorMix mix(double red, double orange, double yellow, double green, double cyan
 
 // Runs the body under a locale whose decimal mark is a comma, when the machine has one.
 template <class Body>
-void underCommaLocale(Body body)
-{
+void underCommaLocale(Body body) {
     const std::string previous = std::setlocale(LC_ALL, nullptr);
     const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
     body();
@@ -47,29 +45,32 @@ void underCommaLocale(Body body)
 
 } // namespace
 
-TEST(LightroomDevelopWriters, curveTextGolden)
-{
+TEST(LightroomDevelopWriters, curveTextGolden) {
     EXPECT_EQ(curveText("ToneCurvePV2012", {{0, 0, false}, {0.5, 0.49, false}, {1, 1, false}}),
               "ToneCurvePV2012 = { 0,\n0,\n127,\n124,\n255,\n255 }");
     EXPECT_EQ(curveText("ToneCurvePV2012Red", {}), "ToneCurvePV2012Red = {  }");
     // x is limited to 255, y is not; x above 1.005 is skipped, and so is a repeated x.
-    EXPECT_EQ(curveText("C", {{1.004, 1.1, false}, {1.006, 0.5, false}, {0.0, -0.1, false}}), "C = { 255,\n280,\n0,\n-25 }");
+    EXPECT_EQ(curveText("C", {{1.004, 1.1, false}, {1.006, 0.5, false}, {0.0, -0.1, false}}),
+              "C = { 255,\n280,\n0,\n-25 }");
     EXPECT_EQ(curveText("C", {{0.2, 0.1, false}, {0.2, 0.3, false}}), "C = { 51,\n25 }");
     // The repeat is measured against the point before in the list, written or not.
     EXPECT_EQ(curveText("C", {{1.2, 0, false}, {1.2, 0, false}, {0.5, 0.5, false}}), "C = { 127,\n127 }");
     // Points that cannot be written are left out rather than converted.
-    EXPECT_EQ(curveText("C", {{notANumber, 0, false}, {-inf, 0, false}, {0.1, inf, false}, {0.3, notANumber, false}, {0.5, -1e300, false},
+    EXPECT_EQ(curveText("C", {{notANumber, 0, false},
+                              {-inf, 0, false},
+                              {0.1, inf, false},
+                              {0.3, notANumber, false},
+                              {0.5, -1e300, false},
                               {1, 1, false}}),
               "C = { 255,\n255 }");
     EXPECT_EQ(withoutRepeatedX({{0.2, 0.1, false}, {0.2, 0.3, false}, {0.4, 0, false}}),
               (std::vector<DGControlPoint>{{0.2, 0.1, false}, {0.4, 0, false}}));
 }
 
-TEST(LightroomDevelopWriters, grayMixerTextGolden)
-{
+TEST(LightroomDevelopWriters, grayMixerTextGolden) {
     const std::vector<std::string> expected = {
-        "GrayMixerAqua =  100",   "GrayMixerBlue =  -0",   "GrayMixerGreen =  0",  "GrayMixerMagenta =  -100",
-        "GrayMixerOrange =  2",   "GrayMixerPurple =  -2", "GrayMixerRed =  12",   "GrayMixerYellow =  -8",
+        "GrayMixerAqua =  100", "GrayMixerBlue =  -0",   "GrayMixerGreen =  0", "GrayMixerMagenta =  -100",
+        "GrayMixerOrange =  2", "GrayMixerPurple =  -2", "GrayMixerRed =  12",  "GrayMixerYellow =  -8",
     };
     underCommaLocale([&] {
         EXPECT_EQ(grayMixerText(mix(12.4, 1.5, -7.6, 0.5, 150, -0.3, -2.5, -inf)), expected);
@@ -79,7 +80,8 @@ TEST(LightroomDevelopWriters, grayMixerTextGolden)
         EXPECT_EQ(lines.back(), "GrayMixerYellow =  0");
     });
     // The lines read back through the develop-settings text.
-    std::string text = "s = { LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
+    std::string text =
+        "s = { LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"11.0\"";
     for (const auto& line : expected)
         text += ",\n" + line;
     const auto settings = asSettings(text + " }");
@@ -88,13 +90,12 @@ TEST(LightroomDevelopWriters, grayMixerTextGolden)
     EXPECT_EQ(settings.GrayMixerMagenta, -100);
 }
 
-TEST(LightroomDevelopWriters, labelsAndPicks)
-{
+TEST(LightroomDevelopWriters, labelsAndPicks) {
     const std::pair<PhotoColorTag, const char*> labels[] = {
-        {PhotoColorTag::red, "Red"},     {PhotoColorTag::yellow, "Yellow"}, {PhotoColorTag::green, "Green"},
-        {PhotoColorTag::blue, "Blue"},   {PhotoColorTag::purple, "Purple"}, {PhotoColorTag::orange, ""},
-        {PhotoColorTag::unset, ""},      {PhotoColorTag::clear, ""},        {PhotoColorTag::grey, ""},
-        {PhotoColorTag::pink, ""},       {PhotoColorTag::cyan, ""},         {PhotoColorTag::brown, ""},
+        {PhotoColorTag::red, "Red"},   {PhotoColorTag::yellow, "Yellow"}, {PhotoColorTag::green, "Green"},
+        {PhotoColorTag::blue, "Blue"}, {PhotoColorTag::purple, "Purple"}, {PhotoColorTag::orange, ""},
+        {PhotoColorTag::unset, ""},    {PhotoColorTag::clear, ""},        {PhotoColorTag::grey, ""},
+        {PhotoColorTag::pink, ""},     {PhotoColorTag::cyan, ""},         {PhotoColorTag::brown, ""},
     };
     for (const auto& [tag, label] : labels)
         EXPECT_EQ(lightroomColorLabel(tag), label) << static_cast<int>(tag);
@@ -103,8 +104,7 @@ TEST(LightroomDevelopWriters, labelsAndPicks)
     EXPECT_EQ(lightroomPickValue(PhotoStatusFlag::picked), 1);
 }
 
-TEST(LightroomDevelopDefaults, theThreeTextsByGeneration)
-{
+TEST(LightroomDevelopDefaults, theThreeTextsByGeneration) {
     EXPECT_EQ(defaultBeforeSettingsText_11_3.size(), 2268u);
     EXPECT_EQ(defaultDevelopSettingsText_12_2.size(), 1603u);
     EXPECT_EQ(defaultDevelopSettingsText_13_1.size(), 1672u);
@@ -151,8 +151,11 @@ TEST(LightroomDevelopDefaults, theThreeTextsByGeneration)
     EXPECT_EQ(before["Look"]["Group"]["x-default"], "Profiles");
     EXPECT_EQ(before["Look"]["Parameters"]["ToneCurveName2012"], "");
     EXPECT_EQ(before["Look"]["UUID"], "B952C231111CD8E0ECCF14B86BAA7077");
-    EXPECT_NE(defaultBeforeSettingsText_11_3.find("Look = { Amount = 1,\nGroup = { [\"x-default\"] = \"Profiles\" },\n"),
+    EXPECT_NE(defaultBeforeSettingsText_11_3.find(
+                  "Look = { Amount = 1,\nGroup = { [\"x-default\"] = \"Profiles\" },\n"),
               std::string_view::npos);
-    EXPECT_NE(defaultDevelopSettingsText_12_2.find("RedEyeInfo = {  },\nRetouchInfo = {  },\n"), std::string_view::npos);
-    EXPECT_NE(defaultDevelopSettingsText_13_1.find("ToneCurvePV2012 = { 0,\n0,\n255,\n255 },\n"), std::string_view::npos);
+    EXPECT_NE(defaultDevelopSettingsText_12_2.find("RedEyeInfo = {  },\nRetouchInfo = {  },\n"),
+              std::string_view::npos);
+    EXPECT_NE(defaultDevelopSettingsText_13_1.find("ToneCurvePV2012 = { 0,\n0,\n255,\n255 },\n"),
+              std::string_view::npos);
 }

@@ -2,12 +2,12 @@
 // catalog read on a copy, the store's loads and their failures, and the completion of the neutral
 // EXIF and IPTC values.
 
+#include "TestFolder.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomPhotoMetadata.h"
 #include "catalog-library/Utils/MetaUtilities.h"
 #include "database/DatabasePool.h"
 #include "database/DatabaseQueue.h"
 #include "support/FakeCatalog.h"
-#include "TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -43,15 +43,18 @@ std::vector<std::string> messagesAt(const std::shared_ptr<MemoryLogDestination>&
 // A Lightroom Classic catalog's folder and interned tables, declared as the application declares them.
 void createValueTables(Database& db) {
     db.executeScript(
-        "CREATE TABLE AgLibraryRootFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, absolutePath UNIQUE"
+        "CREATE TABLE AgLibraryRootFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, "
+        "absolutePath UNIQUE"
         " NOT NULL DEFAULT '', name NOT NULL DEFAULT '', relativePathFromCatalog);"
-        "CREATE TABLE AgLibraryFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, parentId INTEGER,"
+        "CREATE TABLE AgLibraryFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, parentId "
+        "INTEGER,"
         " pathFromRoot NOT NULL DEFAULT '', rootFolder INTEGER NOT NULL DEFAULT 0, visibility INTEGER);");
     for (const char* table :
          {"AgInternedExifLens", "AgInternedExifCameraSN", "AgInternedExifCameraModel", "AgInternedIptcCity",
-          "AgInternedIptcCountry", "AgInternedIptcIsoCountryCode", "AgInternedIptcCreator", "AgInternedIptcState",
-          "AgInternedIptcJobIdentifier", "AgInternedIptcLocation"}) {
-        db.execute(std::string("CREATE TABLE ") + table + " (id_local INTEGER PRIMARY KEY, searchIndex, value)");
+          "AgInternedIptcCountry", "AgInternedIptcIsoCountryCode", "AgInternedIptcCreator",
+          "AgInternedIptcState", "AgInternedIptcJobIdentifier", "AgInternedIptcLocation"}) {
+        db.execute(std::string("CREATE TABLE ") + table +
+                   " (id_local INTEGER PRIMARY KEY, searchIndex, value)");
         db.execute(std::string("INSERT INTO ") + table + " VALUES (1, '', ?)", {std::string(table) + " one"});
     }
 }
@@ -95,12 +98,12 @@ TEST(LightroomCatalog, RealLightroomFiveCatalogGivesFoldersAndTheMetadataOfImage
             const StatementArguments image{21};
             return std::make_tuple(
                 db.fetchOne<AgLibraryIPTC>(lr::selectStarSQL<AgLibraryIPTC>() + " WHERE image = ?", image),
-                db.fetchOne<AgHarvestedExifMetadata>(lr::selectStarSQL<AgHarvestedExifMetadata>() + " WHERE image = ?",
-                                                     image),
-                db.fetchOne<AgHarvestedIptcMetadata>(lr::selectStarSQL<AgHarvestedIptcMetadata>() + " WHERE image = ?",
-                                                     image),
-                db.fetchOne<Adobe_AdditionalMetadata>(lr::selectStarSQL<Adobe_AdditionalMetadata>() + " WHERE image = ?",
-                                                      image));
+                db.fetchOne<AgHarvestedExifMetadata>(
+                    lr::selectStarSQL<AgHarvestedExifMetadata>() + " WHERE image = ?", image),
+                db.fetchOne<AgHarvestedIptcMetadata>(
+                    lr::selectStarSQL<AgHarvestedIptcMetadata>() + " WHERE image = ?", image),
+                db.fetchOne<Adobe_AdditionalMetadata>(
+                    lr::selectStarSQL<Adobe_AdditionalMetadata>() + " WHERE image = ?", image));
         });
         ASSERT_TRUE(iptcRow && exifRow && harvestedIptc && additional);
         EXPECT_TRUE(additional->isRawFile);
@@ -169,12 +172,16 @@ TEST_F(LightroomValues, AFailingInternedTableLogsAndEmptiesOnlyItsOwnMap) {
 
     const auto errors = messagesAt(capture, LogLevel::error);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("Failed to built the index of QuorCatalogKit.AgInternedExifLens because of error: ", 0), 0u)
+    EXPECT_EQ(errors[0].rfind(
+                  "Failed to built the index of QuorCatalogKit.AgInternedExifLens because of error: ", 0),
+              0u)
         << errors[0];
     const auto debug = messagesAt(capture, LogLevel::debug);
-    EXPECT_NE(std::find(debug.begin(), debug.end(), "built the index of QuorCatalogKit.AgInternedExifLens of size: 0"),
+    EXPECT_NE(std::find(debug.begin(), debug.end(),
+                        "built the index of QuorCatalogKit.AgInternedExifLens of size: 0"),
               debug.end());
-    EXPECT_NE(std::find(debug.begin(), debug.end(), "built the index of QuorCatalogKit.AgInternedIptcCity of size: 1"),
+    EXPECT_NE(std::find(debug.begin(), debug.end(),
+                        "built the index of QuorCatalogKit.AgInternedIptcCity of size: 1"),
               debug.end());
 }
 
@@ -197,7 +204,8 @@ TEST_F(LightroomValues, AFolderThatDoesNotDecodeStopsTheLoadAndKeepsTheEarlierSn
     });
     capture->clear();
     helper.load(queue);
-    EXPECT_EQ(messagesAt(capture, LogLevel::error), (std::vector<std::string>{"Cannot create the database helper for Lightroom"}));
+    EXPECT_EQ(messagesAt(capture, LogLevel::error),
+              (std::vector<std::string>{"Cannot create the database helper for Lightroom"}));
     // Nothing was read: neither the roots nor the interned tables changed.
     EXPECT_EQ(helper.folderPaths(), (std::vector<std::string>{"/Volumes/Photos/2019/Trip"}));
     EXPECT_EQ(helper.values()->_lrIPTCCity->size(), 1u);
@@ -208,22 +216,25 @@ TEST_F(LightroomValues, AFolderThatDoesNotDecodeStopsTheLoadAndKeepsTheEarlierSn
 TEST_F(LightroomValues, AReloadDropsDeletedFoldersAndFolderPathsAreStandardised) {
     {
         Database db(path);
-        db.executeScript("INSERT INTO AgLibraryRootFolder VALUES (1, 'R1', '/Volumes/Photos/', 'Photos', NULL),"
-                         " (2, 'R2', '/srv/pictures', 'pictures', NULL);"
-                         "INSERT INTO AgLibraryFolder VALUES (10, 'F10', NULL, '2019/Trip/', 1, NULL),"
-                         " (11, 'F11', NULL, '', 1, NULL), (12, 'F12', NULL, 'a/./b/../c/', 2, NULL),"
-                         " (13, 'F13', NULL, 'orphan/', 99, NULL);");
+        db.executeScript(
+            "INSERT INTO AgLibraryRootFolder VALUES (1, 'R1', '/Volumes/Photos/', 'Photos', NULL),"
+            " (2, 'R2', '/srv/pictures', 'pictures', NULL);"
+            "INSERT INTO AgLibraryFolder VALUES (10, 'F10', NULL, '2019/Trip/', 1, NULL),"
+            " (11, 'F11', NULL, '', 1, NULL), (12, 'F12', NULL, 'a/./b/../c/', 2, NULL),"
+            " (13, 'F13', NULL, 'orphan/', 99, NULL);");
     }
     DatabaseQueue queue(path);
     LightroomCatalogMetadataValuesHelper helper;
     helper.load(queue);
-    EXPECT_EQ(sorted(helper.folderPaths()),
-              (std::vector<std::string>{"/Volumes/Photos", "/Volumes/Photos/2019/Trip", "/srv/pictures/a/c"}));
+    EXPECT_EQ(
+        sorted(helper.folderPaths()),
+        (std::vector<std::string>{"/Volumes/Photos", "/Volumes/Photos/2019/Trip", "/srv/pictures/a/c"}));
 
     const auto before = helper.values();
     queue.write([](Database& db) { db.execute("DELETE FROM AgLibraryFolder WHERE id_local = 10"); });
     helper.load(queue);
-    EXPECT_EQ(sorted(helper.folderPaths()), (std::vector<std::string>{"/Volumes/Photos", "/srv/pictures/a/c"}));
+    EXPECT_EQ(sorted(helper.folderPaths()),
+              (std::vector<std::string>{"/Volumes/Photos", "/srv/pictures/a/c"}));
     EXPECT_EQ(before->folderPaths().size(), 3u);
 }
 
@@ -234,7 +245,8 @@ TEST_F(LightroomValues, PhotoMetadataKeepsItsSnapshotWhileTheStoreIsReloadedConc
     AgHarvestedIptcMetadata iptc;
     iptc.creatorRef = 1;
     iptc.cityRef = 1;
-    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, std::nullopt, iptc, std::nullopt, helper, 2);
+    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, std::nullopt, iptc, std::nullopt,
+                                          helper, 2);
 
     queue.write([](Database& db) { db.execute("UPDATE AgInternedIptcCity SET value = 'renamed'"); });
     std::latch start(2);
@@ -287,7 +299,8 @@ TEST(LightroomPhotoMetadata, IPTCMergeFillsOnlyAbsentFieldsAndAlwaysTakesKeyword
     row.cityRef = 5;
     row.countryRef = 6; // no such entry
     row.creatorRef = 7;
-    const LightroomPhotoMetadata withRow(std::nullopt, std::nullopt, std::nullopt, row, std::nullopt, helper, std::nullopt);
+    const LightroomPhotoMetadata withRow(std::nullopt, std::nullopt, std::nullopt, row, std::nullopt, helper,
+                                         std::nullopt);
 
     const std::vector<CatalogKeyword> keywords = {
         CatalogKeyword(1, "k1", std::string("Beach"), std::nullopt, std::nullopt, true, std::nullopt),
@@ -310,8 +323,8 @@ TEST(LightroomPhotoMetadata, IPTCMergeFillsOnlyAbsentFieldsAndAlwaysTakesKeyword
     EXPECT_FALSE(empty.content.faces);
 
     // Without a harvested row the catalog's own keywords and faces still count.
-    const LightroomPhotoMetadata withoutRow(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, helper,
-                                            std::nullopt);
+    const LightroomPhotoMetadata withoutRow(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                            std::nullopt, helper, std::nullopt);
     IPTC bare;
     mergeLightroom(bare, withoutRow, keywords, std::vector<std::string>{"Ada"});
     EXPECT_EQ(bare.content.keywords, (std::vector<std::string>{"Beach", "Night"}));
@@ -319,7 +332,8 @@ TEST(LightroomPhotoMetadata, IPTCMergeFillsOnlyAbsentFieldsAndAlwaysTakesKeyword
     EXPECT_FALSE(bare.image.city || bare.contact.creator);
 
     // Without a store nothing resolves.
-    const LightroomPhotoMetadata noStore(std::nullopt, std::nullopt, std::nullopt, row, std::nullopt, nullptr, std::nullopt);
+    const LightroomPhotoMetadata noStore(std::nullopt, std::nullopt, std::nullopt, row, std::nullopt, nullptr,
+                                         std::nullopt);
     EXPECT_FALSE(noStore.creator() || noStore.iptcCity());
 }
 
@@ -328,7 +342,8 @@ TEST(LightroomPhotoMetadata, EXIFMergeConvertsApexValuesHemispheresAndDates) {
         double tv;
         double seconds;
     };
-    for (const auto& c : std::vector<ShutterCase>{{5, 1.0 / 32}, {6.9, 1.0 / 119}, {0, 1}, {-1, 2}, {-2.5, 6}, {-0.5, 1}}) {
+    for (const auto& c :
+         std::vector<ShutterCase>{{5, 1.0 / 32}, {6.9, 1.0 / 119}, {0, 1}, {-1, 2}, {-2.5, 6}, {-0.5, 1}}) {
         SCOPED_TRACE(c.tv);
         EXPECT_DOUBLE_EQ(lightroomExposureTime(c.tv), c.seconds);
     }
@@ -342,7 +357,8 @@ TEST(LightroomPhotoMetadata, EXIFMergeConvertsApexValuesHemispheresAndDates) {
     row.dateYear = 2019;
     row.dateMonth = 7;
     row.dateDay = 14;
-    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, row, std::nullopt, std::nullopt, nullptr, std::nullopt);
+    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, row, std::nullopt, std::nullopt,
+                                          nullptr, std::nullopt);
 
     EXIF exif;
     exif.flash.exifFired = true;
@@ -361,15 +377,16 @@ TEST(LightroomPhotoMetadata, EXIFMergeConvertsApexValuesHemispheresAndDates) {
     // Without a day there is no date; a date already known stays; latitude 0 is north.
     row.dateDay.reset();
     row.gpsLatitude = 0.0;
-    const LightroomPhotoMetadata noDay(std::nullopt, std::nullopt, row, std::nullopt, std::nullopt, nullptr, std::nullopt);
+    const LightroomPhotoMetadata noDay(std::nullopt, std::nullopt, row, std::nullopt, std::nullopt, nullptr,
+                                       std::nullopt);
     EXIF other;
     mergeLightroom(other, noDay);
     EXPECT_FALSE(other._captureDate);
     EXPECT_EQ(other.gps._latitudeRef, ExifLatitudeRef::N);
     other._captureDate = Date::sinceReferenceDate(0);
     row.dateDay = 1;
-    mergeLightroom(other, LightroomPhotoMetadata(std::nullopt, std::nullopt, row, std::nullopt, std::nullopt, nullptr,
-                                                 std::nullopt));
+    mergeLightroom(other, LightroomPhotoMetadata(std::nullopt, std::nullopt, row, std::nullopt, std::nullopt,
+                                                 nullptr, std::nullopt));
     EXPECT_EQ(other._captureDate, Date::sinceReferenceDate(0));
 
     // Gregorian dates far from today, and a day past the month's end carried over.
@@ -380,8 +397,8 @@ TEST(LightroomPhotoMetadata, EXIFMergeConvertsApexValuesHemispheresAndDates) {
     // No harvested row: nothing changes.
     EXIF untouched;
     untouched.flash.exifFired = true;
-    mergeLightroom(untouched, LightroomPhotoMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                     nullptr, std::nullopt));
+    mergeLightroom(untouched, LightroomPhotoMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                                     std::nullopt, nullptr, std::nullopt));
     EXPECT_TRUE(untouched.flash.exifFired);
 }
 
@@ -391,20 +408,24 @@ TEST(LightroomPhotoMetadata, DescriptionsAndXMP) {
         std::string text;
     };
     for (const auto& c : std::vector<Case>{{std::nullopt, "Unrated"}, {0, ""}, {-1, ""}, {3, "✪✪✪"}}) {
-        const LightroomPhotoMetadata metadata(std::nullopt, std::string("© Q"), std::nullopt, std::nullopt, std::nullopt,
-                                              nullptr, c.rating);
-        EXPECT_EQ(metadata.description(),
-                  "📸 Adobe Lightroom Metadata (Caption: Untitled), Creator: Unspecified, Copyright: © Q, Rating: " + c.text);
+        const LightroomPhotoMetadata metadata(std::nullopt, std::string("© Q"), std::nullopt, std::nullopt,
+                                              std::nullopt, nullptr, c.rating);
+        EXPECT_EQ(metadata.description(), "📸 Adobe Lightroom Metadata (Caption: Untitled), Creator: "
+                                          "Unspecified, Copyright: © Q, Rating: " +
+                                              c.text);
         EXPECT_EQ(metadata.rating(), c.rating);
     }
     AgHarvestedExifMetadata exif;
     exif.id_local = 33;
-    const LightroomPhotoMetadata detailed(std::string("Hi"), std::nullopt, exif, std::nullopt, std::nullopt, nullptr, 1);
+    const LightroomPhotoMetadata detailed(std::string("Hi"), std::nullopt, exif, std::nullopt, std::nullopt,
+                                          nullptr, 1);
     const std::string text = detailed.detailedDescription();
-    EXPECT_EQ(text.rfind("📸 Adobe Lightroom Metadata (Caption: Hi), Creator: Unspecified, Copyright: Unspecified, "
-                         "Rating: ✪ \nRAW EXIFData:AgHarvestedExifMetadata(id_local: 33",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "📸 Adobe Lightroom Metadata (Caption: Hi), Creator: Unspecified, Copyright: Unspecified, "
+            "Rating: ✪ \nRAW EXIFData:AgHarvestedExifMetadata(id_local: 33",
+            0),
+        0u)
         << text;
     EXPECT_NE(text.find(" \nRAW IPTCData:nil"), std::string::npos);
     EXPECT_FALSE(detailed.title() || detailed.usageTerms() || detailed.favorite());
@@ -414,21 +435,23 @@ TEST(LightroomPhotoMetadata, DescriptionsAndXMP) {
     const std::string packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n\t<rdf:RDF/>\n</x:xmpmeta>";
     const auto packed = meta_utilities::lengthPrefixedData(packet);
     ASSERT_TRUE(packed);
-    const LightroomPhotoMetadata withXMP(std::nullopt, std::nullopt, std::nullopt, std::nullopt, *packed, nullptr,
-                                         std::nullopt);
+    const LightroomPhotoMetadata withXMP(std::nullopt, std::nullopt, std::nullopt, std::nullopt, *packed,
+                                         nullptr, std::nullopt);
     ASSERT_TRUE(withXMP.xmpData());
     EXPECT_EQ(std::string(withXMP.xmpData()->begin(), withXMP.xmpData()->end()), packet);
     const auto compact = withXMP.xmpString();
     ASSERT_TRUE(compact);
     EXPECT_EQ(compact->find('\n'), std::string::npos);
-    EXPECT_NE(compact->find("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>"), std::string::npos) << *compact;
+    EXPECT_NE(compact->find("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>"),
+              std::string::npos)
+        << *compact;
 
     const std::string broken = "<x:xmpmeta><unclosed>";
     const LightroomPhotoMetadata notXML(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                         Bytes(broken.begin(), broken.end()), nullptr, std::nullopt);
     EXPECT_FALSE(notXML.xmpDocument());
     EXPECT_FALSE(notXML.xmpString());
-    EXPECT_FALSE(LightroomPhotoMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr,
-                                        std::nullopt)
+    EXPECT_FALSE(LightroomPhotoMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                        nullptr, std::nullopt)
                      .xmpDocument());
 }

@@ -24,7 +24,9 @@ constexpr const char* pyramidUuid = "0A1B2C3D-0000-4000-8000-00000000ABCD";
 constexpr const char* digest = "0123456789abcdef0123456789abcdef";
 
 // A tiny JPEG-like stream whose marker payload names it.
-Bytes stream(std::uint8_t id) { return {0xFF, 0xD8, 0xFF, 0xE0, id, 0x00, 0xFF, 0xD9}; }
+Bytes stream(std::uint8_t id) {
+    return {0xFF, 0xD8, 0xFF, 0xE0, id, 0x00, 0xFF, 0xD9};
+}
 
 Bytes pyramid(int count) {
     Bytes bytes = {'A', 'g', 'H', 'g'}; // header bytes outside every stream
@@ -84,8 +86,10 @@ TEST(LightroomPreviewsPaths, BundlesAndPathsFromIdentifiers) {
 
     EXPECT_EQ(plain.pyramidPreviewPath(pyramidUuid, digest),
               std::string("/X/A Previews.lrdata/0/0A1B/") + pyramidUuid + "-" + digest + ".lrprev");
-    EXPECT_EQ(plain.smartPreviewPath(pyramidUuid), std::string("/X/A Smart Previews.lrdata/0/0A1B/") + pyramidUuid + ".dng");
-    for (const char* bad : {"../../../../etc/passwd", "../0A1B2C3D-0000-4000-8000-00000000ABCD", "", "0A1B2C3D"})
+    EXPECT_EQ(plain.smartPreviewPath(pyramidUuid),
+              std::string("/X/A Smart Previews.lrdata/0/0A1B/") + pyramidUuid + ".dng");
+    for (const char* bad :
+         {"../../../../etc/passwd", "../0A1B2C3D-0000-4000-8000-00000000ABCD", "", "0A1B2C3D"})
         EXPECT_FALSE(plain.pyramidPreviewPath(bad, digest)) << bad;
     EXPECT_FALSE(plain.pyramidPreviewPath(pyramidUuid, "../x"));
     EXPECT_FALSE(plain.smartPreviewPath("../x"));
@@ -169,8 +173,11 @@ TEST_F(LightroomPreviewsTest, WithoutTheDatabaseStreamsAreTakenByPosition) {
         std::map<PreviewQuality, int> expected;
     };
     const std::vector<Case> cases = {
-        {5, {{PreviewQuality::miniSize, 0}, {PreviewQuality::smallSize, 2}, {PreviewQuality::largeSize, 3},
-             {PreviewQuality::fullSize, 4}}},
+        {5,
+         {{PreviewQuality::miniSize, 0},
+          {PreviewQuality::smallSize, 2},
+          {PreviewQuality::largeSize, 3},
+          {PreviewQuality::fullSize, 4}}},
         {3, {{PreviewQuality::miniSize, 0}, {PreviewQuality::largeSize, 1}, {PreviewQuality::fullSize, 2}}},
         {2, {{PreviewQuality::miniSize, 0}}},
         {0, {}},

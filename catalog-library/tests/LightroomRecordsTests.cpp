@@ -41,8 +41,9 @@ int errorCode(const std::function<void()>& body) {
 TEST(LightroomRowDecoding, RequiredAndOptionalFieldsFollowSQLiteConversionsWithoutReadingTextAsZero) {
     Database db(Database::inMemoryPath);
     // An untyped table, as the catalogs declare theirs, holding what real catalogs store.
-    db.executeScript("CREATE TABLE t (empty, iso, flag, two, cropped, imported, negative, real, blob, spaced);"
-                     "INSERT INTO t VALUES (NULL, 1600.0, 1.0, 2, 'uncropped', '19', -1, 4.321928, X'', ' 12 ');");
+    db.executeScript(
+        "CREATE TABLE t (empty, iso, flag, two, cropped, imported, negative, real, blob, spaced);"
+        "INSERT INTO t VALUES (NULL, 1600.0, 1.0, 2, 'uncropped', '19', -1, 4.321928, X'', ' 12 ');");
 
     struct Case {
         const char* what;
@@ -124,10 +125,12 @@ TEST(LightroomRecords, HarvestedRowsDecodeWithAbsentOptionalsAndFailOnNullRequir
     db.execute(createTableSQL<AgHarvestedExifMetadata>());
     db.execute(createTableSQL<AgHarvestedIptcMetadata>());
     db.execute("INSERT INTO AgHarvestedExifMetadata (id_local, image, gpsSequence) VALUES (1, 10, 0.0)");
-    db.execute("INSERT INTO AgHarvestedExifMetadata (id_local, image, gpsSequence, flashFired, isoSpeedRating, dateDay)"
+    db.execute("INSERT INTO AgHarvestedExifMetadata (id_local, image, gpsSequence, flashFired, "
+               "isoSpeedRating, dateDay)"
                " VALUES (2, 11, 3, 2, 1600.0, 1.0)");
 
-    const auto exif = db.fetchAll<AgHarvestedExifMetadata>(lr::selectStarSQL<AgHarvestedExifMetadata>() + " ORDER BY id_local");
+    const auto exif = db.fetchAll<AgHarvestedExifMetadata>(lr::selectStarSQL<AgHarvestedExifMetadata>() +
+                                                           " ORDER BY id_local");
     ASSERT_EQ(exif.size(), 2u);
     AgHarvestedExifMetadata bare;
     bare.id_local = 1;
@@ -138,17 +141,21 @@ TEST(LightroomRecords, HarvestedRowsDecodeWithAbsentOptionalsAndFailOnNullRequir
     EXPECT_EQ(exif[1].dateDay, 1);
     EXPECT_EQ(exif[1].gpsSequence, 3);
 
-    db.execute("INSERT INTO AgHarvestedExifMetadata (id_local, image, gpsSequence, flashFired) VALUES (3, 12, 0, 0)");
-    EXPECT_EQ(db.fetchOne<AgHarvestedExifMetadata>(lr::selectStarSQL<AgHarvestedExifMetadata>() + " WHERE id_local = 3")
+    db.execute("INSERT INTO AgHarvestedExifMetadata (id_local, image, gpsSequence, flashFired) VALUES (3, "
+               "12, 0, 0)");
+    EXPECT_EQ(db.fetchOne<AgHarvestedExifMetadata>(lr::selectStarSQL<AgHarvestedExifMetadata>() +
+                                                   " WHERE id_local = 3")
                   ->flashFired,
               false);
     EXPECT_EQ(errorCode([&] {
-                  db.fetchAll<AgHarvestedExifMetadata>("SELECT id_local, image, NULL AS gpsSequence FROM AgHarvestedExifMetadata");
+                  db.fetchAll<AgHarvestedExifMetadata>(
+                      "SELECT id_local, image, NULL AS gpsSequence FROM AgHarvestedExifMetadata");
               }),
               SQLITE_MISMATCH);
 
     // Every reference NULL decodes; a NULL origination does not.
-    db.execute("INSERT INTO AgHarvestedIptcMetadata (id_local, image, locationDataOrigination) VALUES (1, 10, 'unset')");
+    db.execute("INSERT INTO AgHarvestedIptcMetadata (id_local, image, locationDataOrigination) VALUES (1, "
+               "10, 'unset')");
     const auto iptc = db.fetchAll<AgHarvestedIptcMetadata>(lr::selectStarSQL<AgHarvestedIptcMetadata>());
     ASSERT_EQ(iptc.size(), 1u);
     EXPECT_FALSE(iptc[0].cityRef || iptc[0].countryRef || iptc[0].creatorRef || iptc[0].isoCountryCodeRef ||
@@ -163,7 +170,8 @@ TEST(LightroomRecords, HarvestedRowsDecodeWithAbsentOptionalsAndFailOnNullRequir
 TEST(LightroomRecords, ColumnNamesDecideFileExtensionBlobsAndWiderRows) {
     Database db(Database::inMemoryPath);
     db.executeScript(
-        "CREATE TABLE AgLibraryFile (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, baseName, errorMessage,"
+        "CREATE TABLE AgLibraryFile (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL, baseName, "
+        "errorMessage,"
         " extension, folder INTEGER, originalFilename);"
         "INSERT INTO AgLibraryFile VALUES (23, 'G', '_MAX7667', NULL, 'NEF', 22, '_MAX7667.NEF');"
         "CREATE TABLE Renamed (id_local, id_global, baseName, fileExtension, folder, originalFilename);"
@@ -185,24 +193,28 @@ TEST(LightroomRecords, ColumnNamesDecideFileExtensionBlobsAndWiderRows) {
     EXPECT_TRUE(metadata[0].isRawFile);
     EXPECT_TRUE(metadata[0].xmp.empty());
     EXPECT_EQ(std::string(metadata[1].xmp.begin(), metadata[1].xmp.end()), "<x:xmpmeta/>");
-    EXPECT_EQ(errorCode([&] { db.fetchAll<Adobe_AdditionalMetadata>("SELECT * FROM Adobe_AdditionalMetadata"); }),
-              SQLITE_MISMATCH);
+    EXPECT_EQ(
+        errorCode([&] { db.fetchAll<Adobe_AdditionalMetadata>("SELECT * FROM Adobe_AdditionalMetadata"); }),
+        SQLITE_MISMATCH);
 
     // A row of a join carries more columns than the record reads.
-    const auto joined = db.fetchOne<AgLibraryIPTC>(
-        "SELECT f.id_local, 'Caption' AS caption, NULL AS copyright, f.folder AS image, f.baseName FROM AgLibraryFile f");
+    const auto joined =
+        db.fetchOne<AgLibraryIPTC>("SELECT f.id_local, 'Caption' AS caption, NULL AS copyright, f.folder AS "
+                                   "image, f.baseName FROM AgLibraryFile f");
     ASSERT_TRUE(joined);
     EXPECT_EQ(*joined, (AgLibraryIPTC{23, "Caption", std::nullopt, 22}));
 }
 
 TEST(LightroomRecords, DevelopSettingsReadUncroppedAsAbsent) {
     Database db(Database::inMemoryPath);
-    db.executeScript("CREATE TABLE Adobe_imageDevelopSettings (id_local INTEGER PRIMARY KEY, croppedHeight, croppedWidth,"
-                     " digest, fileHeight, fileWidth, grayscale INTEGER, hasDevelopAdjustments INTEGER, image INTEGER,"
-                     " processVersion, text);"
-                     "INSERT INTO Adobe_imageDevelopSettings VALUES (31, NULL, 'uncropped', 'd', 2832.0, 4256.0, 0, 1.0,"
-                     " 21, '6.7', 's = { }');");
-    const auto settings = db.fetchOne<Adobe_imageDevelopSettings>(lr::selectStarSQL<Adobe_imageDevelopSettings>());
+    db.executeScript(
+        "CREATE TABLE Adobe_imageDevelopSettings (id_local INTEGER PRIMARY KEY, croppedHeight, croppedWidth,"
+        " digest, fileHeight, fileWidth, grayscale INTEGER, hasDevelopAdjustments INTEGER, image INTEGER,"
+        " processVersion, text);"
+        "INSERT INTO Adobe_imageDevelopSettings VALUES (31, NULL, 'uncropped', 'd', 2832.0, 4256.0, 0, 1.0,"
+        " 21, '6.7', 's = { }');");
+    const auto settings =
+        db.fetchOne<Adobe_imageDevelopSettings>(lr::selectStarSQL<Adobe_imageDevelopSettings>());
     ASSERT_TRUE(settings);
     EXPECT_FALSE(settings->croppedWidth);
     EXPECT_FALSE(settings->croppedHeight);
@@ -215,11 +227,13 @@ TEST(LightroomRecords, DevelopSettingsReadUncroppedAsAbsent) {
 TEST(LightroomRecords, RootFolderInsertsNullRelativePathAndRefusesADuplicate) {
     Database db(Database::inMemoryPath);
     // The catalog's own declaration.
-    db.execute("CREATE TABLE AgLibraryRootFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL,"
-               " absolutePath UNIQUE NOT NULL DEFAULT '', name NOT NULL DEFAULT '', relativePathFromCatalog)");
+    db.execute(
+        "CREATE TABLE AgLibraryRootFolder (id_local INTEGER PRIMARY KEY, id_global UNIQUE NOT NULL,"
+        " absolutePath UNIQUE NOT NULL DEFAULT '', name NOT NULL DEFAULT '', relativePathFromCatalog)");
     const AgLibraryRootFolder root{17, "26A1B271", "/Volumes/Photos/", "Photos", std::nullopt};
     db.insert(root);
-    EXPECT_EQ(db.fetchValue<std::string>("SELECT typeof(relativePathFromCatalog) FROM AgLibraryRootFolder"), "null");
+    EXPECT_EQ(db.fetchValue<std::string>("SELECT typeof(relativePathFromCatalog) FROM AgLibraryRootFolder"),
+              "null");
     EXPECT_EQ(db.fetchOne<AgLibraryRootFolder>(lr::selectStarSQL<AgLibraryRootFolder>()), root);
 
     // The same id_local with other values: a plain INSERT fails on the key.
@@ -235,20 +249,22 @@ TEST(LightroomRecords, RootFolderInsertsNullRelativePathAndRefusesADuplicate) {
 
 TEST(LightroomRecords, LinksAndInternedValuesDecodeByName) {
     Database db(Database::inMemoryPath);
-    db.executeScript("CREATE TABLE AgLibraryImportImage (id_local INTEGER PRIMARY KEY, image INTEGER NOT NULL DEFAULT 0,"
-                     " import INTEGER NOT NULL DEFAULT 0);"
-                     "INSERT INTO AgLibraryImportImage VALUES (30, 21, 19), (31, 22, '19');"
-                     "CREATE TABLE AgLibraryCollectionStackImage (id_local INTEGER PRIMARY KEY, collapsed INTEGER,"
-                     " collection INTEGER, image INTEGER, position, stack INTEGER);"
-                     "INSERT INTO AgLibraryCollectionStackImage VALUES (1, 1.0, 5, 21, 2.0, 7);"
-                     "CREATE TABLE AgInternedExifLens (id_local INTEGER PRIMARY KEY, searchIndex, value);");
+    db.executeScript(
+        "CREATE TABLE AgLibraryImportImage (id_local INTEGER PRIMARY KEY, image INTEGER NOT NULL DEFAULT 0,"
+        " import INTEGER NOT NULL DEFAULT 0);"
+        "INSERT INTO AgLibraryImportImage VALUES (30, 21, 19), (31, 22, '19');"
+        "CREATE TABLE AgLibraryCollectionStackImage (id_local INTEGER PRIMARY KEY, collapsed INTEGER,"
+        " collection INTEGER, image INTEGER, position, stack INTEGER);"
+        "INSERT INTO AgLibraryCollectionStackImage VALUES (1, 1.0, 5, 21, 2.0, 7);"
+        "CREATE TABLE AgInternedExifLens (id_local INTEGER PRIMARY KEY, searchIndex, value);");
 
     const auto imports = db.fetchAll<AdobeLibraryImportImage>(lr::selectStarSQL<AdobeLibraryImportImage>());
     ASSERT_EQ(imports.size(), 2u);
     EXPECT_EQ(imports[0].import, 19);
     EXPECT_EQ(imports[1].import, 19);
 
-    const auto stacked = db.fetchOne<AgLibraryCollectionStackImage>(lr::selectStarSQL<AgLibraryCollectionStackImage>());
+    const auto stacked =
+        db.fetchOne<AgLibraryCollectionStackImage>(lr::selectStarSQL<AgLibraryCollectionStackImage>());
     EXPECT_EQ(stacked, (AgLibraryCollectionStackImage{1, 21, 2, true, 7, 5}));
 
     EXPECT_TRUE(db.fetchAll<AgInternedExifLens>().empty());

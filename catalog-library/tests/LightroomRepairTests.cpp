@@ -61,8 +61,8 @@ std::map<std::string, std::string> dateAttributes(const std::string& xmp) {
     EXPECT_TRUE(document.load_string(xmp.c_str()));
     std::map<std::string, std::string> found;
     auto description = document.document_element().child("rdf:RDF").child("rdf:Description");
-    for (const char* name :
-         {"xmp:CreateDate", "exif:DateTimeDigitized", "exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:ModifyDate"})
+    for (const char* name : {"xmp:CreateDate", "exif:DateTimeDigitized", "exif:DateTimeOriginal",
+                             "photoshop:DateCreated", "xmp:ModifyDate"})
         if (auto attribute = description.attribute(name))
             found[name] = attribute.value();
     return found;
@@ -75,7 +75,8 @@ protected:
         fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "lr5_test_catalog_1.lrcat", catalog);
     }
 
-    CatalogRepairReport repair(std::optional<Date> versionDate, std::optional<Date> masterDate, bool withXMP = true) {
+    CatalogRepairReport repair(std::optional<Date> versionDate, std::optional<Date> masterDate,
+                               bool withXMP = true) {
         auto repairer = GRDBCatalogRepairer::make<LightroomCatalogRepairer>(catalog);
         EXPECT_TRUE(repairer);
         if (!repairer)
@@ -83,7 +84,8 @@ protected:
         std::optional<Bytes> xmp;
         if (withXMP)
             xmp = storedXMP(catalog);
-        repairer->add(std::make_shared<VersionDateFix>("IMG", imageId, imageUuid, versionDate, masterDate, xmp));
+        repairer->add(
+            std::make_shared<VersionDateFix>("IMG", imageId, imageUuid, versionDate, masterDate, xmp));
         return repairer->run();
     }
 
@@ -105,19 +107,38 @@ TEST_F(LightroomRepair, TheFourDateCases) {
         std::map<std::string, std::string> attributes;
     };
     const std::vector<Case> cases = {
-        {first, std::nullopt, firstText, std::nullopt,
-         {{"xmp:CreateDate", xmpString(first)}, {"exif:DateTimeDigitized", xmpString(first)},
-          {"exif:DateTimeOriginal", xmpString(first)}, {"photoshop:DateCreated", xmpString(first)}}},
-        {std::nullopt, second, secondText, std::nullopt,
-         {{"xmp:CreateDate", xmpString(second)}, {"exif:DateTimeDigitized", xmpString(second)},
+        {first,
+         std::nullopt,
+         firstText,
+         std::nullopt,
+         {{"xmp:CreateDate", xmpString(first)},
+          {"exif:DateTimeDigitized", xmpString(first)},
+          {"exif:DateTimeOriginal", xmpString(first)},
+          {"photoshop:DateCreated", xmpString(first)}}},
+        {std::nullopt,
+         second,
+         secondText,
+         std::nullopt,
+         {{"xmp:CreateDate", xmpString(second)},
+          {"exif:DateTimeDigitized", xmpString(second)},
           {"xmp:ModifyDate", xmpString(second)}}},
-        {first, first, firstText, std::nullopt,
-         {{"xmp:CreateDate", xmpString(first)}, {"exif:DateTimeDigitized", xmpString(first)},
-          {"exif:DateTimeOriginal", xmpString(first)}, {"photoshop:DateCreated", xmpString(first)},
+        {first,
+         first,
+         firstText,
+         std::nullopt,
+         {{"xmp:CreateDate", xmpString(first)},
+          {"exif:DateTimeDigitized", xmpString(first)},
+          {"exif:DateTimeOriginal", xmpString(first)},
+          {"photoshop:DateCreated", xmpString(first)},
           {"xmp:ModifyDate", xmpString(first)}}},
-        {first, second, secondText, firstText,
-         {{"xmp:CreateDate", xmpString(second)}, {"exif:DateTimeDigitized", xmpString(second)},
-          {"exif:DateTimeOriginal", xmpString(first)}, {"photoshop:DateCreated", xmpString(first)},
+        {first,
+         second,
+         secondText,
+         firstText,
+         {{"xmp:CreateDate", xmpString(second)},
+          {"exif:DateTimeDigitized", xmpString(second)},
+          {"exif:DateTimeOriginal", xmpString(first)},
+          {"photoshop:DateCreated", xmpString(first)},
           {"xmp:ModifyDate", xmpString(second)}}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -15,8 +15,7 @@ using quor::testing::ModelRoot;
 
 namespace {
 
-PhotoDevelopmentAdjustment adjustment()
-{
+PhotoDevelopmentAdjustment adjustment() {
     PhotoDevelopmentAdjustment a(CatalogType::Aperture);
     a.light.exposure = 0.5;
     a.light.contrast = 12;
@@ -32,14 +31,12 @@ PhotoDevelopmentAdjustment adjustment()
 
 class Drivers : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         capture = quor::testing::catalogLogCapture();
         capture->clear();
     }
     void TearDown() override { setCameraXYZCorrection(nullptr); }
-    std::vector<LogRecord> errors() const
-    {
+    std::vector<LogRecord> errors() const {
         std::vector<LogRecord> result;
         for (const auto& record : capture->records())
             if (record.level == LogLevel::error)
@@ -58,28 +55,28 @@ public:
 
     std::optional<double> temperature(double, double, double) const override { return std::nullopt; }
     std::optional<double> tint(double, double, double) const override { return std::nullopt; }
-    std::optional<double> nRGBTemperature(double, double, double, double, double) const override { return std::nullopt; }
-    std::optional<double> nRGBTint(double, double, double, double, double) const override { return std::nullopt; }
-    std::optional<double> triX(CameraMake, double temp, double, double) const override
-    {
+    std::optional<double> nRGBTemperature(double, double, double, double, double) const override {
+        return std::nullopt;
+    }
+    std::optional<double> nRGBTint(double, double, double, double, double) const override {
+        return std::nullopt;
+    }
+    std::optional<double> triX(CameraMake, double temp, double, double) const override {
         asked.push_back("triX");
         temperatures.push_back(temp);
         return x;
     }
-    std::optional<double> triZ(CameraMake, double, double, double) const override
-    {
+    std::optional<double> triZ(CameraMake, double, double, double) const override {
         asked.push_back("triZ");
         return z;
     }
     std::optional<double> triXInc(double, double, double) const override { return std::nullopt; }
     std::optional<double> triZInc(double, double, double) const override { return std::nullopt; }
-    std::optional<double> triXCorr(CameraMake, double, double, double) const override
-    {
+    std::optional<double> triXCorr(CameraMake, double, double, double) const override {
         asked.push_back("triXCorr");
         return xCorr;
     }
-    std::optional<double> triZCorr(CameraMake, double, double, double) const override
-    {
+    std::optional<double> triZCorr(CameraMake, double, double, double) const override {
         asked.push_back("triZCorr");
         return zCorr;
     }
@@ -91,39 +88,38 @@ public:
     mutable std::vector<std::string> asked;
     std::string failAt;
 
-    std::optional<double> answer(const char* name) const
-    {
+    std::optional<double> answer(const char* name) const {
         asked.emplace_back(name);
         if (failAt == name)
             throw PredictionError("the model gave up");
         return std::nullopt;
     }
-    std::optional<double> highlights(double, double, double, double, double, double) const override
-    {
+    std::optional<double> highlights(double, double, double, double, double, double) const override {
         return answer("highlights");
     }
-    std::optional<double> shadows(double, double, double, double, double, double) const override
-    {
+    std::optional<double> shadows(double, double, double, double, double, double) const override {
         return answer("shadows");
     }
-    std::optional<double> blacks(double, double, double, double, double, double) const override
-    {
+    std::optional<double> blacks(double, double, double, double, double, double) const override {
         return answer("blacks");
     }
-    std::optional<double> whites(double, double, double, double, double, double) const override
-    {
+    std::optional<double> whites(double, double, double, double, double, double) const override {
         return answer("whites");
     }
 };
 
 } // namespace
 
-TEST_F(Drivers, lightSourcesAndTheSourceWhiteBalance)
-{
+TEST_F(Drivers, lightSourcesAndTheSourceWhiteBalance) {
     const std::vector<std::pair<std::optional<EXIFLightSource>, double>> lights = {
-        {std::nullopt, 5500},         {EXIFLightSource::Unknown, 5800},   {EXIFLightSource::D65, 3200},
-        {EXIFLightSource::Fluorescent, 3714}, {EXIFLightSource::Flash, 6333}, {EXIFLightSource::Shade, 7000},
-        {EXIFLightSource::CoolWhiteFluorescent, 4500}, {EXIFLightSource::OtherLightSource, 5800},
+        {std::nullopt, 5500},
+        {EXIFLightSource::Unknown, 5800},
+        {EXIFLightSource::D65, 3200},
+        {EXIFLightSource::Fluorescent, 3714},
+        {EXIFLightSource::Flash, 6333},
+        {EXIFLightSource::Shade, 7000},
+        {EXIFLightSource::CoolWhiteFluorescent, 4500},
+        {EXIFLightSource::OtherLightSource, 5800},
         {EXIFLightSource::StandardLightB, 3200},
     };
     for (const auto& [light, expected] : lights) {
@@ -163,8 +159,7 @@ TEST_F(Drivers, lightSourcesAndTheSourceWhiteBalance)
     EXPECT_EQ(sourceTemperatureAndTint(a), (SourceTemperatureAndTint{6333, 0}));
 }
 
-TEST_F(Drivers, identityModelsGiveTheSourceValuesBack)
-{
+TEST_F(Drivers, identityModelsGiveTheSourceValuesBack) {
     const EyeMLModelContext context(CatalogType::Luminar4);
     const auto a = adjustment();
     EXPECT_EQ(context.exposureMLModel()->allPredictions(&a), (ExposurePredictions{0.5, 12, 7, -9}));
@@ -178,8 +173,9 @@ TEST_F(Drivers, identityModelsGiveTheSourceValuesBack)
         return std::optional(xyz);
     });
     EXPECT_EQ(context.whiteBalanceMLModel()->allXYZPredictions(&a, CameraMake::Canon), std::nullopt);
-    EXPECT_EQ(context.whiteBalanceMLModel()->allXYZCameraCorrectedPredictions(&a, CameraMake::Canon, "/x.CR2"),
-              std::nullopt);
+    EXPECT_EQ(
+        context.whiteBalanceMLModel()->allXYZCameraCorrectedPredictions(&a, CameraMake::Canon, "/x.CR2"),
+        std::nullopt);
     EXPECT_EQ(corrections, 0);
     EXPECT_EQ(context.whiteBalanceMLModel()->temperature(4000, 5, 1), 4000);
     EXPECT_EQ(context.whiteBalanceMLModel()->nRGBTint(1, 2, 3, 4, 5), 2);
@@ -202,8 +198,7 @@ TEST_F(Drivers, identityModelsGiveTheSourceValuesBack)
     EXPECT_EQ(context.exposureGreyMLModel()->contrast(1, 2, 3, 4, 5, 6, 0.3, 4), 4);
 }
 
-TEST_F(Drivers, theXYZDriversAskInOrderAndFallBackOnlyWhereTheyShould)
-{
+TEST_F(Drivers, theXYZDriversAskInOrderAndFallBackOnlyWhereTheyShould) {
     const auto a = adjustment();
     FixedWhiteBalance model;
     const auto plain = model.allXYZPredictions(&a, CameraMake::Sony);
@@ -245,8 +240,7 @@ TEST_F(Drivers, theXYZDriversAskInOrderAndFallBackOnlyWhereTheyShould)
     EXPECT_EQ(model.allXYZPredictions(nullptr, CameraMake::Sony), std::nullopt);
 }
 
-TEST_F(Drivers, aFailingRequirementLeavesOnlyTheErrorAndOneLogLine)
-{
+TEST_F(Drivers, aFailingRequirementLeavesOnlyTheErrorAndOneLogLine) {
     const auto a = adjustment();
     RecordingDynamicRange model;
     EXPECT_EQ(model.allPredictions(&a), (DynamicRangePredictions{-20, 15, -4, 8}));
@@ -262,8 +256,7 @@ TEST_F(Drivers, aFailingRequirementLeavesOnlyTheErrorAndOneLogLine)
     EXPECT_EQ(logged[0].message, "Failed to invoke ML models because of error: the model gave up");
 }
 
-TEST_F(Drivers, withoutModelsEveryLightroomWrapperFallsBack)
-{
+TEST_F(Drivers, withoutModelsEveryLightroomWrapperFallsBack) {
     const ModelRoot empty;
     const auto locator = empty.locator();
     const auto a = adjustment();
@@ -296,14 +289,14 @@ TEST_F(Drivers, withoutModelsEveryLightroomWrapperFallsBack)
     EXPECT_TRUE(errors().empty());
 }
 
-TEST_F(Drivers, theGreyMixUsesTheChannelModelsThatArePresent)
-{
+TEST_F(Drivers, theGreyMixUsesTheChannelModelsThatArePresent) {
     const ModelRoot models;
     // Red doubles the red input, cyan (aqua) copies green; the others are missing.
     auto red = ModelRoot::passThrough("AA_LR_GrayMixRedTuri", "aa.bw.red");
     red[0] = 2;
     models.writeLinear("AA_LR_GrayMixRedTuri", 0, red);
-    models.writeLinear("AA_LR_GrayMixCyanTuri", 0, ModelRoot::passThrough("AA_LR_GrayMixCyanTuri", "aa.bw.green"));
+    models.writeLinear("AA_LR_GrayMixCyanTuri", 0,
+                       ModelRoot::passThrough("AA_LR_GrayMixCyanTuri", "aa.bw.green"));
     const AA_LR_GreyMixMLModel greyMix(models.locator());
 
     const auto mix = greyMix.colorMix(60, -30, 10, 40, 250, 5, -500, 12, 0.2, 3);
@@ -320,8 +313,7 @@ TEST_F(Drivers, theGreyMixUsesTheChannelModelsThatArePresent)
     EXPECT_EQ(greyMix.orangeModel(), nullptr);
 }
 
-TEST_F(Drivers, wrappersUseOnlyTheInputsTheirModelsHave)
-{
+TEST_F(Drivers, wrappersUseOnlyTheInputsTheirModelsHave) {
     const ModelRoot models;
     const auto ones = [](std::string_view name) {
         return std::vector<double>(mapping_models::row(name)->inputFeatures.size(), 1.0);
@@ -330,12 +322,13 @@ TEST_F(Drivers, wrappersUseOnlyTheInputsTheirModelsHave)
     models.writeLinear("AA_LR_BlacksTuri", 0, ones("AA_LR_BlacksTuri"));
     models.writeLinear("AA_LR_GrayMixExposureTuri", 0, ones("AA_LR_GrayMixExposureTuri"));
     models.writeLinear("LU_LR_GrayMixContrastTuri", 0, ones("LU_LR_GrayMixContrastTuri"));
-    models.writeLinear("AA_CO_TristimulusXTuri", 0, ModelRoot::passThrough("AA_CO_TristimulusXTuri", "aa.make"));
+    models.writeLinear("AA_CO_TristimulusXTuri", 0,
+                       ModelRoot::passThrough("AA_CO_TristimulusXTuri", "aa.make"));
     models.writeLinear("LU_CO_TristimulusXTuri", 0, ones("LU_CO_TristimulusXTuri"));
     const auto locator = models.locator();
 
     const AA_LR_DynamicRangeMLModel dynamicRange(locator);
-    EXPECT_EQ(dynamicRange.highlights(1, 2, 3, 4, 5, 6), 15);  // whites is no input
+    EXPECT_EQ(dynamicRange.highlights(1, 2, 3, 4, 5, 6), 15); // whites is no input
     EXPECT_EQ(dynamicRange.highlights(1, 2, 3, 4, 5, 600), 15);
     EXPECT_EQ(dynamicRange.blacks(1, 2, 3, 4, 5, 6), 21);
 
@@ -348,13 +341,13 @@ TEST_F(Drivers, wrappersUseOnlyTheInputsTheirModelsHave)
     EXPECT_EQ(luToCaptureOne.triX(CameraMake::Ricoh, 5000, 3, 1), 5004);
 
     const AA_LR_ExposureGreyMLModel aperture(locator);
-    EXPECT_EQ(aperture.exposure(1, 2, 3, 10, 20, 30, 40, 50, 0.5, 4), 10.5); // red, green, blue, exposure, contrast
+    EXPECT_EQ(aperture.exposure(1, 2, 3, 10, 20, 30, 40, 50, 0.5, 4),
+              10.5); // red, green, blue, exposure, contrast
     const LU_LR_ExposureGreyMLModel luminar(locator);
     EXPECT_EQ(luminar.contrast(1, 2, 3, 10, 20, 30, 40, 50, 0.5, 4), 70.5); // orange and purple are no inputs
 }
 
-TEST_F(Drivers, anOverflowingModelRaisesAPredictionErrorLoggedOnceByTheDriver)
-{
+TEST_F(Drivers, anOverflowingModelRaisesAPredictionErrorLoggedOnceByTheDriver) {
     const ModelRoot models;
     models.writeLinear("AA_LR_ContrastTuri", 0, {0, 0, 1e308, 0});
     const AA_LR_ExposureMLModel exposure(models.locator());
@@ -364,21 +357,22 @@ TEST_F(Drivers, anOverflowingModelRaisesAPredictionErrorLoggedOnceByTheDriver)
     const auto logged = errors();
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_EQ(logged[0].function, "allPredictions(adjustment:)");
-    EXPECT_EQ(logged[0].message, "Failed to invoke ML models because of error: Model AA_LR_ContrastTuri predicted a "
-                                 "value that is not a finite number");
+    EXPECT_EQ(logged[0].message,
+              "Failed to invoke ML models because of error: Model AA_LR_ContrastTuri predicted a "
+              "value that is not a finite number");
     // Asked directly, the wrapper passes the error on without a log line of its own.
     capture->clear();
     EXPECT_THROW(exposure.contrast(5500, 0, 10, 0), PredictionError);
     EXPECT_TRUE(errors().empty());
 }
 
-TEST(UnmappedAdjustments, oneInfoIssuePerPairOnTheReport)
-{
+TEST(UnmappedAdjustments, oneInfoIssuePerPairOnTheReport) {
     const auto issue = unmappedAdjustmentsIssue({ModelApp::AA, ModelApp::LR});
     EXPECT_EQ(issue.category, CatalogCreatorIssueCategory::catalogEdits);
     EXPECT_EQ(issue.subCategory.kind(), CatalogCreatorIssueSubCategory::Kind::info);
-    EXPECT_EQ(issue.subCategory.text(), "Slider values were carried over unmapped: no adjustment-mapping models were "
-                                        "found for Aperture to Lightroom Classic.");
+    EXPECT_EQ(issue.subCategory.text(),
+              "Slider values were carried over unmapped: no adjustment-mapping models were "
+              "found for Aperture to Lightroom Classic.");
     EXPECT_EQ(issue.object.kind(), CatalogObjectProxy::Kind::adjustment);
 
     CatalogCreatorResult result(1, 1, 0, 0, 0, 0, CatalogCreatorMLUsageState::On);
@@ -387,7 +381,8 @@ TEST(UnmappedAdjustments, oneInfoIssuePerPairOnTheReport)
     EXPECT_EQ(result.issueCount(issue.category, issue.subCategory), 1u);
     EXPECT_NE(result.csvReport().find("carried over unmapped"), std::string::npos);
 
-    EXPECT_EQ(ModelPair::of(CatalogType::LuminarAI, CatalogType::Lightroom), (ModelPair{ModelApp::LU, ModelApp::LR}));
+    EXPECT_EQ(ModelPair::of(CatalogType::LuminarAI, CatalogType::Lightroom),
+              (ModelPair{ModelApp::LU, ModelApp::LR}));
     EXPECT_EQ(ModelPair::of(CatalogType::Luminar4, CatalogType::LuminarNeo), std::nullopt);
     EXPECT_EQ(ModelPair::of(CatalogType::FileSystem, CatalogType::Lightroom), std::nullopt);
 }

@@ -21,19 +21,16 @@ public:
     ModelRoot() { std::filesystem::create_directories(folder()); }
 
     std::filesystem::path root() const { return _folder.path(); }
-    std::filesystem::path folder() const
-    {
+    std::filesystem::path folder() const {
         return _folder.path() / std::string(QuorCatalogKitConstants::compiledMLModelsFolder);
     }
     std::shared_ptr<const ModelLocator> locator() const { return ModelLocator::forResourceRoot(root()); }
 
-    void writeText(std::string_view name, const std::string& text) const
-    {
+    void writeText(std::string_view name, const std::string& text) const {
         std::ofstream(folder() / (std::string(name) + ".json"), std::ios::binary) << text;
     }
     // The document of the model `name` as its table row declares it, around `model`.
-    static nlohmann::json document(std::string_view name, nlohmann::json model)
-    {
+    static nlohmann::json document(std::string_view name, nlohmann::json model) {
         const MappingModelRow* row = mapping_models::row(name);
         std::vector<std::string> inputs;
         for (const auto feature : row->inputFeatures)
@@ -46,14 +43,14 @@ public:
                               {"model", std::move(model)}};
     }
     // intercept + Σ weight·input, one weight per input (missing weights are 0).
-    void writeLinear(std::string_view name, double intercept, std::vector<double> weights) const
-    {
+    void writeLinear(std::string_view name, double intercept, std::vector<double> weights) const {
         weights.resize(mapping_models::row(name)->inputFeatures.size(), 0.0);
-        writeText(name, document(name, {{"type", "linear"}, {"intercept", intercept}, {"weights", weights}}).dump());
+        writeText(
+            name,
+            document(name, {{"type", "linear"}, {"intercept", intercept}, {"weights", weights}}).dump());
     }
     // The weight vector that copies input `feature` of `name` unchanged.
-    static std::vector<double> passThrough(std::string_view name, std::string_view feature)
-    {
+    static std::vector<double> passThrough(std::string_view name, std::string_view feature) {
         const auto& features = mapping_models::row(name)->inputFeatures;
         std::vector<double> weights(features.size(), 0.0);
         for (std::size_t i = 0; i < features.size(); ++i)

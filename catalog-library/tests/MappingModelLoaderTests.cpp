@@ -16,13 +16,11 @@ namespace {
 
 class ModelLoading : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         capture = quor::testing::catalogLogCapture();
         capture->clear();
     }
-    std::vector<LogRecord> records(LogLevel level) const
-    {
+    std::vector<LogRecord> records(LogLevel level) const {
         std::vector<LogRecord> result;
         for (const auto& record : capture->records())
             if (record.level == level)
@@ -36,8 +34,7 @@ protected:
 
 } // namespace
 
-TEST_F(ModelLoading, aLinearModelInTheResourceRootPredictsExactly)
-{
+TEST_F(ModelLoading, aLinearModelInTheResourceRootPredictsExactly) {
     models.writeLinear("AA_LR_TemperatureTuri", 0.5, {2});
     const auto locator = models.locator();
     const AA_LR_WhiteBalanceMLModel wrapper(locator);
@@ -55,19 +52,20 @@ TEST_F(ModelLoading, aLinearModelInTheResourceRootPredictsExactly)
     EXPECT_EQ(info[0].message, "Adjustment-mapping models: 1 of 189 found in " + models.folder().string());
     EXPECT_TRUE(records(LogLevel::error).empty());
 
-    EXPECT_EQ(locator->availableModels({ModelApp::AA, ModelApp::LR}), std::vector<std::string_view>{"AA_LR_TemperatureTuri"});
+    EXPECT_EQ(locator->availableModels({ModelApp::AA, ModelApp::LR}),
+              std::vector<std::string_view>{"AA_LR_TemperatureTuri"});
     EXPECT_TRUE(locator->availableModels({ModelApp::LU, ModelApp::LR}).empty());
 }
 
-TEST_F(ModelLoading, theSeparateValuesPredictionMatchesThePredictionFromAnInput)
-{
+TEST_F(ModelLoading, theSeparateValuesPredictionMatchesThePredictionFromAnInput) {
     models.writeLinear("AA_LR_BlacksTuri", 1, {1, 2, 3, 4, 5, 6});
     models.writeLinear("CaptureOneXFromTempAndTintTuri", 0.25, {2, -1});
     const auto locator = models.locator();
     const auto blacks = loadCompiledModel<AA_LR_BlacksTuri>(*locator);
     ASSERT_TRUE(blacks);
     const double separate = blacks->prediction(1, 2, 3, 4, 5, 6).blacks();
-    EXPECT_EQ(separate, blacks->prediction(AA_LR_BlacksTuriInput(1, 2, 3, 4, 5, 6), PredictionOptions{}).blacks());
+    EXPECT_EQ(separate,
+              blacks->prediction(AA_LR_BlacksTuriInput(1, 2, 3, 4, 5, 6), PredictionOptions{}).blacks());
     EXPECT_EQ(separate, 1 + 1 + 4 + 9 + 16 + 25 + 36);
 
     const auto x = loadCompiledModel<CaptureOneXFromTempAndTintTuri>(*locator);
@@ -76,8 +74,7 @@ TEST_F(ModelLoading, theSeparateValuesPredictionMatchesThePredictionFromAnInput)
     EXPECT_EQ(x->prediction(CaptureOneXFromTempAndTintTuriInput(0.0, -0.5), PredictionOptions{}).X(), 0.75);
 }
 
-TEST_F(ModelLoading, aMissingModelIsLookedUpOnceAndAnswersNothing)
-{
+TEST_F(ModelLoading, aMissingModelIsLookedUpOnceAndAnswersNothing) {
     const auto locator = models.locator();
     const AA_LR_ExposureMLModel wrapper(locator);
     EXPECT_EQ(wrapper.exposure(5500, 0, 1, 10), std::nullopt);
@@ -87,10 +84,10 @@ TEST_F(ModelLoading, aMissingModelIsLookedUpOnceAndAnswersNothing)
     EXPECT_TRUE(records(LogLevel::error).empty()); // a missing model is no error
 }
 
-TEST_F(ModelLoading, aFileThatDoesNotLoadLeavesTheSlotEmptyWithOneErrorLine)
-{
-    const std::string mismatched = ModelRoot::document(
-        "AA_LR_TintTuri", {{"type", "linear"}, {"intercept", 0}, {"weights", {1, 1, 1}}}).dump();
+TEST_F(ModelLoading, aFileThatDoesNotLoadLeavesTheSlotEmptyWithOneErrorLine) {
+    const std::string mismatched =
+        ModelRoot::document("AA_LR_TintTuri", {{"type", "linear"}, {"intercept", 0}, {"weights", {1, 1, 1}}})
+            .dump();
     std::string reordered = mismatched;
     reordered.replace(reordered.find("\"aa.temp\",\"aa.tint\""), 19, "\"aa.tint\",\"aa.temp\"");
     const std::vector<std::pair<const char*, std::string>> cases = {
@@ -110,13 +107,13 @@ TEST_F(ModelLoading, aFileThatDoesNotLoadLeavesTheSlotEmptyWithOneErrorLine)
         const auto errors = records(LogLevel::error);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].function, "loadCompiledModel(named:)");
-        EXPECT_TRUE(errors[0].message.starts_with("Cannot load the adjustment-mapping model AA_LR_TintTuri: "))
+        EXPECT_TRUE(
+            errors[0].message.starts_with("Cannot load the adjustment-mapping model AA_LR_TintTuri: "))
             << errors[0].message;
     }
 }
 
-TEST_F(ModelLoading, aSlotLoadsOnceUnderSixteenThreads)
-{
+TEST_F(ModelLoading, aSlotLoadsOnceUnderSixteenThreads) {
     models.writeLinear("AA_LR_ContrastTuri", 0, {0, 0, 0, 1});
     const auto locator = models.locator();
     const AA_LR_ExposureMLModel wrapper(locator);
@@ -141,8 +138,7 @@ TEST_F(ModelLoading, aSlotLoadsOnceUnderSixteenThreads)
     }
 }
 
-TEST_F(ModelLoading, eachWrapperLoadsItsOwnModels)
-{
+TEST_F(ModelLoading, eachWrapperLoadsItsOwnModels) {
     models.writeLinear("LU_LR_SaturationTuri", 1, {});
     const auto locator = models.locator();
     const LU_LR_ExposureMLModel first(locator), second(locator);
@@ -151,8 +147,7 @@ TEST_F(ModelLoading, eachWrapperLoadsItsOwnModels)
     EXPECT_EQ(locator->lookupCount(), 2u);
 }
 
-TEST_F(ModelLoading, theSharedLocatorLooksInTheResourceFolderOrTheDevelopmentOverride)
-{
+TEST_F(ModelLoading, theSharedLocatorLooksInTheResourceFolderOrTheDevelopmentOverride) {
     // CTest points the resource folder at build/resources, which ships no models.
     const auto shared = ModelLocator::shared();
     EXPECT_EQ(shared, ModelLocator::shared());

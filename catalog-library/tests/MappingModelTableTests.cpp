@@ -11,21 +11,22 @@ using namespace quor;
 
 namespace {
 
-std::set<std::string> names(const std::set<std::string>& set) { return set; }
+std::set<std::string> names(const std::set<std::string>& set) {
+    return set;
+}
 
 // A provider that counts how often it is asked.
 class CountingProvider : public FeatureProvider {
 public:
-    explicit CountingProvider(std::map<std::string, double, std::less<>> values) : _values(std::move(values)) {}
-    std::set<std::string> featureNames() const override
-    {
+    explicit CountingProvider(std::map<std::string, double, std::less<>> values)
+        : _values(std::move(values)) {}
+    std::set<std::string> featureNames() const override {
         std::set<std::string> result;
         for (const auto& item : _values)
             result.insert(item.first);
         return result;
     }
-    std::optional<FeatureValue> featureValue(std::string_view name) const override
-    {
+    std::optional<FeatureValue> featureValue(std::string_view name) const override {
         ++asked;
         const auto found = _values.find(name);
         return found == _values.end() ? std::nullopt : std::optional(FeatureValue::withDouble(found->second));
@@ -38,17 +39,17 @@ private:
 
 } // namespace
 
-TEST(MappingModelTable, holdsEveryPairMemberAndTheStandAloneModels)
-{
+TEST(MappingModelTable, holdsEveryPairMemberAndTheStandAloneModels) {
     const auto& rows = mapping_models::rows();
     EXPECT_EQ(rows.size(), 207u); // 189 pair members, 16 Capture One and grey-mix models, 2 normalised RGB
 
-    const std::map<std::string, std::size_t> perPair = {{"AA_AP", 14}, {"AA_CO", 21}, {"AA_LR", 22}, {"AA_LU", 20},
-                                                        {"LR_AP", 14}, {"LR_CO", 21}, {"LR_LU", 20}, {"LU_AP", 14},
-                                                        {"LU_CO", 21}, {"LU_LR", 22}};
+    const std::map<std::string, std::size_t> perPair = {
+        {"AA_AP", 14}, {"AA_CO", 21}, {"AA_LR", 22}, {"AA_LU", 20}, {"LR_AP", 14},
+        {"LR_CO", 21}, {"LR_LU", 20}, {"LU_AP", 14}, {"LU_CO", 21}, {"LU_LR", 22}};
     std::size_t members = 0;
     for (const auto& [pairName, count] : perPair) {
-        const ModelPair pair{*model_app::fromCode(pairName.substr(0, 2)), *model_app::fromCode(pairName.substr(3, 2))};
+        const ModelPair pair{*model_app::fromCode(pairName.substr(0, 2)),
+                             *model_app::fromCode(pairName.substr(3, 2))};
         EXPECT_EQ(pair.name(), pairName);
         const auto pairRows = mapping_models::members(pair);
         EXPECT_EQ(pairRows.size(), count) << pairName;
@@ -75,8 +76,7 @@ TEST(MappingModelTable, holdsEveryPairMemberAndTheStandAloneModels)
         EXPECT_TRUE(unique.insert(row.name).second) << row.name;
 }
 
-TEST(MappingModelTable, featureNamesGivePropertyNamesByTheUnderscoreRule)
-{
+TEST(MappingModelTable, featureNamesGivePropertyNamesByTheUnderscoreRule) {
     for (const auto& row : mapping_models::rows()) {
         SCOPED_TRACE(std::string(row.name));
         ASSERT_EQ(row.inputFeatures.size(), row.inputProperties.size());
@@ -105,8 +105,7 @@ TEST(MappingModelTable, featureNamesGivePropertyNamesByTheUnderscoreRule)
                 EXPECT_EQ(feature.find(dotted), std::string_view::npos) << row.name;
 }
 
-TEST(MappingModelTable, sharedOutputsAndRowsWithoutPredictionOrAccessor)
-{
+TEST(MappingModelTable, sharedOutputsAndRowsWithoutPredictionOrAccessor) {
     // Tristimulus X and its incremental sibling read the same output feature; so do the grey-mix
     // exposure models and the exposure models.
     for (const char* pair : {"AA_CO", "LR_CO", "LU_CO"}) {
@@ -133,18 +132,24 @@ TEST(MappingModelTable, sharedOutputsAndRowsWithoutPredictionOrAccessor)
         }
     }
     EXPECT_EQ(withoutPrediction, withoutAccessor);
-    std::set<std::string> expected = {"LU_AP_GrayMixExposureTuri", "LU_AP_GrayMixContrastTuri",
-                                      "CaptureOneJPEGTempFromXYZTuri", "CaptureOneJPEGTintFromXYZTuri",
-                                      "CaptureOneXFromTempAndTintRAWTuri", "CaptureOneZFromTempAndTintRAWTuri",
-                                      "nLRRGBTemperatureTuri", "nLRRGBTintTuri"};
-    for (const char* slider : {"Red", "Orange", "Yellow", "Green", "Aqua", "Blue", "Purple", "Magenta", "Exposure",
-                               "Contrast"})
+    std::set<std::string> expected = {"LU_AP_GrayMixExposureTuri",
+                                      "LU_AP_GrayMixContrastTuri",
+                                      "CaptureOneJPEGTempFromXYZTuri",
+                                      "CaptureOneJPEGTintFromXYZTuri",
+                                      "CaptureOneXFromTempAndTintRAWTuri",
+                                      "CaptureOneZFromTempAndTintRAWTuri",
+                                      "nLRRGBTemperatureTuri",
+                                      "nLRRGBTintTuri"};
+    for (const char* slider :
+         {"Red", "Orange", "Yellow", "Green", "Aqua", "Blue", "Purple", "Magenta", "Exposure", "Contrast"})
         expected.insert(std::string("LRGrayMix") + slider + "Turi");
     EXPECT_EQ(withoutPrediction, expected);
     EXPECT_EQ(mapping_models::loadableRows().size(), 189u);
 
-    std::set<std::string> expectedPerValue = {"CaptureOneXFromTempAndTintTuri", "CaptureOneZFromTempAndTintTuri"};
-    for (const char* pair : {"AA_AP", "AA_CO", "AA_LR", "AA_LU", "LR_AP", "LR_CO", "LR_LU", "LU_AP", "LU_CO", "LU_LR"}) {
+    std::set<std::string> expectedPerValue = {"CaptureOneXFromTempAndTintTuri",
+                                              "CaptureOneZFromTempAndTintTuri"};
+    for (const char* pair :
+         {"AA_AP", "AA_CO", "AA_LR", "AA_LU", "LR_AP", "LR_CO", "LR_LU", "LU_AP", "LU_CO", "LU_LR"}) {
         expectedPerValue.insert(std::string(pair) + "_BlacksTuri");
         expectedPerValue.insert(std::string(pair) + "_WhitesTuri");
     }
@@ -153,8 +158,7 @@ TEST(MappingModelTable, sharedOutputsAndRowsWithoutPredictionOrAccessor)
     static_assert(!LU_AP_GrayMixExposureTuri::hasPrediction && LU_CO_GrayMixExposureTuri::hasPrediction);
 }
 
-TEST(MappingModelTable, destinationsLackTheSlidersTheyHaveNoModelFor)
-{
+TEST(MappingModelTable, destinationsLackTheSlidersTheyHaveNoModelFor) {
     const auto sliders = [](const char* pair) {
         std::set<std::string> result;
         for (const auto& row : mapping_models::rows())
@@ -163,7 +167,8 @@ TEST(MappingModelTable, destinationsLackTheSlidersTheyHaveNoModelFor)
         return result;
     };
     for (const char* pair : {"AA_CO_", "LR_CO_", "LU_CO_"})
-        for (const char* missing : {"Vibrance", "nRGBTemperature", "nRGBTint", "GrayMixOrange", "GrayMixPurple"})
+        for (const char* missing :
+             {"Vibrance", "nRGBTemperature", "nRGBTint", "GrayMixOrange", "GrayMixPurple"})
             EXPECT_FALSE(sliders(pair).count(missing)) << pair << missing;
     EXPECT_FALSE(sliders("AA_CO_").count("Temperature"));
     EXPECT_TRUE(sliders("LU_CO_").count("Temperature"));
@@ -174,8 +179,7 @@ TEST(MappingModelTable, destinationsLackTheSlidersTheyHaveNoModelFor)
     EXPECT_TRUE(sliders("LU_LR_").count("GrayMixPurple"));
 }
 
-TEST(MappingModelInterfaces, inputsAnswerExactlyTheirFeatureNames)
-{
+TEST(MappingModelInterfaces, inputsAnswerExactlyTheirFeatureNames) {
     const AA_LR_ExposureTuriInput exposure(5500, 10, 1.5, 20);
     EXPECT_EQ(names(exposure.featureNames()),
               (std::set<std::string>{"aa.temp", "aa.tint", "aa.exposure", "aa.contrast"}));
@@ -205,7 +209,8 @@ TEST(MappingModelInterfaces, inputsAnswerExactlyTheirFeatureNames)
     EXPECT_FALSE(rgb.featureValue("lr_rgb_tint"));
 
     const LU_CO_TristimulusXIncTuriInput incremental(1, 2, 3);
-    EXPECT_EQ(names(incremental.featureNames()), (std::set<std::string>{"lu.inc_temp", "lu.inc_tint", "lu.exposure"}));
+    EXPECT_EQ(names(incremental.featureNames()),
+              (std::set<std::string>{"lu.inc_temp", "lu.inc_tint", "lu.exposure"}));
     EXPECT_FALSE(incremental.featureValue("lu.temp"));
     EXPECT_EQ(LU_CO_TristimulusXTuriInput(7, 8, 9).featureValue("lu.temp")->doubleValue, 7);
     EXPECT_FALSE(AA_CO_TristimulusXIncTuriInput(1, 2, 3).featureNames().count("aa.make"));
@@ -233,8 +238,7 @@ TEST(MappingModelInterfaces, inputsAnswerExactlyTheirFeatureNames)
     EXPECT_FALSE(LU_LR_GrayMixOrangeTuriInput(1, 2, 3, 4, 5, 6, 7, 8).featureValue("lr.bw.orange"));
 }
 
-TEST(MappingModelInterfaces, outputsReadTheirFeatureOnceAndPassTheProviderOn)
-{
+TEST(MappingModelInterfaces, outputsReadTheirFeatureOnceAndPassTheProviderOn) {
     const auto provider = std::make_shared<CountingProvider>(
         std::map<std::string, double, std::less<>>{{"exposure", 0.75}, {"bw.red", 3}});
     const LR_CO_GrayMixExposureTuriOutput output(provider);
@@ -242,7 +246,8 @@ TEST(MappingModelInterfaces, outputsReadTheirFeatureOnceAndPassTheProviderOn)
     EXPECT_EQ(output.exposure(), 0.75);
     EXPECT_EQ(provider->asked, 1);
     EXPECT_EQ(LR_CO_GrayMixRedTuriOutput(provider).bw_red(), 3);
-    EXPECT_EQ(names(LR_CO_GrayMixRedTuriOutput(provider).featureNames()), (std::set<std::string>{"bw.red", "exposure"}));
+    EXPECT_EQ(names(LR_CO_GrayMixRedTuriOutput(provider).featureNames()),
+              (std::set<std::string>{"bw.red", "exposure"}));
     EXPECT_EQ(nLRRGBTintTuriOutput(provider).featureValue("bw.red")->doubleValue, 3);
 
     // A result without the output feature is an error, not a crash.

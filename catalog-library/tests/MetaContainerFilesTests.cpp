@@ -3,8 +3,8 @@
 
 #include "catalog-library/Utils/MetaContainer.h"
 #include "core/Imaging/ImagingLibraries.h"
-#include "raw-bridge/tests/SyntheticDNG.h"
 #include "core/tests/support/Commands.h"
+#include "raw-bridge/tests/SyntheticDNG.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,8 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-bool hasTools()
-{
+bool hasTools() {
     for (const char* tool : {"/usr/bin/exiftool", "/usr/bin/ffmpeg", "/usr/bin/heif-enc"}) {
         if (::access(tool, X_OK) != 0)
             return false;
@@ -35,7 +34,8 @@ bool hasTools()
 
 // The metadata every still fixture carries.
 const std::string stillMetadata =
-    "-XMP-dc:Title='Harbour at dawn' -IPTC:ObjectName='Harbour at dawn' -XMP:Rating=4 -IPTC:By-line='Ann Lee' "
+    "-XMP-dc:Title='Harbour at dawn' -IPTC:ObjectName='Harbour at dawn' -XMP:Rating=4 -IPTC:By-line='Ann "
+    "Lee' "
     "-IPTC:Keywords=boats -IPTC:Keywords=sea -IPTC:CopyrightNotice='(c) Ann' -IPTC:City=Brest "
     "-EXIF:Make=Canon -EXIF:Model='EOS R5' -EXIF:FNumber=2.8 -EXIF:ExposureTime=0.004 -EXIF:ISO=400 "
     "-EXIF:DateTimeOriginal='2021:03:14 10:15:00' -EXIF:Flash#=25 -EXIF:FocalLength=50 "
@@ -43,37 +43,36 @@ const std::string stillMetadata =
 
 class MetaContainerFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!hasTools())
             GTEST_SKIP() << "exiftool, ffmpeg or heif-enc is not installed";
         imaging::initializeImagingLibraries();
         char pattern[] = "/tmp/quor-metafiles-XXXXXX";
         folder = ::mkdtemp(pattern);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (!folder.empty())
             fs::remove_all(folder);
     }
-    json exiftool(const fs::path& file, const std::string& tags = "")
-    {
+    json exiftool(const fs::path& file, const std::string& tags = "") {
         return json::parse(testing::commandOutput("exiftool -n -j " + tags + " '" + file.string() + "'"))[0];
     }
-    fs::path jpeg(const std::string& name)
-    {
+    fs::path jpeg(const std::string& name) {
         const fs::path file = folder / name;
-        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=96x64 -frames:v 1 " + file.string()), 0);
-        EXPECT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + file.string()), 0);
+        EXPECT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=96x64 -frames:v 1 " +
+                                      file.string()),
+                  0);
+        EXPECT_EQ(
+            testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + file.string()), 0);
         return file;
     }
-    void expectStillFields(MetaContainer& container, const fs::path& file)
-    {
+    void expectStillFields(MetaContainer& container, const fs::path& file) {
         const json tags = exiftool(file);
         EXPECT_EQ(container.title, tags["ObjectName"].get<std::string>()) << file;
         EXPECT_EQ(container.rating, tags["Rating"].get<std::int64_t>()) << file;
         ASSERT_TRUE(container.iptc) << file;
-        EXPECT_EQ(container.iptc->contact.creator, std::vector<std::string>{tags["By-line"].get<std::string>()});
+        EXPECT_EQ(container.iptc->contact.creator,
+                  std::vector<std::string>{tags["By-line"].get<std::string>()});
         EXPECT_EQ(container.iptc->content.keywords.value_or(std::vector<std::string>{}).size(), 0u)
             << "keywords are not read from the image's properties";
         EXPECT_EQ(container.iptc->copyright.copyright, tags["CopyrightNotice"].get<std::string>());
@@ -95,8 +94,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool)
-{
+TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool) {
     const fs::path jpg = jpeg("harbour.jpg");
     MetaContainer fromJPEG(jpg.string());
     fromJPEG._load();
@@ -107,7 +105,8 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool)
 
     const fs::path heic = folder / "harbour.heic";
     ASSERT_EQ(testing::runQuietly("heif-enc -q 80 -o " + heic.string() + " " + jpg.string()), 0);
-    ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + heic.string()), 0);
+    ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + heic.string()),
+              0);
     MetaContainer fromHEIC(heic.string());
     fromHEIC._load();
     EXPECT_EQ(fromHEIC.source, MetaContainerSource::NonRawFile);
@@ -121,7 +120,8 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool)
 
     const fs::path dng = folder / "harbour.dng";
     testing::writeSyntheticDNG(dng, testing::SyntheticDNG{});
-    ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + dng.string()), 0);
+    ASSERT_EQ(testing::runQuietly("exiftool -q -overwrite_original " + stillMetadata + " " + dng.string()),
+              0);
     MetaContainer fromDNG(dng.string());
     fromDNG._load();
     EXPECT_EQ(fromDNG.source, MetaContainerSource::RawFile);
@@ -129,15 +129,17 @@ TEST_F(MetaContainerFiles, JPEGHEICAndDNGAgreeWithExiftool)
     EXPECT_EQ(fromDNG.orientation(), EXIFOrientation::RightTop);
 }
 
-TEST_F(MetaContainerFiles, AMovieGivesItsVideoFields)
-{
+TEST_F(MetaContainerFiles, AMovieGivesItsVideoFields) {
     const fs::path movie = folder / "clip.mov";
     const fs::path upright = folder / "upright.mov";
-    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -pix_fmt yuv420p "
+    ASSERT_EQ(testing::runQuietly(
+                  "ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -pix_fmt yuv420p "
                   "-metadata title='Boat trip' -metadata copyright='(c) Ann' " +
                   upright.string()),
               0);
-    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -i " + upright.string() + " -c copy -metadata:s:v:0 rotate=90 " + movie.string()), 0);
+    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -i " + upright.string() +
+                                  " -c copy -metadata:s:v:0 rotate=90 " + movie.string()),
+              0);
     MetaContainer container(movie.string());
     container._load();
     EXPECT_EQ(container.source, MetaContainerSource::videoFile);
@@ -154,12 +156,15 @@ TEST_F(MetaContainerFiles, AMovieGivesItsVideoFields)
     EXPECT_TRUE(video.dataRate);
 }
 
-TEST_F(MetaContainerFiles, APlaylistNamedLikeAMovieOpensNothing)
-{
+TEST_F(MetaContainerFiles, APlaylistNamedLikeAMovieOpensNothing) {
     const fs::path target = folder / "secret.mov";
-    ASSERT_EQ(testing::runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " + target.string()), 0);
+    ASSERT_EQ(testing::runQuietly(
+                  "ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=1 -pix_fmt yuv420p " +
+                  target.string()),
+              0);
     const fs::path playlist = folder / "disguised.mp4";
-    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" << target.string() << "\n#EXT-X-ENDLIST\n";
+    std::ofstream(playlist) << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                            << target.string() << "\n#EXT-X-ENDLIST\n";
     MetaContainer container(playlist.string());
     container._load();
     EXPECT_EQ(container.source, MetaContainerSource::videoFile);
@@ -168,8 +173,7 @@ TEST_F(MetaContainerFiles, APlaylistNamedLikeAMovieOpensNothing)
     EXPECT_FALSE(container.exif->video.pixelWidth);
 }
 
-TEST_F(MetaContainerFiles, GPSIsBurnedIntoACopy)
-{
+TEST_F(MetaContainerFiles, GPSIsBurnedIntoACopy) {
     const fs::path copy = jpeg("copy.jpg");
     const auto gps = EXIF::ExifGPS::make(-33.8688, 151.2093, std::nullopt, std::nullopt);
     gps.writeToFile(copy.string());

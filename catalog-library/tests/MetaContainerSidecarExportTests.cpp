@@ -8,8 +8,8 @@
 #include "catalog-library/tests/FoldersFakes.h"
 #include "catalog-library/tests/TestFolder.h"
 #include "core/Localization/Localized.h"
-#include "platform/Dispatch/Dispatch.h"
 #include "core/tests/support/Commands.h"
+#include "platform/Dispatch/Dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,11 @@ using namespace quor::testing;
 struct MasterWithMetadata : FolderMaster, PhotoMetadataEntity {
     std::shared_ptr<const IVPhotoMetadata> record;
     MasterWithMetadata(std::string uuid, const fs::path& file, std::shared_ptr<const IVPhotoMetadata> record)
-        : FolderMaster(std::move(uuid), file), record(std::move(record))
-    {
-    }
+        : FolderMaster(std::move(uuid), file), record(std::move(record)) {}
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return record; }
 };
 
-TEST(MetaContainerSidecarExport, TheFolderWriterWritesRealSidecars)
-{
+TEST(MetaContainerSidecarExport, TheFolderWriterWritesRealSidecars) {
     if (::access("/usr/bin/exiftool", X_OK) != 0)
         GTEST_SKIP() << "exiftool is not installed";
     setLocalizationTable({});
@@ -56,15 +53,18 @@ TEST(MetaContainerSidecarExport, TheFolderWriterWritesRealSidecars)
     iptc.content.headline = "Boats & sky";
     record->iptc = iptc;
     record->exif = EXIF{};
-    reader->_masters.push_back(std::make_shared<MasterWithMetadata>("m1", folder.makeFile("src/IMG_1.jpg", "bytes"), record));
-    reader->_masters.push_back(std::make_shared<FolderMaster>("m2", folder.makeFile("src/IMG_2.jpg", "bytes")));
+    reader->_masters.push_back(
+        std::make_shared<MasterWithMetadata>("m1", folder.makeFile("src/IMG_1.jpg", "bytes"), record));
+    reader->_masters.push_back(
+        std::make_shared<FolderMaster>("m2", folder.makeFile("src/IMG_2.jpg", "bytes")));
     reader->info.photoCount = CatalogPhotoCount{0, 2, 0, 0, 0};
 
     FoldersCatalogCreatorOptions options("Export", out.string(), FolderLayoutType::Flat);
     options._exportSidecarXMP = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
     bool prepared = false;
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {}, [&] { prepared = true; });
+    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                     [&] { prepared = true; });
     ASSERT_TRUE(prepared);
     bool completed = false;
     coordinator->exportCatalog([](const CatalogCreatorResult&) {})
@@ -83,7 +83,8 @@ TEST(MetaContainerSidecarExport, TheFolderWriterWritesRealSidecars)
     const std::string rdf = testing::commandOutput("exiftool -X '" + sidecars[0].string() + "'");
     EXPECT_NE(rdf.find("<XMP-dc:Title>Harbour at dawn</XMP-dc:Title>"), std::string::npos) << rdf;
     EXPECT_NE(rdf.find("<XMP-xmp:Rating>4</XMP-xmp:Rating>"), std::string::npos) << rdf;
-    EXPECT_NE(rdf.find("<XMP-photoshop:Headline>Boats &amp; sky</XMP-photoshop:Headline>"), std::string::npos) << rdf;
+    EXPECT_NE(rdf.find("<XMP-photoshop:Headline>Boats &amp; sky</XMP-photoshop:Headline>"), std::string::npos)
+        << rdf;
 }
 
 } // namespace

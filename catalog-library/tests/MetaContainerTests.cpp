@@ -16,8 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using Dictionary = PropertyValue::Dictionary;
 
-IPTC iptcNamed(const std::string& title, const std::optional<Keywords>& keywords = std::nullopt)
-{
+IPTC iptcNamed(const std::string& title, const std::optional<Keywords>& keywords = std::nullopt) {
     IPTC iptc;
     iptc.status.title = title;
     iptc.contact.creator = std::vector<std::string>{"Ann", "Bob"};
@@ -33,23 +32,20 @@ IPTC iptcNamed(const std::string& title, const std::optional<Keywords>& keywords
     return iptc;
 }
 
-EXIF exifMade(const std::string& make)
-{
+EXIF exifMade(const std::string& make) {
     EXIF exif;
     exif.photo.make = make;
     return exif;
 }
 
 struct FakeAperture : AperturePhotoMetadata {
-    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override
-    {
+    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override {
         return iptcNamed("aperture", keywords);
     }
     EXIF exif() const override { return exifMade("aperture"); }
 };
 struct FakeCaptureOne : CaptureOnePhotoMetadata {
-    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override
-    {
+    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override {
         return iptcNamed("c1", keywords);
     }
     EXIF exif() const override { return exifMade("c1"); }
@@ -58,16 +54,19 @@ struct FakeLegacyPhotos : ApplePhotosMetadata {
     std::optional<ApplePhotosMediaProperties> media;
     std::optional<ApplePhotosMediaProperties> mediaProperties() const override { return media; }
     IPTC iptc(const std::optional<ApplePhotosMediaProperties>&, const std::optional<Keywords>&,
-              const std::optional<FaceNames>&) const override
-    {
+              const std::optional<FaceNames>&) const override {
         return iptcNamed("legacy");
     }
 };
 struct FakeNewPhotos : NewApplePhotosMetadata {
-    IPTC iptc(const std::optional<Keywords>&, const std::optional<FaceNames>&) const override { return iptcNamed("photos"); }
+    IPTC iptc(const std::optional<Keywords>&, const std::optional<FaceNames>&) const override {
+        return iptcNamed("photos");
+    }
 };
 struct FakeLuminar : LuminarPhotoMetadata {
-    IPTC iptc(const std::optional<Keywords>&, const std::optional<FaceNames>&) const override { return iptcNamed("luminar"); }
+    IPTC iptc(const std::optional<Keywords>&, const std::optional<FaceNames>&) const override {
+        return iptcNamed("luminar");
+    }
     EXIF exif() const override { return exifMade("luminar"); }
 };
 struct FakeLightroom : LightroomMetadataRecord {
@@ -79,29 +78,30 @@ struct FakeLightroom : LightroomMetadataRecord {
     std::optional<std::string> lightroomCopyright() const override { return copyright; }
     std::optional<std::int64_t> lightroomRating() const override { return stars; }
     std::optional<Bytes> lightroomXMP() const override { return xmp; }
-    void completeIPTC(IPTC& iptc, const std::optional<Keywords>&, const std::optional<FaceNames>&) const override
-    {
+    void completeIPTC(IPTC& iptc, const std::optional<Keywords>&,
+                      const std::optional<FaceNames>&) const override {
         if (!iptc.content.headline)
             iptc.content.headline = "harvested";
     }
-    void completeEXIF(EXIF& exif) const override
-    {
+    void completeEXIF(EXIF& exif) const override {
         if (!exif.photo.lens)
             exif.photo.lens = "harvested lens";
     }
 };
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
 
-std::string xmpWith(const std::string& body)
-{
-    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-           "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">" +
+std::string xmpWith(const std::string& body) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">" +
            body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable)
-{
+TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable) {
     struct Row {
         std::string name;
         std::shared_ptr<MetaContainer> container;
@@ -117,9 +117,11 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable)
     auto captureOne = std::make_shared<FakeCaptureOne>();
     captureOne->starRating = 2;
     auto legacy = std::make_shared<FakeLegacyPhotos>();
-    legacy->stringData = std::map<std::string, std::string, std::less<>>{
-        {"ObjectName", "L title"}, {"iptcCaptionAbstract", "L caption"}, {"Caption/Abstract", "not this"},
-        {"RightsUsageTerms", "L terms"}, {"By-line", "L creator"}};
+    legacy->stringData = std::map<std::string, std::string, std::less<>>{{"ObjectName", "L title"},
+                                                                         {"iptcCaptionAbstract", "L caption"},
+                                                                         {"Caption/Abstract", "not this"},
+                                                                         {"RightsUsageTerms", "L terms"},
+                                                                         {"By-line", "L creator"}};
     legacy->favorite = true;
     auto legacyWithMedia = std::make_shared<FakeLegacyPhotos>(*legacy);
     legacyWithMedia->media = ApplePhotosMediaProperties{ApplePhotosMediaProperties::IPTCSection{"L ©", 5}};
@@ -139,22 +141,26 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable)
     lightroom->caption = "R caption";
     lightroom->copyright = "R ©";
     lightroom->stars = 5;
-    lightroom->xmp = bytes(xmpWith("<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
-                                   "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">X title</rdf:li></rdf:Alt></dc:title>"));
+    lightroom->xmp = bytes(
+        xmpWith("<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+                "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">X title</rdf:li></rdf:Alt></dc:title>"));
     auto lightroomNotXML = std::make_shared<FakeLightroom>(*lightroom);
     lightroomNotXML->xmp = bytes("not xml <");
 
     const auto make = [](auto record) {
         using Record = typename decltype(record)::element_type;
         std::shared_ptr<MetaContainer> container;
-        if constexpr (std::is_base_of_v<ApplePhotosMetadata, Record> || std::is_base_of_v<NewApplePhotosMetadata, Record>)
-            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt, std::nullopt);
-        else if constexpr (std::is_base_of_v<LightroomMetadataRecord, Record> || std::is_same_v<IVPhotoMetadata, Record>)
-            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt, std::nullopt,
-                                                        std::nullopt, std::nullopt);
+        if constexpr (std::is_base_of_v<ApplePhotosMetadata, Record> ||
+                      std::is_base_of_v<NewApplePhotosMetadata, Record>)
+            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
+                                                        std::nullopt);
+        else if constexpr (std::is_base_of_v<LightroomMetadataRecord, Record> ||
+                           std::is_same_v<IVPhotoMetadata, Record>)
+            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt);
         else
-            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt, std::nullopt,
-                                                        std::nullopt, std::nullopt);
+            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt);
         container->favorite = true; // loaders that say "none" must clear it
         container->_load();
         return container;
@@ -162,20 +168,22 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable)
     using S = MetaContainerSource;
     const std::optional<std::string> none;
     const std::vector<Row> rows = {
-        {"aperture", make(aperture), S::Aperture, "A title", none, none, none, none, 4, std::nullopt, "aperture", "aperture"},
-        {"capture one", make(captureOne), S::CaptureOne, none, none, none, none, none, 2, std::nullopt, "c1", "c1"},
+        {"aperture", make(aperture), S::Aperture, "A title", none, none, none, none, 4, std::nullopt,
+         "aperture", "aperture"},
+        {"capture one", make(captureOne), S::CaptureOne, none, none, none, none, none, 2, std::nullopt, "c1",
+         "c1"},
         {"legacy photos", make(legacy), S::ApplePhotos, "L title", "L caption", none, "L terms", "L creator",
          std::nullopt, true, "legacy", std::nullopt},
-        {"legacy photos, media", make(legacyWithMedia), S::ApplePhotos, "L title", "L caption", "L ©", "L terms",
-         "L creator", 5, true, "legacy", std::nullopt},
-        {"photos", make(photos), S::ApplePhotosNew, "edited", "own caption", none, none, none, std::nullopt, false,
-         "photos", std::nullopt},
-        {"luminar", make(luminar), S::Luminar, "luminar", "luminar caption", "luminar ©", "luminar terms", "Ann,Bob", 3,
-         true, "luminar", "luminar"},
-        {"iview", make(iview), S::iViewMediaParsedEntity, "I title", "", none, none, none, 1, std::nullopt, "iview",
-         std::nullopt},
-        {"lightroom", make(lightroom), S::Lightroom, "X title", "R caption", "R ©", none, "Ann, Bob", 5, std::nullopt,
-         "X title", std::nullopt},
+        {"legacy photos, media", make(legacyWithMedia), S::ApplePhotos, "L title", "L caption", "L ©",
+         "L terms", "L creator", 5, true, "legacy", std::nullopt},
+        {"photos", make(photos), S::ApplePhotosNew, "edited", "own caption", none, none, none, std::nullopt,
+         false, "photos", std::nullopt},
+        {"luminar", make(luminar), S::Luminar, "luminar", "luminar caption", "luminar ©", "luminar terms",
+         "Ann,Bob", 3, true, "luminar", "luminar"},
+        {"iview", make(iview), S::iViewMediaParsedEntity, "I title", "", none, none, none, 1, std::nullopt,
+         "iview", std::nullopt},
+        {"lightroom", make(lightroom), S::Lightroom, "X title", "R caption", "R ©", none, "Ann, Bob", 5,
+         std::nullopt, "X title", std::nullopt},
         {"lightroom, not xml", make(lightroomNotXML), S::Lightroom, none, "R caption", "R ©", none, none, 5,
          std::nullopt, std::nullopt, std::nullopt},
     };
@@ -202,19 +210,18 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable)
     EXPECT_EQ(lr.exif->photo.lens, "harvested lens");
 }
 
-TEST(MetaContainerLoading, TheRecordNotTheSourceChoosesOneLoader)
-{
+TEST(MetaContainerLoading, TheRecordNotTheSourceChoosesOneLoader) {
     auto lightroom = std::make_shared<FakeLightroom>();
-    MetaContainer withXMP(std::shared_ptr<const LightroomMetadataRecord>(lightroom), std::nullopt, std::nullopt,
-                          std::nullopt, std::nullopt);
+    MetaContainer withXMP(std::shared_ptr<const LightroomMetadataRecord>(lightroom), std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt);
     withXMP._xmpData = bytes(xmpWith("<dc:title><rdf:Alt><rdf:li>From bytes</rdf:li></rdf:Alt></dc:title>"));
     withXMP._load();
     EXPECT_EQ(withXMP.source, MetaContainerSource::Lightroom);
     EXPECT_EQ(withXMP.title, "From bytes") << "without its own XMP the record reads the container's";
     EXPECT_EQ(withXMP.iptc->copyright.copyright, std::nullopt);
 
-    MetaContainer two(std::shared_ptr<const AperturePhotoMetadata>(std::make_shared<FakeAperture>()), std::nullopt,
-                      std::nullopt, std::nullopt, std::nullopt);
+    MetaContainer two(std::shared_ptr<const AperturePhotoMetadata>(std::make_shared<FakeAperture>()),
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     two._captureOneData = std::make_shared<FakeCaptureOne>();
     two._load();
     EXPECT_EQ(two.source, MetaContainerSource::Aperture);
@@ -231,8 +238,7 @@ TEST(MetaContainerLoading, TheRecordNotTheSourceChoosesOneLoader)
     EXPECT_EQ(nothing.debugDescription(), "MetaContainer for unknown image");
 }
 
-TEST(MetaContainerConstruction, APathIsClassifiedByItsExtension)
-{
+TEST(MetaContainerConstruction, APathIsClassifiedByItsExtension) {
     const std::vector<std::pair<std::string, MetaContainerSource>> cases = {
         {"/x/a.JPG", MetaContainerSource::NonRawFile}, {"/x/a.NEF", MetaContainerSource::RawFile},
         {"/x/a.MOV", MetaContainerSource::videoFile},  {"/x/a.txt", MetaContainerSource::Unknown},
@@ -248,9 +254,9 @@ struct Entity : testing::FakeMaster, PhotoMetadataEntity {
     MetadataEntityKind kind = MetadataEntityKind::other;
     std::optional<ImageProperties> properties;
     std::optional<EXIFOrientation> turned;
-    Entity(std::shared_ptr<const PhotoMetadataRecord> record, MetadataEntityKind kind, std::optional<std::string> path)
-        : FakeMaster("entity"), record(std::move(record)), kind(kind)
-    {
+    Entity(std::shared_ptr<const PhotoMetadataRecord> record, MetadataEntityKind kind,
+           std::optional<std::string> path)
+        : FakeMaster("entity"), record(std::move(record)), kind(kind) {
         _masterPath = std::move(path);
     }
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return record; }
@@ -259,17 +265,18 @@ struct Entity : testing::FakeMaster, PhotoMetadataEntity {
     std::optional<EXIFOrientation> metadataOrientation() const override { return turned; }
 };
 
-TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds)
-{
+TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
     auto log = testing::catalogLogCapture();
-    const Keywords keywords = {CatalogKeyword(1, "k1", std::string("Travel"), std::nullopt, std::nullopt, true, std::nullopt)};
+    const Keywords keywords = {
+        CatalogKeyword(1, "k1", std::string("Travel"), std::nullopt, std::nullopt, true, std::nullopt)};
     const std::string jpegPath = "/nonexistent/IMG_1.CR2";
 
     Entity apertureMaster(std::make_shared<FakeAperture>(), MetadataEntityKind::apertureMaster, jpegPath);
     auto container = makeMetaContainer(apertureMaster, false, keywords);
     ASSERT_TRUE(container);
     EXPECT_FALSE(container->_imageUrl);
-    EXPECT_EQ(container->iptc->content.keywords, std::vector<std::string>{"Travel"}) << "Aperture masters keep keywords";
+    EXPECT_EQ(container->iptc->content.keywords, std::vector<std::string>{"Travel"})
+        << "Aperture masters keep keywords";
 
     Entity luminarMaster(std::make_shared<FakeLuminar>(), MetadataEntityKind::luminarMaster, jpegPath);
     container = makeMetaContainer(luminarMaster, true, keywords);
@@ -281,7 +288,8 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds)
     luminarVersion.turned = EXIFOrientation::RightTop;
     container = makeMetaContainer(luminarVersion, false);
     ASSERT_TRUE(container);
-    EXPECT_EQ(container->orientation(), EXIFOrientation::RightTop) << "from the one-entry properties, no file read";
+    EXPECT_EQ(container->orientation(), EXIFOrientation::RightTop)
+        << "from the one-entry properties, no file read";
 
     Entity luminarOther(std::make_shared<FakeLuminar>(), MetadataEntityKind::other, jpegPath);
     EXPECT_FALSE(makeMetaContainer(luminarOther, true));
@@ -294,8 +302,8 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds)
 
     // A Lightroom master is handed its sidecar's path; a missing sidecar is logged and the source stays.
     Entity lightroomMaster(std::make_shared<FakeLightroom>(), MetadataEntityKind::lightroomMaster, jpegPath);
-    MetaContainer direct(std::make_shared<FakeLightroom>(), jpegPath, std::string("/nonexistent/IMG_1.xmp"), std::nullopt,
-                         std::nullopt);
+    MetaContainer direct(std::make_shared<FakeLightroom>(), jpegPath, std::string("/nonexistent/IMG_1.xmp"),
+                         std::nullopt, std::nullopt);
     EXPECT_EQ(direct.source, MetaContainerSource::Lightroom);
     bool logged = false;
     for (const auto& line : log->messages())
@@ -307,14 +315,14 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds)
     ASSERT_TRUE(container);
     EXPECT_EQ(container->_imageUrl, fs::path(jpegPath)) << "an iView item always gets its file";
 
-    Entity folderMaster(std::make_shared<FSPhotoMetadataRecord>(), MetadataEntityKind::fileSystemMaster, "/nonexistent/a.mov");
+    Entity folderMaster(std::make_shared<FSPhotoMetadataRecord>(), MetadataEntityKind::fileSystemMaster,
+                        "/nonexistent/a.mov");
     container = makeMetaContainer(folderMaster, false);
     ASSERT_TRUE(container);
     EXPECT_EQ(container->source, MetaContainerSource::videoFile);
 }
 
-TEST(MetaContainerSidecar, OnlyARegularFileUnderTheCapIsRead)
-{
+TEST(MetaContainerSidecar, OnlyARegularFileUnderTheCapIsRead) {
     testing::catalogLogCapture();
     const fs::path folder = fs::temp_directory_path() / ("quor-sidecar-" + std::to_string(::getpid()));
     fs::create_directories(folder / "dir.xmp");
@@ -328,28 +336,30 @@ TEST(MetaContainerSidecar, OnlyARegularFileUnderTheCapIsRead)
     fs::remove_all(folder);
 }
 
-Dictionary dict(std::initializer_list<std::pair<const std::string, PropertyValue>> items)
-{
+Dictionary dict(std::initializer_list<std::pair<const std::string, PropertyValue>> items) {
     Dictionary d;
     for (const auto& [k, v] : items)
         d.insert({k, v});
     return d;
 }
 
-TEST(ImagePropertiesMetadata, EXIFValuesAndTheirDerivations)
-{
+TEST(ImagePropertiesMetadata, EXIFValuesAndTheirDerivations) {
     EXPECT_EQ(exifFromImageProperties(nullptr, nullptr, nullptr), EXIF());
-    auto exifDict = dict({{"ShutterSpeedValue", PropertyValue(6.906890596)},
-                          {"ApertureValue", PropertyValue(5.0)},
-                          {"ISOSpeedRatings", PropertyValue(PropertyValue::Array{PropertyValue(std::int64_t(100))})},
-                          {"LensSpecification", PropertyValue(PropertyValue::Array{PropertyValue(24.0), PropertyValue(70.0),
-                                                                                   PropertyValue(2.8)})},
-                          {"ColorSpace", PropertyValue(std::int64_t(65535))},
-                          {"MeteringMode", PropertyValue(std::int64_t(7))},
-                          {"Flash", PropertyValue(std::int64_t(0x19))}});
-    auto gps = dict({{"Latitude", PropertyValue(48.85)}, {"LatitudeRef", PropertyValue(std::string("S"))},
-                     {"Longitude", PropertyValue(std::string("2.29"))}, {"ImgDirection", PropertyValue(360.0)},
-                     {"Altitude", PropertyValue(12.0)}, {"AltitudeRef", PropertyValue(std::int64_t(1))}});
+    auto exifDict = dict(
+        {{"ShutterSpeedValue", PropertyValue(6.906890596)},
+         {"ApertureValue", PropertyValue(5.0)},
+         {"ISOSpeedRatings", PropertyValue(PropertyValue::Array{PropertyValue(std::int64_t(100))})},
+         {"LensSpecification",
+          PropertyValue(PropertyValue::Array{PropertyValue(24.0), PropertyValue(70.0), PropertyValue(2.8)})},
+         {"ColorSpace", PropertyValue(std::int64_t(65535))},
+         {"MeteringMode", PropertyValue(std::int64_t(7))},
+         {"Flash", PropertyValue(std::int64_t(0x19))}});
+    auto gps = dict({{"Latitude", PropertyValue(48.85)},
+                     {"LatitudeRef", PropertyValue(std::string("S"))},
+                     {"Longitude", PropertyValue(std::string("2.29"))},
+                     {"ImgDirection", PropertyValue(360.0)},
+                     {"Altitude", PropertyValue(12.0)},
+                     {"AltitudeRef", PropertyValue(std::int64_t(1))}});
     const EXIF exif = exifFromImageProperties(&exifDict, nullptr, &gps);
     EXPECT_DOUBLE_EQ(*exif.exposure.exposureTime, 1.0 / 120);
     EXPECT_NEAR(*exif.exposure.aperture, 5.657, 1e-3);
@@ -368,9 +378,11 @@ TEST(ImagePropertiesMetadata, EXIFValuesAndTheirDerivations)
     EXPECT_EQ(exif.gps._imgDirection, 0.0);
     EXPECT_EQ(exif.gps.altitude, -12.0) << "below sea level";
 
-    exifDict = dict({{"ShutterSpeedValue", PropertyValue(-1.0)}, {"ExposureTime", PropertyValue(0.004)},
-                     {"ISOSpeedRatings", PropertyValue(PropertyValue::Array{PropertyValue(std::int64_t(100)),
-                                                                            PropertyValue(std::int64_t(200))})}});
+    exifDict =
+        dict({{"ShutterSpeedValue", PropertyValue(-1.0)},
+              {"ExposureTime", PropertyValue(0.004)},
+              {"ISOSpeedRatings", PropertyValue(PropertyValue::Array{PropertyValue(std::int64_t(100)),
+                                                                     PropertyValue(std::int64_t(200))})}});
     const EXIF second = exifFromImageProperties(&exifDict, nullptr, nullptr);
     EXPECT_EQ(second.exposure.exposureTime, 0.004);
     EXPECT_FALSE(second.exposure.ISO);
@@ -381,17 +393,17 @@ TEST(ImagePropertiesMetadata, EXIFValuesAndTheirDerivations)
     EXPECT_TRUE(dated._originalDate);
 }
 
-TEST(ImagePropertiesMetadata, IPTCValuesAndTheCreationDate)
-{
+TEST(ImagePropertiesMetadata, IPTCValuesAndTheCreationDate) {
     EXPECT_EQ(iptcFromImageProperties(nullptr, nullptr), IPTC());
-    auto iptc = dict({{"By-line", PropertyValue(std::string("Ann ,  Bob"))},
-                      {"By-lineTitle", PropertyValue(PropertyValue::Array{PropertyValue(std::string("Boss")),
-                                                                          PropertyValue(std::string("Other"))})},
-                      {"SupplementalCategory", PropertyValue(std::string("a,b"))},
-                      {"SubjectReference", PropertyValue(std::string("a,b"))},
-                      {"DateCreated", PropertyValue(std::string("20210314"))},
-                      {"TimeCreated", PropertyValue(std::string("101500+0100"))},
-                      {"CreatorContactInfo", PropertyValue(Dictionary())}});
+    auto iptc =
+        dict({{"By-line", PropertyValue(std::string("Ann ,  Bob"))},
+              {"By-lineTitle", PropertyValue(PropertyValue::Array{PropertyValue(std::string("Boss")),
+                                                                  PropertyValue(std::string("Other"))})},
+              {"SupplementalCategory", PropertyValue(std::string("a,b"))},
+              {"SubjectReference", PropertyValue(std::string("a,b"))},
+              {"DateCreated", PropertyValue(std::string("20210314"))},
+              {"TimeCreated", PropertyValue(std::string("101500+0100"))},
+              {"CreatorContactInfo", PropertyValue(Dictionary())}});
     auto tiff = dict({{"DateTime", PropertyValue(std::string("not a date"))}});
     const IPTC value = iptcFromImageProperties(&iptc, &tiff);
     EXPECT_EQ(value.contact.creator, (std::vector<std::string>{"Ann", "Bob"}));
@@ -404,15 +416,15 @@ TEST(ImagePropertiesMetadata, IPTCValuesAndTheCreationDate)
     ASSERT_TRUE(value.image.dateCreated);
     EXPECT_EQ(value.image.dateCreated->timeIntervalSince1970(), 1615713300);
 
-    auto artistOnly = dict({{"Artist", PropertyValue(std::string("Cy"))}, {"DateTime", PropertyValue(std::string("2021:03:14 10:15:00"))}});
+    auto artistOnly = dict({{"Artist", PropertyValue(std::string("Cy"))},
+                            {"DateTime", PropertyValue(std::string("2021:03:14 10:15:00"))}});
     auto dateOnly = dict({{"DateCreated", PropertyValue(std::string("20210314"))}});
     const IPTC fallback = iptcFromImageProperties(&dateOnly, &artistOnly);
     EXPECT_EQ(fallback.contact.creator, std::vector<std::string>{"Cy"});
     EXPECT_TRUE(fallback.image.dateCreated) << "the TIFF date stands in for a missing IIM date";
 }
 
-TEST(ExifGPSValues, PositionsTextsAndCompletion)
-{
+TEST(ExifGPSValues, PositionsTextsAndCompletion) {
     EXIF::ExifGPS gps;
     gps.setLatitude(33.0, 30.0, std::string_view("S"));
     EXPECT_EQ(gps._latitude, 33.5);
@@ -430,7 +442,8 @@ TEST(ExifGPSValues, PositionsTextsAndCompletion)
     EXPECT_EQ(paris.description(), "Latitude:48,51.485580N  Longitude:2,17.646780E  Altitude:35.000000");
     EXPECT_EQ(paris.latitudeDMSText(), "48°51'29.134800\" N");
     EXPECT_EQ(paris.latitudeDecimalMinutesText(), "48°51.485580' N");
-    EXPECT_EQ(EXIF::ExifGPS::make(-33.8688, 0, std::nullopt, std::nullopt).latitudeDecimalText(), "-33.8688S");
+    EXPECT_EQ(EXIF::ExifGPS::make(-33.8688, 0, std::nullopt, std::nullopt).latitudeDecimalText(),
+              "-33.8688S");
 
     EXIF::ExifGPS partial;
     partial.altitude = 1;

@@ -17,8 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace mu = meta_utilities;
 
-std::string run(const std::string& command)
-{
+std::string run(const std::string& command) {
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
     if (!pipe)
         return {};
@@ -31,8 +30,7 @@ std::string run(const std::string& command)
 
 class MetadataFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         folder = fs::temp_directory_path() / ("quor-metadata-files-" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
@@ -41,8 +39,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(MetadataFilesTest, WriteImageSetsTheOrientation)
-{
+TEST_F(MetadataFilesTest, WriteImageSetsTheOrientation) {
     if (!hasTool("ffmpeg") || !hasTool("exiv2"))
         GTEST_SKIP() << "ffmpeg or exiv2 is not installed";
     const fs::path source = folder / "source.jpg";
@@ -61,14 +58,15 @@ TEST_F(MetadataFilesTest, WriteImageSetsTheOrientation)
     EXPECT_FALSE(mu::writeImage(data, folder / "missing" / "x.jpg", EXIFOrientation::TopLeft));
 }
 
-TEST_F(MetadataFilesTest, VideoFrameSizeFollowsTheDisplayMatrix)
-{
+TEST_F(MetadataFilesTest, VideoFrameSizeFollowsTheDisplayMatrix) {
     if (!hasTool("ffmpeg"))
         GTEST_SKIP() << "ffmpeg is not installed";
     const fs::path upright = folder / "upright.mp4";
     const fs::path turned = folder / "turned.mp4";
-    run("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=0.2 -pix_fmt yuv420p " + upright.string());
-    run("ffmpeg -loglevel error -i " + upright.string() + " -c copy -metadata:s:v:0 rotate=90 " + turned.string());
+    run("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48:duration=0.2 -pix_fmt yuv420p " +
+        upright.string());
+    run("ffmpeg -loglevel error -i " + upright.string() + " -c copy -metadata:s:v:0 rotate=90 " +
+        turned.string());
     EXPECT_EQ(videoFrameSize(upright), (Size{64, 48}));
     EXPECT_EQ(videoFrameSize(turned), (Size{48, 64}));
     std::ofstream(folder / "text.mp4") << "no video";
@@ -76,8 +74,7 @@ TEST_F(MetadataFilesTest, VideoFrameSizeFollowsTheDisplayMatrix)
     EXPECT_FALSE(videoFrameSize(folder / "missing.mov"));
 }
 
-TEST(XMPLocaleTests, PacketsDoNotDependOnTheProcessLocale)
-{
+TEST(XMPLocaleTests, PacketsDoNotDependOnTheProcessLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string restore = previous ? previous : "C";
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
@@ -99,8 +96,7 @@ TEST(XMPLocaleTests, PacketsDoNotDependOnTheProcessLocale)
     EXPECT_EQ(read.gps.altitude, -1.25);
 }
 
-TEST(XMPNonFiniteTests, ValuesThatAreNotFiniteAreLeftOut)
-{
+TEST(XMPNonFiniteTests, ValuesThatAreNotFiniteAreLeftOut) {
     XMPMetadata metadata;
     metadata.exif = EXIF();
     auto& exif = *metadata.exif;
@@ -113,13 +109,14 @@ TEST(XMPNonFiniteTests, ValuesThatAreNotFiniteAreLeftOut)
     exif.gps.altitude = NAN;
     const std::string packet = xmpPacket(metadata, true);
     for (const char* name : {"exif:Contrast", "exif:ExposureTime", "exif:ShutterSpeedValue", "exif:FNumber",
-                             "exif:ApertureValue", "exif:BrightnessValue", "aux:LensInfo", "exifEX:LensSpecification",
-                             "exif:GPSAltitude"})
+                             "exif:ApertureValue", "exif:BrightnessValue", "aux:LensInfo",
+                             "exifEX:LensSpecification", "exif:GPSAltitude"})
         EXPECT_EQ(packet.find(name), std::string::npos) << name;
     EXPECT_EQ(packet.find("inf"), std::string::npos);
     EXPECT_EQ(packet.find("nan"), std::string::npos);
 
-    const EXIF read = exifFromXMP(R"(<x:xmpmeta><rdf:RDF><rdf:Description exif:Contrast="inf" exif:ExposureTime="1/0"
+    const EXIF read =
+        exifFromXMP(R"(<x:xmpmeta><rdf:RDF><rdf:Description exif:Contrast="inf" exif:ExposureTime="1/0"
         exif:GPSAltitude="1/0" exif:GPSImgDirection="0/0" exif:FNumber="1e308/1e-308" aux:LensInfo="1/0 2/1 0/0 3/1"
         exif:GPSLatitude="nan" exif:GPSLongitude="1"/></rdf:RDF></x:xmpmeta>)");
     EXPECT_FALSE(read.exposure.contrast || read.exposure.exposureTime || read.exposure.aperture);

@@ -20,8 +20,7 @@ namespace mu = meta_utilities;
 // need it skip when the machine has no such locale.
 class GermanLocale {
 public:
-    GermanLocale()
-    {
+    GermanLocale() {
         const char* previous = std::setlocale(LC_ALL, nullptr);
         _previous = previous ? previous : "C";
         _active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
@@ -34,15 +33,26 @@ private:
     bool _active = false;
 };
 
-TEST(ImageTypeTests, RecognitionByExtension)
-{
+TEST(ImageTypeTests, RecognitionByExtension) {
     const std::vector<std::pair<std::optional<std::string_view>, ImageType>> cases{
-        {std::nullopt, ImageType::Unknown}, {"", ImageType::Unknown},    {"DNG", ImageType::DNG},
-        {"Dng", ImageType::DNG},            {"dng", ImageType::DNG},     {"CR3", ImageType::RAW},
-        {"data", ImageType::RAW},           {"raw", ImageType::RAW},     {"jpeg2000", ImageType::JPG},
-        {"jp2", ImageType::Unknown},        {"jpe", ImageType::Unknown}, {"HEIF", ImageType::HEIC},
-        {"tif", ImageType::TIFF},           {".jpg", ImageType::Unknown}, {"mov", ImageType::Unknown},
-        {"mp4", ImageType::Unknown},        {"PSD", ImageType::PSD},     {"webp", ImageType::WEBP},
+        {std::nullopt, ImageType::Unknown},
+        {"", ImageType::Unknown},
+        {"DNG", ImageType::DNG},
+        {"Dng", ImageType::DNG},
+        {"dng", ImageType::DNG},
+        {"CR3", ImageType::RAW},
+        {"data", ImageType::RAW},
+        {"raw", ImageType::RAW},
+        {"jpeg2000", ImageType::JPG},
+        {"jp2", ImageType::Unknown},
+        {"jpe", ImageType::Unknown},
+        {"HEIF", ImageType::HEIC},
+        {"tif", ImageType::TIFF},
+        {".jpg", ImageType::Unknown},
+        {"mov", ImageType::Unknown},
+        {"mp4", ImageType::Unknown},
+        {"PSD", ImageType::PSD},
+        {"webp", ImageType::WEBP},
     };
     for (const auto& [extension, expected] : cases)
         EXPECT_EQ(image_type::fromFileExtension(extension), expected) << extension.value_or("(none)");
@@ -56,8 +66,7 @@ TEST(ImageTypeTests, RecognitionByExtension)
     EXPECT_EQ(image_type::imageExtensions().size(), 14u);
 }
 
-TEST(ImageTypeTests, VideoKindsAndFileKindTests)
-{
+TEST(ImageTypeTests, VideoKindsAndFileKindTests) {
     EXPECT_EQ(video_type::fromFileExtension("MOV"), VideoType::MOV);
     EXPECT_EQ(video_type::fromFileExtension("ts"), VideoType::MTS);
     EXPECT_EQ(video_type::fromFileExtension("hevf"), VideoType::HEVC);
@@ -92,8 +101,7 @@ TEST(ImageTypeTests, VideoKindsAndFileKindTests)
     EXPECT_TRUE(mu::isVideo("/x/clip.mp4"));
 }
 
-TEST(EXIFEnumerationTests, RawValuesAndTexts)
-{
+TEST(EXIFEnumerationTests, RawValuesAndTexts) {
     EXPECT_FALSE(exifFromRawValue<EXIFLightSource>(16));
     EXPECT_FALSE(exifFromRawValue<EXIFLightSource>(5));
     EXPECT_EQ(exifFromRawValue<EXIFLightSource>(17), EXIFLightSource::StandardLightA);
@@ -133,10 +141,10 @@ TEST(EXIFEnumerationTests, RawValuesAndTexts)
     EXPECT_EQ(meta_container_source::displayName(MetaContainerSource::Unknown), "unknown");
 }
 
-TEST(EXIFValueTests, DefaultsAndEquality)
-{
+TEST(EXIFValueTests, DefaultsAndEquality) {
     const EXIF exif;
-    EXPECT_FALSE(exif.version || exif._captureDate || exif.photo.make || exif.gps._latitude || exif.image.orientation);
+    EXPECT_FALSE(exif.version || exif._captureDate || exif.photo.make || exif.gps._latitude ||
+                 exif.image.orientation);
     EXPECT_EQ(exif.flash, EXIF::ExifFlash());
     EXPECT_TRUE(exif.flash.exifFunction);
     EXPECT_EQ(exif.exposure.epsilon, 0.00001);
@@ -150,8 +158,7 @@ TEST(EXIFValueTests, DefaultsAndEquality)
     EXPECT_NE(a, b);
 }
 
-TEST(EXIFValueTests, FlashBitsFollowTheStandard)
-{
+TEST(EXIFValueTests, FlashBitsFollowTheStandard) {
     EXIF::ExifFlash flash;
     flash.exifFired = true;
     flash.exifReturn = 3; // bits 1-2: return light detected
@@ -161,18 +168,18 @@ TEST(EXIFValueTests, FlashBitsFollowTheStandard)
         const auto value = exifRawValue(code);
         EXPECT_EQ(EXIF::ExifFlash::fromExifValue(value).exifValue(), value) << value;
     }
-    const auto auto_ = EXIF::ExifFlash::fromExifValue(exifRawValue(EXIFFlashCode::AutoFiredReturnLightDetected));
+    const auto auto_ =
+        EXIF::ExifFlash::fromExifValue(exifRawValue(EXIFFlashCode::AutoFiredReturnLightDetected));
     EXPECT_EQ(auto_.exifMode, 3);
     EXPECT_EQ(auto_.exifReturn, 3);
     EXPECT_FALSE(EXIF::ExifFlash::fromExifValue(32).exifFunction);
 }
 
-TEST(EXIFValueTests, RationalAndCoordinateTexts)
-{
+TEST(EXIFValueTests, RationalAndCoordinateTexts) {
     const std::vector<std::pair<std::string_view, std::optional<double>>> rationals{
-        {"1/250", 0.004}, {"10/0", std::nullopt}, {"2.8/1", 2.8}, {"1/0.0", std::nullopt},
-        {"abc/2", std::nullopt}, {"250", std::nullopt}, {" 1/2", std::nullopt}, {"-1/4", -0.25},
-        {"1//2", 0.5}, {"1/2/3", std::nullopt}, {"/2", std::nullopt}, {"+3/2", 1.5},
+        {"1/250", 0.004},        {"10/0", std::nullopt},  {"2.8/1", 2.8},         {"1/0.0", std::nullopt},
+        {"abc/2", std::nullopt}, {"250", std::nullopt},   {" 1/2", std::nullopt}, {"-1/4", -0.25},
+        {"1//2", 0.5},           {"1/2/3", std::nullopt}, {"/2", std::nullopt},   {"+3/2", 1.5},
     };
     for (const auto& [text, expected] : rationals)
         EXPECT_EQ(EXIF::rationalValue(text), expected) << text;
@@ -192,9 +199,16 @@ TEST(EXIFValueTests, RationalAndCoordinateTexts)
     EXPECT_FALSE(coordinate("52,1e999N"));
 
     const std::vector<std::tuple<double, double, std::string>> approximations{
-        {2.8, 1e-6, "14/5"},   {0.5, 1e-6, "1/2"},     {4.0, 1e-6, "4/1"},  {-0.33, 1e-4, "-33/100"},
-        {270.5, 1e-10, "541/2"}, {0, 1e-6, "0/1"},     {-std::log2(0.004), 1e-10, "779683/97879"},
-        {2 * std::log2(2.8), 1e-6, "2956/995"}, {INFINITY, 1e-6, "0/0"}, {NAN, 1e-6, "0/1"},
+        {2.8, 1e-6, "14/5"},
+        {0.5, 1e-6, "1/2"},
+        {4.0, 1e-6, "4/1"},
+        {-0.33, 1e-4, "-33/100"},
+        {270.5, 1e-10, "541/2"},
+        {0, 1e-6, "0/1"},
+        {-std::log2(0.004), 1e-10, "779683/97879"},
+        {2 * std::log2(2.8), 1e-6, "2956/995"},
+        {INFINITY, 1e-6, "0/0"},
+        {NAN, 1e-6, "0/1"},
         {1e19, 1e-6, "0/0"},
     };
     for (const auto& [value, tolerance, text] : approximations)
@@ -204,8 +218,7 @@ TEST(EXIFValueTests, RationalAndCoordinateTexts)
     EXPECT_EQ(reversedRationalText(250, 0.001), "1/250");
 }
 
-TEST(EXIFValueTests, TextsDoNotDependOnTheProcessLocale)
-{
+TEST(EXIFValueTests, TextsDoNotDependOnTheProcessLocale) {
     GermanLocale german;
     if (!german.active())
         GTEST_SKIP() << "de_DE.UTF-8 is not available on this machine";
@@ -234,12 +247,10 @@ TEST(EXIFValueTests, TextsDoNotDependOnTheProcessLocale)
     EXPECT_EQ(IPTC::fromJSON(iptc.toJSON()), iptc);
 }
 
-TEST(EXIFValueTests, ExposureAndLensTexts)
-{
+TEST(EXIFValueTests, ExposureAndLensTexts) {
     EXIF::ExifExposure exposure;
-    const std::vector<std::pair<double, std::string>> times{{0.004, "1/250"}, {2, "2.0"},   {1.25, "1.2"},
-                                                             {30, "30.0"},    {0.3, "1/3"}, {0.6, "1/2"},
-                                                             {0, "0/0"}};
+    const std::vector<std::pair<double, std::string>> times{
+        {0.004, "1/250"}, {2, "2.0"}, {1.25, "1.2"}, {30, "30.0"}, {0.3, "1/3"}, {0.6, "1/2"}, {0, "0/0"}};
     for (const auto& [time, text] : times) {
         exposure.exposureTime = time;
         EXPECT_EQ(exposure.xmpExposureTimeText(), text) << time;
@@ -303,8 +314,7 @@ TEST(EXIFValueTests, ExposureAndLensTexts)
     EXPECT_TRUE(exif.hasDistinctOriginalDate());
 }
 
-TEST(EXIFValueTests, GPSValues)
-{
+TEST(EXIFValueTests, GPSValues) {
     const auto gps = EXIF::ExifGPS::make(-33.9, 151.2, -5, -90);
     EXPECT_EQ(gps._latitude, 33.9);
     EXPECT_EQ(gps._latitudeRef, ExifLatitudeRef::S);
@@ -317,9 +327,15 @@ TEST(EXIFValueTests, GPSValues)
     EXPECT_FALSE(onlyLongitude._latitude || onlyLongitude._imgDirection);
     EXPECT_FALSE(EXIF::ExifGPS::make(NAN, INFINITY, NAN, INFINITY) != EXIF::ExifGPS());
 
-    for (const auto& [degrees, expected] : std::vector<std::pair<double, double>>{
-             {0, 0}, {360, 0}, {359.5, 359.5}, {370.25, 10.25}, {-10.5, 349.5}, {-0.5, 359.5}, {-360.5, 359.5},
-             {720, 0}, {-360, 0}})
+    for (const auto& [degrees, expected] : std::vector<std::pair<double, double>>{{0, 0},
+                                                                                  {360, 0},
+                                                                                  {359.5, 359.5},
+                                                                                  {370.25, 10.25},
+                                                                                  {-10.5, 349.5},
+                                                                                  {-0.5, 359.5},
+                                                                                  {-360.5, 359.5},
+                                                                                  {720, 0},
+                                                                                  {-360, 0}})
         EXPECT_EQ(normalizedDegrees(degrees), expected) << degrees;
 
     EXIF::ExifGPS g;
@@ -348,15 +364,18 @@ TEST(EXIFValueTests, GPSValues)
     EXPECT_EQ(g._imgDirection, 0.25);
 }
 
-TEST(EXIFValueTests, OrientationComposition)
-{
+TEST(EXIFValueTests, OrientationComposition) {
     for (const auto orientation : exifAllCases<EXIFOrientation>()) {
-        for (const auto flip : {FlipType::noFlip, FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth})
+        for (const auto flip :
+             {FlipType::noFlip, FlipType::FlipHorizontal, FlipType::FlipVertical, FlipType::FlipBoth})
             EXPECT_EQ(composeOrientation(flip, composeOrientation(flip, orientation)), orientation);
     }
-    EXPECT_EQ(composeOrientation(FlipType::FlipBoth, EXIFOrientation::TopLeft), orientationFromRotationDegrees(180));
-    EXPECT_EQ(composeOrientation(FlipType::FlipVertical, EXIFOrientation::LeftTop), EXIFOrientation::LeftBottom);
-    EXPECT_EQ(composeOrientation(FlipType::FlipHorizontal, EXIFOrientation::RightBottom), EXIFOrientation::LeftBottom);
+    EXPECT_EQ(composeOrientation(FlipType::FlipBoth, EXIFOrientation::TopLeft),
+              orientationFromRotationDegrees(180));
+    EXPECT_EQ(composeOrientation(FlipType::FlipVertical, EXIFOrientation::LeftTop),
+              EXIFOrientation::LeftBottom);
+    EXPECT_EQ(composeOrientation(FlipType::FlipHorizontal, EXIFOrientation::RightBottom),
+              EXIFOrientation::LeftBottom);
     EXPECT_EQ(orientationFromRotationDegrees(-90), EXIFOrientation::TopLeft);
     EXPECT_EQ(orientationFromRotationDegrees(450), EXIFOrientation::TopLeft);
     EXPECT_EQ(orientationFromRotationDegrees(90), EXIFOrientation::RightTop);
@@ -371,10 +390,10 @@ TEST(EXIFValueTests, OrientationComposition)
     EXPECT_EQ(orientedSize(EXIFOrientation::LeftTop, 4, 3), (std::pair<double, double>{3, 4}));
 }
 
-TEST(EXIFValueTests, CompletionFromImageProperties)
-{
+TEST(EXIFValueTests, CompletionFromImageProperties) {
     PropertyValue::Dictionary tiff{{"Orientation", 6}};
-    PropertyValue::Dictionary exifDictionary{{"SceneType", "1"}, {"FileSource", 9}, {"SceneCaptureType", 2.0}};
+    PropertyValue::Dictionary exifDictionary{
+        {"SceneType", "1"}, {"FileSource", 9}, {"SceneCaptureType", 2.0}};
     const PropertyValue tiffValue(tiff);
     const PropertyValue exifValue(exifDictionary);
     EXIF exif;
@@ -393,15 +412,16 @@ TEST(EXIFValueTests, CompletionFromImageProperties)
     EXPECT_FALSE(none.image.orientation);
 }
 
-TEST(MetaUtilitiesTests, LooseValueCoercions)
-{
+TEST(MetaUtilitiesTests, LooseValueCoercions) {
     const PropertyValue five(5);
     EXPECT_FALSE(mu::stringArray(&five, ',', true));
     const PropertyValue list(PropertyValue::Array{"x , y"});
     EXPECT_EQ(*mu::stringArray(&list, ',', true), std::vector<std::string>{"x , y"});
     EXPECT_EQ(*mu::stringArray(std::string_view(",,"), ',', true), std::vector<std::string>{});
-    EXPECT_EQ(*mu::stringArray(std::string_view("a, b,,c "), ',', true), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(*mu::stringArray(std::string_view("a, ,b"), ',', true), (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(*mu::stringArray(std::string_view("a, b,,c "), ',', true),
+              (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(*mu::stringArray(std::string_view("a, ,b"), ',', true),
+              (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(*mu::stringArray(std::string_view("a,b"), std::nullopt, true), std::vector<std::string>{"a,b"});
 
     const PropertyValue ab(PropertyValue::Array{"a", "b"});
@@ -433,8 +453,7 @@ TEST(MetaUtilitiesTests, LooseValueCoercions)
     EXPECT_TRUE(mu::isJSONExtension("JSON"));
 }
 
-TEST(MetaUtilitiesTests, VersionTextsAndSequences)
-{
+TEST(MetaUtilitiesTests, VersionTextsAndSequences) {
     const auto version = [](std::string_view text) {
         auto parsed = mu::parseVersionText(text);
         return parsed ? parsed->description() : std::string("none");
@@ -447,13 +466,14 @@ TEST(MetaUtilitiesTests, VersionTextsAndSequences)
     EXPECT_EQ(version("v1.2"), "none");
     const std::vector<int> numbers{1, 2, 2, 3};
     EXPECT_EQ(mu::asSet(numbers).size(), 3u);
-    const auto pairs = mu::keyedPairs(numbers, [](int n) { return n % 2 ? std::optional<int>(n * 10) : std::nullopt; });
+    const auto pairs =
+        mu::keyedPairs(numbers, [](int n) { return n % 2 ? std::optional<int>(n * 10) : std::nullopt; });
     EXPECT_EQ(pairs, (std::vector<std::pair<int, int>>{{10, 1}, {30, 3}}));
 }
 
-TEST(MetaUtilitiesTests, FileDigestsAndAttributes)
-{
-    const auto folder = std::filesystem::temp_directory_path() / ("quor-digest-" + std::to_string(::getpid()));
+TEST(MetaUtilitiesTests, FileDigestsAndAttributes) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quor-digest-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto empty = folder / "empty";
     std::ofstream(empty).close();

@@ -21,26 +21,26 @@ struct Run {
     std::vector<CatalogReadingProgress> reports;
 };
 
-Run prepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_ptr<ConversionCoordinator>& coordinator)
-{
+Run prepare(const std::shared_ptr<CatalogHelper>& reader,
+            const std::shared_ptr<ConversionCoordinator>& coordinator) {
     Run run;
-    Observer<CatalogReadingProgress> observer([&](const CatalogReadingProgress& p) { run.reports.push_back(p); });
+    Observer<CatalogReadingProgress> observer(
+        [&](const CatalogReadingProgress& p) { run.reports.push_back(p); });
     run.result = rxPrepare(reader, coordinator, observer);
     return run;
 }
 
-std::vector<double> fractions(const Run& run)
-{
+std::vector<double> fractions(const Run& run) {
     std::vector<double> values;
     for (const auto& r : run.reports)
         values.push_back(r.progress.value_or(-1));
     return values;
 }
 
-std::shared_ptr<FakeFullReader> fullReader()
-{
+std::shared_ptr<FakeFullReader> fullReader() {
     auto reader = std::make_shared<FakeFullReader>();
-    reader->_masters = {std::make_shared<FakeMaster>("m1", "a.jpg"), std::make_shared<FakeMaster>("m2", "b.jpg")};
+    reader->_masters = {std::make_shared<FakeMaster>("m1", "a.jpg"),
+                        std::make_shared<FakeMaster>("m2", "b.jpg")};
     reader->_versions = {std::make_shared<FakeVersion>("v1", "m1", true)};
     reader->_videos = {std::make_shared<FakeVideo>("vid1")};
     reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv1", "vid1", true)};
@@ -49,8 +49,7 @@ std::shared_ptr<FakeFullReader> fullReader()
 
 class PreparePhase : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         capture = testing::catalogLogCapture();
         capture->clear();
@@ -58,16 +57,17 @@ protected:
     std::shared_ptr<MemoryLogDestination> capture;
 };
 
-TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress)
-{
+TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress) {
     auto reader = fullReader();
     auto coordinator = std::make_shared<FakeConversionCoordinator>();
     std::vector<std::string> order;
     reader->onReadVersions = [&] {
-        order.push_back("versions read, masters registered: " + std::to_string(coordinator->masterPhotoUuids().size()));
+        order.push_back("versions read, masters registered: " +
+                        std::to_string(coordinator->masterPhotoUuids().size()));
     };
     reader->onReadVideos = [&] {
-        order.push_back("videos read, versions registered: " + std::to_string(coordinator->versionPhotoUuids().size()));
+        order.push_back("videos read, versions registered: " +
+                        std::to_string(coordinator->versionPhotoUuids().size()));
     };
     auto run = prepare(reader, coordinator);
 
@@ -88,8 +88,7 @@ TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress)
     EXPECT_EQ(records[1].function, "rxPrepare(withCoordinator:observable:)");
 }
 
-TEST_F(PreparePhase, aReaderWithMastersOnlyReportsTwiceAndRegistersMasters)
-{
+TEST_F(PreparePhase, aReaderWithMastersOnlyReportsTwiceAndRegistersMasters) {
     auto reader = std::make_shared<FakeMastersReader>();
     // The later of two masters with one identifier is the one registered.
     auto first = std::make_shared<FakeMaster>("same", "first.jpg");
@@ -106,8 +105,7 @@ TEST_F(PreparePhase, aReaderWithMastersOnlyReportsTwiceAndRegistersMasters)
     EXPECT_TRUE(coordinator->versionVideoUuids().empty());
 }
 
-TEST_F(PreparePhase, aReaderWithoutMastersReportsOnceAndFails)
-{
+TEST_F(PreparePhase, aReaderWithoutMastersReportsOnceAndFails) {
     auto reader = std::make_shared<testing::FakeCatalogHelper>();
     auto run = prepare(reader, std::make_shared<FakeConversionCoordinator>());
     EXPECT_FALSE(run.result);
@@ -115,8 +113,7 @@ TEST_F(PreparePhase, aReaderWithoutMastersReportsOnceAndFails)
     EXPECT_TRUE(capture->messages().empty());
 }
 
-TEST_F(PreparePhase, aCancellationBeforeTheCallIsConsumedAndNothingIsRead)
-{
+TEST_F(PreparePhase, aCancellationBeforeTheCallIsConsumedAndNothingIsRead) {
     auto reader = fullReader();
     auto coordinator = std::make_shared<FakeConversionCoordinator>();
     int handlerCalls = 0;
@@ -134,8 +131,7 @@ TEST_F(PreparePhase, aCancellationBeforeTheCallIsConsumedAndNothingIsRead)
     EXPECT_EQ(handlerCalls, 1);
 }
 
-TEST_F(PreparePhase, aCancellationDuringTheVersionsReadFailsWithTheReadsDetail)
-{
+TEST_F(PreparePhase, aCancellationDuringTheVersionsReadFailsWithTheReadsDetail) {
     auto reader = fullReader();
     auto coordinator = std::make_shared<FakeConversionCoordinator>();
     int handlerCalls = 0;
@@ -152,8 +148,9 @@ TEST_F(PreparePhase, aCancellationDuringTheVersionsReadFailsWithTheReadsDetail)
     EXPECT_EQ(handlerCalls, 0);
     ASSERT_EQ(capture->records().size(), 1u);
     EXPECT_EQ(capture->records()[0].level, LogLevel::error);
-    EXPECT_EQ(capture->messages()[0], "The coordinator failed to prepare the data because of error: The operation was "
-                                      "cancelled: Versions building was cancelled");
+    EXPECT_EQ(capture->messages()[0],
+              "The coordinator failed to prepare the data because of error: The operation was "
+              "cancelled: Versions building was cancelled");
 }
 
 // A coordinator whose request only the registration step sees (it is set between the read's own
@@ -163,8 +160,7 @@ public:
     bool isCancelled() const override { return false; }
 };
 
-TEST_F(PreparePhase, aCancellationBetweenPhasesIsConsumedByTheRegistrationStep)
-{
+TEST_F(PreparePhase, aCancellationBetweenPhasesIsConsumedByTheRegistrationStep) {
     auto reader = fullReader();
     auto coordinator = std::make_shared<LateCancellingCoordinator>();
     int handlerCalls = 0;
@@ -177,19 +173,20 @@ TEST_F(PreparePhase, aCancellationBetweenPhasesIsConsumedByTheRegistrationStep)
     EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
     EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
     ASSERT_EQ(capture->messages().size(), 1u);
-    EXPECT_EQ(capture->messages()[0], "The coordinator failed to prepare the data because of error: The operation was "
-                                      "cancelled: Preparation was cancelled");
+    EXPECT_EQ(capture->messages()[0],
+              "The coordinator failed to prepare the data because of error: The operation was "
+              "cancelled: Preparation was cancelled");
 }
 
-TEST(ReactiveReads, readAgainOnEverySubscriptionAndFailWhenCancelledOrGone)
-{
+TEST(ReactiveReads, readAgainOnEverySubscriptionAndFailWhenCancelledOrGone) {
     auto reader = fullReader();
     auto cancellation = std::make_shared<FakeConversionCoordinator>();
     auto stream = rxReadAllMasters(reader, cancellation);
     EXPECT_EQ(reader->mastersReadCount, 0); // cold: nothing read before a subscriber arrives
     std::size_t delivered = 0;
     bool completed = false;
-    stream.subscribe([&](const HasMasters::Masters& list) { delivered = list.size(); }, {}, [&] { completed = true; });
+    stream.subscribe([&](const HasMasters::Masters& list) { delivered = list.size(); }, {},
+                     [&] { completed = true; });
     stream.subscribe([](const HasMasters::Masters&) {});
     EXPECT_EQ(delivered, 2u);
     EXPECT_TRUE(completed);
@@ -197,26 +194,28 @@ TEST(ReactiveReads, readAgainOnEverySubscriptionAndFailWhenCancelledOrGone)
 
     cancellation->cancel({});
     std::string failure;
-    stream.subscribe([](const HasMasters::Masters&) { FAIL(); }, [&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const CoreError& error) {
-            failure = *error.payload();
-        }
-    });
+    stream.subscribe([](const HasMasters::Masters&) { FAIL(); },
+                     [&](std::exception_ptr e) {
+                         try {
+                             std::rethrow_exception(e);
+                         } catch (const CoreError& error) {
+                             failure = *error.payload();
+                         }
+                     });
     EXPECT_EQ(failure, "Masters building was cancelled");
     EXPECT_EQ(reader->mastersReadCount, 3); // the reader was still called once
 
     auto videos = rxReadAllVideoVersions(reader, nullptr);
     reader.reset();
     bool missing = false;
-    videos.subscribe([](const HasVideoVersions::VideoVersions&) { FAIL(); }, [&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const CoreError& error) {
-            missing = error.code() == CoreError::Code::instanceMissing;
-        }
-    });
+    videos.subscribe([](const HasVideoVersions::VideoVersions&) { FAIL(); },
+                     [&](std::exception_ptr e) {
+                         try {
+                             std::rethrow_exception(e);
+                         } catch (const CoreError& error) {
+                             missing = error.code() == CoreError::Code::instanceMissing;
+                         }
+                     });
     EXPECT_TRUE(missing);
 }
 

@@ -76,9 +76,10 @@ public:
 
 fs::path makeCatalog(const fs::path& path) {
     Database db(path);
-    db.executeScript("CREATE TABLE Fixed (fix INTEGER, tag TEXT);"
-                     "CREATE TABLE Parent (id INTEGER PRIMARY KEY);"
-                     "CREATE TABLE Child (parent INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED);");
+    db.executeScript(
+        "CREATE TABLE Fixed (fix INTEGER, tag TEXT);"
+        "CREATE TABLE Parent (id INTEGER PRIMARY KEY);"
+        "CREATE TABLE Child (parent INTEGER REFERENCES Parent(id) DEFERRABLE INITIALLY DEFERRED);");
     return path;
 }
 
@@ -106,18 +107,24 @@ TEST(RepairerTests, AFailingFixLeavesNoPartialRowsAndIsReported) {
     EXPECT_EQ(report.applied.size(), 50u);
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(report.failed[0].fix, "fix-17");
-    EXPECT_EQ(report.failed[0].error, formatLocalized(localized("CatalogRepairError.fixDidFail.localizedDescription"), "boom"));
+    EXPECT_EQ(report.failed[0].error,
+              formatLocalized(localized("CatalogRepairError.fixDidFail.localizedDescription"), "boom"));
     EXPECT_TRUE(report.notApplied.empty());
     EXPECT_FALSE(report.succeeded());
-    EXPECT_EQ(std::count(report.applied.begin(), report.applied.end(), "fix-50"), 1) << "the second chunk ran too";
+    EXPECT_EQ(std::count(report.applied.begin(), report.applied.end(), "fix-50"), 1)
+        << "the second chunk ran too";
 
-    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed WHERE fix = 17"), 0) << "no partial rows of the failing fix";
+    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed WHERE fix = 17"), 0)
+        << "no partial rows of the failing fix";
     EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed"), 100);
-    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed WHERE tag = 'repaired'"), 100) << "every fix saw the context";
+    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed WHERE tag = 'repaired'"), 100)
+        << "every fix saw the context";
 
     const auto messages = log->messages();
     EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
-                            [](const std::string& m) { return m.find("Failed to apply fix fix-17 because of error") == 0; }),
+                            [](const std::string& m) {
+                                return m.find("Failed to apply fix fix-17 because of error") == 0;
+                            }),
               1);
 
     // The list is kept: a second run applies every fix again.
@@ -169,7 +176,8 @@ TEST(RepairerTests, AChunkRolledBackByTheDatabaseEndsTheRunWithoutCommittingTheR
     ASSERT_EQ(report.failed.size(), 1u);
     EXPECT_EQ(report.failed[0].fix, "lost");
     EXPECT_EQ(report.notApplied, (std::vector<std::string>{"fix-0", "fix-2"}));
-    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed"), 0) << "no fix may commit outside its chunk's transaction";
+    EXPECT_EQ(count(catalog, "SELECT count(*) FROM Fixed"), 0)
+        << "no fix may commit outside its chunk's transaction";
 }
 
 TEST(RepairerTests, RefusesToRunWhileTheApplicationHoldsTheCatalog) {
@@ -207,7 +215,8 @@ TEST(RepairerTests, CreationChecksTheCatalogsFormAndNeverCreatesADatabase) {
 TEST(RepairerTests, RepairErrorsDescribeThemselves) {
     EXPECT_EQ(CatalogRepairError::cannotRunFix().errorDescription(),
               localized("CatalogRepairError.cannotRunFix.localizedDescription"));
-    EXPECT_EQ(CatalogRepairError::invalidFixArguments().code(), CatalogRepairError::Code::invalidFixArguments);
+    EXPECT_EQ(CatalogRepairError::invalidFixArguments().code(),
+              CatalogRepairError::Code::invalidFixArguments);
     const auto failed = CatalogRepairError::fixDidFail("the date");
     EXPECT_EQ(failed.detail(), "the date");
     EXPECT_NE(failed.errorDescription().find("the date"), std::string::npos);

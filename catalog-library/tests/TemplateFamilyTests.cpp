@@ -24,8 +24,7 @@ constexpr CatalogType kStandIn = CatalogType::DXO;
 
 class TemplateFamilyTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setLocalizationTable({});
         executor = std::make_shared<ManualExecutor>();
         setMainExecutor(executor);
@@ -44,18 +43,19 @@ protected:
     void TearDown() override { setMainExecutor(nullptr); }
 
     // Prepares and exports through the coordinator, as the conversion screen does.
-    CatalogCreatorResult convert(const std::shared_ptr<CatalogCreator>& creator, StateRecorder& recorder)
-    {
+    CatalogCreatorResult convert(const std::shared_ptr<CatalogCreator>& creator, StateRecorder& recorder) {
         auto coordinator = ConversionCoordinator::make(source, creator);
         std::exception_ptr prepareError;
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { prepareError = e; },
-                                         [] {});
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
+                                         [&](std::exception_ptr e) { prepareError = e; }, [] {});
         EXPECT_FALSE(prepareError);
         std::optional<CatalogCreatorResult> delivered;
-        coordinator->exportCatalog([&](const CatalogCreatorResult& r) { delivered = r; }).subscribe(recorder.observer());
+        coordinator->exportCatalog([&](const CatalogCreatorResult& r) { delivered = r; })
+            .subscribe(recorder.observer());
         executor->drain();
         EXPECT_TRUE(delivered);
-        return delivered.value_or(CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator));
+        return delivered.value_or(
+            CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator));
     }
 
     TestFolder folder;
@@ -63,8 +63,7 @@ protected:
     std::shared_ptr<FakeFullReader> source;
 };
 
-TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistry)
-{
+TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistry) {
     catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
     EXPECT_TRUE(isSupportedConversion(kStandIn, CatalogType::FileSystem));
 
@@ -103,8 +102,7 @@ TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistr
     reader->unLoad();
 }
 
-TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions)
-{
+TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions) {
     catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
     folder.makeFile("out/Converted.templatecat", "someone's catalog");
     TemplateCatalogCreatorOptions options(kStandIn, "Converted", (folder.path() / "out").string());

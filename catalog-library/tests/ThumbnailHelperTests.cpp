@@ -36,8 +36,7 @@ using Code = ThumbnailHelperError::Code;
 using Method = CGImage::ResizeMethod;
 
 // A landscape image whose top-left quarter is red and the rest blue, so a turn shows.
-CGImage landscape(int width, int height)
-{
+CGImage landscape(int width, int height) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * 3));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -50,14 +49,12 @@ CGImage landscape(int width, int height)
     return *CGImage::fromBytes(pixels.data(), width, height, 3);
 }
 
-fs::path writeJPEG(const fs::path& path, int width, int height)
-{
+fs::path writeJPEG(const fs::path& path, int width, int height) {
     EXPECT_TRUE(landscape(width, height).writeJPEG(path, true, false, 0.9));
     return path;
 }
 
-Bytes fileBytes(const fs::path& path)
-{
+Bytes fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
@@ -82,15 +79,13 @@ struct ThumbMaster : FakeMaster {
 class PreviewReader : public FakeFullReader, public virtual HasPreviews {
 public:
     std::map<std::string, VersionPreviews> stored;
-    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override
-    {
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override {
         auto found = stored.find(version.uuid());
         if (found == stored.end())
             return std::nullopt;
         return found->second;
     }
-    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override
-    {
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override {
         auto all = allPreviews(version);
         if (!all || !all->count(PreviewQuality::fullSize))
             return std::nullopt;
@@ -98,8 +93,7 @@ public:
     }
 };
 
-VersionPreview filePreview(const std::string& uuid, PreviewQuality quality, const fs::path& path)
-{
+VersionPreview filePreview(const std::string& uuid, PreviewQuality quality, const fs::path& path) {
     VersionPreview preview;
     preview.versionUuid = uuid;
     preview.quality = quality;
@@ -111,8 +105,7 @@ class ThumbnailFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { imaging::initializeImagingLibraries(); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         master = writeJPEG(folder.path() / "master.jpg", 600, 400);
         // EXIF orientation 6: shown upright the master is a portrait, 400 × 600.
         const std::string command = "exiv2 -q -M'set Exif.Image.Orientation Short 6' " + master.string();
@@ -138,8 +131,7 @@ struct Expected {
 
 using Outcome = std::variant<Expected, Code, std::string /* another error */>;
 
-TEST_F(ThumbnailFiles, EverySourceInItsOrder)
-{
+TEST_F(ThumbnailFiles, EverySourceInItsOrder) {
     ThumbnailHelper helper;
     auto reader = std::make_shared<PreviewReader>();
     const auto none = std::shared_ptr<CatalogHelper>();
@@ -163,11 +155,14 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
     bytesPreview.dataType = PreviewDataType::jpegData;
     bytesPreview.rotation = 90;
     reader->stored["bytes"] = {{PreviewQuality::smallSize, bytesPreview}};
-    reader->stored["smallFile"] = {{PreviewQuality::smallSize, filePreview("smallFile", PreviewQuality::smallSize, small)}};
+    reader->stored["smallFile"] = {
+        {PreviewQuality::smallSize, filePreview("smallFile", PreviewQuality::smallSize, small)}};
     // Claims to be large but its file holds 240 pixels.
-    reader->stored["lying"] = {{PreviewQuality::largeSize, filePreview("lying", PreviewQuality::largeSize, small)}};
-    reader->stored["corrupt"] = {{PreviewQuality::largeSize, filePreview("corrupt", PreviewQuality::largeSize, corrupt)},
-                                 {PreviewQuality::smallSize, filePreview("corrupt", PreviewQuality::smallSize, small)}};
+    reader->stored["lying"] = {
+        {PreviewQuality::largeSize, filePreview("lying", PreviewQuality::largeSize, small)}};
+    reader->stored["corrupt"] = {
+        {PreviewQuality::largeSize, filePreview("corrupt", PreviewQuality::largeSize, corrupt)},
+        {PreviewQuality::smallSize, filePreview("corrupt", PreviewQuality::smallSize, small)}};
 
     struct Case {
         const char* name;
@@ -178,13 +173,21 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
     const std::vector<Case> cases = {
         // Stored previews.
         {"stored JPEG bytes, turned by the preview's rotation",
-         [&] { return helper.thumbnail(*version("bytes"), ThumbnailsSize::medium, *reader, Method::fastest); },
+         [&] {
+             return helper.thumbnail(*version("bytes"), ThumbnailsSize::medium, *reader, Method::fastest);
+         },
          Expected{Origin::preview(PreviewQuality::smallSize), Fidelity::high, 240, false}},
         {"a small stored file asked large is kept small, never enlarged",
-         [&] { return helper.thumbnail(*version("smallFile"), ThumbnailsSize::large, *reader, Method::coreGraphics); },
+         [&] {
+             return helper.thumbnail(*version("smallFile"), ThumbnailsSize::large, *reader,
+                                     Method::coreGraphics);
+         },
          Expected{Origin::preview(PreviewQuality::smallSize), Fidelity::highButSmaller, 240, true}},
         {"fast version thumbnail from a stored preview file",
-         [&] { return helper.fastThumbnail(*version("smallFile"), reader, ThumbnailsSize::small, ThumbnailsSize::huge); },
+         [&] {
+             return helper.fastThumbnail(*version("smallFile"), reader, ThumbnailsSize::small,
+                                         ThumbnailsSize::huge);
+         },
          Expected{Origin::preview(PreviewQuality::unknown), Fidelity::high, 240, true}},
         {"a stored file too small for its claimed quality fails, no further search",
          [&] {
@@ -194,7 +197,10 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
          },
          Code::failedToGenerateSize},
         {"a corrupt stored preview is skipped for the next one down",
-         [&] { return helper.thumbnail(*version("corrupt"), ThumbnailsSize::huge, *reader, Method::coreGraphics); },
+         [&] {
+             return helper.thumbnail(*version("corrupt"), ThumbnailsSize::huge, *reader,
+                                     Method::coreGraphics);
+         },
          Expected{Origin::preview(PreviewQuality::smallSize), Fidelity::highButSmaller, 240, true}},
         // Preview files named by the version.
         {"the version's preview file, bounded by the maximum size",
@@ -212,7 +218,10 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
          },
          Expected{Origin::preview(PreviewQuality::unknown), Fidelity::high, 240, true}},
         {"no preview file at all",
-         [&] { return helper.fastThumbnail(*version("nothing"), none, ThumbnailsSize::mini, ThumbnailsSize::huge); },
+         [&] {
+             return helper.fastThumbnail(*version("nothing"), none, ThumbnailsSize::mini,
+                                         ThumbnailsSize::huge);
+         },
          Code::cannotAccessPreview},
         {"a corrupt preview file",
          [&] {
@@ -230,7 +239,10 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
          Code::failedToGenerateSize},
         // Plain masters: "no rotation" keeps the stored pixels, an absent rotation stands them upright.
         {"a plain master scaled to the minimum size, no rotation: stored orientation",
-         [&] { return helper.fastThumbnail(*masterOf(master), none, ThumbnailsSize::small, ThumbnailsSize::huge); },
+         [&] {
+             return helper.fastThumbnail(*masterOf(master), none, ThumbnailsSize::small,
+                                         ThumbnailsSize::huge);
+         },
          Expected{Origin::master(), Fidelity::high, 128, true}},
         {"a version's master, rotation absent: EXIF orientation applied",
          [&] { return helper.thumbnail(*version("plain"), ThumbnailsSize::small, *reader, Method::fastest); },
@@ -273,11 +285,16 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
          Expected{Origin::preview(PreviewQuality::unknown), Fidelity::high, 512, true}},
         // Missing and corrupt files.
         {"a missing master",
-         [&] { return helper.fastThumbnail(*masterOf(folder.path() / "gone.jpg"), none, std::nullopt, std::nullopt); },
+         [&] {
+             return helper.fastThumbnail(*masterOf(folder.path() / "gone.jpg"), none, std::nullopt,
+                                         std::nullopt);
+         },
          Code::invalidPath},
-        {"a master without path", [&] { return helper.fastThumbnail(FakeMaster("m", "x"), none, std::nullopt, std::nullopt); },
+        {"a master without path",
+         [&] { return helper.fastThumbnail(FakeMaster("m", "x"), none, std::nullopt, std::nullopt); },
          Code::missingPath},
-        {"a corrupt master", [&] { return helper.fastThumbnail(*masterOf(corrupt), none, std::nullopt, std::nullopt); },
+        {"a corrupt master",
+         [&] { return helper.fastThumbnail(*masterOf(corrupt), none, std::nullopt, std::nullopt); },
          std::string("image error")},
         {"a version without master path and previews",
          [&] {
@@ -292,8 +309,10 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
          },
          Code::cannotResolveVersion},
         {"empty JPEG bytes",
-         [&] { return helper.resizedThumbnail(Bytes{}, Rotation90::noRotation, ThumbnailsSize::small, Method::fastest,
-                                              Fidelity::high, Origin::file()); },
+         [&] {
+             return helper.resizedThumbnail(Bytes{}, Rotation90::noRotation, ThumbnailsSize::small,
+                                            Method::fastest, Fidelity::high, Origin::file());
+         },
          Code::invalidData},
     };
 
@@ -341,11 +360,11 @@ TEST_F(ThumbnailFiles, EverySourceInItsOrder)
     }
 }
 
-TEST_F(ThumbnailFiles, OptionalOperationsAnswerNothingInsteadOfFailing)
-{
+TEST_F(ThumbnailFiles, OptionalOperationsAnswerNothingInsteadOfFailing) {
     ThumbnailHelper helper;
     EXPECT_FALSE(helper.thumbnailFromFile(corrupt.string(), 16, std::nullopt, Rotation90::noRotation));
-    EXPECT_FALSE(helper.thumbnailFromFile((folder.path() / "gone.jpg").string(), 16, std::nullopt, Rotation90::noRotation));
+    EXPECT_FALSE(helper.thumbnailFromFile((folder.path() / "gone.jpg").string(), 16, std::nullopt,
+                                          Rotation90::noRotation));
     EXPECT_FALSE(helper.thumbnailFromFile(small.string(), 241, std::nullopt, Rotation90::noRotation));
     EXPECT_FALSE(helper.thumbnail(std::optional<VersionPreview>(), 16, std::nullopt));
     // A preview with a path is tried by its path only, even when it has bytes.
@@ -363,14 +382,14 @@ TEST_F(ThumbnailFiles, OptionalOperationsAnswerNothingInsteadOfFailing)
     version->_previewPath = large.string();
     reader->_versions.push_back(version);
     FakeMaster m("m", "master.jpg");
-    const auto fallback = helper.fastFallbackThumbnail(m, reader, ThumbnailsSize::mini, ThumbnailsSize::mediumLarge);
+    const auto fallback =
+        helper.fastFallbackThumbnail(m, reader, ThumbnailsSize::mini, ThumbnailsSize::mediumLarge);
     ASSERT_TRUE(fallback);
     EXPECT_EQ(fallback->storedImage()->maxDimension(), 512);
     EXPECT_FALSE(helper.fastFallbackThumbnail(m, nullptr, std::nullopt, std::nullopt));
 }
 
-TEST_F(ThumbnailFiles, SyntheticDNGWithPreview)
-{
+TEST_F(ThumbnailFiles, SyntheticDNGWithPreview) {
     ThumbnailHelper helper;
     auto raw = std::make_shared<ThumbMaster>("m", "raw.dng");
     raw->_masterPath = dng.string();
@@ -383,7 +402,8 @@ TEST_F(ThumbnailFiles, SyntheticDNGWithPreview)
     EXPECT_EQ(fast.storedImage()->height(), 16);
     // At a size the embedded JPEG does not reach, the master file is the source.
     try {
-        const auto sized = helper.thumbnail(*raw, ThumbnailsSize::tiny, *std::make_shared<PreviewReader>(), Method::fastest);
+        const auto sized =
+            helper.thumbnail(*raw, ThumbnailsSize::tiny, *std::make_shared<PreviewReader>(), Method::fastest);
         EXPECT_EQ(sized.origin(), Origin::master());
     } catch (const std::exception&) {
         // A CFA image the image service cannot render is acceptable here; the embedded road is
@@ -399,10 +419,10 @@ TEST_F(ThumbnailFiles, SyntheticDNGWithPreview)
     }
 }
 
-TEST_F(ThumbnailFiles, TheCoordinatorAsksTheHelperThenTheMasterFile)
-{
+TEST_F(ThumbnailFiles, TheCoordinatorAsksTheHelperThenTheMasterFile) {
     auto reader = std::make_shared<PreviewReader>();
-    reader->stored["stored"] = {{PreviewQuality::largeSize, filePreview("stored", PreviewQuality::largeSize, large)}};
+    reader->stored["stored"] = {
+        {PreviewQuality::largeSize, filePreview("stored", PreviewQuality::largeSize, large)}};
     auto coordinator = ConversionCoordinator::make(reader, std::make_shared<testing::FakeFileCreator>());
 
     ThumbVersion stored("stored", "m");
@@ -424,8 +444,7 @@ TEST_F(ThumbnailFiles, TheCoordinatorAsksTheHelperThenTheMasterFile)
 
 // ---------------------------------------------------------------- version previews
 
-TEST_F(ThumbnailFiles, VersionPreviewMeasuresDecodesAndDescribes)
-{
+TEST_F(ThumbnailFiles, VersionPreviewMeasuresDecodesAndDescribes) {
     VersionPreview preview = filePreview("v", PreviewQuality::largeSize, folder.path() / "gone.jpg");
     preview.data = fileBytes(small);
     // A missing file falls back on the bytes; the description still names the file.
@@ -437,8 +456,9 @@ TEST_F(ThumbnailFiles, VersionPreviewMeasuresDecodesAndDescribes)
     VersionPreview binary;
     binary.quality = PreviewQuality::fullSize;
     binary.data = fileBytes(large);
-    const std::string expected = "VersionPreview [Binary] quality=original data_size=" +
-                                 std::to_string(binary.data->size()) + " size=" + Size{1200, 800}.shortDescription(0.001);
+    const std::string expected =
+        "VersionPreview [Binary] quality=original data_size=" + std::to_string(binary.data->size()) +
+        " size=" + Size{1200, 800}.shortDescription(0.001);
     EXPECT_EQ(binary.description(), expected);
     EXPECT_EQ(VersionPreview{}.description(), "VersionPreview [Invalid]");
     EXPECT_FALSE(VersionPreview{}.size());
@@ -451,9 +471,13 @@ TEST_F(ThumbnailFiles, VersionPreviewMeasuresDecodesAndDescribes)
     half.height = 7;
     EXPECT_EQ(half.size()->width, 999);
 
-    for (const auto& [degrees, turn] : std::vector<std::pair<std::int64_t, Rotation90>>{
-             {90, Rotation90::rotation90}, {180, Rotation90::rotation180}, {270, Rotation90::rotation270},
-             {-90, Rotation90::noRotation}, {450, Rotation90::noRotation}, {0, Rotation90::noRotation}}) {
+    for (const auto& [degrees, turn] :
+         std::vector<std::pair<std::int64_t, Rotation90>>{{90, Rotation90::rotation90},
+                                                          {180, Rotation90::rotation180},
+                                                          {270, Rotation90::rotation270},
+                                                          {-90, Rotation90::noRotation},
+                                                          {450, Rotation90::noRotation},
+                                                          {0, Rotation90::noRotation}}) {
         VersionPreview turned = filePreview("v", PreviewQuality::smallSize, small);
         turned.rotation = degrees;
         EXPECT_EQ(turned.rotation90(), turn) << degrees;
@@ -463,8 +487,7 @@ TEST_F(ThumbnailFiles, VersionPreviewMeasuresDecodesAndDescribes)
     }
 }
 
-TEST(PreviewQuality, RawValuesAndDerivations)
-{
+TEST(PreviewQuality, RawValuesAndDerivations) {
     EXPECT_FALSE(preview_quality::fromRawValue(5));
     EXPECT_FALSE(preview_quality::fromRawValue(-2));
     EXPECT_EQ(preview_quality::fromRawValue(-1), PreviewQuality::unknown);
@@ -473,8 +496,9 @@ TEST(PreviewQuality, RawValuesAndDerivations)
     using T = ThumbnailsSize;
     using Q = PreviewQuality;
     const std::vector<std::pair<std::optional<T>, Q>> bySize = {
-        {T::tiny, Q::miniSize},     {T::mini, Q::miniSize},         {T::small, Q::smallSize}, {T::medium, Q::smallSize},
-        {T::mediumLarge, Q::largeSize}, {T::large, Q::largeSize},   {T::huge, Q::fullSize},   {std::nullopt, Q::miniSize}};
+        {T::tiny, Q::miniSize},    {T::mini, Q::miniSize},         {T::small, Q::smallSize},
+        {T::medium, Q::smallSize}, {T::mediumLarge, Q::largeSize}, {T::large, Q::largeSize},
+        {T::huge, Q::fullSize},    {std::nullopt, Q::miniSize}};
     for (const auto& [size, quality] : bySize)
         EXPECT_EQ(preview_quality::fromThumbnailSize(size), quality);
 
@@ -489,13 +513,18 @@ TEST(PreviewQuality, RawValuesAndDerivations)
 
 // ---------------------------------------------------------------- version thumbnails
 
-TEST(VersionThumbnail, OriginCodesRoundTrip)
-{
-    const std::vector<Origin> all = {
-        Origin::master(), Origin::file(), Origin::embeddedPreview(), Origin::dngMasterPreview(),
-        Origin::oneOnemasterPreview(), Origin::preview(PreviewQuality::unknown), Origin::preview(PreviewQuality::miniSize),
-        Origin::preview(PreviewQuality::smallSize), Origin::preview(PreviewQuality::largeSize),
-        Origin::preview(PreviewQuality::fullSize), Origin::preview(PreviewQuality::embedded)};
+TEST(VersionThumbnail, OriginCodesRoundTrip) {
+    const std::vector<Origin> all = {Origin::master(),
+                                     Origin::file(),
+                                     Origin::embeddedPreview(),
+                                     Origin::dngMasterPreview(),
+                                     Origin::oneOnemasterPreview(),
+                                     Origin::preview(PreviewQuality::unknown),
+                                     Origin::preview(PreviewQuality::miniSize),
+                                     Origin::preview(PreviewQuality::smallSize),
+                                     Origin::preview(PreviewQuality::largeSize),
+                                     Origin::preview(PreviewQuality::fullSize),
+                                     Origin::preview(PreviewQuality::embedded)};
     std::vector<std::int64_t> codes;
     for (const auto& origin : all) {
         EXPECT_EQ(Origin::fromIntValue(origin.intValue()), origin) << origin.intValue();
@@ -520,8 +549,7 @@ TEST(VersionThumbnail, OriginCodesRoundTrip)
     EXPECT_EQ(nlohmann::json(Fidelity::high).dump(), "2");
 }
 
-TEST(VersionThumbnail, ImageFromMemoryFileOrPlaceholder)
-{
+TEST(VersionThumbnail, ImageFromMemoryFileOrPlaceholder) {
     imaging::initializeImagingLibraries();
     TestFolder folder;
     const auto file = writeJPEG(folder.path() / "t.jpg", 40, 30);
@@ -538,19 +566,18 @@ TEST(VersionThumbnail, ImageFromMemoryFileOrPlaceholder)
 
 // ---------------------------------------------------------------- preview files named by catalog values
 
-TEST(PreviewFiles, IdentifiersPathsAndBoundedReads)
-{
-    for (const auto& [text, accepted] : std::vector<std::pair<std::string, bool>>{
-             {"9F0A1C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5B", true},
-             {"9f0a1c2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b", true},
-             {"d41d8cd98f00b204e9800998ecf8427e", true},
-             {"da39a3ee5e6b4b0d3255bfef95601890afd80709", true},
-             {std::string(64, 'a'), true},
-             {"9F0A1C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5", false},
-             {"../../etc/passwd", false},
-             {"d41d8cd98f00b204e9800998ecf8427g", false},
-             {"9F0A1C2E/3B4D-4E5F-8A9B-0C1D2E3F4A5B", false},
-             {"", false}})
+TEST(PreviewFiles, IdentifiersPathsAndBoundedReads) {
+    for (const auto& [text, accepted] :
+         std::vector<std::pair<std::string, bool>>{{"9F0A1C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5B", true},
+                                                   {"9f0a1c2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b", true},
+                                                   {"d41d8cd98f00b204e9800998ecf8427e", true},
+                                                   {"da39a3ee5e6b4b0d3255bfef95601890afd80709", true},
+                                                   {std::string(64, 'a'), true},
+                                                   {"9F0A1C2E-3B4D-4E5F-8A9B-0C1D2E3F4A5", false},
+                                                   {"../../etc/passwd", false},
+                                                   {"d41d8cd98f00b204e9800998ecf8427g", false},
+                                                   {"9F0A1C2E/3B4D-4E5F-8A9B-0C1D2E3F4A5B", false},
+                                                   {"", false}})
         EXPECT_EQ(isPreviewIdentifier(text), accepted) << text;
 
     TestFolder folder;
@@ -577,20 +604,19 @@ TEST(PreviewFiles, IdentifiersPathsAndBoundedReads)
 struct RecordingMaster : FakeMaster, CanSynthesizeMasterForVersionPreview {
     mutable std::vector<PreviewQuality> handed;
     RecordingMaster() : FakeMaster("m", "m.jpg") {}
-    VersionPreviewMaster synthesize(const VersionDefinition&, const VersionPreview& preview, const std::string&,
-                                    bool) const override
-    {
+    VersionPreviewMaster synthesize(const VersionDefinition&, const VersionPreview& preview,
+                                    const std::string&, bool) const override {
         handed.push_back(preview.quality);
         return {std::make_shared<FakeMaster>("synth", "s.jpg"), nullptr, preview.path};
     }
 };
 
-TEST(MasterSynthesis, BestPreviewAtOrAboveTheMappedMinimum)
-{
+TEST(MasterSynthesis, BestPreviewAtOrAboveTheMappedMinimum) {
     auto reader = std::make_shared<PreviewReader>();
     const FakeVersion version("v", "m");
-    reader->stored["v"] = {{PreviewQuality::smallSize, filePreview("v", PreviewQuality::smallSize, "/p/small.jpg")},
-                           {PreviewQuality::largeSize, filePreview("v", PreviewQuality::largeSize, "/p/large.jpg")}};
+    reader->stored["v"] = {
+        {PreviewQuality::smallSize, filePreview("v", PreviewQuality::smallSize, "/p/small.jpg")},
+        {PreviewQuality::largeSize, filePreview("v", PreviewQuality::largeSize, "/p/large.jpg")}};
     struct Case {
         std::optional<PreviewImportQuality> quality;
         std::optional<PreviewQuality> handed;
@@ -612,7 +638,8 @@ TEST(MasterSynthesis, BestPreviewAtOrAboveTheMappedMinimum)
     // Only small: a LargeSize writer gets nothing; a master that cannot synthesize gets nothing.
     reader->stored["v"].erase(PreviewQuality::largeSize);
     RecordingMaster master;
-    EXPECT_FALSE(reader->synthesizeMaster(version, master, PreviewImportQuality::LargeSize, "", false).master);
+    EXPECT_FALSE(
+        reader->synthesizeMaster(version, master, PreviewImportQuality::LargeSize, "", false).master);
     EXPECT_FALSE(reader->synthesizeMaster(version, FakeMaster("m", "m.jpg"), std::nullopt, "", false).master);
     EXPECT_EQ(preview_quality::minimumQuality(std::nullopt), PreviewQuality::unknown);
 }

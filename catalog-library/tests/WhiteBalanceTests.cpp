@@ -10,8 +10,7 @@
 
 using namespace quor;
 
-TEST(WhiteBalance, namesAreExactAndCaseSensitive)
-{
+TEST(WhiteBalance, namesAreExactAndCaseSensitive) {
     EXPECT_EQ(white_balance::fromName("As Shot"), WhiteBalance::asShot);
     EXPECT_EQ(white_balance::fromName("as shot"), std::nullopt);
     EXPECT_EQ(white_balance::fromName("Auto"), WhiteBalance::auto_);
@@ -20,8 +19,7 @@ TEST(WhiteBalance, namesAreExactAndCaseSensitive)
         EXPECT_EQ(white_balance::fromName(white_balance::name(wb)), wb);
 }
 
-TEST(IdentityCurve, onlyTheTwoEndPointsInOrder)
-{
+TEST(IdentityCurve, onlyTheTwoEndPointsInOrder) {
     using Curve = std::vector<DGControlPoint>;
     EXPECT_FALSE(isIdentityCurve(Curve{}));
     EXPECT_FALSE(isIdentityCurve(Curve{{0, 0}}));
@@ -34,22 +32,20 @@ TEST(IdentityCurve, onlyTheTwoEndPointsInOrder)
 namespace {
 using WB = PhotoDevelopmentAdjustment::WB;
 
-WB custom()
-{
+WB custom() {
     WB wb;
     wb.whiteBalance = WhiteBalance::custom;
     return wb;
 }
 } // namespace
 
-TEST(WhiteBalance, modelsByRawValueWithCodesAndDisplayNames)
-{
+TEST(WhiteBalance, modelsByRawValueWithCodesAndDisplayNames) {
     EXPECT_EQ(wb_model::fromRawValue(3), WBModel::RGBTemperatureAndTint);
     EXPECT_FALSE(wb_model::fromRawValue(6));
     EXPECT_FALSE(wb_model::fromRawValue(-1));
     const std::pair<WBModel, const char*> codes[] = {
-        {WBModel::TemperatureAndTint, "temp"}, {WBModel::ApertureNaturalGray, "natural grey"},
-        {WBModel::ApertureSkinTones, "skin"},  {WBModel::RGBTemperatureAndTint, "inc"},
+        {WBModel::TemperatureAndTint, "temp"},  {WBModel::ApertureNaturalGray, "natural grey"},
+        {WBModel::ApertureSkinTones, "skin"},   {WBModel::RGBTemperatureAndTint, "inc"},
         {WBModel::XYZCaptureOneRAW, "xyz.RAW"}, {WBModel::XYZCaptureOneJPEG, "xyz.JPEG"}};
     for (const auto& [model, code] : codes)
         EXPECT_EQ(wb_model::shortCode(model), code);
@@ -71,8 +67,7 @@ TEST(WhiteBalance, modelsByRawValueWithCodesAndDisplayNames)
     EXPECT_EQ(kelvinFromRGBTemperature(-10), 4000);
 }
 
-TEST(WhiteBalance, activityDependsOnThePresetAndTheModel)
-{
+TEST(WhiteBalance, activityDependsOnThePresetAndTheModel) {
     struct Case {
         const char* name;
         std::function<void(WB&)> change;
@@ -80,44 +75,64 @@ TEST(WhiteBalance, activityDependsOnThePresetAndTheModel)
     };
     const std::vector<Case> cases = {
         {"new group", [](WB&) {}, false},
-        {"temperature and tint of 0", [](WB& wb) {
+        {"temperature and tint of 0",
+         [](WB& wb) {
              wb.whiteBalance = WhiteBalance::daylight;
              wb.setTemperature(5500);
              wb.setTint(0);
-         }, true},
-        {"the same as shot", [](WB& wb) {
+         },
+         true},
+        {"the same as shot",
+         [](WB& wb) {
              wb.whiteBalance = WhiteBalance::asShot;
              wb.setTemperature(5500);
              wb.setTint(0);
-         }, false},
+         },
+         false},
         {"temperature without tint", [](WB& wb) { wb.setTemperature(5500); }, false},
-        {"RGB zeros", [](WB& wb) {
+        {"RGB zeros",
+         [](WB& wb) {
              wb.setRGBTemperature(0);
              wb.setRGBTint(0);
-         }, false},
-        {"RGB tint 3", [](WB& wb) {
+         },
+         false},
+        {"RGB tint 3",
+         [](WB& wb) {
              wb.setRGBTemperature(0);
              wb.setRGBTint(3);
-         }, true},
+         },
+         true},
         {"grey warmth without colour", [](WB& wb) { wb.setGrayWarmth(0.3); }, false},
-        {"grey warmth with colour", [](WB& wb) {
+        {"grey warmth with colour",
+         [](WB& wb) {
              wb.setGrayWarmth(0.3);
              wb.modelColor = std::make_shared<const WBModelColor>(WBModelColor{0.5, 0.5, 0.5, 1});
-         }, true},
-        {"skin warmth with colour", [](WB& wb) {
+         },
+         true},
+        {"skin warmth with colour",
+         [](WB& wb) {
              wb.setSkinWarmth(0.3);
              wb.modelColor = std::make_shared<const WBModelColor>();
-         }, true},
-        {"raw triple", [](WB& wb) { wb.setXYZCaptureOneRAW(XYZTriple{0.95f, 1.0f, 1.09f}); }, true},
-        {"absent JPEG triple", [](WB& wb) {
+         },
+         true},
+        {"raw triple",
+         [](WB& wb) {
+             wb.setXYZCaptureOneRAW(XYZTriple{0.95f, 1.0f, 1.09f});
+         },
+         true},
+        {"absent JPEG triple",
+         [](WB& wb) {
              wb.setTemperature(5000);
              wb.setTint(1);
              wb.setXYZCaptureOneJPEG(std::nullopt);
-         }, false},
-        {"temperature written after a triple", [](WB& wb) {
+         },
+         false},
+        {"temperature written after a triple",
+         [](WB& wb) {
              wb.setXYZCaptureOneRAW(XYZTriple{0.95f, 1.0f, 1.09f});
              wb.setTemperature(4000);
-         }, false},
+         },
+         false},
     };
     for (const auto& c : cases) {
         WB wb = custom();
@@ -132,8 +147,7 @@ TEST(WhiteBalance, activityDependsOnThePresetAndTheModel)
     EXPECT_TRUE(off.hasActiveAdjustments());
 }
 
-TEST(WhiteBalance, settersSwitchTheModelAndTheRGBTemperatureFollowsIt)
-{
+TEST(WhiteBalance, settersSwitchTheModelAndTheRGBTemperatureFollowsIt) {
     WB wb;
     EXPECT_EQ(wb.wbModel(), WBModel::TemperatureAndTint);
     EXPECT_FALSE(wb.rgbTemperature());
@@ -190,8 +204,7 @@ TEST(WhiteBalance, settersSwitchTheModelAndTheRGBTemperatureFollowsIt)
     EXPECT_FALSE(rgb.hasRGBTemperatureAndTint());
 }
 
-TEST(WhiteBalance, correlatedColourTemperatureOfTristimulusValues)
-{
+TEST(WhiteBalance, correlatedColourTemperatureOfTristimulusValues) {
     struct Case {
         const char* name;
         double X, Y, Z;
@@ -213,13 +226,13 @@ TEST(WhiteBalance, correlatedColourTemperatureOfTristimulusValues)
         EXPECT_NEAR(cct->tint, c.tint, 0.5) << c.name;
     }
     // A greener colour has a smaller tint than a more magenta one.
-    EXPECT_LT(correlatedColorTemperature(0.9, 1.0, 1.0)->tint, correlatedColorTemperature(1.0, 0.9, 1.1)->tint);
+    EXPECT_LT(correlatedColorTemperature(0.9, 1.0, 1.0)->tint,
+              correlatedColorTemperature(1.0, 0.9, 1.1)->tint);
     EXPECT_FALSE(correlatedColorTemperature(std::nan(""), 1, 1));
     EXPECT_FALSE(correlatedColorTemperature(1, -1.0 / 15, 0)); // X + 15Y + 3Z = 0
 }
 
-TEST(WhiteBalance, texts)
-{
+TEST(WhiteBalance, texts) {
     PhotoDevelopmentAdjustment::CameraWB camera;
     EXPECT_EQ(camera.description(), "cameraWB: -, lightSource: -");
     EXPECT_FALSE(camera.hasCameraWB());
@@ -242,13 +255,14 @@ TEST(WhiteBalance, texts)
     wb.setRGBTemperature(-12.5);
     EXPECT_EQ(wb.summary(), "WB[yes], Custom[inc], Te:   -12.500, Ti:    -4.250");
     wb.setXYZCaptureOneJPEG(XYZTriple{0.5f, 1.0f, 0.25f});
-    EXPECT_EQ(wb.summary(), "WB[yes], Custom[xyz.JPEG], X:0.500, Y:1.0, Z:0.250, Te (est):         0, Ti(est):     0.000");
+    EXPECT_EQ(wb.summary(),
+              "WB[yes], Custom[xyz.JPEG], X:0.500, Y:1.0, Z:0.250, Te (est):         0, Ti(est):     0.000");
     wb.setXYZCaptureOneRAW(std::nullopt);
-    EXPECT_EQ(wb.summary(), "WB[yes], Custom[xyz.RAW], X:0.000, Y:1.0, Z:0.000, Te (est):         0, Ti(est):     0.000");
+    EXPECT_EQ(wb.summary(),
+              "WB[yes], Custom[xyz.RAW], X:0.000, Y:1.0, Z:0.000, Te (est):         0, Ti(est):     0.000");
 }
 
-TEST(WhiteBalance, copiesShareTheModelColourAndCompareByValue)
-{
+TEST(WhiteBalance, copiesShareTheModelColourAndCompareByValue) {
     WB wb = custom();
     wb.modelColor = std::make_shared<const WBModelColor>(WBModelColor{0.2, 0.4, 0.6, 1});
     WB copy = wb;

@@ -18,16 +18,14 @@ namespace {
 namespace mu = meta_utilities;
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path)
-{
+std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
 }
 
-std::string replaced(std::string text, std::string_view from, std::string_view to)
-{
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
@@ -37,8 +35,7 @@ const Date captureDate = Date::since1970(1588328430); // 2020-05-01 10:20:30 UTC
 const Date originalDate = Date::since1970(1588242030);
 
 // The containers of the golden packets in tests/data/xmp/<name>.xmp.
-std::vector<std::pair<std::string, XMPMetadata>> goldenContainers()
-{
+std::vector<std::pair<std::string, XMPMetadata>> goldenContainers() {
     std::vector<std::pair<std::string, XMPMetadata>> containers;
     containers.emplace_back("empty", XMPMetadata{});
 
@@ -93,8 +90,9 @@ std::vector<std::pair<std::string, XMPMetadata>> goldenContainers()
 
     XMPMetadata hostile;
     IPTC text;
-    text.status.title = std::string("ctl\x01\x02\x1f tab\tcr\r lf\n <&\"'> \xF0\x9F\x93\xB7 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
-                                    "\xE2\x80\x8F bad\xFF\xFE end");
+    text.status.title =
+        std::string("ctl\x01\x02\x1f tab\tcr\r lf\n <&\"'> \xF0\x9F\x93\xB7 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D "
+                    "\xE2\x80\x8F bad\xFF\xFE end");
     text.content.headline = "&amp; already";
     text.content.keywords = std::vector<std::string>{"not written"};
     text.extended.event = "";
@@ -110,8 +108,7 @@ std::vector<std::pair<std::string, XMPMetadata>> goldenContainers()
 
 // Date texts depend on the machine's time zone, and the tool name on the version: the golden files
 // hold placeholders for them.
-std::string expandedGolden(const std::string& name)
-{
+std::string expandedGolden(const std::string& name) {
     std::string golden = readFile(fs::path(QUOR_TEST_DATA_DIR) / "xmp" / (name + ".xmp"));
     golden = replaced(golden, "{CAPTURE}", xmpString(captureDate));
     golden = replaced(golden, "{ORIGINAL}", xmpString(originalDate));
@@ -119,8 +116,7 @@ std::string expandedGolden(const std::string& name)
     return golden;
 }
 
-TEST(XMPPacketTests, GoldenPacketsMatchByteForByte)
-{
+TEST(XMPPacketTests, GoldenPacketsMatchByteForByte) {
     for (const auto& [name, metadata] : goldenContainers()) {
         const std::string packet = xmpPacket(metadata, false);
         if (std::getenv("QUOR_WRITE_GOLDEN"))
@@ -128,18 +124,20 @@ TEST(XMPPacketTests, GoldenPacketsMatchByteForByte)
         const std::string golden = expandedGolden(name);
         EXPECT_EQ(packet, golden) << name;
         std::string compact = golden;
-        compact.erase(std::remove_if(compact.begin(), compact.end(), [](char c) { return c == '\n' || c == '\t'; }),
-                      compact.end());
+        compact.erase(
+            std::remove_if(compact.begin(), compact.end(), [](char c) { return c == '\n' || c == '\t'; }),
+            compact.end());
         EXPECT_EQ(xmpPacket(metadata, true), compact) << name;
         EXPECT_EQ(xmpPacket(metadata, true).find_first_of("\n\t"), std::string::npos);
         EXPECT_EQ(xmpPacket(metadata, false), packet) << "a second call gives the same text";
     }
 }
 
-TEST(XMPPacketTests, FrameAndEscaping)
-{
+TEST(XMPPacketTests, FrameAndEscaping) {
     const std::string packet = xmpPacket(XMPMetadata{}, false);
-    EXPECT_EQ(packet.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<x:xmpmeta x:xmptk=", 0), 0u);
+    EXPECT_EQ(
+        packet.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<x:xmpmeta x:xmptk=", 0),
+        0u);
     EXPECT_NE(packet.find("\t\t<rdf:Description rdf:about=\"\" xmlns:Iptc4xmpCore="), std::string::npos);
     EXPECT_NE(packet.find("></rdf:Description>"), std::string::npos);
     EXPECT_EQ(packet.substr(packet.size() - 12), "</x:xmpmeta>");
@@ -149,8 +147,7 @@ TEST(XMPPacketTests, FrameAndEscaping)
     EXPECT_EQ(escaped, "&amp;&lt;&quot;&gt;&apos;&#10;&#9;&#13;x");
 }
 
-TEST(XMPPacketTests, PropertiesFollowTheRecords)
-{
+TEST(XMPPacketTests, PropertiesFollowTheRecords) {
     XMPMetadata metadata;
     metadata.exif = EXIF();
     metadata.exif->exposure.exposureTime = 0;
@@ -169,7 +166,8 @@ TEST(XMPPacketTests, PropertiesFollowTheRecords)
     EXPECT_NE(packet.find("exif:GPSImgDirection=\"10/1\""), std::string::npos);
     for (const char* name : {"xmp:CreateDate", "exif:DateTimeDigitized", "exif:DateTimeOriginal",
                              "photoshop:DateCreated", "xmp:ModifyDate"})
-        EXPECT_NE(packet.find(std::string(name) + "=\"" + xmpString(captureDate) + "\""), std::string::npos) << name;
+        EXPECT_NE(packet.find(std::string(name) + "=\"" + xmpString(captureDate) + "\""), std::string::npos)
+            << name;
 
     XMPMetadata iptcOnly;
     iptcOnly.iptc = IPTC();
@@ -182,27 +180,28 @@ TEST(XMPPacketTests, PropertiesFollowTheRecords)
 }
 
 // Values read back from each golden packet are those that were written.
-TEST(XMPPacketTests, PacketsReadBackToTheSameValues)
-{
+TEST(XMPPacketTests, PacketsReadBackToTheSameValues) {
     for (const auto& [name, metadata] : goldenContainers()) {
         for (const bool compact : {false, true}) {
             const auto [iptc, exif] = metadataFromXMP(xmpPacket(metadata, compact));
             if (metadata.iptc) {
                 IPTC expected = *metadata.iptc;
                 expected.content.keywords.reset(); // not part of the packet
-                if (expected.status.creditLine) // written joined, read as one item
+                if (expected.status.creditLine)    // written joined, read as one item
                     expected.status.creditLine = std::vector<std::string>{"A, B"};
                 if (expected.extended.peopleShown && expected.extended.peopleShown->empty())
                     expected.extended.peopleShown.reset(); // an empty list reads as none
                 if (expected.extended.event && expected.extended.event->empty())
                     expected.extended.event.reset(); // an empty item has no text
                 if (name == "hostile")
-                    expected.status.title = std::string("ctl tab\tcr\r lf\n <&\"'> \xF0\x9F\x93\xB7 "
-                                                        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F bad\xEF\xBF\xBD\xEF\xBF\xBD end");
+                    expected.status.title = std::string(
+                        "ctl tab\tcr\r lf\n <&\"'> \xF0\x9F\x93\xB7 "
+                        "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F bad\xEF\xBF\xBD\xEF\xBF\xBD end");
                 if (metadata.exif) // photoshop:DateCreated carries the EXIF original date
                     expected.image.dateCreated = metadata.exif->originalDate();
                 EXPECT_EQ(iptc, expected) << name << (compact ? " compact" : "") << "\n"
-                                          << iptc.toJSON() << "\n" << expected.toJSON();
+                                          << iptc.toJSON() << "\n"
+                                          << expected.toJSON();
             }
             if (metadata.exif) {
                 const EXIF& written = *metadata.exif;
@@ -211,7 +210,8 @@ TEST(XMPPacketTests, PacketsReadBackToTheSameValues)
                 EXPECT_EQ(exif.image, written.image) << name;
                 EXPECT_EQ(exif.flash, written.flash) << name;
                 EXPECT_EQ(exif.exposure.ISO, written.exposure.ISO) << name;
-                EXPECT_EQ(exif.photo.lensSpecificationValues(), written.photo.lensSpecificationValues()) << name;
+                EXPECT_EQ(exif.photo.lensSpecificationValues(), written.photo.lensSpecificationValues())
+                    << name;
                 EXPECT_EQ(exif.gps.altitude, written.gps.altitude) << name;
                 EXPECT_EQ(exif.gps._latitudeRef, written.gps._latitudeRef) << name;
                 if (written.gps._latitude) {
@@ -228,13 +228,14 @@ TEST(XMPPacketTests, PacketsReadBackToTheSameValues)
     }
 }
 
-TEST(XMPReaderTests, PropertyForms)
-{
-    const std::string head = R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)";
+TEST(XMPReaderTests, PropertyForms) {
+    const std::string head =
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)";
     const auto read = [&](const std::string& description) {
         return metadataFromXMP(head + description + "</rdf:RDF></x:xmpmeta>");
     };
-    auto [iptc, exif] = read(R"(<rdf:Description photoshop:CaptionWriter="Ann, Bob ,,Cy" photoshop:Credit="Ann, Bob"
+    auto [iptc, exif] =
+        read(R"(<rdf:Description photoshop:CaptionWriter="Ann, Bob ,,Cy" photoshop:Credit="Ann, Bob"
         tiff:Orientation="9" exif:ExposureTime="1/250" exif:ApertureValue="4/1" exif:FocalLength="0.5"
         exif:WhiteBalance="3" exif:MeteringMode="auto" exif:GPSLatitude="48,51.4856N" exif:GPSLongitude="2,17.6468E"
         exif:DateTimeOriginal="2020-05-01T10:20:30+02:00" aux:LensInfo="24/1 70/1 28/10 28/10">
@@ -260,7 +261,8 @@ TEST(XMPReaderTests, PropertyForms)
     EXPECT_EQ(exif._captureDate, exif._originalDate);
     EXPECT_EQ(exif.photo.lensSpecificationValues(), (std::array<double, 4>{24, 70, 2.8, 2.8}));
 
-    std::tie(iptc, exif) = read(R"(<rdf:Description exif:FNumber="28/10" exif:FocalLength="50/1" exif:ExposureTime="2"
+    std::tie(iptc, exif) =
+        read(R"(<rdf:Description exif:FNumber="28/10" exif:FocalLength="50/1" exif:ExposureTime="2"
         exif:GPSLatitude="-33.8688" exif:GPSLongitude="151.2093" exif:GPSAltitude="125/10" exif:GPSAltitudeRef="1"
         exif:DateTimeOriginal="2020-05-01T10:20:30" xmp:ModifyDate="2021-01-01T00:00:00">
         <aux:LensInfo><rdf:Seq><rdf:li>1/1</rdf:li><rdf:li>2/1</rdf:li><rdf:li>3/1</rdf:li><rdf:li>4/1</rdf:li></rdf:Seq></aux:LensInfo>
@@ -280,16 +282,18 @@ TEST(XMPReaderTests, PropertyForms)
     EXPECT_EQ(exif.flash.exifReturn, 2);
 
     // No XML, no description, hostile declarations: defaults, and no entity is expanded.
-    for (const std::string& text : {std::string(), std::string("<<<"), std::string("<a/>"),
-                                   std::string(R"(<!DOCTYPE x [<!ENTITY e "boom">]><x:xmpmeta><rdf:RDF><rdf:Description photoshop:City="&e;"/></rdf:RDF></x:xmpmeta>)")}) {
+    for (
+        const std::string& text :
+        {std::string(), std::string("<<<"), std::string("<a/>"),
+         std::string(
+             R"(<!DOCTYPE x [<!ENTITY e "boom">]><x:xmpmeta><rdf:RDF><rdf:Description photoshop:City="&e;"/></rdf:RDF></x:xmpmeta>)")}) {
         const auto [i, e] = metadataFromXMP(text);
         EXPECT_NE(i.image.city, "boom") << text;
         EXPECT_FALSE(e.image.orientation) << text;
     }
 }
 
-TEST(LightroomBlobTests, PackAndUnpack)
-{
+TEST(LightroomBlobTests, PackAndUnpack) {
     const auto blob = *mu::lengthPrefixedData("abc");
     ASSERT_GE(blob.size(), 4u + 2 + 4);
     EXPECT_EQ(Bytes(blob.begin(), blob.begin() + 6), (Bytes{0, 0, 0, 3, 0x78, 0x5E}));
@@ -317,8 +321,7 @@ TEST(LightroomBlobTests, PackAndUnpack)
     EXPECT_EQ(mu::xmpData(truncated), truncated);
 }
 
-TEST(LightroomBlobTests, ZipBombIsRefused)
-{
+TEST(LightroomBlobTests, ZipBombIsRefused) {
     // 200 MiB of zeros squeezed into a few hundred kilobytes, once with its true length declared and
     // once claiming to be small.
     const std::string zeros(200u << 20, '\0');
@@ -332,10 +335,10 @@ TEST(LightroomBlobTests, ZipBombIsRefused)
     EXPECT_EQ(mu::xmpData(understated), understated);
 }
 
-TEST(IPTCJSONTests, StoredFormRoundTrips)
-{
+TEST(IPTCJSONTests, StoredFormRoundTrips) {
     const IPTC empty;
-    EXPECT_EQ(empty.toJSON(), R"({"content":{},"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})");
+    EXPECT_EQ(empty.toJSON(),
+              R"({"content":{},"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})");
     EXPECT_EQ(IPTC::fromJSON(empty.toJSON()), empty);
 
     IPTC iptc = goldenContainers()[1].second.iptc.value();
@@ -358,16 +361,21 @@ TEST(IPTCJSONTests, StoredFormRoundTrips)
     EXPECT_FALSE(lenient.contact.city);
 }
 
-TEST(IPTCJSONTests, StrictDecoderNamesTheKeyPath)
-{
+TEST(IPTCJSONTests, StrictDecoderNamesTheKeyPath) {
     const std::vector<std::tuple<std::string, IPTCDecodingError::Kind, std::string>> cases{
-        {R"({"content":{},"contact":{},"image":{},"status":{},"copyright":{}})", IPTCDecodingError::Kind::keyNotFound, "extended"},
+        {R"({"content":{},"contact":{},"image":{},"status":{},"copyright":{}})",
+         IPTCDecodingError::Kind::keyNotFound, "extended"},
         {R"({"content":{}})", IPTCDecodingError::Kind::keyNotFound, "contact"},
-        {R"({"content":[],"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})", IPTCDecodingError::Kind::typeMismatch, "content"},
-        {R"({"content":{},"contact":{},"image":{"city":5},"status":{},"copyright":{},"extended":{}})", IPTCDecodingError::Kind::typeMismatch, "image.city"},
-        {R"({"content":{"keywords":"a"},"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})", IPTCDecodingError::Kind::typeMismatch, "content.keywords"},
-        {R"({"content":{"keywords":["a","b",3]},"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})", IPTCDecodingError::Kind::typeMismatch, "content.keywords[2]"},
-        {R"({"content":{},"contact":{},"image":{"dateCreated":"2020"},"status":{},"copyright":{},"extended":{}})", IPTCDecodingError::Kind::typeMismatch, "image.dateCreated"},
+        {R"({"content":[],"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})",
+         IPTCDecodingError::Kind::typeMismatch, "content"},
+        {R"({"content":{},"contact":{},"image":{"city":5},"status":{},"copyright":{},"extended":{}})",
+         IPTCDecodingError::Kind::typeMismatch, "image.city"},
+        {R"({"content":{"keywords":"a"},"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})",
+         IPTCDecodingError::Kind::typeMismatch, "content.keywords"},
+        {R"({"content":{"keywords":["a","b",3]},"contact":{},"image":{},"status":{},"copyright":{},"extended":{}})",
+         IPTCDecodingError::Kind::typeMismatch, "content.keywords[2]"},
+        {R"({"content":{},"contact":{},"image":{"dateCreated":"2020"},"status":{},"copyright":{},"extended":{}})",
+         IPTCDecodingError::Kind::typeMismatch, "image.dateCreated"},
         {R"([1])", IPTCDecodingError::Kind::typeMismatch, ""},
         {R"({"content":)", IPTCDecodingError::Kind::dataCorrupted, ""},
     };
@@ -386,8 +394,7 @@ TEST(IPTCJSONTests, StrictDecoderNamesTheKeyPath)
 // Independent readers of XMP agree with what the sidecar says.
 class SidecarToolsTest : public ::testing::Test {
 protected:
-    static std::string run(const std::string& command)
-    {
+    static std::string run(const std::string& command) {
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
         if (!pipe)
             return {};
@@ -399,8 +406,7 @@ protected:
     }
 };
 
-TEST_F(SidecarToolsTest, ExiftoolAndExiv2ReadOurSidecars)
-{
+TEST_F(SidecarToolsTest, ExiftoolAndExiv2ReadOurSidecars) {
     if (run("command -v exiftool").empty() || run("command -v exiv2").empty())
         GTEST_SKIP() << "exiftool or exiv2 is not installed";
     const fs::path folder = fs::temp_directory_path() / ("quor-sidecars-" + std::to_string(::getpid()));
@@ -417,21 +423,29 @@ TEST_F(SidecarToolsTest, ExiftoolAndExiv2ReadOurSidecars)
         EXPECT_EQ(exiv2.find("arning"), std::string::npos) << exiv2;
 
         if (name == "full") {
-            EXPECT_NE(exiftool.find("<XMP-dc:Title>Harbour at dusk</XMP-dc:Title>"), std::string::npos) << exiftool;
+            EXPECT_NE(exiftool.find("<XMP-dc:Title>Harbour at dusk</XMP-dc:Title>"), std::string::npos)
+                << exiftool;
             EXPECT_NE(exiftool.find("<XMP-xmp:Rating>4</XMP-xmp:Rating>"), std::string::npos);
             EXPECT_NE(exiftool.find("<XMP-exif:GPSLatitude>-33.8688"), std::string::npos) << exiftool;
             EXPECT_NE(exiftool.find("<XMP-exif:GPSLongitude>151.2093"), std::string::npos) << exiftool;
             EXPECT_NE(exiftool.find("<XMP-exif:GPSAltitude>12.5</XMP-exif:GPSAltitude>"), std::string::npos);
-            EXPECT_NE(exiftool.find("<XMP-exif:GPSAltitudeRef>1</XMP-exif:GPSAltitudeRef>"), std::string::npos);
-            EXPECT_NE(exiftool.find("<XMP-exif:DateTimeOriginal>" + replaced(xmpString(originalDate), "-", ":").replace(10, 1, " ")),
-                      std::string::npos) << exiftool;
-            EXPECT_NE(exiftool.find("<XMP-dc:Rights>\xC2\xA9 2021 Caf\xC3\xA9 Lumi\xC3\xA8re: all rights"), std::string::npos);
+            EXPECT_NE(exiftool.find("<XMP-exif:GPSAltitudeRef>1</XMP-exif:GPSAltitudeRef>"),
+                      std::string::npos);
+            EXPECT_NE(exiftool.find("<XMP-exif:DateTimeOriginal>" +
+                                    replaced(xmpString(originalDate), "-", ":").replace(10, 1, " ")),
+                      std::string::npos)
+                << exiftool;
+            EXPECT_NE(exiftool.find("<XMP-dc:Rights>\xC2\xA9 2021 Caf\xC3\xA9 Lumi\xC3\xA8re: all rights"),
+                      std::string::npos);
             EXPECT_NE(exiftool.find("<Composite:Flash>25</Composite:Flash>"), std::string::npos) << exiftool;
-            EXPECT_NE(exiftool.find("<XMP-exif:FlashMode>3</XMP-exif:FlashMode>"), std::string::npos) << exiftool;
+            EXPECT_NE(exiftool.find("<XMP-exif:FlashMode>3</XMP-exif:FlashMode>"), std::string::npos)
+                << exiftool;
 
             EXPECT_NE(exiv2.find("Xmp.dc.title"), std::string::npos);
             EXPECT_NE(exiv2.find("Harbour at dusk"), std::string::npos) << exiv2;
-            EXPECT_NE(exiv2.find("Xmp.xmp.Rating                               XmpText     1  4"), std::string::npos) << exiv2;
+            EXPECT_NE(exiv2.find("Xmp.xmp.Rating                               XmpText     1  4"),
+                      std::string::npos)
+                << exiv2;
             EXPECT_NE(exiv2.find("Xmp.exif.GPSAltitudeRef"), std::string::npos);
             EXPECT_NE(exiv2.find("33,52.128000S"), std::string::npos) << exiv2;
             EXPECT_NE(exiv2.find(xmpString(originalDate)), std::string::npos) << exiv2;

@@ -5,18 +5,19 @@
 #include "core/Archive/ArchiveErrors.h"
 
 #include <cerrno>
-#include <utility>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quor::archivefiles {
 
 namespace {
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
-
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
 
 std::string templateFor(const std::filesystem::path& folder, std::string_view stem) {
     std::string name;
@@ -53,7 +54,8 @@ Bytes readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
-std::filesystem::path makeTemporarySibling(const std::filesystem::path& folder, std::string_view stem, int& fd) {
+std::filesystem::path makeTemporarySibling(const std::filesystem::path& folder, std::string_view stem,
+                                           int& fd) {
     std::string name = templateFor(folder, stem);
     fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)

@@ -21,7 +21,8 @@ void writeFileReplacing(const std::filesystem::path& path, std::span<const std::
 
 // Creates an empty file with a fresh name "<folder>/.<stem>.XXXXXX" (mode 0600) and opens it for
 // writing; returns its path and descriptor. Throws ArchiveFileError.
-std::filesystem::path makeTemporarySibling(const std::filesystem::path& folder, std::string_view stem, int& fd);
+std::filesystem::path makeTemporarySibling(const std::filesystem::path& folder, std::string_view stem,
+                                           int& fd);
 
 // Creates a fresh, empty folder "<folder>/.<stem>.XXXXXX" (mode 0700). Throws ArchiveFileError.
 std::filesystem::path makeTemporaryFolder(const std::filesystem::path& folder, std::string_view stem);

@@ -21,14 +21,16 @@ struct CipherContextDeleter {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 [[noreturn]] void cryptoFailure(const char* step) {
-    throw SealedBoxError(SealedBoxError::Code::underlyingCryptoError, fmt::format("ChaCha20-Poly1305: {} failed", step));
+    throw SealedBoxError(SealedBoxError::Code::underlyingCryptoError,
+                         fmt::format("ChaCha20-Poly1305: {} failed", step));
 }
 
 CipherContext makeContext(const SymmetricKey& key, const std::uint8_t* nonce, bool encrypt) {
     CipherContext context(EVP_CIPHER_CTX_new());
     if (!context)
         cryptoFailure("creating the cipher context");
-    if (EVP_CipherInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, nullptr, nullptr, encrypt ? 1 : 0) != 1 ||
+    if (EVP_CipherInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, nullptr, nullptr,
+                          encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_IVLEN, static_cast<int>(ChaChaPoly::nonceSize),
                             nullptr) != 1 ||
         EVP_CipherInit_ex(context.get(), nullptr, nullptr, key.bytes().data(), nonce, -1) != 1)

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,20 +29,31 @@ namespace {
 std::string_view caseName(EncryptedArchiveHelperError::Case kind) {
     using Case = EncryptedArchiveHelperError::Case;
     switch (kind) {
-    case Case::failedToCreateAnArchive: return "failedToCreateAnArchive";
-    case Case::unableToCreateDecodeStream: return "unableToCreateDecodeStream";
-    case Case::unableToGetHeaderField: return "unableToGetHeaderField";
-    case Case::zeroDataSize: return "zeroDataSize";
-    case Case::unableToCreateFileStream: return "unableToCreateFileStream";
-    case Case::unableToCreateEncryptionStream: return "unableToCreateEncryptionStream";
-    case Case::unableToCreateDecryptionContext: return "unableToCreateDecryptionContext";
-    case Case::noSuchFileOrFolder: return "noSuchFileOrFolder";
-    case Case::targetIsNotAFolder: return "targetIsNotAFolder";
+    case Case::failedToCreateAnArchive:
+        return "failedToCreateAnArchive";
+    case Case::unableToCreateDecodeStream:
+        return "unableToCreateDecodeStream";
+    case Case::unableToGetHeaderField:
+        return "unableToGetHeaderField";
+    case Case::zeroDataSize:
+        return "zeroDataSize";
+    case Case::unableToCreateFileStream:
+        return "unableToCreateFileStream";
+    case Case::unableToCreateEncryptionStream:
+        return "unableToCreateEncryptionStream";
+    case Case::unableToCreateDecryptionContext:
+        return "unableToCreateDecryptionContext";
+    case Case::noSuchFileOrFolder:
+        return "noSuchFileOrFolder";
+    case Case::targetIsNotAFolder:
+        return "targetIsNotAFolder";
     }
     return "unknown";
 }
 
-std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
 
 struct ArchiveDeleter {
     void operator()(archive* a) const { archive_free(a); }
@@ -192,8 +203,8 @@ std::string relativeKey(const std::vector<std::string>& components) {
 // the order or kind of the entries that made it.
 void checkNothingLeadsOut(const fs::path& root) {
     std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_symlink(ec))
             continue;
         const fs::path resolved = fs::weakly_canonical(it->path(), ec);
@@ -297,7 +308,8 @@ void extractInto(archive* reader, const fs::path& destination) {
     const fs::path target = fs::absolute(destination).lexically_normal();
     const fs::path finalTarget = target.has_filename() ? target : target.parent_path();
     if (!finalTarget.has_filename())
-        throw ArchiveFileError("Cannot extract into", destination, std::make_error_code(std::errc::invalid_argument));
+        throw ArchiveFileError("Cannot extract into", destination,
+                               std::make_error_code(std::errc::invalid_argument));
     const fs::path parent = finalTarget.parent_path();
     std::error_code ec;
     fs::create_directories(parent, ec);
@@ -306,7 +318,8 @@ void extractInto(archive* reader, const fs::path& destination) {
 
     const fs::file_status existing = fs::symlink_status(finalTarget, ec);
     if (fs::exists(existing) && !isEmptyFolder(finalTarget))
-        throw ArchiveFileError("Cannot extract into", finalTarget, std::make_error_code(std::errc::file_exists));
+        throw ArchiveFileError("Cannot extract into", finalTarget,
+                               std::make_error_code(std::errc::file_exists));
 
     const fs::path staging = archivefiles::makeTemporaryFolder(parent, finalTarget.filename().string());
     try {
@@ -327,7 +340,8 @@ void extractInto(archive* reader, const fs::path& destination) {
 EncryptedArchiveHelperError::EncryptedArchiveHelperError(Case kind) : EncryptedArchiveHelperError(kind, {}) {}
 
 EncryptedArchiveHelperError::EncryptedArchiveHelperError(Case kind, std::string reason)
-    : quor::Error(reason.empty() ? std::string(caseName(kind)) : fmt::format("{}: {}", caseName(kind), reason)),
+    : quor::Error(reason.empty() ? std::string(caseName(kind))
+                                 : fmt::format("{}: {}", caseName(kind), reason)),
       _kind(kind), _reason(std::move(reason)) {}
 
 EncryptedArchiveHelperError EncryptedArchiveHelperError::failedToCreateAnArchive(std::string reason) {
@@ -383,7 +397,8 @@ fs::path EncryptedArchiveHelper::archiveFolder(const fs::path& atPath, const std
         writeContents(writer.get(), source, temporary);
 
         if (archive_write_close(writer.get()) != ARCHIVE_OK)
-            processingFailure(writer.get(), fmt::format("Cannot finish the archive {}", archivePath.string()));
+            processingFailure(writer.get(),
+                              fmt::format("Cannot finish the archive {}", archivePath.string()));
         if (::fsync(rawFd) != 0)
             throw ArchiveFileError("Cannot write", archivePath, lastError());
         const int fd = std::exchange(rawFd, -1);
@@ -416,20 +431,23 @@ void EncryptedArchiveHelper::extractArchive(const fs::path& atPath, const fs::pa
     ::close(fd);
 }
 
-void EncryptedArchiveHelper::extractArchiveData(std::span<const std::uint8_t> archiveBytes, const fs::path& to) {
+void EncryptedArchiveHelper::extractArchiveData(std::span<const std::uint8_t> archiveBytes,
+                                                const fs::path& to) {
     ArchivePointer reader = makeReader();
     if (archive_read_open_memory(reader.get(), archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK)
         processingFailure(reader.get(), "Cannot read the archive");
     extractInto(reader.get(), to);
 }
 
-void EncryptedArchiveHelper::encryptFile(const fs::path& atPath, const fs::path& to, const SymmetricKey& key) {
+void EncryptedArchiveHelper::encryptFile(const fs::path& atPath, const fs::path& to,
+                                         const SymmetricKey& key) {
     const Bytes plaintext = archivefiles::readFile(atPath);
     const Bytes sealed = ChaChaPoly::seal(plaintext, key);
     archivefiles::writeFileReplacing(to, sealed, 0644);
 }
 
-void EncryptedArchiveHelper::decryptFile(const fs::path& atPath, const fs::path& to, const SymmetricKey& key) {
+void EncryptedArchiveHelper::decryptFile(const fs::path& atPath, const fs::path& to,
+                                         const SymmetricKey& key) {
     const Bytes sealed = archivefiles::readFile(atPath);
     const Bytes plaintext = ChaChaPoly::open(sealed, key);
     archivefiles::writeFileReplacing(to, plaintext, 0600);

@@ -4,8 +4,8 @@
 #include "core/Archive/ArchiveFiles.h"
 #include "core/Archive/ChaChaPoly.h"
 #include "core/Archive/EncryptedArchiveHelper.h"
-#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 #include "core/Module/QuorCoreModule.h"
+#include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <openssl/crypto.h>
 
@@ -37,7 +37,8 @@ const DispatchQueue& MLModelArchiveHelper::sharedQueue() {
 }
 
 fs::path MLModelArchiveHelper::scratchFolder() const {
-    return (_temporaryFolder.empty() ? PrivateTemporaryDirectory::shared().root() : _temporaryFolder) / ".swap";
+    return (_temporaryFolder.empty() ? PrivateTemporaryDirectory::shared().root() : _temporaryFolder) /
+           ".swap";
 }
 
 fs::path MLModelArchiveHelper::getModelUrl(const fs::path& fromArchive, std::string_view named,

@@ -16,6 +16,8 @@ SymmetricKey::SymmetricKey(std::span<const std::uint8_t> bytes) {
     std::copy(bytes.begin(), bytes.end(), _bytes.begin());
 }
 
-SymmetricKey::~SymmetricKey() { OPENSSL_cleanse(_bytes.data(), _bytes.size()); }
+SymmetricKey::~SymmetricKey() {
+    OPENSSL_cleanse(_bytes.data(), _bytes.size());
+}
 
 } // namespace quor

@@ -2,8 +2,7 @@
 
 namespace quor {
 
-std::string describe(std::exception_ptr error)
-{
+std::string describe(std::exception_ptr error) {
     if (!error)
         return "unknown error";
     try {

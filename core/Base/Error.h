@@ -27,8 +27,7 @@ std::string describe(std::exception_ptr error);
 // A copy of the failure when it is (or derives from) E; nothing otherwise. For the few places that
 // treat one kind of error apart, instead of a ladder of catch clauses.
 template <class E>
-std::optional<E> errorAs(std::exception_ptr error)
-{
+std::optional<E> errorAs(std::exception_ptr error) {
     if (!error)
         return std::nullopt;
     try {

@@ -53,9 +53,9 @@ public:
     Expected(T&& value) : _storage(std::in_place_index<0>, std::move(value)) {}
     // A value convertible to T (a derived class's shared_ptr for a base's).
     template <class U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !isExpectedOrUnexpected<std::remove_cvref_t<U>> &&
-                 std::is_convertible_v<U &&, T>)
-    Expected(U&& value) : _storage(std::in_place_index<0>, T(std::forward<U>(value))) {}
+    requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !isExpectedOrUnexpected<std::remove_cvref_t<U>> &&
+             std::is_convertible_v<U&&, T>) Expected(U&& value)
+        : _storage(std::in_place_index<0>, T(std::forward<U>(value))) {}
     template <class G>
     Expected(const Unexpected<G>& u) : _storage(std::in_place_index<1>, u.error()) {}
     template <class G>

@@ -13,8 +13,7 @@ public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : _fd(fd) {}
     FileDescriptor(FileDescriptor&& other) noexcept : _fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
         if (this != &other) {
             reset(other.release());
         }
@@ -29,8 +28,7 @@ public:
     // Gives the descriptor up without closing it.
     int release() { return std::exchange(_fd, -1); }
     // Closes the held descriptor (if any) and holds `fd` instead.
-    void reset(int fd = -1)
-    {
+    void reset(int fd = -1) {
         if (_fd >= 0) {
             ::close(_fd);
         }

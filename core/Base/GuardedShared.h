@@ -23,13 +23,11 @@ public:
     GuardedShared& operator=(const GuardedShared&) = delete;
 
     // A copy of the pointer, valid for as long as the caller keeps it.
-    std::shared_ptr<T> load() const
-    {
+    std::shared_ptr<T> load() const {
         std::lock_guard lock(_mutex);
         return _value;
     }
-    void store(std::shared_ptr<T> value)
-    {
+    void store(std::shared_ptr<T> value) {
         std::shared_ptr<T> old;
         {
             std::lock_guard lock(_mutex);
@@ -38,14 +36,12 @@ public:
         // The former object (and whatever its destructor does) goes outside the lock.
     }
     // Takes the pointer out, leaving the member empty.
-    std::shared_ptr<T> exchange(std::shared_ptr<T> value = nullptr)
-    {
+    std::shared_ptr<T> exchange(std::shared_ptr<T> value = nullptr) {
         std::lock_guard lock(_mutex);
         return std::exchange(_value, std::move(value));
     }
 
-    GuardedShared& operator=(std::shared_ptr<T> value)
-    {
+    GuardedShared& operator=(std::shared_ptr<T> value) {
         store(std::move(value));
         return *this;
     }

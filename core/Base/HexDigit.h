@@ -5,8 +5,7 @@
 namespace quor {
 
 // 0 to 15 for '0'-'9', 'a'-'f' and 'A'-'F'; -1 for any other character.
-constexpr int hexDigitValue(char c)
-{
+constexpr int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')

@@ -10,16 +10,26 @@ namespace quor {
 
 std::string_view toString(LogLevel level) {
     switch (level) {
-    case LogLevel::verbose: return "Verbose";
-    case LogLevel::debug: return "Debug";
-    case LogLevel::info: return "Info";
-    case LogLevel::notice: return "Notice";
-    case LogLevel::warning: return "Warning";
-    case LogLevel::error: return "Error";
-    case LogLevel::severe: return "Severe";
-    case LogLevel::alert: return "Alert";
-    case LogLevel::emergency: return "Emergency";
-    case LogLevel::none: return "None";
+    case LogLevel::verbose:
+        return "Verbose";
+    case LogLevel::debug:
+        return "Debug";
+    case LogLevel::info:
+        return "Info";
+    case LogLevel::notice:
+        return "Notice";
+    case LogLevel::warning:
+        return "Warning";
+    case LogLevel::error:
+        return "Error";
+    case LogLevel::severe:
+        return "Severe";
+    case LogLevel::alert:
+        return "Alert";
+    case LogLevel::emergency:
+        return "Emergency";
+    case LogLevel::none:
+        return "None";
     }
     return "None";
 }
@@ -40,16 +50,23 @@ std::string_view lastPathComponent(std::string_view file) {
 
 spdlog::level::level_enum spdlogLevel(LogLevel level) {
     switch (level) {
-    case LogLevel::verbose: return spdlog::level::trace;
-    case LogLevel::debug: return spdlog::level::debug;
+    case LogLevel::verbose:
+        return spdlog::level::trace;
+    case LogLevel::debug:
+        return spdlog::level::debug;
     case LogLevel::info:
-    case LogLevel::notice: return spdlog::level::info;
-    case LogLevel::warning: return spdlog::level::warn;
-    case LogLevel::error: return spdlog::level::err;
+    case LogLevel::notice:
+        return spdlog::level::info;
+    case LogLevel::warning:
+        return spdlog::level::warn;
+    case LogLevel::error:
+        return spdlog::level::err;
     case LogLevel::severe:
     case LogLevel::alert:
-    case LogLevel::emergency: return spdlog::level::critical;
-    case LogLevel::none: return spdlog::level::off;
+    case LogLevel::emergency:
+        return spdlog::level::critical;
+    case LogLevel::none:
+        return spdlog::level::off;
     }
     return spdlog::level::off;
 }
@@ -87,9 +104,9 @@ SinkLogDestination::SinkLogDestination(std::string identifier, std::shared_ptr<s
 
 void SinkLogDestination::write(const LogRecord& record) {
     const std::string text = formatted(record);
-    spdlog::details::log_msg message(spdlog::string_view_t(record.loggerIdentifier.data(),
-                                                           record.loggerIdentifier.size()),
-                                     spdlogLevel(record.level), spdlog::string_view_t(text.data(), text.size()));
+    spdlog::details::log_msg message(
+        spdlog::string_view_t(record.loggerIdentifier.data(), record.loggerIdentifier.size()),
+        spdlogLevel(record.level), spdlog::string_view_t(text.data(), text.size()));
     _sink->log(message);
     if (record.level >= LogLevel::error)
         _sink->flush();
@@ -165,7 +182,8 @@ void Logger::log(LogLevel level, std::string_view function, std::string_view fil
     }
     if (targets.empty())
         return;
-    LogRecord record{level, _identifier, function, file, line, std::move(message), Date::now(), currentThreadName()};
+    LogRecord record{level, _identifier,        function,    file,
+                     line,  std::move(message), Date::now(), currentThreadName()};
     for (const auto& d : targets)
         d->write(record);
 }

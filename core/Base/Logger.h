@@ -106,7 +106,8 @@ public:
     // True when at least one destination would write a record of this level.
     bool isEnabledFor(LogLevel level) const;
 
-    void log(LogLevel level, std::string_view function, std::string_view file, int line, std::string message) const;
+    void log(LogLevel level, std::string_view function, std::string_view file, int line,
+             std::string message) const;
 
 private:
     std::string _identifier;
@@ -115,21 +116,27 @@ private:
 };
 
 namespace detail {
-inline Logger* loggerPointer(Logger& logger) { return &logger; }
-inline Logger* loggerPointer(Logger* logger) { return logger; }
-inline Logger* loggerPointer(const std::shared_ptr<Logger>& logger) { return logger.get(); }
+inline Logger* loggerPointer(Logger& logger) {
+    return &logger;
+}
+inline Logger* loggerPointer(Logger* logger) {
+    return logger;
+}
+inline Logger* loggerPointer(const std::shared_ptr<Logger>& logger) {
+    return logger.get();
+}
 } // namespace detail
 
 } // namespace quor
 
 // QUOR_LOG(loggerExpr, level, "format {}", args...): loggerExpr is a Logger&, a Logger* or a
 // shared_ptr<Logger> (held for the duration of the call). The record names the calling function.
-#define QUOR_LOG(loggerExpr, level, ...)                                                                   \
-    do {                                                                                                   \
-        auto&& quorLogHolder_ = (loggerExpr);                                                              \
-        ::quor::Logger* quorLogger_ = ::quor::detail::loggerPointer(quorLogHolder_);                       \
-        if (quorLogger_ && quorLogger_->isEnabledFor(level))                                               \
-            quorLogger_->log(level, __func__, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__));             \
+#define QUOR_LOG(loggerExpr, level, ...)                                                                     \
+    do {                                                                                                     \
+        auto&& quorLogHolder_ = (loggerExpr);                                                                \
+        ::quor::Logger* quorLogger_ = ::quor::detail::loggerPointer(quorLogHolder_);                         \
+        if (quorLogger_ && quorLogger_->isEnabledFor(level))                                                 \
+            quorLogger_->log(level, __func__, __FILE__, __LINE__, ::fmt::format(__VA_ARGS__));               \
     } while (0)
 
 #define QUOR_LOG_VERBOSE(logger, ...) QUOR_LOG(logger, ::quor::LogLevel::verbose, __VA_ARGS__)

@@ -24,8 +24,12 @@ void CancellableWrapper::setInnerCancellable(std::shared_ptr<Cancellable> innerC
 
 // The inner object is asked outside the lock, so an inner object that reaches back into the
 // wrapper cannot deadlock.
-bool CancellableWrapper::isCancelled() const { return innerCancellable()->isCancelled(); }
+bool CancellableWrapper::isCancelled() const {
+    return innerCancellable()->isCancelled();
+}
 
-void CancellableWrapper::cancel() { innerCancellable()->cancel(); }
+void CancellableWrapper::cancel() {
+    innerCancellable()->cancel();
+}
 
 } // namespace quor

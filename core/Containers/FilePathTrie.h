@@ -86,7 +86,8 @@ public:
 
 private:
     using Node = TrieNode<std::string>;
-    using ClusterCache = std::unordered_map<std::string, std::string, TrieComponentHash<std::string>, std::equal_to<>>;
+    using ClusterCache =
+        std::unordered_map<std::string, std::string, TrieComponentHash<std::string>, std::equal_to<>>;
 
     Node* addNodes(std::string_view path);
     void runClusterComputation(std::vector<std::string>* emitted);

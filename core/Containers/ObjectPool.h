@@ -26,11 +26,12 @@ namespace quor {
 // the item it was woken for. Releases return at once: each one runs later, one at a time, on the
 // pool's queue, where its completion is called too.
 template <class Item>
-    requires std::derived_from<Item, ObjectPoolItem>
+requires std::derived_from<Item, ObjectPoolItem>
 class ObjectPool {
 public:
     explicit ObjectPool(std::vector<std::shared_ptr<Item>> objects)
-        : queue("objectPool.concurrentQueue", DispatchQueue::Attributes::concurrent, QualityOfService::unspecified),
+        : queue("objectPool.concurrentQueue", DispatchQueue::Attributes::concurrent,
+                QualityOfService::unspecified),
           _shared(std::make_shared<Shared>(std::move(objects))) {}
 
     ObjectPool(const ObjectPool&) = delete;
@@ -71,11 +72,12 @@ public:
     // (once), appended, one waiting acquirer is woken, and the completion gets `reused`. The pool
     // does not check that the item came from it. An item whose reset throws is dropped as rejected.
     void release(std::shared_ptr<Item> item, bool reset, std::function<void(ItemState)> completion = {}) {
-        queue.barrierAsync([shared = _shared, item = std::move(item), reset, completion = std::move(completion)] {
-            const ItemState outcome = shared->takeBack(item, reset);
-            if (completion)
-                completion(outcome);
-        });
+        queue.barrierAsync(
+            [shared = _shared, item = std::move(item), reset, completion = std::move(completion)] {
+                const ItemState outcome = shared->takeBack(item, reset);
+                if (completion)
+                    completion(outcome);
+            });
     }
 
     // Waits without limit until the pool holds an item, then takes every item, in pool order.

@@ -63,7 +63,8 @@ public:
     }
 
     std::int64_t count() const {
-        return read([](const std::vector<Element>& array) { return static_cast<std::int64_t>(array.size()); });
+        return read(
+            [](const std::vector<Element>& array) { return static_cast<std::int64_t>(array.size()); });
     }
 
     bool isEmpty() const {
@@ -182,16 +183,14 @@ public:
     }
 
     template <class Predicate>
-        requires std::predicate<Predicate&, const Element&>
+    requires std::predicate<Predicate&, const Element&>
     bool contains(Predicate&& predicate) const {
         return read([&](const std::vector<Element>& array) {
             return std::any_of(array.begin(), array.end(), predicate);
         });
     }
 
-    bool contains(const Element& element) const
-        requires std::equality_comparable<Element>
-    {
+    bool contains(const Element& element) const requires std::equality_comparable<Element> {
         return read([&](const std::vector<Element>& array) {
             return std::find(array.begin(), array.end(), element) != array.end();
         });
@@ -270,8 +269,8 @@ public:
         change([predicate = std::move(predicate),
                 completion = std::move(completion)](std::vector<Element>& array) mutable {
             std::vector<Element> removed;
-            const auto kept = std::stable_partition(array.begin(), array.end(),
-                                                    [&](const Element& element) { return !predicate(element); });
+            const auto kept = std::stable_partition(
+                array.begin(), array.end(), [&](const Element& element) { return !predicate(element); });
             removed.assign(std::make_move_iterator(kept), std::make_move_iterator(array.end()));
             array.erase(kept, array.end());
             if (completion)
@@ -289,9 +288,10 @@ public:
             std::vector<Element> taken;
             taken.swap(array);
             if (completion)
-                DispatchQueue::main().async([completion = std::move(completion), taken = std::move(taken)]() mutable {
-                    completion(std::move(taken));
-                });
+                DispatchQueue::main().async(
+                    [completion = std::move(completion), taken = std::move(taken)]() mutable {
+                        completion(std::move(taken));
+                    });
         });
     }
 

@@ -19,7 +19,9 @@ struct TrieComponentHash : std::hash<Component> {};
 template <>
 struct TrieComponentHash<std::string> {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
 };
 
 // One node of a FilePathTrie. It has no behaviour beyond its constructor: the trie reads and
@@ -28,8 +30,8 @@ struct TrieComponentHash<std::string> {
 template <class Component>
 class TrieNode {
 public:
-    using Children =
-        std::unordered_map<Component, std::unique_ptr<TrieNode>, TrieComponentHash<Component>, std::equal_to<>>;
+    using Children = std::unordered_map<Component, std::unique_ptr<TrieNode>, TrieComponentHash<Component>,
+                                        std::equal_to<>>;
 
     // The root: no value and no parent.
     TrieNode() = default;
@@ -58,7 +60,8 @@ private:
         // The components from this node up to the root's child "/", this node first.
         std::string_view reversed[4];
         int depth = 0;
-        for (const TrieNode* node = this; node != nullptr && node->value.has_value(); node = node->parentNode) {
+        for (const TrieNode* node = this; node != nullptr && node->value.has_value();
+             node = node->parentNode) {
             if (depth == 4)
                 return false;
             reversed[depth++] = std::string_view(*node->value);

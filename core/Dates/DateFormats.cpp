@@ -27,7 +27,6 @@ const DateFormatter& xmpDateFormatter() {
     return formatter;
 }
 
-
 } // namespace
 
 const DateFormatter& displayDateFormatter() {
@@ -57,10 +56,18 @@ const DateFormatter& iso8601LocalDateFormatter() {
     return formatter;
 }
 
-DateFormatter makeExifDateFormatter() { return DateFormatter(exifPattern, posixLocale); }
-DateFormatter makeCompactTimestampDateFormatter() { return DateFormatter(compactTimestampPattern, posixLocale); }
-DateFormatter makeIso8601ZoneDateFormatter() { return DateFormatter(iso8601ZonePattern, posixLocale); }
-DateFormatter makeIso8601LocalDateFormatter() { return DateFormatter(iso8601LocalPattern, posixLocale); }
+DateFormatter makeExifDateFormatter() {
+    return DateFormatter(exifPattern, posixLocale);
+}
+DateFormatter makeCompactTimestampDateFormatter() {
+    return DateFormatter(compactTimestampPattern, posixLocale);
+}
+DateFormatter makeIso8601ZoneDateFormatter() {
+    return DateFormatter(iso8601ZonePattern, posixLocale);
+}
+DateFormatter makeIso8601LocalDateFormatter() {
+    return DateFormatter(iso8601LocalPattern, posixLocale);
+}
 
 std::string xmpString(Date date) {
     // The formatter takes its own lock around each use; no queue is needed on top of it.

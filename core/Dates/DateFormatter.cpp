@@ -38,9 +38,11 @@ DateFormatter::DateFormatter(std::string_view pattern, std::string_view localeId
     if (!calendarIdentifier.empty()) {
         icu::Locale calendarLocale(locale);
         calendarLocale.setKeywordValue("calendar", std::string(calendarIdentifier).c_str(), status);
-        std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(*timeZone, calendarLocale, status));
+        std::unique_ptr<icu::Calendar> calendar(
+            icu::Calendar::createInstance(*timeZone, calendarLocale, status));
         if (U_FAILURE(status) || !calendar)
-            throw Error(fmt::format("Cannot make the calendar \"{}\": {}", calendarIdentifier, u_errorName(status)));
+            throw Error(
+                fmt::format("Cannot make the calendar \"{}\": {}", calendarIdentifier, u_errorName(status)));
         _format->adoptCalendar(calendar.release());
     } else {
         _format->adoptTimeZone(timeZone.release());

@@ -28,7 +28,8 @@ public:
     // locale's own calendar; otherwise an ICU calendar type such as "iso8601" or "gregorian".
     // Parsing is strict (not lenient) and must consume the whole text.
     DateFormatter(std::string_view pattern, std::string_view localeIdentifier,
-                  std::unique_ptr<icu::TimeZone> timeZone = nullptr, std::string_view calendarIdentifier = {});
+                  std::unique_ptr<icu::TimeZone> timeZone = nullptr,
+                  std::string_view calendarIdentifier = {});
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;
     DateFormatter& operator=(DateFormatter&&) noexcept;

@@ -10,7 +10,8 @@ PathEventWatcher::PathEventWatcher() : PathEventWatcher(std::nullopt) {}
 PathEventWatcher::PathEventWatcher(std::optional<std::vector<std::string>> watchingPaths)
     : PathEventWatcher(std::move(watchingPaths), DispatchQueue("io.quor.Core.PathEventWatcher")) {}
 
-PathEventWatcher::PathEventWatcher(std::optional<std::vector<std::string>> watchingPaths, DispatchQueue deliveryQueue)
+PathEventWatcher::PathEventWatcher(std::optional<std::vector<std::string>> watchingPaths,
+                                   DispatchQueue deliveryQueue)
     : _watchingPaths(std::move(watchingPaths)), _deliveryQueue(std::move(deliveryQueue)) {}
 
 PathEventWatcher::~PathEventWatcher() {

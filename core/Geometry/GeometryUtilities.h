@@ -14,7 +14,8 @@ public:
 
     // `rotation90` turns counter-clockwise with CCW and clockwise with CW; `rotation270` the other
     // way round. `Rect::rotated(rotation, container)` is this with CW.
-    static Rect rotate(const Rect& rect, const Rect& container, Rotation90 rotation, RotationDirection direction);
+    static Rect rotate(const Rect& rect, const Rect& container, Rotation90 rotation,
+                       RotationDirection direction);
     static Size rotate(const Size& size, Rotation90 rotation) { return size.rotated(rotation); }
 
     // The whole image in normalised coordinates.

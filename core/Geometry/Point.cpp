@@ -8,7 +8,8 @@ namespace quor {
 
 double roundedValue(double value, RoundingRule rule) {
     switch (rule) {
-    case RoundingRule::toNearestOrAwayFromZero: return std::round(value);
+    case RoundingRule::toNearestOrAwayFromZero:
+        return std::round(value);
     case RoundingRule::toNearestOrEven: {
         // nearbyint follows the floating-point environment, which is round-to-nearest-even
         // unless someone changed it; compute it explicitly instead.
@@ -20,19 +21,29 @@ double roundedValue(double value, RoundingRule rule) {
             return floor + 1.0;
         return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
     }
-    case RoundingRule::up: return std::ceil(value);
-    case RoundingRule::down: return std::floor(value);
-    case RoundingRule::towardZero: return std::trunc(value);
-    case RoundingRule::awayFromZero: return value < 0 ? std::floor(value) : std::ceil(value);
+    case RoundingRule::up:
+        return std::ceil(value);
+    case RoundingRule::down:
+        return std::floor(value);
+    case RoundingRule::towardZero:
+        return std::trunc(value);
+    case RoundingRule::awayFromZero:
+        return value < 0 ? std::floor(value) : std::ceil(value);
     }
     return value;
 }
 
-Point Point::rounded(RoundingRule rule) const { return {roundedValue(x, rule), roundedValue(y, rule)}; }
+Point Point::rounded(RoundingRule rule) const {
+    return {roundedValue(x, rule), roundedValue(y, rule)};
+}
 
-Point Point::flooredPair() const { return {std::floor(x), std::floor(y)}; }
+Point Point::flooredPair() const {
+    return {std::floor(x), std::floor(y)};
+}
 
-double Point::distance(const Point& other) const { return std::hypot(other.x - x, other.y - y); }
+double Point::distance(const Point& other) const {
+    return std::hypot(other.x - x, other.y - y);
+}
 
 std::string Point::shortDescription(double precision) const {
     const int n = detail::shortFormDecimals(precision);

@@ -23,8 +23,12 @@ Rect Rect::standardized() const {
     return r;
 }
 
-double Rect::minX() const { return standardized().origin.x; }
-double Rect::minY() const { return standardized().origin.y; }
+double Rect::minX() const {
+    return standardized().origin.x;
+}
+double Rect::minY() const {
+    return standardized().origin.y;
+}
 double Rect::maxX() const {
     const Rect r = standardized();
     return r.origin.x + r.size.width;
@@ -57,10 +61,14 @@ Rect Rect::rotated(Rotation90 rotation, const Rect& container) const {
     const double W = container.width();
     const double H = container.height();
     switch (rotation) {
-    case Rotation90::noRotation: return *this;
-    case Rotation90::rotation90: return Rect(y(), W - maxX(), height(), width());
-    case Rotation90::rotation180: return Rect(W - maxX(), H - maxY(), width(), height());
-    case Rotation90::rotation270: return Rect(H - maxY(), x(), height(), width());
+    case Rotation90::noRotation:
+        return *this;
+    case Rotation90::rotation90:
+        return Rect(y(), W - maxX(), height(), width());
+    case Rotation90::rotation180:
+        return Rect(W - maxX(), H - maxY(), width(), height());
+    case Rotation90::rotation270:
+        return Rect(H - maxY(), x(), height(), width());
     }
     return *this;
 }
@@ -108,7 +116,9 @@ struct Affine {
 
 } // namespace
 
-Rect rotatedBoundingBox(const Rect& rect, double angle) { return Affine::rotation(angle).apply(rect); }
+Rect rotatedBoundingBox(const Rect& rect, double angle) {
+    return Affine::rotation(angle).apply(rect);
+}
 
 Rect Rect::rotatedByDegrees(double degrees, std::optional<Point> around) const {
     const Point c = around.value_or(center());
@@ -134,7 +144,8 @@ Point Rect::rotatedPoint(const Point& point, double angle) const {
 Rect Rect::straightenCropRect(double angle) const {
     const Size inner = largestRectInsideRotatedRect(radiansToDegrees(angle), width(), height());
     const Rect bounds = rotatedBoundsAtOrigin(angle);
-    return Rect(bounds.midX() - inner.width * 0.5, bounds.midY() - inner.height * 0.5, inner.width, inner.height);
+    return Rect(bounds.midX() - inner.width * 0.5, bounds.midY() - inner.height * 0.5, inner.width,
+                inner.height);
 }
 
 std::string Rect::shortDescription(double precision) const {
@@ -163,7 +174,9 @@ std::optional<Rect> Rect::fromColonString(std::string_view text) {
     return Rect(values[0], values[1], values[2], values[3]);
 }
 
-double maxDouble(double a, double b) { return a <= b ? b : a; }
+double maxDouble(double a, double b) {
+    return a <= b ? b : a;
+}
 
 Size largestRectInsideRotatedRect(double degrees, double w, double h) {
     if (w <= 0 || h <= 0)

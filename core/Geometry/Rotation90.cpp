@@ -10,21 +10,30 @@ namespace quor {
 
 std::string_view description(Rotation90 rotation) {
     switch (rotation) {
-    case Rotation90::noRotation: return "no Rotation";
-    case Rotation90::rotation90: return "90deg";
-    case Rotation90::rotation180: return "180deg";
-    case Rotation90::rotation270: return "270deg";
+    case Rotation90::noRotation:
+        return "no Rotation";
+    case Rotation90::rotation90:
+        return "90deg";
+    case Rotation90::rotation180:
+        return "180deg";
+    case Rotation90::rotation270:
+        return "270deg";
     }
     return "no Rotation";
 }
 
 std::optional<Rotation90> rotation90FromRawValue(std::int64_t value) {
     switch (value) {
-    case 0: return Rotation90::noRotation;
-    case 90: return Rotation90::rotation90;
-    case 180: return Rotation90::rotation180;
-    case 270: return Rotation90::rotation270;
-    default: return std::nullopt;
+    case 0:
+        return Rotation90::noRotation;
+    case 90:
+        return Rotation90::rotation90;
+    case 180:
+        return Rotation90::rotation180;
+    case 270:
+        return Rotation90::rotation270;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -38,10 +47,14 @@ std::optional<Rotation90> rotation90FromDegrees(std::optional<std::int64_t> degr
             angle += 360;
     }
     switch (angle) {
-    case 90: return Rotation90::rotation90;
-    case 180: return Rotation90::rotation180;
-    case 270: return Rotation90::rotation270;
-    default: return Rotation90::noRotation;
+    case 90:
+        return Rotation90::rotation90;
+    case 180:
+        return Rotation90::rotation180;
+    case 270:
+        return Rotation90::rotation270;
+    default:
+        return Rotation90::noRotation;
     }
 }
 
@@ -50,29 +63,40 @@ Rotation90 rotation90FromExifOrientation(std::optional<std::int64_t> orientation
         return Rotation90::noRotation;
     switch (*orientation) {
     case 3:
-    case 4: return Rotation90::rotation180;
+    case 4:
+        return Rotation90::rotation180;
     case 5:
-    case 6: return Rotation90::rotation90;
+    case 6:
+        return Rotation90::rotation90;
     case 7:
-    case 8: return Rotation90::rotation270;
-    default: return Rotation90::noRotation;
+    case 8:
+        return Rotation90::rotation270;
+    default:
+        return Rotation90::noRotation;
     }
 }
 
 Rotation90 inverted(Rotation90 rotation) {
     switch (rotation) {
-    case Rotation90::rotation90: return Rotation90::rotation270;
-    case Rotation90::rotation270: return Rotation90::rotation90;
-    default: return rotation;
+    case Rotation90::rotation90:
+        return Rotation90::rotation270;
+    case Rotation90::rotation270:
+        return Rotation90::rotation90;
+    default:
+        return rotation;
     }
 }
 
 double radians(Rotation90 rotation) {
     switch (rotation) {
-    case Rotation90::noRotation: return 0.0;
-    case Rotation90::rotation90: return std::numbers::pi / 2.0;
-    case Rotation90::rotation180: return std::numbers::pi;
-    case Rotation90::rotation270: return 3.0 * std::numbers::pi / 2.0;
+    case Rotation90::noRotation:
+        return 0.0;
+    case Rotation90::rotation90:
+        return std::numbers::pi / 2.0;
+    case Rotation90::rotation180:
+        return std::numbers::pi;
+    case Rotation90::rotation270:
+        return 3.0 * std::numbers::pi / 2.0;
     }
     return 0.0;
 }
@@ -81,7 +105,9 @@ bool swapsDimensions(Rotation90 rotation) {
     return rotation == Rotation90::rotation90 || rotation == Rotation90::rotation270;
 }
 
-void to_json(nlohmann::json& json, Rotation90 rotation) { json = rawValue(rotation); }
+void to_json(nlohmann::json& json, Rotation90 rotation) {
+    json = rawValue(rotation);
+}
 
 void from_json(const nlohmann::json& json, Rotation90& rotation) {
     if (!json.is_number_integer())
@@ -105,7 +131,9 @@ std::optional<RotationDirection> rotationDirectionFromRawValue(std::string_view 
     return std::nullopt;
 }
 
-void to_json(nlohmann::json& json, RotationDirection direction) { json = std::string(toString(direction)); }
+void to_json(nlohmann::json& json, RotationDirection direction) {
+    json = std::string(toString(direction));
+}
 
 void from_json(const nlohmann::json& json, RotationDirection& direction) {
     if (!json.is_string())

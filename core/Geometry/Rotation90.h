@@ -13,7 +13,9 @@ namespace quor {
 // rest of the system works with. Mirroring is not represented.
 enum class Rotation90 : int { noRotation = 0, rotation90 = 90, rotation180 = 180, rotation270 = 270 };
 
-constexpr int rawValue(Rotation90 rotation) { return static_cast<int>(rotation); }
+constexpr int rawValue(Rotation90 rotation) {
+    return static_cast<int>(rotation);
+}
 
 // "no Rotation", "90deg", "180deg", "270deg".
 std::string_view description(Rotation90 rotation);

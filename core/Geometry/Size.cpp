@@ -15,7 +15,9 @@ Size Size::rotated(Rotation90 rotation) const {
     return swapsDimensions(rotation) ? Size{height, width} : *this;
 }
 
-Size Size::flooredPair() const { return {std::floor(width), std::floor(height)}; }
+Size Size::flooredPair() const {
+    return {std::floor(width), std::floor(height)};
+}
 
 double Size::aspectRatio() const {
     if (width == 0.0)
@@ -25,11 +27,17 @@ double Size::aspectRatio() const {
     return width / height;
 }
 
-double Size::widthForHeight(double h) const { return h * aspectRatio(); }
+double Size::widthForHeight(double h) const {
+    return h * aspectRatio();
+}
 
-double Size::heightForWidth(double w) const { return w / aspectRatio(); }
+double Size::heightForWidth(double w) const {
+    return w / aspectRatio();
+}
 
-Size Size::fitting(double maxDimension) const { return fitting(Size{maxDimension, maxDimension}); }
+Size Size::fitting(double maxDimension) const {
+    return fitting(Size{maxDimension, maxDimension});
+}
 
 Size Size::fitting(const Size& bounding) const {
     // Aspect fit: one scale for both axes, the smaller of the two that keep the size inside.

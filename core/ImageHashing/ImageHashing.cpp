@@ -19,8 +19,7 @@ constexpr int N = 32;
 constexpr double pi = 3.14159265358979323846;
 
 // C[u][i] = cos((2i + 1) · u · π / 64), row by row.
-std::array<double, 1024> cosineMatrix()
-{
+std::array<double, 1024> cosineMatrix() {
     std::array<double, 1024> c{};
     for (int u = 0; u < N; ++u)
         for (int i = 0; i < N; ++i)
@@ -29,8 +28,7 @@ std::array<double, 1024> cosineMatrix()
 }
 
 // Row-major a (m × k) · b (k × n), or a · bᵀ when b is stored n × k.
-void multiply(const double* a, const double* b, double* out, bool transposeB)
-{
+void multiply(const double* a, const double* b, double* out, bool transposeB) {
     for (int row = 0; row < N; ++row) {
         for (int column = 0; column < N; ++column) {
             double sum = 0;
@@ -42,8 +40,7 @@ void multiply(const double* a, const double* b, double* out, bool transposeB)
 }
 
 // The unscaled 32-point DCT-II in single precision: y[k] = Σ x[n] cos(π k (2n + 1) / 64).
-void dct1D(const float* in, float* out)
-{
+void dct1D(const float* in, float* out) {
     static const auto table = [] {
         std::array<float, 1024> t{};
         for (int k = 0; k < N; ++k)
@@ -60,8 +57,7 @@ void dct1D(const float* in, float* out)
 }
 
 // Grey values of a decoded, resized and flattened image from encoded bytes, or nothing.
-std::optional<std::vector<double>> facilityGray(const Bytes& bytes, int width, int height)
-{
+std::optional<std::vector<double>> facilityGray(const Bytes& bytes, int width, int height) {
     imaging::initializeImagingLibraries();
     auto image = RGBAImage::decode(bytes);
     if (!image)
@@ -72,14 +68,15 @@ std::optional<std::vector<double>> facilityGray(const Bytes& bytes, int width, i
     return small->grayValues();
 }
 
-std::int64_t bitsToHash(std::uint64_t bits) { return static_cast<std::int64_t>(bits); }
+std::int64_t bitsToHash(std::uint64_t bits) {
+    return static_cast<std::int64_t>(bits);
+}
 
 } // namespace
 
 // MARK: facility
 
-std::optional<std::int64_t> PerceptualHashFacility::hash(const Bytes& encodedImage, std::uint16_t kind)
-{
+std::optional<std::int64_t> PerceptualHashFacility::hash(const Bytes& encodedImage, std::uint16_t kind) {
     switch (kind) {
     case 1: { // average hash: 8 × 8 grey, bit set above the mean
         const auto gray = facilityGray(encodedImage, 8, 8);
@@ -102,7 +99,8 @@ std::optional<std::int64_t> PerceptualHashFacility::hash(const Bytes& encodedIma
         std::uint64_t bits = 0;
         for (int row = 0; row < 8; ++row)
             for (int column = 0; column < 8; ++column)
-                if ((*gray)[static_cast<std::size_t>(row * 9 + column)] > (*gray)[static_cast<std::size_t>(row * 9 + column + 1)])
+                if ((*gray)[static_cast<std::size_t>(row * 9 + column)] >
+                    (*gray)[static_cast<std::size_t>(row * 9 + column + 1)])
                     bits |= std::uint64_t{1} << (row * 8 + column);
         return bitsToHash(bits);
     }
@@ -132,26 +130,23 @@ std::optional<std::int64_t> PerceptualHashFacility::hash(const Bytes& encodedIma
     }
 }
 
-int PerceptualHashFacility::distance(std::int64_t a, std::int64_t b)
-{
+int PerceptualHashFacility::distance(std::int64_t a, std::int64_t b) {
     return std::popcount(static_cast<std::uint64_t>(a ^ b));
 }
 
 // MARK: ImageHashing
 
-ImageHashing& ImageHashing::shared()
-{
+ImageHashing& ImageHashing::shared() {
     static ImageHashing instance;
     return instance;
 }
 
-std::optional<std::int64_t> ImageHashing::hash(const Bytes& data, ImageHashKind kind) const
-{
+std::optional<std::int64_t> ImageHashing::hash(const Bytes& data, ImageHashKind kind) const {
     return PerceptualHashFacility::hash(data, static_cast<std::uint16_t>(kind));
 }
 
-std::optional<std::int64_t> ImageHashing::hash(const std::filesystem::path& fileAt, ImageHashKind kind) const
-{
+std::optional<std::int64_t> ImageHashing::hash(const std::filesystem::path& fileAt,
+                                               ImageHashKind kind) const {
     std::ifstream file(fileAt, std::ios::binary);
     if (!file)
         return std::nullopt;
@@ -161,16 +156,14 @@ std::optional<std::int64_t> ImageHashing::hash(const std::filesystem::path& file
     return hash(bytes, kind);
 }
 
-std::optional<std::int64_t> ImageHashing::hash(const RGBAImage& image, ImageHashKind kind) const
-{
+std::optional<std::int64_t> ImageHashing::hash(const RGBAImage& image, ImageHashKind kind) const {
     const auto png = image.encodedPNG();
     if (!png)
         return std::nullopt;
     return hash(*png, kind);
 }
 
-std::optional<PradixHashes> ImageHashing::hashes(const RGBAImage& image) const
-{
+std::optional<PradixHashes> ImageHashing::hashes(const RGBAImage& image) const {
     const auto png = image.encodedPNG();
     if (!png)
         return std::nullopt;
@@ -178,8 +171,7 @@ std::optional<PradixHashes> ImageHashing::hashes(const RGBAImage& image) const
                         hash(*png, ImageHashKind::pHash));
 }
 
-std::optional<PradixHashes> ImageHashing::hashes(const RGBAImage& image, std::uint16_t kinds) const
-{
+std::optional<PradixHashes> ImageHashing::hashes(const RGBAImage& image, std::uint16_t kinds) const {
     const auto small = image.resized(hashSide, hashSide);
     if (!small)
         return std::nullopt;
@@ -193,13 +185,13 @@ std::optional<PradixHashes> ImageHashing::hashes(const RGBAImage& image, std::ui
         d = hash(*png, ImageHashKind::dHash);
     if (kinds & static_cast<std::uint16_t>(ImageHashKind::pHash)) {
         const std::uint64_t own = dctHash(image, TypeDCT::CBLAST);
-        p = own == dctFailure ? hash(*png, ImageHashKind::pHash) : std::optional<std::int64_t>(static_cast<std::int64_t>(own));
+        p = own == dctFailure ? hash(*png, ImageHashKind::pHash)
+                              : std::optional<std::int64_t>(static_cast<std::int64_t>(own));
     }
     return PradixHashes(a, d, p);
 }
 
-std::array<double, 1024> ImageHashing::dct(const std::array<double, 1024>& gray, TypeDCT type)
-{
+std::array<double, 1024> ImageHashing::dct(const std::array<double, 1024>& gray, TypeDCT type) {
     std::array<double, 1024> f{};
     double rootHalf = 0.7071067811865475;
     switch (type) {
@@ -255,8 +247,7 @@ std::array<double, 1024> ImageHashing::dct(const std::array<double, 1024>& gray,
     return f;
 }
 
-std::uint64_t ImageHashing::dctHash(const RGBAImage& image, TypeDCT type) const
-{
+std::uint64_t ImageHashing::dctHash(const RGBAImage& image, TypeDCT type) const {
     const auto small = image.resized(hashSide, hashSide);
     if (!small)
         return dctFailure;
@@ -281,13 +272,11 @@ std::uint64_t ImageHashing::dctHash(const RGBAImage& image, TypeDCT type) const
     return bits;
 }
 
-std::optional<std::int64_t> ImageHashing::dctHash(const RGBAImage& image) const
-{
+std::optional<std::int64_t> ImageHashing::dctHash(const RGBAImage& image) const {
     return static_cast<std::int64_t>(dctHash(image, TypeDCT::CBLAST));
 }
 
-std::optional<std::int64_t> ImageHashing::dctHash(const std::filesystem::path& fileAt) const
-{
+std::optional<std::int64_t> ImageHashing::dctHash(const std::filesystem::path& fileAt) const {
     const auto image = RGBAImage::load(fileAt);
     if (!image)
         return std::nullopt;

@@ -22,8 +22,7 @@ namespace quor {
 // identifiers.
 enum class ImageHashKind : std::uint16_t { aHash = 1, dHash = 2, pHash = 4 };
 
-constexpr std::uint16_t operator|(ImageHashKind a, ImageHashKind b)
-{
+constexpr std::uint16_t operator|(ImageHashKind a, ImageHashKind b) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(a) | static_cast<std::uint16_t>(b));
 }
 
@@ -50,9 +49,15 @@ public:
 
     std::optional<std::int64_t> hash(const Bytes& data, ImageHashKind kind) const;
     std::optional<std::int64_t> hash(const std::filesystem::path& fileAt, ImageHashKind kind) const;
-    std::optional<std::int64_t> aHash(const std::filesystem::path& fileAt) const { return hash(fileAt, ImageHashKind::aHash); }
-    std::optional<std::int64_t> dHash(const std::filesystem::path& fileAt) const { return hash(fileAt, ImageHashKind::dHash); }
-    std::optional<std::int64_t> pHash(const std::filesystem::path& fileAt) const { return hash(fileAt, ImageHashKind::pHash); }
+    std::optional<std::int64_t> aHash(const std::filesystem::path& fileAt) const {
+        return hash(fileAt, ImageHashKind::aHash);
+    }
+    std::optional<std::int64_t> dHash(const std::filesystem::path& fileAt) const {
+        return hash(fileAt, ImageHashKind::dHash);
+    }
+    std::optional<std::int64_t> pHash(const std::filesystem::path& fileAt) const {
+        return hash(fileAt, ImageHashKind::pHash);
+    }
     // PNG-encodes the image, then hashes the PNG bytes; nothing when encoding fails.
     std::optional<std::int64_t> hash(const RGBAImage& image, ImageHashKind kind) const;
     // All three kinds of the image at its own size.

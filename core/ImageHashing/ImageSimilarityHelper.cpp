@@ -16,8 +16,7 @@ namespace quor {
 
 namespace {
 
-std::optional<Bytes> readWholeFile(const std::filesystem::path& path)
-{
+std::optional<Bytes> readWholeFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return std::nullopt;
@@ -28,26 +27,25 @@ std::optional<Bytes> readWholeFile(const std::filesystem::path& path)
 }
 
 // A debug record that names the index operation it comes from.
-void logDebug(std::string_view operation, int line, const std::function<std::string()>& message)
-{
+void logDebug(std::string_view operation, int line, const std::function<std::string()>& message) {
     const auto logger = QuorCoreModule::logger();
     if (logger && logger->isEnabledFor(LogLevel::debug))
         logger->log(LogLevel::debug, operation, __FILE__, line, message());
 }
 
-int hamming(std::int64_t a, std::int64_t b) { return std::popcount(static_cast<std::uint64_t>(a ^ b)); }
+int hamming(std::int64_t a, std::int64_t b) {
+    return std::popcount(static_cast<std::uint64_t>(a ^ b));
+}
 
 // Integer distances strictly below a real radius: d < r  <=>  d < ceil(r).
-int exclusiveLimit(double radius)
-{
+int exclusiveLimit(double radius) {
     if (!(radius > 0))
         return 0;
     return static_cast<int>(std::min(65.0, std::ceil(radius)));
 }
 
 // Integer distances up to a real radius: d <= r  <=>  d < floor(r) + 1.
-int inclusiveLimit(double radius)
-{
+int inclusiveLimit(double radius) {
     if (!(radius >= 0))
         return 0;
     return static_cast<int>(std::min(65.0, std::floor(radius) + 1));
@@ -55,9 +53,9 @@ int inclusiveLimit(double radius)
 
 } // namespace
 
-std::string ImageSignature::description() const
-{
-    std::string text = "Signature id:" + std::to_string(imageId) + " hash:" + std::to_string(hash) + " data:" + uuid;
+std::string ImageSignature::description() const {
+    std::string text =
+        "Signature id:" + std::to_string(imageId) + " hash:" + std::to_string(hash) + " data:" + uuid;
     if (sourceId)
         text += " source:" + std::to_string(*sourceId);
     return text;
@@ -65,23 +63,20 @@ std::string ImageSignature::description() const
 
 // MARK: search structure
 
-SignatureTree::SignatureTree(std::vector<ImageSignature> signatures) : _signatures(std::move(signatures))
-{
+SignatureTree::SignatureTree(std::vector<ImageSignature> signatures) : _signatures(std::move(signatures)) {
     _hashes.reserve(_signatures.size());
     for (const ImageSignature& signature : _signatures)
         _hashes.push_back(signature.hash);
 }
 
-void SignatureTree::insert(ImageSignature signature)
-{
+void SignatureTree::insert(ImageSignature signature) {
     _hashes.push_back(signature.hash);
     _signatures.push_back(std::move(signature));
 }
 
 template <class Accept>
 std::vector<ImageSignature> SignatureTree::select(std::size_t k, std::int64_t hash, int limitExclusive,
-                                                  Accept&& accept) const
-{
+                                                  Accept&& accept) const {
     std::vector<ImageSignature> result;
     if (k == 0 || limitExclusive <= 0)
         return result;
@@ -135,21 +130,20 @@ std::vector<ImageSignature> SignatureTree::select(std::size_t k, std::int64_t ha
     return result;
 }
 
-std::vector<ImageSignature> SignatureTree::nearestK(std::size_t k, std::int64_t hash,
-                                                    const std::function<bool(const ImageSignature&)>& predicate) const
-{
+std::vector<ImageSignature>
+SignatureTree::nearestK(std::size_t k, std::int64_t hash,
+                        const std::function<bool(const ImageSignature&)>& predicate) const {
     if (!predicate)
         return select(k, hash, 65, [](const ImageSignature&) { return true; });
     return select(k, hash, 65, predicate);
 }
 
-std::vector<ImageSignature> SignatureTree::nearestK(std::size_t k, std::int64_t hash, int maxDistanceExclusive) const
-{
+std::vector<ImageSignature> SignatureTree::nearestK(std::size_t k, std::int64_t hash,
+                                                    int maxDistanceExclusive) const {
     return select(k, hash, std::min(maxDistanceExclusive, 65), [](const ImageSignature&) { return true; });
 }
 
-std::vector<ImageSignature> SignatureTree::allWithin(double radius, std::int64_t hash) const
-{
+std::vector<ImageSignature> SignatureTree::allWithin(double radius, std::int64_t hash) const {
     const int limit = inclusiveLimit(radius);
     std::vector<std::size_t> found;
     for (std::size_t i = 0; i < _hashes.size(); ++i)
@@ -168,13 +162,11 @@ std::vector<ImageSignature> SignatureTree::allWithin(double radius, std::int64_t
 
 // MARK: shared operations
 
-std::unique_ptr<ImageSimilarityHelper> ImageSimilarityHelper::make(ImageHashKind type)
-{
+std::unique_ptr<ImageSimilarityHelper> ImageSimilarityHelper::make(ImageHashKind type) {
     return std::make_unique<ImageSimilarityHelperWithKDTree>(type);
 }
 
-std::optional<std::int64_t> ImageSimilarityHelper::pick(const PradixHashes& hashes) const
-{
+std::optional<std::int64_t> ImageSimilarityHelper::pick(const PradixHashes& hashes) const {
     switch (type()) {
     case ImageHashKind::pHash:
         return hashes.pHash();
@@ -188,8 +180,7 @@ std::optional<std::int64_t> ImageSimilarityHelper::pick(const PradixHashes& hash
 
 std::optional<ImageSignature> ImageSimilarityHelper::signature(const PradixHashes& hashes,
                                                                std::optional<std::int64_t> imageId,
-                                                               std::optional<std::int64_t> sourceId) const
-{
+                                                               std::optional<std::int64_t> sourceId) const {
     if (!imageId)
         return std::nullopt;
     const auto hash = pick(hashes);
@@ -198,9 +189,9 @@ std::optional<ImageSignature> ImageSimilarityHelper::signature(const PradixHashe
     return ImageSignature{*imageId, *hash, randomUUIDString(), sourceId};
 }
 
-std::optional<ImageSignature> ImageSimilarityHelper::signature(const PradixHashes& hashes, const std::string& uuid,
-                                                               std::optional<std::int64_t> sourceId) const
-{
+std::optional<ImageSignature> ImageSimilarityHelper::signature(const PradixHashes& hashes,
+                                                               const std::string& uuid,
+                                                               std::optional<std::int64_t> sourceId) const {
     const auto hash = pick(hashes);
     if (!hash)
         return std::nullopt;
@@ -208,17 +199,16 @@ std::optional<ImageSignature> ImageSimilarityHelper::signature(const PradixHashe
 }
 
 std::optional<ImageSignature> ImageSimilarityHelper::signature(const RGBAImage& image, std::int64_t imageId,
-                                                               std::optional<std::int64_t> sourceId) const
-{
+                                                               std::optional<std::int64_t> sourceId) const {
     const auto hash = ImageHashing::shared().hash(image, type());
     if (!hash)
         return std::nullopt;
     return ImageSignature{imageId, *hash, randomUUIDString(), sourceId};
 }
 
-std::optional<ImageSignature> ImageSimilarityHelper::signature(const std::filesystem::path& fileAt, std::int64_t imageId,
-                                                               std::optional<std::int64_t> sourceId) const
-{
+std::optional<ImageSignature> ImageSimilarityHelper::signature(const std::filesystem::path& fileAt,
+                                                               std::int64_t imageId,
+                                                               std::optional<std::int64_t> sourceId) const {
     const auto bytes = readWholeFile(fileAt);
     if (!bytes)
         return std::nullopt;
@@ -229,8 +219,7 @@ std::optional<ImageSignature> ImageSimilarityHelper::signature(const std::filesy
 }
 
 void ImageSimilarityHelper::add(const std::vector<std::filesystem::path>& imagesAtPaths,
-                                std::optional<std::int64_t> sourceId)
-{
+                                std::optional<std::int64_t> sourceId) {
     std::int64_t counter = 0;
     for (const auto& path : imagesAtPaths) {
         const auto bytes = readWholeFile(path);
@@ -245,8 +234,8 @@ void ImageSimilarityHelper::add(const std::vector<std::filesystem::path>& images
     }
 }
 
-void ImageSimilarityHelper::add(const std::vector<std::optional<RGBAImage>>& images, std::optional<std::int64_t> sourceId)
-{
+void ImageSimilarityHelper::add(const std::vector<std::optional<RGBAImage>>& images,
+                                std::optional<std::int64_t> sourceId) {
     std::int64_t counter = 0;
     for (const auto& image : images) {
         if (!image)
@@ -262,34 +251,28 @@ void ImageSimilarityHelper::add(const std::vector<std::optional<RGBAImage>>& ima
 // MARK: the index
 
 ImageSimilarityHelperWithKDTree::ImageSimilarityHelperWithKDTree(ImageHashKind type)
-    : queue("io.quor.Core.ImageSimilarityHelperWithKDTree", DispatchQueue::Attributes::concurrent), _type(type)
-{
-}
+    : queue("io.quor.Core.ImageSimilarityHelperWithKDTree", DispatchQueue::Attributes::concurrent),
+      _type(type) {}
 
-ImageSimilarityHelperWithKDTree::~ImageSimilarityHelperWithKDTree()
-{
+ImageSimilarityHelperWithKDTree::~ImageSimilarityHelperWithKDTree() {
     queue.barrierSync([] {});
 }
 
-std::int64_t ImageSimilarityHelperWithKDTree::count() const
-{
+std::int64_t ImageSimilarityHelperWithKDTree::count() const {
     return queue.sync([this] { return static_cast<std::int64_t>(_imageHashs.size()); });
 }
 
-std::int64_t ImageSimilarityHelperWithKDTree::insertionCount() const
-{
+std::int64_t ImageSimilarityHelperWithKDTree::insertionCount() const {
     return queue.sync([this] { return _insertionCount; });
 }
 
-void ImageSimilarityHelperWithKDTree::unsafeRebuild()
-{
+void ImageSimilarityHelperWithKDTree::unsafeRebuild() {
     logDebug("__unsafeRebuild()", __LINE__, [] { return std::string("Resetting the KDTree"); });
     std::atomic_store(&_tree, std::shared_ptr<SignatureTree>());
     _insertionCount = 0;
 }
 
-void ImageSimilarityHelperWithKDTree::add(ImageSignature signature, bool insertInTree)
-{
+void ImageSimilarityHelperWithKDTree::add(ImageSignature signature, bool insertInTree) {
     queue.barrierAsync([this, signature = std::move(signature), insertInTree]() mutable {
         _imageHashs.insert_or_assign(signature.uuid, signature);
         if (!insertInTree) {
@@ -303,8 +286,7 @@ void ImageSimilarityHelperWithKDTree::add(ImageSignature signature, bool insertI
     });
 }
 
-void ImageSimilarityHelperWithKDTree::add(std::vector<ImageSignature> signatures)
-{
+void ImageSimilarityHelperWithKDTree::add(std::vector<ImageSignature> signatures) {
     queue.barrierAsync([this, signatures = std::move(signatures)] {
         unsafeRebuild();
         for (const ImageSignature& signature : signatures)
@@ -313,22 +295,19 @@ void ImageSimilarityHelperWithKDTree::add(std::vector<ImageSignature> signatures
 }
 
 void ImageSimilarityHelperWithKDTree::add(std::int64_t imageId, std::int64_t hash, std::string uuid,
-                                          std::optional<std::int64_t> sourceId)
-{
+                                          std::optional<std::int64_t> sourceId) {
     add(ImageSignature{imageId, hash, std::move(uuid), sourceId}, true);
 }
 
 void ImageSimilarityHelperWithKDTree::add(std::int64_t imageId, const RGBAImage& image, std::string uuid,
-                                          std::optional<std::int64_t> sourceId)
-{
+                                          std::optional<std::int64_t> sourceId) {
     const auto hash = ImageHashing::shared().hash(image, _type);
     if (!hash)
         return;
     add(ImageSignature{imageId, *hash, std::move(uuid), sourceId}, true);
 }
 
-std::optional<ImageSignature> ImageSimilarityHelperWithKDTree::signature(const std::string& forUUID) const
-{
+std::optional<ImageSignature> ImageSimilarityHelperWithKDTree::signature(const std::string& forUUID) const {
     return queue.sync([&]() -> std::optional<ImageSignature> {
         const auto it = _imageHashs.find(forUUID);
         if (it == _imageHashs.end())
@@ -337,26 +316,23 @@ std::optional<ImageSignature> ImageSimilarityHelperWithKDTree::signature(const s
     });
 }
 
-void ImageSimilarityHelperWithKDTree::resetTree()
-{
+void ImageSimilarityHelperWithKDTree::resetTree() {
     queue.barrierAsync([this] { unsafeRebuild(); });
 }
 
-void ImageSimilarityHelperWithKDTree::removeAll()
-{
+void ImageSimilarityHelperWithKDTree::removeAll() {
     queue.barrierAsync([this] {
         _imageHashs.clear();
         unsafeRebuild();
     });
 }
 
-std::int64_t ImageSimilarityHelperWithKDTree::remove(std::int64_t sourceId)
-{
+std::int64_t ImageSimilarityHelperWithKDTree::remove(std::int64_t sourceId) {
     return removeAll([sourceId](const ImageSignature& signature) { return signature.sourceId == sourceId; });
 }
 
-std::int64_t ImageSimilarityHelperWithKDTree::removeAll(const std::function<bool(const ImageSignature&)>& where)
-{
+std::int64_t
+ImageSimilarityHelperWithKDTree::removeAll(const std::function<bool(const ImageSignature&)>& where) {
     return queue.barrierSync([&] {
         std::int64_t removed = 0;
         for (auto it = _imageHashs.begin(); it != _imageHashs.end();) {
@@ -372,15 +348,15 @@ std::int64_t ImageSimilarityHelperWithKDTree::removeAll(const std::function<bool
     });
 }
 
-void ImageSimilarityHelperWithKDTree::buildTreeIfNeeded(const char* operation)
-{
+void ImageSimilarityHelperWithKDTree::buildTreeIfNeeded(const char* operation) {
     if (std::atomic_load(&_tree))
         return;
     queue.barrierSync([&] {
         if (std::atomic_load(&_tree))
             return;
-        logDebug(operation, __LINE__,
-                 [&] { return fmt::format("Rebuilding the KDTree from {} data points", _imageHashs.size()); });
+        logDebug(operation, __LINE__, [&] {
+            return fmt::format("Rebuilding the KDTree from {} data points", _imageHashs.size());
+        });
         std::vector<ImageSignature> signatures;
         signatures.reserve(_imageHashs.size());
         for (const auto& [uuid, signature] : _imageHashs)
@@ -391,9 +367,9 @@ void ImageSimilarityHelperWithKDTree::buildTreeIfNeeded(const char* operation)
 }
 
 template <class Search>
-std::optional<std::vector<ImageSignature>> ImageSimilarityHelperWithKDTree::query(const std::optional<ImageSignature>& to,
-                                                                                  const char* operation, Search&& search)
-{
+std::optional<std::vector<ImageSignature>>
+ImageSimilarityHelperWithKDTree::query(const std::optional<ImageSignature>& to, const char* operation,
+                                       Search&& search) {
     if (!to)
         return std::nullopt;
     // The presence test runs on the caller's thread, ahead of writes still queued; when such a
@@ -415,29 +391,27 @@ std::optional<std::vector<ImageSignature>> ImageSimilarityHelperWithKDTree::quer
 
 std::optional<std::vector<ImageSignature>>
 ImageSimilarityHelperWithKDTree::nearestK(std::size_t number, const std::optional<ImageSignature>& to,
-                                          const std::function<bool(const ImageSignature&)>& where)
-{
-    return query(to, "nearestK(number:to:where:)",
-                 [&](const SignatureTree& tree, std::int64_t hash) { return tree.nearestK(number, hash, where); });
+                                          const std::function<bool(const ImageSignature&)>& where) {
+    return query(to, "nearestK(number:to:where:)", [&](const SignatureTree& tree, std::int64_t hash) {
+        return tree.nearestK(number, hash, where);
+    });
 }
 
 std::optional<std::vector<ImageSignature>>
-ImageSimilarityHelperWithKDTree::nearestK(std::size_t number, const std::optional<ImageSignature>& to, double radius)
-{
+ImageSimilarityHelperWithKDTree::nearestK(std::size_t number, const std::optional<ImageSignature>& to,
+                                          double radius) {
     return query(to, "nearestK(number:to:radius:)", [&](const SignatureTree& tree, std::int64_t hash) {
         return tree.nearestK(number, hash, exclusiveLimit(radius));
     });
 }
 
-std::optional<std::vector<ImageSignature>> ImageSimilarityHelperWithKDTree::allPoints(double within,
-                                                                                      const std::optional<ImageSignature>& of)
-{
+std::optional<std::vector<ImageSignature>>
+ImageSimilarityHelperWithKDTree::allPoints(double within, const std::optional<ImageSignature>& of) {
     return query(of, "allPoints(within:of:)",
                  [&](const SignatureTree& tree, std::int64_t hash) { return tree.allWithin(within, hash); });
 }
 
-std::string ImageSimilarityHelperWithKDTree::description() const
-{
+std::string ImageSimilarityHelperWithKDTree::description() const {
     std::vector<ImageSignature> signatures = queue.sync([this] {
         std::vector<ImageSignature> all;
         for (const auto& [uuid, signature] : _imageHashs)

@@ -58,15 +58,17 @@ public:
     std::size_t size() const { return _hashes.size(); }
 
     // Up to k signatures nearest to `hash` among those the predicate accepts (all without one).
-    std::vector<ImageSignature> nearestK(std::size_t k, std::int64_t hash,
-                                         const std::function<bool(const ImageSignature&)>& predicate = {}) const;
+    std::vector<ImageSignature>
+    nearestK(std::size_t k, std::int64_t hash,
+             const std::function<bool(const ImageSignature&)>& predicate = {}) const;
     // Up to k nearest at a distance strictly below maxDistance.
     std::vector<ImageSignature> nearestK(std::size_t k, std::int64_t hash, int maxDistanceExclusive) const;
     std::vector<ImageSignature> allWithin(double radius, std::int64_t hash) const;
 
 private:
     template <class Accept>
-    std::vector<ImageSignature> select(std::size_t k, std::int64_t hash, int limitExclusive, Accept&& accept) const;
+    std::vector<ImageSignature> select(std::size_t k, std::int64_t hash, int limitExclusive,
+                                       Accept&& accept) const;
 
     std::vector<std::int64_t> _hashes;
     std::vector<ImageSignature> _signatures;
@@ -80,9 +82,11 @@ public:
     virtual void add(ImageSignature signature, bool insertInTree) = 0;
     virtual void add(std::vector<ImageSignature> signatures) = 0;
     // A signature of the index's kind from the hashes; nothing without an image id or that hash.
-    virtual std::optional<ImageSignature> signature(const PradixHashes& hashes, std::optional<std::int64_t> imageId,
+    virtual std::optional<ImageSignature> signature(const PradixHashes& hashes,
+                                                    std::optional<std::int64_t> imageId,
                                                     std::optional<std::int64_t> sourceId) const;
-    virtual void add(std::int64_t imageId, std::int64_t hash, std::string uuid, std::optional<std::int64_t> sourceId) = 0;
+    virtual void add(std::int64_t imageId, std::int64_t hash, std::string uuid,
+                     std::optional<std::int64_t> sourceId) = 0;
     virtual void add(std::int64_t imageId, const RGBAImage& image, std::string uuid,
                      std::optional<std::int64_t> sourceId) = 0;
     virtual void removeAll() = 0;
@@ -90,8 +94,8 @@ public:
     virtual std::int64_t remove(std::int64_t sourceId) = 0;
     virtual std::int64_t removeAll(const std::function<bool(const ImageSignature&)>& where) = 0;
     virtual std::int64_t numberOfSignatures() const = 0;
-    virtual std::optional<std::vector<ImageSignature>> nearestK(std::size_t number, const std::optional<ImageSignature>& to,
-                                                                double radius) = 0;
+    virtual std::optional<std::vector<ImageSignature>>
+    nearestK(std::size_t number, const std::optional<ImageSignature>& to, double radius) = 0;
 
     // Shared by every index.
     static std::unique_ptr<ImageSimilarityHelper> make(ImageHashKind type);
@@ -125,8 +129,10 @@ public:
 
     void add(ImageSignature signature, bool insertInTree) override;
     void add(std::vector<ImageSignature> signatures) override;
-    void add(std::int64_t imageId, std::int64_t hash, std::string uuid, std::optional<std::int64_t> sourceId) override;
-    void add(std::int64_t imageId, const RGBAImage& image, std::string uuid, std::optional<std::int64_t> sourceId) override;
+    void add(std::int64_t imageId, std::int64_t hash, std::string uuid,
+             std::optional<std::int64_t> sourceId) override;
+    void add(std::int64_t imageId, const RGBAImage& image, std::string uuid,
+             std::optional<std::int64_t> sourceId) override;
     using ImageSimilarityHelper::add;
     using ImageSimilarityHelper::signature;
     std::optional<ImageSignature> signature(const std::string& forUUID) const;
@@ -135,17 +141,20 @@ public:
     std::int64_t remove(std::int64_t sourceId) override;
     std::int64_t removeAll(const std::function<bool(const ImageSignature&)>& where) override;
 
-    std::optional<std::vector<ImageSignature>> nearestK(std::size_t number, const std::optional<ImageSignature>& to,
-                                                        const std::function<bool(const ImageSignature&)>& where);
-    std::optional<std::vector<ImageSignature>> nearestK(std::size_t number, const std::optional<ImageSignature>& to,
-                                                        double radius) override;
-    std::optional<std::vector<ImageSignature>> nearest(std::size_t number, const std::optional<ImageSignature>& to,
-                                                       double radius)
-    {
+    std::optional<std::vector<ImageSignature>>
+    nearestK(std::size_t number, const std::optional<ImageSignature>& to,
+             const std::function<bool(const ImageSignature&)>& where);
+    std::optional<std::vector<ImageSignature>>
+    nearestK(std::size_t number, const std::optional<ImageSignature>& to, double radius) override;
+    std::optional<std::vector<ImageSignature>>
+    nearest(std::size_t number, const std::optional<ImageSignature>& to, double radius) {
         return nearestK(number, to, radius);
     }
-    std::optional<std::vector<ImageSignature>> allPoints(double within, const std::optional<ImageSignature>& of);
-    std::optional<std::vector<ImageSignature>> allPoints(const ImageSignature& of) { return allPoints(0, of); }
+    std::optional<std::vector<ImageSignature>> allPoints(double within,
+                                                         const std::optional<ImageSignature>& of);
+    std::optional<std::vector<ImageSignature>> allPoints(const ImageSignature& of) {
+        return allPoints(0, of);
+    }
     std::int64_t numberOfSignatures() const override { return count(); }
     std::int64_t numberOfInsertions() const { return insertionCount(); }
     bool hasTree() const { return std::atomic_load(&_tree) != nullptr; }
@@ -159,8 +168,8 @@ private:
     // Makes sure a tree exists (a barrier block, waited for).
     void buildTreeIfNeeded(const char* operation);
     template <class Search>
-    std::optional<std::vector<ImageSignature>> query(const std::optional<ImageSignature>& to, const char* operation,
-                                                     Search&& search);
+    std::optional<std::vector<ImageSignature>> query(const std::optional<ImageSignature>& to,
+                                                     const char* operation, Search&& search);
 
     std::unordered_map<std::string, ImageSignature> _imageHashs;
     std::shared_ptr<SignatureTree> _tree; // read and written with the atomic shared_ptr functions

@@ -16,8 +16,7 @@ struct Unref {
 using ImagePtr = std::unique_ptr<VipsImage, Unref>;
 
 // Any decoded image as 8-bit sRGB with alpha, copied out of libvips.
-std::optional<RGBAImage> toRGBA(VipsImage* input)
-{
+std::optional<RGBAImage> toRGBA(VipsImage* input) {
     ImagePtr image(input);
     VipsImage* out = nullptr;
     if (vips_colourspace(image.get(), &out, VIPS_INTERPRETATION_sRGB, nullptr) != 0)
@@ -41,7 +40,8 @@ std::optional<RGBAImage> toRGBA(VipsImage* input)
     if (!memory)
         return std::nullopt;
     RGBAImage result(vips_image_get_width(image.get()), vips_image_get_height(image.get()),
-                     std::vector<std::uint8_t>(static_cast<std::uint8_t*>(memory), static_cast<std::uint8_t*>(memory) + size));
+                     std::vector<std::uint8_t>(static_cast<std::uint8_t*>(memory),
+                                               static_cast<std::uint8_t*>(memory) + size));
     g_free(memory);
     if (!result.isValid())
         return std::nullopt;
@@ -50,8 +50,7 @@ std::optional<RGBAImage> toRGBA(VipsImage* input)
 
 } // namespace
 
-std::optional<RGBAImage> RGBAImage::load(const std::filesystem::path& path)
-{
+std::optional<RGBAImage> RGBAImage::load(const std::filesystem::path& path) {
     imaging::initializeImagingLibraries();
     VipsImage* image = vips_image_new_from_file(path.c_str(), "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
     if (!image) {
@@ -63,12 +62,12 @@ std::optional<RGBAImage> RGBAImage::load(const std::filesystem::path& path)
     return result;
 }
 
-std::optional<RGBAImage> RGBAImage::decode(const Bytes& data)
-{
+std::optional<RGBAImage> RGBAImage::decode(const Bytes& data) {
     imaging::initializeImagingLibraries();
     if (data.empty())
         return std::nullopt;
-    VipsImage* image = vips_image_new_from_buffer(data.data(), data.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    VipsImage* image =
+        vips_image_new_from_buffer(data.data(), data.size(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
     if (!image) {
         vips_error_clear();
         return std::nullopt;
@@ -78,20 +77,21 @@ std::optional<RGBAImage> RGBAImage::decode(const Bytes& data)
     return result;
 }
 
-std::optional<RGBAImage> RGBAImage::resized(int newWidth, int newHeight) const
-{
+std::optional<RGBAImage> RGBAImage::resized(int newWidth, int newHeight) const {
     if (!isValid() || newWidth <= 0 || newHeight <= 0)
         return std::nullopt;
     if (newWidth == width && newHeight == height)
         return *this;
     imaging::initializeImagingLibraries();
-    VipsImage* source = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* source =
+        vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR);
     if (!source)
         return std::nullopt;
     source->Type = VIPS_INTERPRETATION_sRGB;
     ImagePtr holder(source);
     VipsImage* out = nullptr;
-    if (vips_thumbnail_image(source, &out, newWidth, "height", newHeight, "size", VIPS_SIZE_FORCE, nullptr) != 0) {
+    if (vips_thumbnail_image(source, &out, newWidth, "height", newHeight, "size", VIPS_SIZE_FORCE, nullptr) !=
+        0) {
         vips_error_clear();
         return std::nullopt;
     }
@@ -101,12 +101,12 @@ std::optional<RGBAImage> RGBAImage::resized(int newWidth, int newHeight) const
     return result;
 }
 
-std::optional<Bytes> RGBAImage::encodedPNG() const
-{
+std::optional<Bytes> RGBAImage::encodedPNG() const {
     if (!isValid())
         return std::nullopt;
     imaging::initializeImagingLibraries();
-    VipsImage* source = vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* source =
+        vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 4, VIPS_FORMAT_UCHAR);
     if (!source)
         return std::nullopt;
     source->Type = VIPS_INTERPRETATION_sRGB;
@@ -122,8 +122,7 @@ std::optional<Bytes> RGBAImage::encodedPNG() const
     return bytes;
 }
 
-std::vector<double> RGBAImage::grayValues() const
-{
+std::vector<double> RGBAImage::grayValues() const {
     std::vector<double> values;
     if (!isValid())
         return values;

@@ -25,8 +25,7 @@ struct RGBAImage {
     static std::optional<RGBAImage> load(const std::filesystem::path& path);
     static std::optional<RGBAImage> decode(const Bytes& data);
 
-    bool isValid() const
-    {
+    bool isValid() const {
         return width > 0 && height > 0 && pixels.size() == static_cast<std::size_t>(width) * height * 4;
     }
     // Resized to exactly width × height (proportions not kept); nothing when it fails.

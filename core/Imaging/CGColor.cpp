@@ -12,21 +12,23 @@ namespace quor {
 
 namespace {
 
-imaging::NamedProfile profileOf(CGColor::ColorSpace space)
-{
+imaging::NamedProfile profileOf(CGColor::ColorSpace space) {
     switch (space) {
-    case CGColor::ColorSpace::sRGB: return imaging::NamedProfile::sRGB;
-    case CGColor::ColorSpace::displayP3: return imaging::NamedProfile::displayP3;
-    case CGColor::ColorSpace::adobeRGB1998: return imaging::NamedProfile::adobeRGB1998;
-    case CGColor::ColorSpace::genericGray: return imaging::NamedProfile::genericGray;
+    case CGColor::ColorSpace::sRGB:
+        return imaging::NamedProfile::sRGB;
+    case CGColor::ColorSpace::displayP3:
+        return imaging::NamedProfile::displayP3;
+    case CGColor::ColorSpace::adobeRGB1998:
+        return imaging::NamedProfile::adobeRGB1998;
+    case CGColor::ColorSpace::genericGray:
+        return imaging::NamedProfile::genericGray;
     }
     return imaging::NamedProfile::sRGB;
 }
 
 // The colour matched into `to` as four doubles (alpha last); false when the components do not fit
 // the colour's space.
-bool matched(const CGColor& color, imaging::NamedProfile to, double out[4])
-{
+bool matched(const CGColor& color, imaging::NamedProfile to, double out[4]) {
     const bool gray = color.colorSpace == CGColor::ColorSpace::genericGray;
     const std::size_t expected = gray ? 2 : 4;
     if (color.components.size() != expected)
@@ -36,8 +38,8 @@ bool matched(const CGColor& color, imaging::NamedProfile to, double out[4])
             return false;
     const double alpha = color.components.back();
     double input[3] = {color.components[0], gray ? 0 : color.components[1], gray ? 0 : color.components[2]};
-    void* transform = imaging::sharedTransform(profileOf(color.colorSpace), to, gray ? TYPE_GRAY_DBL : TYPE_RGB_DBL,
-                                               TYPE_RGB_DBL);
+    void* transform = imaging::sharedTransform(profileOf(color.colorSpace), to,
+                                               gray ? TYPE_GRAY_DBL : TYPE_RGB_DBL, TYPE_RGB_DBL);
     if (!transform)
         return false;
     imaging::runTransform(transform, input, out, 1);
@@ -47,8 +49,7 @@ bool matched(const CGColor& color, imaging::NamedProfile to, double out[4])
 
 } // namespace
 
-bool CGColor::sRGBBytes(unsigned char out[4]) const
-{
+bool CGColor::sRGBBytes(unsigned char out[4]) const {
     double values[4];
     if (!matched(*this, imaging::NamedProfile::sRGB, values))
         return false;
@@ -57,8 +58,7 @@ bool CGColor::sRGBBytes(unsigned char out[4]) const
     return true;
 }
 
-std::string CGColor::hexString() const
-{
+std::string CGColor::hexString() const {
     if (components.empty())
         return "#";
     double values[4];
@@ -66,7 +66,8 @@ std::string CGColor::hexString() const
         return "####";
     std::string text = "#";
     for (double value : values)
-        text += fmt::format("{:02X}", static_cast<long>(std::lroundf(static_cast<float>(std::clamp(value, 0.0, 1.0)) * 255.0f)));
+        text += fmt::format("{:02X}", static_cast<long>(std::lroundf(
+                                          static_cast<float>(std::clamp(value, 0.0, 1.0)) * 255.0f)));
     return text;
 }
 

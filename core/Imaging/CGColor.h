@@ -15,8 +15,7 @@ struct CGColor {
     // Red, green, blue and alpha (or grey and alpha), each 0...1.
     std::vector<double> components;
 
-    static CGColor sRGB(double red, double green, double blue, double alpha = 1)
-    {
+    static CGColor sRGB(double red, double green, double blue, double alpha = 1) {
         return {ColorSpace::sRGB, {red, green, blue, alpha}};
     }
     static CGColor gray(double white, double alpha = 1) { return {ColorSpace::genericGray, {white, alpha}}; }

@@ -61,8 +61,13 @@ public:
 
     class ResizeError : public Error {
     public:
-        enum class Code { imageResizingFailed, cgContextCreationFailed, pngDataCreationFailed, noSuchFile,
-                          imageReadingFailed };
+        enum class Code {
+            imageResizingFailed,
+            cgContextCreationFailed,
+            pngDataCreationFailed,
+            noSuchFile,
+            imageReadingFailed
+        };
         explicit ResizeError(Code code);
         Code code() const { return _code; }
         bool operator==(const ResizeError& other) const { return _code == other._code; }
@@ -83,8 +88,8 @@ public:
     // A blank image of the given size: 8-bit RGBA, fully transparent.
     static std::optional<CGImage> blank(std::int64_t width, std::int64_t height);
     // An image over a copy of 8-bit samples (`bands` per pixel, rows without padding).
-    static std::optional<CGImage> fromBytes(const std::uint8_t* bytes, std::int64_t width, std::int64_t height,
-                                            int bands);
+    static std::optional<CGImage> fromBytes(const std::uint8_t* bytes, std::int64_t width,
+                                            std::int64_t height, int bands);
 
     std::int64_t width() const;
     std::int64_t height() const;
@@ -122,7 +127,8 @@ public:
     // blended by its alpha; the inside is untouched.
     std::optional<CGImage> masking(const Rect& rect, const CGColor& maskColor) const;
     // The whole image covered by `maskColor`, `placeholderText` centred on it in white.
-    std::optional<CGImage> maskingAndPlaceHolder(const CGColor& maskColor, std::string_view placeholderText) const;
+    std::optional<CGImage> maskingAndPlaceHolder(const CGColor& maskColor,
+                                                 std::string_view placeholderText) const;
     // A `size` image of `backgroundColor` with `text` centred in black; nothing for a size that is
     // not positive and finite.
     static std::optional<CGImage> placeholderImage(const Size& size, std::string_view text,
@@ -143,7 +149,8 @@ public:
                    std::optional<double> compressionQuality) const;
     bool writeHEIC(const std::filesystem::path& url, bool createDirectory, bool fastARGB,
                    std::optional<double> compressionQuality) const;
-    bool write(const std::filesystem::path& url, ThumbnailFormat format, std::optional<double> compressionQuality) const;
+    bool write(const std::filesystem::path& url, ThumbnailFormat format,
+               std::optional<double> compressionQuality) const;
     // An 8-bit sRGB copy with alpha (four bands, not premultiplied).
     static std::optional<CGImage> fastARGBImage(const CGImage& image);
     std::optional<CGImage> fastARGBImage() const { return fastARGBImage(*this); }

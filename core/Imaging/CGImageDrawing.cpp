@@ -18,8 +18,7 @@ using imaging::ImagePtr;
 namespace {
 
 // The 8-bit RGBA bytes of an image (straight alpha), rows from the top.
-std::optional<Bytes> rgbaBytes(const CGImage& image)
-{
+std::optional<Bytes> rgbaBytes(const CGImage& image) {
     auto rgba = imaging::rgba8(image);
     if (!rgba)
         return std::nullopt;
@@ -35,8 +34,7 @@ std::optional<Bytes> rgbaBytes(const CGImage& image)
 }
 
 // Source-over of one colour (straight alpha) onto one RGBA pixel.
-void blend(std::uint8_t* pixel, const unsigned char colour[4])
-{
+void blend(std::uint8_t* pixel, const unsigned char colour[4]) {
     const double a = colour[3] / 255.0;
     const double under = pixel[3] / 255.0;
     const double outAlpha = a + under * (1 - a);
@@ -49,8 +47,8 @@ void blend(std::uint8_t* pixel, const unsigned char colour[4])
 
 // Fills everything outside the rectangle (fractions, origin bottom left) with the colour; a pixel
 // belongs to the band its centre lies in.
-void maskOutside(Bytes& bytes, std::int64_t width, std::int64_t height, const Rect& rect, const unsigned char colour[4])
-{
+void maskOutside(Bytes& bytes, std::int64_t width, std::int64_t height, const Rect& rect,
+                 const unsigned char colour[4]) {
     const double left = width * rect.x();
     const double right = width * (rect.x() + rect.width());
     const double bottom = height * rect.y();
@@ -67,8 +65,7 @@ void maskOutside(Bytes& bytes, std::int64_t width, std::int64_t height, const Re
     }
 }
 
-std::string escapedMarkup(std::string_view text)
-{
+std::string escapedMarkup(std::string_view text) {
     gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
     std::string result(escaped ? escaped : "");
     g_free(escaped);
@@ -78,8 +75,7 @@ std::string escapedMarkup(std::string_view text)
 // Draws `text` centred, in `colour`, at a size of a tenth of the shorter edge. The text is taken as
 // plain text, never as markup. Nothing is drawn when no font renders it.
 void drawCentredText(Bytes& bytes, std::int64_t width, std::int64_t height, std::string_view text,
-                     const unsigned char colour[3])
-{
+                     const unsigned char colour[3]) {
     if (text.empty())
         return;
     const int pixels = std::max(1, static_cast<int>(0.1 * static_cast<double>(std::min(width, height))));
@@ -119,8 +115,7 @@ void drawCentredText(Bytes& bytes, std::int64_t width, std::int64_t height, std:
     g_free(memory);
 }
 
-std::optional<CGImage> maskedImage(const CGImage& image, const Rect& rect, const CGColor& maskColor)
-{
+std::optional<CGImage> maskedImage(const CGImage& image, const Rect& rect, const CGColor& maskColor) {
     unsigned char colour[4];
     auto bytes = rgbaBytes(image);
     if (!bytes || !maskColor.sRGBBytes(colour)) {
@@ -131,16 +126,14 @@ std::optional<CGImage> maskedImage(const CGImage& image, const Rect& rect, const
     return CGImage::fromBytes(bytes->data(), image.width(), image.height(), 4);
 }
 
-int qualityPercent(double compressionQuality)
-{
+int qualityPercent(double compressionQuality) {
     if (!std::isfinite(compressionQuality))
         return 75;
     return std::clamp(static_cast<int>(std::lround(compressionQuality * 100)), 1, 100);
 }
 
 // Bytes a libvips saver left in memory, taken over.
-Bytes takeBuffer(void* buffer, std::size_t length)
-{
+Bytes takeBuffer(void* buffer, std::size_t length) {
     Bytes bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
     g_free(buffer);
     return bytes;
@@ -148,13 +141,12 @@ Bytes takeBuffer(void* buffer, std::size_t length)
 
 } // namespace
 
-std::optional<CGImage> CGImage::masking(const Rect& rect, const CGColor& maskColor) const
-{
+std::optional<CGImage> CGImage::masking(const Rect& rect, const CGColor& maskColor) const {
     return maskedImage(*this, rect, maskColor);
 }
 
-std::optional<CGImage> CGImage::maskingAndPlaceHolder(const CGColor& maskColor, std::string_view placeholderText) const
-{
+std::optional<CGImage> CGImage::maskingAndPlaceHolder(const CGColor& maskColor,
+                                                      std::string_view placeholderText) const {
     unsigned char colour[4];
     auto bytes = rgbaBytes(*this);
     if (!bytes || !maskColor.sRGBBytes(colour)) {
@@ -167,8 +159,8 @@ std::optional<CGImage> CGImage::maskingAndPlaceHolder(const CGColor& maskColor, 
     return fromBytes(bytes->data(), width(), height(), 4);
 }
 
-std::optional<CGImage> CGImage::placeholderImage(const Size& size, std::string_view text, const CGColor& backgroundColor)
-{
+std::optional<CGImage> CGImage::placeholderImage(const Size& size, std::string_view text,
+                                                 const CGColor& backgroundColor) {
     if (!(std::isfinite(size.width) && std::isfinite(size.height) && size.width > 0 && size.height > 0))
         return std::nullopt;
     const auto width = static_cast<std::int64_t>(size.width);
@@ -187,8 +179,7 @@ std::optional<CGImage> CGImage::placeholderImage(const Size& size, std::string_v
     return fromBytes(bytes.data(), width, height, 4);
 }
 
-std::optional<Bytes> CGImage::encodedPNGData() const
-{
+std::optional<Bytes> CGImage::encodedPNGData() const {
     void* buffer = nullptr;
     std::size_t length = 0;
     if (vips_pngsave_buffer(vipsImage(), &buffer, &length, nullptr) != 0) {
@@ -198,19 +189,18 @@ std::optional<Bytes> CGImage::encodedPNGData() const
     return takeBuffer(buffer, length);
 }
 
-std::optional<Bytes> CGImage::encodedJPEGData(double compressionQuality) const
-{
+std::optional<Bytes> CGImage::encodedJPEGData(double compressionQuality) const {
     void* buffer = nullptr;
     std::size_t length = 0;
-    if (vips_jpegsave_buffer(vipsImage(), &buffer, &length, "Q", qualityPercent(compressionQuality), nullptr) != 0) {
+    if (vips_jpegsave_buffer(vipsImage(), &buffer, &length, "Q", qualityPercent(compressionQuality),
+                             nullptr) != 0) {
         vips_error_clear();
         return std::nullopt;
     }
     return takeBuffer(buffer, length);
 }
 
-void CGImage::writeURLOnDiskIfNeeded(const std::filesystem::path& url)
-{
+void CGImage::writeURLOnDiskIfNeeded(const std::filesystem::path& url) {
     const std::filesystem::path folder = url.parent_path();
     std::error_code error;
     if (folder.empty() || std::filesystem::exists(folder, error))
@@ -221,8 +211,7 @@ void CGImage::writeURLOnDiskIfNeeded(const std::filesystem::path& url)
 }
 
 bool CGImage::write(const std::filesystem::path& url, std::string_view type, bool createDirectory,
-                    std::optional<double> compressionQuality, bool fastARGB) const
-{
+                    std::optional<double> compressionQuality, bool fastARGB) const {
     if (createDirectory)
         writeURLOnDiskIfNeeded(url);
     std::optional<CGImage> converted = fastARGB ? fastARGBImage() : std::nullopt;
@@ -236,12 +225,14 @@ bool CGImage::write(const std::filesystem::path& url, std::string_view type, boo
     } else if (type == kUTTypePNG) {
         status = vips_pngsave(image, path.c_str(), nullptr);
     } else if (type == AVFileTypeTIFF) {
-        status = vips_tiffsave(image, path.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE, nullptr);
+        status =
+            vips_tiffsave(image, path.c_str(), "compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE, nullptr);
     } else if (type == AVFileTypeHEIC) {
         status = compressionQuality
-                     ? vips_heifsave(image, path.c_str(), "Q", qualityPercent(*compressionQuality), "compression",
-                                     VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr)
-                     : vips_heifsave(image, path.c_str(), "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr);
+                     ? vips_heifsave(image, path.c_str(), "Q", qualityPercent(*compressionQuality),
+                                     "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr)
+                     : vips_heifsave(image, path.c_str(), "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC,
+                                     nullptr);
     } else {
         return false;
     }
@@ -253,40 +244,38 @@ bool CGImage::write(const std::filesystem::path& url, std::string_view type, boo
 }
 
 bool CGImage::writeJPEG(const std::filesystem::path& url, bool createDirectory, bool fastARGB,
-                        std::optional<double> compressionQuality) const
-{
+                        std::optional<double> compressionQuality) const {
     return write(url, kUTTypeJPEG, createDirectory, compressionQuality, fastARGB);
 }
 
-bool CGImage::writePNG(const std::filesystem::path& url, bool createDirectory) const
-{
+bool CGImage::writePNG(const std::filesystem::path& url, bool createDirectory) const {
     return write(url, kUTTypePNG, createDirectory, std::nullopt, true);
 }
 
 bool CGImage::writeTIFF(const std::filesystem::path& url, bool createDirectory, bool fastARGB,
-                        std::optional<double> compressionQuality) const
-{
+                        std::optional<double> compressionQuality) const {
     return write(url, AVFileTypeTIFF, createDirectory, compressionQuality, fastARGB);
 }
 
 bool CGImage::writeHEIC(const std::filesystem::path& url, bool createDirectory, bool fastARGB,
-                        std::optional<double> compressionQuality) const
-{
+                        std::optional<double> compressionQuality) const {
     return write(url, AVFileTypeHEIC, createDirectory, compressionQuality, fastARGB);
 }
 
-bool CGImage::write(const std::filesystem::path& url, ThumbnailFormat format, std::optional<double> compressionQuality) const
-{
+bool CGImage::write(const std::filesystem::path& url, ThumbnailFormat format,
+                    std::optional<double> compressionQuality) const {
     switch (format) {
-    case ThumbnailFormat::JPEG: return write(url, kUTTypeJPEG, false, compressionQuality, true);
-    case ThumbnailFormat::PNG: return write(url, kUTTypePNG, false, std::nullopt, true);
-    case ThumbnailFormat::HEIC: return write(url, AVFileTypeHEIC, false, compressionQuality, true);
+    case ThumbnailFormat::JPEG:
+        return write(url, kUTTypeJPEG, false, compressionQuality, true);
+    case ThumbnailFormat::PNG:
+        return write(url, kUTTypePNG, false, std::nullopt, true);
+    case ThumbnailFormat::HEIC:
+        return write(url, AVFileTypeHEIC, false, compressionQuality, true);
     }
     return false;
 }
 
-std::optional<CGImage> CGImage::fastARGBImage(const CGImage& image)
-{
+std::optional<CGImage> CGImage::fastARGBImage(const CGImage& image) {
     auto converted = imaging::rgba8(image);
     if (!converted)
         QUOR_LOG_ERROR(QuorCoreModule::logger(), "Failed to convert an image to ARGB because of error: {}",
@@ -294,8 +283,7 @@ std::optional<CGImage> CGImage::fastARGBImage(const CGImage& image)
     return converted;
 }
 
-std::vector<std::uint8_t> CGImage::displayP3RGBABytes() const
-{
+std::vector<std::uint8_t> CGImage::displayP3RGBABytes() const {
     const std::size_t count = static_cast<std::size_t>(width()) * static_cast<std::size_t>(height());
     std::vector<std::uint8_t> zeros(count * 4, 0);
     auto bytes = rgbaBytes(*this);
@@ -319,8 +307,7 @@ std::vector<std::uint8_t> CGImage::displayP3RGBABytes() const
     return result;
 }
 
-std::vector<double> CGImage::displayP3GrayValues() const
-{
+std::vector<double> CGImage::displayP3GrayValues() const {
     const std::vector<std::uint8_t> rgba = displayP3RGBABytes();
     std::vector<double> values(rgba.size() / 4);
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -328,8 +315,7 @@ std::vector<double> CGImage::displayP3GrayValues() const
     return values;
 }
 
-std::vector<std::uint8_t> CGImage::displayP3GrayBytes() const
-{
+std::vector<std::uint8_t> CGImage::displayP3GrayBytes() const {
     const std::vector<double> values = displayP3GrayValues();
     std::vector<std::uint8_t> bytes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -337,12 +323,12 @@ std::vector<std::uint8_t> CGImage::displayP3GrayBytes() const
     return bytes;
 }
 
-std::optional<BitmapContext> CGImage::argbBitmapContext() const
-{
+std::optional<BitmapContext> CGImage::argbBitmapContext() const {
     auto bytes = rgbaBytes(*this);
     if (!bytes)
         return std::nullopt;
-    BitmapContext context{width(), height(), width() * 4, BitmapContext::Layout::argbPremultiplied, Bytes(bytes->size())};
+    BitmapContext context{width(), height(), width() * 4, BitmapContext::Layout::argbPremultiplied,
+                          Bytes(bytes->size())};
     for (std::size_t i = 0; i + 3 < bytes->size(); i += 4) {
         const unsigned alpha = (*bytes)[i + 3];
         context.bytes[i] = static_cast<std::uint8_t>(alpha);
@@ -352,16 +338,15 @@ std::optional<BitmapContext> CGImage::argbBitmapContext() const
     return context;
 }
 
-std::optional<PixelBuffer> CGImage::pixelBuffer(std::uint32_t pixelFormat) const
-{
+std::optional<PixelBuffer> CGImage::pixelBuffer(std::uint32_t pixelFormat) const {
     std::size_t length = 0;
     void* memory = vips_image_write_to_memory(vipsImage(), &length);
     if (!memory) {
         vips_error_clear();
         return std::nullopt;
     }
-    PixelBuffer buffer{width(), height(), height() > 0 ? static_cast<std::int64_t>(length) / height() : 0, pixelFormat,
-                       takeBuffer(memory, length)};
+    PixelBuffer buffer{width(), height(), height() > 0 ? static_cast<std::int64_t>(length) / height() : 0,
+                       pixelFormat, takeBuffer(memory, length)};
     return buffer;
 }
 

@@ -15,8 +15,7 @@ namespace {
 // Runs one libvips operation on `owned`, replacing it with the result; false (error cleared) when it
 // fails.
 template <class Operation>
-bool step(ImagePtr& owned, Operation operation)
-{
+bool step(ImagePtr& owned, Operation operation) {
     VipsImage* next = nullptr;
     if (operation(owned.get(), &next) != 0) {
         vips_error_clear();
@@ -28,8 +27,7 @@ bool step(ImagePtr& owned, Operation operation)
 
 // Scales to exactly width × height with a Lanczos kernel, through premultiplied alpha so that
 // transparent pixels do not bleed their colour into the edges.
-std::optional<CGImage> scaledExactly(const CGImage& image, int width, int height)
-{
+std::optional<CGImage> scaledExactly(const CGImage& image, int width, int height) {
     if (width <= 0 || height <= 0)
         return std::nullopt;
     VipsImage* start = image.vipsImage();
@@ -39,13 +37,16 @@ std::optional<CGImage> scaledExactly(const CGImage& image, int width, int height
     const bool alpha = vips_image_hasalpha(start);
     const double horizontal = static_cast<double>(width) / static_cast<double>(image.width());
     const double vertical = static_cast<double>(height) / static_cast<double>(image.height());
-    if (alpha && !step(owned, [](VipsImage* in, VipsImage** out) { return vips_premultiply(in, out, nullptr); }))
+    if (alpha &&
+        !step(owned, [](VipsImage* in, VipsImage** out) { return vips_premultiply(in, out, nullptr); }))
         return std::nullopt;
     if (!step(owned, [&](VipsImage* in, VipsImage** out) {
-            return vips_resize(in, out, horizontal, "vscale", vertical, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+            return vips_resize(in, out, horizontal, "vscale", vertical, "kernel", VIPS_KERNEL_LANCZOS3,
+                               nullptr);
         }))
         return std::nullopt;
-    if (alpha && !step(owned, [](VipsImage* in, VipsImage** out) { return vips_unpremultiply(in, out, nullptr); }))
+    if (alpha &&
+        !step(owned, [](VipsImage* in, VipsImage** out) { return vips_unpremultiply(in, out, nullptr); }))
         return std::nullopt;
     if (vips_image_get_format(owned.get()) != format &&
         !step(owned, [&](VipsImage* in, VipsImage** out) { return vips_cast(in, out, format, nullptr); }))
@@ -59,21 +60,21 @@ std::optional<CGImage> scaledExactly(const CGImage& image, int width, int height
     return imaging::materialize(owned.get());
 }
 
-bool fitsInt(double value)
-{
+bool fitsInt(double value) {
     return std::isfinite(value) && value >= 0 && value < static_cast<double>(std::numeric_limits<int>::max());
 }
 
 } // namespace
 
-CGImage CGImage::resized(const Size& size, ResizeMethod method) const
-{
+CGImage CGImage::resized(const Size& size, ResizeMethod method) const {
     if (static_cast<double>(width()) == size.width && static_cast<double>(height()) == size.height)
         return *this;
     switch (method) {
     case ResizeMethod::coreGraphics:
-    case ResizeMethod::fastest: return resizedWithCoreGraphics(size);
-    case ResizeMethod::imageIO: return resizedWithImageIO(size);
+    case ResizeMethod::fastest:
+        return resizedWithCoreGraphics(size);
+    case ResizeMethod::imageIO:
+        return resizedWithImageIO(size);
     case ResizeMethod::vImage: {
         auto scaled = resizedWithVImage(size);
         if (!scaled)
@@ -90,8 +91,7 @@ CGImage CGImage::resized(const Size& size, ResizeMethod method) const
     throw ResizeError(ResizeError::Code::imageResizingFailed);
 }
 
-CGImage CGImage::resized(ResizeMethod method, Rotation90 rotation, double maxPixelSize) const
-{
+CGImage CGImage::resized(ResizeMethod method, Rotation90 rotation, double maxPixelSize) const {
     if (!std::isfinite(maxPixelSize) || maxPixelSize < 1 || !fitsInt(maxPixelSize))
         throw ResizeError(ResizeError::Code::imageResizingFailed);
     const double longer = static_cast<double>(std::max(width(), height()));
@@ -104,14 +104,20 @@ CGImage CGImage::resized(ResizeMethod method, Rotation90 rotation, double maxPix
     return scaled.rotated(rotation);
 }
 
-CGImage CGImage::rotated(Rotation90 rotation) const
-{
+CGImage CGImage::rotated(Rotation90 rotation) const {
     VipsAngle angle = VIPS_ANGLE_D0;
     switch (rotation) {
-    case Rotation90::noRotation: return *this;
-    case Rotation90::rotation90: angle = VIPS_ANGLE_D90; break;
-    case Rotation90::rotation180: angle = VIPS_ANGLE_D180; break;
-    case Rotation90::rotation270: angle = VIPS_ANGLE_D270; break;
+    case Rotation90::noRotation:
+        return *this;
+    case Rotation90::rotation90:
+        angle = VIPS_ANGLE_D90;
+        break;
+    case Rotation90::rotation180:
+        angle = VIPS_ANGLE_D180;
+        break;
+    case Rotation90::rotation270:
+        angle = VIPS_ANGLE_D270;
+        break;
     }
     VipsImage* turned = nullptr;
     if (vips_rot(vipsImage(), &turned, angle, nullptr) != 0) {
@@ -125,8 +131,7 @@ CGImage CGImage::rotated(Rotation90 rotation) const
     return *result;
 }
 
-CGImage CGImage::resizedWithCoreGraphics(const Size& size) const
-{
+CGImage CGImage::resizedWithCoreGraphics(const Size& size) const {
     if (!fitsInt(size.width) || !fitsInt(size.height)) {
         QUOR_LOG_ERROR(QuorCoreModule::logger(), "CORE-GRAPHICS: fallback failed!");
         throw ResizeError(ResizeError::Code::cgContextCreationFailed);
@@ -139,8 +144,7 @@ CGImage CGImage::resizedWithCoreGraphics(const Size& size) const
     return *scaled;
 }
 
-CGImage CGImage::resizedWithImageIO(const Size& size) const
-{
+CGImage CGImage::resizedWithImageIO(const Size& size) const {
     auto png = encodedPNGData();
     if (!png)
         throw ResizeError(ResizeError::Code::pngDataCreationFailed);
@@ -149,8 +153,8 @@ CGImage CGImage::resizedWithImageIO(const Size& size) const
         throw ResizeError(ResizeError::Code::imageResizingFailed);
     const int edge = static_cast<int>(longer);
     VipsImage* thumbnail = nullptr;
-    if (vips_thumbnail_buffer(png->data(), png->size(), &thumbnail, edge, "height", edge, "size", VIPS_SIZE_DOWN,
-                              "no_rotate", TRUE, nullptr) != 0) {
+    if (vips_thumbnail_buffer(png->data(), png->size(), &thumbnail, edge, "height", edge, "size",
+                              VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr) != 0) {
         vips_error_clear();
         throw ResizeError(ResizeError::Code::imageResizingFailed);
     }
@@ -161,8 +165,7 @@ CGImage CGImage::resizedWithImageIO(const Size& size) const
     return *result;
 }
 
-std::optional<CGImage> CGImage::resizedWithVImage(const Size& size) const
-{
+std::optional<CGImage> CGImage::resizedWithVImage(const Size& size) const {
     if (!fitsInt(size.width) || !fitsInt(size.height))
         return std::nullopt;
     auto argb = fastARGBImage();

@@ -10,14 +10,12 @@ namespace quor::imaging {
 namespace {
 
 // The sRGB tone curve: linear below 0.04045, then ((v + 0.055) / 1.055)^2.4.
-cmsToneCurve* sRGBCurve()
-{
+cmsToneCurve* sRGBCurve() {
     const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
     return cmsBuildParametricToneCurve(nullptr, 4, parameters);
 }
 
-cmsHPROFILE rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* description)
-{
+cmsHPROFILE rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* description) {
     const cmsCIExyY whitePoint{0.3127, 0.3290, 1}; // D65
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&whitePoint, &primaries, curves);
@@ -31,10 +29,10 @@ cmsHPROFILE rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, co
     return profile;
 }
 
-cmsHPROFILE make(NamedProfile which)
-{
+cmsHPROFILE make(NamedProfile which) {
     switch (which) {
-    case NamedProfile::sRGB: return cmsCreate_sRGBProfile();
+    case NamedProfile::sRGB:
+        return cmsCreate_sRGBProfile();
     case NamedProfile::displayP3: {
         const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
         return rgbProfile(primaries, sRGBCurve(), "Display P3");
@@ -55,8 +53,7 @@ cmsHPROFILE make(NamedProfile which)
 
 } // namespace
 
-void* namedProfile(NamedProfile profile)
-{
+void* namedProfile(NamedProfile profile) {
     static const std::array<cmsHPROFILE, 4> profiles = [] {
         return std::array<cmsHPROFILE, 4>{make(NamedProfile::sRGB), make(NamedProfile::displayP3),
                                           make(NamedProfile::adobeRGB1998), make(NamedProfile::genericGray)};
@@ -64,21 +61,18 @@ void* namedProfile(NamedProfile profile)
     return profiles[static_cast<std::size_t>(profile)];
 }
 
-void* openProfile(const Bytes& icc)
-{
+void* openProfile(const Bytes& icc) {
     if (icc.empty())
         return nullptr;
     return cmsOpenProfileFromMem(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
 }
 
-void closeProfile(void* profile)
-{
+void closeProfile(void* profile) {
     if (profile)
         cmsCloseProfile(static_cast<cmsHPROFILE>(profile));
 }
 
-std::optional<std::string> profileDescription(const Bytes& icc)
-{
+std::optional<std::string> profileDescription(const Bytes& icc) {
     cmsHPROFILE profile = static_cast<cmsHPROFILE>(openProfile(icc));
     if (!profile)
         return std::nullopt;
@@ -101,15 +95,13 @@ namespace quor::imaging {
 namespace {
 // lcms2 reads a profile's tags while it builds a transform, and a profile is no object to read from
 // two threads at once: every transform is built under this lock. Running a transform needs none.
-std::mutex& profileLock()
-{
+std::mutex& profileLock() {
     static std::mutex lock;
     return lock;
 }
 } // namespace
 
-void* sharedTransform(NamedProfile from, NamedProfile to, unsigned inputFormat, unsigned outputFormat)
-{
+void* sharedTransform(NamedProfile from, NamedProfile to, unsigned inputFormat, unsigned outputFormat) {
     // Transforms live as long as the process; the map is never destroyed, so no caller can find a
     // transform freed under it while the program exits.
     static auto& transforms = *new std::map<std::tuple<int, int, unsigned, unsigned>, cmsHTRANSFORM>();
@@ -125,14 +117,12 @@ void* sharedTransform(NamedProfile from, NamedProfile to, unsigned inputFormat, 
     return transform;
 }
 
-void runTransform(void* transform, const void* input, void* output, unsigned pixels)
-{
+void runTransform(void* transform, const void* input, void* output, unsigned pixels) {
     if (transform)
         cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), input, output, pixels);
 }
 
-void* makeTransform(void* from, NamedProfile to, unsigned inputFormat, unsigned outputFormat)
-{
+void* makeTransform(void* from, NamedProfile to, unsigned inputFormat, unsigned outputFormat) {
     if (!from)
         return nullptr;
     std::lock_guard lock(profileLock());
@@ -140,8 +130,7 @@ void* makeTransform(void* from, NamedProfile to, unsigned inputFormat, unsigned 
                               INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE | cmsFLAGS_COPY_ALPHA);
 }
 
-void freeTransform(void* transform)
-{
+void freeTransform(void* transform) {
     if (transform)
         cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform));
 }

@@ -3,10 +3,10 @@
 #include "core/Imaging/ColorProfiles.h"
 #include "core/Imaging/ImageInput.h"
 #include "core/Imaging/ImageMetadataReading.h"
-#include "core/Imaging/RawAndHeifDecoding.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Imaging/JpegHeader.h"
+#include "core/Imaging/RawAndHeifDecoding.h"
 #include "core/Imaging/VipsSupport.h"
 #include "core/Module/QuorCoreModule.h"
 #include "platform/NotificationCenter/NotificationCenter.h"
@@ -32,8 +32,7 @@ using Dictionary = PropertyValue::Dictionary;
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-std::unique_ptr<Exiv2::Image> openMetadata(const Input& input)
-{
+std::unique_ptr<Exiv2::Image> openMetadata(const Input& input) {
     if (input.isFile())
         return std::unique_ptr<Exiv2::Image>(Exiv2::ImageFactory::open(input.path.string(), false).release());
     return std::unique_ptr<Exiv2::Image>(
@@ -57,8 +56,7 @@ struct Header {
 };
 
 // libvips names its loaders by class: "VipsForeignLoadJpegSource", "VipsForeignLoadPngSource", …
-Kind kindOfLoader(std::string_view loader)
-{
+Kind kindOfLoader(std::string_view loader) {
     std::string name(loader);
     for (char& c : name)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -78,24 +76,30 @@ Kind kindOfLoader(std::string_view loader)
     return Kind::other;
 }
 
-std::string typeIdentifierOf(Kind kind, bool av1)
-{
+std::string typeIdentifierOf(Kind kind, bool av1) {
     switch (kind) {
-    case Kind::jpeg: return "public.jpeg";
-    case Kind::png: return "public.png";
-    case Kind::gif: return "com.compuserve.gif";
-    case Kind::tiff: return "public.tiff";
-    case Kind::heif: return av1 ? "public.avif" : "public.heic";
-    case Kind::webp: return "org.webmproject.webp";
-    case Kind::raw: return "public.camera-raw-image";
-    case Kind::other: return "public.image";
+    case Kind::jpeg:
+        return "public.jpeg";
+    case Kind::png:
+        return "public.png";
+    case Kind::gif:
+        return "com.compuserve.gif";
+    case Kind::tiff:
+        return "public.tiff";
+    case Kind::heif:
+        return av1 ? "public.avif" : "public.heic";
+    case Kind::webp:
+        return "org.webmproject.webp";
+    case Kind::raw:
+        return "public.camera-raw-image";
+    case Kind::other:
+        return "public.image";
     }
     return "public.image";
 }
 
 // The header of the image at `page`, pixels not read; null when libvips has no loader for it.
-ImagePtr loadHeader(const Input& input, int page, const char** loaderName = nullptr)
-{
+ImagePtr loadHeader(const Input& input, int page, const char** loaderName = nullptr) {
     SourcePtr source = vipsSource(input);
     if (!source)
         return nullptr;
@@ -104,18 +108,17 @@ ImagePtr loadHeader(const Input& input, int page, const char** loaderName = null
         *loaderName = loader;
     if (!loader)
         return nullptr;
-    VipsImage* image = page > 0 ? vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                             "page", page, nullptr)
-                                : vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                                             nullptr);
+    VipsImage* image =
+        page > 0 ? vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "page",
+                                              page, nullptr)
+                 : vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
     return ImagePtr(image);
 }
 
 // Files in a TIFF container whose pictures are raw sensor data (DNG and most camera raw formats)
 // open as raw; so do the files libvips has no loader for at all, when LibRaw takes them. A plain
 // TIFF's header is read once more by LibRaw, which refuses it.
-std::optional<Header> probe(const Input& input, std::string& failure)
-{
+std::optional<Header> probe(const Input& input, std::string& failure) {
     // The segments before a JPEG's frame header (EXIF with maker notes and thumbnail, ICC profile)
     // rarely pass 128 KB; when they do, libvips reads the header instead.
     {
@@ -143,9 +146,10 @@ std::optional<Header> probe(const Input& input, std::string& failure)
             vips_image_get_int(image.get(), VIPS_META_N_PAGES, &pages) == 0 && pages > 0)
             header.pages = pages;
         const char* compression = nullptr;
-        const bool av1 = header.kind == Kind::heif && vips_image_get_typeof(image.get(), "heif-compression") &&
-                         vips_image_get_string(image.get(), "heif-compression", &compression) == 0 && compression &&
-                         std::string_view(compression) == "av1";
+        const bool av1 = header.kind == Kind::heif &&
+                         vips_image_get_typeof(image.get(), "heif-compression") &&
+                         vips_image_get_string(image.get(), "heif-compression", &compression) == 0 &&
+                         compression && std::string_view(compression) == "av1";
         header.typeIdentifier = typeIdentifierOf(header.kind, av1);
         // LibRaw refuses TIFFs that hold no sensor data, so what it takes is a raw file (a NEF or an
         // ARW opens in libvips as the small preview of its first directory).
@@ -176,34 +180,29 @@ std::optional<Header> probe(const Input& input, std::string& failure)
     return std::nullopt;
 }
 
-std::string trimmed(std::string text)
-{
+std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
     return text;
 }
 
-void put(Dictionary& dictionary, std::string_view key, PropertyValue value)
-{
+void put(Dictionary& dictionary, std::string_view key, PropertyValue value) {
     dictionary.insert_or_assign(std::string(key), std::move(value));
 }
 
-void putDictionary(Dictionary& dictionary, std::string_view key, Dictionary value)
-{
+void putDictionary(Dictionary& dictionary, std::string_view key, Dictionary value) {
     if (!value.empty())
         put(dictionary, key, PropertyValue(std::move(value)));
 }
 
-std::optional<std::int64_t> vipsInt(VipsImage* image, const char* name)
-{
+std::optional<std::int64_t> vipsInt(VipsImage* image, const char* name) {
     int value = 0;
     if (vips_image_get_typeof(image, name) && vips_image_get_int(image, name, &value) == 0)
         return value;
     return std::nullopt;
 }
 
-Bytes vipsBlob(VipsImage* image, const char* name)
-{
+Bytes vipsBlob(VipsImage* image, const char* name) {
     const void* data = nullptr;
     std::size_t length = 0;
     if (vips_image_get_typeof(image, name) && vips_image_get_blob(image, name, &data, &length) == 0 && data)
@@ -212,13 +211,13 @@ Bytes vipsBlob(VipsImage* image, const char* name)
 }
 
 // The pixel description libvips gives of a header.
-void addPixelFormat(VipsImage* image, Dictionary& properties)
-{
+void addPixelFormat(VipsImage* image, Dictionary& properties) {
     const VipsBandFormat format = vips_image_get_format(image);
     const int depth = format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_CHAR     ? 8
                       : format == VIPS_FORMAT_USHORT || format == VIPS_FORMAT_SHORT ? 16
-                      : format == VIPS_FORMAT_FLOAT || format == VIPS_FORMAT_UINT || format == VIPS_FORMAT_INT ? 32
-                                                                                                              : 64;
+                      : format == VIPS_FORMAT_FLOAT || format == VIPS_FORMAT_UINT || format == VIPS_FORMAT_INT
+                          ? 32
+                          : 64;
     put(properties, kCGImagePropertyDepth, static_cast<std::int64_t>(depth));
     if (format == VIPS_FORMAT_FLOAT || format == VIPS_FORMAT_DOUBLE)
         put(properties, kCGImagePropertyIsFloat, true);
@@ -226,11 +225,17 @@ void addPixelFormat(VipsImage* image, Dictionary& properties)
     std::string_view model = kCGImagePropertyColorModelRGB;
     switch (vips_image_get_interpretation(image)) {
     case VIPS_INTERPRETATION_B_W:
-    case VIPS_INTERPRETATION_GREY16: model = kCGImagePropertyColorModelGray; break;
-    case VIPS_INTERPRETATION_CMYK: model = kCGImagePropertyColorModelCMYK; break;
+    case VIPS_INTERPRETATION_GREY16:
+        model = kCGImagePropertyColorModelGray;
+        break;
+    case VIPS_INTERPRETATION_CMYK:
+        model = kCGImagePropertyColorModelCMYK;
+        break;
     case VIPS_INTERPRETATION_LAB:
     case VIPS_INTERPRETATION_LABQ:
-    case VIPS_INTERPRETATION_LABS: model = kCGImagePropertyColorModelLab; break;
+    case VIPS_INTERPRETATION_LABS:
+        model = kCGImagePropertyColorModelLab;
+        break;
     default:
         if (vips_image_get_bands(image) <= 2)
             model = kCGImagePropertyColorModelGray;
@@ -242,14 +247,14 @@ void addPixelFormat(VipsImage* image, Dictionary& properties)
 }
 
 // The JFIF segment right after the start of a JPEG: version, densities and their unit.
-Dictionary jfifDictionary(const Input& input, VipsImage* image)
-{
+Dictionary jfifDictionary(const Input& input, VipsImage* image) {
     Dictionary jfif;
     const Bytes bytes = head(input, 20);
     if (bytes.size() >= 18 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF && bytes[3] == 0xE0 &&
         std::memcmp(bytes.data() + 6, "JFIF", 5) == 0) {
         put(jfif, kCGImagePropertyJFIFVersion,
-            PropertyValue::Array{static_cast<std::int64_t>(bytes[11]), static_cast<std::int64_t>(bytes[12] / 10),
+            PropertyValue::Array{static_cast<std::int64_t>(bytes[11]),
+                                 static_cast<std::int64_t>(bytes[12] / 10),
                                  static_cast<std::int64_t>(bytes[12] % 10)});
         put(jfif, kCGImagePropertyJFIFDensityUnit, static_cast<std::int64_t>(bytes[13]));
         put(jfif, kCGImagePropertyJFIFXDensity, static_cast<std::int64_t>((bytes[14] << 8) | bytes[15]));
@@ -260,8 +265,7 @@ Dictionary jfifDictionary(const Input& input, VipsImage* image)
     return jfif;
 }
 
-Dictionary pngDictionary(VipsImage* image)
-{
+Dictionary pngDictionary(VipsImage* image) {
     Dictionary png;
     if (auto interlaced = vipsInt(image, "interlaced"))
         put(png, kCGImagePropertyPNGInterlaceType, *interlaced);
@@ -275,9 +279,9 @@ Dictionary pngDictionary(VipsImage* image)
         if (dash == std::string_view::npos)
             continue;
         const std::string_view keyword = name.substr(dash + 1);
-        for (std::string_view key : {kCGImagePropertyPNGTitle, kCGImagePropertyPNGAuthor, kCGImagePropertyPNGDescription,
-                                     kCGImagePropertyPNGCopyright, kCGImagePropertyPNGSoftware,
-                                     kCGImagePropertyPNGCreationTime}) {
+        for (std::string_view key :
+             {kCGImagePropertyPNGTitle, kCGImagePropertyPNGAuthor, kCGImagePropertyPNGDescription,
+              kCGImagePropertyPNGCopyright, kCGImagePropertyPNGSoftware, kCGImagePropertyPNGCreationTime}) {
             const char* value = nullptr;
             if (keyword == key && vips_image_get_string(image, *field, &value) == 0 && value)
                 put(png, key, trimmed(value));
@@ -287,8 +291,7 @@ Dictionary pngDictionary(VipsImage* image)
     return png;
 }
 
-Dictionary gifDictionary(const Input& input, VipsImage* image, std::size_t index, bool container)
-{
+Dictionary gifDictionary(const Input& input, VipsImage* image, std::size_t index, bool container) {
     Dictionary gif;
     if (container) {
         if (auto loop = vipsInt(image, "loop"))
@@ -300,8 +303,8 @@ Dictionary gifDictionary(const Input& input, VipsImage* image, std::size_t index
     }
     int* delays = nullptr;
     int count = 0;
-    if (vips_image_get_typeof(image, "delay") && vips_image_get_array_int(image, "delay", &delays, &count) == 0 &&
-        static_cast<int>(index) < count) {
+    if (vips_image_get_typeof(image, "delay") &&
+        vips_image_get_array_int(image, "delay", &delays, &count) == 0 && static_cast<int>(index) < count) {
         const double seconds = delays[index] / 1000.0;
         put(gif, kCGImagePropertyGIFUnclampedDelayTime, seconds);
         // Players show frames of 10 ms or less for 100 ms; the clamped delay says what is seen.
@@ -310,8 +313,7 @@ Dictionary gifDictionary(const Input& input, VipsImage* image, std::size_t index
     return gif;
 }
 
-void addJpegHeader(const JpegHeader& jpeg, Dictionary& properties)
-{
+void addJpegHeader(const JpegHeader& jpeg, Dictionary& properties) {
     put(properties, kCGImagePropertyPixelWidth, static_cast<std::int64_t>(jpeg.width));
     put(properties, kCGImagePropertyPixelHeight, static_cast<std::int64_t>(jpeg.height));
     put(properties, kCGImagePropertyDepth, static_cast<std::int64_t>(jpeg.precision));
@@ -325,7 +327,8 @@ void addJpegHeader(const JpegHeader& jpeg, Dictionary& properties)
     Dictionary jfif;
     if (jpeg.jfif) {
         put(jfif, kCGImagePropertyJFIFVersion,
-            PropertyValue::Array{static_cast<std::int64_t>(jpeg.jfif->major), static_cast<std::int64_t>(jpeg.jfif->minor / 10),
+            PropertyValue::Array{static_cast<std::int64_t>(jpeg.jfif->major),
+                                 static_cast<std::int64_t>(jpeg.jfif->minor / 10),
                                  static_cast<std::int64_t>(jpeg.jfif->minor % 10)});
         put(jfif, kCGImagePropertyJFIFDensityUnit, static_cast<std::int64_t>(jpeg.jfif->densityUnit));
         put(jfif, kCGImagePropertyJFIFXDensity, static_cast<std::int64_t>(jpeg.jfif->xDensity));
@@ -342,8 +345,7 @@ struct Metadata {
 
 // The XMP packet of a GIF, which sits in an application extension Exiv2 does not read. Only the
 // first megabytes are searched: writers put it right after the header.
-std::optional<std::string> gifXMPPacket(const Input& input)
-{
+std::optional<std::string> gifXMPPacket(const Input& input) {
     const Bytes bytes = head(input, 8 * 1024 * 1024);
     static constexpr std::string_view marker = "XMP DataXMP";
     static constexpr std::string_view end = "<?xpacket end=";
@@ -361,8 +363,7 @@ std::optional<std::string> gifXMPPacket(const Input& input)
 }
 
 // Whether a JPEG's first segments hold an XMP packet (its APP1 names the XMP namespace).
-bool mayHoldXMP(const Input& input, Kind kind)
-{
+bool mayHoldXMP(const Input& input, Kind kind) {
     if (kind != Kind::jpeg)
         return true;
     static constexpr std::string_view xmpNamespace = "http://ns.adobe.com/xap/1.0/";
@@ -371,16 +372,14 @@ bool mayHoldXMP(const Input& input, Kind kind)
     return text.find(xmpNamespace) != std::string_view::npos || start.size() == 128 * 1024;
 }
 
-void readMetadataOf(Exiv2::Image& image, const Input& input, Kind kind)
-{
+void readMetadataOf(Exiv2::Image& image, const Input& input, Kind kind) {
     std::unique_lock<std::recursive_mutex> xmp(xmpToolkitLock(), std::defer_lock);
     if (mayHoldXMP(input, kind))
         xmp.lock();
     image.readMetadata();
 }
 
-Metadata readMetadata(const Input& input, Kind kind)
-{
+Metadata readMetadata(const Input& input, Kind kind) {
     Metadata metadata;
     try {
         auto image = openMetadata(input);
@@ -395,7 +394,8 @@ Metadata readMetadata(const Input& input, Kind kind)
             }
             metadata.dictionaries = metadataDictionaries(image->exifData(), image->iptcData(), xmp);
         } else {
-            metadata.dictionaries = metadataDictionaries(image->exifData(), image->iptcData(), image->xmpData());
+            metadata.dictionaries =
+                metadataDictionaries(image->exifData(), image->iptcData(), image->xmpData());
         }
         metadata.read = true;
     } catch (const std::exception&) {
@@ -413,20 +413,19 @@ public:
     std::size_t count() const override { return static_cast<std::size_t>(_header.pages); }
     std::optional<std::string> typeIdentifier() const override { return _header.typeIdentifier; }
 
-    std::optional<ImageProperties> containerProperties() const override
-    {
+    std::optional<ImageProperties> containerProperties() const override {
         Dictionary properties;
         if (auto size = inputSize(_input); size >= 0)
             put(properties, kCGImagePropertyFileSize, size);
         if (_header.kind == Kind::gif) {
             if (ImagePtr image = loadHeader(_input, 0))
-                putDictionary(properties, kCGImagePropertyGIFDictionary, gifDictionary(_input, image.get(), 0, true));
+                putDictionary(properties, kCGImagePropertyGIFDictionary,
+                              gifDictionary(_input, image.get(), 0, true));
         }
         return ImageProperties(std::move(properties));
     }
 
-    std::optional<ImageProperties> properties(std::size_t index) const override
-    {
+    std::optional<ImageProperties> properties(std::size_t index) const override {
         if (index >= count())
             return std::nullopt;
         {
@@ -440,8 +439,8 @@ public:
         return read;
     }
 
-    std::optional<CGImage> cgImage(std::size_t index, const std::optional<ImageOptions>& options) const override
-    {
+    std::optional<CGImage> cgImage(std::size_t index,
+                                   const std::optional<ImageOptions>& options) const override {
         if (index >= count())
             return std::nullopt;
         {
@@ -461,8 +460,8 @@ public:
         return image;
     }
 
-    std::optional<CGImage> thumbnail(std::size_t index, const std::optional<ImageOptions>& options) const override
-    {
+    std::optional<CGImage> thumbnail(std::size_t index,
+                                     const std::optional<ImageOptions>& options) const override {
         if (index >= count())
             return std::nullopt;
         const ImageOptions given = options.value_or(ImageOptions{});
@@ -478,15 +477,13 @@ public:
         return thumbnailFromImage(index, maximum, given.createThumbnailWithTransform);
     }
 
-    std::int64_t orientation() const
-    {
+    std::int64_t orientation() const {
         auto read = properties(0);
         return read ? read->orientation() : 1;
     }
 
 private:
-    std::optional<ImageProperties> readProperties(std::size_t index) const
-    {
+    std::optional<ImageProperties> readProperties(std::size_t index) const {
         Dictionary properties;
         if (auto size = inputSize(_input); size >= 0)
             put(properties, kCGImagePropertyFileSize, size);
@@ -528,13 +525,18 @@ private:
                 put(properties, kCGImagePropertyOrientation, *metadata.dictionaries.orientation);
             switch (_header.kind) {
             case Kind::jpeg:
-                putDictionary(properties, kCGImagePropertyJFIFDictionary, jfifDictionary(_input, image.get()));
+                putDictionary(properties, kCGImagePropertyJFIFDictionary,
+                              jfifDictionary(_input, image.get()));
                 break;
-            case Kind::png: putDictionary(properties, kCGImagePropertyPNGDictionary, pngDictionary(image.get())); break;
+            case Kind::png:
+                putDictionary(properties, kCGImagePropertyPNGDictionary, pngDictionary(image.get()));
+                break;
             case Kind::gif:
-                putDictionary(properties, kCGImagePropertyGIFDictionary, gifDictionary(_input, image.get(), index, false));
+                putDictionary(properties, kCGImagePropertyGIFDictionary,
+                              gifDictionary(_input, image.get(), index, false));
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         if (metadata.read) {
@@ -548,8 +550,7 @@ private:
         return ImageProperties(std::move(properties));
     }
 
-    std::optional<CGImage> decode(std::size_t index) const
-    {
+    std::optional<CGImage> decode(std::size_t index) const {
         if (_header.kind == Kind::raw)
             return rawDecode(_input, false);
         if (_header.width * _header.height > maximumDecodedPixels)
@@ -562,8 +563,9 @@ private:
             return std::nullopt;
         VipsImage* image = nullptr;
         if (index > 0) {
-            image = vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
-                                               VIPS_FAIL_ON_TRUNCATED, "page", static_cast<int>(index), nullptr);
+            image =
+                vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                           VIPS_FAIL_ON_TRUNCATED, "page", static_cast<int>(index), nullptr);
         } else {
             image = vips_image_new_from_source(source.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
                                                VIPS_FAIL_ON_TRUNCATED, nullptr);
@@ -573,13 +575,14 @@ private:
             vips_error_clear();
             return std::nullopt;
         }
-        if (static_cast<std::int64_t>(vips_image_get_width(image)) * vips_image_get_height(image) > maximumDecodedPixels)
+        if (static_cast<std::int64_t>(vips_image_get_width(image)) * vips_image_get_height(image) >
+            maximumDecodedPixels)
             return std::nullopt;
         return materialize(image);
     }
 
-    std::optional<CGImage> embeddedThumbnail(std::size_t index, std::optional<double> maximum, bool transform) const
-    {
+    std::optional<CGImage> embeddedThumbnail(std::size_t index, std::optional<double> maximum,
+                                             bool transform) const {
         if (index != 0)
             return std::nullopt;
         std::optional<CGImage> stored;
@@ -601,8 +604,7 @@ private:
 
     // The largest preview Exiv2 finds in the file (the EXIF thumbnail of a JPEG, the previews of
     // TIFF-based files).
-    std::optional<CGImage> exiv2Preview() const
-    {
+    std::optional<CGImage> exiv2Preview() const {
         auto image = openMetadata(_input);
         if (!image)
             return std::nullopt;
@@ -612,7 +614,8 @@ private:
         if (list.empty())
             return std::nullopt;
         const auto largest = std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
-            return static_cast<std::uint64_t>(a.width_) * a.height_ < static_cast<std::uint64_t>(b.width_) * b.height_;
+            return static_cast<std::uint64_t>(a.width_) * a.height_ <
+                   static_cast<std::uint64_t>(b.width_) * b.height_;
         });
         Exiv2::PreviewImage preview = previews.getPreviewImage(*largest);
         VipsImage* decoded = vips_image_new_from_buffer(preview.pData(), preview.size(), "", nullptr);
@@ -628,8 +631,8 @@ private:
     }
 
     // Scaled down to the maximum (never up) and, with `transform`, turned upright.
-    std::optional<CGImage> finishThumbnail(const CGImage& image, std::optional<double> maximum, bool transform) const
-    {
+    std::optional<CGImage> finishThumbnail(const CGImage& image, std::optional<double> maximum,
+                                           bool transform) const {
         std::optional<CGImage> result = image;
         if (maximum && image.maxDimension() > *maximum) {
             VipsImage* scaled = nullptr;
@@ -647,10 +650,11 @@ private:
         return result;
     }
 
-    std::optional<CGImage> thumbnailFromImage(std::size_t index, std::optional<double> maximum, bool transform) const
-    {
+    std::optional<CGImage> thumbnailFromImage(std::size_t index, std::optional<double> maximum,
+                                              bool transform) const {
         if (_header.kind == Kind::raw) {
-            auto developed = rawDecode(_input, !maximum || *maximum * 2 < std::max(_header.raw->width, _header.raw->height));
+            auto developed = rawDecode(
+                _input, !maximum || *maximum * 2 < std::max(_header.raw->width, _header.raw->height));
             if (!developed)
                 return std::nullopt;
             return finishThumbnail(*developed, maximum, transform);
@@ -667,12 +671,13 @@ private:
         SourcePtr source = vipsSource(_input);
         if (!source)
             return std::nullopt;
-        const int edge = static_cast<int>(maximum.value_or(static_cast<double>(std::max(_header.width, _header.height))));
+        const int edge =
+            static_cast<int>(maximum.value_or(static_cast<double>(std::max(_header.width, _header.height))));
         const std::string loaderOptions = index > 0 ? fmt::format("page={}", index) : std::string();
         VipsImage* thumbnail = nullptr;
-        if (vips_thumbnail_source(source.get(), &thumbnail, edge, "height", edge, "size", VIPS_SIZE_DOWN, "no_rotate",
-                                  transform ? FALSE : TRUE, "option_string", loaderOptions.c_str(), "fail_on",
-                                  VIPS_FAIL_ON_TRUNCATED, nullptr) != 0) {
+        if (vips_thumbnail_source(source.get(), &thumbnail, edge, "height", edge, "size", VIPS_SIZE_DOWN,
+                                  "no_rotate", transform ? FALSE : TRUE, "option_string",
+                                  loaderOptions.c_str(), "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr) != 0) {
             vips_error_clear();
             QUOR_LOG_ERROR(QuorCoreModule::logger(), "cannot make a thumbnail of {}", _input.name());
             return std::nullopt;
@@ -688,8 +693,7 @@ private:
     mutable std::map<std::size_t, CGImage> _images;
 };
 
-std::shared_ptr<ImageSource> open(Input input)
-{
+std::shared_ptr<ImageSource> open(Input input) {
     initializeImagingLibraries();
     std::string failure;
     try {
@@ -699,7 +703,8 @@ std::shared_ptr<ImageSource> open(Input input)
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    QUOR_LOG_ERROR(QuorCoreModule::logger(), "cannot open {} as an image: {}", input.name(), trimmed(failure));
+    QUOR_LOG_ERROR(QuorCoreModule::logger(), "cannot open {} as an image: {}", input.name(),
+                   trimmed(failure));
     return nullptr;
 }
 
@@ -707,44 +712,38 @@ std::shared_ptr<ImageSource> open(Input input)
 
 class IncrementalImageSource : public ImageSource {
 public:
-    Status status() const override
-    {
+    Status status() const override {
         std::lock_guard lock(_mutex);
         return _status;
     }
-    std::size_t count() const override
-    {
+    std::size_t count() const override {
         auto inner = current();
         return inner ? inner->count() : 0;
     }
-    std::optional<std::string> typeIdentifier() const override
-    {
+    std::optional<std::string> typeIdentifier() const override {
         auto inner = current();
         return inner ? inner->typeIdentifier() : std::nullopt;
     }
-    std::optional<ImageProperties> containerProperties() const override
-    {
+    std::optional<ImageProperties> containerProperties() const override {
         auto inner = current();
         return inner ? inner->containerProperties() : std::nullopt;
     }
-    std::optional<ImageProperties> properties(std::size_t index) const override
-    {
+    std::optional<ImageProperties> properties(std::size_t index) const override {
         auto inner = current();
         return inner ? inner->properties(index) : std::nullopt;
     }
-    std::optional<CGImage> cgImage(std::size_t index, const std::optional<ImageOptions>& options) const override
-    {
+    std::optional<CGImage> cgImage(std::size_t index,
+                                   const std::optional<ImageOptions>& options) const override {
         auto inner = current();
         return inner ? inner->cgImage(index, options) : std::nullopt;
     }
-    std::optional<CGImage> thumbnail(std::size_t index, const std::optional<ImageOptions>& options) const override
-    {
+    std::optional<CGImage> thumbnail(std::size_t index,
+                                     const std::optional<ImageOptions>& options) const override {
         auto inner = current();
         return inner ? inner->thumbnail(index, options) : std::nullopt;
     }
 
-    void update(const Bytes& data, bool isFinal) override
-    {
+    void update(const Bytes& data, bool isFinal) override {
         initializeImagingLibraries();
         auto bytes = std::make_shared<const Bytes>(data);
         std::shared_ptr<ImageSource> inner;
@@ -764,7 +763,9 @@ public:
             SourcePtr source = bytes->empty() ? nullptr : vipsSource(Input{{}, bytes});
             const bool known = source && vips_foreign_find_load_source(source.get()) != nullptr;
             vips_error_clear();
-            status = bytes->empty() ? Status::unexpectedEOF : known ? Status::invalidData : Status::unknownType;
+            status = bytes->empty() ? Status::unexpectedEOF
+                     : known        ? Status::invalidData
+                                    : Status::unknownType;
         }
         {
             // The cache of decoded images goes with the source made of the older bytes.
@@ -778,8 +779,7 @@ public:
     }
 
 private:
-    std::shared_ptr<ImageSource> current() const
-    {
+    std::shared_ptr<ImageSource> current() const {
         std::lock_guard lock(_mutex);
         return _inner;
     }
@@ -791,23 +791,21 @@ private:
 
 } // namespace
 
-std::shared_ptr<ImageSource> openImageFile(const fs::path& path, const std::optional<ImageSource::CreateOptions>&)
-{
+std::shared_ptr<ImageSource> openImageFile(const fs::path& path,
+                                           const std::optional<ImageSource::CreateOptions>&) {
     return open(Input{path, nullptr});
 }
 
-std::shared_ptr<ImageSource> openImageData(const Bytes& data, const std::optional<ImageSource::CreateOptions>&)
-{
+std::shared_ptr<ImageSource> openImageData(const Bytes& data,
+                                           const std::optional<ImageSource::CreateOptions>&) {
     return open(Input{{}, std::make_shared<const Bytes>(data)});
 }
 
-std::shared_ptr<ImageSource> makeIncrementalImageSource(const std::optional<ImageSource::CreateOptions>&)
-{
+std::shared_ptr<ImageSource> makeIncrementalImageSource(const std::optional<ImageSource::CreateOptions>&) {
     return std::make_shared<IncrementalImageSource>();
 }
 
-std::optional<ImageProperties> readImageProperties(const Bytes& data, std::size_t index)
-{
+std::optional<ImageProperties> readImageProperties(const Bytes& data, std::size_t index) {
     auto source = openImageData(data, std::nullopt);
     return source ? source->properties(index) : std::nullopt;
 }

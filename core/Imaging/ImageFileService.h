@@ -21,8 +21,10 @@ inline constexpr std::int64_t maximumDecodedPixels = 300'000'000;
 
 std::shared_ptr<ImageSource> openImageFile(const std::filesystem::path& path,
                                            const std::optional<ImageSource::CreateOptions>& options);
-std::shared_ptr<ImageSource> openImageData(const Bytes& data, const std::optional<ImageSource::CreateOptions>& options);
-std::shared_ptr<ImageSource> makeIncrementalImageSource(const std::optional<ImageSource::CreateOptions>& options);
+std::shared_ptr<ImageSource> openImageData(const Bytes& data,
+                                           const std::optional<ImageSource::CreateOptions>& options);
+std::shared_ptr<ImageSource>
+makeIncrementalImageSource(const std::optional<ImageSource::CreateOptions>& options);
 
 // LibRaw's `flip` as an EXIF orientation: 3 → 3 (half turn), 5 → 8, 6 → 6; anything else → 1.
 std::int64_t exifOrientationOfLibRawFlip(int flip);

@@ -27,8 +27,7 @@ struct Input {
 };
 
 // The first bytes of the input (the signatures and fixed headers read here directly).
-inline Bytes head(const Input& input, std::size_t count)
-{
+inline Bytes head(const Input& input, std::size_t count) {
     if (!input.isFile())
         return Bytes(input.bytes->begin(), input.bytes->begin() + std::min(count, input.bytes->size()));
     Bytes bytes(count);
@@ -38,8 +37,7 @@ inline Bytes head(const Input& input, std::size_t count)
     return bytes;
 }
 
-inline std::int64_t inputSize(const Input& input)
-{
+inline std::int64_t inputSize(const Input& input) {
     if (!input.isFile())
         return static_cast<std::int64_t>(input.bytes->size());
     std::error_code error;
@@ -47,10 +45,10 @@ inline std::int64_t inputSize(const Input& input)
     return error ? -1 : static_cast<std::int64_t>(size);
 }
 
-inline SourcePtr vipsSource(const Input& input)
-{
-    VipsSource* source = input.isFile() ? vips_source_new_from_file(input.path.c_str())
-                                        : vips_source_new_from_memory(input.bytes->data(), input.bytes->size());
+inline SourcePtr vipsSource(const Input& input) {
+    VipsSource* source = input.isFile()
+                             ? vips_source_new_from_file(input.path.c_str())
+                             : vips_source_new_from_memory(input.bytes->data(), input.bytes->size());
     return SourcePtr(source);
 }
 

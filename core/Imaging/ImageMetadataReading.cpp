@@ -24,17 +24,19 @@ using Dictionary = PropertyValue::Dictionary;
 constexpr long maximumListCount = 64;
 constexpr std::size_t maximumTextBytes = 64 * 1024;
 
-void put(Dictionary& dictionary, std::string_view key, PropertyValue value)
-{
+void put(Dictionary& dictionary, std::string_view key, PropertyValue value) {
     dictionary.insert_or_assign(std::string(key), std::move(value));
 }
 
-bool isValidUTF8(std::string_view text)
-{
+bool isValidUTF8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        int length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        int length = byte < 0x80           ? 1
+                     : (byte >> 5) == 0x6  ? 2
+                     : (byte >> 4) == 0xE  ? 3
+                     : (byte >> 3) == 0x1E ? 4
+                                           : 0;
         if (length == 0 || i + length > text.size())
             return false;
         for (int k = 1; k < length; ++k)
@@ -46,8 +48,7 @@ bool isValidUTF8(std::string_view text)
 }
 
 // Texts of old files are often Latin-1; a text that is no UTF-8 is read as Latin-1.
-std::string utf8Text(std::string text)
-{
+std::string utf8Text(std::string text) {
     while (!text.empty() && (text.back() == '\0' || text.back() == ' '))
         text.pop_back();
     if (text.size() > maximumTextBytes)
@@ -67,8 +68,7 @@ std::string utf8Text(std::string text)
     return converted;
 }
 
-std::optional<double> rationalAt(const Exiv2::Exifdatum& datum, long index)
-{
+std::optional<double> rationalAt(const Exiv2::Exifdatum& datum, long index) {
     const Exiv2::Rational value = datum.toRational(index);
     if (value.second == 0)
         return std::nullopt;
@@ -77,8 +77,7 @@ std::optional<double> rationalAt(const Exiv2::Exifdatum& datum, long index)
 
 // The value of an EXIF datum in its property shape: one number or text, or a list. Nothing for
 // kinds that have no such shape (undefined bytes) and for oversized values.
-std::optional<PropertyValue> plainValue(const Exiv2::Exifdatum& datum, bool forceList)
-{
+std::optional<PropertyValue> plainValue(const Exiv2::Exifdatum& datum, bool forceList) {
     const long count = datum.count();
     if (count <= 0 || count > maximumListCount) {
         if (datum.typeId() != Exiv2::asciiString || count <= 0)
@@ -139,13 +138,13 @@ std::optional<PropertyValue> plainValue(const Exiv2::Exifdatum& datum, bool forc
             return std::nullopt;
         return PropertyValue(std::move(text));
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
 // "0231" → [2, 3, 1]: the digits of a version, leading zero dropped.
-std::optional<PropertyValue> versionDigits(const Exiv2::Exifdatum& datum)
-{
+std::optional<PropertyValue> versionDigits(const Exiv2::Exifdatum& datum) {
     if (datum.count() != 4)
         return std::nullopt;
     PropertyValue::Array digits;
@@ -160,8 +159,7 @@ std::optional<PropertyValue> versionDigits(const Exiv2::Exifdatum& datum)
     return PropertyValue(std::move(digits));
 }
 
-const std::unordered_map<std::string_view, std::string_view>& tiffTags()
-{
+const std::unordered_map<std::string_view, std::string_view>& tiffTags() {
     static const std::unordered_map<std::string_view, std::string_view> tags{
         {"Compression", kCGImagePropertyTIFFCompression},
         {"PhotometricInterpretation", kCGImagePropertyTIFFPhotometricInterpretation},
@@ -182,8 +180,7 @@ const std::unordered_map<std::string_view, std::string_view>& tiffTags()
     return tags;
 }
 
-const std::unordered_map<std::string_view, std::string_view>& dngTags()
-{
+const std::unordered_map<std::string_view, std::string_view>& dngTags() {
     static const std::unordered_map<std::string_view, std::string_view> tags{
         {"DNGVersion", kCGImagePropertyDNGVersion},
         {"UniqueCameraModel", kCGImagePropertyDNGUniqueCameraModel},
@@ -193,8 +190,7 @@ const std::unordered_map<std::string_view, std::string_view>& dngTags()
 }
 
 // EXIF tags whose property key differs from Exiv2's tag name.
-const std::unordered_map<std::string_view, std::string_view>& exifRenames()
-{
+const std::unordered_map<std::string_view, std::string_view>& exifRenames() {
     static const std::unordered_map<std::string_view, std::string_view> renames{
         {"SubSecTime", kCGImagePropertyExifSubsecTime},
         {"SubSecTimeOriginal", kCGImagePropertyExifSubsecTimeOriginal},
@@ -207,14 +203,13 @@ const std::unordered_map<std::string_view, std::string_view>& exifRenames()
 }
 
 // EXIF tags that are lists even with one value.
-bool isExifList(std::string_view name)
-{
-    return name == kCGImagePropertyExifISOSpeedRatings || name == "SubjectArea" || name == "SubjectLocation" ||
-           name == kCGImagePropertyExifLensSpecification || name == "ComponentsConfiguration";
+bool isExifList(std::string_view name) {
+    return name == kCGImagePropertyExifISOSpeedRatings || name == "SubjectArea" ||
+           name == "SubjectLocation" || name == kCGImagePropertyExifLensSpecification ||
+           name == "ComponentsConfiguration";
 }
 
-void addExifDatum(const Exiv2::Exifdatum& datum, Dictionary& exif)
-{
+void addExifDatum(const Exiv2::Exifdatum& datum, Dictionary& exif) {
     const std::string name = datum.tagName();
     if (name == "MakerNote" || name == "InteroperabilityTag" || name.rfind("0x", 0) == 0)
         return;
@@ -240,8 +235,7 @@ void addExifDatum(const Exiv2::Exifdatum& datum, Dictionary& exif)
 }
 
 // Degrees, minutes and seconds as positive decimal degrees.
-std::optional<double> decimalDegrees(const Exiv2::Exifdatum& datum)
-{
+std::optional<double> decimalDegrees(const Exiv2::Exifdatum& datum) {
     if (datum.count() < 1 || datum.count() > 3)
         return std::nullopt;
     double total = 0;
@@ -256,8 +250,7 @@ std::optional<double> decimalDegrees(const Exiv2::Exifdatum& datum)
     return total;
 }
 
-void addGPSDatum(const Exiv2::Exifdatum& datum, Dictionary& gps)
-{
+void addGPSDatum(const Exiv2::Exifdatum& datum, Dictionary& gps) {
     std::string name = datum.tagName();
     if (name == "GPSVersionID") {
         if (auto value = plainValue(datum, true))
@@ -277,7 +270,9 @@ void addGPSDatum(const Exiv2::Exifdatum& datum, Dictionary& gps)
         auto hours = rationalAt(datum, 0), minutes = rationalAt(datum, 1), seconds = rationalAt(datum, 2);
         if (!hours || !minutes || !seconds || !std::isfinite(*hours + *minutes + *seconds))
             return;
-        put(gps, name, fmt::format("{:02}:{:02}:{:05.2f}", static_cast<long>(*hours), static_cast<long>(*minutes), *seconds));
+        put(gps, name,
+            fmt::format("{:02}:{:02}:{:05.2f}", static_cast<long>(*hours), static_cast<long>(*minutes),
+                        *seconds));
         return;
     }
     if (name == "Altitude") {
@@ -301,8 +296,7 @@ struct IIMDataSet {
     bool repeatable;
 };
 
-const std::unordered_map<std::uint16_t, IIMDataSet>& iimDataSets()
-{
+const std::unordered_map<std::uint16_t, IIMDataSet>& iimDataSets() {
     static const std::unordered_map<std::uint16_t, IIMDataSet> sets{
         {3, {kCGImagePropertyIPTCObjectTypeReference, false}},
         {4, {kCGImagePropertyIPTCObjectAttributeReference, true}},
@@ -354,8 +348,7 @@ const std::unordered_map<std::uint16_t, IIMDataSet>& iimDataSets()
     return sets;
 }
 
-std::string digitsOnly(std::string_view text)
-{
+std::string digitsOnly(std::string_view text) {
     std::string digits;
     for (char c : text)
         if (std::isdigit(static_cast<unsigned char>(c)))
@@ -365,8 +358,7 @@ std::string digitsOnly(std::string_view text)
 
 // IIM dates are "yyyyMMdd" and times "HHmmss±hhmm"; Exiv2 hands them back as "yyyy-MM-dd" and
 // "HH:mm:ss±hh:mm".
-std::string iimText(std::uint16_t number, const Exiv2::Iptcdatum& datum)
-{
+std::string iimText(std::uint16_t number, const Exiv2::Iptcdatum& datum) {
     const std::string text = datum.toString();
     const bool isDate = number == 30 || number == 37 || number == 47 || number == 55 || number == 62;
     const bool isTime = number == 35 || number == 38 || number == 60 || number == 63;
@@ -377,7 +369,8 @@ std::string iimText(std::uint16_t number, const Exiv2::Iptcdatum& datum)
     if (isTime) {
         const std::size_t sign = text.find_first_of("+-", 1);
         const std::string clock = digitsOnly(text.substr(0, sign));
-        const std::string zone = sign == std::string::npos ? std::string("0000") : digitsOnly(text.substr(sign + 1));
+        const std::string zone =
+            sign == std::string::npos ? std::string("0000") : digitsOnly(text.substr(sign + 1));
         if (clock.size() != 6 || zone.size() != 4)
             return utf8Text(text);
         return clock + (sign == std::string::npos ? '+' : text[sign]) + zone;
@@ -385,8 +378,7 @@ std::string iimText(std::uint16_t number, const Exiv2::Iptcdatum& datum)
     return utf8Text(text);
 }
 
-void addIPTC(const Exiv2::IptcData& iptcData, Dictionary& iptc)
-{
+void addIPTC(const Exiv2::IptcData& iptcData, Dictionary& iptc) {
     for (const auto& datum : iptcData) {
         if (datum.record() != Exiv2::IptcDataSets::application2)
             continue;
@@ -412,8 +404,7 @@ void addIPTC(const Exiv2::IptcData& iptcData, Dictionary& iptc)
 }
 
 // The text of an XMP property: the default language of an alternative, the items of an array.
-std::vector<std::string> xmpTexts(const Exiv2::XmpData& xmp, const char* key)
-{
+std::vector<std::string> xmpTexts(const Exiv2::XmpData& xmp, const char* key) {
     std::vector<std::string> texts;
     auto found = xmp.findKey(Exiv2::XmpKey(key));
     if (found == xmp.end())
@@ -444,8 +435,7 @@ std::vector<std::string> xmpTexts(const Exiv2::XmpData& xmp, const char* key)
 
 // Where the file has no IIM record for a field, the XMP form of the same field stands in, as it
 // does for PNG, GIF and HEIC files, which carry their IPTC data only as XMP.
-void completeIPTCFromXMP(const Exiv2::XmpData& xmp, Dictionary& iptc)
-{
+void completeIPTCFromXMP(const Exiv2::XmpData& xmp, Dictionary& iptc) {
     struct Field {
         const char* xmpKey;
         std::string_view key;
@@ -511,8 +501,7 @@ void completeIPTCFromXMP(const Exiv2::XmpData& xmp, Dictionary& iptc)
 
 } // namespace
 
-std::optional<std::pair<std::string, std::optional<std::string>>> iptcDateAndTime(std::string_view text)
-{
+std::optional<std::pair<std::string, std::optional<std::string>>> iptcDateAndTime(std::string_view text) {
     // yyyy-MM-dd[THH:mm[:ss[.fff]][Z|±hh:mm]]
     auto digitsAt = [&](std::size_t at, std::size_t count) {
         if (at + count > text.size())
@@ -522,9 +511,11 @@ std::optional<std::pair<std::string, std::optional<std::string>>> iptcDateAndTim
                 return false;
         return true;
     };
-    if (!digitsAt(0, 4) || text.size() < 10 || text[4] != '-' || !digitsAt(5, 2) || text[7] != '-' || !digitsAt(8, 2))
+    if (!digitsAt(0, 4) || text.size() < 10 || text[4] != '-' || !digitsAt(5, 2) || text[7] != '-' ||
+        !digitsAt(8, 2))
         return std::nullopt;
-    std::string date = std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
+    std::string date =
+        std::string(text.substr(0, 4)) + std::string(text.substr(5, 2)) + std::string(text.substr(8, 2));
     if (text.size() == 10)
         return std::make_pair(date, std::nullopt);
     if (text[10] != 'T' || !digitsAt(11, 2) || text.size() < 16 || text[13] != ':' || !digitsAt(14, 2))
@@ -549,7 +540,8 @@ std::optional<std::pair<std::string, std::optional<std::string>>> iptcDateAndTim
         if (text[at] == 'Z' && at + 1 == text.size()) {
         } else if ((text[at] == '+' || text[at] == '-') && text.size() == at + 6 && digitsAt(at + 1, 2) &&
                    text[at + 3] == ':' && digitsAt(at + 4, 2)) {
-            zone = std::string(1, text[at]) + std::string(text.substr(at + 1, 2)) + std::string(text.substr(at + 4, 2));
+            zone = std::string(1, text[at]) + std::string(text.substr(at + 1, 2)) +
+                   std::string(text.substr(at + 4, 2));
         } else {
             return std::nullopt;
         }
@@ -558,8 +550,7 @@ std::optional<std::pair<std::string, std::optional<std::string>>> iptcDateAndTim
 }
 
 MetadataDictionaries metadataDictionaries(const Exiv2::ExifData& exifData, const Exiv2::IptcData& iptcData,
-                                          const Exiv2::XmpData& xmpData)
-{
+                                          const Exiv2::XmpData& xmpData) {
     MetadataDictionaries result;
     for (const auto& datum : exifData) {
         const std::string group = datum.groupName();

@@ -8,45 +8,38 @@ namespace {
 
 using Dictionary = ImageProperties::Dictionary;
 
-const PropertyValue* lookUp(const Dictionary& dictionary, std::string_view key)
-{
+const PropertyValue* lookUp(const Dictionary& dictionary, std::string_view key) {
     auto found = dictionary.find(key);
     return found == dictionary.end() ? nullptr : &found->second;
 }
 
-std::optional<std::int64_t> integer(const Dictionary& dictionary, std::string_view key)
-{
+std::optional<std::int64_t> integer(const Dictionary& dictionary, std::string_view key) {
     const PropertyValue* value = lookUp(dictionary, key);
     return value && value->isNumber() ? value->asInt() : std::nullopt;
 }
 
-std::optional<double> real(const Dictionary& dictionary, std::string_view key)
-{
+std::optional<double> real(const Dictionary& dictionary, std::string_view key) {
     const PropertyValue* value = lookUp(dictionary, key);
     return value && value->isNumber() ? value->lenientDouble() : std::nullopt;
 }
 
-std::optional<double> positive(const Dictionary& dictionary, std::string_view key)
-{
+std::optional<double> positive(const Dictionary& dictionary, std::string_view key) {
     auto value = real(dictionary, key);
     return value && *value > 0 ? value : std::nullopt;
 }
 
-std::optional<std::string> text(const Dictionary& dictionary, std::string_view key)
-{
+std::optional<std::string> text(const Dictionary& dictionary, std::string_view key) {
     const PropertyValue* value = lookUp(dictionary, key);
     return value ? value->asString() : std::nullopt;
 }
 
-const Dictionary* subDictionary(const Dictionary& dictionary, std::string_view key)
-{
+const Dictionary* subDictionary(const Dictionary& dictionary, std::string_view key) {
     const PropertyValue* value = lookUp(dictionary, key);
     return value && value->isDictionary() ? &value->dictionaryValue() : nullptr;
 }
 
 template <class View>
-std::optional<View> view(const Dictionary& dictionary, std::string_view key)
-{
+std::optional<View> view(const Dictionary& dictionary, std::string_view key) {
     if (const Dictionary* found = subDictionary(dictionary, key))
         return View{*found};
     return std::nullopt;
@@ -55,8 +48,7 @@ std::optional<View> view(const Dictionary& dictionary, std::string_view key)
 } // namespace
 
 ImageProperties::ImageProperties(std::optional<double> pixelWidth, std::optional<double> pixelHeight,
-                                 std::optional<std::int64_t> orientation)
-{
+                                 std::optional<std::int64_t> orientation) {
     if (pixelWidth)
         rawValue.insert({std::string(kCGImagePropertyPixelWidth), *pixelWidth});
     if (pixelHeight)
@@ -65,112 +57,99 @@ ImageProperties::ImageProperties(std::optional<double> pixelWidth, std::optional
         rawValue.insert({std::string(kCGImagePropertyOrientation), *orientation});
 }
 
-ImageProperties ImageProperties::withOrientation(std::int64_t orientation)
-{
+ImageProperties ImageProperties::withOrientation(std::int64_t orientation) {
     return ImageProperties(std::nullopt, std::nullopt, orientation);
 }
 
-std::optional<std::int64_t> ImageProperties::EXIFProperties::lightSource() const
-{
+std::optional<std::int64_t> ImageProperties::EXIFProperties::lightSource() const {
     return integer(rawValue, kCGImagePropertyExifLightSource);
 }
-std::optional<std::int64_t> ImageProperties::EXIFProperties::whiteBalance() const
-{
+std::optional<std::int64_t> ImageProperties::EXIFProperties::whiteBalance() const {
     return integer(rawValue, kCGImagePropertyExifWhiteBalance);
 }
-const PropertyValue* ImageProperties::EXIFProperties::operator[](std::string_view key) const
-{
+const PropertyValue* ImageProperties::EXIFProperties::operator[](std::string_view key) const {
     return lookUp(rawValue, key);
 }
 
-std::int64_t ImageProperties::GIFProperties::loopCount() const
-{
+std::int64_t ImageProperties::GIFProperties::loopCount() const {
     return integer(rawValue, kCGImagePropertyGIFLoopCount).value_or(1);
 }
-std::optional<double> ImageProperties::GIFProperties::delayTime() const
-{
+std::optional<double> ImageProperties::GIFProperties::delayTime() const {
     return positive(rawValue, kCGImagePropertyGIFDelayTime);
 }
-std::optional<double> ImageProperties::GIFProperties::unclampedDelayTime() const
-{
+std::optional<double> ImageProperties::GIFProperties::unclampedDelayTime() const {
     return positive(rawValue, kCGImagePropertyGIFUnclampedDelayTime);
 }
-std::optional<double> ImageProperties::GIFProperties::delay() const
-{
+std::optional<double> ImageProperties::GIFProperties::delay() const {
     auto unclamped = unclampedDelayTime();
     return unclamped ? unclamped : delayTime();
 }
-bool ImageProperties::GIFProperties::hasGlobalColorMap() const
-{
+bool ImageProperties::GIFProperties::hasGlobalColorMap() const {
     const PropertyValue* value = lookUp(rawValue, kCGImagePropertyGIFHasGlobalColorMap);
     return value && value->isNumber() && value->asBool().value_or(false);
 }
 
-std::optional<std::int64_t> ImageProperties::IPTCProperties::imageOrientation() const
-{
+std::optional<std::int64_t> ImageProperties::IPTCProperties::imageOrientation() const {
     return integer(rawValue, kCGImagePropertyIPTCImageOrientation);
 }
-std::optional<std::int64_t> ImageProperties::IPTCProperties::starRating() const
-{
+std::optional<std::int64_t> ImageProperties::IPTCProperties::starRating() const {
     return integer(rawValue, kCGImagePropertyIPTCStarRating);
 }
 
-std::optional<double> ImageProperties::JPEGProperties::xDensity() const
-{
+std::optional<double> ImageProperties::JPEGProperties::xDensity() const {
     return real(rawValue, kCGImagePropertyJFIFXDensity);
 }
-std::optional<double> ImageProperties::JPEGProperties::yDensity() const
-{
+std::optional<double> ImageProperties::JPEGProperties::yDensity() const {
     return real(rawValue, kCGImagePropertyJFIFYDensity);
 }
-std::optional<std::int64_t> ImageProperties::JPEGProperties::orientation() const
-{
+std::optional<std::int64_t> ImageProperties::JPEGProperties::orientation() const {
     return integer(rawValue, kCGImagePropertyOrientation);
 }
 
-std::int64_t ImageProperties::PNGProperties::loopCount() const
-{
+std::int64_t ImageProperties::PNGProperties::loopCount() const {
     return integer(rawValue, kCGImagePropertyAPNGLoopCount).value_or(1);
 }
-std::optional<double> ImageProperties::PNGProperties::delayTime() const
-{
+std::optional<double> ImageProperties::PNGProperties::delayTime() const {
     return positive(rawValue, kCGImagePropertyAPNGDelayTime);
 }
-std::optional<double> ImageProperties::PNGProperties::unclampedDelayTime() const
-{
+std::optional<double> ImageProperties::PNGProperties::unclampedDelayTime() const {
     return positive(rawValue, kCGImagePropertyAPNGUnclampedDelayTime);
 }
-std::optional<double> ImageProperties::PNGProperties::delay() const
-{
+std::optional<double> ImageProperties::PNGProperties::delay() const {
     auto unclamped = unclampedDelayTime();
     return unclamped ? unclamped : delayTime();
 }
 
-std::optional<std::int64_t> ImageProperties::TIFFProperties::orientation() const
-{
+std::optional<std::int64_t> ImageProperties::TIFFProperties::orientation() const {
     return integer(rawValue, kCGImagePropertyTIFFOrientation);
 }
-std::optional<std::int64_t> ImageProperties::TIFFProperties::xResolution() const
-{
+std::optional<std::int64_t> ImageProperties::TIFFProperties::xResolution() const {
     return integer(rawValue, kCGImagePropertyTIFFXResolution);
 }
-std::optional<std::int64_t> ImageProperties::TIFFProperties::yResolution() const
-{
+std::optional<std::int64_t> ImageProperties::TIFFProperties::yResolution() const {
     return integer(rawValue, kCGImagePropertyTIFFYResolution);
 }
-const PropertyValue* ImageProperties::TIFFProperties::operator[](std::string_view key) const
-{
+const PropertyValue* ImageProperties::TIFFProperties::operator[](std::string_view key) const {
     return lookUp(rawValue, key);
 }
 
-std::optional<std::int64_t> ImageProperties::fileSize() const { return integer(rawValue, kCGImagePropertyFileSize); }
-std::optional<double> ImageProperties::pixelWidth() const { return real(rawValue, kCGImagePropertyPixelWidth); }
-std::optional<double> ImageProperties::pixelHeight() const { return real(rawValue, kCGImagePropertyPixelHeight); }
-std::optional<std::string> ImageProperties::profileName() const { return text(rawValue, kCGImagePropertyProfileName); }
-std::optional<std::string> ImageProperties::colorModel() const { return text(rawValue, kCGImagePropertyColorModel); }
+std::optional<std::int64_t> ImageProperties::fileSize() const {
+    return integer(rawValue, kCGImagePropertyFileSize);
+}
+std::optional<double> ImageProperties::pixelWidth() const {
+    return real(rawValue, kCGImagePropertyPixelWidth);
+}
+std::optional<double> ImageProperties::pixelHeight() const {
+    return real(rawValue, kCGImagePropertyPixelHeight);
+}
+std::optional<std::string> ImageProperties::profileName() const {
+    return text(rawValue, kCGImagePropertyProfileName);
+}
+std::optional<std::string> ImageProperties::colorModel() const {
+    return text(rawValue, kCGImagePropertyColorModel);
+}
 
-std::int64_t ImageProperties::orientation() const
-{
+std::int64_t ImageProperties::orientation() const {
     if (auto own = integer(rawValue, kCGImagePropertyOrientation))
         return *own;
     if (auto tiffView = tiff(); tiffView && tiffView->orientation())
@@ -180,8 +159,7 @@ std::int64_t ImageProperties::orientation() const
     return 1;
 }
 
-std::optional<Size> ImageProperties::imageSize() const
-{
+std::optional<Size> ImageProperties::imageSize() const {
     auto width = pixelWidth();
     auto height = pixelHeight();
     if (!width || !height)
@@ -192,37 +170,29 @@ std::optional<Size> ImageProperties::imageSize() const
     return Size{*width, *height};
 }
 
-std::optional<ImageProperties::EXIFProperties> ImageProperties::exif() const
-{
+std::optional<ImageProperties::EXIFProperties> ImageProperties::exif() const {
     return view<EXIFProperties>(rawValue, kCGImagePropertyExifDictionary);
 }
-std::optional<ImageProperties::GIFProperties> ImageProperties::gif() const
-{
+std::optional<ImageProperties::GIFProperties> ImageProperties::gif() const {
     return view<GIFProperties>(rawValue, kCGImagePropertyGIFDictionary);
 }
-std::optional<ImageProperties::IPTCProperties> ImageProperties::iptc() const
-{
+std::optional<ImageProperties::IPTCProperties> ImageProperties::iptc() const {
     return view<IPTCProperties>(rawValue, kCGImagePropertyIPTCDictionary);
 }
-std::optional<ImageProperties::JPEGProperties> ImageProperties::jpeg() const
-{
+std::optional<ImageProperties::JPEGProperties> ImageProperties::jpeg() const {
     return view<JPEGProperties>(rawValue, kCGImagePropertyJFIFDictionary);
 }
-std::optional<ImageProperties::PNGProperties> ImageProperties::png() const
-{
+std::optional<ImageProperties::PNGProperties> ImageProperties::png() const {
     return view<PNGProperties>(rawValue, kCGImagePropertyPNGDictionary);
 }
-std::optional<ImageProperties::TIFFProperties> ImageProperties::tiff() const
-{
+std::optional<ImageProperties::TIFFProperties> ImageProperties::tiff() const {
     return view<TIFFProperties>(rawValue, kCGImagePropertyTIFFDictionary);
 }
-const ImageProperties::Dictionary* ImageProperties::gps() const
-{
+const ImageProperties::Dictionary* ImageProperties::gps() const {
     return subDictionary(rawValue, kCGImagePropertyGPSDictionary);
 }
 
-std::int64_t ImageProperties::loopCount() const
-{
+std::int64_t ImageProperties::loopCount() const {
     if (auto gifView = gif())
         return gifView->loopCount();
     if (auto pngView = png())
@@ -230,8 +200,7 @@ std::int64_t ImageProperties::loopCount() const
     return 1;
 }
 
-std::optional<double> ImageProperties::clampedDelayTime() const
-{
+std::optional<double> ImageProperties::clampedDelayTime() const {
     if (auto gifView = gif(); gifView && gifView->delayTime())
         return gifView->delayTime();
     if (auto pngView = png())
@@ -239,8 +208,7 @@ std::optional<double> ImageProperties::clampedDelayTime() const
     return std::nullopt;
 }
 
-std::optional<double> ImageProperties::unclampedDelayTime() const
-{
+std::optional<double> ImageProperties::unclampedDelayTime() const {
     if (auto gifView = gif(); gifView && gifView->unclampedDelayTime())
         return gifView->unclampedDelayTime();
     if (auto pngView = png())
@@ -248,8 +216,7 @@ std::optional<double> ImageProperties::unclampedDelayTime() const
     return std::nullopt;
 }
 
-std::optional<double> ImageProperties::delayTime() const
-{
+std::optional<double> ImageProperties::delayTime() const {
     if (auto gifView = gif())
         if (auto delay = gifView->delay())
             return delay;

@@ -40,10 +40,10 @@ struct ImageProperties {
     };
     struct GIFProperties {
         Dictionary rawValue;
-        std::int64_t loopCount() const; // 1 when missing
-        std::optional<double> delayTime() const; // only above 0
+        std::int64_t loopCount() const;                   // 1 when missing
+        std::optional<double> delayTime() const;          // only above 0
         std::optional<double> unclampedDelayTime() const; // only above 0
-        std::optional<double> delay() const; // unclamped, else clamped
+        std::optional<double> delay() const;              // unclamped, else clamped
         bool hasGlobalColorMap() const;
     };
     struct IPTCProperties {

@@ -181,9 +181,12 @@ inline constexpr std::string_view kCGImagePropertyIPTCBylineTitle = "By-lineTitl
 inline constexpr std::string_view kCGImagePropertyIPTCCity = "City";
 inline constexpr std::string_view kCGImagePropertyIPTCSubLocation = "SubLocation";
 inline constexpr std::string_view kCGImagePropertyIPTCProvinceState = "Province/State";
-inline constexpr std::string_view kCGImagePropertyIPTCCountryPrimaryLocationCode = "Country/PrimaryLocationCode";
-inline constexpr std::string_view kCGImagePropertyIPTCCountryPrimaryLocationName = "Country/PrimaryLocationName";
-inline constexpr std::string_view kCGImagePropertyIPTCOriginalTransmissionReference = "OriginalTransmissionReference";
+inline constexpr std::string_view kCGImagePropertyIPTCCountryPrimaryLocationCode =
+    "Country/PrimaryLocationCode";
+inline constexpr std::string_view kCGImagePropertyIPTCCountryPrimaryLocationName =
+    "Country/PrimaryLocationName";
+inline constexpr std::string_view kCGImagePropertyIPTCOriginalTransmissionReference =
+    "OriginalTransmissionReference";
 inline constexpr std::string_view kCGImagePropertyIPTCHeadline = "Headline";
 inline constexpr std::string_view kCGImagePropertyIPTCCredit = "Credit";
 inline constexpr std::string_view kCGImagePropertyIPTCSource = "Source";

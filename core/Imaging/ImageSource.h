@@ -86,8 +86,7 @@ public:
 
     // The properties of image `index`, or nothing when there are none.
     virtual std::optional<ImageProperties> properties(std::size_t index) const = 0;
-    std::optional<ImageProperties> properties(std::size_t index, const std::optional<ImageOptions>&) const
-    {
+    std::optional<ImageProperties> properties(std::size_t index, const std::optional<ImageOptions>&) const {
         return properties(index);
     }
     // The properties of the file as a whole (its size, a GIF's loop count).
@@ -103,29 +102,31 @@ public:
 
     // Image `index` decoded, as stored (not turned). Cached by index: the first successful decode
     // decides what every later call gets, whatever its options.
-    virtual std::optional<CGImage> cgImage(std::size_t /*index*/, const std::optional<ImageOptions>& = std::nullopt) const
-    {
+    virtual std::optional<CGImage> cgImage(std::size_t /*index*/,
+                                           const std::optional<ImageOptions>& = std::nullopt) const {
         return std::nullopt;
     }
     // A thumbnail of image `index` (never cached): without the create-from-image flags only a
     // thumbnail stored in the file answers; with them the image is decoded and scaled.
-    virtual std::optional<CGImage> thumbnail(std::size_t /*index*/, const std::optional<ImageOptions>& = std::nullopt) const
-    {
+    virtual std::optional<CGImage> thumbnail(std::size_t /*index*/,
+                                             const std::optional<ImageOptions>& = std::nullopt) const {
         return std::nullopt;
     }
     // Feeds an incremental source all the bytes received so far; `isFinal` with the last of them.
     virtual void update(const Bytes& /*data*/, bool /*isFinal*/) {}
 
     // A source on a file; null when the file cannot be opened as an image.
-    static std::shared_ptr<ImageSource> make(const std::filesystem::path& url)
-    {
+    static std::shared_ptr<ImageSource> make(const std::filesystem::path& url) {
         return make(url, std::nullopt);
     }
-    static std::shared_ptr<ImageSource> make(const std::filesystem::path& url, const std::optional<CreateOptions>& options);
+    static std::shared_ptr<ImageSource> make(const std::filesystem::path& url,
+                                             const std::optional<CreateOptions>& options);
     // A source on bytes held in memory; null when they are no image.
-    static std::shared_ptr<ImageSource> make(const Bytes& data, const std::optional<CreateOptions>& options = std::nullopt);
+    static std::shared_ptr<ImageSource> make(const Bytes& data,
+                                             const std::optional<CreateOptions>& options = std::nullopt);
     // An empty source, fed with update().
-    static std::shared_ptr<ImageSource> incremental(const std::optional<CreateOptions>& options = std::nullopt);
+    static std::shared_ptr<ImageSource>
+    incremental(const std::optional<CreateOptions>& options = std::nullopt);
 
     // Installs a file opener (a test's fake); nullptr reinstalls the library's own image service.
     static void setOpener(Opener open);

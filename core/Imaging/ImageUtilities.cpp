@@ -13,42 +13,38 @@ namespace {
 namespace fs = std::filesystem;
 using ResizeErrorCode = CGImage::ResizeError::Code;
 
-bool takesThumbnailRoad(CGImage::ResizeMethod method)
-{
+bool takesThumbnailRoad(CGImage::ResizeMethod method) {
     return method == CGImage::ResizeMethod::imageIO || method == CGImage::ResizeMethod::fastest;
 }
 
-bool isPDF(const fs::path& path)
-{
+bool isPDF(const fs::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension == ".pdf";
 }
 
-void checkMaximum(double maxPixelSize)
-{
+void checkMaximum(double maxPixelSize) {
     if (!std::isfinite(maxPixelSize) || maxPixelSize < 1 ||
         maxPixelSize > static_cast<double>(std::numeric_limits<int>::max()))
         throw CGImage::ResizeError(ResizeErrorCode::imageResizingFailed);
 }
 
-CGImage decodeRoad(const ImageSource& source, CGImage::ResizeMethod method, bool applyOrientation, double maxPixelSize)
-{
+CGImage decodeRoad(const ImageSource& source, CGImage::ResizeMethod method, bool applyOrientation,
+                   double maxPixelSize) {
     auto image = source.cgImage(0);
     if (!image)
         throw CGImage::ResizeError(ResizeErrorCode::imageReadingFailed);
     Rotation90 rotation = Rotation90::noRotation;
     if (applyOrientation) {
         auto properties = source.properties(0);
-        rotation = rotation90FromExifOrientation(properties ? std::optional<std::int64_t>(properties->orientation())
-                                                            : std::nullopt);
+        rotation = rotation90FromExifOrientation(
+            properties ? std::optional<std::int64_t>(properties->orientation()) : std::nullopt);
     }
     return image->resized(method, rotation, maxPixelSize);
 }
 
-CGImage thumbnailRoad(const ImageSource& source, bool applyOrientation, double maxPixelSize)
-{
+CGImage thumbnailRoad(const ImageSource& source, bool applyOrientation, double maxPixelSize) {
     ImageSource::ImageOptions options;
     options.shouldAllowFloat = true;
     options.createThumbnailWithTransform = applyOrientation;
@@ -65,8 +61,7 @@ CGImage thumbnailRoad(const ImageSource& source, bool applyOrientation, double m
 
 } // namespace
 
-std::optional<PropertyValue::Dictionary> ImageUtilities::exifDictionary(const fs::path& path)
-{
+std::optional<PropertyValue::Dictionary> ImageUtilities::exifDictionary(const fs::path& path) {
     std::error_code error;
     if (!fs::exists(path, error))
         return std::nullopt;
@@ -80,8 +75,7 @@ std::optional<PropertyValue::Dictionary> ImageUtilities::exifDictionary(const fs
     return exif ? std::optional<PropertyValue::Dictionary>(exif->rawValue) : std::nullopt;
 }
 
-std::optional<Size> ImageUtilities::imageSize(const fs::path& url)
-{
+std::optional<Size> ImageUtilities::imageSize(const fs::path& url) {
     auto source = ImageSource::make(url);
     if (!source)
         return std::nullopt;
@@ -89,8 +83,7 @@ std::optional<Size> ImageUtilities::imageSize(const fs::path& url)
     return properties ? properties->imageSize() : std::nullopt;
 }
 
-std::optional<Size> ImageUtilities::imageSize(const std::optional<Bytes>& data)
-{
+std::optional<Size> ImageUtilities::imageSize(const std::optional<Bytes>& data) {
     if (!data)
         return std::nullopt;
     auto source = ImageSource::make(*data);
@@ -100,48 +93,47 @@ std::optional<Size> ImageUtilities::imageSize(const std::optional<Bytes>& data)
     return properties ? properties->imageSize() : std::nullopt;
 }
 
-CGImage ImageUtilities::resizedImage(const fs::path& path, CGImage::ResizeMethod method, bool applyOrientation,
-                                     double maxPixelSize)
-{
+CGImage ImageUtilities::resizedImage(const fs::path& path, CGImage::ResizeMethod method,
+                                     bool applyOrientation, double maxPixelSize) {
     checkMaximum(maxPixelSize);
     const bool thumbnail = takesThumbnailRoad(method) || isPDF(path);
     auto source = ImageSource::make(path);
     if (!source)
-        throw CGImage::ResizeError(thumbnail ? ResizeErrorCode::imageReadingFailed : ResizeErrorCode::noSuchFile);
+        throw CGImage::ResizeError(thumbnail ? ResizeErrorCode::imageReadingFailed
+                                             : ResizeErrorCode::noSuchFile);
     return thumbnail ? thumbnailRoad(*source, applyOrientation, maxPixelSize)
                      : decodeRoad(*source, method, applyOrientation, maxPixelSize);
 }
 
 CGImage ImageUtilities::resizedImage(const Bytes& data, CGImage::ResizeMethod method, bool applyOrientation,
-                                     double maxPixelSize)
-{
+                                     double maxPixelSize) {
     checkMaximum(maxPixelSize);
     const bool thumbnail = takesThumbnailRoad(method);
     auto source = ImageSource::make(data);
     if (!source)
-        throw CGImage::ResizeError(thumbnail ? ResizeErrorCode::imageReadingFailed : ResizeErrorCode::noSuchFile);
+        throw CGImage::ResizeError(thumbnail ? ResizeErrorCode::imageReadingFailed
+                                             : ResizeErrorCode::noSuchFile);
     return thumbnail ? thumbnailRoad(*source, applyOrientation, maxPixelSize)
                      : decodeRoad(*source, method, applyOrientation, maxPixelSize);
 }
 
-CGImage ImageUtilities::resizedImage(const ImageSource& source, CGImage::ResizeMethod method, bool applyOrientation,
-                                     double maxPixelSize)
-{
+CGImage ImageUtilities::resizedImage(const ImageSource& source, CGImage::ResizeMethod method,
+                                     bool applyOrientation, double maxPixelSize) {
     checkMaximum(maxPixelSize);
     return takesThumbnailRoad(method) ? thumbnailRoad(source, applyOrientation, maxPixelSize)
                                       : decodeRoad(source, method, applyOrientation, maxPixelSize);
 }
 
-std::pair<bool, ImageUtilities::ResizeError> ImageUtilities::resizeImage(const CGImage& image, const Size& size,
-                                                                         double maxPixelSize, const fs::path& toPath,
-                                                                         std::string_view type)
-{
+std::pair<bool, ImageUtilities::ResizeError>
+ImageUtilities::resizeImage(const CGImage& image, const Size& size, double maxPixelSize,
+                            const fs::path& toPath, std::string_view type) {
     // A zero or unknown edge has no proportion to keep.
     if (!(size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height)) ||
         !(maxPixelSize >= 1 && maxPixelSize < 1e6))
         return {false, ResizeError::failToResizeImage};
-    const Size target = size.height >= size.width ? Size{size.width * maxPixelSize / size.height, maxPixelSize}
-                                                  : Size{maxPixelSize, size.height * maxPixelSize / size.width};
+    const Size target = size.height >= size.width
+                            ? Size{size.width * maxPixelSize / size.height, maxPixelSize}
+                            : Size{maxPixelSize, size.height * maxPixelSize / size.width};
     const Size pixels{std::max(1.0, std::floor(target.width)), std::max(1.0, std::floor(target.height))};
     std::optional<CGImage> resized;
     try {
@@ -156,9 +148,9 @@ std::pair<bool, ImageUtilities::ResizeError> ImageUtilities::resizeImage(const C
     return {true, ResizeError::noError};
 }
 
-void ImageUtilities::resizeImage(const CGImage& image, const Size& size, double maxPixelSize, const fs::path& toPath,
-                                 std::string_view type, const ResizeCompletion& completion)
-{
+void ImageUtilities::resizeImage(const CGImage& image, const Size& size, double maxPixelSize,
+                                 const fs::path& toPath, std::string_view type,
+                                 const ResizeCompletion& completion) {
     const auto [written, error] = resizeImage(image, size, maxPixelSize, toPath, type);
     if (!completion)
         return;
@@ -169,8 +161,7 @@ void ImageUtilities::resizeImage(const CGImage& image, const Size& size, double 
 }
 
 bool ImageUtilities::resizeImage(const fs::path& atPath, const fs::path& toPath, std::string_view type,
-                                 double maxPixelSize)
-{
+                                 double maxPixelSize) {
     auto source = ImageSource::make(atPath);
     if (!source)
         return false;
@@ -190,8 +181,7 @@ bool ImageUtilities::resizeImage(const fs::path& atPath, const fs::path& toPath,
 }
 
 void ImageUtilities::writeThumbnail(const ImageSource& source, const fs::path& toPath, std::string_view type,
-                                    double maxPixelSize, const ThumbnailCompletion& completion)
-{
+                                    double maxPixelSize, const ThumbnailCompletion& completion) {
     std::optional<CGImage> thumbnail;
     if (std::isfinite(maxPixelSize) && maxPixelSize >= 1) {
         ImageSource::ImageOptions options;
@@ -209,8 +199,7 @@ void ImageUtilities::writeThumbnail(const ImageSource& source, const fs::path& t
         completion(ResizeError::CGImageDestinationCreationError);
 }
 
-std::optional<CGImage> ImageUtilities::cgImage(const fs::path& path)
-{
+std::optional<CGImage> ImageUtilities::cgImage(const fs::path& path) {
     auto source = ImageSource::make(path);
     return source ? source->cgImage(0) : std::nullopt;
 }

@@ -33,7 +33,12 @@ class ImageUtilities {
 public:
     ImageUtilities() = delete;
 
-    enum class ResizeError { writeError = 0, CGImageDestinationCreationError = 1, failToResizeImage = 2, noError = 3 };
+    enum class ResizeError {
+        writeError = 0,
+        CGImageDestinationCreationError = 1,
+        failToResizeImage = 2,
+        noError = 3
+    };
 
     // The {Exif} sub-dictionary of image 0; nothing when the file is missing or has none.
     static std::optional<PropertyValue::Dictionary> exifDictionary(const std::filesystem::path& path);
@@ -49,14 +54,15 @@ public:
                                 bool applyOrientation, double maxPixelSize);
     static CGImage resizedImage(const Bytes& data, CGImage::ResizeMethod method, bool applyOrientation,
                                 double maxPixelSize);
-    static CGImage resizedImage(const ImageSource& source, CGImage::ResizeMethod method, bool applyOrientation,
-                                double maxPixelSize);
+    static CGImage resizedImage(const ImageSource& source, CGImage::ResizeMethod method,
+                                bool applyOrientation, double maxPixelSize);
 
     // Scales `image` (of `size`) so that its longer edge becomes exactly `maxPixelSize`, enlarging a
     // smaller one, and writes it as a file of type `type` ("public.jpeg", "public.png",
     // "public.tiff", "public.heic").
-    static std::pair<bool, ResizeError> resizeImage(const CGImage& image, const Size& size, double maxPixelSize,
-                                                    const std::filesystem::path& toPath, std::string_view type);
+    static std::pair<bool, ResizeError> resizeImage(const CGImage& image, const Size& size,
+                                                    double maxPixelSize, const std::filesystem::path& toPath,
+                                                    std::string_view type);
     using ResizeCompletion = std::function<void(const std::variant<std::filesystem::path, ResizeError>&)>;
     static void resizeImage(const CGImage& image, const Size& size, double maxPixelSize,
                             const std::filesystem::path& toPath, std::string_view type,
@@ -69,8 +75,9 @@ public:
     // A thumbnail of image 0 made from the image (upright, longer edge at most `maxPixelSize`) written
     // as a file; the completion gets the thumbnail or CGImageDestinationCreationError.
     using ThumbnailCompletion = std::function<void(const std::variant<CGImage, ResizeError>&)>;
-    static void writeThumbnail(const ImageSource& source, const std::filesystem::path& toPath, std::string_view type,
-                               double maxPixelSize, const ThumbnailCompletion& completion);
+    static void writeThumbnail(const ImageSource& source, const std::filesystem::path& toPath,
+                               std::string_view type, double maxPixelSize,
+                               const ThumbnailCompletion& completion);
 
     // Image 0 of a file, decoded; nothing when it cannot be.
     static std::optional<CGImage> cgImage(const std::filesystem::path& path);

@@ -14,8 +14,7 @@ namespace {
 
 std::atomic<unsigned> rawMemoryLimit{1024};
 
-void lockXmp(void* /*data*/, bool lock)
-{
+void lockXmp(void* /*data*/, bool lock) {
     if (lock)
         xmpToolkitLock().lock();
     else
@@ -26,16 +25,15 @@ void silent(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 } // namespace
 
-void initializeImagingLibraries()
-{
+void initializeImagingLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (VIPS_INIT("brontavel") != 0)
             throw Error("libvips could not start: " + std::string(vips_error_buffer()));
         vips_cache_set_max(0);
         vips_block_untrusted_set(TRUE);
-        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), silent,
-                          nullptr);
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                          silent, nullptr);
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize(lockXmp, nullptr);
 #ifdef EXV_ENABLE_BMFF
@@ -45,14 +43,17 @@ void initializeImagingLibraries()
 }
 
 // Recursive: the toolkit may take the lock again from inside a locked call.
-std::recursive_mutex& xmpToolkitLock()
-{
+std::recursive_mutex& xmpToolkitLock() {
     static std::recursive_mutex lock;
     return lock;
 }
 
-unsigned libRawMemoryLimitMB() { return rawMemoryLimit.load(); }
+unsigned libRawMemoryLimitMB() {
+    return rawMemoryLimit.load();
+}
 
-void setLibRawMemoryLimitMB(unsigned megabytes) { rawMemoryLimit.store(megabytes); }
+void setLibRawMemoryLimitMB(unsigned megabytes) {
+    rawMemoryLimit.store(megabytes);
+}
 
 } // namespace quor::imaging

@@ -7,17 +7,17 @@ namespace quor::imaging {
 
 namespace {
 
-int be16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+int be16(const std::uint8_t* p) {
+    return (p[0] << 8) | p[1];
+}
 
-bool isFrameMarker(std::uint8_t marker)
-{
+bool isFrameMarker(std::uint8_t marker) {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
 } // namespace
 
-std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes)
-{
+std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes) {
     const std::size_t size = bytes.size();
     if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8)
         return std::nullopt;
@@ -62,7 +62,8 @@ std::optional<JpegHeader> readJpegHeader(std::span<const std::uint8_t> bytes)
             return header;
         }
         if (marker == 0xE0 && payload >= 14 && std::memcmp(segment, "JFIF", 5) == 0 && !header.jfif) {
-            header.jfif = JpegHeader::JFIF{segment[5], segment[6], segment[7], be16(segment + 8), be16(segment + 10)};
+            header.jfif =
+                JpegHeader::JFIF{segment[5], segment[6], segment[7], be16(segment + 8), be16(segment + 10)};
         } else if (marker == 0xE2 && payload > 14 && std::memcmp(segment, "ICC_PROFILE", 12) == 0) {
             const int sequence = segment[12];
             const int count = segment[13];

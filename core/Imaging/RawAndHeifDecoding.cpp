@@ -15,13 +15,12 @@ namespace {
 
 // ---- LibRaw
 
-std::unique_ptr<LibRaw> openRaw(const Input& input)
-{
+std::unique_ptr<LibRaw> openRaw(const Input& input) {
     auto raw = std::make_unique<LibRaw>(LIBRAW_OPTIONS_NONE);
     raw->imgdata.params.max_raw_memory_mb = libRawMemoryLimitMB();
-    const int status = input.isFile()
-                           ? raw->open_file(input.path.c_str())
-                           : raw->open_buffer(const_cast<std::uint8_t*>(input.bytes->data()), input.bytes->size());
+    const int status = input.isFile() ? raw->open_file(input.path.c_str())
+                                      : raw->open_buffer(const_cast<std::uint8_t*>(input.bytes->data()),
+                                                         input.bytes->size());
     if (status != LIBRAW_SUCCESS)
         return nullptr;
     if (raw->imgdata.sizes.width <= 0 || raw->imgdata.sizes.height <= 0)
@@ -29,8 +28,7 @@ std::unique_ptr<LibRaw> openRaw(const Input& input)
     return raw;
 }
 
-std::optional<CGImage> imageOfProcessed(libraw_processed_image_t* processed)
-{
+std::optional<CGImage> imageOfProcessed(libraw_processed_image_t* processed) {
     if (!processed)
         return std::nullopt;
     std::optional<CGImage> image;
@@ -42,7 +40,8 @@ std::optional<CGImage> imageOfProcessed(libraw_processed_image_t* processed)
         }
     } else if (processed->type == LIBRAW_IMAGE_BITMAP && processed->bits == 8 &&
                (processed->colors == 3 || processed->colors == 1) &&
-               static_cast<std::size_t>(processed->width) * processed->height * processed->colors <= processed->data_size) {
+               static_cast<std::size_t>(processed->width) * processed->height * processed->colors <=
+                   processed->data_size) {
         image = CGImage::fromBytes(processed->data, processed->width, processed->height, processed->colors);
     }
     LibRaw::dcraw_clear_mem(processed);
@@ -51,8 +50,7 @@ std::optional<CGImage> imageOfProcessed(libraw_processed_image_t* processed)
 
 } // namespace
 
-std::optional<RawInfo> rawInfo(const Input& input)
-{
+std::optional<RawInfo> rawInfo(const Input& input) {
     auto raw = openRaw(input);
     if (!raw)
         return std::nullopt;
@@ -60,14 +58,13 @@ std::optional<RawInfo> rawInfo(const Input& input)
                    raw->imgdata.idata.dng_version != 0};
 }
 
-
 // The raw picture developed (not turned), at half size when asked.
-std::optional<CGImage> rawDecode(const Input& input, bool halfSize)
-{
+std::optional<CGImage> rawDecode(const Input& input, bool halfSize) {
     auto raw = openRaw(input);
     if (!raw)
         return std::nullopt;
-    const auto pixels = static_cast<std::int64_t>(raw->imgdata.sizes.raw_width) * raw->imgdata.sizes.raw_height;
+    const auto pixels =
+        static_cast<std::int64_t>(raw->imgdata.sizes.raw_width) * raw->imgdata.sizes.raw_height;
     if (pixels > maximumDecodedPixels)
         return std::nullopt;
     raw->imgdata.params.user_flip = 0;
@@ -80,8 +77,7 @@ std::optional<CGImage> rawDecode(const Input& input, bool halfSize)
     return imageOfProcessed(raw->dcraw_make_mem_image(&error));
 }
 
-std::optional<CGImage> rawThumbnail(const Input& input)
-{
+std::optional<CGImage> rawThumbnail(const Input& input) {
     auto raw = openRaw(input);
     if (!raw || raw->unpack_thumb() != LIBRAW_SUCCESS)
         return std::nullopt;
@@ -93,27 +89,24 @@ std::optional<CGImage> rawThumbnail(const Input& input)
 
 namespace {
 
-
 struct HeifContext {
     heif_context* context = heif_context_alloc();
     heif_image_handle* primary = nullptr;
-    ~HeifContext()
-    {
+    ~HeifContext() {
         if (primary)
             heif_image_handle_release(primary);
         heif_context_free(context);
     }
 };
 
-std::unique_ptr<HeifContext> openHeif(const Input& input)
-{
+std::unique_ptr<HeifContext> openHeif(const Input& input) {
     auto heif = std::make_unique<HeifContext>();
     if (!heif->context)
         return nullptr;
     heif_error error = input.isFile()
                            ? heif_context_read_from_file(heif->context, input.path.c_str(), nullptr)
                            : heif_context_read_from_memory_without_copy(heif->context, input.bytes->data(),
-                                                                         input.bytes->size(), nullptr);
+                                                                        input.bytes->size(), nullptr);
     if (error.code != heif_error_Ok)
         return nullptr;
     if (heif_context_get_primary_image_handle(heif->context, &heif->primary).code != heif_error_Ok)
@@ -123,8 +116,7 @@ std::unique_ptr<HeifContext> openHeif(const Input& input)
 
 // One picture of a HEIF file decoded to 8-bit RGB (RGBA with alpha): as coded, or turned and
 // mirrored by its transformation boxes (which is how HEIF pictures are meant to be shown).
-std::optional<CGImage> heifDecode(heif_image_handle* handle, bool applyTransformations)
-{
+std::optional<CGImage> heifDecode(heif_image_handle* handle, bool applyTransformations) {
     const int codedWidth = heif_image_handle_get_ispe_width(handle);
     const int codedHeight = heif_image_handle_get_ispe_height(handle);
     if (static_cast<std::int64_t>(codedWidth) * codedHeight > maximumDecodedPixels)
@@ -133,9 +125,10 @@ std::optional<CGImage> heifDecode(heif_image_handle* handle, bool applyTransform
     heif_image* image = nullptr;
     heif_decoding_options* options = heif_decoding_options_alloc();
     options->ignore_transformations = applyTransformations ? 0 : 1;
-    const bool decoded = heif_decode_image(handle, &image, heif_colorspace_RGB,
-                                           alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                           options).code == heif_error_Ok;
+    const bool decoded =
+        heif_decode_image(handle, &image, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options)
+            .code == heif_error_Ok;
     heif_decoding_options_free(options);
     if (!decoded)
         return std::nullopt;
@@ -149,7 +142,8 @@ std::optional<CGImage> heifDecode(heif_image_handle* handle, bool applyTransform
         Bytes packed(static_cast<std::size_t>(width) * height * bands);
         for (int row = 0; row < height; ++row)
             std::memcpy(packed.data() + static_cast<std::size_t>(row) * width * bands,
-                        plane + static_cast<std::size_t>(row) * stride, static_cast<std::size_t>(width) * bands);
+                        plane + static_cast<std::size_t>(row) * stride,
+                        static_cast<std::size_t>(width) * bands);
         result = CGImage::fromBytes(packed.data(), width, height, bands);
     }
     heif_image_release(image);
@@ -158,15 +152,13 @@ std::optional<CGImage> heifDecode(heif_image_handle* handle, bool applyTransform
 
 } // namespace
 
-std::optional<CGImage> heifPrimary(const Input& input, bool applyTransformations)
-{
+std::optional<CGImage> heifPrimary(const Input& input, bool applyTransformations) {
     auto heif = openHeif(input);
     return heif ? heifDecode(heif->primary, applyTransformations) : std::nullopt;
 }
 
 // The largest thumbnail stored for the primary image.
-std::optional<CGImage> heifThumbnail(const Input& input, bool applyTransformations)
-{
+std::optional<CGImage> heifThumbnail(const Input& input, bool applyTransformations) {
     auto heif = openHeif(input);
     if (!heif)
         return std::nullopt;
@@ -188,8 +180,7 @@ std::optional<CGImage> heifThumbnail(const Input& input, bool applyTransformatio
     return best;
 }
 
-std::optional<std::pair<int, int>> heifCodedSize(const Input& input)
-{
+std::optional<std::pair<int, int>> heifCodedSize(const Input& input) {
     auto heif = openHeif(input);
     if (!heif)
         return std::nullopt;
@@ -201,13 +192,16 @@ std::optional<std::pair<int, int>> heifCodedSize(const Input& input)
 }
 
 // Only the four turns exist among LibRaw's flips.
-std::int64_t exifOrientationOfLibRawFlip(int flip)
-{
+std::int64_t exifOrientationOfLibRawFlip(int flip) {
     switch (flip) {
-    case 3: return 3;
-    case 5: return 8;
-    case 6: return 6;
-    default: return 1;
+    case 3:
+        return 3;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    default:
+        return 1;
     }
 }
 

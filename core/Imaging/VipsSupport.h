@@ -14,8 +14,7 @@
 namespace quor::imaging {
 
 struct GObjectUnref {
-    void operator()(void* object) const
-    {
+    void operator()(void* object) const {
         if (object)
             g_object_unref(object);
     }

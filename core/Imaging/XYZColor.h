@@ -57,8 +57,7 @@ struct XYZColor {
     // CIE 1976 (u', v').
     std::pair<double, double> uvPrime() const;
     // CIE 1960 (u, v): (4X / (X + 15Y + 3Z), 6Y / (X + 15Y + 3Z)).
-    std::pair<double, double> chromaticity1960() const
-    {
+    std::pair<double, double> chromaticity1960() const {
         const double denominator = _X + 15 * _Y + 3 * _Z;
         return {4 * _X / denominator, 6 * _Y / denominator};
     }

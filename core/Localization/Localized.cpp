@@ -22,25 +22,23 @@ struct Table {
     std::filesystem::path overridePath;
 };
 
-Table& table()
-{
+Table& table() {
     static Table instance;
     return instance;
 }
 
-std::unordered_map<std::string, std::string> load(const std::filesystem::path& path)
-{
+std::unordered_map<std::string, std::string> load(const std::filesystem::path& path) {
     std::unordered_map<std::string, std::string> entries;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) {
-        QUOR_LOG_ERROR(QuorCoreModule::logger(), "The string table {} cannot be read: texts show as their keys",
-                       path.string());
+        QUOR_LOG_ERROR(QuorCoreModule::logger(),
+                       "The string table {} cannot be read: texts show as their keys", path.string());
         return entries;
     }
     auto json = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        QUOR_LOG_ERROR(QuorCoreModule::logger(), "The string table {} is not a JSON object: texts show as their keys",
-                       path.string());
+        QUOR_LOG_ERROR(QuorCoreModule::logger(),
+                       "The string table {} is not a JSON object: texts show as their keys", path.string());
         return entries;
     }
     for (const auto& [key, value] : json.items()) {
@@ -51,8 +49,7 @@ std::unordered_map<std::string, std::string> load(const std::filesystem::path& p
     return entries;
 }
 
-std::optional<std::string> lookUp(std::string_view key)
-{
+std::optional<std::string> lookUp(std::string_view key) {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     if (!t.entries) {
@@ -66,18 +63,15 @@ std::optional<std::string> lookUp(std::string_view key)
 
 } // namespace
 
-std::string localized(std::string_view key, std::string_view /*comment*/)
-{
+std::string localized(std::string_view key, std::string_view /*comment*/) {
     return lookUp(key).value_or(std::string(key));
 }
 
-std::string localized(std::string_view key, std::string_view /*comment*/, std::string_view fallback)
-{
+std::string localized(std::string_view key, std::string_view /*comment*/, std::string_view fallback) {
     return lookUp(key).value_or(std::string(fallback));
 }
 
-void setLocalizationTable(const std::filesystem::path& tableFile)
-{
+void setLocalizationTable(const std::filesystem::path& tableFile) {
     auto& t = table();
     std::lock_guard lock(t.mutex);
     t.overridePath = tableFile;

@@ -11,7 +11,8 @@ public:
     static constexpr std::string_view synchronizedArrayQueueLabel = "io.quor.Core.SynchronizedArray";
     static constexpr std::string_view objectPoolQueueLabel = "objectPool.concurrentQueue";
     static constexpr std::string_view trieQueueLabel = "io.quor.Core.Trie";
-    static constexpr std::string_view imageSimilarityQueueLabel = "io.quor.Core.ImageSimilarityHelperWithKDTree";
+    static constexpr std::string_view imageSimilarityQueueLabel =
+        "io.quor.Core.ImageSimilarityHelperWithKDTree";
     static constexpr std::string_view imageSourceDownloaderQueueLabel = "ImageSourceDownloader";
     static constexpr std::string_view xmpStringQueueLabel = "xmpStringQueue";          // shared
     static constexpr std::string_view modelArchiveQueueLabel = "MLModelArchiveHelper"; // shared

@@ -54,7 +54,8 @@ void QuorCoreModule::_setupLogger(LogLevel logLevel, std::shared_ptr<spdlog::sin
     if (!sink)
         sink = std::make_shared<spdlog::sinks::syslog_sink_mt>("quor", LOG_PID, LOG_USER, false);
     // Configured completely before it is added: messages may arrive from any thread afterwards.
-    auto destination = std::make_shared<SinkLogDestination>(std::string(systemDestinationIdentifier), std::move(sink));
+    auto destination =
+        std::make_shared<SinkLogDestination>(std::string(systemDestinationIdentifier), std::move(sink));
     destination->outputLevel = logLevel;
     destination->showLogIdentifier = false;
     destination->showFunctionName = true;
@@ -108,7 +109,8 @@ std::string QuorCoreModule::versionString() {
 std::vector<fs::path> QuorCoreModule::bundleSearchFolders() {
     // The marker object lives in the library's code, wherever that was linked.
     static const QuorCoreConstants::EmptyClass marker{};
-    return {Bundle::main().resourceURL(), folderHolding(&marker), Bundle::executableFolder().value_or(fs::path())};
+    return {Bundle::main().resourceURL(), folderHolding(&marker),
+            Bundle::executableFolder().value_or(fs::path())};
 }
 
 std::optional<Bundle> QuorCoreModule::findBundle(const std::vector<fs::path>& folders) {

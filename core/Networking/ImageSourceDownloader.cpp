@@ -20,8 +20,7 @@ namespace {
 // Not with a threaded sink (vips_avg and the like): over a sequential load those now and then lose
 // the loader's error when the pixels stop early (one read in fifty to a hundred) and call a
 // truncated image decoded. On one thread the first strip that fails is always the answer.
-bool decodesEveryPixel(VipsImage* image)
-{
+bool decodesEveryPixel(VipsImage* image) {
     constexpr int stripHeight = 16;
     const int width = vips_image_get_width(image);
     const int height = vips_image_get_height(image);
@@ -39,8 +38,7 @@ bool decodesEveryPixel(VipsImage* image)
 
 // The status of encoded bytes: complete when libvips decodes every pixel, unknown type when no
 // loader knows them, invalid when the header does not read, truncated when the pixels stop early.
-int decodeStatus(const Bytes& data)
-{
+int decodeStatus(const Bytes& data) {
     if (data.empty())
         return IncrementalImageSource::unknownType;
     imaging::initializeImagingLibraries();
@@ -48,8 +46,9 @@ int decodeStatus(const Bytes& data)
         vips_error_clear();
         return IncrementalImageSource::unknownType;
     }
-    VipsImage* image = vips_image_new_from_buffer(data.data(), data.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED,
-                                                  "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+    VipsImage* image =
+        vips_image_new_from_buffer(data.data(), data.size(), "", "fail_on", VIPS_FAIL_ON_TRUNCATED, "access",
+                                   VIPS_ACCESS_SEQUENTIAL, nullptr);
     if (!image) {
         vips_error_clear();
         return IncrementalImageSource::invalidData;
@@ -60,19 +59,18 @@ int decodeStatus(const Bytes& data)
     return decoded ? IncrementalImageSource::complete : IncrementalImageSource::unexpectedEOF;
 }
 
-std::string lowercaseScheme(const std::string& url)
-{
+std::string lowercaseScheme(const std::string& url) {
     const auto colon = url.find(':');
     if (colon == std::string::npos)
         return {};
     std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return scheme;
 }
 
 // The path of a local file URL ("file:///a/b%20c", "file://localhost/a"), or nothing.
-std::optional<std::filesystem::path> filePath(const std::string& url)
-{
+std::optional<std::filesystem::path> filePath(const std::string& url) {
     std::string rest = url.substr(url.find(':') + 1);
     if (rest.rfind("//", 0) != 0)
         return std::nullopt;
@@ -86,7 +84,8 @@ std::optional<std::filesystem::path> filePath(const std::string& url)
     std::string path;
     const std::string encoded = rest.substr(slash);
     for (std::size_t i = 0; i < encoded.size(); ++i) {
-        if (encoded[i] == '%' && i + 2 < encoded.size() && std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) &&
+        if (encoded[i] == '%' && i + 2 < encoded.size() &&
+            std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(encoded[i + 2]))) {
             const char value = static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
             if (value == '\0')
@@ -118,8 +117,7 @@ public:
         std::shared_ptr<Flag> flag = std::make_shared<Flag>();
     };
 
-    std::shared_ptr<Task> start(const URLRequest& request, Handlers handlers) override
-    {
+    std::shared_ptr<Task> start(const URLRequest& request, Handlers handlers) override {
         auto task = std::make_shared<CurlTask>();
         const std::uint64_t maximum = _maximumBytes;
         DispatchQueue::global().async([request, handlers = std::move(handlers), flag = task->flag, maximum] {
@@ -138,9 +136,10 @@ public:
                 handlers.didComplete(std::move(response), nullptr);
             } catch (const URLError& error) {
                 if (received > maximum)
-                    handlers.didComplete(std::nullopt, std::make_exception_ptr(URLError(
-                                                           URLError::Code::cannotWriteToFile, request.url,
-                                                           fmt::format("{}: more than {} bytes", request.url, maximum))));
+                    handlers.didComplete(std::nullopt,
+                                         std::make_exception_ptr(URLError(
+                                             URLError::Code::cannotWriteToFile, request.url,
+                                             fmt::format("{}: more than {} bytes", request.url, maximum))));
                 else
                     handlers.didComplete(std::nullopt, std::current_exception());
             } catch (...) {
@@ -158,14 +157,12 @@ private:
 
 // MARK: image source
 
-std::shared_ptr<IncrementalImageSource> IncrementalImageSource::incremental()
-{
+std::shared_ptr<IncrementalImageSource> IncrementalImageSource::incremental() {
     return std::make_shared<IncrementalImageSource>();
 }
 
 std::shared_ptr<IncrementalImageSource> IncrementalImageSource::open(const std::filesystem::path& path,
-                                                                     std::uint64_t maximumBytes)
-{
+                                                                     std::uint64_t maximumBytes) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || size > maximumBytes)
@@ -183,8 +180,7 @@ std::shared_ptr<IncrementalImageSource> IncrementalImageSource::open(const std::
     return source;
 }
 
-void IncrementalImageSource::update(const Bytes& data, bool isFinal)
-{
+void IncrementalImageSource::update(const Bytes& data, bool isFinal) {
     const int status = isFinal ? decodeStatus(data) : incomplete;
     std::vector<std::function<void(bool)>> observers;
     {
@@ -198,20 +194,17 @@ void IncrementalImageSource::update(const Bytes& data, bool isFinal)
         observer(isFinal);
 }
 
-int IncrementalImageSource::status() const
-{
+int IncrementalImageSource::status() const {
     std::lock_guard lock(_mutex);
     return _status;
 }
 
-Bytes IncrementalImageSource::data() const
-{
+Bytes IncrementalImageSource::data() const {
     std::lock_guard lock(_mutex);
     return _data;
 }
 
-void IncrementalImageSource::observe(std::function<void(bool)> observer)
-{
+void IncrementalImageSource::observe(std::function<void(bool)> observer) {
     std::lock_guard lock(_mutex);
     _observers.push_back(std::move(observer));
 }
@@ -219,21 +212,18 @@ void IncrementalImageSource::observe(std::function<void(bool)> observer)
 ImageSourceError::ImageSourceError(int status)
     : Error(status == IncrementalImageSource::unexpectedEOF ? "The image data is truncated."
             : status == IncrementalImageSource::invalidData ? "The image data is invalid."
-            : status == IncrementalImageSource::unknownType ? "The image data has an unknown type."
-                                                            : fmt::format("The image could not be read (status {}).", status)),
-      _status(status)
-{
-}
+            : status == IncrementalImageSource::unknownType
+                ? "The image data has an unknown type."
+                : fmt::format("The image could not be read (status {}).", status)),
+      _status(status) {}
 
-std::exception_ptr ImageSourceError::forStatus(int status)
-{
+std::exception_ptr ImageSourceError::forStatus(int status) {
     if (status == IncrementalImageSource::complete || status == IncrementalImageSource::incomplete)
         return nullptr;
     return std::make_exception_ptr(ImageSourceError(status));
 }
 
-std::shared_ptr<DownloadTransport> DownloadTransport::curl(std::uint64_t maximumBytes)
-{
+std::shared_ptr<DownloadTransport> DownloadTransport::curl(std::uint64_t maximumBytes) {
     return std::make_shared<CurlTransport>(maximumBytes);
 }
 
@@ -250,28 +240,26 @@ public:
     std::vector<std::shared_ptr<Task>> tasks;
 };
 
-std::shared_ptr<DownloadTransport::Task> ImageSourceDownloader::Task::sessionTask() const
-{
+std::shared_ptr<DownloadTransport::Task> ImageSourceDownloader::Task::sessionTask() const {
     const auto transfer = _downloadTask.lock();
     return transfer ? transfer->sessionTask : nullptr;
 }
 
-void ImageSourceDownloader::Task::cancel()
-{
+void ImageSourceDownloader::Task::cancel() {
     const auto transfer = _downloadTask.lock();
     if (!transfer || !_downloader)
         return;
     _downloader->cancel(transfer, this);
 }
 
-ImageSourceDownloader::ImageSourceDownloader(std::shared_ptr<DownloadTransport> transport, std::uint64_t maximumBytes)
-    : _transport(transport ? std::move(transport) : DownloadTransport::curl(maximumBytes)), _maximumBytes(maximumBytes)
-{
+ImageSourceDownloader::ImageSourceDownloader(std::shared_ptr<DownloadTransport> transport,
+                                             std::uint64_t maximumBytes)
+    : _transport(transport ? std::move(transport) : DownloadTransport::curl(maximumBytes)),
+      _maximumBytes(maximumBytes) {
     _lifetime->downloader = this;
 }
 
-ImageSourceDownloader::~ImageSourceDownloader()
-{
+ImageSourceDownloader::~ImageSourceDownloader() {
     {
         std::lock_guard lock(_lifetime->mutex);
         _lifetime->downloader = nullptr;
@@ -286,38 +274,32 @@ ImageSourceDownloader::~ImageSourceDownloader()
 }
 
 void ImageSourceDownloader::post(const std::shared_ptr<Lifetime>& lifetime,
-                                 std::function<void(ImageSourceDownloader&)> block)
-{
+                                 std::function<void(ImageSourceDownloader&)> block) {
     std::lock_guard lock(lifetime->mutex);
     if (ImageSourceDownloader* downloader = lifetime->downloader)
         downloader->_queue.async([downloader, block = std::move(block)] { block(*downloader); });
 }
 
-ImageSourceDownloader& ImageSourceDownloader::shared()
-{
+ImageSourceDownloader& ImageSourceDownloader::shared() {
     static ImageSourceDownloader downloader;
     return downloader;
 }
 
-void ImageSourceDownloader::drain() const
-{
+void ImageSourceDownloader::drain() const {
     _queue.sync([] {});
 }
 
-ImageSourceDownloader::Key ImageSourceDownloader::keyOf(const URLRequest& request)
-{
+ImageSourceDownloader::Key ImageSourceDownloader::keyOf(const URLRequest& request) {
     return {request.url, static_cast<int>(request.cachePolicy), request.timeoutInterval};
 }
 
-std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::remembered(const Key& key) const
-{
+std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::remembered(const Key& key) const {
     std::lock_guard lock(_cacheMutex);
     const auto it = _cachedTasks.find(key);
     return it == _cachedTasks.end() ? nullptr : it->second;
 }
 
-void ImageSourceDownloader::remember(const Key& key, std::shared_ptr<Task> task)
-{
+void ImageSourceDownloader::remember(const Key& key, std::shared_ptr<Task> task) {
     std::lock_guard lock(_cacheMutex);
     if (_cachedTasks.insert_or_assign(key, std::move(task)).second)
         _cacheOrder.push_back(key);
@@ -328,13 +310,13 @@ void ImageSourceDownloader::remember(const Key& key, std::shared_ptr<Task> task)
     }
 }
 
-std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::download(const std::string& url, Completion completion)
-{
+std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::download(const std::string& url,
+                                                                             Completion completion) {
     return task(URLRequest(url), std::move(completion));
 }
 
-std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::task(const URLRequest& request, Completion completion)
-{
+std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::task(const URLRequest& request,
+                                                                         Completion completion) {
     const Key key = keyOf(request);
     if (auto task = remembered(key)) {
         if (completion)
@@ -367,9 +349,9 @@ std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::task(const U
         task->_imageSource = source;
         if (completion)
             completion(source, std::nullopt, std::nullopt,
-                       std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, request.url,
-                                                        fmt::format("Only http, https and file URLs are loaded: {}",
-                                                                    request.url))));
+                       std::make_exception_ptr(URLError(
+                           URLError::Code::unsupportedURL, request.url,
+                           fmt::format("Only http, https and file URLs are loaded: {}", request.url))));
         return task;
     }
 
@@ -388,10 +370,11 @@ std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::task(const U
             };
             handlers.didComplete = [lifetime = _lifetime, weak](std::optional<URLResponse> response,
                                                                 std::exception_ptr error) {
-                post(lifetime, [weak, response = std::move(response), error](ImageSourceDownloader& downloader) {
-                    if (auto t = weak.lock())
-                        downloader.didComplete(t, response, error);
-                });
+                post(lifetime,
+                     [weak, response = std::move(response), error](ImageSourceDownloader& downloader) {
+                         if (auto t = weak.lock())
+                             downloader.didComplete(t, response, error);
+                     });
             };
             transfer->sessionTask = _transport->start(request, std::move(handlers));
         }
@@ -405,8 +388,7 @@ std::shared_ptr<ImageSourceDownloader::Task> ImageSourceDownloader::task(const U
     });
 }
 
-void ImageSourceDownloader::didReceiveData(const std::shared_ptr<DownloadTask>& transfer, Bytes bytes)
-{
+void ImageSourceDownloader::didReceiveData(const std::shared_ptr<DownloadTask>& transfer, Bytes bytes) {
     const auto it = _tasks.find(transfer->key);
     if (it == _tasks.end() || it->second != transfer)
         return; // a transfer nobody waits for any more
@@ -415,8 +397,7 @@ void ImageSourceDownloader::didReceiveData(const std::shared_ptr<DownloadTask>& 
 }
 
 void ImageSourceDownloader::didComplete(const std::shared_ptr<DownloadTask>& transfer,
-                                        std::optional<URLResponse> response, std::exception_ptr error)
-{
+                                        std::optional<URLResponse> response, std::exception_ptr error) {
     const auto it = _tasks.find(transfer->key);
     if (it == _tasks.end() || it->second != transfer)
         return;
@@ -437,11 +418,11 @@ void ImageSourceDownloader::didComplete(const std::shared_ptr<DownloadTask>& tra
     }
 }
 
-void ImageSourceDownloader::cancel(const std::shared_ptr<DownloadTask>& transfer, Task* task)
-{
+void ImageSourceDownloader::cancel(const std::shared_ptr<DownloadTask>& transfer, Task* task) {
     _queue.async([this, transfer, task] {
         auto& tasks = transfer->tasks;
-        const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const auto& t) { return t.get() == task; });
+        const auto found =
+            std::find_if(tasks.begin(), tasks.end(), [&](const auto& t) { return t.get() == task; });
         if (found == tasks.end())
             return;
         const std::shared_ptr<Task> cancelled = *found;

@@ -40,11 +40,18 @@ namespace quor {
 // truncated -5.
 class IncrementalImageSource {
 public:
-    enum Status : int { complete = 0, incomplete = -1, unknownType = -3, invalidData = -4, unexpectedEOF = -5 };
+    enum Status : int {
+        complete = 0,
+        incomplete = -1,
+        unknownType = -3,
+        invalidData = -4,
+        unexpectedEOF = -5
+    };
 
     static std::shared_ptr<IncrementalImageSource> incremental();
     // A source on a whole file; nothing when the file cannot be read or is not a decodable image.
-    static std::shared_ptr<IncrementalImageSource> open(const std::filesystem::path& path, std::uint64_t maximumBytes);
+    static std::shared_ptr<IncrementalImageSource> open(const std::filesystem::path& path,
+                                                        std::uint64_t maximumBytes);
 
     // Replaces the data with `data` (everything received so far) and notifies the observers.
     void update(const Bytes& data, bool isFinal);
@@ -150,7 +157,8 @@ private:
         std::mutex mutex;
         ImageSourceDownloader* downloader = nullptr;
     };
-    static void post(const std::shared_ptr<Lifetime>& lifetime, std::function<void(ImageSourceDownloader&)> block);
+    static void post(const std::shared_ptr<Lifetime>& lifetime,
+                     std::function<void(ImageSourceDownloader&)> block);
 
     std::shared_ptr<Lifetime> _lifetime = std::make_shared<Lifetime>();
     std::shared_ptr<DownloadTransport> _transport;

@@ -30,7 +30,8 @@ public:
 
     URLError(Code code, std::string failingURL, const std::string& description,
              std::optional<std::int64_t> httpStatusCode = std::nullopt)
-        : Error(description), _code(code), _failingURL(std::move(failingURL)), _httpStatusCode(httpStatusCode) {}
+        : Error(description), _code(code), _failingURL(std::move(failingURL)),
+          _httpStatusCode(httpStatusCode) {}
 
     Code code() const { return _code; }
     const std::string& failingURL() const { return _failingURL; }

@@ -7,9 +7,9 @@ namespace quor {
 
 // What the server answered (after redirects).
 struct URLResponse {
-    std::string url;                       // the URL that answered
-    std::int64_t statusCode = 0;           // HTTP status
-    std::string mimeType;                  // without parameters; empty when the server sent none
+    std::string url;                         // the URL that answered
+    std::int64_t statusCode = 0;             // HTTP status
+    std::string mimeType;                    // without parameters; empty when the server sent none
     std::int64_t expectedContentLength = -1; // -1 when unknown
 };
 

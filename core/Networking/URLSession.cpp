@@ -37,23 +37,35 @@ struct MultiDeleter {
 
 URLError::Code codeFor(CURLcode result) {
     switch (result) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::Code::unsupportedURL;
-    case CURLE_URL_MALFORMAT: return URLError::Code::badURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return URLError::Code::unsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return URLError::Code::badURL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return URLError::Code::cannotFindHost;
-    case CURLE_COULDNT_CONNECT: return URLError::Code::cannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT: return URLError::Code::timedOut;
-    case CURLE_TOO_MANY_REDIRECTS: return URLError::Code::httpTooManyRedirects;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return URLError::Code::cannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return URLError::Code::cannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return URLError::Code::timedOut;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return URLError::Code::httpTooManyRedirects;
     case CURLE_GOT_NOTHING:
-    case CURLE_WEIRD_SERVER_REPLY: return URLError::Code::badServerResponse;
+    case CURLE_WEIRD_SERVER_REPLY:
+        return URLError::Code::badServerResponse;
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE: return URLError::Code::networkConnectionLost;
-    case CURLE_SSL_CONNECT_ERROR: return URLError::Code::secureConnectionFailed;
+    case CURLE_PARTIAL_FILE:
+        return URLError::Code::networkConnectionLost;
+    case CURLE_SSL_CONNECT_ERROR:
+        return URLError::Code::secureConnectionFailed;
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE: return URLError::Code::serverCertificateUntrusted;
-    case CURLE_ABORTED_BY_CALLBACK: return URLError::Code::cancelled;
-    default: return URLError::Code::unknown;
+    case CURLE_SSL_CACERT_BADFILE:
+        return URLError::Code::serverCertificateUntrusted;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return URLError::Code::cancelled;
+    default:
+        return URLError::Code::unknown;
     }
 }
 
@@ -100,23 +112,26 @@ URLResponse perform(const URLRequest& request, const HasCancellation* cancellati
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
     // The time-out is an idle time: no connection within it, or no byte received for that long. The
     // connection is timed by the library, the silence by the loop below.
-    const auto idleLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    const auto idleLimit =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(timeout * 1000.0)));
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &context);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t, std::size_t size, void* user) -> std::size_t {
-        auto* c = static_cast<Context*>(user);
-        c->lastActivity = Clock::now();
-        if (!(*c->sink)(data, size)) {
-            c->sinkFailed = true;
-            return 0;
-        }
-        return size;
-    });
+    curl_easy_setopt(
+        e, CURLOPT_WRITEFUNCTION, +[](char* data, std::size_t, std::size_t size, void* user) -> std::size_t {
+            auto* c = static_cast<Context*>(user);
+            c->lastActivity = Clock::now();
+            if (!(*c->sink)(data, size)) {
+                c->sinkFailed = true;
+                return 0;
+            }
+            return size;
+        });
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &context);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, +[](char*, std::size_t, std::size_t size, void* user) -> std::size_t {
-        static_cast<Context*>(user)->lastActivity = Clock::now();
-        return size;
-    });
+    curl_easy_setopt(
+        e, CURLOPT_HEADERFUNCTION, +[](char*, std::size_t, std::size_t size, void* user) -> std::size_t {
+            static_cast<Context*>(user)->lastActivity = Clock::now();
+            return size;
+        });
 
     curl_multi_add_handle(multi.get(), e);
     bool cancelled = false;
@@ -155,7 +170,8 @@ URLResponse perform(const URLRequest& request, const HasCancellation* cancellati
         throw URLError(URLError::Code::timedOut, request.url,
                        fmt::format("{}: no answer for {} seconds", request.url, timeout));
     if (!finished)
-        throw URLError(URLError::Code::unknown, request.url, fmt::format("The transfer of {} failed", request.url));
+        throw URLError(URLError::Code::unknown, request.url,
+                       fmt::format("The transfer of {} failed", request.url));
     if (result != CURLE_OK) {
         if (context.sinkFailed)
             throw URLError(sinkFailure, request.url, fmt::format("Cannot store the body of {}", request.url));
@@ -199,11 +215,13 @@ URLSession& URLSession::shared() {
     return session;
 }
 
-std::pair<Bytes, URLResponse> URLSession::data(const std::string& url, const HasCancellation* cancellation) const {
+std::pair<Bytes, URLResponse> URLSession::data(const std::string& url,
+                                               const HasCancellation* cancellation) const {
     return data(URLRequest(url), cancellation);
 }
 
-std::pair<Bytes, URLResponse> URLSession::data(const URLRequest& request, const HasCancellation* cancellation) const {
+std::pair<Bytes, URLResponse> URLSession::data(const URLRequest& request,
+                                               const HasCancellation* cancellation) const {
     Bytes body;
     URLResponse response = perform(
         request, cancellation,
@@ -215,18 +233,19 @@ std::pair<Bytes, URLResponse> URLSession::data(const URLRequest& request, const 
     return {std::move(body), std::move(response)};
 }
 
-URLResponse URLSession::stream(const URLRequest& request, const std::function<bool(const char*, std::size_t)>& sink,
+URLResponse URLSession::stream(const URLRequest& request,
+                               const std::function<bool(const char*, std::size_t)>& sink,
                                const HasCancellation* cancellation) const {
     return perform(request, cancellation, sink, URLError::Code::cannotWriteToFile);
 }
 
-std::pair<std::filesystem::path, URLResponse> URLSession::download(const std::string& url,
-                                                                   const HasCancellation* cancellation) const {
+std::pair<std::filesystem::path, URLResponse>
+URLSession::download(const std::string& url, const HasCancellation* cancellation) const {
     return download(URLRequest(url), cancellation);
 }
 
-std::pair<std::filesystem::path, URLResponse> URLSession::download(const URLRequest& request,
-                                                                   const HasCancellation* cancellation) const {
+std::pair<std::filesystem::path, URLResponse>
+URLSession::download(const URLRequest& request, const HasCancellation* cancellation) const {
     std::filesystem::path folder;
     try {
         folder = PrivateTemporaryDirectory::shared().root();

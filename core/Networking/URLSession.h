@@ -29,15 +29,17 @@ public:
     static URLSession& shared();
 
     // A request for the URL with the protocol's cache policy and a time-out of 60 seconds.
-    std::pair<Bytes, URLResponse> data(const std::string& url, const HasCancellation* cancellation = nullptr) const;
-    std::pair<Bytes, URLResponse> data(const URLRequest& request, const HasCancellation* cancellation = nullptr) const;
+    std::pair<Bytes, URLResponse> data(const std::string& url,
+                                       const HasCancellation* cancellation = nullptr) const;
+    std::pair<Bytes, URLResponse> data(const URLRequest& request,
+                                       const HasCancellation* cancellation = nullptr) const;
 
     // The body is written to a new file in the private temporary folder, which then belongs to the
     // caller (move it or remove it). Nothing is left behind when the download fails.
-    std::pair<std::filesystem::path, URLResponse> download(const std::string& url,
-                                                           const HasCancellation* cancellation = nullptr) const;
-    std::pair<std::filesystem::path, URLResponse> download(const URLRequest& request,
-                                                           const HasCancellation* cancellation = nullptr) const;
+    std::pair<std::filesystem::path, URLResponse>
+    download(const std::string& url, const HasCancellation* cancellation = nullptr) const;
+    std::pair<std::filesystem::path, URLResponse>
+    download(const URLRequest& request, const HasCancellation* cancellation = nullptr) const;
 
     // The body is handed to `sink` as it arrives; the sink answers false to stop the transfer, which
     // then throws URLError::Code::cannotWriteToFile.

@@ -32,9 +32,13 @@ bool Disposable::isDisposed() const {
     return _state->disposed;
 }
 
-void Disposable::disposed(DisposeBag& bag) const { bag.insert(*this); }
+void Disposable::disposed(DisposeBag& bag) const {
+    bag.insert(*this);
+}
 
-DisposeBag::~DisposeBag() { disposeAll(); }
+DisposeBag::~DisposeBag() {
+    disposeAll();
+}
 
 void DisposeBag::insert(Disposable disposable) {
     std::lock_guard lock(_mutex);

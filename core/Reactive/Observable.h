@@ -74,10 +74,11 @@ public:
     using Element = T;
     using SubscribeFunction = std::function<Disposable(const Observer<T>&)>;
 
-    Observable() : _subscribe([](const Observer<T>& o) {
-        o.onCompleted();
-        return Disposable::empty();
-    }) {}
+    Observable()
+        : _subscribe([](const Observer<T>& o) {
+              o.onCompleted();
+              return Disposable::empty();
+          }) {}
     explicit Observable(SubscribeFunction subscribe) : _subscribe(std::move(subscribe)) {}
 
     static Observable create(SubscribeFunction subscribe) { return Observable(std::move(subscribe)); }
@@ -184,7 +185,9 @@ public:
             };
             return source.subscribe(Observer<T>(
                 [observer, schedule](const T& v) { schedule([observer, v] { observer.onNext(v); }); },
-                [observer, schedule](std::exception_ptr e) { schedule([observer, e] { observer.onError(e); }); },
+                [observer, schedule](std::exception_ptr e) {
+                    schedule([observer, e] { observer.onError(e); });
+                },
                 [observer, schedule] { schedule([observer] { observer.onCompleted(); }); }));
         });
     }

@@ -143,7 +143,8 @@ private:
 template <class T>
 class BehaviorSubject {
 public:
-    explicit BehaviorSubject(T initial) : _core(std::make_shared<detail::SubjectCore<T>>(std::move(initial))) {}
+    explicit BehaviorSubject(T initial)
+        : _core(std::make_shared<detail::SubjectCore<T>>(std::move(initial))) {}
 
     T value() const { return _core->currentValue(); }
     void onNext(const T& value) const { _core->sendNext(value); }

@@ -9,18 +9,24 @@ namespace {
 
 std::string_view functionName(SignpostType type) {
     switch (type) {
-    case SignpostType::begin: return "signpostBegin";
-    case SignpostType::event: return "signpostEvent";
-    case SignpostType::end: return "signpostEnd";
+    case SignpostType::begin:
+        return "signpostBegin";
+    case SignpostType::event:
+        return "signpostEvent";
+    case SignpostType::end:
+        return "signpostEnd";
     }
     return "signpost";
 }
 
 std::string_view kindName(SignpostType type) {
     switch (type) {
-    case SignpostType::begin: return "begin";
-    case SignpostType::event: return "event";
-    case SignpostType::end: return "end";
+    case SignpostType::begin:
+        return "begin";
+    case SignpostType::event:
+        return "event";
+    case SignpostType::end:
+        return "end";
     }
     return "";
 }

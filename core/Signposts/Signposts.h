@@ -41,8 +41,8 @@ void emitSignpost(const SignpostLog& log, SignpostType type, std::string_view na
 const SignpostID* signpostID(const OpaqueSignpostID& id);
 
 template <class... Args>
-void emitFormatted(const SignpostLog& log, SignpostType type, std::string_view name, const OpaqueSignpostID& id,
-                   fmt::format_string<Args...> format, Args&&... args) {
+void emitFormatted(const SignpostLog& log, SignpostType type, std::string_view name,
+                   const OpaqueSignpostID& id, fmt::format_string<Args...> format, Args&&... args) {
     if (!log.isEnabled())
         return;
     if (const SignpostID* held = signpostID(id))
@@ -73,20 +73,20 @@ void signpostEnd(const SignpostLog& log, std::string_view name, const OpaqueSign
 template <class Arg, class... Args>
 void signpostBegin(const SignpostLog& log, std::string_view name, const OpaqueSignpostID& signpostID,
                    fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
-    detail::emitFormatted<Arg, Args...>(log, SignpostType::begin, name, signpostID, format, std::forward<Arg>(arg),
-                                        std::forward<Args>(args)...);
+    detail::emitFormatted<Arg, Args...>(log, SignpostType::begin, name, signpostID, format,
+                                        std::forward<Arg>(arg), std::forward<Args>(args)...);
 }
 template <class Arg, class... Args>
 void signpostEvent(const SignpostLog& log, std::string_view name, const OpaqueSignpostID& signpostID,
                    fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
-    detail::emitFormatted<Arg, Args...>(log, SignpostType::event, name, signpostID, format, std::forward<Arg>(arg),
-                                        std::forward<Args>(args)...);
+    detail::emitFormatted<Arg, Args...>(log, SignpostType::event, name, signpostID, format,
+                                        std::forward<Arg>(arg), std::forward<Args>(args)...);
 }
 template <class Arg, class... Args>
 void signpostEnd(const SignpostLog& log, std::string_view name, const OpaqueSignpostID& signpostID,
                  fmt::format_string<Arg, Args...> format, Arg&& arg, Args&&... args) {
-    detail::emitFormatted<Arg, Args...>(log, SignpostType::end, name, signpostID, format, std::forward<Arg>(arg),
-                                        std::forward<Args>(args)...);
+    detail::emitFormatted<Arg, Args...>(log, SignpostType::end, name, signpostID, format,
+                                        std::forward<Arg>(arg), std::forward<Args>(args)...);
 }
 
 } // namespace quor

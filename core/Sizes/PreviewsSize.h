@@ -14,10 +14,14 @@ inline constexpr std::array<PreviewsSize, 4> allPreviewsSizes = {PreviewsSize::t
 // The edge length in pixels: 120, 240, 640, 1280.
 constexpr double rawValue(PreviewsSize size) {
     switch (size) {
-    case PreviewsSize::tiny: return 120;
-    case PreviewsSize::mini: return 240;
-    case PreviewsSize::small: return 640;
-    case PreviewsSize::large: return 1280;
+    case PreviewsSize::tiny:
+        return 120;
+    case PreviewsSize::mini:
+        return 240;
+    case PreviewsSize::small:
+        return 640;
+    case PreviewsSize::large:
+        return 1280;
     }
     return 0;
 }

@@ -11,19 +11,26 @@ namespace quor {
 enum class ThumbnailsSize { tiny, mini, small, medium, mediumLarge, large, huge };
 
 inline constexpr std::array<ThumbnailsSize, 7> allThumbnailsSizes = {
-    ThumbnailsSize::tiny,  ThumbnailsSize::mini,  ThumbnailsSize::small, ThumbnailsSize::medium,
+    ThumbnailsSize::tiny,        ThumbnailsSize::mini,  ThumbnailsSize::small, ThumbnailsSize::medium,
     ThumbnailsSize::mediumLarge, ThumbnailsSize::large, ThumbnailsSize::huge};
 
 // The edge length in pixels: 32, 64, 128, 256, 512, 1024, 2048.
 constexpr double rawValue(ThumbnailsSize size) {
     switch (size) {
-    case ThumbnailsSize::tiny: return 32;
-    case ThumbnailsSize::mini: return 64;
-    case ThumbnailsSize::small: return 128;
-    case ThumbnailsSize::medium: return 256;
-    case ThumbnailsSize::mediumLarge: return 512;
-    case ThumbnailsSize::large: return 1024;
-    case ThumbnailsSize::huge: return 2048;
+    case ThumbnailsSize::tiny:
+        return 32;
+    case ThumbnailsSize::mini:
+        return 64;
+    case ThumbnailsSize::small:
+        return 128;
+    case ThumbnailsSize::medium:
+        return 256;
+    case ThumbnailsSize::mediumLarge:
+        return 512;
+    case ThumbnailsSize::large:
+        return 1024;
+    case ThumbnailsSize::huge:
+        return 2048;
     }
     return 0;
 }
@@ -31,13 +38,20 @@ constexpr double rawValue(ThumbnailsSize size) {
 // The case's name, e.g. "mediumLarge".
 constexpr std::string_view toString(ThumbnailsSize size) {
     switch (size) {
-    case ThumbnailsSize::tiny: return "tiny";
-    case ThumbnailsSize::mini: return "mini";
-    case ThumbnailsSize::small: return "small";
-    case ThumbnailsSize::medium: return "medium";
-    case ThumbnailsSize::mediumLarge: return "mediumLarge";
-    case ThumbnailsSize::large: return "large";
-    case ThumbnailsSize::huge: return "huge";
+    case ThumbnailsSize::tiny:
+        return "tiny";
+    case ThumbnailsSize::mini:
+        return "mini";
+    case ThumbnailsSize::small:
+        return "small";
+    case ThumbnailsSize::medium:
+        return "medium";
+    case ThumbnailsSize::mediumLarge:
+        return "mediumLarge";
+    case ThumbnailsSize::large:
+        return "large";
+    case ThumbnailsSize::huge:
+        return "huge";
     }
     return "";
 }

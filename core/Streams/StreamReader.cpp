@@ -80,15 +80,17 @@ std::shared_ptr<StreamReader> StreamReader::make(const std::filesystem::path& ur
         new StreamReader(fileHandle, url, std::string(delimiter), converter.release(), chunkSize));
 }
 
-StreamReader::StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter, UConverter* converter,
-                           std::int64_t chunkSize)
+StreamReader::StreamReader(int fileHandle, std::filesystem::path url, std::string delimiter,
+                           UConverter* converter, std::int64_t chunkSize)
     : _converter(converter), chunkSize(chunkSize), fileHandle(fileHandle), _url(std::move(url)),
-      buffer(new std::uint8_t[static_cast<std::size_t>(chunkSize)]), _capacity(static_cast<std::size_t>(chunkSize)),
-      delimPattern(std::move(delimiter)) {
-    const bool asciiDelimiter = delimPattern.size() == 1 && static_cast<unsigned char>(delimPattern[0]) < 0x80;
+      buffer(new std::uint8_t[static_cast<std::size_t>(chunkSize)]),
+      _capacity(static_cast<std::size_t>(chunkSize)), delimPattern(std::move(delimiter)) {
+    const bool asciiDelimiter =
+        delimPattern.size() == 1 && static_cast<unsigned char>(delimPattern[0]) < 0x80;
     _scanBlocks = !_converter && asciiDelimiter && UTF8ByteScanner::isAvailable();
-    _checkBatches = !_converter && !_scanBlocks && !delimPattern.empty() &&
-                    isValidUTF8(reinterpret_cast<const std::uint8_t*>(delimPattern.data()), delimPattern.size());
+    _checkBatches =
+        !_converter && !_scanBlocks && !delimPattern.empty() &&
+        isValidUTF8(reinterpret_cast<const std::uint8_t*>(delimPattern.data()), delimPattern.size());
     _validBefore = _scanBlocks ? SIZE_MAX : 0;
     _delimiters.resize(delimiterBatch + 64);
     ::posix_fadvise(fileHandle, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint: its failure changes nothing
@@ -169,8 +171,9 @@ bool StreamReader::findDelimiters() {
         if (_validBefore < _start)
             _validBefore = _lastError != SIZE_MAX && _lastError >= _start ? _start : SIZE_MAX;
         std::size_t firstError = SIZE_MAX;
-        _searched = _scanner.scan(data, from, _end, static_cast<std::uint8_t>(delimPattern[0]), _delimiters.data(),
-                                  _delimiterCount, delimiterBatch, firstError, _lastError);
+        _searched =
+            _scanner.scan(data, from, _end, static_cast<std::uint8_t>(delimPattern[0]), _delimiters.data(),
+                          _delimiterCount, delimiterBatch, firstError, _lastError);
         _validBefore = std::min(_validBefore, firstError);
         return _delimiterCount > 0;
     }
@@ -248,7 +251,8 @@ std::optional<StreamReader::Line> StreamReader::nextLineAsNew() {
     if (!_converter) {
         // UTF-8 lines need no decoding: the string is made once, straight from the buffer.
         if (known || isValidUTF8(bytes, length))
-            return std::optional<Line>(std::in_place, std::string(reinterpret_cast<const char*>(bytes), length));
+            return std::optional<Line>(std::in_place,
+                                       std::string(reinterpret_cast<const char*>(bytes), length));
         return Line(Unexpected(UndecodableLine{Bytes(bytes, bytes + length)}));
     }
     std::string text;
@@ -289,8 +293,9 @@ bool StreamReader::decodeInto(const std::uint8_t* bytes, std::size_t length, std
     // Every byte gives at most two UTF-16 units; every UTF-16 unit at most three UTF-8 bytes.
     _utf16.resize(length * 2 + 1);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t units = ucnv_toUChars(_converter, _utf16.data(), static_cast<int32_t>(_utf16.size()),
-                                        reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length), &status);
+    const int32_t units =
+        ucnv_toUChars(_converter, _utf16.data(), static_cast<int32_t>(_utf16.size()),
+                      reinterpret_cast<const char*>(bytes), static_cast<int32_t>(length), &status);
     if (U_FAILURE(status))
         return undecodable();
     text.resize(static_cast<std::size_t>(units) * 3);

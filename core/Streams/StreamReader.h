@@ -44,7 +44,8 @@ public:
     // or when the encoding is unknown. The encoding is a name such as "UTF-8", "ISO-8859-1",
     // "US-ASCII", "windows-1252" or "UTF-16LE". A chunk size below 1 means the default. An empty
     // delimiter never matches: the whole file is then one line.
-    static std::shared_ptr<StreamReader> make(const std::filesystem::path& url, std::string_view delimiter = "\n",
+    static std::shared_ptr<StreamReader> make(const std::filesystem::path& url,
+                                              std::string_view delimiter = "\n",
                                               std::string_view encoding = "UTF-8",
                                               std::int64_t chunkSize = defaultChunkSize);
 
@@ -60,8 +61,9 @@ public:
         if (_nextDelimiter != _delimiterCount && !_converter) {
             const std::size_t at = _delimiters[_nextDelimiter];
             if (at < _validBefore) {
-                std::optional<Line> line(std::in_place,
-                                         std::string(reinterpret_cast<const char*>(buffer.get() + _start), at - _start));
+                std::optional<Line> line(
+                    std::in_place,
+                    std::string(reinterpret_cast<const char*>(buffer.get() + _start), at - _start));
                 ++_nextDelimiter;
                 _start = at + delimPattern.size();
                 return line;

@@ -68,7 +68,8 @@ namespace {
 // nibble and the high nibble of the current byte, so three table lookups and an AND find the errors
 // of two-byte windows; a separate test checks that continuation bytes come exactly where a three- or
 // four-byte sequence needs them.
-constexpr std::uint8_t tooShort = 1 << 0;     // a lead byte or ASCII followed by a lead byte or ASCII where a continuation is due
+constexpr std::uint8_t tooShort =
+    1 << 0; // a lead byte or ASCII followed by a lead byte or ASCII where a continuation is due
 constexpr std::uint8_t tooLong = 1 << 1;      // ASCII followed by a continuation
 constexpr std::uint8_t overlong3 = 1 << 2;    // 11100000 100_____
 constexpr std::uint8_t tooLarge = 1 << 3;     // above U+10FFFF: 11110100 1001____ and higher
@@ -81,26 +82,60 @@ constexpr std::uint8_t carry = tooShort | tooLong | twoContinuations;
 
 // The three lookup tables, indexed by a nibble: the high nibble of the previous byte, its low nibble,
 // and the high nibble of the current byte. The 32-byte check uses each table in both halves.
-alignas(16) constexpr std::uint8_t byte1HighBits[16] = {
-    tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,
-    twoContinuations, twoContinuations, twoContinuations, twoContinuations,
-    tooShort | overlong2, tooShort, tooShort | overlong3 | surrogate, tooShort | tooLarge | tooLarge1000 | overlong4};
-alignas(16) constexpr std::uint8_t byte1LowBits[16] = {
-    carry | overlong3 | overlong2 | overlong4, carry | overlong2, carry, carry,
-    carry | tooLarge, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000,
-    carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000,
-    carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000 | surrogate,
-    carry | tooLarge | tooLarge1000, carry | tooLarge | tooLarge1000};
+alignas(16) constexpr std::uint8_t byte1HighBits[16] = {tooLong,
+                                                        tooLong,
+                                                        tooLong,
+                                                        tooLong,
+                                                        tooLong,
+                                                        tooLong,
+                                                        tooLong,
+                                                        tooLong,
+                                                        twoContinuations,
+                                                        twoContinuations,
+                                                        twoContinuations,
+                                                        twoContinuations,
+                                                        tooShort | overlong2,
+                                                        tooShort,
+                                                        tooShort | overlong3 | surrogate,
+                                                        tooShort | tooLarge | tooLarge1000 | overlong4};
+alignas(16) constexpr std::uint8_t byte1LowBits[16] = {carry | overlong3 | overlong2 | overlong4,
+                                                       carry | overlong2,
+                                                       carry,
+                                                       carry,
+                                                       carry | tooLarge,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000 | surrogate,
+                                                       carry | tooLarge | tooLarge1000,
+                                                       carry | tooLarge | tooLarge1000};
 alignas(16) constexpr std::uint8_t byte2HighBits[16] = {
-    tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort,
+    tooShort,
+    tooShort,
+    tooShort,
+    tooShort,
+    tooShort,
+    tooShort,
+    tooShort,
+    tooShort,
     tooLong | overlong2 | twoContinuations | overlong3 | tooLarge1000 | overlong4,
     tooLong | overlong2 | twoContinuations | overlong3 | tooLarge,
     tooLong | overlong2 | twoContinuations | surrogate | tooLarge,
-    tooLong | overlong2 | twoContinuations | surrogate | tooLarge, tooShort, tooShort, tooShort, tooShort};
+    tooLong | overlong2 | twoContinuations | surrogate | tooLarge,
+    tooShort,
+    tooShort,
+    tooShort,
+    tooShort};
 // Subtracted with saturation from the last bytes of a block: non-zero where a lead byte needs more
 // bytes than the block has left.
-alignas(16) constexpr std::uint8_t lastLeadBytes[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
+alignas(16) constexpr std::uint8_t lastLeadBytes[16] = {0xFF, 0xFF,     0xFF,     0xFF,    0xFF, 0xFF,
+                                                        0xFF, 0xFF,     0xFF,     0xFF,    0xFF, 0xFF,
+                                                        0xFF, 0xF0 - 1, 0xE0 - 1, 0xC0 - 1};
 
 #define QUOR_B(x) static_cast<char>(x)
 
@@ -126,10 +161,10 @@ __attribute__((target("ssse3"))) inline void checkBlock(State& state, __m128i in
     const __m128i byte2HighTable = load16(byte2HighBits);
 
     const __m128i previous1 = _mm_alignr_epi8(input, state.previousInput, 15);
-    const __m128i special =
-        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(byte1HighTable, highNibbles(previous1)),
-                                    _mm_shuffle_epi8(byte1LowTable, _mm_and_si128(previous1, _mm_set1_epi8(0x0F)))),
-                      _mm_shuffle_epi8(byte2HighTable, highNibbles(input)));
+    const __m128i special = _mm_and_si128(
+        _mm_and_si128(_mm_shuffle_epi8(byte1HighTable, highNibbles(previous1)),
+                      _mm_shuffle_epi8(byte1LowTable, _mm_and_si128(previous1, _mm_set1_epi8(0x0F)))),
+        _mm_shuffle_epi8(byte2HighTable, highNibbles(input)));
 
     // Where a third or fourth byte of a sequence is due (two bytes after 111_____, three after
     // 1111____), the only error found above must be "two continuations", and it must be there.
@@ -157,10 +192,9 @@ __attribute__((target("ssse3"))) bool isValidUTF8SSSE3(const std::uint8_t* bytes
         // The rest (length is at least 16): the last sixteen bytes, moved down so that the rest comes
         // first, then ASCII zeros, so a sequence cut short at the end shows as too short. Copying the
         // rest through memory instead would stall the load behind the stores.
-        static constexpr std::uint8_t moveDown[32] = {0,    1,    2,    3,    4,    5,    6,    7,
-                                                      8,    9,    10,   11,   12,   13,   14,   15,
-                                                      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
-                                                      0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
+        static constexpr std::uint8_t moveDown[32] = {
+            0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15,
+            0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80};
         const std::size_t rest = length - i;
         const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + length - 16));
         const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(moveDown + 16 - rest));
@@ -196,8 +230,9 @@ __attribute__((target("avx2"))) inline __m256i errors256(__m256i input, __m256i 
 
     const __m256i previous1 = before<1>(input, previousInput);
     const __m256i special = _mm256_and_si256(
-        _mm256_and_si256(_mm256_shuffle_epi8(byte1HighTable, highNibbles256(previous1)),
-                         _mm256_shuffle_epi8(byte1LowTable, _mm256_and_si256(previous1, _mm256_set1_epi8(0x0F)))),
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(byte1HighTable, highNibbles256(previous1)),
+            _mm256_shuffle_epi8(byte1LowTable, _mm256_and_si256(previous1, _mm256_set1_epi8(0x0F)))),
         _mm256_shuffle_epi8(byte2HighTable, highNibbles256(input)));
 
     const __m256i isThirdByte =
@@ -212,8 +247,8 @@ __attribute__((target("avx2"))) inline __m256i errors256(__m256i input, __m256i 
 // Non-zero when the block ends inside a sequence.
 __attribute__((target("avx2"))) inline __m256i incomplete256(__m256i input) {
     // Only the last three bytes of the block can end inside a sequence: its lower half never does.
-    const __m256i lastLeads = _mm256_inserti128_si256(_mm256_set1_epi8(QUOR_B(0xFF)),
-                                                      _mm_load_si128(reinterpret_cast<const __m128i*>(lastLeadBytes)), 1);
+    const __m256i lastLeads = _mm256_inserti128_si256(
+        _mm256_set1_epi8(QUOR_B(0xFF)), _mm_load_si128(reinterpret_cast<const __m128i*>(lastLeadBytes)), 1);
     return _mm256_subs_epu8(input, lastLeads);
 }
 
@@ -242,12 +277,10 @@ __attribute__((target("avx2"))) bool isValidUTF8AVX2(const std::uint8_t* bytes, 
 // Sixty-four bytes at a time: the errors of both halves, and one bit per byte equal to `byte`.
 // The first four positions are written whether or not they exist, so that there is no branch per
 // line, and the count moves on by the real number.
-__attribute__((target("avx2,popcnt,bmi"))) std::size_t scanAVX2(std::uint8_t* previousBytes,
-                                                                 const std::uint8_t* data, std::size_t from,
-                                                                 std::size_t to, std::uint8_t byte,
-                                                                 std::size_t* found, std::size_t& count,
-                                                                 std::size_t limit, std::size_t& firstError,
-                                                                 std::size_t& lastError) {
+__attribute__((target("avx2,popcnt,bmi"))) std::size_t
+scanAVX2(std::uint8_t* previousBytes, const std::uint8_t* data, std::size_t from, std::size_t to,
+         std::uint8_t byte, std::size_t* found, std::size_t& count, std::size_t limit,
+         std::size_t& firstError, std::size_t& lastError) {
     const __m256i needle = _mm256_set1_epi8(static_cast<char>(byte));
     __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(previousBytes));
     std::size_t i = from;
@@ -260,7 +293,8 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t scanAVX2(std::uint8_t* pr
         const __m256i errors = _mm256_or_si256(lowErrors, highErrors);
         if (!_mm256_testz_si256(errors, errors)) {
             const std::uint64_t clean =
-                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lowErrors, _mm256_setzero_si256()))) |
+                static_cast<std::uint32_t>(
+                    _mm256_movemask_epi8(_mm256_cmpeq_epi8(lowErrors, _mm256_setzero_si256()))) |
                 static_cast<std::uint64_t>(static_cast<std::uint32_t>(
                     _mm256_movemask_epi8(_mm256_cmpeq_epi8(highErrors, _mm256_setzero_si256()))))
                     << 32;
@@ -268,10 +302,11 @@ __attribute__((target("avx2,popcnt,bmi"))) std::size_t scanAVX2(std::uint8_t* pr
                 firstError = i + _tzcnt_u64(~clean);
             lastError = i + 63 - static_cast<std::size_t>(__builtin_clzll(~clean));
         }
-        std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle))) |
-                             static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                                 _mm256_movemask_epi8(_mm256_cmpeq_epi8(high, needle))))
-                                 << 32;
+        std::uint64_t mask =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, needle))) |
+            static_cast<std::uint64_t>(
+                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, needle))))
+                << 32;
         const auto n = static_cast<std::size_t>(_mm_popcnt_u64(mask));
         std::size_t* out = found + count;
         for (std::size_t k = 0; k < 4; ++k) {
@@ -299,7 +334,8 @@ const bool hasSSSE3 = detectSSSE3();
 
 bool detectAVX2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("bmi");
 }
 
 const bool hasAVX2 = detectAVX2();
@@ -318,9 +354,9 @@ bool UTF8ByteScanner::isAvailable() {
     return hasAVX2;
 }
 
-std::size_t UTF8ByteScanner::scan(const std::uint8_t* data, std::size_t from, std::size_t to, std::uint8_t byte,
-                                  std::size_t* found, std::size_t& count, std::size_t limit,
-                                  std::size_t& firstError, std::size_t& lastError) {
+std::size_t UTF8ByteScanner::scan(const std::uint8_t* data, std::size_t from, std::size_t to,
+                                  std::uint8_t byte, std::size_t* found, std::size_t& count,
+                                  std::size_t limit, std::size_t& firstError, std::size_t& lastError) {
     return scanAVX2(_previous, data, from, to, byte, found, count, limit, firstError, lastError);
 }
 
@@ -334,8 +370,8 @@ bool UTF8ByteScanner::isAvailable() {
     return false;
 }
 
-std::size_t UTF8ByteScanner::scan(const std::uint8_t*, std::size_t from, std::size_t, std::uint8_t, std::size_t*,
-                                  std::size_t&, std::size_t, std::size_t&, std::size_t&) {
+std::size_t UTF8ByteScanner::scan(const std::uint8_t*, std::size_t from, std::size_t, std::uint8_t,
+                                  std::size_t*, std::size_t&, std::size_t, std::size_t&, std::size_t&) {
     return from;
 }
 

@@ -13,7 +13,9 @@ std::optional<std::int64_t> PradixHashes::hash(std::uint32_t providerOptions) co
 }
 
 std::string PradixHashes::description() const {
-    auto text = [](const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : std::string("-"); };
+    auto text = [](const std::optional<std::int64_t>& value) {
+        return value ? std::to_string(*value) : std::string("-");
+    };
     return "aHash=" + text(_aHash) + " - dHash=" + text(_dHash) + " - pHash=" + text(_pHash);
 }
 

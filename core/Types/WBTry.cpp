@@ -44,7 +44,8 @@ void WBTry::tryBlock(const std::function<void()>& tryBlock, const CatchAndRethro
 }
 
 TryError::TryError(std::exception_ptr exception)
-    : Error(fmt::format("{} error {}: {}", domain, code, whatOf(exception))), _exception(std::move(exception)) {}
+    : Error(fmt::format("{} error {}: {}", domain, code, whatOf(exception))),
+      _exception(std::move(exception)) {}
 
 void performCatchingException(const std::function<void()>& work) {
     std::exception_ptr caught;

@@ -2,7 +2,8 @@
 
 namespace quor {
 
-void prettyLog(Logger& logger, LogLevel level, std::string_view title, const std::vector<std::string>& content) {
+void prettyLog(Logger& logger, LogLevel level, std::string_view title,
+               const std::vector<std::string>& content) {
     if (!logger.isEnabledFor(level))
         return;
     static constexpr std::string_view doubleRule = "=========================================";

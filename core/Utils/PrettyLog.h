@@ -11,6 +11,7 @@ namespace quor {
 // Writes one record that stands out in the log file: an empty line, a rule of "=", the title, a rule
 // of "-", the content lines and a closing rule of "=", joined by line feeds. The text is only built
 // when the logger writes records of `level`.
-void prettyLog(Logger& logger, LogLevel level, std::string_view title, const std::vector<std::string>& content);
+void prettyLog(Logger& logger, LogLevel level, std::string_view title,
+               const std::vector<std::string>& content);
 
 } // namespace quor

@@ -73,10 +73,12 @@ static_assert(std::is_sorted(table.begin(), table.end()));
 
 std::optional<std::string_view> typeIdentifierForPathExtension(std::string_view extension) {
     std::string lower(extension);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    const auto it = std::lower_bound(table.begin(), table.end(), lower,
-                                     [](const auto& entry, const std::string& key) { return entry.first < key; });
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    const auto it =
+        std::lower_bound(table.begin(), table.end(), lower,
+                         [](const auto& entry, const std::string& key) { return entry.first < key; });
     if (it == table.end() || it->first != lower)
         return std::nullopt;
     return it->second;

@@ -15,7 +15,8 @@ namespace quor {
 namespace {
 
 constexpr int unitCount = 9;
-constexpr std::array<const char*, unitCount> unitNames = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB", "ZB", "YB"};
+constexpr std::array<const char*, unitCount> unitNames = {"bytes", "KB", "MB", "GB", "TB",
+                                                          "PB",    "EB", "ZB", "YB"};
 
 bool isAllowed(unsigned allowedUnits, int unit) {
     if (allowedUnits == ByteCountFormatter::useDefault) {
@@ -69,7 +70,8 @@ std::pair<QString, QString> ByteCountFormatter::countAndUnit(std::int64_t byteCo
 }
 
 QString ByteCountFormatter::string(std::int64_t byteCount, bool includesCount, bool includesUnit) const {
-    const double base = (_countStyle == CountStyle::memory || _countStyle == CountStyle::binary) ? 1024.0 : 1000.0;
+    const double base =
+        (_countStyle == CountStyle::memory || _countStyle == CountStyle::binary) ? 1024.0 : 1000.0;
     const double bytes = std::abs(static_cast<double>(byteCount));
 
     int smallestAllowed = -1;

@@ -34,8 +34,8 @@ std::optional<std::uint32_t> scanHexLow24(std::string_view text, std::size_t pos
     while (position < text.size() && isWhiteSpace(text[position])) {
         ++position;
     }
-    if (position + 2 < text.size() && text[position] == '0' && (text[position + 1] == 'x' || text[position + 1] == 'X') &&
-        hexDigitValue(text[position + 2]) >= 0) {
+    if (position + 2 < text.size() && text[position] == '0' &&
+        (text[position + 1] == 'x' || text[position + 1] == 'X') && hexDigitValue(text[position + 2]) >= 0) {
         position += 2;
     }
     std::uint32_t value = 0;

@@ -39,19 +39,20 @@ void DefaultImageCache::evictDefaultImageCache() {
     shared()->evict();
 }
 
-std::shared_ptr<ImageBox> DefaultImageCache::image(const QString& key, const QFont& font, const QColor& color,
-                                                   const std::optional<QColor>& backgroundColor,
-                                                   const std::optional<QColor>& fontSmoothingBackgroundColor) {
+std::shared_ptr<ImageBox>
+DefaultImageCache::image(const QString& key, const QFont& font, const QColor& color,
+                         const std::optional<QColor>& backgroundColor,
+                         const std::optional<QColor>& fontSmoothingBackgroundColor) {
     const CacheKey cacheKey{key, font, color, backgroundColor, fontSmoothingBackgroundColor};
     std::lock_guard lock(_mutex);
     auto found = _cachedImages.find(cacheKey);
     return found == _cachedImages.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<ImageBox> DefaultImageCache::cacheImage(const QImage& image, const QString& key, const QFont& font,
-                                                        const QColor& color,
-                                                        const std::optional<QColor>& backgroundColor,
-                                                        const std::optional<QColor>& fontSmoothingBackgroundColor) {
+std::shared_ptr<ImageBox>
+DefaultImageCache::cacheImage(const QImage& image, const QString& key, const QFont& font, const QColor& color,
+                              const std::optional<QColor>& backgroundColor,
+                              const std::optional<QColor>& fontSmoothingBackgroundColor) {
     auto box = std::make_shared<ImageBox>(image);
     CacheKey cacheKey{key, font, color, backgroundColor, fontSmoothingBackgroundColor};
     std::lock_guard lock(_mutex);

@@ -77,10 +77,12 @@ QSizeF DigitImageRenderer::digitCellSize(const TextAttributes& attributes) {
     return {std::ceil(width), std::ceil(height)};
 }
 
-QImage DigitImageRenderer::digitStrip(const TextAttributes& attributes, const std::optional<QColor>& opaqueBackground,
-                                      int repetitions, qreal devicePixelRatio) {
+QImage DigitImageRenderer::digitStrip(const TextAttributes& attributes,
+                                      const std::optional<QColor>& opaqueBackground, int repetitions,
+                                      qreal devicePixelRatio) {
     const QSizeF cell = digitCellSize(attributes);
-    QImage image = makeImage(NumberScrollLayout::stripSize(cell, repetitions), devicePixelRatio, opaqueBackground);
+    QImage image =
+        makeImage(NumberScrollLayout::stripSize(cell, repetitions), devicePixelRatio, opaqueBackground);
     if (image.isNull()) {
         return image;
     }

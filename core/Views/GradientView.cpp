@@ -108,8 +108,9 @@ void GradientView::paintEvent(QPaintEvent*) {
             QColor shade(0, 0, 0);
             shade.setAlphaF(static_cast<float>(layer.shadowOpacity / (steps + 1)));
             painter.setBrush(shade);
-            painter.drawPath(roundedPath(frame.translated(0, shadowOffset).adjusted(-spread, -spread, spread, spread),
-                                         layer.cornerRadius + spread));
+            painter.drawPath(
+                roundedPath(frame.translated(0, shadowOffset).adjusted(-spread, -spread, spread, spread),
+                            layer.cornerRadius + spread));
         }
     }
 

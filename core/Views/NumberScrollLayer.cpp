@@ -52,7 +52,8 @@ QEasingCurve NumberScrollLayer::defaultAnimationCurve() {
     return curve;
 }
 
-NumberScrollLayer::NumberScrollLayer(QObject* parent) : NumberScrollLayer(DefaultImageCache::shared(), parent) {}
+NumberScrollLayer::NumberScrollLayer(QObject* parent)
+    : NumberScrollLayer(DefaultImageCache::shared(), parent) {}
 
 NumberScrollLayer::NumberScrollLayer(std::shared_ptr<NumberScrollLayerImageCache> imageCache, QObject* parent)
     : QObject(parent), _imageCache(std::move(imageCache)) {
@@ -230,7 +231,8 @@ QImage NumberScrollLayer::makeDigitsImage(const QFont& font) {
     QImage image = DigitImageRenderer::digitStrip(textAttributes(font), background, repetitions,
                                                   imageDevicePixelRatio());
     if (_imageCache) {
-        _cachedDigitsImageBox = _imageCache->cacheImage(image, key, font, _textColor, background, std::nullopt);
+        _cachedDigitsImageBox =
+            _imageCache->cacheImage(image, key, font, _textColor, background, std::nullopt);
     }
     return image;
 }
@@ -266,7 +268,8 @@ void NumberScrollLayer::refreshContents() {
             layer.contents = digitsImage();
         } else {
             const bool centered = NumberScrollLayout::isVerticallyCenteredColon(index, characters);
-            layer.contents = characterImage(characters[index], centered ? withSystemAlternates(_font) : _font);
+            layer.contents =
+                characterImage(characters[index], centered ? withSystemAlternates(_font) : _font);
         }
     }
     emit displayNeeded();
@@ -375,7 +378,8 @@ void NumberScrollLayer::animate(std::function<void()> completion) {
             continue;
         }
         const auto& layer = _contentLayers[position];
-        const NumberScrollLayout::Roll roll = NumberScrollLayout::roll(*digit, stripSize, _animationDirection);
+        const NumberScrollLayout::Roll roll =
+            NumberScrollLayout::roll(*digit, stripSize, _animationDirection);
         // A new roll of a column replaces the one it may still be running.
         removeAnimations(*layer);
         layer->boundsOriginY = roll.to;
@@ -460,8 +464,9 @@ void NumberScrollLayer::removeAnimations(ContentLayer& layer, bool reportComplet
     }
 }
 
-void NumberScrollLayer::startScroll(const std::shared_ptr<ContentLayer>& layer, const NumberScrollLayout::Roll& roll,
-                                    double seconds, const std::shared_ptr<RollTransaction>& transaction) {
+void NumberScrollLayer::startScroll(const std::shared_ptr<ContentLayer>& layer,
+                                    const NumberScrollLayout::Roll& roll, double seconds,
+                                    const std::shared_ptr<RollTransaction>& transaction) {
     auto* animation = new QVariantAnimation(this);
     animation->setStartValue(roll.from);
     animation->setEndValue(roll.to);
@@ -479,7 +484,8 @@ void NumberScrollLayer::startScroll(const std::shared_ptr<ContentLayer>& layer, 
     animation->start();
 }
 
-void NumberScrollLayer::scrollFinished(const std::weak_ptr<ContentLayer>& weakLayer, QVariantAnimation* animation) {
+void NumberScrollLayer::scrollFinished(const std::weak_ptr<ContentLayer>& weakLayer,
+                                       QVariantAnimation* animation) {
     std::shared_ptr<RollTransaction> transaction;
     if (auto layer = weakLayer.lock(); layer && layer->scroll == animation) {
         layer->scroll = nullptr;

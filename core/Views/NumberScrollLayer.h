@@ -76,7 +76,8 @@ public:
 
     // A layer using the process's shared image cache.
     explicit NumberScrollLayer(QObject* parent = nullptr);
-    explicit NumberScrollLayer(std::shared_ptr<NumberScrollLayerImageCache> imageCache, QObject* parent = nullptr);
+    explicit NumberScrollLayer(std::shared_ptr<NumberScrollLayerImageCache> imageCache,
+                               QObject* parent = nullptr);
     ~NumberScrollLayer() override;
 
     NumberScrollLayer(const NumberScrollLayer&) = delete;

@@ -31,9 +31,10 @@ public:
 
     // Stores `image` under the five values, replacing an entry stored under equal values, and
     // returns its new box (count 1, held for the caller).
-    virtual std::shared_ptr<ImageBox> cacheImage(const QImage& image, const QString& key, const QFont& font,
-                                                 const QColor& color, const std::optional<QColor>& backgroundColor,
-                                                 const std::optional<QColor>& fontSmoothingBackgroundColor) = 0;
+    virtual std::shared_ptr<ImageBox>
+    cacheImage(const QImage& image, const QString& key, const QFont& font, const QColor& color,
+               const std::optional<QColor>& backgroundColor,
+               const std::optional<QColor>& fontSmoothingBackgroundColor) = 0;
 
     // Removes the entries nobody holds.
     virtual void evict() = 0;

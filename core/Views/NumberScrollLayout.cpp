@@ -58,8 +58,8 @@ QRectF NumberScrollLayout::scrolledDigitRect(int digit, QSizeF stripSize) {
     return {0, stripSize.height() / 2 + cellHeight * digit, stripSize.width(), cellHeight};
 }
 
-NumberScrollLayout::Placement NumberScrollLayout::place(const std::vector<Column>& columns, qreal numericKerning,
-                                                        qreal alphaKerning) {
+NumberScrollLayout::Placement NumberScrollLayout::place(const std::vector<Column>& columns,
+                                                        qreal numericKerning, qreal alphaKerning) {
     Placement placement;
     placement.xs.reserve(columns.size());
     qreal x = 0;

@@ -18,7 +18,8 @@ constexpr std::size_t folderCount = 100000;
 // 100,000 event folders in year and month folders on four disks.
 const std::vector<std::string>& folders() {
     static const std::vector<std::string> paths = [] {
-        const char* roots[] = {"/Volumes/Archive/Photos", "/Volumes/Work", "/home/ann/Pictures", "/media/ann/Backup"};
+        const char* roots[] = {"/Volumes/Archive/Photos", "/Volumes/Work", "/home/ann/Pictures",
+                               "/media/ann/Backup"};
         std::vector<std::string> made;
         made.reserve(folderCount);
         for (int event = 0; made.size() < folderCount; ++event)

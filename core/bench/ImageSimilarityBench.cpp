@@ -17,8 +17,7 @@ using namespace quor;
 
 constexpr std::size_t k = 10;
 
-std::vector<std::int64_t> randomHashes(std::size_t count, std::uint64_t seed)
-{
+std::vector<std::int64_t> randomHashes(std::size_t count, std::uint64_t seed) {
     std::mt19937_64 random(seed);
     std::vector<std::int64_t> hashes(count);
     for (auto& hash : hashes)
@@ -26,8 +25,7 @@ std::vector<std::int64_t> randomHashes(std::size_t count, std::uint64_t seed)
     return hashes;
 }
 
-void PlainScan(benchmark::State& state)
-{
+void PlainScan(benchmark::State& state) {
     const auto hashes = randomHashes(static_cast<std::size_t>(state.range(0)), 1);
     const auto queries = randomHashes(64, 2);
     std::size_t q = 0;
@@ -56,15 +54,15 @@ void PlainScan(benchmark::State& state)
     }
 }
 
-void IndexNearestK(benchmark::State& state)
-{
+void IndexNearestK(benchmark::State& state) {
     const auto hashes = randomHashes(static_cast<std::size_t>(state.range(0)), 1);
     const auto queries = randomHashes(64, 2);
     ImageSimilarityHelperWithKDTree index(ImageHashKind::pHash);
     std::vector<ImageSignature> signatures;
     signatures.reserve(hashes.size());
     for (std::size_t i = 0; i < hashes.size(); ++i)
-        signatures.push_back(ImageSignature{static_cast<std::int64_t>(i), hashes[i], fmt::format("{:08}", i), std::nullopt});
+        signatures.push_back(
+            ImageSignature{static_cast<std::int64_t>(i), hashes[i], fmt::format("{:08}", i), std::nullopt});
     index.add(std::move(signatures));
     index.nearestK(k, ImageSignature{0, 0, "warm-up", std::nullopt}, 65.0); // builds the search structure
     std::size_t q = 0;

@@ -35,10 +35,11 @@ struct Files {
     std::string largeArguments;
 };
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
-const Files& files()
-{
+const Files& files() {
     static Files made;
     static std::once_flag once;
     std::call_once(once, [] {
@@ -47,15 +48,17 @@ const Files& files()
         const fs::path folder = made.folder;
         // A camera-like JPEG: 1600 × 1200 with EXIF, GPS, IPTC, XMP and a thumbnail.
         const fs::path tagged = folder / "tagged.jpg";
-        run(fmt::format("vips gaussnoise {0}/n.v 1600 1200 --mean 128 --sigma 30 && vips bandjoin '{0}/n.v {0}/n.v {0}/n.v' {1}",
+        run(fmt::format("vips gaussnoise {0}/n.v 1600 1200 --mean 128 --sigma 30 && vips bandjoin '{0}/n.v "
+                        "{0}/n.v {0}/n.v' {1}",
                         folder.string(), tagged.string()));
         run(fmt::format("vips thumbnail {0} {1}/thumb.jpg 160", tagged.string(), folder.string()));
-        run(fmt::format("exiftool -q -overwrite_original -Orientation#=6 -ExposureTime=0.004 -FNumber=2.8 -ISO=200 "
-                        "-Make=Quor -Model=Q1 '-DateTimeOriginal=2021:03:04 05:06:07' -GPSLatitude=48.8584 "
-                        "-GPSLatitudeRef=N -GPSLongitude=2.2945 -GPSLongitudeRef=W -GPSAltitude=35 "
-                        "-IPTC:ObjectName=Tower -IPTC:By-line=Ann -IPTC:Keywords=a -IPTC:Keywords=b -XMP:Title=Tower "
-                        "'-ThumbnailImage<={1}/thumb.jpg' {0}",
-                        tagged.string(), folder.string()));
+        run(fmt::format(
+            "exiftool -q -overwrite_original -Orientation#=6 -ExposureTime=0.004 -FNumber=2.8 -ISO=200 "
+            "-Make=Quor -Model=Q1 '-DateTimeOriginal=2021:03:04 05:06:07' -GPSLatitude=48.8584 "
+            "-GPSLatitudeRef=N -GPSLongitude=2.2945 -GPSLongitudeRef=W -GPSAltitude=35 "
+            "-IPTC:ObjectName=Tower -IPTC:By-line=Ann -IPTC:Keywords=a -IPTC:Keywords=b -XMP:Title=Tower "
+            "'-ThumbnailImage<={1}/thumb.jpg' {0}",
+            tagged.string(), folder.string()));
         for (int i = 0; i < propertyFileCount; ++i) {
             const fs::path copy = folder / fmt::format("tagged-{:03}.jpg", i);
             fs::copy_file(tagged, copy, fs::copy_options::overwrite_existing);
@@ -64,10 +67,11 @@ const Files& files()
         }
         // 24 megapixels of noise (a camera picture's detail, as far as the decoder can tell).
         const fs::path large = folder / "large.jpg";
-        run(fmt::format("vips gaussnoise {0}/r.v 6000 4000 --mean 128 --sigma 25 && vips gaussnoise {0}/g.v 6000 4000 "
-                        "--mean 120 --sigma 25 && vips gaussnoise {0}/b.v 6000 4000 --mean 110 --sigma 25 && "
-                        "vips bandjoin '{0}/r.v {0}/g.v {0}/b.v' {1}[Q=90]",
-                        folder.string(), large.string()));
+        run(fmt::format(
+            "vips gaussnoise {0}/r.v 6000 4000 --mean 128 --sigma 25 && vips gaussnoise {0}/g.v 6000 4000 "
+            "--mean 120 --sigma 25 && vips gaussnoise {0}/b.v 6000 4000 --mean 110 --sigma 25 && "
+            "vips bandjoin '{0}/r.v {0}/g.v {0}/b.v' {1}[Q=90]",
+            folder.string(), large.string()));
         for (int i = 0; i < largeFileCount; ++i) {
             const fs::path copy = folder / fmt::format("large-{}.jpg", i);
             fs::copy_file(large, copy, fs::copy_options::overwrite_existing);
@@ -83,8 +87,7 @@ const Files& files()
     return made;
 }
 
-void BM_PropertyReads(benchmark::State& state)
-{
+void BM_PropertyReads(benchmark::State& state) {
     const Files& made = files();
     std::size_t read = 0;
     for (auto _ : state) {
@@ -102,8 +105,7 @@ void BM_PropertyReads(benchmark::State& state)
 }
 BENCHMARK(BM_PropertyReads)->Threads(1)->Threads(15)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_ExiftoolBatch(benchmark::State& state)
-{
+void BM_ExiftoolBatch(benchmark::State& state) {
     const Files& made = files();
     for (auto _ : state)
         if (run("exiftool -fast2 -j -n" + made.taggedArguments) != 0)
@@ -112,8 +114,7 @@ void BM_ExiftoolBatch(benchmark::State& state)
 }
 BENCHMARK(BM_ExiftoolBatch)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Exiv2PerFile(benchmark::State& state)
-{
+void BM_Exiv2PerFile(benchmark::State& state) {
     const Files& made = files();
     constexpr std::size_t sample = 50;
     for (auto _ : state)
@@ -124,22 +125,21 @@ void BM_Exiv2PerFile(benchmark::State& state)
 }
 BENCHMARK(BM_Exiv2PerFile)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Thumbnail24MP(benchmark::State& state)
-{
+void BM_Thumbnail24MP(benchmark::State& state) {
     const Files& made = files();
     for (auto _ : state)
         for (std::size_t i = 0; i < made.large.size(); ++i) {
-            const quor::CGImage thumbnail =
-                quor::ImageUtilities::resizedImage(made.large[i], quor::CGImage::ResizeMethod::imageIO, true, 1024);
-            if (!thumbnail.writeJPEG(made.folder / "out" / fmt::format("ours-{}.jpg", i), false, false, std::nullopt))
+            const quor::CGImage thumbnail = quor::ImageUtilities::resizedImage(
+                made.large[i], quor::CGImage::ResizeMethod::imageIO, true, 1024);
+            if (!thumbnail.writeJPEG(made.folder / "out" / fmt::format("ours-{}.jpg", i), false, false,
+                                     std::nullopt))
                 state.SkipWithError("writing failed");
         }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * largeFileCount);
 }
 BENCHMARK(BM_Thumbnail24MP)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_Vipsthumbnail(benchmark::State& state)
-{
+void BM_Vipsthumbnail(benchmark::State& state) {
     const Files& made = files();
     const std::string output = (made.folder / "out" / "vips-%s.jpg").string();
     for (auto _ : state)

@@ -32,7 +32,8 @@ class TextFile {
 public:
     TextFile() {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "line-stream-reader-bench-XXXXXX").string();
+        std::string pattern =
+            (fs::path(tmp && *tmp ? tmp : "/tmp") / "line-stream-reader-bench-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a temporary folder");
         folder = pattern;

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string base(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
     const std::string component = quor::safeComponent(input);
-    if (component.empty() || component == "." || component == ".." || component.size() > quor::maximumComponentBytes ||
-        component.find('/') != std::string::npos || component.find('\0') != std::string::npos)
+    if (component.empty() || component == "." || component == ".." ||
+        component.size() > quor::maximumComponentBytes || component.find('/') != std::string::npos ||
+        component.find('\0') != std::string::npos)
         std::abort();
     if (!quor::isPathInside(quor::appendingSafeComponent("/base", input), "/base"))
         std::abort();

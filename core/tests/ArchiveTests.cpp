@@ -54,7 +54,8 @@ protected:
         writeText(model / "weights" / "weight.bin", std::string(100000, '\x7f') + "end");
         writeText(model / "empty", "");
         writeText(model / "run.sh", "#!/bin/sh\n");
-        fs::permissions(model / "run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(model / "run.sh",
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
         fs::create_directories(model / "emptyFolder");
         fs::create_symlink("weights/weight.bin", model / "current");
         return model;
@@ -176,7 +177,8 @@ TEST_F(ArchiveTest, SealingRoundTripAndRefusals) {
     EXPECT_TRUE(ChaChaPoly::open(ChaChaPoly::seal({}, key), key).empty());
 
     // A missing input is an error, not a silent no-op.
-    EXPECT_THROW(EncryptedArchiveHelper::decryptFile(dir / "missing", dir / "refused", key), ArchiveFileError);
+    EXPECT_THROW(EncryptedArchiveHelper::decryptFile(dir / "missing", dir / "refused", key),
+                 ArchiveFileError);
     EXPECT_FALSE(fs::exists(dir / "refused"));
 
     EXPECT_THROW(SymmetricKey(std::vector<std::uint8_t>(16)), SealedBoxError);
@@ -191,7 +193,9 @@ protected:
         return sealed;
     }
 
-    MLModelArchiveHelper helper() { return MLModelArchiveHelper(DispatchQueue("test.MLModelArchiveHelper"), dir / "tmp"); }
+    MLModelArchiveHelper helper() {
+        return MLModelArchiveHelper(DispatchQueue("test.MLModelArchiveHelper"), dir / "tmp");
+    }
 };
 
 TEST_F(ModelArchiveTest, SealedModelOpensOnceIntoTheScratchFolder) {
@@ -302,16 +306,20 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {
         {"dot-dot path", {{"ok.txt"}, {"../outside/dotdot.txt"}}},
         {"dot-dot inside path", {{"a/b/../../../outside/dotdot2.txt"}}},
         {"absolute path", {{"ok.txt"}, {absoluteVictim}}},
-        {"symlink out, then write through it",
-         {{"escape", AE_IFLNK, "../outside"}, {"escape/through.txt"}}},
+        {"symlink out, then write through it", {{"escape", AE_IFLNK, "../outside"}, {"escape/through.txt"}}},
         {"symlink to an absolute path", {{"root", AE_IFLNK, "/"}}},
-        {"symlink climbing after descending", {{"d", AE_IFDIR}, {"d/up", AE_IFLNK, ".."}, {"e", AE_IFLNK, "d/up/../outside"}}},
-        {"write through an inner symlink", {{"sub", AE_IFDIR}, {"inner", AE_IFLNK, "sub"}, {"inner/through.txt"}}},
+        {"symlink climbing after descending",
+         {{"d", AE_IFDIR}, {"d/up", AE_IFLNK, ".."}, {"e", AE_IFLNK, "d/up/../outside"}}},
+        {"write through an inner symlink",
+         {{"sub", AE_IFDIR}, {"inner", AE_IFLNK, "sub"}, {"inner/through.txt"}}},
         {"hard link out", {{"hl", AE_IFREG, "../outside/victim.txt", true}}},
         // The link climbs exactly to the top from its own depth; a second name for it at the top
         // would point two levels above the destination.
         {"hard link to a link, placed shallower",
-         {{"a", AE_IFDIR}, {"a/b", AE_IFDIR}, {"a/b/up", AE_IFLNK, "../.."}, {"h", AE_IFREG, "a/b/up", true}}},
+         {{"a", AE_IFDIR},
+          {"a/b", AE_IFDIR},
+          {"a/b/up", AE_IFLNK, "../.."},
+          {"h", AE_IFREG, "a/b/up", true}}},
         {"hard link to an entry not extracted before it", {{"h", AE_IFREG, "later", true}, {"later"}}},
         {"device node", {{"null", AE_IFCHR}}},
         {"fifo", {{"pipe", AE_IFIFO}}},
@@ -320,14 +328,16 @@ TEST_F(ArchiveTest, HostileArchivesAreRefusedAndWriteNothingOutside) {
 
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> bytes = makeArchive(c.entries);
-        EXPECT_THROW(EncryptedArchiveHelper::extractArchiveData(bytes, target), ArchiveProcessingError) << c.name;
+        EXPECT_THROW(EncryptedArchiveHelper::extractArchiveData(bytes, target), ArchiveProcessingError)
+            << c.name;
         EXPECT_FALSE(fs::exists(target)) << c.name;
         EXPECT_TRUE(hiddenSiblings(target).empty()) << c.name;
 
         // Also from a file.
         std::ofstream(dir / "hostile.aar", std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        EXPECT_THROW(EncryptedArchiveHelper::extractArchive(dir / "hostile.aar", target), ArchiveProcessingError)
+        EXPECT_THROW(EncryptedArchiveHelper::extractArchive(dir / "hostile.aar", target),
+                     ArchiveProcessingError)
             << c.name;
         EXPECT_FALSE(fs::exists(target)) << c.name;
     }
@@ -371,7 +381,8 @@ TEST_F(ArchiveTest, AFullDiskFailsTheExtraction) {
     std::string big(1 << 20, '\0');
     for (std::size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>((i * 2654435761u) >> 11);
-    const std::vector<std::uint8_t> bytes = makeArchive({{"small.txt"}, {"big.bin", AE_IFREG, "", false, big}});
+    const std::vector<std::uint8_t> bytes =
+        makeArchive({{"small.txt"}, {"big.bin", AE_IFREG, "", false, big}});
     const fs::path mountPoint = dir / "full";
     fs::create_directories(mountPoint);
     const fs::path target = mountPoint / "target";
@@ -382,11 +393,12 @@ TEST_F(ArchiveTest, AFullDiskFailsTheExtraction) {
     if (child == 0) {
         const uid_t uid = ::geteuid();
         const gid_t gid = ::getegid();
-        const bool isolated = uid == 0 ? ::unshare(CLONE_NEWNS) == 0
-                                       : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
-                                             writeProcFile("/proc/self/setgroups", "deny") &&
-                                             writeProcFile("/proc/self/uid_map", fmt::format("{} {} 1", uid, uid)) &&
-                                             writeProcFile("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid));
+        const bool isolated =
+            uid == 0 ? ::unshare(CLONE_NEWNS) == 0
+                     : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                           writeProcFile("/proc/self/setgroups", "deny") &&
+                           writeProcFile("/proc/self/uid_map", fmt::format("{} {} 1", uid, uid)) &&
+                           writeProcFile("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid));
         if (!isolated || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
             ::_exit(noNamespace);

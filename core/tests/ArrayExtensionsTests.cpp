@@ -8,8 +8,7 @@
 
 using namespace quor;
 
-TEST(ArrayExtensions, ChunksOfAFixedSizeAndTheDegenerateSizes)
-{
+TEST(ArrayExtensions, ChunksOfAFixedSizeAndTheDegenerateSizes) {
     std::vector<int> hundredTwenty(120);
     std::iota(hundredTwenty.begin(), hundredTwenty.end(), 0);
     const auto chunks = chunked(hundredTwenty, 50);
@@ -29,8 +28,7 @@ TEST(ArrayExtensions, ChunksOfAFixedSizeAndTheDegenerateSizes)
     EXPECT_TRUE(emptyWhole[0].empty());
 }
 
-TEST(ArrayExtensions, DuplicatesAndKeyedDictionaries)
-{
+TEST(ArrayExtensions, DuplicatesAndKeyedDictionaries) {
     EXPECT_EQ(removingDuplicates(std::vector<int>{3, 1, 3, 2, 1}), (std::vector<int>{3, 1, 2}));
     std::vector<int> inPlace{1, 1, 1};
     removeDuplicates(inPlace);
@@ -40,13 +38,13 @@ TEST(ArrayExtensions, DuplicatesAndKeyedDictionaries)
         std::string key;
         int value;
     };
-    const auto byKey = dictionaryKeyedBy(std::vector<Item>{{"a", 1}, {"b", 2}, {"a", 3}}, [](const Item& item) { return item.key; });
+    const auto byKey = dictionaryKeyedBy(std::vector<Item>{{"a", 1}, {"b", 2}, {"a", 3}},
+                                         [](const Item& item) { return item.key; });
     EXPECT_EQ(byKey.size(), 2u);
     EXPECT_EQ(byKey.at("a").value, 3); // the later one
 }
 
-TEST(ArrayExtensions, MinimumAndMaximumWithTheirPositions)
-{
+TEST(ArrayExtensions, MinimumAndMaximumWithTheirPositions) {
     EXPECT_EQ(minimumWithIndex({4, 1, 1, 7}), (std::pair<std::int64_t, double>{1, 1}));
     EXPECT_EQ(maximumWithIndex({4, 7, 1, 7}), (std::pair<std::int64_t, double>{1, 7}));
     EXPECT_EQ(minimumWithIndex({}), (std::pair<std::int64_t, double>{NSNotFound, 0}));

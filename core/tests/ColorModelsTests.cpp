@@ -8,8 +8,7 @@
 namespace quor {
 namespace {
 
-TEST(ColorModels, D65WhiteConverts)
-{
+TEST(ColorModels, D65WhiteConverts) {
     const XYZColor white = tristimulus(Illuminants::D65_2deg);
     EXPECT_TRUE(white._scaled);
     const LABColor lab = white.toLAB();
@@ -30,8 +29,7 @@ TEST(ColorModels, D65WhiteConverts)
     EXPECT_EQ(chromaticity(Illuminants::D65_2deg), (std::pair{0.31271, 0.32902}));
 }
 
-TEST(ColorModels, RoundTripsKeepTheColour)
-{
+TEST(ColorModels, RoundTripsKeepTheColour) {
     const RGB_Color colours[] = {{0.2, 0.4, 0.6}, {1, 0.5, 0}, {0.01, 0.02, 0.9, 0.5}, {-0.2, 0.3, 0.5}};
     for (const RGB_Color& c : colours) {
         const RGB_Color viaXYZ = c.toXYZ().toRGB();
@@ -52,11 +50,11 @@ TEST(ColorModels, RoundTripsKeepTheColour)
     // The sign of a component is carried through both transfer functions.
     const RGB_Color negative(-0.5, 0.5, 0.5);
     const RGB_Color positive(0.5, 0.5, 0.5);
-    EXPECT_NEAR(negative.toXYZ()._X, positive.toXYZ()._X - 2 * 0.4124564 * std::pow((0.5 + 0.055) / 1.055, 2.4), 1e-12);
+    EXPECT_NEAR(negative.toXYZ()._X,
+                positive.toXYZ()._X - 2 * 0.4124564 * std::pow((0.5 + 0.055) / 1.055, 2.4), 1e-12);
 }
 
-TEST(ColorModels, ScalesAndEquality)
-{
+TEST(ColorModels, ScalesAndEquality) {
     const XYZColor percent(50, 100, 25, 1, true);
     const XYZColor unit(0.5, 1, 0.25);
     EXPECT_EQ(percent, unit);
@@ -90,8 +88,7 @@ TEST(ColorModels, ScalesAndEquality)
     EXPECT_EQ(XYZColor().toLuv(Illuminants::D65_2deg).u, 0);
 }
 
-TEST(ColorModels, Texts)
-{
+TEST(ColorModels, Texts) {
     EXPECT_EQ(XYZColor(0.5, 1, 0.25).description(), "XYZ Color X=0.5, Y=1.0, Z=0.25");
     EXPECT_EQ(XYZColor(1.2, 0.9, 1.4).description(0), "XYZ Color X=1, Y=1, Z=1");
     EXPECT_EQ(XYZColor(1.2, 0.9, 1.4).description(13), "XYZ Color X=1.200000, Y=0.900000, Z=1.400000");
@@ -101,7 +98,8 @@ TEST(ColorModels, Texts)
 
     EXPECT_EQ(RGB_Color(1, 0.5, 0).hexString(), "#FF8000");
     EXPECT_EQ(RGB_Color(1.5, 0, 0).hexString(), "#17F0000");
-    EXPECT_EQ(RGB_Color(1, 0.5, 0).description(), "RGBColor [#FF8000] r=1.000, g=0.500, b=0.000, alpha=1.000");
+    EXPECT_EQ(RGB_Color(1, 0.5, 0).description(),
+              "RGBColor [#FF8000] r=1.000, g=0.500, b=0.000, alpha=1.000");
     const auto parsed = RGB_Color::fromHexString(std::string("#FF8000"));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->r, 1);
@@ -114,14 +112,13 @@ TEST(ColorModels, Texts)
     EXPECT_EQ(RGB_Color::fromBytes(255, 0, 0, 51).alpha, 0.2);
 }
 
-TEST(ColorModels, HueSaturationBrightnessAndInterpolation)
-{
+TEST(ColorModels, HueSaturationBrightnessAndInterpolation) {
     struct Case {
         RGB_Color color;
         double h, s, b;
     } cases[] = {
-        {{1, 0, 0}, 0, 1, 1}, {{0, 0, 1}, 2.0 / 3.0, 1, 1}, {{0.5, 0.5, 0.5}, 0, 0, 0.5}, {{0, 0, 0}, 0, 0, 0},
-        {{1, 0, 0.5}, 11.0 / 12.0, 1, 1},
+        {{1, 0, 0}, 0, 1, 1}, {{0, 0, 1}, 2.0 / 3.0, 1, 1},     {{0.5, 0.5, 0.5}, 0, 0, 0.5},
+        {{0, 0, 0}, 0, 0, 0}, {{1, 0, 0.5}, 11.0 / 12.0, 1, 1},
     };
     for (const Case& c : cases) {
         const auto [h, s, b] = c.color.hsb();
@@ -140,13 +137,13 @@ TEST(ColorModels, HueSaturationBrightnessAndInterpolation)
     EXPECT_EQ(RGB_Color(0, 0, 0).interpolated(RGB_Color(1, 1, 1), -0.5).r, -0.5);
 }
 
-TEST(ColorModels, RGBColorCoding)
-{
+TEST(ColorModels, RGBColorCoding) {
     const nlohmann::ordered_json json = RGB_Color(0.25, 0.5, 0.75, 1);
     EXPECT_EQ(json.dump(), R"({"r":0.25,"g":0.5,"b":0.75,"alpha":1.0})");
     EXPECT_EQ(json.get<RGB_Color>(), RGB_Color(0.25, 0.5, 0.75, 1));
     EXPECT_THROW(nlohmann::json::parse(R"({"r":1,"g":1,"b":1})").get<RGB_Color>(), nlohmann::json::exception);
-    EXPECT_THROW(nlohmann::json::parse(R"({"r":"x","g":1,"b":1,"alpha":1})").get<RGB_Color>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json::parse(R"({"r":"x","g":1,"b":1,"alpha":1})").get<RGB_Color>(),
+                 nlohmann::json::exception);
 }
 
 } // namespace

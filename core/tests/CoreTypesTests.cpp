@@ -33,7 +33,8 @@ TEST(CountOnDate, OrdersByCountButEqualityNeedsTheDate) {
     EXPECT_NE(a, b);
     EXPECT_EQ(a, CountOnDate(Date::since1970(0), 5));
 
-    std::vector<CountOnDate> timeline = {CountOnDate(Date::since1970(1), 9), CountOnDate(Date::since1970(2), 1),
+    std::vector<CountOnDate> timeline = {CountOnDate(Date::since1970(1), 9),
+                                         CountOnDate(Date::since1970(2), 1),
                                          CountOnDate(Date::since1970(3), 4)};
     std::sort(timeline.begin(), timeline.end());
     EXPECT_EQ(timeline[0].count, 1);

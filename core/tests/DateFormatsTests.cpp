@@ -33,7 +33,9 @@ std::string currentZoneId() {
     return text;
 }
 
-bool inParis() { return currentZoneId() == "Europe/Paris"; }
+bool inParis() {
+    return currentZoneId() == "Europe/Paris";
+}
 
 #ifdef QUOR_TEST_TIME_ZONE
 // Named apart, so that the two runs are told apart in the test list.
@@ -57,7 +59,8 @@ TEST(DATE_FORMATS_SUITE, RunsInItsOwnTimeZone) {
 // The instant of a wall-clock time in the current time zone.
 Date localDate(int year, int month, int day, int hour, int minute, int second, double fraction = 0) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(icu::Locale("en_US_POSIX"), status));
+    std::unique_ptr<icu::Calendar> calendar(
+        icu::Calendar::createInstance(icu::Locale("en_US_POSIX"), status));
     EXPECT_TRUE(U_SUCCESS(status));
     calendar->clear();
     calendar->set(year, month - 1, day, hour, minute, second);
@@ -74,7 +77,8 @@ std::string expectedOffset(Date date) {
     const int minutes = (raw + dst) / 60000;
     if (minutes == 0)
         return "Z";
-    return fmt::format("{}{:02}:{:02}", minutes < 0 ? '-' : '+', std::abs(minutes) / 60, std::abs(minutes) % 60);
+    return fmt::format("{}{:02}:{:02}", minutes < 0 ? '-' : '+', std::abs(minutes) / 60,
+                       std::abs(minutes) % 60);
 }
 
 // 2020-01-02 15:04:05 UTC
@@ -96,7 +100,8 @@ TEST(DATE_FORMATS_SUITE, ExifFormatterUsesLocalTimeAnd24Hours) {
     const Date date = localDate(2020, 1, 2, 15, 4, 5);
     EXPECT_EQ(exifDateFormatAccessor().string(date), "2020:01:02 15:04:05");
     EXPECT_EQ(exifDateFormatAccessor().date("2020:01:02 15:04:05"), date);
-    for (const char* text : {"2020-01-02 15:04:05", "2020:01:02", "2020:01:02 15:04:05 extra", "", "0000:00:00 00:00:00"})
+    for (const char* text :
+         {"2020-01-02 15:04:05", "2020:01:02", "2020:01:02 15:04:05 extra", "", "0000:00:00 00:00:00"})
         EXPECT_EQ(exifDateFormatAccessor().date(text), std::nullopt) << text;
     EXPECT_EQ(makeExifDateFormatter().string(date), "2020:01:02 15:04:05");
 }
@@ -121,7 +126,8 @@ TEST(DATE_FORMATS_SUITE, IsoFormattersWriteTheCurrentZone) {
         EXPECT_EQ(compactTimestampDateFormatter().string(january2At1504UTC), "20200102T150405+0000");
     }
     EXPECT_EQ(compactTimestampDateFormatter().date(compactTimestampDateFormatter().string(winter)), winter);
-    EXPECT_EQ(makeCompactTimestampDateFormatter().string(winter), compactTimestampDateFormatter().string(winter));
+    EXPECT_EQ(makeCompactTimestampDateFormatter().string(winter),
+              compactTimestampDateFormatter().string(winter));
 }
 
 TEST(DATE_FORMATS_SUITE, TimestampFormatter) {

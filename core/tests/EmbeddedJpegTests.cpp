@@ -11,11 +11,14 @@ using namespace quor;
 
 namespace {
 
-void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(out.end(), bytes); }
+void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
+    out.insert(out.end(), bytes);
+}
 
 void appendSegment(Bytes& out, std::uint8_t marker, const Bytes& payload) {
     const std::size_t length = payload.size() + 2;
-    append(out, {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)});
+    append(out,
+           {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)});
     out.insert(out.end(), payload.begin(), payload.end());
 }
 
@@ -27,7 +30,8 @@ Bytes makeJpeg(std::uint16_t width, std::uint16_t height, const Bytes& app1 = {}
         appendSegment(jpeg, 0xE1, app1);
     appendSegment(jpeg, 0xC0,
                   {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height & 0xFF),
-                   static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width & 0xFF), 1, 1, 0x11, 0});
+                   static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width & 0xFF), 1, 1, 0x11,
+                   0});
     appendSegment(jpeg, 0xDA, {1, 1, 0, 0, 63, 0});
     for (std::size_t i = 0; i < scanBytes; ++i)
         jpeg.push_back(static_cast<std::uint8_t>(0x10 + i % 0x60));
@@ -54,7 +58,8 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 TEST(EmbeddedJPEGStreams, StreamsBetweenOtherBytesAreCutInOrder) {
     const Bytes small = makeJpeg(160, 120);
     const Bytes large = makeJpeg(1024, 768, {}, 200);
-    const Bytes file = concat({Bytes{'h', 'e', 'a', 'd', 0xFF, 0xD9}, small, Bytes{0, 1, 2, 0xFF}, large, Bytes{'t'}});
+    const Bytes file =
+        concat({Bytes{'h', 'e', 'a', 'd', 0xFF, 0xD9}, small, Bytes{0, 1, 2, 0xFF}, large, Bytes{'t'}});
 
     EXPECT_EQ(embeddedJPEGStreams(file), (std::vector<Bytes>{small, large}));
     EXPECT_EQ(lastEmbeddedJPEGStream(file), large);

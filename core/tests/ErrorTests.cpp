@@ -13,8 +13,7 @@ public:
     std::string errorDescription() const override { return "translated text"; }
 };
 
-TEST(Error, oneDescriptionForEveryKindOfFailure)
-{
+TEST(Error, oneDescriptionForEveryKindOfFailure) {
     const struct {
         std::exception_ptr error;
         std::string expected;
@@ -29,14 +28,14 @@ TEST(Error, oneDescriptionForEveryKindOfFailure)
         EXPECT_EQ(describe(c.error), c.expected);
 }
 
-TEST(Error, errorAsPicksOutOneKindAndItsSubclasses)
-{
+TEST(Error, errorAsPicksOutOneKindAndItsSubclasses) {
     const auto translated = std::make_exception_ptr(TranslatedError());
     ASSERT_TRUE(errorAs<TranslatedError>(translated));
     EXPECT_EQ(errorAs<TranslatedError>(translated)->errorCode(), 7);
     // Through the base, the case and the text are the subclass's.
     ASSERT_TRUE(errorAs<Error>(translated));
-    EXPECT_EQ(static_cast<const Error&>(*errorAs<TranslatedError>(translated)).errorDescription(), "translated text");
+    EXPECT_EQ(static_cast<const Error&>(*errorAs<TranslatedError>(translated)).errorDescription(),
+              "translated text");
     EXPECT_FALSE(errorAs<TranslatedError>(std::make_exception_ptr(Error("other"))));
     EXPECT_FALSE(errorAs<Error>(std::make_exception_ptr(7)));
     EXPECT_FALSE(errorAs<Error>(nullptr));

@@ -61,8 +61,9 @@ TEST_F(FileSystemOperationsTest, UniqueFolderNamesCountUpFromTheTakenOnes) {
 
     const fs::path unnamed = createUniqueDirectory(folder);
     EXPECT_TRUE(fs::is_directory(unnamed));
-    EXPECT_TRUE(std::regex_match(unnamed.filename().string(),
-                                 std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_TRUE(
+        std::regex_match(unnamed.filename().string(),
+                         std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
 
     const fs::path restricted = createUniqueDirectory(folder, "Private", fs::perms::owner_all);
     EXPECT_EQ(fs::status(restricted).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -156,7 +157,8 @@ TEST_F(FileSystemOperationsTest, GroupContainerFoldersAndTheirErrors) {
     EXPECT_EQ(history, folder / "data" / "quor" / "history.json");
     EXPECT_FALSE(fs::exists(history));
 
-    EXPECT_EQ(errorCodeOf([] { groupContainerURL("", "Other"); }), QuorFileManagerErrors::Code::failToAccessGroupContainer);
+    EXPECT_EQ(errorCodeOf([] { groupContainerURL("", "Other"); }),
+              QuorFileManagerErrors::Code::failToAccessGroupContainer);
     EXPECT_EQ(errorCodeOf([] { groupContainerURL("../x", "Other"); }),
               QuorFileManagerErrors::Code::failToAccessGroupContainer);
     EXPECT_FALSE(fs::exists(folder / "data" / "quor" / "Other"));
@@ -200,10 +202,12 @@ TEST_F(FileSystemOperationsTest, ParentFoldersCapacityAndResourceValues) {
 TEST(QuorFileManagerErrorsTest, CodesFollowTheCaseOrder) {
     using Code = QuorFileManagerErrors::Code;
     EXPECT_EQ(QuorFileManagerErrors(Code::failToGetApplicationSupportDir).errorCode(), 0);
-    EXPECT_EQ(QuorFileManagerErrors(Code::failToCreateApplicationFolderInApplicationSupportDir).errorCode(), 3);
+    EXPECT_EQ(QuorFileManagerErrors(Code::failToCreateApplicationFolderInApplicationSupportDir).errorCode(),
+              3);
     EXPECT_EQ(QuorFileManagerErrors(Code::malformedListOfFilesJSON).errorCode(), 7);
     EXPECT_EQ(QuorFileManagerErrors(Code::emptyAccountID), QuorFileManagerErrors(Code::emptyAccountID));
-    EXPECT_FALSE(QuorFileManagerErrors(Code::emptyAccountID) == QuorFileManagerErrors(Code::emptyApplicationKey));
+    EXPECT_FALSE(QuorFileManagerErrors(Code::emptyAccountID) ==
+                 QuorFileManagerErrors(Code::emptyApplicationKey));
     EXPECT_EQ(toString(Code::bucketIsNotInitialized), "bucketIsNotInitialized");
 }
 

@@ -71,7 +71,8 @@ protected:
     fs::path folder;
 };
 
-constexpr std::uint32_t contentChange = kFSEventStreamEventFlagItemIsFile | kFSEventStreamEventFlagItemModified |
+constexpr std::uint32_t contentChange = kFSEventStreamEventFlagItemIsFile |
+                                        kFSEventStreamEventFlagItemModified |
                                         kFSEventStreamEventFlagItemInodeMetaMod;
 
 } // namespace
@@ -166,8 +167,7 @@ TEST_F(PathEventWatcherTest, AnAbandonedInPlaceChangeRestartsNothing) {
 
 TEST_F(PathEventWatcherTest, ABatchBecomesOneCallInOrderAndIsDroppedWithoutCallback) {
     PathEventWatcher watcher;
-    const std::vector<FileEventStream::Event> batch{
-        {"/a", 0x100, 7}, {"/b", 0x11400, 8}, {"/c", 0x200, 9}};
+    const std::vector<FileEventStream::Event> batch{{"/a", 0x100, 7}, {"/b", 0x11400, 8}, {"/c", 0x200, 9}};
     watcher.innerEventCallback(batch); // no callback: dropped
 
     Received received;

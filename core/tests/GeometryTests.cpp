@@ -46,7 +46,8 @@ TEST(RectFreeRotation, CentreAndRotationAboutACentre) {
 TEST(RectFreeRotation, BoundsAtTheOrigin) {
     expectNear(Rect(0, 0, 100, 50).rotatedBoundsAtOrigin(pi / 2), Rect(0, 0, 50, 100));
     const double s = std::sin(pi / 6), c = std::cos(pi / 6);
-    expectNear(Rect(5, 5, 100, 50).rotatedBoundsAtOrigin(pi / 6), Rect(0, 0, 100 * c + 50 * s, 100 * s + 50 * c));
+    expectNear(Rect(5, 5, 100, 50).rotatedBoundsAtOrigin(pi / 6),
+               Rect(0, 0, 100 * c + 50 * s, 100 * s + 50 * c));
 }
 
 TEST(RectFreeRotation, RotatedPointLandsInsideTheRotatedBoundingBox) {

@@ -46,7 +46,8 @@ TEST(HexText, DecodingStopsAtTheFirstStepThatIsNoNumber) {
 }
 
 TEST(JsonReformat, CompactJSONIsWrittenIndented) {
-    const auto text = prettyPrintedJSONString(bytesOf(R"({"b":[1,2.5,true,null],"a":{"path":"x/y"},"e":{}})"));
+    const auto text =
+        prettyPrintedJSONString(bytesOf(R"({"b":[1,2.5,true,null],"a":{"path":"x/y"},"e":{}})"));
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "{\n"
                      "  \"b\" : [\n"
@@ -66,8 +67,8 @@ TEST(JsonReformat, CompactJSONIsWrittenIndented) {
 }
 
 TEST(JsonReformat, BytesThatAreNotSuchJSONGiveNothing) {
-    for (const std::string_view input : {"", "not json", "{\"a\":", "{\"a\":1}x", "\"top-level text\"", "42",
-                                         "{\"bad\":\"\xff\"}"})
+    for (const std::string_view input :
+         {"", "not json", "{\"a\":", "{\"a\":1}x", "\"top-level text\"", "42", "{\"bad\":\"\xff\"}"})
         EXPECT_EQ(prettyPrintedJSONString(bytesOf(input)), std::nullopt) << input;
 
     // Deeper than the limit: refused while parsing, before anything that deep is built.

@@ -3,8 +3,8 @@
 #include "core/Imaging/ImagingLibraries.h"
 
 #include <gtest/gtest.h>
-#include <vips/vips.h>
 #include <unistd.h>
+#include <vips/vips.h>
 
 #include <cmath>
 #include <fstream>
@@ -17,16 +17,17 @@ namespace fs = std::filesystem;
 
 // A deterministic picture: a diagonal gradient with a bright disc and a dark bar; `variant` moves
 // the shapes so that two variants look different.
-RGBAImage picture(int width, int height, int variant = 0)
-{
+RGBAImage picture(int width, int height, int variant = 0) {
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    const double cx = width * (variant ? 0.7 : 0.3), cy = height * (variant ? 0.65 : 0.4), radius = height * 0.25;
+    const double cx = width * (variant ? 0.7 : 0.3), cy = height * (variant ? 0.65 : 0.4),
+                 radius = height * 0.25;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double r = 255.0 * x / width, g = 255.0 * y / height, b = 128;
             if (std::hypot(x - cx, y - cy) < radius)
                 r = g = b = 240;
-            const bool bar = variant ? (x > width * 0.1 && x < width * 0.25) : (y > height * 0.75 && y < height * 0.9);
+            const bool bar =
+                variant ? (x > width * 0.1 && x < width * 0.25) : (y > height * 0.75 && y < height * 0.9);
             if (bar)
                 r = g = b = 20;
             std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
@@ -39,8 +40,7 @@ RGBAImage picture(int width, int height, int variant = 0)
     return RGBAImage(width, height, std::move(pixels));
 }
 
-RGBAImage noise(int width, int height, unsigned seed)
-{
+RGBAImage noise(int width, int height, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
@@ -49,12 +49,11 @@ RGBAImage noise(int width, int height, unsigned seed)
 }
 
 // The image shrunk and saved as a JPEG, then decoded again.
-RGBAImage reencodedJPEG(const RGBAImage& image, int width, int height)
-{
+RGBAImage reencodedJPEG(const RGBAImage& image, int width, int height) {
     const auto small = image.resized(width, height);
     EXPECT_TRUE(small);
-    VipsImage* source = vips_image_new_from_memory(small->pixels.data(), small->pixels.size(), width, height, 4,
-                                                   VIPS_FORMAT_UCHAR);
+    VipsImage* source = vips_image_new_from_memory(small->pixels.data(), small->pixels.size(), width, height,
+                                                   4, VIPS_FORMAT_UCHAR);
     VipsImage* rgb = nullptr;
     vips_extract_band(source, &rgb, 0, "n", 3, nullptr);
     void* buffer = nullptr;
@@ -75,13 +74,13 @@ protected:
     ImageHashing& hashing = ImageHashing::shared();
 };
 
-TEST_F(ImageHashingTest, ResizedReencodedCopiesStayNear)
-{
+TEST_F(ImageHashingTest, ResizedReencodedCopiesStayNear) {
     const RGBAImage original = picture(256, 192);
     const RGBAImage copy = reencodedJPEG(original, 160, 120);
     const RGBAImage other = picture(256, 192, 1);
     for (ImageHashKind kind : {ImageHashKind::aHash, ImageHashKind::dHash, ImageHashKind::pHash}) {
-        const auto a = hashing.hash(original, kind), b = hashing.hash(copy, kind), c = hashing.hash(other, kind);
+        const auto a = hashing.hash(original, kind), b = hashing.hash(copy, kind),
+                   c = hashing.hash(other, kind);
         ASSERT_TRUE(a && b && c);
         SCOPED_TRACE(static_cast<int>(kind));
         EXPECT_LE(ImageHashing::hashDistance(*a, *b), 6);
@@ -98,11 +97,11 @@ TEST_F(ImageHashingTest, ResizedReencodedCopiesStayNear)
     EXPECT_EQ(standard->pHash(), a); // the own DCT hash of the image passed in
 }
 
-TEST_F(ImageHashingTest, DCTHashNeverSetsTheFirstRowOrColumn)
-{
+TEST_F(ImageHashingTest, DCTHashNeverSetsTheFirstRowOrColumn) {
     constexpr std::uint64_t firstRowAndColumn = 0x01010101010101FFull;
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        const std::uint64_t hash = hashing.dctHash(noise(40 + static_cast<int>(seed), 33, seed), TypeDCT::CBLAST);
+        const std::uint64_t hash =
+            hashing.dctHash(noise(40 + static_cast<int>(seed), 33, seed), TypeDCT::CBLAST);
         EXPECT_NE(hash, ImageHashing::dctFailure);
         EXPECT_EQ(hash & firstRowAndColumn, 0u) << seed;
         EXPECT_LE(std::popcount(hash), 49);
@@ -111,8 +110,7 @@ TEST_F(ImageHashingTest, DCTHashNeverSetsTheFirstRowOrColumn)
     EXPECT_EQ(hashing.dctHash(RGBAImage()), -1);
 }
 
-TEST_F(ImageHashingTest, TheThreeDCTsAgree)
-{
+TEST_F(ImageHashingTest, TheThreeDCTsAgree) {
     std::array<double, 1024> gray{};
     std::mt19937 random(7);
     for (double& value : gray)
@@ -135,8 +133,7 @@ TEST_F(ImageHashingTest, TheThreeDCTsAgree)
     EXPECT_EQ(hashing.dctHash(image, TypeDCT::CBLAST), hashing.dctHash(image, TypeDCT::mat_vDST));
 }
 
-TEST_F(ImageHashingTest, StandardHashingAndTexts)
-{
+TEST_F(ImageHashingTest, StandardHashingAndTexts) {
     // A 32 × 32 image is hashed as it is: the facility sees exactly its PNG.
     const RGBAImage small = picture(32, 32);
     const auto resized = small.resized(32, 32);
@@ -161,8 +158,7 @@ TEST_F(ImageHashingTest, StandardHashingAndTexts)
     EXPECT_EQ(ImageHashing::hashDistance(0, -1), 64);
 }
 
-TEST_F(ImageHashingTest, FilesAndBytesThatAreNoImages)
-{
+TEST_F(ImageHashingTest, FilesAndBytesThatAreNoImages) {
     const fs::path folder = fs::temp_directory_path() / ("quor-hash-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path text = folder / "note.txt";
@@ -174,8 +170,8 @@ TEST_F(ImageHashingTest, FilesAndBytesThatAreNoImages)
 
     const fs::path png = folder / "picture.png";
     const Bytes bytes = *picture(64, 48).encodedPNG();
-    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(png, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     EXPECT_EQ(hashing.pHash(png), hashing.hash(bytes, ImageHashKind::pHash));
     EXPECT_EQ(hashing.dctHash(png), hashing.dctHash(picture(64, 48)));
     fs::remove_all(folder);

@@ -19,8 +19,7 @@ using Method = CGImage::ResizeMethod;
 namespace {
 
 // The colour of one pixel (first three bands) of an image.
-std::array<double, 3> pixel(const CGImage& image, int x, int y)
-{
+std::array<double, 3> pixel(const CGImage& image, int x, int y) {
     double* values = nullptr;
     int count = 0;
     std::array<double, 3> rgb{};
@@ -34,13 +33,16 @@ std::array<double, 3> pixel(const CGImage& image, int x, int y)
     return rgb;
 }
 
-bool isRed(const std::array<double, 3>& rgb) { return rgb[0] > 150 && rgb[1] < 90 && rgb[2] < 90; }
-bool isBlue(const std::array<double, 3>& rgb) { return rgb[2] > 150 && rgb[0] < 90; }
+bool isRed(const std::array<double, 3>& rgb) {
+    return rgb[0] > 150 && rgb[1] < 90 && rgb[2] < 90;
+}
+bool isBlue(const std::array<double, 3>& rgb) {
+    return rgb[2] > 150 && rgb[0] < 90;
+}
 
 // The stored top-left marker of ImagingFixtures::picture, after the EXIF orientation 6 turn, sits at
 // the top right.
-void expectUprightForOrientation6(const CGImage& image)
-{
+void expectUprightForOrientation6(const CGImage& image) {
     EXPECT_GT(image.height(), image.width());
     EXPECT_TRUE(isRed(pixel(image, static_cast<int>(image.width()) - 3, 2))) << image.sizeDescription();
     EXPECT_FALSE(isRed(pixel(image, 2, 2)));
@@ -53,10 +55,10 @@ protected:
     ImagingFixtures fixtures;
 };
 
-TEST_F(Thumbnails, BothRoadsGiveUprightImagesOfTheAskedSizeNeverEnlarged)
-{
+TEST_F(Thumbnails, BothRoadsGiveUprightImagesOfTheAskedSizeNeverEnlarged) {
     const auto file = fixtures.jpeg("big.jpg", 6, true, 2048, 1536);
-    for (Method method : {Method::coreGraphics, Method::imageIO, Method::vImage, Method::adaptative, Method::fastest}) {
+    for (Method method :
+         {Method::coreGraphics, Method::imageIO, Method::vImage, Method::adaptative, Method::fastest}) {
         for (double maximum : {256.0, 1024.0}) {
             SCOPED_TRACE(fmt::format("{} {}", toString(method), maximum));
             const CGImage image = ImageUtilities::resizedImage(file, method, true, maximum);
@@ -71,8 +73,7 @@ TEST_F(Thumbnails, BothRoadsGiveUprightImagesOfTheAskedSizeNeverEnlarged)
     }
 }
 
-TEST_F(Thumbnails, TheEmbeddedThumbnailServesOnlyWhenLargeEnough)
-{
+TEST_F(Thumbnails, TheEmbeddedThumbnailServesOnlyWhenLargeEnough) {
     const auto file = fixtures.jpeg("embedded.jpg", 1, true, 2048, 1536);
     const CGImage small = ImageUtilities::resizedImage(file, Method::imageIO, true, 160);
     EXPECT_EQ(small.maxDimension(), 160);
@@ -92,8 +93,7 @@ TEST_F(Thumbnails, TheEmbeddedThumbnailServesOnlyWhenLargeEnough)
     EXPECT_FALSE(ImageSource::make(fixtures.jpeg("none.jpg", 1, false))->thumbnail(0, storedOnly));
 }
 
-TEST_F(Thumbnails, HEICAndDNGThumbnailsComeOutUpright)
-{
+TEST_F(Thumbnails, HEICAndDNGThumbnailsComeOutUpright) {
     const auto heic = fixtures.heic("turned.heic", 6);
     for (Method method : {Method::coreGraphics, Method::imageIO})
         expectUprightForOrientation6(ImageUtilities::resizedImage(heic, method, true, 256));
@@ -107,8 +107,7 @@ TEST_F(Thumbnails, HEICAndDNGThumbnailsComeOutUpright)
     EXPECT_EQ(developed.height(), 400);
 }
 
-TEST_F(Thumbnails, FailuresOfEachRoadAndTheOtherUtilities)
-{
+TEST_F(Thumbnails, FailuresOfEachRoadAndTheOtherUtilities) {
     const auto garbage = fixtures.garbage("garbage.jpg");
     auto code = [&](const fs::path& path, Method method) {
         try {
@@ -134,8 +133,7 @@ TEST_F(Thumbnails, FailuresOfEachRoadAndTheOtherUtilities)
     EXPECT_TRUE(ImageUtilities::cgImage(turned));
 }
 
-TEST_F(Thumbnails, ResizingIntoAFileEnlargesToTheMaximum)
-{
+TEST_F(Thumbnails, ResizingIntoAFileEnlargesToTheMaximum) {
     auto write = [&](int width, int height, double maximum, std::string_view type, const std::string& name) {
         const CGImage image = ImagingFixtures::picture(width, height);
         return ImageUtilities::resizeImage(image, image.size(), maximum, fixtures.path(name), type);
@@ -147,13 +145,14 @@ TEST_F(Thumbnails, ResizingIntoAFileEnlargesToTheMaximum)
     EXPECT_EQ(ImageUtilities::imageSize(fixtures.path("tall.jpg")), (Size{75, 100}));
     EXPECT_EQ(write(10, 10, 20, "com.example.nothing", "odd.xyz").second,
               ImageUtilities::ResizeError::CGImageDestinationCreationError);
-    EXPECT_EQ(ImageUtilities::resizeImage(ImagingFixtures::picture(10, 10), Size{0, 10}, 20, fixtures.path("zero.png"),
-                                          kUTTypePNG)
+    EXPECT_EQ(ImageUtilities::resizeImage(ImagingFixtures::picture(10, 10), Size{0, 10}, 20,
+                                          fixtures.path("zero.png"), kUTTypePNG)
                   .second,
               ImageUtilities::ResizeError::failToResizeImage);
 
     // From a file: its displayed size.
-    EXPECT_TRUE(ImageUtilities::resizeImage(fixtures.jpeg("source.jpg", 6, false), fixtures.path("out.png"), kUTTypePNG, 200));
+    EXPECT_TRUE(ImageUtilities::resizeImage(fixtures.jpeg("source.jpg", 6, false), fixtures.path("out.png"),
+                                            kUTTypePNG, 200));
     EXPECT_EQ(ImageUtilities::imageSize(fixtures.path("out.png")), (Size{150, 200}));
 
     auto source = ImageSource::make(fixtures.path("source.jpg"));
@@ -170,10 +169,10 @@ TEST_F(Thumbnails, ResizingIntoAFileEnlargesToTheMaximum)
 
 // ---- Resizing and quarter turns of decoded images.
 
-TEST(ImageResizing, SameSizeAndNoTurnGiveTheSameImage)
-{
+TEST(ImageResizing, SameSizeAndNoTurnGiveTheSameImage) {
     const CGImage image = ImagingFixtures::picture(40, 30);
-    for (Method method : {Method::coreGraphics, Method::imageIO, Method::vImage, Method::adaptative, Method::fastest})
+    for (Method method :
+         {Method::coreGraphics, Method::imageIO, Method::vImage, Method::adaptative, Method::fastest})
         EXPECT_TRUE(image.resized(Size{40, 30}, method).isSameObject(image));
     EXPECT_TRUE(image.resized(Method::coreGraphics, Rotation90::noRotation, 40).isSameObject(image));
     EXPECT_TRUE(image.rotated(Rotation90::noRotation).isSameObject(image));
@@ -181,12 +180,12 @@ TEST(ImageResizing, SameSizeAndNoTurnGiveTheSameImage)
     EXPECT_EQ(CGImage::resizeMethodFromRawValue(2), Method::vImage);
 }
 
-TEST(ImageResizing, LongestEdgeRoundsUpAndTurnsSwapTheEdges)
-{
+TEST(ImageResizing, LongestEdgeRoundsUpAndTurnsSwapTheEdges) {
     const CGImage image = ImagingFixtures::picture(300, 200);
     const CGImage scaled = image.resized(Method::coreGraphics, Rotation90::noRotation, 100);
     EXPECT_EQ(scaled.size(), (Size{100, 67}));
-    const CGImage exact = ImagingFixtures::picture(3000, 2000).resized(Method::vImage, Rotation90::rotation90, 1000);
+    const CGImage exact =
+        ImagingFixtures::picture(3000, 2000).resized(Method::vImage, Rotation90::rotation90, 1000);
     EXPECT_EQ(exact.size(), (Size{667, 1000}));
     EXPECT_EQ(image.rotated(Rotation90::rotation180).size(), (Size{300, 200}));
     EXPECT_EQ(image.rotated(Rotation90::rotation270).size(), (Size{200, 300}));
@@ -199,17 +198,19 @@ TEST(ImageResizing, LongestEdgeRoundsUpAndTurnsSwapTheEdges)
     EXPECT_TRUE(isRed(pixel(counter, 2, 295)));
 
     // imageIO keeps the proportions.
-    EXPECT_EQ(ImagingFixtures::picture(400, 200).resized(Size{100, 100}, Method::imageIO).size(), (Size{100, 50}));
-    EXPECT_EQ(ImagingFixtures::picture(400, 200).resized(Size{100, 100}, Method::adaptative).size(), (Size{100, 100}));
+    EXPECT_EQ(ImagingFixtures::picture(400, 200).resized(Size{100, 100}, Method::imageIO).size(),
+              (Size{100, 50}));
+    EXPECT_EQ(ImagingFixtures::picture(400, 200).resized(Size{100, 100}, Method::adaptative).size(),
+              (Size{100, 100}));
     EXPECT_THROW(image.resized(Size{0, 10}, Method::coreGraphics), CGImage::ResizeError);
     EXPECT_THROW(image.resized(Size{0, 10}, Method::vImage), CGImage::ResizeError);
-    EXPECT_THROW(image.resized(Method::coreGraphics, Rotation90::noRotation, std::nan("")), CGImage::ResizeError);
+    EXPECT_THROW(image.resized(Method::coreGraphics, Rotation90::noRotation, std::nan("")),
+                 CGImage::ResizeError);
 }
 
 // ---- Masks, placeholders, writers, pixel values.
 
-TEST(ImageDrawing, MasksCoverOnlyWhatLiesOutsideTheRectangle)
-{
+TEST(ImageDrawing, MasksCoverOnlyWhatLiesOutsideTheRectangle) {
     const CGImage image = ImagingFixtures::picture(80, 60);
     const CGColor black = CGColor::sRGB(0, 0, 0, 1);
     auto whole = image.masking(Rect(0, 0, 1, 1), black);
@@ -222,21 +223,21 @@ TEST(ImageDrawing, MasksCoverOnlyWhatLiesOutsideTheRectangle)
     // The left half kept: the rectangle's origin is at the bottom left.
     auto left = image.masking(Rect(0, 0.5, 0.5, 0.5), black);
     ASSERT_TRUE(left);
-    EXPECT_TRUE(isRed(pixel(*left, 5, 5)));                                // top left kept
-    EXPECT_EQ(pixel(*left, 5, 50), (std::array<double, 3>{0, 0, 0}));     // bottom left masked
-    EXPECT_EQ(pixel(*left, 70, 5), (std::array<double, 3>{0, 0, 0}));     // top right masked
+    EXPECT_TRUE(isRed(pixel(*left, 5, 5)));                           // top left kept
+    EXPECT_EQ(pixel(*left, 5, 50), (std::array<double, 3>{0, 0, 0})); // bottom left masked
+    EXPECT_EQ(pixel(*left, 70, 5), (std::array<double, 3>{0, 0, 0})); // top right masked
     // A translucent mask lets the picture show through.
     auto tinted = image.masking(Rect(0, 0, 0, 0), CGColor::sRGB(0, 0, 0, 0.5));
     EXPECT_NEAR(pixel(*tinted, 5, 5)[0], 115, 2);
 }
 
-TEST(ImageDrawing, PlaceholdersAndEveryWriterProduceReadableFiles)
-{
+TEST(ImageDrawing, PlaceholdersAndEveryWriterProduceReadableFiles) {
     ImagingFixtures fixtures;
     EXPECT_FALSE(CGImage::placeholderImage(Size{0, 10}, "x", CGColor::gray(0.5)));
     EXPECT_FALSE(CGImage::placeholderImage(Size{10, -1}, "x", CGColor::gray(0.5)));
     EXPECT_FALSE(CGImage::placeholderImage(Size{INFINITY, 10}, "x", CGColor::gray(0.5)));
-    auto placeholder = CGImage::placeholderImage(Size{320, 200}, "No <preview> & more", CGColor::sRGB(1, 1, 1));
+    auto placeholder =
+        CGImage::placeholderImage(Size{320, 200}, "No <preview> & more", CGColor::sRGB(1, 1, 1));
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->size(), (Size{320, 200}));
     EXPECT_EQ(pixel(*placeholder, 1, 1), (std::array<double, 3>{255, 255, 255}));
@@ -244,7 +245,8 @@ TEST(ImageDrawing, PlaceholdersAndEveryWriterProduceReadableFiles)
     for (int x = 100; x < 220; ++x)
         darkest = std::min(darkest, pixel(*placeholder, x, 100)[0]);
     EXPECT_LT(darkest, 128); // the text is drawn in black across the middle
-    auto covered = ImagingFixtures::picture(200, 100).maskingAndPlaceHolder(CGColor::sRGB(0, 0, 0, 0.7), "Offline");
+    auto covered =
+        ImagingFixtures::picture(200, 100).maskingAndPlaceHolder(CGColor::sRGB(0, 0, 0, 0.7), "Offline");
     ASSERT_TRUE(covered);
     EXPECT_EQ(covered->size(), (Size{200, 100}));
 
@@ -281,8 +283,7 @@ TEST(ImageDrawing, PlaceholdersAndEveryWriterProduceReadableFiles)
     EXPECT_EQ((*jpeg)[0], 0xFF);
 }
 
-TEST(ImageDrawing, PixelValuesAndColourTexts)
-{
+TEST(ImageDrawing, PixelValuesAndColourTexts) {
     const CGImage image = ImagingFixtures::picture(16, 8);
     const auto grey = image.displayP3GrayValues();
     EXPECT_EQ(grey.size(), 16u * 8u);

@@ -16,13 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-ImageSignature sig(std::int64_t id, std::int64_t hash, std::string uuid, std::optional<std::int64_t> source = std::nullopt)
-{
+ImageSignature sig(std::int64_t id, std::int64_t hash, std::string uuid,
+                   std::optional<std::int64_t> source = std::nullopt) {
     return ImageSignature{id, hash, std::move(uuid), source};
 }
 
-std::vector<std::string> uuids(const std::optional<std::vector<ImageSignature>>& signatures)
-{
+std::vector<std::string> uuids(const std::optional<std::vector<ImageSignature>>& signatures) {
     std::vector<std::string> result;
     if (signatures)
         for (const auto& s : *signatures)
@@ -31,9 +30,9 @@ std::vector<std::string> uuids(const std::optional<std::vector<ImageSignature>>&
 }
 
 // The exact answer by brute force: the points that pass, ordered by (distance, uuid), the first k.
-std::vector<std::string> bruteForce(const std::vector<ImageSignature>& points, std::int64_t hash, std::size_t k,
-                                    const std::function<bool(const ImageSignature&, int)>& accept)
-{
+std::vector<std::string> bruteForce(const std::vector<ImageSignature>& points, std::int64_t hash,
+                                    std::size_t k,
+                                    const std::function<bool(const ImageSignature&, int)>& accept) {
     std::vector<std::pair<int, std::string>> scored;
     for (const auto& point : points) {
         const int distance = std::popcount(static_cast<std::uint64_t>(point.hash ^ hash));
@@ -49,8 +48,7 @@ std::vector<std::string> bruteForce(const std::vector<ImageSignature>& points, s
 
 class ImageSimilarity : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         destination->outputLevel = LogLevel::verbose;
         logger = QuorCoreModule::logger();
         logger->addDestination(destination);
@@ -60,19 +58,20 @@ protected:
     std::vector<std::string> logLines() const { return destination->messages(); }
 
     std::shared_ptr<Logger> logger;
-    std::shared_ptr<MemoryLogDestination> destination = std::make_shared<MemoryLogDestination>("similarity-test");
+    std::shared_ptr<MemoryLogDestination> destination =
+        std::make_shared<MemoryLogDestination>("similarity-test");
     ImageSimilarityHelperWithKDTree index{ImageHashKind::pHash};
 };
 
-TEST_F(ImageSimilarity, ReturnsExactlyTheBruteForceNeighbours)
-{
+TEST_F(ImageSimilarity, ReturnsExactlyTheBruteForceNeighbours) {
     std::mt19937_64 random(20261217);
     std::vector<ImageSignature> points;
     for (int i = 0; i < 10'000; ++i) {
         // Clusters around a few centres, so that near neighbours and ties exist.
         std::int64_t hash = static_cast<std::int64_t>(random());
         if (i % 3 == 0 && i > 0)
-            hash = points[static_cast<std::size_t>(i / 2)].hash ^ static_cast<std::int64_t>(1ull << (random() % 64));
+            hash = points[static_cast<std::size_t>(i / 2)].hash ^
+                   static_cast<std::int64_t>(1ull << (random() % 64));
         points.push_back(sig(i, hash, fmt::format("U{:05}", (i * 7919) % 10'000), i % 5));
     }
     index.add(points);
@@ -83,17 +82,21 @@ TEST_F(ImageSimilarity, ReturnsExactlyTheBruteForceNeighbours)
         double radius;
     } cases[] = {{1, 65}, {5, 65}, {20, 65}, {50, 12}, {10, 0.5}, {10, 20.5}, {100, 1}};
     for (int q = 0; q < 40; ++q) {
-        const ImageSignature query = q % 2 ? points[static_cast<std::size_t>(q * 97)] : sig(-1, static_cast<std::int64_t>(random()), "Q");
+        const ImageSignature query = q % 2 ? points[static_cast<std::size_t>(q * 97)]
+                                           : sig(-1, static_cast<std::int64_t>(random()), "Q");
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "query " << q << " k " << c.k << " radius " << c.radius);
             EXPECT_EQ(uuids(index.nearestK(c.k, query, c.radius)),
-                      bruteForce(points, query.hash, c.k, [&](const ImageSignature&, int d) { return d < c.radius; }));
+                      bruteForce(points, query.hash, c.k,
+                                 [&](const ImageSignature&, int d) { return d < c.radius; }));
         }
         const auto evenSources = [](const ImageSignature& s) { return s.sourceId && *s.sourceId % 2 == 0; };
-        EXPECT_EQ(uuids(index.nearestK(7, query, evenSources)),
-                  bruteForce(points, query.hash, 7, [&](const ImageSignature& s, int) { return evenSources(s); }));
+        EXPECT_EQ(
+            uuids(index.nearestK(7, query, evenSources)),
+            bruteForce(points, query.hash, 7, [&](const ImageSignature& s, int) { return evenSources(s); }));
         EXPECT_EQ(uuids(index.allPoints(6, query)),
-                  bruteForce(points, query.hash, points.size(), [](const ImageSignature&, int d) { return d <= 6; }));
+                  bruteForce(points, query.hash, points.size(),
+                             [](const ImageSignature&, int d) { return d <= 6; }));
     }
 
     // After the reset rules: incremental adds reach the existing tree, a replaced uuid stays
@@ -126,8 +129,7 @@ TEST_F(ImageSimilarity, ReturnsExactlyTheBruteForceNeighbours)
     EXPECT_EQ(index.numberOfInsertions(), 0);
 }
 
-TEST_F(ImageSimilarity, QueriesBuildTheTreeOnlyWhenNeeded)
-{
+TEST_F(ImageSimilarity, QueriesBuildTheTreeOnlyWhenNeeded) {
     EXPECT_FALSE(index.nearestK(3, std::nullopt, 10.0));
     EXPECT_FALSE(index.allPoints(3, std::nullopt));
     EXPECT_FALSE(index.hasTree());
@@ -175,8 +177,7 @@ TEST_F(ImageSimilarity, QueriesBuildTheTreeOnlyWhenNeeded)
     EXPECT_EQ(logLines().back(), "Resetting the KDTree");
 }
 
-TEST_F(ImageSimilarity, RemovalsAndRadiusRules)
-{
+TEST_F(ImageSimilarity, RemovalsAndRadiusRules) {
     index.add(std::vector<ImageSignature>{sig(1, 0b0, "A", 1), sig(2, 0b1, "B", 1), sig(3, 0b11, "C"),
                                           sig(4, 0b111, "D", 2), sig(5, 0b0, "E")});
     // The radius is exclusive for nearestK, inclusive for allPoints.
@@ -195,8 +196,7 @@ TEST_F(ImageSimilarity, RemovalsAndRadiusRules)
     EXPECT_EQ(index.count(), 0);
 }
 
-TEST_F(ImageSimilarity, SignaturesAndTexts)
-{
+TEST_F(ImageSimilarity, SignaturesAndTexts) {
     EXPECT_EQ(sig(1, 42, "X").description(), "Signature id:1 hash:42 data:X");
     EXPECT_EQ(sig(1, -42, "X", 7).description(), "Signature id:1 hash:-42 data:X source:7");
     EXPECT_LT(sig(9, 0, "A"), sig(1, 0, "B"));
@@ -209,7 +209,8 @@ TEST_F(ImageSimilarity, SignaturesAndTexts)
     const PradixHashes withoutP(1, 2, std::nullopt);
     EXPECT_FALSE(pIndex->signature(withoutP, std::optional<std::int64_t>(5), std::nullopt));
     EXPECT_FALSE(aIndex->signature(withoutP, std::optional<std::int64_t>(), std::nullopt));
-    const auto made = aIndex->signature(withoutP, std::optional<std::int64_t>(5), std::optional<std::int64_t>(9));
+    const auto made =
+        aIndex->signature(withoutP, std::optional<std::int64_t>(5), std::optional<std::int64_t>(9));
     ASSERT_TRUE(made);
     EXPECT_EQ(made->hash, 1);
     EXPECT_EQ(made->uuid.size(), 36u);
@@ -217,13 +218,13 @@ TEST_F(ImageSimilarity, SignaturesAndTexts)
 
     index.add(sig(2, 5, "b"), false);
     index.add(sig(1, 6, "a", 3), false);
-    EXPECT_EQ(index.description(),
-              "Similarity helper for hash: ImageHashKind(rawValue: 4)\nSignature id:1 hash:6 data:a source:3\n"
-              "Signature id:2 hash:5 data:b");
+    EXPECT_EQ(
+        index.description(),
+        "Similarity helper for hash: ImageHashKind(rawValue: 4)\nSignature id:1 hash:6 data:a source:3\n"
+        "Signature id:2 hash:5 data:b");
 }
 
-TEST_F(ImageSimilarity, AddsFilesInOrderSkippingUnreadableOnes)
-{
+TEST_F(ImageSimilarity, AddsFilesInOrderSkippingUnreadableOnes) {
     imaging::initializeImagingLibraries();
     const fs::path folder = fs::temp_directory_path() / ("quor-similar-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -247,7 +248,8 @@ TEST_F(ImageSimilarity, AddsFilesInOrderSkippingUnreadableOnes)
     EXPECT_EQ(c->sourceId, 4);
     EXPECT_EQ(index.signature(third, 8, std::nullopt)->hash, c->hash);
 
-    index.add(std::vector<std::optional<RGBAImage>>{std::nullopt, RGBAImage(4, 4, std::vector<std::uint8_t>(64, 9))},
+    index.add(std::vector<std::optional<RGBAImage>>{std::nullopt,
+                                                    RGBAImage(4, 4, std::vector<std::uint8_t>(64, 9))},
               std::nullopt);
     EXPECT_EQ(index.numberOfSignatures(), 3);
     fs::remove_all(folder);

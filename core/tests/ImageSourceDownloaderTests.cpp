@@ -21,8 +21,7 @@ public:
         bool cancelled = false;
         void cancel() override { cancelled = true; }
     };
-    std::shared_ptr<Task> start(const URLRequest& request, Handlers handlers) override
-    {
+    std::shared_ptr<Task> start(const URLRequest& request, Handlers handlers) override {
         auto transfer = std::make_shared<Transfer>();
         transfer->request = request;
         transfer->handlers = std::move(handlers);
@@ -39,8 +38,7 @@ struct Call {
     std::exception_ptr error;
 };
 
-int statusOf(const std::exception_ptr& error)
-{
+int statusOf(const std::exception_ptr& error) {
     if (!error)
         return 0;
     try {
@@ -52,8 +50,7 @@ int statusOf(const std::exception_ptr& error)
     }
 }
 
-URLError::Code urlCodeOf(const std::exception_ptr& error)
-{
+URLError::Code urlCodeOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const URLError& e) {
@@ -65,8 +62,7 @@ URLError::Code urlCodeOf(const std::exception_ptr& error)
 
 // A 64 × 64 PNG whose pixel data is most of the file (so that half of it is a readable header with
 // truncated pixels).
-Bytes png()
-{
+Bytes png() {
     std::vector<std::uint8_t> pixels(64 * 64 * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
@@ -75,14 +71,12 @@ Bytes png()
 
 class Downloader : public ::testing::Test {
 protected:
-    ImageSourceDownloader::Completion recorder(std::vector<Call>& calls)
-    {
+    ImageSourceDownloader::Completion recorder(std::vector<Call>& calls) {
         return [&calls](auto source, auto bytes, auto response, auto error) {
             calls.push_back(Call{source, bytes, response, error});
         };
     }
-    URLResponse ok() const
-    {
+    URLResponse ok() const {
         URLResponse response;
         response.statusCode = 200;
         response.url = "https://example.test/a.png";
@@ -94,8 +88,7 @@ protected:
     const std::string url = "https://example.test/a.png";
 };
 
-TEST_F(Downloader, SharesOneTransferAndFeedsPartialData)
-{
+TEST_F(Downloader, SharesOneTransferAndFeedsPartialData) {
     std::vector<Call> first, second;
     const auto a = downloader.download(url, recorder(first));
     const auto b = downloader.download(url, recorder(second));
@@ -138,8 +131,7 @@ TEST_F(Downloader, SharesOneTransferAndFeedsPartialData)
     downloader.drain();
 }
 
-TEST_F(Downloader, DataThatIsNoCompleteImageFailsAndIsNotRemembered)
-{
+TEST_F(Downloader, DataThatIsNoCompleteImageFailsAndIsNotRemembered) {
     const Bytes image = png();
     Bytes invalid = image;
     for (std::size_t i = 12; i < 40 && i < invalid.size(); ++i)
@@ -148,7 +140,8 @@ TEST_F(Downloader, DataThatIsNoCompleteImageFailsAndIsNotRemembered)
         Bytes data;
         int status;
     } cases[] = {
-        {Bytes(image.begin(), image.begin() + static_cast<long>(image.size() / 2)), IncrementalImageSource::unexpectedEOF},
+        {Bytes(image.begin(), image.begin() + static_cast<long>(image.size() / 2)),
+         IncrementalImageSource::unexpectedEOF},
         {invalid, IncrementalImageSource::invalidData},
         {Bytes{'h', 'e', 'l', 'l', 'o'}, IncrementalImageSource::unknownType},
     };
@@ -171,8 +164,7 @@ TEST_F(Downloader, DataThatIsNoCompleteImageFailsAndIsNotRemembered)
 
 // The decoder's answer for damaged data must not depend on thread timing: read the same data again
 // and again.
-TEST(IncrementalImageSource, DamagedDataIsNeverTakenForACompleteImage)
-{
+TEST(IncrementalImageSource, DamagedDataIsNeverTakenForACompleteImage) {
     const Bytes image = png();
     const Bytes truncated(image.begin(), image.begin() + static_cast<long>(image.size() / 2));
     const auto source = IncrementalImageSource::incremental();
@@ -184,14 +176,14 @@ TEST(IncrementalImageSource, DamagedDataIsNeverTakenForACompleteImage)
     EXPECT_EQ(source->status(), IncrementalImageSource::complete);
 }
 
-TEST_F(Downloader, TransportErrorsReachEveryWaitingRequest)
-{
+TEST_F(Downloader, TransportErrorsReachEveryWaitingRequest) {
     std::vector<Call> first, second;
     downloader.download(url, recorder(first));
     downloader.download(url, recorder(second));
     transport->started[0]->handlers.didReceiveData(Bytes{1, 2, 3});
     transport->started[0]->handlers.didComplete(
-        std::nullopt, std::make_exception_ptr(URLError(URLError::Code::badServerResponse, url, "HTTP status 404", 404)));
+        std::nullopt,
+        std::make_exception_ptr(URLError(URLError::Code::badServerResponse, url, "HTTP status 404", 404)));
     downloader.drain();
     for (const auto* calls : {&first, &second}) {
         ASSERT_EQ(calls->size(), 1u);
@@ -202,8 +194,7 @@ TEST_F(Downloader, TransportErrorsReachEveryWaitingRequest)
     EXPECT_EQ(transport->started.size(), 2u);
 }
 
-TEST_F(Downloader, CancellingWithdrawsOneRequest)
-{
+TEST_F(Downloader, CancellingWithdrawsOneRequest) {
     std::vector<Call> first, second;
     const auto a = downloader.download(url, recorder(first));
     const auto b = downloader.download(url, recorder(second));
@@ -228,10 +219,9 @@ TEST_F(Downloader, CancellingWithdrawsOneRequest)
     EXPECT_EQ(transport->started.size(), 2u);
 }
 
-TEST_F(Downloader, RefusesOtherSchemes)
-{
-    for (const std::string address : {"ftp://example.test/a.png", "data:image/png;base64,AAAA", "javascript:alert(1)",
-                                      "a.png", ""}) {
+TEST_F(Downloader, RefusesOtherSchemes) {
+    for (const std::string address :
+         {"ftp://example.test/a.png", "data:image/png;base64,AAAA", "javascript:alert(1)", "a.png", ""}) {
         std::vector<Call> calls;
         const auto task = downloader.download(address, recorder(calls));
         ASSERT_EQ(calls.size(), 1u) << address;
@@ -241,8 +231,7 @@ TEST_F(Downloader, RefusesOtherSchemes)
     EXPECT_TRUE(transport->started.empty());
 }
 
-TEST_F(Downloader, OpensLocalFilesDirectly)
-{
+TEST_F(Downloader, OpensLocalFilesDirectly) {
     const fs::path folder = fs::temp_directory_path() / ("quor-download-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path file = folder / "a picture.png";

@@ -10,11 +10,11 @@
 
 #include <array>
 #include <atomic>
-#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 using namespace quor;
 using quor::testing::ImagingFixtures;
@@ -24,16 +24,14 @@ namespace {
 
 using Dictionary = PropertyValue::Dictionary;
 
-Dictionary dictionary(std::initializer_list<std::pair<std::string, PropertyValue>> entries)
-{
+Dictionary dictionary(std::initializer_list<std::pair<std::string, PropertyValue>> entries) {
     Dictionary result;
     for (const auto& [key, value] : entries)
         result.insert_or_assign(key, value);
     return result;
 }
 
-std::string output(const std::string& command)
-{
+std::string output(const std::string& command) {
     std::string text;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -55,27 +53,30 @@ public:
     void clear() { _memory->clear(); }
 
 private:
-    std::shared_ptr<MemoryLogDestination> _memory = std::make_shared<MemoryLogDestination>("imaging-test-capture");
+    std::shared_ptr<MemoryLogDestination> _memory =
+        std::make_shared<MemoryLogDestination>("imaging-test-capture");
 };
 
 } // namespace
 
 // ---- Typed properties over hand-made dictionaries.
 
-TEST(ImageProperties, OrientationFallsBackFromTheImageToTIFFToIPTCToOne)
-{
-    EXPECT_EQ(ImageProperties(dictionary({{"Orientation", 6}, {"{TIFF}", dictionary({{"Orientation", 8}})}})).orientation(), 6);
+TEST(ImageProperties, OrientationFallsBackFromTheImageToTIFFToIPTCToOne) {
+    EXPECT_EQ(ImageProperties(dictionary({{"Orientation", 6}, {"{TIFF}", dictionary({{"Orientation", 8}})}}))
+                  .orientation(),
+              6);
     EXPECT_EQ(ImageProperties(dictionary({{"{TIFF}", dictionary({{"Orientation", 8}})}})).orientation(), 8);
-    EXPECT_EQ(ImageProperties(dictionary({{"{IPTC}", dictionary({{"ImageOrientation", 3}})}})).orientation(), 3);
-    EXPECT_EQ(ImageProperties(dictionary({{"{IPTC}", dictionary({{"ImageOrientation", "P"}})}})).orientation(), 1);
+    EXPECT_EQ(ImageProperties(dictionary({{"{IPTC}", dictionary({{"ImageOrientation", 3}})}})).orientation(),
+              3);
+    EXPECT_EQ(
+        ImageProperties(dictionary({{"{IPTC}", dictionary({{"ImageOrientation", "P"}})}})).orientation(), 1);
     EXPECT_EQ(ImageProperties().orientation(), 1);
     // A whole number stored as a real still counts; a fraction does not.
     EXPECT_EQ(ImageProperties(dictionary({{"Orientation", 6.0}})).orientation(), 6);
     EXPECT_EQ(ImageProperties(dictionary({{"Orientation", 6.5}})).orientation(), 1);
 }
 
-TEST(ImageProperties, DisplayedSizeSwapsForTheQuarterTurnsAndNeedsBothEdges)
-{
+TEST(ImageProperties, DisplayedSizeSwapsForTheQuarterTurnsAndNeedsBothEdges) {
     EXPECT_EQ(ImageProperties(4000, 3000, 6).imageSize(), (Size{3000, 4000}));
     EXPECT_EQ(ImageProperties(4000, 3000, 1).imageSize(), (Size{4000, 3000}));
     EXPECT_EQ(ImageProperties(4000, 3000, std::nullopt).imageSize(), (Size{4000, 3000}));
@@ -84,28 +85,28 @@ TEST(ImageProperties, DisplayedSizeSwapsForTheQuarterTurnsAndNeedsBothEdges)
     EXPECT_EQ(ImageProperties(dictionary({{"PixelWidth", "wide"}})).pixelWidth(), std::nullopt);
 }
 
-TEST(ImageProperties, AnimationValuesPreferGIFThenPNGAndIgnoreZeroDelays)
-{
+TEST(ImageProperties, AnimationValuesPreferGIFThenPNGAndIgnoreZeroDelays) {
     const ImageProperties noLoop(dictionary({{"{GIF}", dictionary({{"DelayTime", 0.1}})}}));
     EXPECT_EQ(noLoop.loopCount(), 1);
     EXPECT_EQ(noLoop.delayTime(), 0.1);
 
-    const ImageProperties zeroGIF(dictionary({{"{GIF}", dictionary({{"UnclampedDelayTime", 0.0}, {"LoopCount", 0}})},
-                                              {"{PNG}", dictionary({{"DelayTime", 0.05}})}}));
+    const ImageProperties zeroGIF(
+        dictionary({{"{GIF}", dictionary({{"UnclampedDelayTime", 0.0}, {"LoopCount", 0}})},
+                    {"{PNG}", dictionary({{"DelayTime", 0.05}})}}));
     EXPECT_EQ(zeroGIF.loopCount(), 0);
     EXPECT_EQ(zeroGIF.delayTime(), 0.05);
     EXPECT_EQ(zeroGIF.unclampedDelayTime(), std::nullopt);
     EXPECT_EQ(zeroGIF.clampedDelayTime(), 0.05);
 
-    const ImageProperties png(dictionary({{"{PNG}", dictionary({{"LoopCount", 3}, {"UnclampedDelayTime", 0.02}})}}));
+    const ImageProperties png(
+        dictionary({{"{PNG}", dictionary({{"LoopCount", 3}, {"UnclampedDelayTime", 0.02}})}}));
     EXPECT_EQ(png.loopCount(), 3);
     EXPECT_EQ(png.delayTime(), 0.02);
     EXPECT_FALSE(png.gif().has_value());
     EXPECT_TRUE(ImageProperties(dictionary({{"{GIF}", "not a dictionary"}})).gif() == std::nullopt);
 }
 
-TEST(ImageSourceOptions, DictionariesAndStatusTexts)
-{
+TEST(ImageSourceOptions, DictionariesAndStatusTexts) {
     const Dictionary plain = ImageSource::ImageOptions{}.dictionary();
     EXPECT_EQ(plain.size(), 4u);
     EXPECT_EQ(plain.at("kCGImageSourceShouldCache"), PropertyValue(true));
@@ -124,8 +125,9 @@ TEST(ImageSourceOptions, DictionariesAndStatusTexts)
     EXPECT_EQ(invalid->errorDescription(), "Invalid image file.");
     auto odd = ImageSource::Error::make(static_cast<ImageSourceStatus>(7));
     ASSERT_TRUE(odd);
-    EXPECT_EQ(odd->errorDescription(),
-              "An error was returned in errorDescription but the status was not anticipated: status = Unknown");
+    EXPECT_EQ(
+        odd->errorDescription(),
+        "An error was returned in errorDescription but the status was not anticipated: status = Unknown");
 }
 
 // ---- The real service on generated files.
@@ -135,8 +137,7 @@ protected:
     ImagingFixtures fixtures;
 };
 
-TEST_F(ImageService, IsInstalledByDefaultAndAFakeCanBeSwappedInAndOut)
-{
+TEST_F(ImageService, IsInstalledByDefaultAndAFakeCanBeSwappedInAndOut) {
     const auto file = fixtures.jpeg("plain.jpg", 1, false);
     ASSERT_TRUE(ImageSource::make(file));
     ImageSource::setOpener([](const fs::path&) -> std::shared_ptr<ImageSource> { return nullptr; });
@@ -145,8 +146,7 @@ TEST_F(ImageService, IsInstalledByDefaultAndAFakeCanBeSwappedInAndOut)
     EXPECT_TRUE(ImageSource::make(file));
 }
 
-TEST_F(ImageService, JPEGPropertiesHaveTheShapesReadersExpect)
-{
+TEST_F(ImageService, JPEGPropertiesHaveTheShapesReadersExpect) {
     auto source = ImageSource::make(fixtures.jpeg("shapes.jpg", 6));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), "public.jpeg");
@@ -183,8 +183,7 @@ TEST_F(ImageService, JPEGPropertiesHaveTheShapesReadersExpect)
     EXPECT_EQ(container->fileSize(), static_cast<std::int64_t>(fs::file_size(fixtures.path("shapes.jpg"))));
 }
 
-TEST_F(ImageService, AnimatedGIFCountsItsFramesAndReportsDelaysAndLoops)
-{
+TEST_F(ImageService, AnimatedGIFCountsItsFramesAndReportsDelaysAndLoops) {
     auto source = ImageSource::make(fixtures.gif("anim.gif"));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), "com.compuserve.gif");
@@ -199,8 +198,7 @@ TEST_F(ImageService, AnimatedGIFCountsItsFramesAndReportsDelaysAndLoops)
     EXPECT_EQ(container->loopCount(), 0);
 }
 
-TEST_F(ImageService, DecodedImagesAreCachedByIndexWhateverTheOptions)
-{
+TEST_F(ImageService, DecodedImagesAreCachedByIndexWhateverTheOptions) {
     auto source = ImageSource::make(fixtures.jpeg("cache.jpg", 6, false));
     ASSERT_TRUE(source);
     ImageSource::ImageOptions small;
@@ -216,8 +214,7 @@ TEST_F(ImageService, DecodedImagesAreCachedByIndexWhateverTheOptions)
     EXPECT_EQ(first->height(), 300);
 }
 
-TEST_F(ImageService, BytesAndIncrementalSourcesAnswerLikeFiles)
-{
+TEST_F(ImageService, BytesAndIncrementalSourcesAnswerLikeFiles) {
     const auto file = fixtures.jpeg("bytes.jpg", 8, false);
     std::ifstream in(file, std::ios::binary);
     const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -228,12 +225,12 @@ TEST_F(ImageService, BytesAndIncrementalSourcesAnswerLikeFiles)
     auto incremental = ImageSource::incremental();
     int updates = 0, finals = 0;
     auto& center = NotificationCenter::defaultCenter();
-    NotificationObservation updated(center, center.addObserver(std::string(ImageSource::dataUpdatedNotification),
-                                                               incremental.get(), std::nullopt,
-                                                               [&](const Notification&) { ++updates; }));
-    NotificationObservation finalized(center, center.addObserver(std::string(ImageSource::dataFinalizedNotification),
-                                                                 incremental.get(), std::nullopt,
-                                                                 [&](const Notification&) { ++finals; }));
+    NotificationObservation updated(
+        center, center.addObserver(std::string(ImageSource::dataUpdatedNotification), incremental.get(),
+                                   std::nullopt, [&](const Notification&) { ++updates; }));
+    NotificationObservation finalized(
+        center, center.addObserver(std::string(ImageSource::dataFinalizedNotification), incremental.get(),
+                                   std::nullopt, [&](const Notification&) { ++finals; }));
     EXPECT_EQ(incremental->status(), ImageSourceStatus::readingHeader);
     incremental->update(Bytes(bytes.begin(), bytes.begin() + 10), false);
     EXPECT_EQ(incremental->status(), ImageSourceStatus::readingHeader);
@@ -255,8 +252,7 @@ TEST_F(ImageService, BytesAndIncrementalSourcesAnswerLikeFiles)
     EXPECT_EQ(broken->error()->errorDescription(), "Unsupported image file type.");
 }
 
-TEST_F(ImageService, HEICReportsItsCodedSizeAndOrientationAndDecodesUnturned)
-{
+TEST_F(ImageService, HEICReportsItsCodedSizeAndOrientationAndDecodesUnturned) {
     auto source = ImageSource::make(fixtures.heic("coded.heic", 6));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), "public.heic");
@@ -270,8 +266,7 @@ TEST_F(ImageService, HEICReportsItsCodedSizeAndOrientationAndDecodesUnturned)
     EXPECT_EQ(image->width(), 400);
 }
 
-TEST_F(ImageService, DNGReportsTheRawSizeAndOrientation)
-{
+TEST_F(ImageService, DNGReportsTheRawSizeAndOrientation) {
     auto source = ImageSource::make(fixtures.dng("camera.dng", 6));
     ASSERT_TRUE(source);
     EXPECT_EQ(source->typeIdentifier(), "com.adobe.raw-image");
@@ -287,8 +282,7 @@ TEST_F(ImageService, DNGReportsTheRawSizeAndOrientation)
 }
 
 // Files that are no image, or a broken one, give absent results and one log line; never a crash.
-TEST_F(ImageService, CorruptTruncatedAndEmptyFilesGiveAbsentResultsWithOneLogLine)
-{
+TEST_F(ImageService, CorruptTruncatedAndEmptyFilesGiveAbsentResultsWithOneLogLine) {
     CoreLogCapture log;
     const std::vector<fs::path> files{fixtures.garbage("garbage.jpg"), fixtures.truncated("cut.jpg", 300),
                                       fixtures.empty("empty.jpg"), fixtures.path("missing.jpg")};
@@ -306,8 +300,7 @@ TEST_F(ImageService, CorruptTruncatedAndEmptyFilesGiveAbsentResultsWithOneLogLin
     EXPECT_EQ(log.lines(), 1u);
 }
 
-TEST(ImageServiceCorpus, RealCameraFilesAndCorruptEXIFSamples)
-{
+TEST(ImageServiceCorpus, RealCameraFilesAndCorruptEXIFSamples) {
     CoreLogCapture log;
     const fs::path folder = fs::path(QUOR_TEST_DATA_DIR) / "goexif";
     int read = 0;
@@ -333,15 +326,15 @@ TEST(ImageServiceCorpus, RealCameraFilesAndCorruptEXIFSamples)
 }
 
 // The example program against exiftool, on the values both report.
-TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
-{
+TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind) {
     const auto withProfile = fixtures.path("profile.jpg");
     ASSERT_EQ(ImagingFixtures::run("vips icc_transform " + fixtures.jpeg("plain.jpg", 3).string() + " " +
                                    withProfile.string() + " srgb"),
               0);
-    const std::vector<fs::path> files{fixtures.jpeg("compare.jpg", 6), withProfile, fixtures.png("compare.png"),
-                                      fixtures.tiff("compare.tif", 8), fixtures.gif("compare.gif"),
-                                      fixtures.heic("compare.heic", 6), fixtures.dng("compare.dng", 6)};
+    const std::vector<fs::path> files{fixtures.jpeg("compare.jpg", 6), withProfile,
+                                      fixtures.png("compare.png"),     fixtures.tiff("compare.tif", 8),
+                                      fixtures.gif("compare.gif"),     fixtures.heic("compare.heic", 6),
+                                      fixtures.dng("compare.dng", 6)};
     std::string arguments;
     for (const auto& file : files)
         arguments += " " + file.string();
@@ -363,7 +356,8 @@ TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
             ++compared;
         } else {
             const auto size = output("exiftool -n -s3 -SubIFD:ImageWidth -SubIFD:ImageHeight " + name);
-            EXPECT_EQ(size, fmt::format("{}\n{}\n", properties["PixelWidth"].get<int>(), properties["PixelHeight"].get<int>()));
+            EXPECT_EQ(size, fmt::format("{}\n{}\n", properties["PixelWidth"].get<int>(),
+                                        properties["PixelHeight"].get<int>()));
         }
         if (reference.contains("Orientation")) {
             EXPECT_EQ(entry["typed"]["orientation"], reference["Orientation"]);
@@ -373,10 +367,12 @@ TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
             ++profiles;
         }
         if (reference.contains("ExposureTime")) {
-            EXPECT_DOUBLE_EQ(properties["{Exif}"]["ExposureTime"].get<double>(), reference["ExposureTime"].get<double>());
+            EXPECT_DOUBLE_EQ(properties["{Exif}"]["ExposureTime"].get<double>(),
+                             reference["ExposureTime"].get<double>());
         }
         if (reference.contains("FNumber")) {
-            EXPECT_DOUBLE_EQ(properties["{Exif}"]["FNumber"].get<double>(), reference["FNumber"].get<double>());
+            EXPECT_DOUBLE_EQ(properties["{Exif}"]["FNumber"].get<double>(),
+                             reference["FNumber"].get<double>());
         }
         if (reference.contains("ISO")) {
             EXPECT_EQ(properties["{Exif}"]["ISOSpeedRatings"][0], reference["ISO"]);
@@ -408,8 +404,7 @@ TEST_F(ImageService, ExamplePrintsWhatExiftoolReportsForEveryKind)
 
 // Exiv2's XMP toolkit is shared by the whole process: sources read from many threads at once still
 // each get the whole dictionary.
-TEST_F(ImageService, PropertiesReadFromManyThreadsAtOnceAgree)
-{
+TEST_F(ImageService, PropertiesReadFromManyThreadsAtOnceAgree) {
     const auto file = fixtures.jpeg("threads.jpg", 6);
     const auto expected = ImageSource::make(file)->properties(0);
     ASSERT_TRUE(expected);
@@ -429,16 +424,15 @@ TEST_F(ImageService, PropertiesReadFromManyThreadsAtOnceAgree)
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-TEST(ImageServiceRaw, LibRawFlipsMapToTheFourTurnsOfEXIF)
-{
-    const std::vector<std::pair<int, std::int64_t>> cases{{0, 1}, {3, 3}, {5, 8}, {6, 6}, {1, 1}, {7, 1}, {-1, 1}};
+TEST(ImageServiceRaw, LibRawFlipsMapToTheFourTurnsOfEXIF) {
+    const std::vector<std::pair<int, std::int64_t>> cases{{0, 1}, {3, 3}, {5, 8}, {6, 6},
+                                                          {1, 1}, {7, 1}, {-1, 1}};
     for (const auto& [flip, orientation] : cases)
         EXPECT_EQ(imaging::exifOrientationOfLibRawFlip(flip), orientation) << flip;
 }
 
 namespace {
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
-{
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
     std::uint32_t crc = 0xFFFFFFFF;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
@@ -448,8 +442,7 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t size)
     return ~crc;
 }
 
-void chunk(Bytes& png, const char* type, const Bytes& data)
-{
+void chunk(Bytes& png, const char* type, const Bytes& data) {
     const auto size = static_cast<std::uint32_t>(data.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         png.push_back(static_cast<std::uint8_t>(size >> shift));
@@ -463,8 +456,7 @@ void chunk(Bytes& png, const char* type, const Bytes& data)
 } // namespace
 
 // A small file that claims a huge picture: its header reads, its pixels are never decoded.
-TEST(ImageServiceLimits, PicturesAboveThePixelCapAreNeitherDecodedNorScaled)
-{
+TEST(ImageServiceLimits, PicturesAboveThePixelCapAreNeitherDecodedNorScaled) {
     Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     const std::uint32_t edge = 40000; // 1.6 gigapixels
     Bytes header;

@@ -24,15 +24,13 @@ inline constexpr const char* fixtureCreator = "Ann";
 
 class ImagingFixtures {
 public:
-    ImagingFixtures()
-    {
+    ImagingFixtures() {
         static int counter = 0;
         folder = std::filesystem::temp_directory_path() /
                  ("quor-imaging-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(folder);
     }
-    ~ImagingFixtures()
-    {
+    ~ImagingFixtures() {
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
@@ -44,8 +42,7 @@ public:
     static int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
     // A width × height RGB picture: a grey ramp, red in the top-left eighth as stored.
-    static CGImage picture(int width, int height)
-    {
+    static CGImage picture(int width, int height) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 3);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -59,8 +56,7 @@ public:
         return *CGImage::fromBytes(bytes.data(), width, height, 3);
     }
 
-    static CGImage solid(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-    {
+    static CGImage solid(int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width) * height * 3);
         for (std::size_t i = 0; i < bytes.size(); i += 3) {
             bytes[i] = red;
@@ -72,15 +68,16 @@ public:
 
     // JPEG with EXIF (exposure, GPS), IPTC, XMP, the given orientation and, when asked, an EXIF
     // thumbnail of 160 × 120 pixels in solid blue (so a test can tell it from the picture).
-    std::filesystem::path jpeg(const std::string& name, int orientation, bool thumbnail = true, int width = 400,
-                               int height = 300)
-    {
+    std::filesystem::path jpeg(const std::string& name, int orientation, bool thumbnail = true,
+                               int width = 400, int height = 300) {
         const auto file = path(name);
         EXPECT_TRUE(picture(width, height).writeJPEG(file, false, false, 0.9));
-        std::string command = "exiftool -q -overwrite_original " + metadataArguments(orientation) +
-                              " -IPTC:ObjectName=" + fixtureTitle + " -IPTC:By-line=" + fixtureCreator +
-                              " -IPTC:By-line=Bob -IPTC:Keywords=a -IPTC:Keywords=b -IPTC:DateCreated=20210304"
-                              " -IPTC:TimeCreated=050607+0200 -XMP:Title=" + fixtureTitle;
+        std::string command =
+            "exiftool -q -overwrite_original " + metadataArguments(orientation) +
+            " -IPTC:ObjectName=" + fixtureTitle + " -IPTC:By-line=" + fixtureCreator +
+            " -IPTC:By-line=Bob -IPTC:Keywords=a -IPTC:Keywords=b -IPTC:DateCreated=20210304"
+            " -IPTC:TimeCreated=050607+0200 -XMP:Title=" +
+            fixtureTitle;
         if (thumbnail) {
             const auto small = path(name + ".thumb.jpg");
             EXPECT_TRUE(solid(160, 120, 20, 40, 220).writeJPEG(small, false, false, 0.8));
@@ -90,8 +87,7 @@ public:
         return file;
     }
 
-    std::filesystem::path png(const std::string& name)
-    {
+    std::filesystem::path png(const std::string& name) {
         const auto file = path(name);
         EXPECT_TRUE(picture(400, 300).writePNG(file, false));
         EXPECT_EQ(run("exiftool -q -overwrite_original -XMP:Title=" + std::string(fixtureTitle) +
@@ -100,24 +96,25 @@ public:
         return file;
     }
 
-    std::filesystem::path tiff(const std::string& name, int orientation)
-    {
+    std::filesystem::path tiff(const std::string& name, int orientation) {
         const auto file = path(name);
         EXPECT_TRUE(picture(400, 300).writeTIFF(file, false, false, std::nullopt));
-        EXPECT_EQ(run("exiftool -q -overwrite_original " + metadataArguments(orientation) + " -IPTC:ObjectName=" +
-                      fixtureTitle + " -IPTC:By-line=" + fixtureCreator + " " + file.string()),
+        EXPECT_EQ(run("exiftool -q -overwrite_original " + metadataArguments(orientation) +
+                      " -IPTC:ObjectName=" + fixtureTitle + " -IPTC:By-line=" + fixtureCreator + " " +
+                      file.string()),
                   0);
         return file;
     }
 
     // An animated GIF of three frames, 40 ms each, looping forever, with an XMP title and creator.
-    std::filesystem::path gif(const std::string& name)
-    {
+    std::filesystem::path gif(const std::string& name) {
         for (int frame = 1; frame <= 3; ++frame)
-            EXPECT_TRUE(picture(120 + frame, 90).resized(Size{120, 90}, CGImage::ResizeMethod::coreGraphics)
+            EXPECT_TRUE(picture(120 + frame, 90)
+                            .resized(Size{120, 90}, CGImage::ResizeMethod::coreGraphics)
                             .writePNG(path(name + ".frame" + std::to_string(frame) + ".png"), false));
         const auto file = path(name);
-        EXPECT_EQ(run("ffmpeg -y -framerate 25 -i " + path(name + ".frame%d.png").string() + " -loop 0 " + file.string()),
+        EXPECT_EQ(run("ffmpeg -y -framerate 25 -i " + path(name + ".frame%d.png").string() + " -loop 0 " +
+                      file.string()),
                   0);
         EXPECT_EQ(run("exiftool -q -overwrite_original -XMP:Title=" + std::string(fixtureTitle) +
                       " -XMP:Creator=" + fixtureCreator + " " + file.string()),
@@ -126,8 +123,7 @@ public:
     }
 
     // HEIC encoded from a JPEG of the given orientation: EXIF and XMP carried over, pixels as coded.
-    std::filesystem::path heic(const std::string& name, int orientation)
-    {
+    std::filesystem::path heic(const std::string& name, int orientation) {
         const auto source = jpeg(name + ".source.jpg", orientation, false);
         const auto file = path(name);
         EXPECT_EQ(run("heif-enc -q 80 -o " + file.string() + " " + source.string()), 0);
@@ -136,8 +132,7 @@ public:
 
     // A DNG: a 512 × 384 RGGB mosaic of 16-bit samples in a sub-IFD, a 256 × 192 RGB preview as the
     // main IFD, colour matrix, as-shot neutral and the given orientation.
-    std::filesystem::path dng(const std::string& name, int orientation)
-    {
+    std::filesystem::path dng(const std::string& name, int orientation) {
         const auto file = path(name);
         TIFF* tif = TIFFOpen(file.c_str(), "w");
         EXPECT_NE(tif, nullptr);
@@ -188,7 +183,8 @@ public:
         std::vector<std::uint16_t> mosaic(static_cast<std::size_t>(rawWidth) * rawHeight);
         for (int y = 0; y < rawHeight; ++y)
             for (int x = 0; x < rawWidth; ++x)
-                mosaic[static_cast<std::size_t>(y) * rawWidth + x] = static_cast<std::uint16_t>(200 + (x * 3000) / rawWidth);
+                mosaic[static_cast<std::size_t>(y) * rawWidth + x] =
+                    static_cast<std::uint16_t>(200 + (x * 3000) / rawWidth);
         EXPECT_GE(TIFFWriteEncodedStrip(tif, 0, mosaic.data(), static_cast<tmsize_t>(mosaic.size() * 2)), 0);
         EXPECT_TRUE(TIFFWriteDirectory(tif));
         TIFFClose(tif);
@@ -196,16 +192,14 @@ public:
     }
 
     // Garbage with a .jpg name, a JPEG cut short inside its headers, and an empty file.
-    std::filesystem::path garbage(const std::string& name)
-    {
+    std::filesystem::path garbage(const std::string& name) {
         const auto file = path(name);
         std::ofstream out(file, std::ios::binary);
         for (int i = 0; i < 4096; ++i)
             out.put(static_cast<char>((i * 7919) % 256));
         return file;
     }
-    std::filesystem::path truncated(const std::string& name, std::size_t keep)
-    {
+    std::filesystem::path truncated(const std::string& name, std::size_t keep) {
         const auto whole = jpeg(name + ".whole.jpg", 1);
         std::ifstream in(whole, std::ios::binary);
         std::vector<char> bytes(keep);
@@ -215,8 +209,7 @@ public:
         out.write(bytes.data(), in.gcount());
         return file;
     }
-    std::filesystem::path empty(const std::string& name)
-    {
+    std::filesystem::path empty(const std::string& name) {
         const auto file = path(name);
         std::ofstream out(file, std::ios::binary);
         return file;
@@ -225,8 +218,7 @@ public:
     std::filesystem::path folder;
 
 private:
-    static std::string metadataArguments(int orientation)
-    {
+    static std::string metadataArguments(int orientation) {
         return "-Orientation#=" + std::to_string(orientation) +
                " -ExposureTime=0.004 -FNumber=2.8 -ISO=200 -Make=Quor -Model=Q1"
                " '-DateTimeOriginal=2021:03:04 05:06:07' -GPSLatitude=48.8584 -GPSLatitudeRef=N"

@@ -9,8 +9,7 @@
 namespace {
 
 // Threads that all start the libraries at once leave one working libvips behind.
-TEST(ImagingLibraries, StartsOnceFromManyThreads)
-{
+TEST(ImagingLibraries, StartsOnceFromManyThreads) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i)
         threads.emplace_back([] { quor::imaging::initializeImagingLibraries(); });

@@ -9,31 +9,39 @@ using quor::imaging::readJpegHeader;
 
 namespace {
 
-Bytes segment(std::uint8_t marker, const Bytes& payload)
-{
+Bytes segment(std::uint8_t marker, const Bytes& payload) {
     Bytes bytes{0xFF, marker, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
                 static_cast<std::uint8_t>((payload.size() + 2) & 0xFF)};
     bytes.insert(bytes.end(), payload.begin(), payload.end());
     return bytes;
 }
 
-Bytes frame(std::uint8_t marker, int width, int height, int components)
-{
+Bytes frame(std::uint8_t marker, int width, int height, int components) {
     return segment(marker, Bytes{8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
                                  static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width),
                                  static_cast<std::uint8_t>(components)});
 }
 
-Bytes icc(int sequence, int count, const std::string& data)
-{
-    Bytes payload{'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, static_cast<std::uint8_t>(sequence),
+Bytes icc(int sequence, int count, const std::string& data) {
+    Bytes payload{'I',
+                  'C',
+                  'C',
+                  '_',
+                  'P',
+                  'R',
+                  'O',
+                  'F',
+                  'I',
+                  'L',
+                  'E',
+                  0,
+                  static_cast<std::uint8_t>(sequence),
                   static_cast<std::uint8_t>(count)};
     payload.insert(payload.end(), data.begin(), data.end());
     return segment(0xE2, payload);
 }
 
-Bytes join(std::initializer_list<Bytes> parts)
-{
+Bytes join(std::initializer_list<Bytes> parts) {
     Bytes all{0xFF, 0xD8};
     for (const Bytes& part : parts)
         all.insert(all.end(), part.begin(), part.end());
@@ -42,8 +50,7 @@ Bytes join(std::initializer_list<Bytes> parts)
 
 } // namespace
 
-TEST(JpegHeader, ReadsTheFrameAndTheSegmentsBeforeIt)
-{
+TEST(JpegHeader, ReadsTheFrameAndTheSegmentsBeforeIt) {
     const Bytes jfif = segment(0xE0, Bytes{'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 96, 0, 0});
     auto header = readJpegHeader(join({jfif, icc(2, 2, "two"), icc(1, 2, "one-"), frame(0xC2, 640, 480, 3)}));
     ASSERT_TRUE(header);
@@ -60,8 +67,7 @@ TEST(JpegHeader, ReadsTheFrameAndTheSegmentsBeforeIt)
     EXPECT_TRUE(readJpegHeader(padded));
 }
 
-TEST(JpegHeader, RefusesWhatIsNoWholeHeader)
-{
+TEST(JpegHeader, RefusesWhatIsNoWholeHeader) {
     const std::vector<std::pair<std::string, Bytes>> cases{
         {"empty", Bytes{}},
         {"no start", Bytes{0x00, 0xD8, 0xFF, 0xC0}},

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <random>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -185,9 +185,20 @@ TEST_F(LineStreamReaderTests, AReusedLineTakesEachLineInTurn) {
 // out whole and be judged on its own bytes, as a plain split and a byte-by-byte check judge it.
 TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
     const std::vector<std::string> fragments = {
-        "IMG_0042.NEF", " ", "photo", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", "\t",
+        "IMG_0042.NEF",
+        " ",
+        "photo",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x93\xB7",
+        "\t",
         // invalid: a lone continuation, an overlong form, a surrogate, a lead cut short, a stray byte
-        "\x80", "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\xF0\x9F\x93", "\xFF",
+        "\x80",
+        "\xC0\xAF",
+        "\xED\xA0\x80",
+        "\xE2\x82",
+        "\xF0\x9F\x93",
+        "\xFF",
     };
     std::mt19937 random(20240612);
     std::uniform_int_distribution<int> percent(0, 99);
@@ -197,8 +208,9 @@ TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
         std::string line;
         // Mostly short lines, some longer than the chunks below, a few empty.
         const int kind = percent(random);
-        const std::size_t length = kind < 5 ? 0 : kind < 8 ? 3000 + static_cast<std::size_t>(percent(random)) * 50
-                                                           : static_cast<std::size_t>(percent(random)) * 2;
+        const std::size_t length = kind < 5   ? 0
+                                   : kind < 8 ? 3000 + static_cast<std::size_t>(percent(random)) * 50
+                                              : static_cast<std::size_t>(percent(random)) * 2;
         const bool valid = percent(random) < 85;
         while (line.size() < length)
             line += fragments[valid ? validFragment(random) : anyFragment(random)];
@@ -213,8 +225,8 @@ TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
             if (at == std::string::npos)
                 at = content.size();
             const std::string line = content.substr(start, at - start);
-            lines.emplace_back(isValidUTF8Scalar(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()),
-                               line);
+            lines.emplace_back(
+                isValidUTF8Scalar(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), line);
             start = at == content.size() ? at : at + delimiter.size();
         }
         return lines;
@@ -235,8 +247,8 @@ TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
             const auto path = write(content);
 
             for (const std::int64_t chunkSize : {4096, 1000, 64, 61, 0}) {
-                const std::string where = "delimiter " + ::testing::PrintToString(delimiter) + ", chunk size " +
-                                          std::to_string(chunkSize);
+                const std::string where = "delimiter " + ::testing::PrintToString(delimiter) +
+                                          ", chunk size " + std::to_string(chunkSize);
                 const auto reader = StreamReader::make(path, delimiter, "UTF-8", chunkSize);
                 ASSERT_NE(reader, nullptr);
                 // Part of the file as new strings, then all of it again into one string after a rewind.
@@ -248,7 +260,8 @@ TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
                     if (line->has_value())
                         ASSERT_EQ(line->value(), expected[index].second) << where << ", line " << index;
                     else
-                        ASSERT_EQ(line->error().bytes, Bytes(expected[index].second.begin(), expected[index].second.end()))
+                        ASSERT_EQ(line->error().bytes,
+                                  Bytes(expected[index].second.begin(), expected[index].second.end()))
                             << where << ", line " << index;
                 }
                 reader->rewind();
@@ -270,8 +283,9 @@ TEST_F(LineStreamReaderTests, LinesAcrossChunksAreCutAndCheckedOneByOne) {
 // check wherever an error falls, across the halves of a block and across blocks.
 TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOneOnLongTexts) {
     const std::vector<std::string> errors = {
-        "\x80", "\xC0\xAF", "\xC2", "\xE0\x80\xAF", "\xE2\x82", "\xED\xA0\x80", "\xF0\x9F\x93", "\xF4\x90\x80\x80",
-        "\xF8", "\xC3\xA9",  "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", // the last three are valid
+        "\x80",     "\xC0\xAF",     "\xC2",         "\xE0\x80\xAF",
+        "\xE2\x82", "\xED\xA0\x80", "\xF0\x9F\x93", "\xF4\x90\x80\x80",
+        "\xF8",     "\xC3\xA9",     "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", // the last three are valid
     };
     for (const std::size_t length : {64u, 95u, 130u, 200u}) {
         for (std::size_t at = 0; at < length; ++at) {
@@ -290,10 +304,29 @@ TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOneOnLongTexts) {
 // block an error or a cut falls.
 TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOne) {
     const std::vector<std::string> fragments = {
-        "a", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x93\xB7", "\xF4\x8F\xBF\xBF", "\xED\x9F\xBF",
-        "\xEE\x80\x80", "\x80", "\xBF", "\xC0\xAF", "\xC1\xBF", "\xC2", "\xE0\x80\xAF", "\xE0\xA0",
-        "\xED\xA0\x80", "\xF0\x80\x80\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xF8", "\xFF",
-        "\xE2\x82", "\xF0\x9F\x93",
+        "a",
+        "\n",
+        "\xC3\xA9",
+        "\xE2\x82\xAC",
+        "\xF0\x9F\x93\xB7",
+        "\xF4\x8F\xBF\xBF",
+        "\xED\x9F\xBF",
+        "\xEE\x80\x80",
+        "\x80",
+        "\xBF",
+        "\xC0\xAF",
+        "\xC1\xBF",
+        "\xC2",
+        "\xE0\x80\xAF",
+        "\xE0\xA0",
+        "\xED\xA0\x80",
+        "\xF0\x80\x80\x80",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xF8",
+        "\xFF",
+        "\xE2\x82",
+        "\xF0\x9F\x93",
     };
     std::mt19937 random(20240611);
     std::uniform_int_distribution<std::size_t> pick(0, fragments.size() - 1);
@@ -326,7 +359,8 @@ TEST(UTF8ValidationTests, TheVectorCheckAgreesWithTheScalarOne) {
             text += static_cast<char>(second);
             text += 'y';
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-            ASSERT_EQ(isValidUTF8(bytes, text.size()), isValidUTF8Scalar(bytes, text.size())) << first << " " << second;
+            ASSERT_EQ(isValidUTF8(bytes, text.size()), isValidUTF8Scalar(bytes, text.size()))
+                << first << " " << second;
         }
     }
 }

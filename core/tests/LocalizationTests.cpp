@@ -10,17 +10,14 @@ namespace {
 
 class LocalizationTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         _folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("LocalizationTest.");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         setLocalizationTable({});
         std::filesystem::remove_all(_folder);
     }
-    std::filesystem::path writeTable(const std::string& json)
-    {
+    std::filesystem::path writeTable(const std::string& json) {
         auto path = _folder / "en.strings.json";
         std::ofstream(path) << json;
         return path;
@@ -28,8 +25,7 @@ protected:
     std::filesystem::path _folder;
 };
 
-TEST_F(LocalizationTest, KnownKeyShowsItsTextAndUnknownKeyShowsTheKeyOrFallback)
-{
+TEST_F(LocalizationTest, KnownKeyShowsItsTextAndUnknownKeyShowsTheKeyOrFallback) {
     setLocalizationTable(writeTable(R"({"Converter.PreparingDB": "Preparing the catalog", "Number": 3})"));
     EXPECT_EQ(localized("Converter.PreparingDB", "note"), "Preparing the catalog");
     EXPECT_EQ(localized("Converter.Unknown", "note"), "Converter.Unknown");
@@ -38,10 +34,10 @@ TEST_F(LocalizationTest, KnownKeyShowsItsTextAndUnknownKeyShowsTheKeyOrFallback)
     EXPECT_EQ(localized("Number"), "Number");
 }
 
-TEST_F(LocalizationTest, MissingOrMalformedTableShowsKeys)
-{
+TEST_F(LocalizationTest, MissingOrMalformedTableShowsKeys) {
     setLocalizationTable(_folder / "absent.json");
-    EXPECT_EQ(localized("CatalogError.corrupted.localizedDescription"), "CatalogError.corrupted.localizedDescription");
+    EXPECT_EQ(localized("CatalogError.corrupted.localizedDescription"),
+              "CatalogError.corrupted.localizedDescription");
     setLocalizationTable(writeTable("[1, 2"));
     EXPECT_EQ(localized("Converter.PreparingDB"), "Converter.PreparingDB");
 }

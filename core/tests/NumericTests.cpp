@@ -36,8 +36,13 @@ TEST(NumericOperations, EqualityByDecimalsAndByTolerance) {
 }
 
 TEST(NumericOperations, DigitCounts) {
-    const std::pair<std::int64_t, int> counts[] = {{0, 1},      {9, 1},     {-9, 1}, {-10, 2},
-                                                   {12345, 5}, {-99999, 5}, {std::numeric_limits<std::int64_t>::min(), 19}};
+    const std::pair<std::int64_t, int> counts[] = {{0, 1},
+                                                   {9, 1},
+                                                   {-9, 1},
+                                                   {-10, 2},
+                                                   {12345, 5},
+                                                   {-99999, 5},
+                                                   {std::numeric_limits<std::int64_t>::min(), 19}};
     for (const auto& [value, expected] : counts)
         EXPECT_EQ(digitCount(value), expected) << value;
     const std::pair<std::int64_t, int> dividing[] = {
@@ -58,9 +63,10 @@ TEST(DateOperations, TruncationIsTowardZeroInUnixTime) {
     EXPECT_EQ(truncatedToSeconds(Date::since1970(-1000.9)).timeIntervalSince1970(), -1000);
     // Dates are kept as seconds since 2001 in a double: about 0.1 µs of resolution around 1970.
     EXPECT_NEAR(truncatedToMilliseconds(Date::since1970(1000.12345)).timeIntervalSince1970(), 1000.123, 1e-6);
-    EXPECT_NEAR(truncatedToMilliseconds(Date::since1970(-1000.12345)).timeIntervalSince1970(), -1000.123, 1e-6);
-    EXPECT_NEAR(truncatedToMilliseconds(Date::sinceReferenceDate(5.6789)).timeIntervalSinceReferenceDate(), 5.678,
+    EXPECT_NEAR(truncatedToMilliseconds(Date::since1970(-1000.12345)).timeIntervalSince1970(), -1000.123,
                 1e-6);
+    EXPECT_NEAR(truncatedToMilliseconds(Date::sinceReferenceDate(5.6789)).timeIntervalSinceReferenceDate(),
+                5.678, 1e-6);
 }
 
 namespace {

@@ -39,7 +39,8 @@ TEST(PrettyLog, EmptyContentAndLinesWithLineFeedsAreWrittenAsGiven) {
     prettyLog(log.logger, LogLevel::info, "Two\nlines", {"a\nb"});
     const auto messages = log.memory->records();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].message, std::string("\n") + equalsRule + "\nTitle\n" + dashRule + "\n" + equalsRule);
+    EXPECT_EQ(messages[0].message,
+              std::string("\n") + equalsRule + "\nTitle\n" + dashRule + "\n" + equalsRule);
     EXPECT_EQ(messages[1].message,
               std::string("\n") + equalsRule + "\nTwo\nlines\n" + dashRule + "\na\nb\n" + equalsRule);
 }

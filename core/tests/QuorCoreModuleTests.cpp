@@ -15,7 +15,8 @@ namespace {
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() : path(PrivateTemporaryDirectory::shared().makeUniqueDirectory("QuorCoreModuleTests.")) {}
+    TemporaryFolder()
+        : path(PrivateTemporaryDirectory::shared().makeUniqueDirectory("QuorCoreModuleTests.")) {}
     ~TemporaryFolder() {
         std::error_code ec;
         fs::remove_all(path, ec);
@@ -109,7 +110,8 @@ TEST(QuorCoreModule, SetupWithALoggerKeepsOnlyAWeakReference) {
     auto application = std::make_shared<Logger>("application");
     QuorCoreModule::setup(LogLevel::info, application);
     EXPECT_EQ(QuorCoreModule::logger(), application);
-    EXPECT_FALSE(QuorCoreModule::moduleLogger()->destination(std::string(QuorCoreModule::systemDestinationIdentifier)));
+    EXPECT_FALSE(QuorCoreModule::moduleLogger()->destination(
+        std::string(QuorCoreModule::systemDestinationIdentifier)));
 
     // A second set-up changes nothing.
     auto other = std::make_shared<Logger>("other");

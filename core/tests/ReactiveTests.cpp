@@ -20,24 +20,27 @@ TEST(Observable, DeliversValuesThenCompletionAndNothingAfter) {
         o.onCompleted(); // a second end: dropped
         return Disposable::empty();
     });
-    source.map([](int v) { return v * 10; }).subscribe([&](int v) { seen.push_back(v); }, {}, [&] { ++completed; });
+    source.map([](int v) { return v * 10; })
+        .subscribe([&](int v) { seen.push_back(v); }, {}, [&] { ++completed; });
     EXPECT_EQ(seen, (std::vector<int>{10, 20}));
     EXPECT_EQ(completed, 1);
 }
 
 TEST(Observable, MapThatThrowsEndsWithTheError) {
     std::string message;
-    Observable<int>::from({1, 2}).map([](int v) -> int {
-        if (v == 2)
-            throw std::runtime_error("bad value");
-        return v;
-    }).subscribe({}, [&](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const std::exception& x) {
-            message = x.what();
-        }
-    });
+    Observable<int>::from({1, 2})
+        .map([](int v) -> int {
+            if (v == 2)
+                throw std::runtime_error("bad value");
+            return v;
+        })
+        .subscribe({}, [&](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::exception& x) {
+                message = x.what();
+            }
+        });
     EXPECT_EQ(message, "bad value");
 }
 

@@ -23,10 +23,17 @@ TEST(Rotation90, DegreesAreReducedModulo360AndOnlyQuarterTurnsCount) {
 
 TEST(Rotation90, ExifOrientationsMapToTurnsAndIgnoreMirroring) {
     const std::pair<std::optional<std::int64_t>, Rotation90> cases[] = {
-        {1, Rotation90::noRotation},  {2, Rotation90::noRotation},  {3, Rotation90::rotation180},
-        {4, Rotation90::rotation180}, {5, Rotation90::rotation90},  {6, Rotation90::rotation90},
-        {7, Rotation90::rotation270}, {8, Rotation90::rotation270}, {9, Rotation90::noRotation},
-        {0, Rotation90::noRotation},  {std::nullopt, Rotation90::noRotation},
+        {1, Rotation90::noRotation},
+        {2, Rotation90::noRotation},
+        {3, Rotation90::rotation180},
+        {4, Rotation90::rotation180},
+        {5, Rotation90::rotation90},
+        {6, Rotation90::rotation90},
+        {7, Rotation90::rotation270},
+        {8, Rotation90::rotation270},
+        {9, Rotation90::noRotation},
+        {0, Rotation90::noRotation},
+        {std::nullopt, Rotation90::noRotation},
     };
     for (const auto& [code, expected] : cases)
         EXPECT_EQ(rotation90FromExifOrientation(code), expected) << (code ? *code : -1);

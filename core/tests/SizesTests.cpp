@@ -16,13 +16,13 @@ TEST(SizesTests, ThumbnailSizesFitTheLongerSide) {
         ThumbnailsSize fits;
     };
     const Case cases[] = {
-        {2048, 1536, ThumbnailsSize::huge},  {1536, 2048, ThumbnailsSize::huge},
-        {5000, 10, ThumbnailsSize::huge},    {2047, 100, ThumbnailsSize::large},
-        {100, 1024, ThumbnailsSize::large},  {600, 600, ThumbnailsSize::mediumLarge},
+        {2048, 1536, ThumbnailsSize::huge},   {1536, 2048, ThumbnailsSize::huge},
+        {5000, 10, ThumbnailsSize::huge},     {2047, 100, ThumbnailsSize::large},
+        {100, 1024, ThumbnailsSize::large},   {600, 600, ThumbnailsSize::mediumLarge},
         {256, 255.9, ThumbnailsSize::medium}, {127.9, 0, ThumbnailsSize::mini},
-        {64, 64, ThumbnailsSize::mini},      {63, 20, ThumbnailsSize::tiny},
-        {32, 20, ThumbnailsSize::tiny},      {10, 10, ThumbnailsSize::tiny},
-        {0, 0, ThumbnailsSize::tiny},        {-5, -1, ThumbnailsSize::tiny},
+        {64, 64, ThumbnailsSize::mini},       {63, 20, ThumbnailsSize::tiny},
+        {32, 20, ThumbnailsSize::tiny},       {10, 10, ThumbnailsSize::tiny},
+        {0, 0, ThumbnailsSize::tiny},         {-5, -1, ThumbnailsSize::tiny},
     };
     for (const auto& c : cases)
         EXPECT_EQ(thumbnailsSizeFitting(c.width, c.height), c.fits) << c.width << " x " << c.height;
@@ -54,13 +54,15 @@ TEST(SizesTests, ThumbnailSizesHaveTheirEdgeLengthsNamesAndOrder) {
     EXPECT_LT(ThumbnailsSize::mediumLarge, ThumbnailsSize::large);
     EXPECT_EQ(*std::min_element(allThumbnailsSizes.begin(), allThumbnailsSizes.end()), ThumbnailsSize::tiny);
     EXPECT_EQ(*std::max_element(allThumbnailsSizes.begin(), allThumbnailsSizes.end()), ThumbnailsSize::huge);
-    EXPECT_EQ(std::unordered_set<ThumbnailsSize>(allThumbnailsSizes.begin(), allThumbnailsSizes.end()).size(), 7u);
+    EXPECT_EQ(std::unordered_set<ThumbnailsSize>(allThumbnailsSizes.begin(), allThumbnailsSizes.end()).size(),
+              7u);
 }
 
 TEST(SizesTests, PreviewSizesAndThumbnailFormats) {
     EXPECT_EQ(allPreviewsSizes.size(), 4u);
-    for (const auto& [size, edge] : {std::pair{PreviewsSize::tiny, 120.0}, std::pair{PreviewsSize::mini, 240.0},
-                                    std::pair{PreviewsSize::small, 640.0}, std::pair{PreviewsSize::large, 1280.0}}) {
+    for (const auto& [size, edge] :
+         {std::pair{PreviewsSize::tiny, 120.0}, std::pair{PreviewsSize::mini, 240.0},
+          std::pair{PreviewsSize::small, 640.0}, std::pair{PreviewsSize::large, 1280.0}}) {
         EXPECT_EQ(rawValue(size), edge);
         EXPECT_EQ(previewsSizeFromRawValue(edge), size);
     }

@@ -58,9 +58,11 @@ TEST_F(SynchronizedArrayTests, ReadsSeeTheElementsInOrder) {
         return value / 2;
     }),
               (std::vector<int>{1, 4, 4}));
-    EXPECT_EQ(array.reduce(std::string(">"), [](std::string text, int value) { return text + std::to_string(value); }),
+    EXPECT_EQ(array.reduce(std::string(">"),
+                           [](std::string text, int value) { return text + std::to_string(value); }),
               ">52838");
-    EXPECT_EQ(array.reduceInto(std::vector<int>{}, [](std::vector<int>& out, int value) { out.insert(out.begin(), value); }),
+    EXPECT_EQ(array.reduceInto(std::vector<int>{},
+                               [](std::vector<int>& out, int value) { out.insert(out.begin(), value); }),
               (std::vector<int>{8, 3, 8, 2, 5}));
     std::vector<int> visited;
     array.forEach([&](int value) { visited.push_back(value); });

@@ -67,7 +67,8 @@ TEST(NameBasedIdentifiers, StableVersionFiveStyleUUIDs) {
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(id[14], '5');
     EXPECT_NE(std::string("89AB").find(id[19]), std::string::npos);
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
+    EXPECT_TRUE(std::regex_match(
+        id, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-5[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")));
     // Known answers, computed with an independent SHA-256.
     EXPECT_EQ(id, "C8B878FE-B8CC-5843-9716-D71B30289491");
     EXPECT_EQ(deterministicUUIDString("", ""), "FA9EB9EE-B624-5494-9259-D1CF4221FA99");

@@ -46,11 +46,13 @@ public:
         ::close(_listener);
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
 
     static std::string ok(const std::string& body, const std::string& type = "text/plain; charset=utf-8") {
-        return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
 private:
@@ -81,7 +83,8 @@ private:
             } else if (auto it = _replies.find(path); it != _replies.end()) {
                 ::send(client, it->second.data(), it->second.size(), MSG_NOSIGNAL);
             } else if (path != "/close") {
-                const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                const std::string notFound =
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
                 ::send(client, notFound.data(), notFound.size(), MSG_NOSIGNAL);
             }
             ::close(client);
@@ -161,13 +164,17 @@ TEST_F(URLLoadingTest, Failures) {
         port = ntohs(address.sin_port);
         ::close(s);
     }
-    EXPECT_EQ(failureCode([&] { URLSession::shared().data("http://127.0.0.1:" + std::to_string(port) + "/"); }),
-              URLError::Code::cannotConnectToHost);
+    EXPECT_EQ(
+        failureCode([&] { URLSession::shared().data("http://127.0.0.1:" + std::to_string(port) + "/"); }),
+        URLError::Code::cannotConnectToHost);
 
     // Only http and https.
-    EXPECT_EQ(failureCode([] { URLSession::shared().data("file:///etc/passwd"); }), URLError::Code::unsupportedURL);
-    EXPECT_EQ(failureCode([] { URLSession::shared().data("ftp://127.0.0.1/x"); }), URLError::Code::unsupportedURL);
-    EXPECT_EQ(failureCode([] { URLSession::shared().data("no url at all"); }), URLError::Code::unsupportedURL);
+    EXPECT_EQ(failureCode([] { URLSession::shared().data("file:///etc/passwd"); }),
+              URLError::Code::unsupportedURL);
+    EXPECT_EQ(failureCode([] { URLSession::shared().data("ftp://127.0.0.1/x"); }),
+              URLError::Code::unsupportedURL);
+    EXPECT_EQ(failureCode([] { URLSession::shared().data("no url at all"); }),
+              URLError::Code::unsupportedURL);
     // A redirect to another scheme is not followed.
     LocalServer redirecting(std::map<std::string, std::string>{
         {"/file", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n"}});
@@ -211,9 +218,10 @@ TEST_F(URLLoadingTest, CancellingStopsTheTransfer) {
 
 TEST_F(URLLoadingTest, IdleTimeout) {
     LocalServer server;
-    EXPECT_EQ(failureCode([&] { URLSession::shared().data(URLRequest(server.url("/stall"),
-                                                                     URLRequest::CachePolicy::useProtocolCachePolicy,
-                                                                     0.3)); }),
+    EXPECT_EQ(failureCode([&] {
+                  URLSession::shared().data(
+                      URLRequest(server.url("/stall"), URLRequest::CachePolicy::useProtocolCachePolicy, 0.3));
+              }),
               URLError::Code::timedOut);
 }
 

@@ -30,7 +30,8 @@ struct Adobe_images {
         static constexpr Column pick{"pick", "NOT NULL DEFAULT 0"};
         static constexpr Column rating{"rating"};
         static constexpr Column touchTime{"touchTime", "NOT NULL DEFAULT 0"};
-        static constexpr std::array all{id_local, id_global, captureTime, fileFormat, pick, rating, touchTime};
+        static constexpr std::array all{id_local, id_global, captureTime, fileFormat,
+                                        pick,     rating,    touchTime};
     };
     std::int64_t id_local = 0;
     std::string id_global;
@@ -41,9 +42,12 @@ struct Adobe_images {
     double touchTime = 0;
 
     static Adobe_images fromRow(const Row& row) {
-        return {row.get<std::int64_t>(Columns::id_local),        row.get<std::string>(Columns::id_global),
-                row.get<std::optional<std::string>>(Columns::captureTime), row.get<std::string>(Columns::fileFormat),
-                row.get<double>(Columns::pick),                  row.get<std::optional<double>>(Columns::rating),
+        return {row.get<std::int64_t>(Columns::id_local),
+                row.get<std::string>(Columns::id_global),
+                row.get<std::optional<std::string>>(Columns::captureTime),
+                row.get<std::string>(Columns::fileFormat),
+                row.get<double>(Columns::pick),
+                row.get<std::optional<double>>(Columns::rating),
                 row.get<double>(Columns::touchTime)};
     }
     void bind(RecordValues& values) const {
@@ -60,7 +64,8 @@ struct Adobe_images {
 class Fixture {
 public:
     Fixture() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quor-database-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quor-database-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         _folder = pattern;
@@ -71,7 +76,8 @@ public:
             for (std::int64_t i = 1; i <= rowCount; ++i) {
                 Adobe_images image{i,
                                    "5E0C2B6A-1B1D-4E0A-9C51-" + std::to_string(100000000000 + i),
-                                   i % 7 == 0 ? std::nullopt : std::optional<std::string>("2019-07-14T10:22:31.00"),
+                                   i % 7 == 0 ? std::nullopt
+                                              : std::optional<std::string>("2019-07-14T10:22:31.00"),
                                    i % 5 == 0 ? "uncropped" : "RAW",
                                    static_cast<double>(i % 2),
                                    i % 3 == 0 ? std::nullopt : std::optional<double>(i % 6),
@@ -113,7 +119,8 @@ std::optional<std::string> optionalText(sqlite3_stmt* statement, int index) {
 void BM_RawSqlite3Step(benchmark::State& state) {
     const auto& path = fixture().path;
     sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK)
         std::abort();
     const std::string& sql = selectAllSQL<Adobe_images>();
     for (auto _ : state) {
@@ -126,7 +133,8 @@ void BM_RawSqlite3Step(benchmark::State& state) {
                 rating = sqlite3_column_double(statement, 5);
             images.push_back({sqlite3_column_int64(statement, 0), optionalText(statement, 1).value_or(""),
                               optionalText(statement, 2), optionalText(statement, 3).value_or(""),
-                              sqlite3_column_double(statement, 4), rating, sqlite3_column_double(statement, 6)});
+                              sqlite3_column_double(statement, 4), rating,
+                              sqlite3_column_double(statement, 6)});
         }
         sqlite3_finalize(statement);
         benchmark::DoNotOptimize(images.data());

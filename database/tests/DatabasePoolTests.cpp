@@ -6,11 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <latch>
-#include <thread>
 #include <mutex>
-#include <condition_variable>
+#include <thread>
 #include <vector>
 
 using namespace quor;
@@ -29,12 +29,15 @@ protected:
     DatabasePool pool{folder.file("pool.db")};
 };
 
-std::int64_t itemCount(Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM item").value(); }
+std::int64_t itemCount(Database& db) {
+    return db.fetchValue<std::int64_t>("SELECT count(*) FROM item").value();
+}
 
 } // namespace
 
 TEST_F(DatabasePoolTest, AReadWriteOpeningSwitchesToWAL) {
-    EXPECT_EQ(pool.inDatabase([](Database& db) { return db.fetchValue<std::string>("PRAGMA journal_mode"); }), "wal");
+    EXPECT_EQ(pool.inDatabase([](Database& db) { return db.fetchValue<std::string>("PRAGMA journal_mode"); }),
+              "wal");
     EXPECT_EQ(pool.read([](Database& db) { return db.isReadOnly(); }), true);
 }
 

@@ -45,8 +45,9 @@ TEST(DatabaseQueue, BlocksFromManyThreadsRunOneAtATime) {
         thread.join();
 
     EXPECT_EQ(mostInside.load(), 1);
-    EXPECT_EQ(queue.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT value FROM counter"); }),
-              threadCount * incrementsPerThread);
+    EXPECT_EQ(
+        queue.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT value FROM counter"); }),
+        threadCount * incrementsPerThread);
 }
 
 TEST(DatabaseQueue, ReentrantCallsFailInsteadOfDeadlocking) {
@@ -82,7 +83,8 @@ TEST(DatabaseQueue, ReadRefusesWritesAndRestoresWritingAfterwards) {
         EXPECT_EQ(error.resultCode(), SQLITE_READONLY);
     }
     queue.write([](Database& db) { db.execute("INSERT INTO t VALUES (2)"); });
-    EXPECT_EQ(queue.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM t"); }), 1);
+    EXPECT_EQ(queue.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM t"); }),
+              1);
 }
 
 TEST(DatabaseQueue, ClosedQueueRefusesAccess) {
@@ -126,6 +128,7 @@ TEST(DatabaseQueue, AWriterWaitsForAnotherConnectionsLockUpToTheBusyTimeout) {
     tried.count_down();
     second.write([](Database& db) { db.execute("INSERT INTO t VALUES (2)"); });
     holder.join();
-    EXPECT_EQ(second.read([](Database& db) { return db.fetchValue<std::string>("SELECT group_concat(x) FROM t"); }),
-              "1,2");
+    EXPECT_EQ(
+        second.read([](Database& db) { return db.fetchValue<std::string>("SELECT group_concat(x) FROM t"); }),
+        "1,2");
 }

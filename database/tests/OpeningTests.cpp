@@ -54,18 +54,26 @@ TEST(Opening, ReadOnlyOpeningsRefuseWritesAndLeaveTheFileAsItWas) {
 
     {
         DatabaseQueue queue(path, readOnly());
-        EXPECT_EQ(queue.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM image"); }), 2);
+        EXPECT_EQ(queue.read(
+                      [](Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM image"); }),
+                  2);
         expectReadOnlyError([&] { queue.write([](Database& db) { db.execute("DELETE FROM image"); }); });
-        expectReadOnlyError([&] { queue.inDatabase([](Database& db) { db.execute("PRAGMA journal_mode = WAL"); }); });
-        expectReadOnlyError([&] { queue.inDatabase([](Database& db) { db.execute("PRAGMA user_version = 9"); }); });
+        expectReadOnlyError(
+            [&] { queue.inDatabase([](Database& db) { db.execute("PRAGMA journal_mode = WAL"); }); });
+        expectReadOnlyError(
+            [&] { queue.inDatabase([](Database& db) { db.execute("PRAGMA user_version = 9"); }); });
         queue.inDatabase([](Database& db) { EXPECT_TRUE(db.isReadOnly()); });
     }
     {
         // A read-only pool leaves the journal mode alone, and its writer cannot write either.
         DatabasePool pool(path, readOnly());
-        EXPECT_EQ(pool.read([](Database& db) { return db.fetchValue<std::string>("PRAGMA journal_mode"); }), "delete");
-        expectReadOnlyError([&] { pool.write([](Database& db) { db.execute("UPDATE image SET pick = 0"); }); });
-        EXPECT_EQ(pool.read([](Database& db) { return db.fetchValue<double>("SELECT sum(pick) FROM image"); }), 1.0);
+        EXPECT_EQ(pool.read([](Database& db) { return db.fetchValue<std::string>("PRAGMA journal_mode"); }),
+                  "delete");
+        expectReadOnlyError(
+            [&] { pool.write([](Database& db) { db.execute("UPDATE image SET pick = 0"); }); });
+        EXPECT_EQ(
+            pool.read([](Database& db) { return db.fetchValue<double>("SELECT sum(pick) FROM image"); }),
+            1.0);
     }
 
     EXPECT_EQ(fileBytes(path), before);
@@ -104,15 +112,15 @@ TEST(Opening, ImmutableReadingOfAWALCatalogCreatesNoFileAndRefusesAPendingLog) {
     configuration.immutable = true;
     {
         DatabaseQueue queue(path, configuration);
-        EXPECT_EQ(queue.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM image"); }), 2);
+        EXPECT_EQ(queue.read(
+                      [](Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM image"); }),
+                  2);
     }
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"Photos.sqlite"});
     EXPECT_EQ(fileBytes(path), before);
 
     // Changes still waiting in a log beside the file would be missed: such a file is refused.
-    {
-        std::ofstream(folder.file("Photos.sqlite-wal"), std::ios::binary) << "pending frames";
-    }
+    { std::ofstream(folder.file("Photos.sqlite-wal"), std::ios::binary) << "pending frames"; }
     EXPECT_THROW(DatabaseQueue(path, configuration), DatabaseError);
 
     Configuration writable;
@@ -139,8 +147,9 @@ TEST(Opening, ConnectionsUseSQLiteDefensiveSettings) {
         EXPECT_THROW(db.execute("SELECT load_extension('libanything')"), DatabaseError);
         // Defensive mode keeps the schema table out of reach even with writable_schema on.
         db.execute("PRAGMA writable_schema = ON");
-        EXPECT_THROW(db.execute("UPDATE sqlite_master SET sql = 'CREATE TABLE image (x)' WHERE name = 'image'"),
-                     DatabaseError);
+        EXPECT_THROW(
+            db.execute("UPDATE sqlite_master SET sql = 'CREATE TABLE image (x)' WHERE name = 'image'"),
+            DatabaseError);
         EXPECT_EQ(db.columnNames("image"), (std::vector<std::string>{"id", "name", "pick"}));
     });
 }
@@ -175,8 +184,9 @@ TEST(Backup, CopiesTheWholeDatabaseFromAReadOnlyConnection) {
     DatabaseQueue copied(copy);
     copied.read([](Database& db) {
         EXPECT_TRUE(db.quickCheck().empty());
-        EXPECT_EQ(db.fetchValue<std::string>("SELECT group_concat(name) FROM (SELECT name FROM image ORDER BY id)"),
-                  "a.jpg,b.jpg");
+        EXPECT_EQ(
+            db.fetchValue<std::string>("SELECT group_concat(name) FROM (SELECT name FROM image ORDER BY id)"),
+            "a.jpg,b.jpg");
     });
 
     // An existing destination is never replaced.
@@ -195,7 +205,8 @@ TEST(Backup, CopiesAWALDatabaseIncludingChangesStillInTheLog) {
     ASSERT_GT(fs::file_size(folder.file("library.db-wal")), 0u);
     pool.read([&](Database& db) { db.backup(folder.file("copy.db")); });
     DatabaseQueue copied(folder.file("copy.db"), readOnly());
-    EXPECT_EQ(copied.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT sum(x) FROM t"); }), 6);
+    EXPECT_EQ(copied.read([](Database& db) { return db.fetchValue<std::int64_t>("SELECT sum(x) FROM t"); }),
+              6);
 }
 
 TEST(Opening, AFileThatIsNotADatabaseFailsTheOpeningAndStaysUnchanged) {

@@ -83,20 +83,23 @@ TEST(Record, InsertFetchAndUpdateRoundTrip) {
         }
     });
     const auto files = queue.read([](Database& db) { return db.fetchAll<AgLibraryFile>(); });
-    EXPECT_EQ(files, (std::vector<AgLibraryFile>{{1, "IMG_0001-renamed", "h1", 1.0}, {10, "IMG_0002", "h2", 0.0}}));
+    EXPECT_EQ(files,
+              (std::vector<AgLibraryFile>{{1, "IMG_0001-renamed", "h1", 1.0}, {10, "IMG_0002", "h2", 0.0}}));
 
     const auto one = queue.read([](Database& db) {
-        return db.fetchOne<AgLibraryFile>(SQLLiteral{selectAllSQL<AgLibraryFile>() + " WHERE baseName = ?", {"IMG_0002"}});
+        return db.fetchOne<AgLibraryFile>(
+            SQLLiteral{selectAllSQL<AgLibraryFile>() + " WHERE baseName = ?", {"IMG_0002"}});
     });
     ASSERT_TRUE(one.has_value());
     EXPECT_EQ(one->id_local, 10);
 
     std::vector<std::int64_t> visited;
     queue.read([&](Database& db) {
-        db.forEach<AgLibraryFile>(selectAllSQL<AgLibraryFile>() + " ORDER BY id_local", {}, [&](AgLibraryFile file) {
-            visited.push_back(file.id_local);
-            return false; // stop after the first
-        });
+        db.forEach<AgLibraryFile>(selectAllSQL<AgLibraryFile>() + " ORDER BY id_local", {},
+                                  [&](AgLibraryFile file) {
+                                      visited.push_back(file.id_local);
+                                      return false; // stop after the first
+                                  });
     });
     EXPECT_EQ(visited, std::vector<std::int64_t>{1});
 }

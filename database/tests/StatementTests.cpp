@@ -21,7 +21,8 @@ protected:
 };
 
 bool hasBusyStatement(Database& db) {
-    for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s != nullptr; s = sqlite3_next_stmt(db.handle(), s)) {
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s != nullptr;
+         s = sqlite3_next_stmt(db.handle(), s)) {
         if (sqlite3_stmt_busy(s))
             return true;
     }
@@ -40,9 +41,10 @@ TEST_F(StatementTest, ArgumentsMustMatchTheParameters) {
         const std::vector<Case> cases = {
             {"SELECT name FROM person WHERE id = ?", {}, SQLITE_MISUSE},
             {"SELECT name FROM person WHERE id = ?", {1, 2}, SQLITE_MISUSE},
-            {"SELECT name FROM person WHERE id = :id", StatementArguments::named({{"other", 1}}), SQLITE_RANGE},
-            {"SELECT name FROM person WHERE id = :id AND name = :name", StatementArguments::named({{"id", 1}}),
-             SQLITE_MISUSE},
+            {"SELECT name FROM person WHERE id = :id", StatementArguments::named({{"other", 1}}),
+             SQLITE_RANGE},
+            {"SELECT name FROM person WHERE id = :id AND name = :name",
+             StatementArguments::named({{"id", 1}}), SQLITE_MISUSE},
             {"SELECT name FROM person; DELETE FROM person", {}, SQLITE_MISUSE},
             {"   ", {}, SQLITE_MISUSE},
             {"SELECT nothing FROM nowhere", {}, SQLITE_ERROR},
@@ -60,8 +62,9 @@ TEST_F(StatementTest, ArgumentsMustMatchTheParameters) {
         // The refused two-statement text deleted nothing.
         EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM person"), 3);
         // Named arguments with or without their prefix; trailing separators and comments are fine.
-        EXPECT_EQ(db.fetchValue<std::string>("SELECT name FROM person WHERE id = :id AND name LIKE @pattern; -- end",
-                                             StatementArguments::named({{":id", 2}, {"pattern", "G%"}})),
+        EXPECT_EQ(db.fetchValue<std::string>(
+                      "SELECT name FROM person WHERE id = :id AND name LIKE @pattern; -- end",
+                      StatementArguments::named({{":id", 2}, {"pattern", "G%"}})),
                   "Grace");
     });
 }
@@ -93,14 +96,15 @@ TEST_F(StatementTest, TheSameSQLMayRunInsideItsOwnIterationAndStoppingEarlyEndsT
                 pairs.push_back(outerName + "-" + inner.get<std::string>("name"));
             });
         });
-        EXPECT_EQ(pairs, (std::vector<std::string>{"Ada-Ada", "Ada-Grace", "Ada-Alan", "Grace-Grace", "Grace-Alan",
-                                                   "Alan-Alan"}));
+        EXPECT_EQ(pairs, (std::vector<std::string>{"Ada-Ada", "Ada-Grace", "Ada-Alan", "Grace-Grace",
+                                                   "Grace-Alan", "Alan-Alan"}));
 
         // Reading only the first row leaves no statement open: the connection is idle again.
         EXPECT_EQ(db.fetchValue<std::int64_t>(byId, {2}), 2);
         EXPECT_FALSE(hasBusyStatement(db));
         // A throwing body resets the statement too.
-        EXPECT_THROW(db.forEachRow(byId, {1}, [](const Row&) { throw std::runtime_error("stop"); }), std::runtime_error);
+        EXPECT_THROW(db.forEachRow(byId, {1}, [](const Row&) { throw std::runtime_error("stop"); }),
+                     std::runtime_error);
         EXPECT_FALSE(hasBusyStatement(db));
     });
 }

@@ -10,12 +10,16 @@ using namespace quor;
 
 namespace {
 
-std::int64_t rowCount(Database& db) { return db.fetchValue<std::int64_t>("SELECT count(*) FROM item").value_or(-1); }
+std::int64_t rowCount(Database& db) {
+    return db.fetchValue<std::int64_t>("SELECT count(*) FROM item").value_or(-1);
+}
 
 class TransactionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        queue.inDatabase([](Database& db) { db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"); });
+        queue.inDatabase([](Database& db) {
+            db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+        });
     }
     std::int64_t count() {
         return queue.inDatabase([](Database& db) { return rowCount(db); });
@@ -76,7 +80,8 @@ TEST_F(TransactionTest, NestedSavepointsRollBackOnlyTheirOwnChanges) {
     });
     const auto names = queue.read([](Database& db) {
         std::vector<std::string> result;
-        db.forEachRow("SELECT name FROM item ORDER BY id", {}, [&](const Row& row) { result.push_back(row.get<std::string>("name")); });
+        db.forEachRow("SELECT name FROM item ORDER BY id", {},
+                      [&](const Row& row) { result.push_back(row.get<std::string>("name")); });
         return result;
     });
     EXPECT_EQ(names, (std::vector<std::string>{"outer", "middle", "released"}));
@@ -106,14 +111,16 @@ TEST_F(TransactionTest, AFailingStatementInsideASavepointLeavesNoPartialRows) {
                      DatabaseError);
         // A statement that fails half-way through its rows leaves none of them either.
         EXPECT_THROW(db.inSavepoint([](Database& db) {
-            db.execute("INSERT INTO item (id, name) SELECT column1, column2 FROM (VALUES (4, 'a'), (5, NULL))");
+            db.execute(
+                "INSERT INTO item (id, name) SELECT column1, column2 FROM (VALUES (4, 'a'), (5, NULL))");
         }),
                      DatabaseError);
         db.execute("INSERT INTO item (id, name) VALUES (6, 'after')");
     });
     const auto ids = queue.read([](Database& db) {
         std::vector<std::int64_t> result;
-        db.forEachRow("SELECT id FROM item ORDER BY id", {}, [&](const Row& row) { result.push_back(row.get<std::int64_t>(0)); });
+        db.forEachRow("SELECT id FROM item ORDER BY id", {},
+                      [&](const Row& row) { result.push_back(row.get<std::int64_t>(0)); });
         return result;
     });
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 6}));
@@ -141,8 +148,9 @@ TEST_F(TransactionTest, AFailedCommitIsRolledBackAndReported) {
         EXPECT_EQ(rowCount(db), 0);
     });
     // The same failure when an outermost savepoint's release is the commit.
-    EXPECT_THROW(queue.inSavepoint([](Database& db) { db.execute("INSERT INTO child (id, itemId) VALUES (2, 98)"); }),
-                 DatabaseError);
+    EXPECT_THROW(
+        queue.inSavepoint([](Database& db) { db.execute("INSERT INTO child (id, itemId) VALUES (2, 98)"); }),
+        DatabaseError);
     queue.inDatabase([](Database& db) {
         EXPECT_FALSE(db.isInsideTransaction());
         EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM child"), 0);

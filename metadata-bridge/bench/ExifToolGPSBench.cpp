@@ -23,19 +23,18 @@ constexpr int fileCount = 200;
 struct Corpus {
     fs::path folder;
     fs::path original;
-    Corpus()
-    {
+    Corpus() {
         char pattern[] = "/tmp/quor-gps-bench-XXXXXX";
         folder = ::mkdtemp(pattern);
         original = folder / "original.jpg";
-        std::system(("ffmpeg -loglevel error -f lavfi -i testsrc=size=1024x768 -frames:v 1 " + original.string() +
-                     " && exiftool -q -overwrite_original -Make=Canon -Model=R5 -ISO=400 " + original.string())
-                        .c_str());
+        std::system(
+            ("ffmpeg -loglevel error -f lavfi -i testsrc=size=1024x768 -frames:v 1 " + original.string() +
+             " && exiftool -q -overwrite_original -Make=Canon -Model=R5 -ISO=400 " + original.string())
+                .c_str());
     }
     ~Corpus() { fs::remove_all(folder); }
     // Fresh copies in `copies/`.
-    std::vector<std::string> copies()
-    {
+    std::vector<std::string> copies() {
         const fs::path target = folder / "copies";
         fs::remove_all(target);
         fs::create_directories(target);
@@ -49,14 +48,12 @@ struct Corpus {
     }
 };
 
-Corpus& corpus()
-{
+Corpus& corpus() {
     static Corpus instance;
     return instance;
 }
 
-void BM_StayOpenClients(benchmark::State& state)
-{
+void BM_StayOpenClients(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
     std::vector<std::unique_ptr<quor::ExifToolLib>> bridges;
     for (int i = 0; i < clients; ++i) {
@@ -70,7 +67,8 @@ void BM_StayOpenClients(benchmark::State& state)
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
-                for (std::size_t i = static_cast<std::size_t>(c); i < paths.size(); i += static_cast<std::size_t>(clients))
+                for (std::size_t i = static_cast<std::size_t>(c); i < paths.size();
+                     i += static_cast<std::size_t>(clients))
                     bridges[static_cast<std::size_t>(c)]->writeGPSData(48.858093, 2.294113, 35, paths[i]);
             });
         }
@@ -78,23 +76,25 @@ void BM_StayOpenClients(benchmark::State& state)
             thread.join();
     }
     state.counters["files_per_second"] =
-        benchmark::Counter(static_cast<double>(fileCount) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(fileCount) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StayOpenClients)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_ExiftoolBatch(benchmark::State& state)
-{
+void BM_ExiftoolBatch(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         corpus().copies();
-        const std::string command = "exiftool -q -overwrite_original -GPSLatitude=48.858093 -GPSLatitudeRef=N "
-                                    "-GPSLongitude=2.294113 -GPSLongitudeRef=E -GPSAltitude=35 -GPSAltitudeRef=0 " +
-                                    (corpus().folder / "copies").string();
+        const std::string command =
+            "exiftool -q -overwrite_original -GPSLatitude=48.858093 -GPSLatitudeRef=N "
+            "-GPSLongitude=2.294113 -GPSLongitudeRef=E -GPSAltitude=35 -GPSAltitudeRef=0 " +
+            (corpus().folder / "copies").string();
         state.ResumeTiming();
         std::system(command.c_str());
     }
     state.counters["files_per_second"] =
-        benchmark::Counter(static_cast<double>(fileCount) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(static_cast<double>(fileCount) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExiftoolBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

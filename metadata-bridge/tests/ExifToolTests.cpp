@@ -1,6 +1,6 @@
+#include "core/tests/support/Commands.h"
 #include "metadata-bridge/ExifTool.h"
 #include "metadata-bridge/ExifToolLib.h"
-#include "core/tests/support/Commands.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <set>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
 extern char** environ;
@@ -31,8 +31,7 @@ namespace fs = std::filesystem;
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         std::string pattern = (fs::temp_directory_path() / "quor-exiftool-XXXXXX").string();
         folder = ::mkdtemp(pattern.data());
     }
@@ -40,8 +39,7 @@ public:
     fs::path folder;
 };
 
-std::string quoted(const std::string& path)
-{
+std::string quoted(const std::string& path) {
     std::string out = "'";
     for (char c : path) {
         if (c == '\'')
@@ -52,12 +50,13 @@ std::string quoted(const std::string& path)
     return out + "'";
 }
 
-bool hasExifTool() { return ::access("/usr/bin/exiftool", X_OK) == 0 && ::access("/usr/bin/ffmpeg", X_OK) == 0; }
+bool hasExifTool() {
+    return ::access("/usr/bin/exiftool", X_OK) == 0 && ::access("/usr/bin/ffmpeg", X_OK) == 0;
+}
 
 // A stand-in for exiftool that speaks its stay-open protocol; `onExecute` is the shell code run for
 // each "-execute#####" line, with $n the command number.
-fs::path fakeExifTool(const fs::path& folder, const std::string& onExecute)
-{
+fs::path fakeExifTool(const fs::path& folder, const std::string& onExecute) {
     const fs::path script = folder / "fake-exiftool";
     std::ofstream out(script);
     out << "#!/bin/bash\n"
@@ -75,24 +74,20 @@ fs::path fakeExifTool(const fs::path& folder, const std::string& onExecute)
     return script;
 }
 
-constexpr const char* answer = "      printf 'reply %s\\n{ready%s}\\n' \"$n\" \"$n\"; printf '{ready%s}\\n' \"$n\" >&2";
+constexpr const char* answer =
+    "      printf 'reply %s\\n{ready%s}\\n' \"$n\" \"$n\"; printf '{ready%s}\\n' \"$n\" >&2";
 
-TEST(ExifToolMarkers, RecognisedOnlyWhenComplete)
-{
+TEST(ExifToolMarkers, RecognisedOnlyWhenComplete) {
     struct Case {
         std::string bytes;
         std::optional<int> number;
         std::size_t end;
     };
     const std::vector<Case> cases = {
-        {"text{ready00012}\n", 12, 17},
-        {"text{ready00012}\r\nmore", 12, 18},
-        {"{ready00000}\n", std::nullopt, 0},
-        {"{ready0a012}\n", std::nullopt, 0},
-        {"{ready00012]\n", std::nullopt, 0},
-        {"{ready00012}x", std::nullopt, 0},
-        {"{ready00012}\r", std::nullopt, 0},
-        {"{ready0001", std::nullopt, 0},
+        {"text{ready00012}\n", 12, 17},          {"text{ready00012}\r\nmore", 12, 18},
+        {"{ready00000}\n", std::nullopt, 0},     {"{ready0a012}\n", std::nullopt, 0},
+        {"{ready00012]\n", std::nullopt, 0},     {"{ready00012}x", std::nullopt, 0},
+        {"{ready00012}\r", std::nullopt, 0},     {"{ready0001", std::nullopt, 0},
         {"{ready00000}\n{ready00007}\n", 7, 26},
     };
     for (const auto& c : cases) {
@@ -104,8 +99,7 @@ TEST(ExifToolMarkers, RecognisedOnlyWhenComplete)
     }
 }
 
-TEST(ExifToolPipeReader, FindsMarkersCutAtAnyByteAndAfterCRLF)
-{
+TEST(ExifToolPipeReader, FindsMarkersCutAtAnyByteAndAfterCRLF) {
     const std::string reply = "first reply\n{ready00042}\r\nsecond\n{ready00043}\n";
     const std::size_t markerStart = reply.find("{ready00042}");
     for (std::size_t cut = markerStart; cut <= markerStart + 13; ++cut) {
@@ -122,7 +116,8 @@ TEST(ExifToolPipeReader, FindsMarkersCutAtAnyByteAndAfterCRLF)
         reader.init(fds[0], child, 16);
         ASSERT_EQ(::write(fds[1], reply.data(), cut), static_cast<ssize_t>(cut));
         EXPECT_EQ(reader.readUntilReady(), 0) << cut;
-        ASSERT_EQ(::write(fds[1], reply.data() + cut, reply.size() - cut), static_cast<ssize_t>(reply.size() - cut));
+        ASSERT_EQ(::write(fds[1], reply.data() + cut, reply.size() - cut),
+                  static_cast<ssize_t>(reply.size() - cut));
         EXPECT_EQ(reader.readUntilReady(), 42) << cut;
         EXPECT_EQ(reader.reply(), "first reply\n");
         EXPECT_EQ(reader.readUntilReady(), 43) << cut;
@@ -134,8 +129,7 @@ TEST(ExifToolPipeReader, FindsMarkersCutAtAnyByteAndAfterCRLF)
     }
 }
 
-TEST(ExifToolReplies, ParsesTheArrayForm)
-{
+TEST(ExifToolReplies, ParsesTheArrayForm) {
     const std::string reply = "Array(Array(\n"
                               "  \"SourceFile\" => \"/tmp/a b.jpg\",\n"
                               "  \"EXIF:IFD0:Camera::Make\" => Array(\n"
@@ -176,8 +170,7 @@ TEST(ExifToolReplies, ParsesTheArrayForm)
     EXPECT_EQ(cut->name, "Name");
 }
 
-TEST(ExifToolCommands, WriteTextEscapesValuesAndRefusesUnsafeNames)
-{
+TEST(ExifToolCommands, WriteTextEscapesValuesAndRefusesUnsafeNames) {
     TagInfo first;
     first.name = "Comment";
     first.printValue = std::string("two\nlines\r& ") + std::string(1, '\0');
@@ -187,20 +180,21 @@ TEST(ExifToolCommands, WriteTextEscapesValuesAndRefusesUnsafeNames)
     first.next->next->name = "SourceFile";
     first.next->next->printValue = "x";
     EXPECT_EQ(ExifTool::writeCommandText("/p/a.jpg", &first, "-overwrite_original"),
-              "-charset\nfilename=utf8\n/p/a.jpg\n-Comment=two&#10;lines&#13;&amp; &#00;\n-GPSAltitude=\n-ex\n-sep\n, \n"
+              "-charset\nfilename=utf8\n/p/a.jpg\n-Comment=two&#10;lines&#13;&amp; "
+              "&#00;\n-GPSAltitude=\n-ex\n-sep\n, \n"
               "-overwrite_original\n");
-    EXPECT_EQ(ExifTool::writeCommandText("/p/a.jpg", nullptr, std::nullopt), "-charset\nfilename=utf8\n/p/a.jpg\n-sep\n, \n");
+    EXPECT_EQ(ExifTool::writeCommandText("/p/a.jpg", nullptr, std::nullopt),
+              "-charset\nfilename=utf8\n/p/a.jpg\n-sep\n, \n");
     EXPECT_EQ(ExifTool::framing(7), "\n-echo4\n{ready00007}\n-execute00007\n");
 
-    for (const std::string& name : std::vector<std::string>{"relative.jpg", "-if.jpg", "/a\nb.jpg", "/a\rb.jpg",
-                                                             std::string("/a\0b", 4), ""})
+    for (const std::string& name : std::vector<std::string>{"relative.jpg", "-if.jpg", "/a\nb.jpg",
+                                                            "/a\rb.jpg", std::string("/a\0b", 4), ""})
         EXPECT_FALSE(ExifTool::acceptableFileName(name)) << name;
     for (const std::string name : {"/tmp/a $b @c \"d\" \\e.jpg", "/tmp/é.jpg"})
         EXPECT_TRUE(ExifTool::acceptableFileName(name)) << name;
 }
 
-TEST(ExifToolClient, TalksToAStandIn)
-{
+TEST(ExifToolClient, TalksToAStandIn) {
     TempFolder temp;
     ExifTool tool(fakeExifTool(temp.folder, answer).string());
     ASSERT_GT(tool.childPid(), 0);
@@ -215,11 +209,11 @@ TEST(ExifToolClient, TalksToAStandIn)
     EXPECT_EQ(tool.command(std::nullopt), 0);
 }
 
-TEST(ExifToolClient, SkipsAZeroMarkerAndReportsAnExitMidReply)
-{
+TEST(ExifToolClient, SkipsAZeroMarkerAndReportsAnExitMidReply) {
     TempFolder temp;
     {
-        ExifTool tool(fakeExifTool(temp.folder, "      printf 'x{ready00000}\\n'; " + std::string(answer + 6)).string());
+        ExifTool tool(fakeExifTool(temp.folder, "      printf 'x{ready00000}\\n'; " + std::string(answer + 6))
+                          .string());
         ASSERT_EQ(tool.command(std::string_view("-ver")), 1);
         EXPECT_EQ(tool.complete(10), 1);
         EXPECT_EQ(tool.stdoutReply(), "x{ready00000}\nreply 00001\n");
@@ -234,8 +228,7 @@ TEST(ExifToolClient, SkipsAZeroMarkerAndReportsAnExitMidReply)
     }
 }
 
-TEST(ExifToolClient, AHangingProgramIsKilledWithinTheTimeLimit)
-{
+TEST(ExifToolClient, AHangingProgramIsKilledWithinTheTimeLimit) {
     TempFolder temp;
     const fs::path file = temp.folder / "photo.jpg";
     std::ofstream(file) << "not really";
@@ -248,8 +241,7 @@ TEST(ExifToolClient, AHangingProgramIsKilledWithinTheTimeLimit)
     EXPECT_FALSE(bridge.hasRunningProcess());
 }
 
-TEST(ExifToolGPSTexts, DegreesMinutesSecondsBothWays)
-{
+TEST(ExifToolGPSTexts, DegreesMinutesSecondsBothWays) {
     const ExifToolGPSMetaData gps(-33.5, 151.25, -2);
     EXPECT_EQ(gps.latitude, "33 deg 30' 0.000000\" S");
     EXPECT_EQ(gps.longitude, "151 deg 15' 0.000000\" E");
@@ -277,35 +269,34 @@ TEST(ExifToolGPSTexts, DegreesMinutesSecondsBothWays)
 
 class RealExifTool : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!hasExifTool())
             GTEST_SKIP() << "exiftool or ffmpeg is not installed";
     }
-    fs::path jpeg(const std::string& name)
-    {
+    fs::path jpeg(const std::string& name) {
         const fs::path file = temp.folder / name;
         const fs::path plain = temp.folder / "plain.jpg";
         if (!fs::exists(plain)) {
-            EXPECT_EQ(std::system(("ffmpeg -loglevel error -f lavfi -i color=c=red:s=64x48 -frames:v 1 " +
-                                   quoted(plain.string()) + " && exiftool -q -overwrite_original -GPSAltitude=120 "
-                                   "-GPSAltitudeRef=0 -Orientation#=6 -ExifImageWidth=64 -ExifImageHeight=48 " +
-                                   quoted(plain.string()))
-                                      .c_str()),
-                      0);
+            EXPECT_EQ(
+                std::system(("ffmpeg -loglevel error -f lavfi -i color=c=red:s=64x48 -frames:v 1 " +
+                             quoted(plain.string()) +
+                             " && exiftool -q -overwrite_original -GPSAltitude=120 "
+                             "-GPSAltitudeRef=0 -Orientation#=6 -ExifImageWidth=64 -ExifImageHeight=48 " +
+                             quoted(plain.string()))
+                                .c_str()),
+                0);
         }
         fs::copy_file(plain, file, fs::copy_options::overwrite_existing);
         return file;
     }
-    nlohmann::json readBack(const fs::path& file)
-    {
-        return nlohmann::json::parse(testing::commandOutput("exiftool -n -j -GPS:all " + quoted(file.string())))[0];
+    nlohmann::json readBack(const fs::path& file) {
+        return nlohmann::json::parse(
+            testing::commandOutput("exiftool -n -j -GPS:all " + quoted(file.string())))[0];
     }
     TempFolder temp;
 };
 
-TEST_F(RealExifTool, BurnsGPSInPlaceAndReadsItBack)
-{
+TEST_F(RealExifTool, BurnsGPSInPlaceAndReadsItBack) {
     std::ostringstream out, err;
     ExifToolLib bridge(*ExifToolLib::exifToolPath(), out, err);
     const fs::path file = jpeg("photo.jpg");
@@ -335,8 +326,7 @@ TEST_F(RealExifTool, BurnsGPSInPlaceAndReadsItBack)
     EXPECT_EQ(properties->exifOrientation, 6);
 }
 
-TEST_F(RealExifTool, NamesAreRefusedOrPassedSafely)
-{
+TEST_F(RealExifTool, NamesAreRefusedOrPassedSafely) {
     std::ostringstream out, err;
     ExifToolLib bridge(*ExifToolLib::exifToolPath(), out, err);
     const fs::path odd = jpeg("a $HOME @x \"q\" \\b -if.jpg");
@@ -362,8 +352,7 @@ TEST_F(RealExifTool, NamesAreRefusedOrPassedSafely)
     EXPECT_FALSE(bridge.writeGPSData(10, 20, notAnImage.string()));
 }
 
-TEST_F(RealExifTool, APoolReusesItsProcesses)
-{
+TEST_F(RealExifTool, APoolReusesItsProcesses) {
     ObjectPool<ExifToolLib> pool({std::make_shared<ExifToolLib>()});
     const fs::path file = jpeg("pooled.jpg");
     auto bridge = pool.acquire(1);

@@ -19,18 +19,17 @@ namespace fs = std::filesystem;
 
 class ExivLibTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         imaging::initializeImagingLibraries();
-        folder = fs::temp_directory_path() / ("quor-exiv-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("quor-exiv-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
 
     // An 8 × 6 RGB TIFF with an orientation.
-    std::string tiff(const std::string& name = "image.tif")
-    {
+    std::string tiff(const std::string& name = "image.tif") {
         const fs::path path = folder / name;
         TIFF* t = TIFFOpen(path.c_str(), "w");
         TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8);
@@ -47,8 +46,7 @@ protected:
         TIFFClose(t);
         return path.string();
     }
-    std::string dng(std::array<float, 3> neutral = {0.5f, 1.0f, 2.0f / 3.0f})
-    {
+    std::string dng(std::array<float, 3> neutral = {0.5f, 1.0f, 2.0f / 3.0f}) {
         testing::SyntheticDNG file;
         file.colorMatrix1 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         file.colorMatrix2 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -58,24 +56,21 @@ protected:
         return path.string();
     }
     // A JPEG without any metadata.
-    std::string bareJPEG()
-    {
+    std::string bareJPEG() {
         const fs::path path = folder / "bare.jpg";
         const Bytes bytes = testing::previewJPEG();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path.string();
     }
-    void setExif(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries)
-    {
+    void setExif(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
         auto image = Exiv2::ImageFactory::open(path);
         image->readMetadata();
         for (const auto& [key, value] : entries)
             image->exifData()[key] = value;
         image->writeMetadata();
     }
-    std::string exifText(const std::string& path, const std::string& key)
-    {
+    std::string exifText(const std::string& path, const std::string& key) {
         auto image = Exiv2::ImageFactory::open(path);
         image->readMetadata();
         const auto it = image->exifData().findKey(Exiv2::ExifKey(key));
@@ -87,8 +82,7 @@ protected:
     ExivLib exiv{out, err};
 };
 
-TEST_F(ExivLibTest, AsShotNeutralReciprocals)
-{
+TEST_F(ExivLibTest, AsShotNeutralReciprocals) {
     const auto asShot = exiv.readAsShotFrom(dng());
     ASSERT_TRUE(asShot);
     ASSERT_EQ(asShot->size(), 3u);
@@ -96,15 +90,15 @@ TEST_F(ExivLibTest, AsShotNeutralReciprocals)
     EXPECT_FLOAT_EQ((*asShot)[1], 1.0f);
     EXPECT_FLOAT_EQ((*asShot)[2], 1.5f);
 
-    EXPECT_FALSE(exiv.readAsShotFrom(dng({0.5f, 0.0f, 1.0f}))); // a zero component
+    EXPECT_FALSE(exiv.readAsShotFrom(dng({0.5f, 0.0f, 1.0f})));   // a zero component
     EXPECT_EQ(exiv.readAsShotFrom(tiff()), std::vector<float>{}); // no as-shot neutral
 
     EXPECT_FALSE(exiv.readAsShotFrom(bareJPEG()));
-    EXPECT_NE(err.str().find("no metadata found in file " + (folder / "bare.jpg").string() + "\n"), std::string::npos);
+    EXPECT_NE(err.str().find("no metadata found in file " + (folder / "bare.jpg").string() + "\n"),
+              std::string::npos);
 }
 
-TEST_F(ExivLibTest, UnreadableFilesAreReportedNotThrown)
-{
+TEST_F(ExivLibTest, UnreadableFilesAreReportedNotThrown) {
     const std::string missing = (folder / "missing.tif").string();
     const fs::path text = folder / "text.tif";
     std::ofstream(text) << "not an image";
@@ -121,8 +115,7 @@ TEST_F(ExivLibTest, UnreadableFilesAreReportedNotThrown)
     EXPECT_FALSE(exiv.writeGPSData(std::nullopt, tiff()));
 }
 
-TEST_F(ExivLibTest, DumpAndJSON)
-{
+TEST_F(ExivLibTest, DumpAndJSON) {
     const std::string path = tiff();
     exiv.readFrom(path);
     EXPECT_NE(out.str().find("Exif.Image.Orientation                       0x0112 Short       1  3\n"),
@@ -144,8 +137,7 @@ TEST_F(ExivLibTest, DumpAndJSON)
     EXPECT_EQ(ExivLib::jsonString("caf\xe9"), "\"caf\\u00e9\""); // Latin-1
 }
 
-TEST_F(ExivLibTest, SizeAndOrientation)
-{
+TEST_F(ExivLibTest, SizeAndOrientation) {
     const auto properties = exiv.readImagePropertiesFrom(tiff());
     ASSERT_TRUE(properties);
     EXPECT_EQ(properties->width, 8);
@@ -158,8 +150,7 @@ TEST_F(ExivLibTest, SizeAndOrientation)
     EXPECT_NE(err.str().find("no props found in file "), std::string::npos);
 }
 
-TEST_F(ExivLibTest, ReadsGPSPositions)
-{
+TEST_F(ExivLibTest, ReadsGPSPositions) {
     const std::string path = tiff();
     EXPECT_FALSE(exiv.readGPSFrom(path)); // no position
     setExif(path, {{"Exif.GPSInfo.GPSLatitude", "48/1 51/1 2958/100"},
@@ -183,15 +174,15 @@ TEST_F(ExivLibTest, ReadsGPSPositions)
     EXPECT_FALSE(exiv.readGPSFrom(path));
 }
 
-TEST_F(ExivLibTest, WritesGPSPositions)
-{
+TEST_F(ExivLibTest, WritesGPSPositions) {
     struct Case {
         ExivGPSMetaData gps;
         const char *latitude, *latitudeRef, *longitude, *longitudeRef, *altitude, *altitudeRef;
     } cases[] = {
         {ExivGPSMetaData(48.8582, 2.2945), "48/1 51/1 29/1", "N", "2/1 17/1 40/1", "E", "<none>", "<none>"},
         {ExivGPSMetaData(0, 0), "0/1 0/1 0/1", "S", "0/1 0/1 0/1", "W", "<none>", "<none>"},
-        {ExivGPSMetaData(-33.5, -70.25, -12.345), "33/1 30/1 0/1", "S", "70/1 15/1 0/1", "W", "1234/100", "1"},
+        {ExivGPSMetaData(-33.5, -70.25, -12.345), "33/1 30/1 0/1", "S", "70/1 15/1 0/1", "W", "1234/100",
+         "1"},
         {ExivGPSMetaData(10, 20, 100), "10/1 0/1 0/1", "N", "20/1 0/1 0/1", "E", "10000/100", "0"},
     };
     int index = 0;

@@ -29,9 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
-                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW |
-                                     IN_EXCL_UNLINK;
+constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY |
+                                     IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                     IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
 // The per-user inotify watch limit; 8192 (the old kernel default) when it cannot be read.
 std::size_t systemWatchLimit() {
@@ -74,7 +74,6 @@ bool isBelow(std::string_view path, std::string_view folder) {
         return path.size() > folder.size() && path.starts_with(folder);
     return path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == '/';
 }
-
 
 } // namespace
 
@@ -127,7 +126,8 @@ public:
         _scope = _options.searchScope.lexically_normal().string();
         if (_scope.size() > 1 && _scope.back() == '/')
             _scope.pop_back();
-        _watchBudget = _options.maximumWatches != 0 ? _options.maximumWatches : std::max<std::size_t>(systemWatchLimit() / 4, 1);
+        _watchBudget = _options.maximumWatches != 0 ? _options.maximumWatches
+                                                    : std::max<std::size_t>(systemWatchLimit() / 4, 1);
     }
 
     void run() {
@@ -210,7 +210,8 @@ private:
             return;
         if (_watches.size() >= _watchBudget) {
             _watchesExhausted = true;
-            warn("discovery under {} reached its budget of {} watches; changes below further folders are not seen",
+            warn("discovery under {} reached its budget of {} watches; changes below further folders are not "
+                 "seen",
                  _scope, _watchBudget);
             return;
         }
@@ -390,7 +391,8 @@ private:
         std::vector<std::string> paths;
         {
             std::lock_guard lock(_shared->resultsMutex);
-            for (auto it = _shared->results.upper_bound(folder); it != _shared->results.end() && it->first.starts_with(folder); ++it)
+            for (auto it = _shared->results.upper_bound(folder);
+                 it != _shared->results.end() && it->first.starts_with(folder); ++it)
                 if (isBelow(it->first, folder))
                     paths.push_back(it->first);
         }
@@ -412,7 +414,8 @@ private:
         // A change of an item we never saw (its creation fell before a watch): it is new to us.
         struct stat status {};
         if (::lstat(path.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)))
-            added(DiscoveryItem{path, std::string(lastComponent(path)), isDirectory || S_ISDIR(status.st_mode)});
+            added(DiscoveryItem{path, std::string(lastComponent(path)),
+                                isDirectory || S_ISDIR(status.st_mode)});
     }
 
     // resultsMutex held.
@@ -472,7 +475,8 @@ private:
     std::size_t depthOf(const std::string& path) const {
         if (path.size() <= _scope.size())
             return 0;
-        return static_cast<std::size_t>(std::count(path.begin() + static_cast<std::ptrdiff_t>(_scope.size()), path.end(), '/'));
+        return static_cast<std::size_t>(
+            std::count(path.begin() + static_cast<std::ptrdiff_t>(_scope.size()), path.end(), '/'));
     }
 
     void handle(const inotify_event& event) {
@@ -497,7 +501,8 @@ private:
             // Inside a package: any write makes the package changed.
             if (name.empty() && watch.packageDepth == 0)
                 return; // the package itself went; its parent folder reports that
-            if (isDirectory && (event.mask & (IN_CREATE | IN_MOVED_TO)) && watch.packageDepth < _options.packageWatchDepth)
+            if (isDirectory && (event.mask & (IN_CREATE | IN_MOVED_TO)) &&
+                watch.packageDepth < _options.packageWatchDepth)
                 addWatch(joined(watch.path, name), watch.packageRoot, watch.packageDepth + 1);
             changed(watch.packageRoot, true);
             return;
@@ -569,7 +574,8 @@ private:
         while (!_shared->stopRequested) {
             int timeout = -1;
             if (_deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*_deadline - Clock::now()).count();
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*_deadline - Clock::now()).count();
                 timeout = static_cast<int>(std::max<long long>(left, 0));
             }
             pollfd fds[2] = {{_shared->inotifyFd, POLLIN, 0}, {_shared->wakeFd, POLLIN, 0}};
@@ -613,13 +619,14 @@ private:
 };
 
 DiscoveryQuery::DiscoveryQuery(Options options, DispatchQueue operationQueue, Handlers handlers)
-    : _options(std::move(options)),
-      _operationQueue(operationQueue),
+    : _options(std::move(options)), _operationQueue(operationQueue),
       _shared(std::make_shared<Shared>(std::move(handlers), std::move(operationQueue))) {
     _shared->sharedFromThis = _shared;
 }
 
-DiscoveryQuery::~DiscoveryQuery() { stopQuery(); }
+DiscoveryQuery::~DiscoveryQuery() {
+    stopQuery();
+}
 
 bool DiscoveryQuery::startQuery() {
     if (_shared->started.exchange(true))
@@ -629,16 +636,17 @@ bool DiscoveryQuery::startQuery() {
         _shared->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (_shared->inotifyFd < 0 || _shared->wakeFd < 0) {
             if (_options.logger)
-                QUOR_LOG_ERROR(_options.logger, "discovery cannot watch for changes: {}", std::strerror(errno));
+                QUOR_LOG_ERROR(_options.logger, "discovery cannot watch for changes: {}",
+                               std::strerror(errno));
             return false;
         }
     }
     _shared->gathering = true;
-    DispatchQueue worker("io.quor.Discovery.search", DispatchQueue::Attributes::serial, QualityOfService::utility);
+    DispatchQueue worker("io.quor.Discovery.search", DispatchQueue::Attributes::serial,
+                         QualityOfService::utility);
     // The options live in this object, which outlives the work: stopQuery() waits for it.
-    worker.async(_shared->finished, [options = &_options, shared = _shared] {
-        Worker(*options, shared).run();
-    });
+    worker.async(_shared->finished,
+                 [options = &_options, shared = _shared] { Worker(*options, shared).run(); });
     return true;
 }
 
@@ -659,16 +667,22 @@ void DiscoveryQuery::stopQuery() {
     }
 }
 
-void DiscoveryQuery::disableUpdates() { ++_shared->disabled; }
+void DiscoveryQuery::disableUpdates() {
+    ++_shared->disabled;
+}
 
 void DiscoveryQuery::enableUpdates() {
     if (_shared->disabled > 0)
         --_shared->disabled;
 }
 
-bool DiscoveryQuery::isStarted() const { return _shared->started && !_shared->stopRequested; }
+bool DiscoveryQuery::isStarted() const {
+    return _shared->started && !_shared->stopRequested;
+}
 
-bool DiscoveryQuery::isGathering() const { return _shared->gathering; }
+bool DiscoveryQuery::isGathering() const {
+    return _shared->gathering;
+}
 
 std::vector<DiscoveryItem> DiscoveryQuery::results() const {
     std::lock_guard lock(_shared->resultsMutex);
@@ -679,6 +693,8 @@ std::vector<DiscoveryItem> DiscoveryQuery::results() const {
     return list;
 }
 
-std::size_t DiscoveryQuery::watchCount() const { return _shared->watchCount; }
+std::size_t DiscoveryQuery::watchCount() const {
+    return _shared->watchCount;
+}
 
 } // namespace quor

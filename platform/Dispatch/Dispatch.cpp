@@ -305,9 +305,9 @@ bool ManualExecutor::runUntil(const std::function<bool()>& done, std::chrono::mi
         std::unique_lock lock(_state->mutex);
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        _state->condition.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                                  std::chrono::milliseconds(10)),
-                                     [this] { return !_state->blocks.empty(); });
+        _state->condition.wait_until(
+            lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(10)),
+            [this] { return !_state->blocks.empty(); });
     }
 }
 
@@ -347,9 +347,15 @@ DispatchQueue DispatchQueue::main() {
     return queue;
 }
 
-const std::string& DispatchQueue::label() const { return _state->label; }
-bool DispatchQueue::isConcurrent() const { return _state->concurrent; }
-QualityOfService DispatchQueue::qos() const { return _state->qos; }
+const std::string& DispatchQueue::label() const {
+    return _state->label;
+}
+bool DispatchQueue::isConcurrent() const {
+    return _state->concurrent;
+}
+QualityOfService DispatchQueue::qos() const {
+    return _state->qos;
+}
 
 void DispatchQueue::async(std::function<void()> block) const {
     if (_state->isMain) {
@@ -386,10 +392,9 @@ void DispatchQueue::barrierAsync(std::function<void()> block) const {
 }
 
 void DispatchQueue::asyncAfter(std::chrono::steady_clock::duration delay, std::function<void()> block) const {
-    WorkerPool::shared().submitAfter(std::chrono::steady_clock::now() + delay,
-                                     [queue = *this, block = std::move(block)]() mutable {
-                                         queue.async(std::move(block));
-                                     });
+    WorkerPool::shared().submitAfter(
+        std::chrono::steady_clock::now() + delay,
+        [queue = *this, block = std::move(block)]() mutable { queue.async(std::move(block)); });
 }
 
 void DispatchQueue::syncRaw(const std::function<void()>& block, bool barrier) const {

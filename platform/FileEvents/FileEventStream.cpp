@@ -24,12 +24,12 @@
 
 // Warnings and errors must reach someone even when no logger was given: a watch that could not be
 // added means changes go unseen.
-#define QUOR_FILE_EVENTS_LOG(loggerPtr, level, ...)                                                       \
-    do {                                                                                                   \
-        if (loggerPtr)                                                                                     \
-            QUOR_LOG(loggerPtr, level, __VA_ARGS__);                                                       \
-        else if ((level) >= ::quor::LogLevel::warning)                                                     \
-            std::fprintf(stderr, "[file events] %s\n", ::fmt::format(__VA_ARGS__).c_str());                 \
+#define QUOR_FILE_EVENTS_LOG(loggerPtr, level, ...)                                                          \
+    do {                                                                                                     \
+        if (loggerPtr)                                                                                       \
+            QUOR_LOG(loggerPtr, level, __VA_ARGS__);                                                         \
+        else if ((level) >= ::quor::LogLevel::warning)                                                       \
+            std::fprintf(stderr, "[file events] %s\n", ::fmt::format(__VA_ARGS__).c_str());                  \
     } while (0)
 
 namespace quor {
@@ -42,10 +42,12 @@ using Event = FileEventStream::Event;
 // Ids grow across every stream of the process, like the system's event ids.
 std::atomic<FSEventStreamEventId> nextId{1};
 
-FSEventStreamEventId makeEventId() { return nextId.fetch_add(1, std::memory_order_relaxed); }
+FSEventStreamEventId makeEventId() {
+    return nextId.fetch_add(1, std::memory_order_relaxed);
+}
 
-constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 std::string joinPath(const std::string& folder, std::string_view name) {
     std::string path = folder;
@@ -88,7 +90,8 @@ FSEventStreamEventFlags itemKind(const std::string& path) {
 // (flags united) and takes its place at the end with its own id.
 class PendingEvents {
 public:
-    PendingEvents(std::size_t limit, std::vector<std::string> roots) : _limit(limit), _roots(std::move(roots)) {}
+    PendingEvents(std::size_t limit, std::vector<std::string> roots)
+        : _limit(limit), _roots(std::move(roots)) {}
 
     void add(Event event) {
         if (auto found = _byPath.find(event.path); found != _byPath.end()) {
@@ -111,7 +114,8 @@ public:
     bool empty() const { return _events.empty(); }
 
     std::vector<Event> take() {
-        std::vector<Event> events(std::make_move_iterator(_events.begin()), std::make_move_iterator(_events.end()));
+        std::vector<Event> events(std::make_move_iterator(_events.begin()),
+                                  std::make_move_iterator(_events.end()));
         clear();
         return events;
     }
@@ -126,8 +130,9 @@ private:
     void collapse() {
         clear();
         for (const auto& root : _roots) {
-            _events.push_back(Event{root, kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagUserDropped,
-                                    makeEventId()});
+            _events.push_back(
+                Event{root, kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagUserDropped,
+                      makeEventId()});
             _byPath.emplace(root, std::prev(_events.end()));
         }
     }
@@ -268,8 +273,8 @@ public:
     bool open() {
         _fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (_fd < 0) {
-            QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::error, "cannot watch files: inotify_init1 failed: {}",
-                                 std::strerror(errno));
+            QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::error,
+                                 "cannot watch files: inotify_init1 failed: {}", std::strerror(errno));
             return false;
         }
         _wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -314,7 +319,8 @@ public:
         for (;;) {
             int timeout = -1;
             if (deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
                 timeout = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
             }
             const int ready = ::poll(fds, 2, timeout);
@@ -353,9 +359,9 @@ public:
 private:
     struct Watch {
         std::string path;
-        bool recursive = false;       // a folder of a watched tree: every item below is reported
-        bool isRoot = false;          // a watched folder itself
-        std::set<std::string> names;  // watched files in this folder (when not recursive)
+        bool recursive = false;      // a folder of a watched tree: every item below is reported
+        bool isRoot = false;         // a watched folder itself
+        std::set<std::string> names; // watched files in this folder (when not recursive)
     };
 
     // The watch descriptor, or -1 with `error` set.
@@ -364,7 +370,8 @@ private:
             error = ENOSPC;
             return -1;
         }
-        const int wd = ::inotify_add_watch(_fd, folder.c_str(), watchMask | (followLinks ? 0u : IN_DONT_FOLLOW));
+        const int wd =
+            ::inotify_add_watch(_fd, folder.c_str(), watchMask | (followLinks ? 0u : IN_DONT_FOLLOW));
         if (wd < 0)
             error = errno;
         return wd;
@@ -379,8 +386,8 @@ private:
                                      folder);
                 _limitLogged = true;
             } else {
-                QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::debug, "cannot watch \"{}\": watch limit reached",
-                                     folder);
+                QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::debug,
+                                     "cannot watch \"{}\": watch limit reached", folder);
             }
         } else {
             QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::warning, "cannot watch \"{}\": {}", folder,
@@ -437,9 +444,10 @@ private:
                 }
                 const bool isFolder = fs::is_directory(status);
                 if (reportContents) {
-                    const FSEventStreamEventFlags kind = isFolder                  ? kFSEventStreamEventFlagItemIsDir
-                                                         : fs::is_symlink(status) ? kFSEventStreamEventFlagItemIsSymlink
-                                                                                  : kFSEventStreamEventFlagItemIsFile;
+                    const FSEventStreamEventFlags kind = isFolder ? kFSEventStreamEventFlagItemIsDir
+                                                         : fs::is_symlink(status)
+                                                             ? kFSEventStreamEventFlagItemIsSymlink
+                                                             : kFSEventStreamEventFlagItemIsFile;
                     _collecting.add(Event{child, kFSEventStreamEventFlagItemCreated | kind, makeEventId()});
                 }
                 if (isFolder && !alreadyCovered)
@@ -481,8 +489,9 @@ private:
     void handle(const inotify_event& event) {
         if (event.mask & IN_Q_OVERFLOW) {
             for (const auto& root : _roots)
-                _collecting.add(Event{root, kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagKernelDropped,
-                                      makeEventId()});
+                _collecting.add(
+                    Event{root, kFSEventStreamEventFlagMustScanSubDirs | kFSEventStreamEventFlagKernelDropped,
+                          makeEventId()});
             return;
         }
         const auto found = _watches.find(event.wd);
@@ -538,7 +547,8 @@ private:
     // parent's watch; only watched folders and the folders of watched files speak for themselves.
     void handleSelf(int wd, const Watch& watch, std::uint32_t mask) {
         if ((mask & IN_ATTRIB) && watch.isRoot)
-            _collecting.add(Event{watch.path, kFSEventStreamEventFlagItemInodeMetaMod | kFSEventStreamEventFlagItemIsDir,
+            _collecting.add(Event{watch.path,
+                                  kFSEventStreamEventFlagItemInodeMetaMod | kFSEventStreamEventFlagItemIsDir,
                                   makeEventId()});
         if (mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
             const FSEventStreamEventFlags flags =
@@ -583,14 +593,15 @@ std::vector<std::string> normalizedRoots(const std::vector<fs::path>& paths) {
 
 } // namespace
 
-FileEventStream::FileEventStream(std::vector<std::filesystem::path> paths, DispatchQueue queue, Callback callback)
+FileEventStream::FileEventStream(std::vector<std::filesystem::path> paths, DispatchQueue queue,
+                                 Callback callback)
     : FileEventStream(std::move(paths), std::move(queue), std::move(callback), Options{}) {}
 
-FileEventStream::FileEventStream(std::vector<std::filesystem::path> paths, DispatchQueue queue, Callback callback,
-                                 Options options)
+FileEventStream::FileEventStream(std::vector<std::filesystem::path> paths, DispatchQueue queue,
+                                 Callback callback, Options options)
     : _paths(std::move(paths)), _options(std::move(options)),
-      _delivery(std::make_shared<Delivery>(std::move(queue), std::move(callback), _options.maximumPendingEvents,
-                                           normalizedRoots(_paths))) {}
+      _delivery(std::make_shared<Delivery>(std::move(queue), std::move(callback),
+                                           _options.maximumPendingEvents, normalizedRoots(_paths))) {}
 
 FileEventStream::~FileEventStream() {
     // Not under the control lock: a callback running meanwhile may still call stop() or start().
@@ -611,11 +622,13 @@ bool FileEventStream::start() {
             return false;
         watcher->addRoots();
         try {
-            _thread = std::thread([watcher = watcher.get(), delivery = _delivery] { watcher->run(*delivery); });
+            _thread =
+                std::thread([watcher = watcher.get(), delivery = _delivery] { watcher->run(*delivery); });
             // Named from here, so that it carries its name from the moment start() returns.
             pthread_setname_np(_thread.native_handle(), "quor.fileevents");
         } catch (const std::system_error& error) {
-            QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::error, "cannot start watching files: {}", error.what());
+            QUOR_FILE_EVENTS_LOG(_options.logger, LogLevel::error, "cannot start watching files: {}",
+                                 error.what());
             return false;
         }
         _watcher = std::move(watcher);
@@ -624,9 +637,13 @@ bool FileEventStream::start() {
     return true;
 }
 
-void FileEventStream::stop() { _delivery->pause(); }
+void FileEventStream::stop() {
+    _delivery->pause();
+}
 
-bool FileEventStream::isStarted() const { return _delivery->isStarted(); }
+bool FileEventStream::isStarted() const {
+    return _delivery->isStarted();
+}
 
 std::size_t FileEventStream::watchCount() const {
     std::lock_guard control(_controlMutex);

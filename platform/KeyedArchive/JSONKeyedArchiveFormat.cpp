@@ -110,7 +110,9 @@ private:
     class CountingEncoder : public KeyedEncoder {
     public:
         CountingEncoder(JSONArchiver& archiver, std::size_t depth) : _archiver(archiver), _depth(depth) {}
-        void encode(std::string_view, const ArchiveValue& value) override { _archiver.count(value, _depth + 1); }
+        void encode(std::string_view, const ArchiveValue& value) override {
+            _archiver.count(value, _depth + 1);
+        }
         void encodeBool(std::string_view, bool) override {}
         void encodeInteger(std::string_view, std::int64_t) override {}
         void encodeDouble(std::string_view, double) override {}
@@ -193,10 +195,14 @@ public:
             if (node->is_object()) {
                 if (const auto id = node->find("$id"); id != node->end() && node->contains("$class")) {
                     if (!id->is_number_unsigned() && !id->is_number_integer())
-                        fail(Reason::malformed, "The JSON archive holds an object identifier that is not a number");
+                        fail(Reason::malformed,
+                             "The JSON archive holds an object identifier that is not a number");
                     const auto number = id->get<std::int64_t>();
                     if (number <= 0 || !_shared.emplace(number, Shared{node, false, std::nullopt}).second)
-                        fail(Reason::malformed, fmt::format("The JSON archive holds the object identifier {} twice or out of range", number));
+                        fail(Reason::malformed,
+                             fmt::format(
+                                 "The JSON archive holds the object identifier {} twice or out of range",
+                                 number));
                 }
                 for (const auto& element : *node)
                     pending.push_back(&element);
@@ -211,7 +217,8 @@ public:
     // deeper than the document nests, so the depth is counted here too.
     ArchiveValue value(const JSON& json, std::size_t depth) {
         if (depth >= _limits.maxDepth)
-            fail(Reason::limitExceeded, fmt::format("The JSON archive nests deeper than {} levels", _limits.maxDepth));
+            fail(Reason::limitExceeded,
+                 fmt::format("The JSON archive nests deeper than {} levels", _limits.maxDepth));
         switch (json.type()) {
         case JSON::value_t::null:
             return ArchiveValue();

@@ -30,7 +30,8 @@ public:
 // A provider over a fixed set of named values (what a prediction returns).
 class DictionaryFeatureProvider final : public FeatureProvider {
 public:
-    explicit DictionaryFeatureProvider(std::map<std::string, double, std::less<>> values) : _values(std::move(values)) {}
+    explicit DictionaryFeatureProvider(std::map<std::string, double, std::less<>> values)
+        : _values(std::move(values)) {}
 
     std::set<std::string> featureNames() const override;
     std::optional<FeatureValue> featureValue(std::string_view name) const override;

@@ -16,15 +16,13 @@ namespace {
 
 using json = nlohmann::json;
 
-[[noreturn]] void fail(const std::string& modelName, const std::string& what)
-{
+[[noreturn]] void fail(const std::string& modelName, const std::string& what) {
     throw ModelLoadError(fmt::format("Model file of {}: {}", modelName, what));
 }
 
 // Every key of `object` must be one of `allowed`, so that a misspelt key is not silently ignored.
 void checkKeys(const json& object, std::initializer_list<std::string_view> allowed, const std::string& where,
-               const std::string& model)
-{
+               const std::string& model) {
     for (const auto& item : object.items()) {
         bool known = false;
         for (const auto key : allowed)
@@ -34,16 +32,14 @@ void checkKeys(const json& object, std::initializer_list<std::string_view> allow
     }
 }
 
-const json& member(const json& object, const char* key, const std::string& where, const std::string& model)
-{
+const json& member(const json& object, const char* key, const std::string& where, const std::string& model) {
     const auto found = object.find(key);
     if (found == object.end())
         fail(model, fmt::format("{} has no \"{}\"", where, key));
     return *found;
 }
 
-double finiteNumber(const json& value, const std::string& where, const std::string& model)
-{
+double finiteNumber(const json& value, const std::string& where, const std::string& model) {
     if (!value.is_number())
         fail(model, fmt::format("{} is not a number", where));
     const double number = value.get<double>();
@@ -52,8 +48,7 @@ double finiteNumber(const json& value, const std::string& where, const std::stri
     return number;
 }
 
-std::size_t index(const json& value, std::size_t limit, const std::string& where, const std::string& model)
-{
+std::size_t index(const json& value, std::size_t limit, const std::string& where, const std::string& model) {
     if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
         fail(model, fmt::format("{} is not an index", where));
     const auto number = value.get<std::uint64_t>();
@@ -65,13 +60,10 @@ std::size_t index(const json& value, std::size_t limit, const std::string& where
 class LinearModel final : public RegressionModel {
 public:
     LinearModel(ModelSignature signature, double intercept, std::vector<double> weights)
-        : RegressionModel(std::move(signature)), _intercept(intercept), _weights(std::move(weights))
-    {
-    }
+        : RegressionModel(std::move(signature)), _intercept(intercept), _weights(std::move(weights)) {}
 
 protected:
-    double evaluate(std::span<const double> inputs) const override
-    {
+    double evaluate(std::span<const double> inputs) const override {
         double sum = _intercept;
         for (std::size_t i = 0; i < _weights.size(); ++i)
             sum += _weights[i] * inputs[i];
@@ -97,13 +89,10 @@ struct TreeNode {
 class TreeEnsembleModel final : public RegressionModel {
 public:
     TreeEnsembleModel(ModelSignature signature, double base, std::vector<std::vector<TreeNode>> trees)
-        : RegressionModel(std::move(signature)), _base(base), _trees(std::move(trees))
-    {
-    }
+        : RegressionModel(std::move(signature)), _base(base), _trees(std::move(trees)) {}
 
 protected:
-    double evaluate(std::span<const double> inputs) const override
-    {
+    double evaluate(std::span<const double> inputs) const override {
         double sum = _base;
         for (const auto& tree : _trees) {
             // Children come after their parents, so the walk moves forward and ends at a leaf.
@@ -125,8 +114,7 @@ private:
 };
 
 std::vector<std::string> stringList(const json& value, std::size_t limit, const std::string& where,
-                                    const std::string& model)
-{
+                                    const std::string& model) {
     if (!value.is_array())
         fail(model, fmt::format("{} is not a list", where));
     if (value.size() > limit)
@@ -140,11 +128,11 @@ std::vector<std::string> stringList(const json& value, std::size_t limit, const 
     return list;
 }
 
-std::shared_ptr<const RegressionModel> linearModel(const json& body, ModelSignature signature)
-{
+std::shared_ptr<const RegressionModel> linearModel(const json& body, ModelSignature signature) {
     const std::string& model = signature.name;
     checkKeys(body, {"type", "intercept", "weights"}, "the linear model", model);
-    const double intercept = finiteNumber(member(body, "intercept", "the linear model", model), "the intercept", model);
+    const double intercept =
+        finiteNumber(member(body, "intercept", "the linear model", model), "the intercept", model);
     const json& weightsValue = member(body, "weights", "the linear model", model);
     if (!weightsValue.is_array() || weightsValue.size() != signature.inputs.size())
         fail(model, "the weights are not one number per input");
@@ -154,9 +142,8 @@ std::shared_ptr<const RegressionModel> linearModel(const json& body, ModelSignat
     return std::make_shared<LinearModel>(std::move(signature), intercept, std::move(weights));
 }
 
-std::vector<TreeNode> tree(const json& value, std::size_t treeIndex, std::size_t inputCount, std::size_t& totalNodes,
-                           const ModelFileLimits& limits, const std::string& model)
-{
+std::vector<TreeNode> tree(const json& value, std::size_t treeIndex, std::size_t inputCount,
+                           std::size_t& totalNodes, const ModelFileLimits& limits, const std::string& model) {
     const std::string where = fmt::format("tree {}", treeIndex);
     if (!value.is_object())
         fail(model, fmt::format("{} is not an object", where));
@@ -187,8 +174,8 @@ std::vector<TreeNode> tree(const json& value, std::size_t treeIndex, std::size_t
                             fmt::format("the feature of {}", nodeName), model);
         out.threshold = finiteNumber(member(node, "threshold", nodeName, model),
                                      fmt::format("the threshold of {}", nodeName), model);
-        out.left = index(member(node, "left", nodeName, model), nodes.size(), fmt::format("the left child of {}", nodeName),
-                         model);
+        out.left = index(member(node, "left", nodeName, model), nodes.size(),
+                         fmt::format("the left child of {}", nodeName), model);
         out.right = index(member(node, "right", nodeName, model), nodes.size(),
                           fmt::format("the right child of {}", nodeName), model);
         if (out.left <= i || out.right <= i)
@@ -205,11 +192,11 @@ std::vector<TreeNode> tree(const json& value, std::size_t treeIndex, std::size_t
 }
 
 std::shared_ptr<const RegressionModel> treeEnsembleModel(const json& body, ModelSignature signature,
-                                                         const ModelFileLimits& limits)
-{
+                                                         const ModelFileLimits& limits) {
     const std::string& model = signature.name;
     checkKeys(body, {"type", "base", "trees"}, "the tree ensemble", model);
-    const double base = finiteNumber(member(body, "base", "the tree ensemble", model), "the base value", model);
+    const double base =
+        finiteNumber(member(body, "base", "the tree ensemble", model), "the base value", model);
     const json& treesValue = member(body, "trees", "the tree ensemble", model);
     if (!treesValue.is_array() || treesValue.empty())
         fail(model, "the tree ensemble has no trees");
@@ -227,8 +214,7 @@ std::shared_ptr<const RegressionModel> treeEnsembleModel(const json& body, Model
 namespace model_file {
 
 std::shared_ptr<const RegressionModel> parse(std::string_view text, const ModelSignature& expected,
-                                             const ModelFileLimits& limits)
-{
+                                             const ModelFileLimits& limits) {
     const std::string& model = expected.name;
     if (text.size() > limits.maxFileSize)
         fail(model, fmt::format("the file is larger than {} bytes", limits.maxFileSize));
@@ -237,13 +223,14 @@ std::shared_ptr<const RegressionModel> parse(std::string_view text, const ModelS
         fail(model, "the file is not JSON");
     if (!document.is_object())
         fail(model, "the document is not an object");
-    checkKeys(document, {"format", "version", "name", "description", "inputs", "output", "model"}, "the document",
-              model);
+    checkKeys(document, {"format", "version", "name", "description", "inputs", "output", "model"},
+              "the document", model);
     if (member(document, "format", "the document", model) != std::string(formatName))
         fail(model, fmt::format("the format is not \"{}\"", formatName));
     if (member(document, "version", "the document", model) != formatVersion)
         fail(model, fmt::format("the version is not {}", formatVersion));
-    if (const auto description = document.find("description"); description != document.end() && !description->is_string())
+    if (const auto description = document.find("description");
+        description != document.end() && !description->is_string())
         fail(model, "the description is not a text");
 
     ModelSignature signature;
@@ -253,7 +240,8 @@ std::shared_ptr<const RegressionModel> parse(std::string_view text, const ModelS
     signature.name = name.get<std::string>();
     if (signature.name != expected.name)
         fail(model, "the file declares another model name");
-    signature.inputs = stringList(member(document, "inputs", "the document", model), limits.maxInputs, "the inputs", model);
+    signature.inputs =
+        stringList(member(document, "inputs", "the document", model), limits.maxInputs, "the inputs", model);
     if (signature.inputs != expected.inputs)
         fail(model, fmt::format("the inputs are not exactly {}", fmt::join(expected.inputs, ", ")));
     const json& output = member(document, "output", "the document", model);
@@ -275,8 +263,7 @@ std::shared_ptr<const RegressionModel> parse(std::string_view text, const ModelS
 }
 
 std::shared_ptr<const RegressionModel> load(const std::filesystem::path& path, const ModelSignature& expected,
-                                            const ModelConfiguration&, const ModelFileLimits& limits)
-{
+                                            const ModelConfiguration&, const ModelFileLimits& limits) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error || !std::filesystem::is_regular_file(status))

@@ -15,7 +15,7 @@
 namespace quor {
 
 struct ModelFileLimits {
-    std::size_t maxFileSize = 8u << 20;     // bytes
+    std::size_t maxFileSize = 8u << 20; // bytes
     std::size_t maxInputs = 64;
     std::size_t maxTrees = 4096;
     std::size_t maxNodesPerTree = 1u << 16;

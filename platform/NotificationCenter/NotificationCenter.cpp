@@ -37,8 +37,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
 
 NotificationCenter::ObserverToken NotificationCenter::addObserver(std::optional<NotificationName> name,
                                                                   const void* object,
-                                                                  std::optional<DispatchQueue> queue, Block block,
-                                                                  const void* observer) {
+                                                                  std::optional<DispatchQueue> queue,
+                                                                  Block block, const void* observer) {
     auto registration = std::make_shared<Registration>();
     registration->name = std::move(name);
     registration->object = object;

@@ -67,7 +67,8 @@ public:
     // `name` nullopt: every name; `object` nullptr: any sender; `queue` nullopt: run synchronously in
     // post(). `observer` optionally names who registered, for removeObserver(observer).
     ObserverToken addObserver(std::optional<NotificationName> name, const void* object,
-                              std::optional<DispatchQueue> queue, Block block, const void* observer = nullptr);
+                              std::optional<DispatchQueue> queue, Block block,
+                              const void* observer = nullptr);
 
     // Removing a token twice, or one of another centre, does nothing.
     void removeObserver(const ObserverToken& token);

@@ -10,8 +10,7 @@ namespace {
 constexpr std::string_view volumesPrefix = "/Volumes/";
 
 // The folders where desktop systems mount removable and extra disks, in order of preference.
-bool isUsualMountFolder(const fs::path& mountPoint)
-{
+bool isUsualMountFolder(const fs::path& mountPoint) {
     const fs::path parent = mountPoint.parent_path();
     const std::string text = parent.generic_string();
     if (text == "/mnt" || text == "/media")
@@ -21,8 +20,7 @@ bool isUsualMountFolder(const fs::path& mountPoint)
 }
 } // namespace
 
-std::optional<std::string> PathMapping::volumeName(std::string_view macPath)
-{
+std::optional<std::string> PathMapping::volumeName(std::string_view macPath) {
     if (macPath.substr(0, volumesPrefix.size()) != volumesPrefix)
         return std::nullopt;
     std::string_view rest = macPath.substr(volumesPrefix.size());
@@ -33,8 +31,7 @@ std::optional<std::string> PathMapping::volumeName(std::string_view macPath)
     return std::string(rest);
 }
 
-std::string PathMapping::stripVolumePrefix(std::string_view path, std::string_view volumeName)
-{
+std::string PathMapping::stripVolumePrefix(std::string_view path, std::string_view volumeName) {
     const std::string prefix = std::string(volumesPrefix) + std::string(volumeName);
     if (path.substr(0, prefix.size()) != prefix)
         return std::string(path);
@@ -43,8 +40,7 @@ std::string PathMapping::stripVolumePrefix(std::string_view path, std::string_vi
     return std::string(path.substr(prefix.size()));
 }
 
-std::optional<fs::path> PathMapping::mountPoint(std::string_view volumeName) const
-{
+std::optional<fs::path> PathMapping::mountPoint(std::string_view volumeName) const {
     std::optional<fs::path> byName;
     std::optional<fs::path> byFolder;
     for (const auto& volume : _provider.mountedVolumes()) {
@@ -62,8 +58,7 @@ std::optional<fs::path> PathMapping::mountPoint(std::string_view volumeName) con
     return byName ? byName : byFolder;
 }
 
-std::optional<fs::path> PathMapping::mountedPath(std::string_view macPath) const
-{
+std::optional<fs::path> PathMapping::mountedPath(std::string_view macPath) const {
     auto name = volumeName(macPath);
     if (!name)
         return std::nullopt;
@@ -76,8 +71,7 @@ std::optional<fs::path> PathMapping::mountedPath(std::string_view macPath) const
     return fs::path(mount->generic_string() + rest);
 }
 
-fs::path PathMapping::resolve(std::string_view path) const
-{
+fs::path PathMapping::resolve(std::string_view path) const {
     if (auto mapped = mountedPath(path))
         return *mapped;
     return fs::path(path);

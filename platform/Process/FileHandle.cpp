@@ -21,7 +21,9 @@ namespace {
 
 } // namespace
 
-FileHandle::~FileHandle() { close(); }
+FileHandle::~FileHandle() {
+    close();
+}
 
 FileHandle::FileHandle(FileHandle&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
 
@@ -88,9 +90,11 @@ std::optional<std::string> FileHandle::read(std::size_t maximum, std::chrono::mi
     std::string buffer(std::max<std::size_t>(maximum, 1), '\0');
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd pfd{_fd, POLLIN, 0};
-        const int ready = ::poll(&pfd, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000'000)));
+        const int ready =
+            ::poll(&pfd, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000'000)));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

@@ -95,9 +95,11 @@ struct SpawnSetup {
 // Sets one standard stream of the child; returns our end of its pipe (or -1).
 int setUpStream(SpawnSetup& setup, Process::Stream stream, int target) {
     switch (stream) {
-    case Process::Stream::inherit: return -1;
+    case Process::Stream::inherit:
+        return -1;
     case Process::Stream::nullDevice:
-        posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", target == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null",
+                                         target == 0 ? O_RDONLY : O_WRONLY, 0);
         return -1;
     case Process::Stream::pipe: {
         int fds[2];
@@ -212,7 +214,8 @@ void Process::run() {
     const int result = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
                                      environment ? envp.data() : environ);
     if (result != 0) {
-        const Code code = (result == ENOENT || result == ENOTDIR) ? Code::executableNotFound : Code::launchFailed;
+        const Code code =
+            (result == ENOENT || result == ENOTDIR) ? Code::executableNotFound : Code::launchFailed;
         throw ProcessError(code, "cannot start " + program.string() + ": " + std::strerror(result));
     }
     setup.closeChildEnds();
@@ -273,9 +276,13 @@ bool Process::waitUntil(Clock::time_point deadline) {
     }
 }
 
-void Process::waitUntilExit() { waitUntil(Clock::time_point::max()); }
+void Process::waitUntilExit() {
+    waitUntil(Clock::time_point::max());
+}
 
-bool Process::waitUntilExit(std::chrono::milliseconds timeout) { return waitUntil(Clock::now() + timeout); }
+bool Process::waitUntilExit(std::chrono::milliseconds timeout) {
+    return waitUntil(Clock::now() + timeout);
+}
 
 bool Process::isRunning() {
     if (_pid <= 0)
@@ -296,9 +303,15 @@ void Process::sendSignal(int signal) {
     ::kill(_pid, signal);
 }
 
-void Process::terminate() { sendSignal(SIGTERM); }
-void Process::kill() { sendSignal(SIGKILL); }
-void Process::interrupt() { sendSignal(SIGINT); }
+void Process::terminate() {
+    sendSignal(SIGTERM);
+}
+void Process::kill() {
+    sendSignal(SIGKILL);
+}
+void Process::interrupt() {
+    sendSignal(SIGINT);
+}
 
 int Process::terminationStatus() const {
     std::lock_guard lock(_mutex);
@@ -339,7 +352,8 @@ Process::Result Process::runAndCapture(std::filesystem::path executable, std::ve
 
     // Input and both outputs in one loop: a child that writes much before it has read all its input
     // would otherwise block us both.
-    std::string_view input = options.standardInput ? std::string_view(*options.standardInput) : std::string_view();
+    std::string_view input =
+        options.standardInput ? std::string_view(*options.standardInput) : std::string_view();
     if (process._stdin.isOpen()) {
         setNonBlocking(process._stdin.fileDescriptor());
         if (input.empty())
@@ -387,7 +401,8 @@ Process::Result Process::runAndCapture(std::filesystem::path executable, std::ve
             if (fds[i].revents == 0)
                 continue;
             if (sinks[i] == nullptr) {
-                const ssize_t written = ::write(fds[i].fd, input.data(), std::min<std::size_t>(input.size(), 65536));
+                const ssize_t written =
+                    ::write(fds[i].fd, input.data(), std::min<std::size_t>(input.size(), 65536));
                 if (written > 0)
                     input.remove_prefix(static_cast<std::size_t>(written));
                 if (written < 0 && errno == EPIPE)
@@ -401,7 +416,8 @@ Process::Result Process::runAndCapture(std::filesystem::path executable, std::ve
             if (read > 0) {
                 sinks[i]->append(buffer.data(), static_cast<std::size_t>(read));
                 if (result.standardOutput.size() + result.standardError.size() > options.maximumOutputSize)
-                    fail(Code::outputTooLarge, "the program wrote more than allowed: " + process.executableURL.string());
+                    fail(Code::outputTooLarge,
+                         "the program wrote more than allowed: " + process.executableURL.string());
             } else if (read == 0 || (errno != EAGAIN && errno != EINTR)) {
                 handles[i]->close();
             }

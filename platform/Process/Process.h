@@ -45,7 +45,7 @@ public:
     std::filesystem::path executableURL;
     std::vector<std::string> arguments;
     std::optional<std::map<std::string, std::string>> environment; // nullopt: ours
-    std::optional<std::filesystem::path> currentDirectoryURL;        // nullopt: ours
+    std::optional<std::filesystem::path> currentDirectoryURL;      // nullopt: ours
     Stream standardInput = Stream::nullDevice;
     Stream standardOutput = Stream::inherit;
     Stream standardError = Stream::inherit;
@@ -85,7 +85,9 @@ public:
         std::string standardOutput;
         std::string standardError;
 
-        bool succeeded() const { return terminationReason == TerminationReason::exit && terminationStatus == 0; }
+        bool succeeded() const {
+            return terminationReason == TerminationReason::exit && terminationStatus == 0;
+        }
     };
 
     struct RunOptions {

@@ -25,7 +25,6 @@ bool isPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
-
 } // namespace
 
 PrivateTemporaryDirectory::PrivateTemporaryDirectory(std::filesystem::path base, std::string folderName)
@@ -43,7 +42,9 @@ std::filesystem::path PrivateTemporaryDirectory::defaultBase() {
     return "/tmp";
 }
 
-std::string PrivateTemporaryDirectory::defaultFolderName() { return fmt::format("quor-{}", ::geteuid()); }
+std::string PrivateTemporaryDirectory::defaultFolderName() {
+    return fmt::format("quor-{}", ::geteuid());
+}
 
 std::filesystem::path PrivateTemporaryDirectory::root() const {
     const std::filesystem::path path = _base / _folderName;
@@ -56,7 +57,8 @@ std::filesystem::path PrivateTemporaryDirectory::root() const {
     if (!S_ISDIR(baseInfo.st_mode))
         throw TemporaryDirectoryError(Code::unsafeLocation, _base, "not a folder");
     if ((baseInfo.st_mode & S_IWOTH) != 0 && (baseInfo.st_mode & S_ISVTX) == 0)
-        throw TemporaryDirectoryError(Code::unsafeLocation, _base, "writable by everyone without the sticky bit");
+        throw TemporaryDirectoryError(Code::unsafeLocation, _base,
+                                      "writable by everyone without the sticky bit");
 
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         throw TemporaryDirectoryError(Code::cannotCreate, path, std::strerror(errno));
@@ -104,6 +106,8 @@ void PrivateTemporaryDirectory::removeItem(std::string_view name) const {
         throw TemporaryDirectoryError(Code::cannotRemove, path, ec.message());
 }
 
-std::filesystem::path temporaryDirectory() { return PrivateTemporaryDirectory::shared().root(); }
+std::filesystem::path temporaryDirectory() {
+    return PrivateTemporaryDirectory::shared().root();
+}
 
 } // namespace quor

@@ -15,7 +15,8 @@ public:
     enum class Code { unsafeLocation, cannotCreate, cannotRemove, invalidName };
 
     TemporaryDirectoryError(Code code, std::filesystem::path path, const std::string& reason)
-        : Error("temporary folder \"" + path.string() + "\": " + reason), _code(code), _path(std::move(path)) {}
+        : Error("temporary folder \"" + path.string() + "\": " + reason), _code(code),
+          _path(std::move(path)) {}
 
     Code code() const { return _code; }
     const std::filesystem::path& path() const { return _path; }

@@ -30,14 +30,17 @@ std::optional<fs::path> homeFolderOfUser() {
     if (auto home = environment("HOME"))
         return fs::path(*home);
     std::vector<char> buffer(16384);
-    passwd entry {};
+    passwd entry{};
     passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir)
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result &&
+        result->pw_dir)
         return fs::path(result->pw_dir);
     return std::nullopt;
 }
 
-std::string errnoText(int error) { return std::strerror(error); }
+std::string errnoText(int error) {
+    return std::strerror(error);
+}
 
 // Writes all of `bytes` to `fd`, retrying short writes and interruptions.
 bool writeAll(int fd, std::string_view bytes) {
@@ -64,7 +67,9 @@ void syncFolder(const fs::path& folder) {
 
 } // namespace
 
-std::optional<fs::path> userHomeFolder() { return homeFolderOfUser(); }
+std::optional<fs::path> userHomeFolder() {
+    return homeFolderOfUser();
+}
 
 std::optional<fs::path> userConfigFolder() {
     if (auto config = environment("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute())
@@ -111,7 +116,8 @@ std::optional<std::string> replaceFileAtomically(const fs::path& path, std::stri
         const int error = errno;
         ::close(fd);
         ::unlink(temporary.c_str());
-        return std::optional<std::string>(fmt::format("{} {}: {}", what, temporary.string(), errnoText(error)));
+        return std::optional<std::string>(
+            fmt::format("{} {}: {}", what, temporary.string(), errnoText(error)));
     };
     if (::fchmod(fd, 0600) != 0)
         return fail("cannot restrict");
@@ -137,7 +143,7 @@ std::optional<std::string> replaceFileAtomically(const fs::path& path, std::stri
 
 std::optional<fs::path> setFileAside(const fs::path& path) {
     const std::time_t now = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     ::gmtime_r(&now, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);

@@ -24,7 +24,8 @@ std::optional<fs::path> pathFromText(const std::string& text) {
         // Percent escapes of a URL text.
         std::string decoded;
         for (std::size_t i = 0; i < path.size(); ++i) {
-            if (path[i] == '%' && i + 2 < path.size() && hexDigitValue(path[i + 1]) >= 0 && hexDigitValue(path[i + 2]) >= 0) {
+            if (path[i] == '%' && i + 2 < path.size() && hexDigitValue(path[i + 1]) >= 0 &&
+                hexDigitValue(path[i + 2]) >= 0) {
                 decoded += static_cast<char>(hexDigitValue(path[i + 1]) * 16 + hexDigitValue(path[i + 2]));
                 i += 2;
             } else {
@@ -40,7 +41,8 @@ std::optional<fs::path> pathFromText(const std::string& text) {
 
 } // namespace
 
-UserDefaults::UserDefaults(fs::path file, std::shared_ptr<Logger> logger) : _file(std::move(file)), _logger(std::move(logger)) {
+UserDefaults::UserDefaults(fs::path file, std::shared_ptr<Logger> logger)
+    : _file(std::move(file)), _logger(std::move(logger)) {
     load();
 }
 
@@ -71,7 +73,8 @@ void UserDefaults::load() {
         if (!stream) {
             // Not ours to read (permissions): left alone, and never overwritten by this run.
             _writable = false;
-            QUOR_LOG_ERROR(_logger, "The preferences file {} could not be opened. Continuing with the defaults.",
+            QUOR_LOG_ERROR(_logger,
+                           "The preferences file {} could not be opened. Continuing with the defaults.",
                            _file.string());
             return;
         }
@@ -84,13 +87,16 @@ void UserDefaults::load() {
     }
     if (!wellFormed) {
         const auto aside = setFileAside(_file);
-        QUOR_LOG_ERROR(_logger, "The preferences file {} could not be read; it was set aside as {}. Continuing with "
-                                "the defaults.",
+        QUOR_LOG_ERROR(_logger,
+                       "The preferences file {} could not be read; it was set aside as {}. Continuing with "
+                       "the defaults.",
                        _file.string(), aside ? aside->string() : std::string("(it could not be moved)"));
     }
 }
 
-void UserDefaults::reload() { load(); }
+void UserDefaults::reload() {
+    load();
+}
 
 bool UserDefaults::value(const DefaultsKey<bool>& key) const {
     std::lock_guard lock(_mutex);
@@ -132,7 +138,8 @@ bool UserDefaults::set(const DefaultsKey<std::string>& key, const std::string& v
     return storeLocked(key.name, nlohmann::json(value));
 }
 
-bool UserDefaults::set(const DefaultsKey<std::optional<fs::path>>& key, const std::optional<fs::path>& value) {
+bool UserDefaults::set(const DefaultsKey<std::optional<fs::path>>& key,
+                       const std::optional<fs::path>& value) {
     std::lock_guard lock(_mutex);
     if (!value)
         return storeLocked(key.name, std::nullopt);
@@ -157,7 +164,8 @@ bool UserDefaults::storeLocked(std::string_view name, std::optional<nlohmann::js
     if (_file.empty() || !_writable)
         return false;
     if (!createPrivateFolders(_file.parent_path())) {
-        QUOR_LOG_ERROR(_logger, "The preferences folder {} could not be created.", _file.parent_path().string());
+        QUOR_LOG_ERROR(_logger, "The preferences folder {} could not be created.",
+                       _file.parent_path().string());
         return false;
     }
     // Text that is not UTF-8 is replaced rather than refused: a preference is never worth a crash.

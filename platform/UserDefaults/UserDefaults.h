@@ -34,13 +34,14 @@ inline const DefaultsKey<bool> skipAnalytics{"skipAnalytics", false};
 // The reader configuration of the conversion screen leaves the files' metadata unread.
 inline const DefaultsKey<bool> skipReadingIOProperties{"skipReadingIOProperties", false};
 // The last destination folder chosen.
-inline const DefaultsKey<std::optional<std::filesystem::path>> outputDirectory{"outputDirectory", std::nullopt};
+inline const DefaultsKey<std::optional<std::filesystem::path>> outputDirectory{"outputDirectory",
+                                                                               std::nullopt};
 // The version whose release notes the user asked not to see again.
 inline const DefaultsKey<std::string> hideBetaReleaseNotesForVersion{"hideBetaReleaseNotesForVersion", "000"};
 inline const DefaultsKey<bool> hideOnBoarding{"hideOnBoarding", false};
 // Where the open panel starts.
-inline const DefaultsKey<std::optional<std::filesystem::path>> lastOpenedCatalogDirectory{"lastOpenedCatalogDirectory",
-                                                                                           std::nullopt};
+inline const DefaultsKey<std::optional<std::filesystem::path>> lastOpenedCatalogDirectory{
+    "lastOpenedCatalogDirectory", std::nullopt};
 // Animations of the interface run with zero duration.
 inline const DefaultsKey<bool> skipAnimations{"skipAnimations", false};
 } // namespace defaults_keys
@@ -62,14 +63,16 @@ public:
     bool value(const DefaultsKey<bool>& key) const;
     std::string value(const DefaultsKey<std::string>& key) const;
     // A folder or file: an absolute path, or a "file://" URL text; anything else reads as the default.
-    std::optional<std::filesystem::path> value(const DefaultsKey<std::optional<std::filesystem::path>>& key) const;
+    std::optional<std::filesystem::path>
+    value(const DefaultsKey<std::optional<std::filesystem::path>>& key) const;
 
     // Each setter stores the value and rewrites the file; false (with an error logged) when the file
     // could not be written, the value then living in memory only. Setting an absent path removes the
     // key.
     bool set(const DefaultsKey<bool>& key, bool value);
     bool set(const DefaultsKey<std::string>& key, const std::string& value);
-    bool set(const DefaultsKey<std::optional<std::filesystem::path>>& key, const std::optional<std::filesystem::path>& value);
+    bool set(const DefaultsKey<std::optional<std::filesystem::path>>& key,
+             const std::optional<std::filesystem::path>& value);
     bool removeValue(std::string_view name);
     bool contains(std::string_view name) const;
 

@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Whether `path` is the mount point itself or lies below it.
-bool liesWithin(const std::string& path, const std::string& mountPoint)
-{
+bool liesWithin(const std::string& path, const std::string& mountPoint) {
     if (mountPoint == "/")
         return !path.empty() && path[0] == '/';
     if (path.compare(0, mountPoint.size(), mountPoint) != 0)
@@ -28,8 +27,7 @@ bool liesWithin(const std::string& path, const std::string& mountPoint)
 }
 
 // The names under /dev/disk/by-label escape blanks and other bytes as "\xHH".
-std::string decodeDiskLinkName(const std::string& name)
-{
+std::string decodeDiskLinkName(const std::string& name) {
     std::string text;
     for (std::size_t index = 0; index < name.size(); ++index) {
         if (name[index] == '\\' && index + 3 < name.size() && name[index + 1] == 'x') {
@@ -59,8 +57,7 @@ std::string decodeDiskLinkName(const std::string& name)
 }
 
 // Link name → canonical device path, for one of the /dev/disk folders.
-std::map<std::string, std::string> diskLinks(const fs::path& folder)
-{
+std::map<std::string, std::string> diskLinks(const fs::path& folder) {
     std::map<std::string, std::string> links;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -72,16 +69,14 @@ std::map<std::string, std::string> diskLinks(const fs::path& folder)
     return links;
 }
 
-std::string readFirstLine(const fs::path& file)
-{
+std::string readFirstLine(const fs::path& file) {
     std::ifstream stream(file);
     std::string line;
     std::getline(stream, line);
     return line;
 }
 
-bool hasOption(const char* options, std::string_view wanted)
-{
+bool hasOption(const char* options, std::string_view wanted) {
     if (options == nullptr)
         return false;
     std::string_view text(options);
@@ -98,8 +93,7 @@ bool hasOption(const char* options, std::string_view wanted)
 
 } // namespace
 
-std::optional<VolumeResourceValues> VolumeProvider::resourceValues(const fs::path& path) const
-{
+std::optional<VolumeResourceValues> VolumeProvider::resourceValues(const fs::path& path) const {
     const std::string text = path.generic_string();
     if (text.empty() || text[0] != '/')
         return std::nullopt;
@@ -128,33 +122,29 @@ std::optional<VolumeResourceValues> VolumeProvider::resourceValues(const fs::pat
     return best;
 }
 
-const VolumeProvider& VolumeProvider::system()
-{
+const VolumeProvider& VolumeProvider::system() {
     static const LinuxVolumeProvider provider;
     return provider;
 }
 
 LinuxVolumeProvider::LinuxVolumeProvider(fs::path mountInfo, fs::path devDisk, fs::path sysClassBlock)
-    : _mountInfo(std::move(mountInfo)), _devDisk(std::move(devDisk)), _sysClassBlock(std::move(sysClassBlock))
-{
-}
+    : _mountInfo(std::move(mountInfo)), _devDisk(std::move(devDisk)),
+      _sysClassBlock(std::move(sysClassBlock)) {}
 
-bool LinuxVolumeProvider::isNetworkFileSystem(const std::string& type)
-{
+bool LinuxVolumeProvider::isNetworkFileSystem(const std::string& type) {
     static const std::set<std::string> networkTypes = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs", "fuse.sshfs",
-        "sshfs", "fuse.glusterfs", "davfs", "fuse.davfs2", "fuse.rclone", "lustre", "gfs2", "ocfs2"};
+        "nfs",         "nfs4",        "cifs",      "smb3",       "smbfs", "ncpfs",          "afs",
+        "9p",          "ceph",        "glusterfs", "fuse.sshfs", "sshfs", "fuse.glusterfs", "davfs",
+        "fuse.davfs2", "fuse.rclone", "lustre",    "gfs2",       "ocfs2"};
     return networkTypes.count(type) != 0;
 }
 
-bool LinuxVolumeProvider::fileExists(const fs::path& path) const
-{
+bool LinuxVolumeProvider::fileExists(const fs::path& path) const {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
 }
 
-std::vector<VolumeResourceValues> LinuxVolumeProvider::mountedVolumes() const
-{
+std::vector<VolumeResourceValues> LinuxVolumeProvider::mountedVolumes() const {
     // Later entries of the table cover earlier ones mounted on the same point.
     std::map<std::string, VolumeResourceValues> byMountPoint;
     std::vector<std::string> order;
@@ -206,7 +196,8 @@ std::vector<VolumeResourceValues> LinuxVolumeProvider::mountedVolumes() const
             values.volumeIsEjectable = !*values.volumeIsNetwork && ejectable;
             values.volumeIsInternal = !*values.volumeIsNetwork && !ejectable;
             if (!values.volumeName)
-                values.volumeName = mountPoint == "/" ? std::string("/") : fs::path(mountPoint).filename().string();
+                values.volumeName =
+                    mountPoint == "/" ? std::string("/") : fs::path(mountPoint).filename().string();
             values.volumeLocalizedName = values.volumeName;
 
             if (byMountPoint.count(mountPoint) == 0)

@@ -7,14 +7,15 @@
 #include <limits>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    static const quor::ModelSignature signature{"AA_LR_TintTuri", {"aa.temp", "aa.tint", "aa.exposure"}, "tint"};
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const quor::ModelSignature signature{
+        "AA_LR_TintTuri", {"aa.temp", "aa.tint", "aa.exposure"}, "tint"};
     quor::ModelFileLimits limits;
     limits.maxFileSize = 1 << 20;
     std::shared_ptr<const quor::RegressionModel> model;
     try {
-        model = quor::model_file::parse(std::string_view(reinterpret_cast<const char*>(data), size), signature, limits);
+        model = quor::model_file::parse(std::string_view(reinterpret_cast<const char*>(data), size),
+                                        signature, limits);
     } catch (const quor::ModelLoadError&) {
         return 0;
     }

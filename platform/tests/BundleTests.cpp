@@ -64,7 +64,8 @@ TEST_F(BundleTest, ResourcesAreFoundByNameExtensionAndSubdirectory) {
     const Case cases[] = {
         {"en.strings", "json", "", folder / "en.strings.json"},
         {"en.strings.json", "", "", folder / "en.strings.json"},
-        {"LU_LR_TintTuri", "mlmodelc", "Compiled ML models", folder / "Compiled ML models" / "LU_LR_TintTuri.mlmodelc"},
+        {"LU_LR_TintTuri", "mlmodelc", "Compiled ML models",
+         folder / "Compiled ML models" / "LU_LR_TintTuri.mlmodelc"},
         {"C1Data", "json", "Assets/Data", folder / "Assets" / "Data" / "C1Data.json"},
         {"C1Data", "json", "", std::nullopt},
         {"LU_CO_TintTuri", "mlmodelc", "Compiled ML models", std::nullopt},

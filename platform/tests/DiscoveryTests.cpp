@@ -115,12 +115,12 @@ TEST(DiscoveryQuery, GathersMatchesOnceWithoutEnteringPackagesSkippedFoldersOrLi
     Tree tree;
     const auto r = tree.root().string();
     tree.file("a/b/Main.lrcat");
-    tree.file("a/Main.lrcat-wal");           // ends otherwise
-    tree.file("a/NoDotlrcat");               // ends with the letters: the name test has no dot
-    tree.file("a/Upper.LRCAT");              // the test is case-sensitive
+    tree.file("a/Main.lrcat-wal"); // ends otherwise
+    tree.file("a/NoDotlrcat");     // ends with the letters: the name test has no dot
+    tree.file("a/Upper.LRCAT");    // the test is case-sensitive
     tree.file("c/Studio.cocatalog/Studio.cocatalogdb");
     tree.file("c/Studio.cocatalog/Inner/Hidden.lrcat"); // inside a package: not searched
-    tree.file("c/Tool.app/Bundled.lrcat");               // a package that is no match is not entered either
+    tree.file("c/Tool.app/Bundled.lrcat");              // a package that is no match is not entered either
     tree.folder("Family.photoslibrary/database");
     tree.file("lost+found/Lost.lrcat");
     tree.file(".Trash-1000/files/Old.lrcat");
@@ -141,7 +141,8 @@ TEST(DiscoveryQuery, GathersMatchesOnceWithoutEnteringPackagesSkippedFoldersOrLi
     auto sorted = results;
     std::sort(sorted.begin(), sorted.end(), [](auto& x, auto& y) { return x.path < y.path; });
     EXPECT_EQ(results, sorted);
-    auto package = std::find_if(results.begin(), results.end(), [](auto& i) { return i.displayName == "Studio.cocatalog"; });
+    auto package = std::find_if(results.begin(), results.end(),
+                                [](auto& i) { return i.displayName == "Studio.cocatalog"; });
     ASSERT_NE(package, results.end());
     EXPECT_TRUE(package->isDirectory);
     EXPECT_EQ(query.results(), results);
@@ -200,17 +201,19 @@ TEST(DiscoveryQuery, ReportsAddedRemovedAndChangedItemsInBatches) {
     ASSERT_EQ(recorder.waitForGathering().size(), 4u);
     EXPECT_GT(query.watchCount(), 0u);
 
-    tree.file("new/sub/New.lrcat");                      // a new folder is searched
+    tree.file("new/sub/New.lrcat"); // a new folder is searched
     fs::remove(tree.root() / "gone/Gone.lrcat");
     std::ofstream(tree.root() / "keep/Keep.lrcat", std::ios::app) << "more";
     tree.file("Studio.cocatalog/Studio.cocatalogdb", "written"); // inside a package
     fs::rename(tree.root() / "old", tree.root() / "renamed");
-    tree.file("brief/Brief.lrcat");                       // appears and goes within one batch
+    tree.file("brief/Brief.lrcat"); // appears and goes within one batch
     fs::remove(tree.root() / "brief/Brief.lrcat");
 
     ASSERT_TRUE(recorder.waitFor([&] {
-        return recorder._added.contains(r + "/new/sub/New.lrcat") && recorder._removed.contains(r + "/gone/Gone.lrcat") &&
-               recorder._changed.contains(r + "/keep/Keep.lrcat") && recorder._changed.contains(r + "/Studio.cocatalog") &&
+        return recorder._added.contains(r + "/new/sub/New.lrcat") &&
+               recorder._removed.contains(r + "/gone/Gone.lrcat") &&
+               recorder._changed.contains(r + "/keep/Keep.lrcat") &&
+               recorder._changed.contains(r + "/Studio.cocatalog") &&
                recorder._removed.contains(r + "/old/deep/Moved.lrcat") &&
                recorder._added.contains(r + "/renamed/deep/Moved.lrcat");
     }));
@@ -218,8 +221,8 @@ TEST(DiscoveryQuery, ReportsAddedRemovedAndChangedItemsInBatches) {
     EXPECT_FALSE(recorder._added.contains(r + "/brief/Brief.lrcat"));
     EXPECT_FALSE(recorder._removed.contains(r + "/brief/Brief.lrcat"));
     EXPECT_EQ(paths(query.results()),
-              (std::set<std::string>{r + "/Studio.cocatalog", r + "/keep/Keep.lrcat", r + "/new/sub/New.lrcat",
-                                     r + "/renamed/deep/Moved.lrcat"}));
+              (std::set<std::string>{r + "/Studio.cocatalog", r + "/keep/Keep.lrcat",
+                                     r + "/new/sub/New.lrcat", r + "/renamed/deep/Moved.lrcat"}));
 }
 
 TEST(DiscoveryQuery, HeldUpdatesArriveAfterEnablingAndAFolderBeyondTheWatchBudgetIsStillSearched) {

@@ -17,14 +17,12 @@ public:
     std::set<std::string> existingFiles;
 
     std::vector<VolumeResourceValues> mountedVolumes() const override { return volumes; }
-    bool fileExists(const std::filesystem::path& path) const override
-    {
+    bool fileExists(const std::filesystem::path& path) const override {
         return existingFiles.count(path.generic_string()) != 0;
     }
 
     static VolumeResourceValues volume(std::string mountPoint, std::optional<std::string> name,
-                                       std::optional<std::string> uuid = std::nullopt)
-    {
+                                       std::optional<std::string> uuid = std::nullopt) {
         VolumeResourceValues values;
         values.mountPoint = mountPoint;
         values.volumeName = name;

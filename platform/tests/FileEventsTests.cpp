@@ -53,7 +53,8 @@ public:
         });
     }
 
-    bool waitForFlags(const fs::path& path, FSEventStreamEventFlags flags, std::chrono::milliseconds timeout = 5s) {
+    bool waitForFlags(const fs::path& path, FSEventStreamEventFlags flags,
+                      std::chrono::milliseconds timeout = 5s) {
         return waitFor([&](const Event& e) { return e.path == path.string() && (e.flags & flags) == flags; },
                        timeout);
     }
@@ -78,7 +79,9 @@ private:
 
 class FileEventStreamTest : public ::testing::Test {
 protected:
-    void SetUp() override { folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("FileEventStreamTest."); }
+    void SetUp() override {
+        folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("FileEventStreamTest.");
+    }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(folder, ec);
@@ -132,7 +135,8 @@ TEST_F(FileEventStreamTest, CreationsRemovalsRenamesAndAttributeChangesCarryThei
          kFSEventStreamEventFlagItemRemoved | kFSEventStreamEventFlagItemIsFile},
         {"renamed: old name", [&] { fs::rename(renamedFrom, renamedTo); }, renamedFrom,
          kFSEventStreamEventFlagItemRenamed | kFSEventStreamEventFlagItemIsFile},
-        {"renamed: new name", [] {}, renamedTo, kFSEventStreamEventFlagItemRenamed | kFSEventStreamEventFlagItemIsFile},
+        {"renamed: new name", [] {}, renamedTo,
+         kFSEventStreamEventFlagItemRenamed | kFSEventStreamEventFlagItemIsFile},
         {"permissions changed",
          [&] { fs::permissions(touched, fs::perms::owner_read | fs::perms::owner_write); }, touched,
          kFSEventStreamEventFlagItemInodeMetaMod | kFSEventStreamEventFlagItemIsFile},
@@ -189,7 +193,8 @@ TEST_F(FileEventStreamTest, AWatchedFileIsReportedThroughItsFolderAndItsNeighbou
     ASSERT_TRUE(collector.waitFor(
         [&](const Event& e) { return e.path == database.string() && e.flags == contentChange; }));
     append(wal, "x");
-    EXPECT_TRUE(collector.waitForFlags(wal, kFSEventStreamEventFlagItemCreated | kFSEventStreamEventFlagItemIsFile));
+    EXPECT_TRUE(
+        collector.waitForFlags(wal, kFSEventStreamEventFlagItemCreated | kFSEventStreamEventFlagItemIsFile));
 
     for (const auto& event : collector.events())
         EXPECT_NE(event.path, neighbour.string());
@@ -259,7 +264,8 @@ TEST_F(FileEventStreamTest, FoldersBeyondTheWatchLimitAreLoggedAndReportedForSca
     ASSERT_TRUE(stream.start());
     EXPECT_LE(stream.watchCount(), 2u);
 
-    EXPECT_TRUE(collector.waitFor([](const Event& e) { return e.flags == kFSEventStreamEventFlagMustScanSubDirs; }));
+    EXPECT_TRUE(
+        collector.waitFor([](const Event& e) { return e.flags == kFSEventStreamEventFlagMustScanSubDirs; }));
     bool logged = false;
     for (const auto& message : log->messages())
         logged = logged || message.find("limit of file watches") != std::string::npos;
@@ -294,12 +300,13 @@ TEST_F(FileEventStreamTest, TheCallbackMayStopOrDestroyItsOwnStream) {
     std::atomic<int> calls{0};
     std::unique_ptr<FileEventStream> stream;
     DispatchSemaphore done(0);
-    stream = std::make_unique<FileEventStream>(std::vector<fs::path>{folder}, queue, [&](const std::vector<Event>&) {
-        ++calls;
-        stream->stop();
-        stream.reset(); // destroys the stream from inside its own callback
-        done.signal();
-    });
+    stream = std::make_unique<FileEventStream>(
+        std::vector<fs::path>{folder}, queue, [&](const std::vector<Event>&) {
+            ++calls;
+            stream->stop();
+            stream.reset(); // destroys the stream from inside its own callback
+            done.signal();
+        });
     ASSERT_TRUE(stream->start());
     append(file, "y");
     ASSERT_TRUE(done.wait(5s));
@@ -317,16 +324,15 @@ TEST_F(FileEventStreamTest, StopWaitsForARunningCallbackAndNothingIsDeliveredAft
     std::atomic<bool> stopped{false};
     DispatchSemaphore entered(0);
     DispatchQueue delivery("test.concurrent", DispatchQueue::Attributes::concurrent);
-    FileEventStream stream({folder}, delivery,
-                           [&](const std::vector<Event>&) {
-                               if (stopped)
-                                   ++callsAfterStop;
-                               if (!inside.exchange(true)) {
-                                   entered.signal();
-                                   std::this_thread::sleep_for(100ms);
-                                   finished = true;
-                               }
-                           });
+    FileEventStream stream({folder}, delivery, [&](const std::vector<Event>&) {
+        if (stopped)
+            ++callsAfterStop;
+        if (!inside.exchange(true)) {
+            entered.signal();
+            std::this_thread::sleep_for(100ms);
+            finished = true;
+        }
+    });
     ASSERT_TRUE(stream.start());
     append(file, "y");
     ASSERT_TRUE(entered.wait(5s));
@@ -376,6 +382,8 @@ TEST_F(FileEventStreamTest, TheWatchingThreadEndsAndIsJoinedWhenTheStreamGoes) {
     EXPECT_EQ(watchingThreads(), before);
 
     // A stream never started has no thread at all.
-    { FileEventStream idle({folder}, queue, [](const std::vector<Event>&) {}); }
+    {
+        FileEventStream idle({folder}, queue, [](const std::vector<Event>&) {});
+    }
     EXPECT_EQ(watchingThreads(), before);
 }

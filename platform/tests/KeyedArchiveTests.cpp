@@ -385,12 +385,15 @@ TEST(KeyedArchiveTests, DamagedJSONReferencesFailCleanly) {
     for (const auto& c : cases) {
         const std::string& text = c.first;
         SCOPED_TRACE(text);
-        expectFailure([&] { KeyedArchive::unarchive(Bytes(text.begin(), text.end()), Format::json, testClasses()); },
-                      c.second);
+        expectFailure(
+            [&] { KeyedArchive::unarchive(Bytes(text.begin(), text.end()), Format::json, testClasses()); },
+            c.second);
     }
     // A reference may come before the place the object is written in full.
-    const std::string forward = R"({"$class":"TestHolder","content":[{"$ref":7},{"$class":"TestHolder","$id":7,"count":3}]})";
-    const ArchiveValue value = KeyedArchive::unarchive(Bytes(forward.begin(), forward.end()), Format::json, testClasses());
+    const std::string forward =
+        R"({"$class":"TestHolder","content":[{"$ref":7},{"$class":"TestHolder","$id":7,"count":3}]})";
+    const ArchiveValue value =
+        KeyedArchive::unarchive(Bytes(forward.begin(), forward.end()), Format::json, testClasses());
     const auto holder = value.object<TestHolder>();
     ASSERT_NE(holder, nullptr);
     EXPECT_EQ(holder->content[0], holder->content[1]);

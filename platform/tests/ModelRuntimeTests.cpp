@@ -18,8 +18,7 @@ namespace {
 
 const ModelSignature signature{"AA_LR_TintTuri", {"aa.temp", "aa.tint", "aa.exposure"}, "tint"};
 
-json document(json model)
-{
+json document(json model) {
     return json{{"format", "quor-regression-model"},
                 {"version", 1},
                 {"name", signature.name},
@@ -28,44 +27,39 @@ json document(json model)
                 {"model", std::move(model)}};
 }
 
-json linear(double intercept, std::vector<double> weights)
-{
+json linear(double intercept, std::vector<double> weights) {
     return json{{"type", "linear"}, {"intercept", intercept}, {"weights", std::move(weights)}};
 }
 
 // One split on the first input at 1.5 (NaN to `missing`), leaves 10 and 20.
-json stump(const char* missing)
-{
-    return json{{"type", "treeEnsemble"},
-                {"base", 0.5},
-                {"trees", json::array({json{{"nodes", json::array({
-                                                          json{{"feature", 0},
-                                                               {"threshold", 1.5},
-                                                               {"left", 1},
-                                                               {"right", 2},
-                                                               {"missing", missing}},
-                                                          json{{"value", 10.0}},
-                                                          json{{"value", 20.0}},
-                                                      })}}})}};
+json stump(const char* missing) {
+    return json{
+        {"type", "treeEnsemble"},
+        {"base", 0.5},
+        {"trees",
+         json::array({json{
+             {"nodes",
+              json::array({
+                  json{{"feature", 0}, {"threshold", 1.5}, {"left", 1}, {"right", 2}, {"missing", missing}},
+                  json{{"value", 10.0}},
+                  json{{"value", 20.0}},
+              })}}})}};
 }
 
-std::shared_ptr<const RegressionModel> parse(const json& value, const ModelFileLimits& limits = {})
-{
+std::shared_ptr<const RegressionModel> parse(const json& value, const ModelFileLimits& limits = {}) {
     return model_file::parse(value.dump(), signature, limits);
 }
 
 class DoubleInputs : public FeatureProvider {
 public:
     explicit DoubleInputs(std::map<std::string, double> values) : _values(std::move(values)) {}
-    std::set<std::string> featureNames() const override
-    {
+    std::set<std::string> featureNames() const override {
         std::set<std::string> names;
         for (const auto& item : _values)
             names.insert(item.first);
         return names;
     }
-    std::optional<FeatureValue> featureValue(std::string_view name) const override
-    {
+    std::optional<FeatureValue> featureValue(std::string_view name) const override {
         const auto found = _values.find(std::string(name));
         if (found == _values.end())
             return std::nullopt;
@@ -78,8 +72,7 @@ private:
 
 } // namespace
 
-TEST(ModelRuntime, linearModelPredictsInDoublePrecision)
-{
+TEST(ModelRuntime, linearModelPredictsInDoublePrecision) {
     const auto model = parse(document(linear(0.5, {2, 0, 0})));
     const double inputs[] = {3, 100, -7};
     EXPECT_EQ(model->predict(inputs), 6.5);
@@ -92,8 +85,7 @@ TEST(ModelRuntime, linearModelPredictsInDoublePrecision)
     EXPECT_FALSE(output->featureValue("Tint"));
 }
 
-TEST(ModelRuntime, stumpPinsItsThresholdAndTheSideOfAMissingValue)
-{
+TEST(ModelRuntime, stumpPinsItsThresholdAndTheSideOfAMissingValue) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const auto left = parse(document(stump("left")));
     const auto right = parse(document(stump("right")));
@@ -108,16 +100,14 @@ TEST(ModelRuntime, stumpPinsItsThresholdAndTheSideOfAMissingValue)
     EXPECT_EQ(right->predict(missing), 20.5);
 }
 
-TEST(ModelRuntime, treesAddUpOnTheBase)
-{
+TEST(ModelRuntime, treesAddUpOnTheBase) {
     json model = stump("left");
     model["trees"].push_back(model["trees"][0]);
     const double inputs[] = {0, 0, 0};
     EXPECT_EQ(parse(document(model))->predict(inputs), 20.5);
 }
 
-TEST(ModelRuntime, aNonFiniteOrIncompletePredictionThrows)
-{
+TEST(ModelRuntime, aNonFiniteOrIncompletePredictionThrows) {
     const auto model = parse(document(linear(0, {1e308, 0, 0})));
     const double huge[] = {1e308, 0, 0};
     EXPECT_THROW(model->predict(huge), PredictionError);
@@ -128,8 +118,7 @@ TEST(ModelRuntime, aNonFiniteOrIncompletePredictionThrows)
     EXPECT_THROW(model->prediction(DoubleInputs({{"aa.temp", 1}, {"aa.tint", 1}})), PredictionError);
 }
 
-TEST(ModelRuntime, rejectsEveryMalformedOrMismatchedFile)
-{
+TEST(ModelRuntime, rejectsEveryMalformedOrMismatchedFile) {
     const json good = document(linear(0.5, {2, 0, 0}));
     ASSERT_NO_THROW(parse(good));
     const auto with = [&](const char* key, json value) {
@@ -180,15 +169,15 @@ TEST(ModelRuntime, rejectsEveryMalformedOrMismatchedFile)
     // Texts that are not model documents, an intercept beyond the range of a double among them.
     std::string overflow = good.dump();
     overflow.replace(overflow.find("\"intercept\":0.5"), 15, "\"intercept\":1e999");
-    for (const std::string& text : {std::string(), std::string("{"), std::string("[]"), std::string("null"),
-                                   std::string("{\"format\":\"quor-regression-model\"}"), std::string("\xff\xfe"), overflow}) {
+    for (const std::string& text :
+         {std::string(), std::string("{"), std::string("[]"), std::string("null"),
+          std::string("{\"format\":\"quor-regression-model\"}"), std::string("\xff\xfe"), overflow}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(model_file::parse(text, signature), ModelLoadError);
     }
 }
 
-TEST(ModelRuntime, sizeLimitsHold)
-{
+TEST(ModelRuntime, sizeLimitsHold) {
     json model = stump("left");
     model["trees"].push_back(model["trees"][0]);
     ModelFileLimits limits;
@@ -205,9 +194,9 @@ TEST(ModelRuntime, sizeLimitsHold)
     EXPECT_THROW(parse(document(model), limits), ModelLoadError);
 }
 
-TEST(ModelRuntime, loadsAFileAndRefusesWhatIsNoFile)
-{
-    const auto folder = std::filesystem::temp_directory_path() / ("quor-model-runtime-" + std::to_string(::getpid()));
+TEST(ModelRuntime, loadsAFileAndRefusesWhatIsNoFile) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("quor-model-runtime-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "AA_LR_TintTuri.json") << document(linear(0.5, {2, 0, 0})).dump(2);
     const double inputs[] = {3, 0, 0};

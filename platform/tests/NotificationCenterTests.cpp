@@ -35,7 +35,10 @@ TEST(NotificationCenterTest, ObserversReceiveWhatMatchesTheirNameAndSender) {
         {"same name, any sender", willChange, nullptr, {willChange, &reader, {}}, true},
         {"same name, no sender", willChange, nullptr, {willChange, nullptr, {}}, true},
         {"other name", willChange, nullptr, {didStart, &reader, {}}, false},
-        {"names compare as text", willChange, nullptr, {std::string("CatalogFileContent") + "WillChange", nullptr, {}},
+        {"names compare as text",
+         willChange,
+         nullptr,
+         {std::string("CatalogFileContent") + "WillChange", nullptr, {}},
          true},
         {"same sender", willChange, &reader, {willChange, &reader, {}}, true},
         {"other sender", willChange, &reader, {willChange, &otherReader, {}}, false},
@@ -67,7 +70,8 @@ TEST(NotificationCenterTest, SynchronousObserversRunInOrderOnThePostingThreadWit
         seen = n.userInfo;
         EXPECT_EQ(n.object, &reader);
     });
-    center.addObserver(willChange, nullptr, std::nullopt, [&](const Notification&) { order.push_back("second"); });
+    center.addObserver(willChange, nullptr, std::nullopt,
+                       [&](const Notification&) { order.push_back("second"); });
 
     const PropertyValue::Dictionary userInfo{{"CatalogFileContentChangePathKey", "/Pictures/Catalog.lrcat"}};
     center.post(willChange, &reader, userInfo);
@@ -116,13 +120,13 @@ TEST(NotificationCenterTest, BlocksMayPostAndRemoveObserversAndARemovedObserverI
         center.removeObserver(second);
         center.post(didStart); // re-entrant post
     });
-    second = center.addObserver(willChange, nullptr, std::nullopt, [&](const Notification&) {
-        calls.push_back("second");
-    });
+    second = center.addObserver(willChange, nullptr, std::nullopt,
+                                [&](const Notification&) { calls.push_back("second"); });
     center.addObserver(didStart, nullptr, std::nullopt, [&](const Notification&) {
         calls.push_back("nested");
         // Registering from inside a block: takes part in later posts only.
-        center.addObserver(didStart, nullptr, std::nullopt, [&](const Notification&) { calls.push_back("late"); });
+        center.addObserver(didStart, nullptr, std::nullopt,
+                           [&](const Notification&) { calls.push_back("late"); });
     });
 
     center.post(willChange);
@@ -138,10 +142,15 @@ TEST(NotificationCenterTest, AnObserverCanBeRemovedWithAllItsRegistrationsOrByNa
     int other = 0;
     int sender = 0;
     std::vector<std::string> calls;
-    auto record = [&](std::string what) { return [&calls, what](const Notification&) { calls.push_back(what); }; };
-    center.addObserver("com.brontavelEvent.refreshHorizontal", nullptr, std::nullopt, record("horizontal"), &screen);
-    center.addObserver("com.brontavelEvent.refreshVertical", nullptr, std::nullopt, record("vertical"), &screen);
-    center.addObserver("com.brontavelEvent.refreshVertical", &sender, std::nullopt, record("vertical from"), &screen);
+    auto record = [&](std::string what) {
+        return [&calls, what](const Notification&) { calls.push_back(what); };
+    };
+    center.addObserver("com.brontavelEvent.refreshHorizontal", nullptr, std::nullopt, record("horizontal"),
+                       &screen);
+    center.addObserver("com.brontavelEvent.refreshVertical", nullptr, std::nullopt, record("vertical"),
+                       &screen);
+    center.addObserver("com.brontavelEvent.refreshVertical", &sender, std::nullopt, record("vertical from"),
+                       &screen);
     center.addObserver("com.brontavelEvent.refreshVertical", nullptr, std::nullopt, record("other"), &other);
 
     center.removeObserver(&screen, NotificationName("com.brontavelEvent.refreshVertical"), &sender);
@@ -163,8 +172,9 @@ TEST(NotificationCenterTest, AnObservationRemovesItsRegistrationWhenItGoes) {
     int calls = 0;
     NotificationObservation kept;
     {
-        NotificationObservation observation(
-            center, center.addObserver("VolumeDidUnmount", nullptr, std::nullopt, [&](const Notification&) { ++calls; }));
+        NotificationObservation observation(center,
+                                            center.addObserver("VolumeDidUnmount", nullptr, std::nullopt,
+                                                               [&](const Notification&) { ++calls; }));
         center.post("VolumeDidUnmount");
         kept = std::move(observation); // moved: the registration lives on in `kept`
     }
@@ -188,7 +198,8 @@ TEST(NotificationCenterTest, PostingAndRegisteringFromManyThreadsAtOnce) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 200; ++i) {
-                const auto token = center.addObserver(willChange, nullptr, std::nullopt, [](const Notification&) {});
+                const auto token =
+                    center.addObserver(willChange, nullptr, std::nullopt, [](const Notification&) {});
                 center.post(willChange);
                 center.removeObserver(token);
             }

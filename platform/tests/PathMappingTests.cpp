@@ -5,8 +5,7 @@
 
 using namespace quor;
 
-TEST(PathMapping, volumeNamesAndPrefixStripping)
-{
+TEST(PathMapping, volumeNamesAndPrefixStripping) {
     EXPECT_EQ(PathMapping::volumeName("/Volumes/Photos/2020/a.jpg"), "Photos");
     EXPECT_EQ(PathMapping::volumeName("/Volumes/Photos"), "Photos");
     EXPECT_EQ(PathMapping::volumeName("/Volumes/Photos/"), "Photos");
@@ -31,8 +30,7 @@ TEST(PathMapping, volumeNamesAndPrefixStripping)
         EXPECT_EQ(PathMapping::stripVolumePrefix(c.path, c.name), c.stripped) << c.path;
 }
 
-TEST(PathMapping, mapsMacVolumePathsToTheMountPointOfTheNamedVolume)
-{
+TEST(PathMapping, mapsMacVolumePathsToTheMountPointOfTheNamedVolume) {
     quor::testing::FakeVolumeProvider provider;
     provider.volumes = {quor::testing::FakeVolumeProvider::volume("/", "Main"),
                         quor::testing::FakeVolumeProvider::volume("/srv/backup", "Photos"),

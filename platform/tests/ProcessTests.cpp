@@ -76,7 +76,8 @@ TEST(ProcessTest, EnvironmentAndCurrentFolderAreTheGivenOnes) {
     Process::RunOptions options;
     options.environment = std::map<std::string, std::string>{{"QUOR_ONLY", "value with spaces"}};
     options.currentDirectory = folder;
-    EXPECT_EQ(Process::runAndCapture("/usr/bin/env", {}, options).standardOutput, "QUOR_ONLY=value with spaces\n");
+    EXPECT_EQ(Process::runAndCapture("/usr/bin/env", {}, options).standardOutput,
+              "QUOR_ONLY=value with spaces\n");
     EXPECT_EQ(Process::runAndCapture("/bin/pwd", {"-P"}, options).standardOutput,
               fs::canonical(folder).string() + "\n");
     fs::remove_all(folder);
@@ -170,7 +171,8 @@ TEST(ProcessTest, ARunningChildIsEndedAndReapedWhenItsProcessGoes) {
 
 TEST(ProcessTest, MisuseAndMissingProgramsAreErrors) {
     EXPECT_EQ(errorOf([] { Process::runAndCapture("/no/such/program", {}); }), Code::executableNotFound);
-    EXPECT_EQ(errorOf([] { Process::runAndCapture("no-such-program-of-quor", {}); }), Code::executableNotFound);
+    EXPECT_EQ(errorOf([] { Process::runAndCapture("no-such-program-of-quor", {}); }),
+              Code::executableNotFound);
     // An executable file that is no program.
     const fs::path folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("ProcessTest.");
     std::ofstream(folder / "not-a-program") << "plain text\n";

@@ -35,7 +35,9 @@ std::optional<Code> errorOf(const std::function<void()>& action) {
 
 class PrivateTemporaryDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override { base = PrivateTemporaryDirectory::shared().makeUniqueDirectory("TemporaryDirectoryTest."); }
+    void SetUp() override {
+        base = PrivateTemporaryDirectory::shared().makeUniqueDirectory("TemporaryDirectoryTest.");
+    }
     void TearDown() override {
         std::error_code ec;
         fs::permissions(base, fs::perms::owner_all, ec);
@@ -78,7 +80,8 @@ TEST_F(PrivateTemporaryDirectoryTest, UntrustworthyPlacesAreRefusedAndLeftAsThey
         std::function<void(const fs::path& place)> prepare;
     };
     const std::vector<Case> cases{
-        {"a link to a folder", [&](const fs::path& place) { fs::create_directory_symlink(elsewhere, place); }},
+        {"a link to a folder",
+         [&](const fs::path& place) { fs::create_directory_symlink(elsewhere, place); }},
         {"a dangling link", [&](const fs::path& place) { fs::create_symlink(base / "nothing", place); }},
         {"a file", [](const fs::path& place) { std::ofstream(place) << "x"; }},
         {"a folder others may write into",
@@ -91,7 +94,8 @@ TEST_F(PrivateTemporaryDirectoryTest, UntrustworthyPlacesAreRefusedAndLeftAsThey
     for (const auto& c : cases) {
         const std::string name = "place" + std::to_string(index++);
         c.prepare(base / name);
-        EXPECT_EQ(errorOf([&] { PrivateTemporaryDirectory(base, name).root(); }), Code::unsafeLocation) << c.what;
+        EXPECT_EQ(errorOf([&] { PrivateTemporaryDirectory(base, name).root(); }), Code::unsafeLocation)
+            << c.what;
         EXPECT_EQ(errorOf([&] { PrivateTemporaryDirectory(base, name).makeUniqueDirectory("x."); }),
                   Code::unsafeLocation)
             << c.what;
@@ -121,7 +125,8 @@ TEST_F(PrivateTemporaryDirectoryTest, ABaseEveryoneMayWriteIntoNeedsTheStickyBit
     ::chmod(open.c_str(), 01777);
     EXPECT_EQ(PrivateTemporaryDirectory(open, "quor-test").root(), open / "quor-test");
 
-    EXPECT_EQ(errorOf([&] { PrivateTemporaryDirectory(base / "missing", "quor-test").root(); }), Code::cannotCreate);
+    EXPECT_EQ(errorOf([&] { PrivateTemporaryDirectory(base / "missing", "quor-test").root(); }),
+              Code::cannotCreate);
 }
 
 TEST_F(PrivateTemporaryDirectoryTest, UniqueFoldersArePrivateAndNamesStayInside) {

@@ -119,7 +119,8 @@ TEST(UserDefaultsTests, ValuesOfAnotherTypeReadAsTheDefault) {
 }
 
 TEST(UserDefaultsTests, AMalformedFileIsSetAside) {
-    for (const std::string& text : {std::string("{\"skipAnalytics\": tru"), std::string("[true]"), std::string("")}) {
+    for (const std::string& text :
+         {std::string("{\"skipAnalytics\": tru"), std::string("[true]"), std::string("")}) {
         Folder folder;
         const fs::path file = folder.path() / "defaults.json";
         write(file, text);

@@ -11,8 +11,7 @@
 using namespace quor;
 namespace fs = std::filesystem;
 
-TEST(LinuxVolumeProvider, listsThisMachinesRootFileSystem)
-{
+TEST(LinuxVolumeProvider, listsThisMachinesRootFileSystem) {
     const auto volumes = VolumeProvider::system().mountedVolumes();
     const VolumeResourceValues* root = nullptr;
     for (const auto& volume : volumes) {
@@ -37,8 +36,7 @@ TEST(LinuxVolumeProvider, listsThisMachinesRootFileSystem)
         EXPECT_NE(volume.fileSystemType, "proc");
 }
 
-TEST(LinuxVolumeProvider, readsNamesTypesAndFlagsFromTheMountTable)
-{
+TEST(LinuxVolumeProvider, readsNamesTypesAndFlagsFromTheMountTable) {
     const fs::path folder = fs::temp_directory_path() / ("quor-volumes-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path table = folder / "mountinfo";
@@ -73,12 +71,12 @@ TEST(LinuxVolumeProvider, readsNamesTypesAndFlagsFromTheMountTable)
     fs::remove_all(folder);
 }
 
-TEST(VolumeProvider, answersForTheLongestMountPointHoldingAnExistingFile)
-{
+TEST(VolumeProvider, answersForTheLongestMountPointHoldingAnExistingFile) {
     quor::testing::FakeVolumeProvider provider;
-    provider.volumes = {quor::testing::FakeVolumeProvider::volume("/", "Main", "ROOT-UUID"),
-                        quor::testing::FakeVolumeProvider::volume("/media/ann/Photos", "Photos", "PHOTOS-UUID"),
-                        quor::testing::FakeVolumeProvider::volume("/media/ann/PhotosOld", "PhotosOld")};
+    provider.volumes = {
+        quor::testing::FakeVolumeProvider::volume("/", "Main", "ROOT-UUID"),
+        quor::testing::FakeVolumeProvider::volume("/media/ann/Photos", "Photos", "PHOTOS-UUID"),
+        quor::testing::FakeVolumeProvider::volume("/media/ann/PhotosOld", "PhotosOld")};
     provider.existingFiles = {"/media/ann/Photos/2020/a.jpg", "/media/ann/PhotosOld/b.jpg", "/home/ann/c.jpg",
                               "/media/ann/Photos"};
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-std::filesystem::path syntheticDNG()
-{
-    const auto path = std::filesystem::temp_directory_path() / ("quor-bench-" + std::to_string(::getpid()) + ".dng");
+std::filesystem::path syntheticDNG() {
+    const auto path =
+        std::filesystem::temp_directory_path() / ("quor-bench-" + std::to_string(::getpid()) + ".dng");
     quor::testing::SyntheticDNG dng;
     dng.colorMatrix1 = {0.45f, 0, 0, 0, 1, 0, 0, 0, 1.9f};
     dng.colorMatrix2 = {0.53f, 0, 0, 0, 1, 0, 0, 0, 0.61f};
@@ -23,8 +23,7 @@ std::filesystem::path syntheticDNG()
     return path;
 }
 
-void AsShotCCTPerFile(benchmark::State& state)
-{
+void AsShotCCTPerFile(benchmark::State& state) {
     const auto path = syntheticDNG();
     for (auto _ : state) {
         auto cct = quor::asShotCCT(path.string());
@@ -34,8 +33,7 @@ void AsShotCCTPerFile(benchmark::State& state)
 }
 
 // The floor: LibRaw opening and parsing the same file, nothing else.
-void LibRawOpenOnly(benchmark::State& state)
-{
+void LibRawOpenOnly(benchmark::State& state) {
     const auto path = syntheticDNG();
     for (auto _ : state) {
         auto helper = quor::LibRawHelper::make(path.string());
@@ -44,8 +42,7 @@ void LibRawOpenOnly(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
-void RobertsonOnly(benchmark::State& state)
-{
+void RobertsonOnly(benchmark::State& state) {
     double u = 0.1978;
     for (auto _ : state) {
         auto cct = quor::CCT::robertson(u, 0.3122);
@@ -54,8 +51,7 @@ void RobertsonOnly(benchmark::State& state)
     }
 }
 
-void PlanckianLocus(benchmark::State& state)
-{
+void PlanckianLocus(benchmark::State& state) {
     for (auto _ : state) {
         auto uv = quor::planckianLocus(5000, 0.003);
         benchmark::DoNotOptimize(uv);

@@ -7,14 +7,12 @@
 namespace quor {
 namespace {
 
-std::pair<double, double> uvOfXY(double x, double y)
-{
+std::pair<double, double> uvOfXY(double x, double y) {
     const double d = -2 * x + 12 * y + 3;
     return {4 * x / d, 6 * y / d};
 }
 
-TEST(ObserverTable, IsThePublishedCIE1931TwoDegreeTable)
-{
+TEST(ObserverTable, IsThePublishedCIE1931TwoDegreeTable) {
     const auto& rows = observerTables().at(cie1931Observer);
     ASSERT_EQ(rows.size(), 471u);
     double x = 0, y = 0, z = 0;
@@ -33,8 +31,7 @@ TEST(ObserverTable, IsThePublishedCIE1931TwoDegreeTable)
     EXPECT_DOUBLE_EQ(rows.back().z, 0.0);
 }
 
-TEST(ObserverTable, AlsoCarriesTheCIE1964TenDegreeTable)
-{
+TEST(ObserverTable, AlsoCarriesTheCIE1964TenDegreeTable) {
     const auto& rows = observerTables().at(cie1964Observer);
     ASSERT_EQ(rows.size(), 471u);
     double x = 0, y = 0, z = 0;
@@ -51,8 +48,7 @@ TEST(ObserverTable, AlsoCarriesTheCIE1964TenDegreeTable)
     EXPECT_EQ(observerTables().size(), 2u);
 }
 
-TEST(RobertsonTable, HasThePublishedEnds)
-{
+TEST(RobertsonTable, HasThePublishedEnds) {
     const auto& table = robertsonTable();
     EXPECT_EQ(table.front().r, 0);
     EXPECT_EQ(table.front().t, -0.24341);
@@ -63,8 +59,7 @@ TEST(RobertsonTable, HasThePublishedEnds)
     EXPECT_EQ(table.back().t, -116.45);
 }
 
-TEST(CCTRobertson, D65)
-{
+TEST(CCTRobertson, D65) {
     const auto [u, v] = uvOfXY(0.31271, 0.32902);
     const CCT cct = CCT::robertson(u, v);
     EXPECT_NEAR(cct.temperature(), 6503.0, 1.0);
@@ -81,15 +76,13 @@ TEST(CCTRobertson, D65)
     EXPECT_FALSE(CCT::polynomial(std::optional<XYZColor>()));
 }
 
-TEST(CCTRobertson, ClampsBeyondTheFirstAndLastLines)
-{
+TEST(CCTRobertson, ClampsBeyondTheFirstAndLastLines) {
     // Far on the blue side of line 1, and far on the red side of line 30.
     EXPECT_DOUBLE_EQ(CCT::robertson(0.17, 0.24).temperature(), 100'000.0);
     EXPECT_NEAR(CCT::robertson(0.40, 0.36).temperature(), 1'000'000.0 / 600, 1e-9);
 }
 
-TEST(CCTRobertson, InvertsTheIsotemperatureLines)
-{
+TEST(CCTRobertson, InvertsTheIsotemperatureLines) {
     for (double temperature : {2000.0, 2856.0, 3200.0, 4000.0, 5000.0, 6504.0, 8000.0, 12000.0}) {
         for (double duv : {-0.02, 0.0, 0.01}) {
             const auto [u, v] = isotemperatureUV(temperature, duv);
@@ -102,8 +95,7 @@ TEST(CCTRobertson, InvertsTheIsotemperatureLines)
 
 // The three methods and the locus computed from Planck's law describe the same locus: points on it
 // (and off it) read back within the methods' accuracy.
-TEST(CCTMethods, AgreeOnTheComputedPlanckianLocus)
-{
+TEST(CCTMethods, AgreeOnTheComputedPlanckianLocus) {
     for (double temperature : {2500.0, 3000.0, 4000.0, 5000.0, 6500.0, 8000.0, 10000.0}) {
         for (double duv : {-0.01, 0.0, 0.01}) {
             const auto uv = planckianLocus(temperature, duv);
@@ -122,13 +114,13 @@ TEST(CCTMethods, AgreeOnTheComputedPlanckianLocus)
         if (temperature >= 3000) {
             const auto xyz = locusXYZ(temperature, 0.0);
             ASSERT_TRUE(xyz);
-            EXPECT_NEAR(CCT::exponential(xyz->_X, xyz->_Y, xyz->_Z).temperature(), temperature, temperature * 0.02);
+            EXPECT_NEAR(CCT::exponential(xyz->_X, xyz->_Y, xyz->_Z).temperature(), temperature,
+                        temperature * 0.02);
         }
     }
 }
 
-TEST(CCTPlanck, LocusPointsAndColours)
-{
+TEST(CCTPlanck, LocusPointsAndColours) {
     const auto onLocus = planckianLocus(6500, 0);
     const auto uvPrime = planckianLocusUVPrime(6500, 0);
     ASSERT_TRUE(onLocus && uvPrime);
@@ -153,8 +145,7 @@ TEST(CCTPlanck, LocusPointsAndColours)
     EXPECT_FALSE(planckianLocus(-10, 0));
 }
 
-TEST(CCTValue, TintDuvAndTexts)
-{
+TEST(CCTValue, TintDuvAndTexts) {
     EXPECT_DOUBLE_EQ(CCT::withDuv(5000, 0.01).tint(), -30);
     EXPECT_DOUBLE_EQ(CCT::withTemperature(5000, 30).duv(), -0.01);
     EXPECT_DOUBLE_EQ(CCT::duv(30), -0.01);
@@ -173,8 +164,7 @@ TEST(CCTValue, TintDuvAndTexts)
     EXPECT_EQ(std::get<0>(cct.uvDuv()), 0);
 }
 
-TEST(CCTCameraMatrix, SingularAndDegenerateMatricesFallBack)
-{
+TEST(CCTCameraMatrix, SingularAndDegenerateMatricesFallBack) {
     using Matrix = std::array<std::array<float, 3>, 3>;
     const Matrix identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     const CCT d65 = CCT::fromCameraMatrix(identity, {1.0f / 0.95047f, 1.0f, 1.0f / 1.08883f});

@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -23,41 +23,39 @@ constexpr std::array<float, 9> aMatrix = {0.5f / 1.09850f, 0, 0, 0, 1, 0, 0, 0, 
 
 class RawWhiteBalance : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("quor-raw-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override {
+        folder =
+            fs::temp_directory_path() / ("quor-raw-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::string write(const std::string& name, testing::SyntheticDNG dng)
-    {
+    std::string write(const std::string& name, testing::SyntheticDNG dng) {
         const fs::path path = folder / name;
         testing::writeSyntheticDNG(path, dng);
         return path.string();
     }
-    std::string standard()
-    {
+    std::string standard() {
         testing::SyntheticDNG dng;
         dng.colorMatrix1 = aMatrix;
         dng.colorMatrix2 = d65Matrix;
         return write("standard.dng", dng);
     }
-    std::string notRaw()
-    {
+    std::string notRaw() {
         const fs::path path = folder / "text.dng";
         std::ofstream(path) << "not a raw file";
         return path.string();
     }
     // The temperature of the D65 white, as the raw path computes it (in single precision).
-    static CCT d65() { return CCT::fromCameraNeutral({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.95047f, 1.0f, 1.08883f}); }
+    static CCT d65() {
+        return CCT::fromCameraNeutral({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0.95047f, 1.0f, 1.08883f});
+    }
 
     fs::path folder;
 };
 
-TEST_F(RawWhiteBalance, LibRawReadsTheSyntheticDNG)
-{
+TEST_F(RawWhiteBalance, LibRawReadsTheSyntheticDNG) {
     const auto helper = LibRawHelper::make(standard());
     ASSERT_TRUE(helper);
     EXPECT_GE(helper->dngVersion(), 1);
@@ -96,8 +94,7 @@ TEST_F(RawWhiteBalance, LibRawReadsTheSyntheticDNG)
     EXPECT_FALSE(bareHelper->thumbnail());
 }
 
-TEST_F(RawWhiteBalance, AsShotTemperatureUsesTheD65SetOnlyWhenItIsD65)
-{
+TEST_F(RawWhiteBalance, AsShotTemperatureUsesTheD65SetOnlyWhenItIsD65) {
     const CCT expected = d65();
     ASSERT_NEAR(expected.temperature(), 6504, 2);
 
@@ -138,8 +135,7 @@ TEST_F(RawWhiteBalance, AsShotTemperatureUsesTheD65SetOnlyWhenItIsD65)
     EXPECT_GT(std::abs(other->temperature() - standardCCT->temperature()), 100);
 }
 
-TEST_F(RawWhiteBalance, SingularMatrixGivesTheFallBack)
-{
+TEST_F(RawWhiteBalance, SingularMatrixGivesTheFallBack) {
     testing::SyntheticDNG dng;
     dng.colorMatrix1 = aMatrix;
     dng.colorMatrix2 = {1, 0, 0, 0, 1, 0, 1, 0, 0};
@@ -151,8 +147,7 @@ TEST_F(RawWhiteBalance, SingularMatrixGivesTheFallBack)
     EXPECT_EQ(cct->cam_mul_xyz, (std::vector<float>{2, 1, 1.5}));
 }
 
-TEST_F(RawWhiteBalance, CameraMultipliersForAWhiteAndForATemperature)
-{
+TEST_F(RawWhiteBalance, CameraMultipliersForAWhiteAndForATemperature) {
     const std::string path = standard();
     const auto forD65 = cameraMultipliers(path, std::optional<XYZColor>(XYZColor(0.95047, 1.0, 1.08883)));
     ASSERT_TRUE(forD65);
@@ -176,8 +171,7 @@ TEST_F(RawWhiteBalance, CameraMultipliersForAWhiteAndForATemperature)
     EXPECT_EQ(*viaService, *multipliers);
 }
 
-TEST_F(RawWhiteBalance, TheLibRawServiceIsInstalledByDefault)
-{
+TEST_F(RawWhiteBalance, TheLibRawServiceIsInstalledByDefault) {
     ASSERT_TRUE(rawWhiteBalanceServiceSlot());
     EXPECT_TRUE(dynamic_cast<const LibRawWhiteBalanceService*>(rawWhiteBalanceServiceSlot().get()));
     const auto cct = asShotCCT(standard());
@@ -186,8 +180,7 @@ TEST_F(RawWhiteBalance, TheLibRawServiceIsInstalledByDefault)
     EXPECT_EQ(CCT::fromRawFile(standard())->temperature(), cct->temperature());
 }
 
-TEST_F(RawWhiteBalance, FilesLibRawCannotOpenAnswerNothing)
-{
+TEST_F(RawWhiteBalance, FilesLibRawCannotOpenAnswerNothing) {
     for (const std::string& path : {notRaw(), (folder / "missing.dng").string()}) {
         EXPECT_FALSE(LibRawHelper::make(path));
         EXPECT_FALSE(rawAsShotCCT(path, std::nullopt));
@@ -214,8 +207,7 @@ TEST_F(RawWhiteBalance, FilesLibRawCannotOpenAnswerNothing)
               "Error, call setFile(FilePath) before calling this method.");
 }
 
-TEST_F(RawWhiteBalance, PresetCoefficients)
-{
+TEST_F(RawWhiteBalance, PresetCoefficients) {
     const std::string path = standard();
     const auto helper = LibRawHelper::make(path);
     ASSERT_TRUE(helper);
@@ -242,8 +234,7 @@ TEST_F(RawWhiteBalance, PresetCoefficients)
 
 // Real raw files are not part of the repository: set QUOR_RAW_SAMPLES_DIR to a folder of them to
 // check that every file LibRaw knows gives a plausible as-shot white balance.
-TEST(RawWhiteBalanceRealFiles, FolderNamedByTheEnvironment)
-{
+TEST(RawWhiteBalanceRealFiles, FolderNamedByTheEnvironment) {
     const char* folder = std::getenv("QUOR_RAW_SAMPLES_DIR");
     if (!folder || !*folder)
         GTEST_SKIP() << "QUOR_RAW_SAMPLES_DIR is not set";

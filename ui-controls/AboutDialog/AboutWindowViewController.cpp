@@ -75,9 +75,10 @@ QString fillPlaceholders(QString format, const QStringList& values) {
 std::unique_ptr<QTextDocument> readDocument(const fs::path& path) {
     QFile file(QString::fromStdString(path.string()));
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) {
-        QUOR_LOG_ERROR(uiKitLogger(), "Got an error in the AboutDialog {}",
-                       (QStringLiteral("cannot read ") + file.fileName() + QStringLiteral(": ") + file.errorString())
-                           .toStdString());
+        QUOR_LOG_ERROR(
+            uiKitLogger(), "Got an error in the AboutDialog {}",
+            (QStringLiteral("cannot read ") + file.fileName() + QStringLiteral(": ") + file.errorString())
+                .toStdString());
         return nullptr;
     }
     auto document = std::make_unique<QTextDocument>();
@@ -173,8 +174,9 @@ void CreditsView::paintEvent(QPaintEvent*) {
 
 AboutWindowViewController::AboutWindowViewController(AboutBundle bundle, QWidget* parent)
     : QWidget(parent), _bundle(std::move(bundle)) {
-    const QString address = uiKitLocalized(QStringLiteral("AboutDialog.WebSite"), QStringLiteral("QUOR web site URL"),
-                                           QStringLiteral("https://www.example.com/"));
+    const QString address =
+        uiKitLocalized(QStringLiteral("AboutDialog.WebSite"), QStringLiteral("QUOR web site URL"),
+                       QStringLiteral("https://www.example.com/"));
     const QUrl url(address, QUrl::StrictMode);
     if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
         appWebsiteURL = url;
@@ -231,7 +233,8 @@ AboutWindowViewController::AboutWindowViewController(AboutBundle bundle, QWidget
     column->addLayout(buttons);
 
     // The bound views follow the observable values.
-    connect(this, &AboutWindowViewController::appVersionChanged, this, [this] { _versionLabel->setText(_appVersion); });
+    connect(this, &AboutWindowViewController::appVersionChanged, this,
+            [this] { _versionLabel->setText(_appVersion); });
     connect(this, &AboutWindowViewController::appCopyrightChanged, this,
             [this] { _copyrightLabel->setText(_appCopyright); });
 }
@@ -305,21 +308,23 @@ void AboutWindowViewController::setUpUX() {
         const QString format = uiKitLocalized(QStringLiteral("AboutDialog.Version"),
                                               QStringLiteral("AboutDialog version and build info"),
                                               QStringLiteral("Version %@ - %@"));
-        setAppVersion(fillPlaceholders(format, {stringValue(info, QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
-                                                stringValue(info, QStringLiteral("CFBundleVersion")).value_or(QString())}));
+        setAppVersion(fillPlaceholders(
+            format, {stringValue(info, QStringLiteral("CFBundleShortVersionString")).value_or(QString()),
+                     stringValue(info, QStringLiteral("CFBundleVersion")).value_or(QString())}));
     } else {
         _versionLabel->setText(_appVersion);
     }
 
     if (_appCopyright.isEmpty()) {
-        setAppCopyright(lookUp(QStringLiteral("NSHumanReadableCopyright"), true).value_or(QStringLiteral("Copyright ???")));
+        setAppCopyright(lookUp(QStringLiteral("NSHumanReadableCopyright"), true)
+                            .value_or(QStringLiteral("Copyright ???")));
     } else {
         _copyrightLabel->setText(_appCopyright);
     }
 
-    _acknowledgmentsButton->setTitle(uiKitLocalized(
-        QStringLiteral("AboutDialog.Acknowledgments"),
-        QStringLiteral("Caption of the 'Acknowledgments' button in the about window")));
+    _acknowledgmentsButton->setTitle(
+        uiKitLocalized(QStringLiteral("AboutDialog.Acknowledgments"),
+                       QStringLiteral("Caption of the 'Acknowledgments' button in the about window")));
 
     if (acknowledgmentsPath.isEmpty()) {
         if (const auto file = _bundle.resources.url("Acknowledgments", "html")) {

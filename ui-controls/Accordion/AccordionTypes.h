@@ -31,9 +31,9 @@ struct AccordionItem {
     QString caption;                    // text of a content button
     std::vector<AccordionItem> content; // a section's content items (top-level items only)
     ButtonKind kind = ButtonKind::main;
-    int targetID = -1;                  // the client's identifier, key of the button lookup
-    QVariant actionDescriptor;          // opaque to the bar; travels to the action delegate
-    QVariant subject;                   // opaque to the bar; travels to the action delegate
+    int targetID = -1;         // the client's identifier, key of the button lookup
+    QVariant actionDescriptor; // opaque to the bar; travels to the action delegate
+    QVariant subject;          // opaque to the bar; travels to the action delegate
     ToolTipInfo toolTipInfo;
 
     AccordionItem() = default;

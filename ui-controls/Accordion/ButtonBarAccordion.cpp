@@ -60,7 +60,8 @@ void ButtonBarAccordion::removeButtons() {
 
 void ButtonBarAccordion::reloadData() {
     removeButtons();
-    _accordionModel = dataSourceDelegate ? dataSourceDelegate->accordionItems(this) : std::vector<AccordionItem>();
+    _accordionModel =
+        dataSourceDelegate ? dataSourceDelegate->accordionItems(this) : std::vector<AccordionItem>();
     if (_accordionModel.empty()) {
         return;
     }
@@ -225,7 +226,8 @@ void ButtonBarAccordion::toggleCollapse(ButtonBarAccordionButton* clicked) {
             if (!mainButton->isCollapsed()) {
                 context.animate(mainButton, mainButton->alphaValue(), 1.0,
                                 [b = QPointer<ButtonBarAccordionButton>(mainButton)](double v) {
-                                    if (b) b->setAlphaValue(v);
+                                    if (b)
+                                        b->setAlphaValue(v);
                                 });
             }
             changed->push_back(clickedItem);
@@ -243,7 +245,8 @@ void ButtonBarAccordion::toggleCollapse(ButtonBarAccordionButton* clicked) {
                 }
                 context.animate(other, other->alphaValue(), opening ? 0.5 : 1.0,
                                 [b = QPointer<ButtonBarAccordionButton>(other)](double v) {
-                                    if (b) b->setAlphaValue(v);
+                                    if (b)
+                                        b->setAlphaValue(v);
                                 });
             }
         },
@@ -290,7 +293,8 @@ void ButtonBarAccordion::applyCollapseState(bool animated) {
                 }
                 context.animate(mainButton, mainButton->alphaValue(), 1.0,
                                 [b = QPointer<ButtonBarAccordionButton>(mainButton)](double v) {
-                                    if (b) b->setAlphaValue(v);
+                                    if (b)
+                                        b->setAlphaValue(v);
                                 });
             }
         },

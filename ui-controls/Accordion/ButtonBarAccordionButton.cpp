@@ -14,7 +14,8 @@ ButtonBarAccordionButton::ButtonBarAccordionButton(const QRect& frame, Accordion
     : QAbstractButton(parent), _trackingAreas(new TrackingAreas(this)) {
     setGeometry(frame);
     accordionItem = std::move(item);
-    _trackingAreas->setHandler([this](const TrackingArea* area, bool entered) { pointerCrossed(area, entered); });
+    _trackingAreas->setHandler(
+        [this](const TrackingArea* area, bool entered) { pointerCrossed(area, entered); });
     // The bubble stands beside the button: its centre 110 points left of the button's left edge.
     _tooltip.configure(QPointF(0, 0 + frame.height()), QRectF(0, 0, 200, 30));
     _tooltip.hideToolTip();
@@ -115,7 +116,8 @@ void ButtonBarAccordionButton::paintEvent(QPaintEvent*) {
         const QSizeF image = _image.deviceIndependentSize();
         const double scale = std::min(bounds.width() / image.width(), bounds.height() / image.height());
         const QSizeF drawn(image.width() * scale, image.height() * scale);
-        painter.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), _image);
+        painter.drawImage(QRectF(bounds.center() - QPointF(drawn.width() / 2, drawn.height() / 2), drawn),
+                          _image);
         return;
     }
     painter.setFont(font());

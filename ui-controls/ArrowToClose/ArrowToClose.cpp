@@ -31,8 +31,10 @@ void ArrowToClose::makeScene(const QRectF& frame, double horizontalInset, double
         _contents[0].push_back(Shape::make(line, std::nullopt, arrowStroke));
     }
     const double ap = 2.5 * a, bp = 2.5 * b;
-    for (const QPointF corner : {QPointF(ap, bp), QPointF(ap, h - bp), QPointF(w - ap, bp), QPointF(w - ap, h - bp)}) {
-        _contents[1].push_back(Shape::make(Line{corner.x(), corner.y(), w / 2, h / 2}, std::nullopt, crossStroke));
+    for (const QPointF corner :
+         {QPointF(ap, bp), QPointF(ap, h - bp), QPointF(w - ap, bp), QPointF(w - ap, h - bp)}) {
+        _contents[1].push_back(
+            Shape::make(Line{corner.x(), corner.y(), w / 2, h / 2}, std::nullopt, crossStroke));
     }
     _test = Group::make(_contents[0]);
     _test->onTapGesture(1, [this](const TapEvent&) {

@@ -84,9 +84,8 @@ void ComponentSelectorController::viewDidLoad() {
 
     _stack = new SelectorRow(_subViewList);
     _stack->setAutoFillBackground(false);
-    auto* layout = new QBoxLayout(settings.orientation == Qt::Horizontal ? QBoxLayout::LeftToRight
-                                                                         : QBoxLayout::TopToBottom,
-                                  _stack);
+    auto* layout = new QBoxLayout(
+        settings.orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, _stack);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(int(settings.spacing));
     layout->setAlignment(Qt::AlignVCenter);
@@ -205,7 +204,8 @@ void ComponentSelectorController::appendComponent(const ContentData& content, bo
     insertComponent(content, int(_subViewList.size()) + 1, animated);
 }
 
-void ComponentSelectorController::insertComponent(const ContentData& content, int arrangedPosition, bool animated) {
+void ComponentSelectorController::insertComponent(const ContentData& content, int arrangedPosition,
+                                                  bool animated) {
     loadViewIfNeeded();
     for (auto* item : _subViewList) {
         if (item && item->contentData() && item->contentData()->uuid == content.uuid) {
@@ -443,8 +443,8 @@ QRect ComponentSelectorController::visibleRect() const {
         return {};
     }
     const QSize viewport = _scrollView->viewport()->size();
-    return {_scrollView->horizontalScrollBar()->value(), _scrollView->verticalScrollBar()->value(), viewport.width(),
-            viewport.height()};
+    return {_scrollView->horizontalScrollBar()->value(), _scrollView->verticalScrollBar()->value(),
+            viewport.width(), viewport.height()};
 }
 
 void ComponentSelectorController::moveClipView(double x, bool animated) {
@@ -473,7 +473,8 @@ void ComponentSelectorController::scrollToItem(ComponentSelectorItemView* item, 
     }
     layoutRow();
     const QRect visible = visibleRect();
-    const double x = visible.x() - (visible.x() + visible.width() / 2.0 - item->geometry().center().x() - 0.5);
+    const double x =
+        visible.x() - (visible.x() + visible.width() / 2.0 - item->geometry().center().x() - 0.5);
     moveClipView(x, animated);
 }
 

@@ -45,8 +45,9 @@ QImage blurredCoverage(const QImage& picture, const QSize& size, double radius, 
     const int factor = std::max(2, int(radius / 2));
     QImage soft = canvas;
     for (int round = 0; round < 2; ++round) {
-        const QImage small = soft.scaled(std::max(1, canvas.width() / factor), std::max(1, canvas.height() / factor),
-                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage small =
+            soft.scaled(std::max(1, canvas.width() / factor), std::max(1, canvas.height() / factor),
+                        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         soft = small.scaled(canvas.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return soft;
@@ -60,7 +61,8 @@ ComponentSelectorItemView::ComponentSelectorItemView(const QRect& frame, QWidget
     _shownInsets = _imageConstraints;
 }
 
-ComponentSelectorItemView::ComponentSelectorItemView(const ContentData& content, const QRect& frame, QWidget* parent)
+ComponentSelectorItemView::ComponentSelectorItemView(const ContentData& content, const QRect& frame,
+                                                     QWidget* parent)
     : QWidget(parent) {
     setGeometry(frame);
     _contentData = content;
@@ -254,14 +256,13 @@ void ComponentSelectorItemView::animateDeselection() {
         if (!self) {
             return;
         }
-        AnimationContext::runAnimationGroup(
-            0.5, TimingFunction::easeInEaseOut(),
-            [self](AnimationContext&) {
-                if (auto* scroll = self->scrollDelegate.get()) {
-                    scroll->centerContent(true);
-                }
-            },
-            {});
+        AnimationContext::runAnimationGroup(0.5, TimingFunction::easeInEaseOut(),
+                                            [self](AnimationContext&) {
+                                                if (auto* scroll = self->scrollDelegate.get()) {
+                                                    scroll->centerContent(true);
+                                                }
+                                            },
+                                            {});
     });
 }
 
@@ -299,7 +300,8 @@ void ComponentSelectorItemView::animateAppearance(bool scrollIntoView) {
                 return;
             }
             // The shadow drops while the item fades in, then returns under the picture.
-            self->animateShadow(0.2, TimingFunction::easeOut(), QSizeF(0, -self->settings.kShadowOffsetY), {});
+            self->animateShadow(0.2, TimingFunction::easeOut(), QSizeF(0, -self->settings.kShadowOffsetY),
+                                {});
             AnimationContext::runAnimationGroup(
                 0.3, TimingFunction::linear(),
                 [self](AnimationContext& context) {
@@ -325,19 +327,19 @@ void ComponentSelectorItemView::shiftImage(double by) {
     }
     const std::vector<double> to = _imageConstraints;
     const quint64 generation = ++_shiftGeneration;
-    AnimationContext::runAnimationGroup(
-        0.2, TimingFunction::easeOut(),
-        [&](AnimationContext& context) {
-            for (std::size_t i = 0; i < from.size(); ++i) {
-                context.animate(this, from[i], to[i], [this, i, generation](double v) {
-                    if (generation == _shiftGeneration) {
-                        _shownInsets[i] = v;
-                        emit pictureChanged();
-                    }
-                });
-            }
-        },
-        {});
+    AnimationContext::runAnimationGroup(0.2, TimingFunction::easeOut(),
+                                        [&](AnimationContext& context) {
+                                            for (std::size_t i = 0; i < from.size(); ++i) {
+                                                context.animate(this, from[i], to[i],
+                                                                [this, i, generation](double v) {
+                                                                    if (generation == _shiftGeneration) {
+                                                                        _shownInsets[i] = v;
+                                                                        emit pictureChanged();
+                                                                    }
+                                                                });
+                                            }
+                                        },
+                                        {});
 }
 
 QRectF ComponentSelectorItemView::pictureRect() const {
@@ -352,7 +354,8 @@ void ComponentSelectorItemView::paintPicture(QPainter& painter) const {
     }
     const QRectF picture = pictureRect();
     const QImage image = _imageContent->image();
-    const QRectF shown = quor::uikit::contentsRect(ContentsGravity::resizeAspect, image.deviceIndependentSize(), picture);
+    const QRectF shown =
+        quor::uikit::contentsRect(ContentsGravity::resizeAspect, image.deviceIndependentSize(), picture);
     const Layer& layer = _imageContent->layer();
     const double radius = layer.value("shadowRadius").toDouble();
     const QSizeF offset = layer.presentationValue("shadowOffset").toSizeF();
@@ -367,7 +370,8 @@ void ComponentSelectorItemView::paintPicture(QPainter& painter) const {
     }
     const double margin = int(radius * 2);
     // Offsets count upwards: a negative height lies below the picture.
-    painter.drawImage(shown.topLeft() + QPointF(offset.width() - margin, -offset.height() - margin), _shadowCache);
+    painter.drawImage(shown.topLeft() + QPointF(offset.width() - margin, -offset.height() - margin),
+                      _shadowCache);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(shown, image);
     painter.restore();

@@ -101,7 +101,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void animateShadow(double duration, const TimingFunction& timing, const QSizeF& to, std::function<void()> done);
+    void animateShadow(double duration, const TimingFunction& timing, const QSizeF& to,
+                       std::function<void()> done);
 
     std::vector<double> _imageConstraints;
     std::vector<double> _shownInsets;

@@ -9,7 +9,8 @@ namespace quor::uikit {
 
 ComponentSelectoreScrollView::ComponentSelectoreScrollView(QWidget* parent) : QScrollArea(parent) {}
 
-void ComponentSelectoreScrollView::scrollWheel(bool gesture, double deltaX, double deltaY, Qt::ScrollPhase phase) {
+void ComponentSelectoreScrollView::scrollWheel(bool gesture, double deltaX, double deltaY,
+                                               Qt::ScrollPhase phase) {
     if (gesture) {
         if (deltaX < 0 && readyToWaitForNextEvent) {
             readyToWaitForNextEvent = false;

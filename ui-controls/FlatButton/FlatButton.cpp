@@ -70,7 +70,8 @@ QImage blurred(const QImage& source, int radius) {
 }
 
 // The image as a stencil: its shape filled with `color`, drawn into `frame`.
-void drawStencil(QPainter& painter, const QImage& image, const QRectF& frame, const QColor& color, qreal ratio) {
+void drawStencil(QPainter& painter, const QImage& image, const QRectF& frame, const QColor& color,
+                 qreal ratio) {
     if (image.isNull() || !color.isValid() || color.alpha() == 0 || frame.width() < 1 || frame.height() < 1) {
         return;
     }
@@ -185,10 +186,10 @@ void FlatButton::setBorderWidthValue(double value) {
     _layer.setValue(QStringLiteral("borderWidth"), value);
 }
 
-#define QUOR_FLAT_BUTTON_COLOR_SETTER(setter, member) \
-    void FlatButton::setter(const QColor& color) {    \
-        member = color;                               \
-        recolor();                                    \
+#define QUOR_FLAT_BUTTON_COLOR_SETTER(setter, member)                                                        \
+    void FlatButton::setter(const QColor& color) {                                                           \
+        member = color;                                                                                      \
+        recolor();                                                                                           \
     }
 QUOR_FLAT_BUTTON_COLOR_SETTER(setBorderColor, _borderColor)
 QUOR_FLAT_BUTTON_COLOR_SETTER(setActiveBorderColor, _activeBorderColor)
@@ -281,13 +282,14 @@ void FlatButton::applyStateColors(bool on) {
         animateColor(_layer, border, kBorderColor, duration);
         if (!_alternateImage.isNull()) {
             animateColor(_iconLayer, on ? QColor(Qt::transparent) : _iconColor, kBackgroundColor, duration);
-            animateColor(_alternateIconLayer, on ? _activeIconColor : QColor(Qt::transparent), kBackgroundColor,
-                         duration);
+            animateColor(_alternateIconLayer, on ? _activeIconColor : QColor(Qt::transparent),
+                         kBackgroundColor, duration);
         } else {
             animateColor(_iconLayer, icon, kBackgroundColor, duration);
         }
         if (_glowRadius > 0 && _glowOpacity > 0) {
-            animateColor(_containerLayer, on ? _activeIconColor : QColor(Qt::transparent), kShadowColor, duration);
+            animateColor(_containerLayer, on ? _activeIconColor : QColor(Qt::transparent), kShadowColor,
+                         duration);
         }
     } else {
         _layer.setValue(kBackgroundColor, background);
@@ -337,7 +339,8 @@ QSize FlatButton::baseContentSize() const {
 
 QSize FlatButton::sizeHint() const {
     const QSize base = baseContentSize();
-    return QSize(int(std::ceil(base.width() + _horizontalPadding)), int(std::ceil(base.height() + _verticalPadding)));
+    return QSize(int(std::ceil(base.width() + _horizontalPadding)),
+                 int(std::ceil(base.height() + _verticalPadding)));
 }
 
 void FlatButton::resizeEvent(QResizeEvent* event) {
@@ -359,7 +362,8 @@ void FlatButton::paintEvent(QPaintEvent*) {
 
     const double borderWidth = _layer.value(QStringLiteral("borderWidth")).toDouble();
     const double radius = _layer.value(QStringLiteral("cornerRadius")).toDouble();
-    const QRectF outline = bounds.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    const QRectF outline =
+        bounds.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     QPainterPath shape;
     shape.addRoundedRect(borderWidth > 0 ? outline : bounds, radius, radius);
 
@@ -375,7 +379,8 @@ void FlatButton::paintEvent(QPaintEvent*) {
     {
         QPainter p(&content);
         p.setRenderHint(QPainter::Antialiasing);
-        drawStencil(p, _image, _iconFrame, colorOf(_iconLayer.presentationValue(kBackgroundColor, now)), ratio);
+        drawStencil(p, _image, _iconFrame, colorOf(_iconLayer.presentationValue(kBackgroundColor, now)),
+                    ratio);
         drawStencil(p, _alternateImage, _alternateIconFrame,
                     colorOf(_alternateIconLayer.presentationValue(kBackgroundColor, now)), ratio);
         const QColor text = colorOf(_titleLayer.presentationValue(kForegroundColor, now));

@@ -104,9 +104,15 @@ public:
     QColor activeTextColor() const { return _activeTextColor; }
     void setActiveTextColor(const QColor& color);
     double horizontalPadding() const { return _horizontalPadding; }
-    void setHorizontalPadding(double value) { _horizontalPadding = value; updateGeometry(); }
+    void setHorizontalPadding(double value) {
+        _horizontalPadding = value;
+        updateGeometry();
+    }
     double verticalPadding() const { return _verticalPadding; }
-    void setVerticalPadding(double value) { _verticalPadding = value; updateGeometry(); }
+    void setVerticalPadding(double value) {
+        _verticalPadding = value;
+        updateGeometry();
+    }
 
     // The button's content.
     QString title() const { return _title; }
@@ -179,7 +185,7 @@ private:
     float _glowOpacity = 0;
     double _cornerRadius = 4;
     double _borderWidthValue = 1;
-    QColor _borderColor = QColor(85, 85, 85);  // dark gray
+    QColor _borderColor = QColor(85, 85, 85); // dark gray
     QColor _activeBorderColor = Qt::white;
     QColor _buttonColor = Qt::white;
     QColor _activeButtonColor = Qt::white;

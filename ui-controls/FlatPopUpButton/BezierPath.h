@@ -23,7 +23,9 @@ struct BezierPath {
 
     void move(const QPointF& p) { elements.push_back({moveTo, {p, {}, {}}}); }
     void line(const QPointF& p) { elements.push_back({lineTo, {p, {}, {}}}); }
-    void curve(const QPointF& end, const QPointF& c1, const QPointF& c2) { elements.push_back({curveTo, {c1, c2, end}}); }
+    void curve(const QPointF& end, const QPointF& c1, const QPointF& c2) {
+        elements.push_back({curveTo, {c1, c2, end}});
+    }
     void close() { elements.push_back({closePath, {}}); }
 
     // A rectangle with rounded corners of radii rx and ry (corners as cubic curves).

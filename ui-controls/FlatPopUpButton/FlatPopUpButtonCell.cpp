@@ -48,7 +48,8 @@ void FlatPopUpButtonCell::setState(ControlState state) {
 
 void FlatPopUpButtonCell::paintEvent(QPaintEvent*) {
     const QRectF frame = rect();
-    if (!std::isfinite(frame.width()) || !std::isfinite(frame.height()) || frame.width() < 1 || frame.height() < 1) {
+    if (!std::isfinite(frame.width()) || !std::isfinite(frame.height()) || frame.width() < 1 ||
+        frame.height() < 1) {
         return;
     }
     _colors = popUpBezelColors(isEnabled(), _highlighted, _state);

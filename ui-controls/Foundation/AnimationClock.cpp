@@ -61,8 +61,8 @@ ClockSubscription AnimationClock::observeUntil(double endTime, std::function<voi
 ClockSubscription AnimationClock::schedule(double delay, std::function<void()> action) {
     const bool wasRunning = isRunning();
     const quint64 id = _nextId++;
-    _entries.push_back(Entry{id, now() + std::max(0.0, delay), true,
-                             [action = std::move(action)](double) { action(); }});
+    _entries.push_back(
+        Entry{id, now() + std::max(0.0, delay), true, [action = std::move(action)](double) { action(); }});
     if (!wasRunning) {
         runningChanged(true);
     }
@@ -78,7 +78,8 @@ bool AnimationClock::contains(quint64 id) const {
 }
 
 void AnimationClock::remove(quint64 id) {
-    const auto it = std::find_if(_entries.begin(), _entries.end(), [id](const Entry& e) { return e.id == id; });
+    const auto it =
+        std::find_if(_entries.begin(), _entries.end(), [id](const Entry& e) { return e.id == id; });
     if (it == _entries.end()) {
         return;
     }

@@ -40,25 +40,26 @@ void AnimationContext::runAnimationGroup(double duration, TimingFunction timing,
     const double end = begin + std::max(0.0, duration);
     const quint64 id = nextGroupId++;
     auto& group = runningGroups()[id];
-    group.subscription = clock.observeUntil(end, [context, begin, end, id, completion = std::move(completion)](double time) {
-        const bool finished = time >= end;
-        const double linear = end > begin ? std::min(1.0, (time - begin) / (end - begin)) : 1.0;
-        const double progress = finished ? 1.0 : context->_timing.evaluate(linear);
-        for (auto& transition : context->_transitions) {
-            if (transition.guarded && !transition.guard) {
-                continue;
+    group.subscription =
+        clock.observeUntil(end, [context, begin, end, id, completion = std::move(completion)](double time) {
+            const bool finished = time >= end;
+            const double linear = end > begin ? std::min(1.0, (time - begin) / (end - begin)) : 1.0;
+            const double progress = finished ? 1.0 : context->_timing.evaluate(linear);
+            for (auto& transition : context->_transitions) {
+                if (transition.guarded && !transition.guard) {
+                    continue;
+                }
+                transition.apply(transition.from + (transition.to - transition.from) * progress);
             }
-            transition.apply(transition.from + (transition.to - transition.from) * progress);
-        }
-        if (finished) {
-            // Drop the group first: the completion may start new groups.
-            auto done = completion;
-            runningGroups().erase(id);
-            if (done) {
-                done();
+            if (finished) {
+                // Drop the group first: the completion may start new groups.
+                auto done = completion;
+                runningGroups().erase(id);
+                if (done) {
+                    done();
+                }
             }
-        }
-    });
+        });
 }
 
 void AnimationContext::animate(QObject* guard, double from, double to, std::function<void(double)> apply) {
@@ -70,7 +71,8 @@ void AnimationContext::animate(QObject* guard, double from, double to, std::func
         return;
     }
     apply(from);
-    _transitions.push_back(Transition{QPointer<QObject>(guard), guard != nullptr, from, to, std::move(apply)});
+    _transitions.push_back(
+        Transition{QPointer<QObject>(guard), guard != nullptr, from, to, std::move(apply)});
 }
 
 } // namespace quor::uikit

@@ -17,7 +17,7 @@ namespace quor::uikit {
 
 struct AttributedString {
     struct Run {
-        int start = 0;  // in UTF-16 code units of `text`
+        int start = 0; // in UTF-16 code units of `text`
         int length = 0;
         std::optional<QFont> font;
         std::optional<QColor> color;

@@ -33,7 +33,8 @@ std::optional<QVariant> evaluate(const Animation& animation, const QString& key,
                                  const std::function<QVariant(double, double)>& atProgress) {
     const double begin = animation.beginTime.value_or(0);
     const double end = begin + animation.activeDuration();
-    const bool holdsBefore = animation.fillMode == FillMode::backwards || animation.fillMode == FillMode::both;
+    const bool holdsBefore =
+        animation.fillMode == FillMode::backwards || animation.fillMode == FillMode::both;
     const bool holdsAfter = animation.fillMode == FillMode::forwards || animation.fillMode == FillMode::both;
     (void)key;
     (void)underlying;
@@ -122,7 +123,8 @@ QVariant interpolate(const QVariant& from, const QVariant& to, double p) {
     }
 }
 
-std::optional<QVariant> Animation::valueAt(const QString& key, double time, const QVariant& underlying) const {
+std::optional<QVariant> Animation::valueAt(const QString& key, double time,
+                                           const QVariant& underlying) const {
     if (!animates(key)) {
         return std::nullopt;
     }
@@ -131,7 +133,8 @@ std::optional<QVariant> Animation::valueAt(const QString& key, double time, cons
     });
 }
 
-QVariant BasicAnimation::valueAtProgress(const QString&, double progress, const QVariant& underlying, double) const {
+QVariant BasicAnimation::valueAtProgress(const QString&, double progress, const QVariant& underlying,
+                                         double) const {
     const QVariant from = fromValue.isValid() ? fromValue : underlying;
     const QVariant to = toValue.isValid() ? toValue : underlying;
     return interpolate(from, to, progress);
@@ -184,9 +187,10 @@ QVariant AnimationGroup::valueAtProgress(const QString& key, double progress, co
         if (!child->animates(key)) {
             continue;
         }
-        const auto childValue = evaluate(*child, key, childTime, value, true, [&](double p, double localTime) {
-            return child->valueAtProgress(key, p, value, localTime);
-        });
+        const auto childValue =
+            evaluate(*child, key, childTime, value, true, [&](double p, double localTime) {
+                return child->valueAtProgress(key, p, value, localTime);
+            });
         if (childValue) {
             value = *childValue;
         }
@@ -213,7 +217,8 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
     if (!copy->beginTime) {
         copy->beginTime = _clock->now();
     }
-    const auto it = std::find_if(_animations.begin(), _animations.end(), [&](const auto& a) { return a.first == key; });
+    const auto it =
+        std::find_if(_animations.begin(), _animations.end(), [&](const auto& a) { return a.first == key; });
     if (it != _animations.end()) {
         _animations.erase(it);
     }
@@ -223,7 +228,8 @@ void Layer::addAnimation(const Animation& animation, const QString& key) {
 }
 
 void Layer::removeAnimation(const QString& key) {
-    const auto it = std::find_if(_animations.begin(), _animations.end(), [&](const auto& a) { return a.first == key; });
+    const auto it =
+        std::find_if(_animations.begin(), _animations.end(), [&](const auto& a) { return a.first == key; });
     if (it == _animations.end()) {
         return;
     }
@@ -242,7 +248,8 @@ void Layer::removeAllAnimations() {
 }
 
 const Animation* Layer::animation(const QString& key) const {
-    const auto it = std::find_if(_animations.begin(), _animations.end(), [&](const auto& a) { return a.first == key; });
+    const auto it =
+        std::find_if(_animations.begin(), _animations.end(), [&](const auto& a) { return a.first == key; });
     return it == _animations.end() ? nullptr : it->second.get();
 }
 
@@ -321,7 +328,8 @@ void Layer::clockTicked(double time) {
 
 void animateColor(Layer& layer, const QColor& color, const QString& keyPath, double duration) {
     const QVariant current = layer.value(keyPath);
-    if (current.isValid() && current.metaType().id() == QMetaType::QColor && current.value<QColor>() == color) {
+    if (current.isValid() && current.metaType().id() == QMetaType::QColor &&
+        current.value<QColor>() == color) {
         return;
     }
     BasicAnimation animation(keyPath);

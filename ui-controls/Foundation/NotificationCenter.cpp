@@ -9,7 +9,8 @@ NotificationCenter& NotificationCenter::defaultCenter() {
     return center;
 }
 
-void NotificationCenter::addObserver(QObject* receiver, const QString& name, std::function<void(QObject*)> handler) {
+void NotificationCenter::addObserver(QObject* receiver, const QString& name,
+                                     std::function<void(QObject*)> handler) {
     _observers.push_back(Observer{receiver, receiver, name, std::move(handler)});
 }
 
@@ -20,8 +21,9 @@ void NotificationCenter::removeObserver(QObject* receiver) {
 }
 
 void NotificationCenter::post(const QString& name, QObject* sender) {
-    _observers.erase(std::remove_if(_observers.begin(), _observers.end(), [](const Observer& o) { return !o.receiver; }),
-                     _observers.end());
+    _observers.erase(
+        std::remove_if(_observers.begin(), _observers.end(), [](const Observer& o) { return !o.receiver; }),
+        _observers.end());
     // A copy: a handler may add or remove observers.
     const auto observers = _observers;
     for (const auto& observer : observers) {

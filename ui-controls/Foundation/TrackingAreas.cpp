@@ -19,8 +19,9 @@ const TrackingArea* TrackingAreas::add(const QRectF& rect) {
 }
 
 void TrackingAreas::remove(const TrackingArea* area) {
-    _areas.erase(std::remove_if(_areas.begin(), _areas.end(), [area](const auto& a) { return a.get() == area; }),
-                 _areas.end());
+    _areas.erase(
+        std::remove_if(_areas.begin(), _areas.end(), [area](const auto& a) { return a.get() == area; }),
+        _areas.end());
 }
 
 void TrackingAreas::removeAll() {
@@ -34,7 +35,8 @@ void TrackingAreas::pointerMoved(const QPointF* position) {
         snapshot.push_back(area.get());
     }
     for (const TrackingArea* area : snapshot) {
-        const auto it = std::find_if(_areas.begin(), _areas.end(), [area](const auto& a) { return a.get() == area; });
+        const auto it =
+            std::find_if(_areas.begin(), _areas.end(), [area](const auto& a) { return a.get() == area; });
         if (it == _areas.end()) {
             continue;
         }

@@ -10,8 +10,8 @@ namespace quor::uikit {
 QRectF contentsRect(ContentsGravity gravity, const QSizeF& imageSize, const QRectF& bounds) {
     const auto finite = [](double v) { return std::isfinite(v); };
     if (!finite(imageSize.width()) || !finite(imageSize.height()) || !finite(bounds.width()) ||
-        !finite(bounds.height()) || imageSize.width() <= 0 || imageSize.height() <= 0 || bounds.width() <= 0 ||
-        bounds.height() <= 0) {
+        !finite(bounds.height()) || imageSize.width() <= 0 || imageSize.height() <= 0 ||
+        bounds.width() <= 0 || bounds.height() <= 0) {
         return {};
     }
     if (gravity == ContentsGravity::resize) {
@@ -21,15 +21,17 @@ QRectF contentsRect(ContentsGravity gravity, const QSizeF& imageSize, const QRec
     const double sy = bounds.height() / imageSize.height();
     const double scale = gravity == ContentsGravity::resizeAspectFill ? std::max(sx, sy) : std::min(sx, sy);
     const QSizeF size(imageSize.width() * scale, imageSize.height() * scale);
-    return QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2, size.width(),
-                  size.height());
+    return QRectF(bounds.center().x() - size.width() / 2, bounds.center().y() - size.height() / 2,
+                  size.width(), size.height());
 }
 
-AspectFillImageNSImageView::AspectFillImageNSImageView(QWidget* parent) : QWidget(parent), _layer("imageView") {
+AspectFillImageNSImageView::AspectFillImageNSImageView(QWidget* parent)
+    : QWidget(parent), _layer("imageView") {
     _layer.setOnChange([this] { update(); });
 }
 
-AspectFillImageNSImageView* AspectFillImageNSImageView::imageViewWithImage(const QImage& image, QWidget* parent) {
+AspectFillImageNSImageView* AspectFillImageNSImageView::imageViewWithImage(const QImage& image,
+                                                                           QWidget* parent) {
     auto* view = new AspectFillImageNSImageView(parent);
     view->setImage(image);
     return view;
@@ -77,7 +79,8 @@ void AspectFillImageNSImageView::paintEvent(QPaintEvent*) {
         const QImage contents = _layer.presentationValue(QStringLiteral("contents")).value<QImage>();
         if (!contents.isNull()) {
             painter.setClipRect(bounds);
-            const QRectF target = uikit::contentsRect(contentsGravity(), contents.deviceIndependentSize(), bounds);
+            const QRectF target =
+                uikit::contentsRect(contentsGravity(), contents.deviceIndependentSize(), bounds);
             if (!target.isEmpty()) {
                 painter.drawImage(target, contents);
             }

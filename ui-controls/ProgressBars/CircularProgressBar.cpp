@@ -157,9 +157,11 @@ void CircularProgressBar::paint(QPainter& painter) const {
         }
         painter.save();
         painter.translate(track->presentationValue("position").toPointF());
-        painter.setOpacity(painter.opacity() * std::clamp(track->presentationValue("opacity").toDouble(), 0.0, 1.0));
+        painter.setOpacity(painter.opacity() *
+                           std::clamp(track->presentationValue("opacity").toDouble(), 0.0, 1.0));
         if (track == &_inner) {
-            strokeWithGlow(painter, arc, strokeOf(*track), track->presentationValue("shadowColor").value<QColor>(),
+            strokeWithGlow(painter, arc, strokeOf(*track),
+                           track->presentationValue("shadowColor").value<QColor>(),
                            track->presentationValue("shadowOpacity").toDouble(),
                            track->presentationValue("shadowRadius").toDouble());
         } else {

@@ -57,8 +57,9 @@ void ImageMorphingView::setupLayers() {
 
 void ImageMorphingView::setupMaskFromLayer() {
     const double radius = iconMorphingRadius != 0 ? iconMorphingRadius : derivedRadius();
-    _maskFromLayer = std::make_unique<MaskProgressBar>(radius, centrePoint(), iconMorphingInnerTrackColor,
-                                                       iconMorphingLineWidth, false, _iconMorphingAnimationDuration);
+    _maskFromLayer =
+        std::make_unique<MaskProgressBar>(radius, centrePoint(), iconMorphingInnerTrackColor,
+                                          iconMorphingLineWidth, false, _iconMorphingAnimationDuration);
     _maskFromLayer->maskLayer().setOnChange([this] { update(); });
 }
 
@@ -70,9 +71,9 @@ void ImageMorphingView::setupMaskToLayer() {
 
 void ImageMorphingView::setupProgressionLayer() {
     const double radius = _circularProgressBarRadius != 0 ? _circularProgressBarRadius : derivedRadius();
-    _progressionLayer =
-        std::make_unique<CircularProgressBar>(radius, centrePoint(), _innerTrackColor, _outerTrackColor,
-                                              _circularProgressBarLineWidth, _circularProgressBarAnimationDuration);
+    _progressionLayer = std::make_unique<CircularProgressBar>(radius, centrePoint(), _innerTrackColor,
+                                                              _outerTrackColor, _circularProgressBarLineWidth,
+                                                              _circularProgressBarAnimationDuration);
     _progressionLayer->innerTrackShapeLayer().setOnChange([this] { update(); });
     _progressionLayer->outerTrackShapeLayer().setOnChange([this] { update(); });
 }
@@ -191,7 +192,8 @@ void ImageMorphingView::setIconMorphingImageTo(const QImage& image) {
     _toLayer.setValue("contents", image);
 }
 
-void ImageMorphingView::paintPicture(QPainter& painter, const Layer& layer, const MaskProgressBar& mask) const {
+void ImageMorphingView::paintPicture(QPainter& painter, const Layer& layer,
+                                     const MaskProgressBar& mask) const {
     const QImage image = layer.value("contents").value<QImage>();
     const QRectF frame = layer.value("frame").toRectF();
     const double opacity = std::clamp(layer.presentationValue("opacity").toDouble(), 0.0, 1.0);
@@ -208,7 +210,9 @@ void ImageMorphingView::paintPicture(QPainter& painter, const Layer& layer, cons
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRectF local(QPointF(), frame.size());
-        p.drawImage(quor::uikit::contentsRect(ContentsGravity::resizeAspect, image.deviceIndependentSize(), local), image);
+        p.drawImage(
+            quor::uikit::contentsRect(ContentsGravity::resizeAspect, image.deviceIndependentSize(), local),
+            image);
         p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         QPainterPath wedge = mask.presentedPath();
         wedge.setFillRule(Qt::WindingFill);

@@ -123,8 +123,7 @@ QBrush brushOf(const Paint& paint, const QRectF& box) {
     // The gradient line crosses the box through its centre at the given angle (y down).
     const double radians = gradient.angle * M_PI / 180;
     const QPointF direction(std::cos(radians), std::sin(radians));
-    const double half =
-        (std::abs(direction.x()) * box.width() + std::abs(direction.y()) * box.height()) / 2;
+    const double half = (std::abs(direction.x()) * box.width() + std::abs(direction.y()) * box.height()) / 2;
     QLinearGradient linear(box.center() - direction * half, box.center() + direction * half);
     for (const auto& [position, colour] : gradient.stops) {
         linear.setColorAt(std::clamp(position, 0.0, 1.0), colour);
@@ -341,7 +340,8 @@ void Group::animateContents(std::vector<std::shared_ptr<Node>> target, double du
             shown.emplace_back();
             continue;
         }
-        Snapshot snap{shape->form, shape->fill, shape->stroke, shape->layer().presentationValue("placement").value<QTransform>(),
+        Snapshot snap{shape->form, shape->fill, shape->stroke,
+                      shape->layer().presentationValue("placement").value<QTransform>(),
                       shape->layer().presentationValue("opacity").toDouble()};
         if (progress < 1 && i < _morphFrom.size() && _morphFrom[i] && i < _morphTo.size() && _morphTo[i]) {
             const Snapshot& a = *_morphFrom[i];
@@ -359,7 +359,8 @@ void Group::animateContents(std::vector<std::shared_ptr<Node>> target, double du
     for (const auto& node : _contents) {
         const auto* shape = dynamic_cast<const Shape*>(node.get());
         if (shape) {
-            _morphTo.push_back(Snapshot{shape->form, shape->fill, shape->stroke, shape->place(), shape->opacity()});
+            _morphTo.push_back(
+                Snapshot{shape->form, shape->fill, shape->stroke, shape->place(), shape->opacity()});
         } else {
             _morphTo.emplace_back();
         }
@@ -417,15 +418,18 @@ void Group::paintContents(QPainter& painter) const {
         }
         const Snapshot& a = *_morphFrom[i];
         const Snapshot& b = *_morphTo[i];
-        std::optional<Paint> fill = a.fill && b.fill ? std::optional<Paint>(mixPaint(*a.fill, *b.fill, progress))
-                                                     : (progress < 0.5 ? a.fill : b.fill);
+        std::optional<Paint> fill = a.fill && b.fill
+                                        ? std::optional<Paint>(mixPaint(*a.fill, *b.fill, progress))
+                                        : (progress < 0.5 ? a.fill : b.fill);
         std::optional<Stroke> stroke = progress < 0.5 ? a.stroke : b.stroke;
         if (a.stroke && b.stroke) {
             stroke->width = mix(a.stroke->width, b.stroke->width, progress);
             stroke->fill = mixPaint(a.stroke->fill, b.stroke->fill, progress);
         }
         painter.save();
-        painter.setTransform(quor::uikit::interpolate(QVariant(a.place), QVariant(b.place), progress).value<QTransform>(), true);
+        painter.setTransform(
+            quor::uikit::interpolate(QVariant(a.place), QVariant(b.place), progress).value<QTransform>(),
+            true);
         painter.setOpacity(painter.opacity() * std::clamp(mix(a.opacity, b.opacity, progress), 0.0, 1.0));
         painter.setRenderHint(QPainter::Antialiasing);
         Shape::draw(painter, scene::interpolate(a.form, b.form, progress), fill, stroke);
@@ -435,8 +439,8 @@ void Group::paintContents(QPainter& painter) const {
 
 // Animations.
 
-SceneAnimation SceneAnimation::opacity(const std::shared_ptr<Node>& node, double from, double to, double duration,
-                                       double delay) {
+SceneAnimation SceneAnimation::opacity(const std::shared_ptr<Node>& node, double from, double to,
+                                       double duration, double delay) {
     auto animation = std::make_shared<BasicAnimation>(QStringLiteral("opacity"));
     animation->fromValue = from;
     animation->toValue = to;
@@ -605,7 +609,8 @@ void SceneView::setBackgroundColor(const QColor& color) {
 
 void SceneView::setContentMode(ContentMode mode) {
     _contentMode = mode;
-    _layout = mode == ContentMode::aspectFit ? std::make_shared<AspectFitLayout>() : std::make_shared<ContentLayout>();
+    _layout = mode == ContentMode::aspectFit ? std::make_shared<AspectFitLayout>()
+                                             : std::make_shared<ContentLayout>();
     update();
 }
 

@@ -127,7 +127,8 @@ private:
 
 class Shape : public Node {
 public:
-    explicit Shape(Form form, std::optional<Paint> fill = std::nullopt, std::optional<Stroke> stroke = std::nullopt);
+    explicit Shape(Form form, std::optional<Paint> fill = std::nullopt,
+                   std::optional<Stroke> stroke = std::nullopt);
     static std::shared_ptr<Shape> make(Form form, std::optional<Paint> fill = std::nullopt,
                                        std::optional<Stroke> stroke = std::nullopt) {
         return std::make_shared<Shape>(std::move(form), std::move(fill), std::move(stroke));
@@ -152,7 +153,8 @@ public:
     Text(QString text, QFont font, Paint fill = QColor(Qt::black), Align align = Align::leading,
          Baseline baseline = Baseline::alphabetic);
     static std::shared_ptr<Text> make(QString text = {}, QFont font = QFont(), Paint fill = QColor(Qt::black),
-                                      Align align = Align::leading, Baseline baseline = Baseline::alphabetic) {
+                                      Align align = Align::leading,
+                                      Baseline baseline = Baseline::alphabetic) {
         return std::make_shared<Text>(std::move(text), std::move(font), std::move(fill), align, baseline);
     }
 
@@ -215,8 +217,8 @@ public:
     static SceneAnimation opacity(const std::shared_ptr<Node>& node, double from, double to, double duration,
                                   double delay = 0);
     // From the node's placement now to `target`, turning and scaling about the centre of its drawing.
-    static SceneAnimation placement(const std::shared_ptr<Node>& node, const QTransform& target, double duration,
-                                    double delay = 0);
+    static SceneAnimation placement(const std::shared_ptr<Node>& node, const QTransform& target,
+                                    double duration, double delay = 0);
     static SceneAnimation combine(std::vector<SceneAnimation> parts, double delay = 0);
 
     SceneAnimation& autoreversed();
@@ -232,9 +234,9 @@ private:
     std::unique_ptr<Animation> buildFor(const Node* node) const;
     void collectNodes(std::vector<std::shared_ptr<Node>>& nodes) const;
 
-    std::shared_ptr<Node> _node;                  // a leaf
-    std::shared_ptr<const Animation> _animation;  // a leaf's animation, begin time = delay
-    std::vector<SceneAnimation> _parts;           // a join
+    std::shared_ptr<Node> _node;                 // a leaf
+    std::shared_ptr<const Animation> _animation; // a leaf's animation, begin time = delay
+    std::vector<SceneAnimation> _parts;          // a join
     double _delay = 0;
     bool _autoreverses = false;
     double _repeatCount = 0;

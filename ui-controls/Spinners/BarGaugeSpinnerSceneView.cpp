@@ -17,7 +17,8 @@ std::function<int()> systemLevels() {
 
 } // namespace
 
-BarGaugeSpinnerSceneView::BarGaugeSpinnerSceneView(QWidget* parent) : BarGaugeSpinnerSceneView(QRect(), parent) {}
+BarGaugeSpinnerSceneView::BarGaugeSpinnerSceneView(QWidget* parent)
+    : BarGaugeSpinnerSceneView(QRect(), parent) {}
 
 BarGaugeSpinnerSceneView::BarGaugeSpinnerSceneView(const QRect& frame, QWidget* parent)
     : SceneView(frame, {}, parent), _barsGroup(Group::make()), _captionsGroup(Group::make()),
@@ -38,10 +39,10 @@ std::shared_ptr<Group> BarGaugeSpinnerSceneView::makeBarsGroup(double originX, b
         bar->setPlace(QTransform::fromTranslate(i * (segmentWidth + barsSpacing), 0));
         std::vector<std::shared_ptr<Node>> segments;
         for (int j = 0; j < barSegmentsCount; ++j) {
-            const RoundRect outline{Rect{0, double(j * (segmentHeight + segmentsSpacing)), segmentWidth,
-                                         segmentHeight},
-                                    5, 5};
-            auto segment = Shape::make(outline, Paint(empty ? emptyColor : colorFromHex(barSegmentColors[j])));
+            const RoundRect outline{
+                Rect{0, double(j * (segmentHeight + segmentsSpacing)), segmentWidth, segmentHeight}, 5, 5};
+            auto segment =
+                Shape::make(outline, Paint(empty ? emptyColor : colorFromHex(barSegmentColors[j])));
             segment->setOpacity(empty ? 1 : 0);
             segments.push_back(segment);
         }
@@ -62,7 +63,8 @@ void BarGaugeSpinnerSceneView::buildScene() {
     _captionsGroup = Group::make();
     _captionsGroup->setPlace(QTransform::fromTranslate(x, 300));
     for (int i = 0; i < barsCount; ++i) {
-        auto caption = Text::make(barsCaptions[i], sceneFont("Serif", 14), colorFromHex(0xFFFFFF), Text::Align::center);
+        auto caption =
+            Text::make(barsCaptions[i], sceneFont("Serif", 14), colorFromHex(0xFFFFFF), Text::Align::center);
         caption->setPlace(QTransform::fromTranslate(20 + i * 60, 0));
         _captionsGroup->append(caption);
     }

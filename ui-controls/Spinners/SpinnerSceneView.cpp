@@ -42,8 +42,8 @@ void SpinnerSceneView::startAnimating() {
     auto b = ring(cx, cy, r, 0xFCC07C, 0x6CD8E5);
     auto c = ring(cx, cy, r - 30, 0x6CD8E5, 0xFCC07C);
     auto d = ring(cx, cy, r - 30, 0xFCC07C, 0x6CD8E5);
-    auto text = Text::make("loading...", sceneFont("SF Pro Display", 21), colorFromHex(0xFFFFFF), Text::Align::center,
-                           Text::Baseline::mid);
+    auto text = Text::make("loading...", sceneFont("SF Pro Display", 21), colorFromHex(0xFFFFFF),
+                           Text::Align::center, Text::Baseline::mid);
     text->setPlace(QTransform::fromTranslate(cx, cy));
     setNode(Group::make({b, a, c, d, text}));
 
@@ -55,7 +55,11 @@ void SpinnerSceneView::startAnimating() {
         turns.push_back(SceneAnimation::placement(c, rotationAbout(cx, cy, -angle), 3));
         turns.push_back(SceneAnimation::placement(d, rotationAbout(cx, cy, angle), 3));
     }
-    SceneAnimation::combine(std::move(turns)).autoreversed().cycle().easing(TimingFunction::easeInEaseOut()).play();
+    SceneAnimation::combine(std::move(turns))
+        .autoreversed()
+        .cycle()
+        .easing(TimingFunction::easeInEaseOut())
+        .play();
 }
 
 QTransform MyLayout::transform(const QRectF& bounds, const QSizeF& size) const {

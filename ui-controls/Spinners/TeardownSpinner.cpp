@@ -188,7 +188,8 @@ void TeardownSpinnerView::setupSpinner() {
     _textField->setFont(font);
     placeCaption();
 
-    _spinner = std::make_unique<TeardownSpinner>(_strokeColor, _strokeWidth, _lineCap, _speed, _animateOpacity);
+    _spinner =
+        std::make_unique<TeardownSpinner>(_strokeColor, _strokeWidth, _lineCap, _speed, _animateOpacity);
     _spinner->setFrame(QRectF(0, 0, width(), height()));
     _spinner->setOnChange([this] { update(); });
     update();
@@ -202,17 +203,18 @@ void TeardownSpinnerView::resizeEvent(QResizeEvent* event) {
 
 void TeardownSpinnerView::paintEvent(QPaintEvent*) {
     if (_spinner->frame() != QRectF(0, 0, width(), height())) {
-        _spinner->setFrame(QRectF(0, 0, width(), height())); // a hidden widget hears of its size only when shown
+        _spinner->setFrame(
+            QRectF(0, 0, width(), height())); // a hidden widget hears of its size only when shown
         placeCaption();
     }
     QPainter painter(this);
     _spinner->paint(painter);
 }
 
-#define QUOR_SPINNER_SETTER(Name, member, Type)                                                                   \
-    void TeardownSpinnerView::Name(Type value) {                                                                   \
-        member = value;                                                                                            \
-        setupSpinner();                                                                                            \
+#define QUOR_SPINNER_SETTER(Name, member, Type)                                                              \
+    void TeardownSpinnerView::Name(Type value) {                                                             \
+        member = value;                                                                                      \
+        setupSpinner();                                                                                      \
     }
 QUOR_SPINNER_SETTER(setStrokeColor, _strokeColor, const QColor&)
 QUOR_SPINNER_SETTER(setStrokeWidth, _strokeWidth, double)

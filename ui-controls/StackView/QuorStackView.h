@@ -21,7 +21,8 @@ public:
 class QuorStackView : public QWidget {
     Q_OBJECT
 public:
-    QuorStackView(const QRect& frame, Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+    QuorStackView(const QRect& frame, Qt::Orientation orientation = Qt::Horizontal,
+                  QWidget* parent = nullptr);
 
     WeakDelegate<QuorStackViewActionDelegate> actionDelegate;
     qint64 tagID = -1;

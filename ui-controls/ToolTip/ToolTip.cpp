@@ -128,7 +128,8 @@ void ToolTip::setOwner(QWidget* owner) {
 QRectF ToolTip::frameInOwner() const {
     const QRectF frame = value(kFrame).toRectF();
     const QPointF position = value(kPosition).toPointF();
-    return QRectF(position.x() - frame.width() / 2, position.y() - frame.height() / 2, frame.width(), frame.height());
+    return QRectF(position.x() - frame.width() / 2, position.y() - frame.height() / 2, frame.width(),
+                  frame.height());
 }
 
 void ToolTip::paint(QPainter& painter, const QPointF& topLeft, double time) const {
@@ -184,7 +185,8 @@ void ToolTip::syncBubble() {
     const QRectF frame = frameInOwner();
     const QPoint topLeft = _owner->mapTo(window, frame.topLeft().toPoint());
     const int margin = int(ToolTipBubble::kMargin);
-    _bubble->setGeometry(topLeft.x() - margin, topLeft.y() - margin, int(std::ceil(frame.width())) + 2 * margin,
+    _bubble->setGeometry(topLeft.x() - margin, topLeft.y() - margin,
+                         int(std::ceil(frame.width())) + 2 * margin,
                          int(std::ceil(frame.height())) + 2 * margin);
     _bubble->setVisible(visible);
     if (visible) {

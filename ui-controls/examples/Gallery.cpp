@@ -5,8 +5,8 @@
 // With --screenshot the gallery opens its accordion section, waits for the animations to settle,
 // saves a picture of its window and quits (run it under xvfb-run, or with QT_QPA_PLATFORM=offscreen).
 
-#include "ui-controls/Accordion/ButtonBarAccordion.h"
 #include "ui-controls/AboutDialog/AboutWindowViewController.h"
+#include "ui-controls/Accordion/ButtonBarAccordion.h"
 #include "ui-controls/ArrowToClose/ArrowToClose.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorController.h"
 #include "ui-controls/FlatButton/FlatButton.h"
@@ -110,9 +110,11 @@ public:
         auto action = [](int id, const char* text) {
             return AccordionItem({}, {}, text, ButtonKind::content, id);
         };
-        return {AccordionItem("GalleryConvert", {action(11, "Convert"), action(12, "Open"), action(13, "Reveal")}, {},
+        return {AccordionItem("GalleryConvert",
+                              {action(11, "Convert"), action(12, "Open"), action(13, "Reveal")}, {},
                               ButtonKind::main, 10),
-                AccordionItem("GalleryHistory", {action(21, "Redo"), action(22, "Report")}, {}, ButtonKind::main, 20),
+                AccordionItem("GalleryHistory", {action(21, "Redo"), action(22, "Report")}, {},
+                              ButtonKind::main, 20),
                 AccordionItem("GalleryInfo", {}, {}, ButtonKind::content, 30)};
     }
     void didAddButton(int) override {}
@@ -213,7 +215,8 @@ int main(int argc, char** argv) {
     auto* disabled = galleryButton("Disabled", &window);
     disabled->switchState(false);
     disabled->setEnabled(false);
-    for (auto* b : {off, on, icon, disabled}) buttons->addWidget(b);
+    for (auto* b : {off, on, icon, disabled})
+        buttons->addWidget(b);
     off->switchState(true);
     off->switchState(false);
     left->addLayout(buttons);
@@ -255,7 +258,8 @@ int main(int argc, char** argv) {
         row->addWidget(step);
         steps.push_back(step);
     }
-    for (auto* step : steps) step->setStatus(false);
+    for (auto* step : steps)
+        step->setStatus(false);
     steps[1]->setStatus(true);
     auto* stack = new QuorStackView(QRect(0, 0, 200, 24), Qt::Horizontal, &window);
     stack->addArrangedSubview(NSLabel::labelWithString("Catalog name in a stack view", stack));
@@ -306,19 +310,21 @@ int main(int argc, char** argv) {
     selector->resize(1180, 260);
     selector->delegate = &selectorClient;
     selector->loadViewIfNeeded();
-    const QColor labels[] = {QColor(70, 140, 230), QColor(230, 120, 60), QColor(120, 200, 90), QColor(200, 90, 180),
-                             QColor(230, 200, 70)};
+    const QColor labels[] = {QColor(70, 140, 230), QColor(230, 120, 60), QColor(120, 200, 90),
+                             QColor(200, 90, 180), QColor(230, 200, 70)};
     const char* names[] = {"Macintosh HD", "Photos 2023", "Archive", "Travel SSD", "Backup"};
     const char* sizes[] = {"512 GB", "2 TB", "4 TB", "1 TB", "8 TB"};
     for (int i = 0; i < 5; ++i) {
         selector->appendComponent(
-            ContentData{volumeIcon(labels[i], i % 3), names[i], sizes[i], QString("volume-%1").arg(i), i}, false);
+            ContentData{volumeIcon(labels[i], i % 3), names[i], sizes[i], QString("volume-%1").arg(i), i},
+            false);
     }
     page->addWidget(selectorGround, 2);
 
-    page->addWidget(caption("Image morphing (0.6, wiping), teardown spinner, bar gauge, ring spinner, arrow-to-close "
-                            "half-way",
-                            &window));
+    page->addWidget(
+        caption("Image morphing (0.6, wiping), teardown spinner, bar gauge, ring spinner, arrow-to-close "
+                "half-way",
+                &window));
     auto* progress = new QHBoxLayout;
     auto* morph = new ImageMorphingView(QRect(0, 0, 170, 170), &window);
     morph->setFixedSize(170, 170);
@@ -359,7 +365,10 @@ int main(int argc, char** argv) {
     QTimer::singleShot(600, [&] { selector->selectComponent(2); });
     QTimer::singleShot(900, [&] { morph->setDoubleValue(0.6); });
     QTimer::singleShot(1500, [&] { arrow->animateShape(true); }); // 0.3 s: then a click morphs back in 1 s
-    QTimer::singleShot(2000, [&] { arrow->tap(QPointF(40, 30)); arrow->tap(QPointF(40, 30)); });
+    QTimer::singleShot(2000, [&] {
+        arrow->tap(QPointF(40, 30));
+        arrow->tap(QPointF(40, 30));
+    });
     QTimer::singleShot(100, [&] {
         accordion->toggleCollapse(accordion->button(10));
         auto* info = accordion->button(30);

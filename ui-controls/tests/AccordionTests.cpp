@@ -24,12 +24,15 @@ public:
 
     std::vector<AccordionItem> accordionItems(ButtonBarAccordion*) override { return items; }
     void didAddButton(int targetID) override { added.push_back(targetID); }
-    void collapseStatusChanged(CollapseStatus status, ButtonBarAccordion*) override { phases.push_back(status); }
+    void collapseStatusChanged(CollapseStatus status, ButtonBarAccordion*) override {
+        phases.push_back(status);
+    }
     void triggerAction(ButtonBarAccordionButton* item) override { actions.push_back(item); }
 };
 
 AccordionItem content(int id, const QString& caption) {
-    return AccordionItem({}, {}, caption, ButtonKind::content, id, QString("action %1").arg(id), QString("subject"));
+    return AccordionItem({}, {}, caption, ButtonKind::content, id, QString("action %1").arg(id),
+                         QString("subject"));
 }
 
 // Two sections: A (10) with three actions, B (20) with two; one single icon button (30).
@@ -57,7 +60,8 @@ struct Accordion : ::testing::Test {
     int separatorsShown() {
         int shown = 0;
         for (int id : {11, 12, 13, 21, 22})
-            for (QWidget* line : bar.button(id)->arrayOfLines) shown += line->isHidden() ? 0 : 1;
+            for (QWidget* line : bar.button(id)->arrayOfLines)
+                shown += line->isHidden() ? 0 : 1;
         return shown;
     }
 };
@@ -110,7 +114,8 @@ TEST_F(Accordion, OpeningBWhileAIsOpenClosesAInTheSameAnimation) {
     EXPECT_FALSE(bar.button(20)->isCollapsed());
     EXPECT_DOUBLE_EQ(bar.button(10)->alphaValue(), 0.5);
     EXPECT_DOUBLE_EQ(bar.button(20)->alphaValue(), 1.0);
-    for (int id : {11, 12, 13}) EXPECT_TRUE(bar.button(id)->isHidden()) << id;
+    for (int id : {11, 12, 13})
+        EXPECT_TRUE(bar.button(id)->isHidden()) << id;
     for (int id : {21, 22}) {
         EXPECT_FALSE(bar.button(id)->isHidden()) << id;
         EXPECT_DOUBLE_EQ(bar.button(id)->alphaValue(), 1.0);
@@ -186,14 +191,16 @@ TEST_F(Accordion, ASectionWithoutContentDoesNothing) {
 }
 
 TEST_F(Accordion, ReloadingReplacesTheButtonsAndTheLaterDuplicateWins) {
-    load({AccordionItem("a", {}, {}, ButtonKind::content, 5), AccordionItem("b", {}, {}, ButtonKind::content, 5)});
+    load({AccordionItem("a", {}, {}, ButtonKind::content, 5),
+          AccordionItem("b", {}, {}, ButtonKind::content, 5)});
     ButtonBarAccordionButton* later = bar.button(5);
     EXPECT_EQ(later->accordionItem->iconName, "b");
     load(sections());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     int buttons = 0;
     for (QObject* child : bar.accordion()->children())
-        if (qobject_cast<ButtonBarAccordionButton*>(child)) ++buttons;
+        if (qobject_cast<ButtonBarAccordionButton*>(child))
+            ++buttons;
     EXPECT_EQ(buttons, 8); // only the second load's
 }
 

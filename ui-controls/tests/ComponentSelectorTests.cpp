@@ -28,7 +28,8 @@ public:
     }
     void selectionDidChange(const std::vector<ContentData>& selected) override {
         std::string entry = "did [";
-        for (const auto& c : selected) entry += c.label.toStdString();
+        for (const auto& c : selected)
+            entry += c.label.toStdString();
         log.push_back(entry + "]");
     }
     bool shouldChangeSelection(ComponentSelectorItemView* item, bool selected) override {
@@ -43,11 +44,13 @@ public:
 ContentData content(const QString& label, const QString& uuid = {}) {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(QColor(100, 150, 200));
-    return ContentData{image, label, "sub " + label, uuid.isEmpty() ? label : uuid, QVariant(label + "-payload")};
+    return ContentData{image, label, "sub " + label, uuid.isEmpty() ? label : uuid,
+                       QVariant(label + "-payload")};
 }
 
 void settle(ManualAnimationClock& clock) {
-    for (int i = 0; i < 40; ++i) clock.advance(0.05);
+    for (int i = 0; i < 40; ++i)
+        clock.advance(0.05);
 }
 
 struct Selector {
@@ -59,12 +62,14 @@ struct Selector {
         controller.settings.selectionMode = mode;
         controller.delegate = &client;
         controller.loadViewIfNeeded();
-        for (const char* label : labels) controller.appendComponent(content(label), false);
+        for (const char* label : labels)
+            controller.appendComponent(content(label), false);
     }
     ComponentSelectorItemView* item(int p) { return controller.componentView(p); }
     std::vector<bool> flags() {
         std::vector<bool> f;
-        for (auto* v : controller.componentViews()) f.push_back(v->isSelected);
+        for (auto* v : controller.componentViews())
+            f.push_back(v->isSelected);
         return f;
     }
 };
@@ -182,7 +187,8 @@ TEST(ComponentSelectorTest, RemovalClearsTheSelectionAndReportsTwice) {
 TEST(ComponentSelectorTest, ContentsAreUpdatedByUuidAndPurged) {
     Selector s({"A", "B", "C"});
     auto* b = s.item(1);
-    for (auto* item : s.controller.componentViews()) item->toBePurged = true;
+    for (auto* item : s.controller.componentViews())
+        item->toBePurged = true;
     s.controller.appendComponent(content("Bee", "B"), true); // same uuid: updated in place, no fade
     s.controller.appendComponent(content("A"), true);
     s.controller.appendComponent(content("D"), false);
@@ -307,8 +313,8 @@ TEST(ComponentSelectorScrollViewTest, OneRequestPerWheelStepAndPerGesture) {
     EXPECT_TRUE(view.readyToWaitForNextEvent);
     EXPECT_EQ(client.nextRequests, 3);
 
-    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase,
-                      false);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
     QApplication::sendEvent(view.viewport(), &wheel);
     EXPECT_EQ(client.nextRequests, 4);
 }

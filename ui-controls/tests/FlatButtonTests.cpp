@@ -40,7 +40,8 @@ TEST(FlatButtonLayoutTest, ImagePositionsPlaceIconAndTitle) {
         EXPECT_EQ(layout.title, QRectF(c.title, QSizeF(40, 14))) << int(c.position);
     }
     // Halves round away from zero: (31 − 16) / 2 = 7.5 → 8.
-    EXPECT_EQ(layoutTitleAndIcon(ImagePosition::imageRight, {100, 31}, {40, 14}, QRectF(0, 0, 16, 16)).icon.y(), 8);
+    EXPECT_EQ(
+        layoutTitleAndIcon(ImagePosition::imageRight, {100, 31}, {40, 14}, QRectF(0, 0, 16, 16)).icon.y(), 8);
 }
 
 TEST(FlatButtonTest, ANewButtonHasBorderAndCornersButNoColours) {
@@ -97,7 +98,8 @@ TEST_F(PressedButton, MomentaryPressShowsActiveColoursAtOnceAndReleaseFadesBackI
     EXPECT_TRUE(colorNear(presented(button.layer(), "borderColor", released), QColor(200, 100, 0)));
     EXPECT_TRUE(colorNear(presented(button.layer(), "borderColor", released + 0.05), QColor(100, 50, 0)));
     EXPECT_TRUE(colorNear(presented(button.layer(), "borderColor", released + 0.1), QColor(0, 0, 0)));
-    EXPECT_TRUE(colorNear(presented(button.layer(), "backgroundColor", released + 0.05), QColor(130, 130, 130)));
+    EXPECT_TRUE(
+        colorNear(presented(button.layer(), "backgroundColor", released + 0.05), QColor(130, 130, 130)));
     scope.clock.advance(0.2);
     EXPECT_NE(button.layer().animation("borderColor"), nullptr); // holds its last frame
 }

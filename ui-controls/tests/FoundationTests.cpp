@@ -62,11 +62,11 @@ TEST(LayerTest, PresentationFollowsFillModesAroundTheAnimation) {
     };
     // The animation runs from 0 to 10 between t = 1 and t = 2.
     const Case cases[] = {
-        {FillMode::removed, false, 0.5, 100},   {FillMode::backwards, false, 0.5, 0},
-        {FillMode::both, false, 0.5, 0},        {FillMode::forwards, false, 0.5, 100},
-        {FillMode::removed, false, 1.5, 5},     {FillMode::removed, false, 2.5, 100},
-        {FillMode::forwards, false, 2.5, 10},   {FillMode::both, false, 2.5, 10},
-        {FillMode::forwards, true, 2.5, 100},   {FillMode::backwards, false, 2.5, 100},
+        {FillMode::removed, false, 0.5, 100}, {FillMode::backwards, false, 0.5, 0},
+        {FillMode::both, false, 0.5, 0},      {FillMode::forwards, false, 0.5, 100},
+        {FillMode::removed, false, 1.5, 5},   {FillMode::removed, false, 2.5, 100},
+        {FillMode::forwards, false, 2.5, 10}, {FillMode::both, false, 2.5, 10},
+        {FillMode::forwards, true, 2.5, 100}, {FillMode::backwards, false, 2.5, 100},
     };
     for (const auto& c : cases) {
         Layer layer;
@@ -103,13 +103,13 @@ TEST(LayerTest, KeysReplaceAndRemovalOnCompletionIsDoneByTheClock) {
     layer.addAnimation(second, "move");
     ASSERT_EQ(layer.animationKeys(), std::vector<QString>{"move"});
     EXPECT_DOUBLE_EQ(layer.presentationValue("x", 1.0).toDouble(), 150); // the second one, half way
-    EXPECT_DOUBLE_EQ(layer.animation("move")->beginTime.value(), 0);      // stamped with the clock's time
+    EXPECT_DOUBLE_EQ(layer.animation("move")->beginTime.value(), 0);     // stamped with the clock's time
 
     scope.clock.advance(1.0);
     EXPECT_TRUE(layer.animation("move")); // still running
     const int before = changes;
     scope.clock.advance(1.5);
-    EXPECT_GT(changes, before);            // ticks reach the owner
+    EXPECT_GT(changes, before); // ticks reach the owner
     EXPECT_EQ(layer.animation("move"), nullptr);
     EXPECT_FALSE(scope.clock.isRunning()); // nothing live: the clock rests
 }
@@ -149,8 +149,12 @@ TEST(LayerTest, RepeatsAndReversalsFoldTheTimeLine) {
         std::optional<double> expected; // nullopt: over, the model value shows
     };
     const Case cases[] = {
-        {false, 0, 0.25, 0.25},   {false, 2, 1.25, 0.25}, {false, 2, 2.5, std::nullopt},
-        {true, 0, 1.25, 0.75},    {true, 0, 2.5, std::nullopt}, {true, 1.5, 2.5, 0.5},
+        {false, 0, 0.25, 0.25},
+        {false, 2, 1.25, 0.25},
+        {false, 2, 2.5, std::nullopt},
+        {true, 0, 1.25, 0.75},
+        {true, 0, 2.5, std::nullopt},
+        {true, 1.5, 2.5, 0.5},
         {true, std::numeric_limits<double>::infinity(), 1001.5, 0.5},
     };
     for (const Case& c : cases) {
@@ -192,7 +196,8 @@ TEST(LayerTest, PathsOfTheSameElementsInterpolatePointByPoint) {
     EXPECT_EQ(QPointF(mid.elementAt(1)), QPointF(15, 5));
     // Different shapes switch half-way.
     EXPECT_EQ(interpolate(QVariant::fromValue(a), QVariant::fromValue(other), 0.4).value<QPainterPath>(), a);
-    EXPECT_EQ(interpolate(QVariant::fromValue(a), QVariant::fromValue(other), 0.6).value<QPainterPath>(), other);
+    EXPECT_EQ(interpolate(QVariant::fromValue(a), QVariant::fromValue(other), 0.6).value<QPainterPath>(),
+              other);
 }
 
 TEST(LayerTest, ColorAnimationKeepsItsLastFrameAndSkipsTheCurrentColor) {
@@ -205,7 +210,8 @@ TEST(LayerTest, ColorAnimationKeepsItsLastFrameAndSkipsTheCurrentColor) {
     animateColor(layer, Qt::black, "borderColor", 0.1);
     EXPECT_EQ(layer.value("borderColor").value<QColor>(), QColor(Qt::black)); // model = last frame
     ASSERT_NE(layer.animation("borderColor"), nullptr);
-    EXPECT_TRUE(colorNear(layer.presentationValue("borderColor", 0.05).value<QColor>(), QColor(128, 128, 128)));
+    EXPECT_TRUE(
+        colorNear(layer.presentationValue("borderColor", 0.05).value<QColor>(), QColor(128, 128, 128)));
     scope.clock.advance(0.5);
     ASSERT_NE(layer.animation("borderColor"), nullptr); // not removed on completion
     EXPECT_EQ(layer.presentationValue("borderColor").value<QColor>(), QColor(Qt::black));
@@ -266,7 +272,8 @@ TEST(ResourceBundleTest, TheFirstCandidateHoldingTheBundleWins) {
         fs::create_directories(base / folder / "QuorUIKit_QuorUIKit.bundle");
     }
     fs::create_directories(base / "empty");
-    EXPECT_EQ(locateResourceBundle({base / "resources", base / "main"}), base / "resources/QuorUIKit_QuorUIKit.bundle");
+    EXPECT_EQ(locateResourceBundle({base / "resources", base / "main"}),
+              base / "resources/QuorUIKit_QuorUIKit.bundle");
     // A place without a folder is skipped.
     EXPECT_EQ(locateResourceBundle({std::nullopt, base / "empty", base / "main"}),
               base / "main/QuorUIKit_QuorUIKit.bundle");

@@ -18,8 +18,10 @@ QImage wideImage() {
     QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
     for (int y = 0; y < 100; ++y) {
-        for (int x = 100; x < 200; ++x) image.setPixelColor(x, y, Qt::blue);
-        for (int x = 50; x < 150; ++x) image.setPixelColor(x, y, Qt::green);
+        for (int x = 100; x < 200; ++x)
+            image.setPixelColor(x, y, Qt::blue);
+        for (int x = 50; x < 150; ++x)
+            image.setPixelColor(x, y, Qt::green);
     }
     return image;
 }

@@ -21,9 +21,9 @@ TEST(IconFontTest, TheSevenNamesAreServedByGeneratedTablesAndLoadableFonts) {
     };
     // Code points as the packages' style sheets and icon lists give them.
     const Case cases[] = {
-        {"FontAwesome", "camera", 0xf030},       {"themify", "angle-down", 0xf107},
-        {"octicons", "code-fork", 0xf126},       {"Material Icons", "access_alarm", 0xe190},
-        {"Icons", "alarm", 0xf020},              {"map-icons", "map-marker", 0xf34e},
+        {"FontAwesome", "camera", 0xf030}, {"themify", "angle-down", 0xf107},
+        {"octicons", "code-fork", 0xf126}, {"Material Icons", "access_alarm", 0xe190},
+        {"Icons", "alarm", 0xf020},        {"map-icons", "map-marker", 0xf34e},
         {"Ionicons", "adult", 0xf105},
     };
     ASSERT_EQ(IconFont::builtInNames().size(), 7u);
@@ -73,11 +73,10 @@ struct IconLabels : ::testing::Test {
         IconFontRegistry::clear();
         const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
         // A table that knows the arrow only with "-", and one name with both separators.
-        test = std::make_shared<IconFont>("test", family,
-                                          std::map<QString, QString>{{"angle-down", "A"},
-                                                                     {"a.b.c", "D"},
-                                                                     {"a_b-c", "U"},
-                                                                     {"arrow_up", "^"}});
+        test = std::make_shared<IconFont>(
+            "test", family,
+            std::map<QString, QString>{
+                {"angle-down", "A"}, {"a.b.c", "D"}, {"a_b-c", "U"}, {"arrow_up", "^"}});
     }
     void TearDown() override { IconFontRegistry::clear(); }
     std::shared_ptr<IconFont> test;

@@ -34,9 +34,16 @@ TEST(ArcTest, WedgeSweepsAndEndsPinnedForBothDirections) {
         double sweep; // radians, negative clockwise on screen
     };
     const Case cases[] = {
-        {0, false, 0},           {0.001, false, -0.002 * pi}, {0.25, false, -pi / 2}, {0.999, false, -1.998 * pi},
-        {1, false, -2 * pi},     {0, true, 0},                {0.001, true, 0.002 * pi}, {0.25, true, pi / 2},
-        {0.999, true, 1.998 * pi}, {1, true, 0},
+        {0, false, 0},
+        {0.001, false, -0.002 * pi},
+        {0.25, false, -pi / 2},
+        {0.999, false, -1.998 * pi},
+        {1, false, -2 * pi},
+        {0, true, 0},
+        {0.001, true, 0.002 * pi},
+        {0.25, true, pi / 2},
+        {0.999, true, 1.998 * pi},
+        {1, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "fraction " << c.fraction << (c.inverted ? " inverted" : ""));
@@ -62,7 +69,7 @@ TEST(ArcTest, AQuarterRingRunsFromTheTopToThreeOClock) {
 TEST(MaskProgressBarTest, WedgesStartAtTheTopAndSweepEachWay) {
     ManualClockScope scope;
     MaskProgressBar bar(40, QPointF(45, 45), Qt::black, 20, false, 3);
-    EXPECT_EQ(bar.mpPosition(), QPointF(-45, -45)); // the frame was still empty
+    EXPECT_EQ(bar.mpPosition(), QPointF(-45, -45));              // the frame was still empty
     EXPECT_EQ(bar.maskLayer().value("lineWidth").toDouble(), 5); // the given width shows only when set later
     bar.setFrame(QRectF(0, 0, 100, 100));
     EXPECT_EQ(bar.progress(), 0);
@@ -72,9 +79,9 @@ TEST(MaskProgressBarTest, WedgesStartAtTheTopAndSweepEachWay) {
     bar.setProgress(0.25);
     EXPECT_EQ(bar.savedProgress(), 0.25);
     const QPainterPath wedge = bar.maskLayer().value("path").value<QPainterPath>();
-    expectNear(wedge.elementAt(0), QPointF(50, 50));       // the centre
-    expectNear(wedge.elementAt(1), QPointF(50, -50));      // radius = the full side, at the top
-    expectNear(arcEnd(wedge), QPointF(150, 50), 1e-3);     // three o'clock
+    expectNear(wedge.elementAt(0), QPointF(50, 50));   // the centre
+    expectNear(wedge.elementAt(1), QPointF(50, -50));  // radius = the full side, at the top
+    expectNear(arcEnd(wedge), QPointF(150, 50), 1e-3); // three o'clock
     EXPECT_TRUE(bar.maskLayer().animationKeys().empty());
 
     MaskProgressBar inverted(40, QPointF(), Qt::black, 20, true, 3);
@@ -143,7 +150,8 @@ TEST(CircularProgressBarTest, ProgressAnimatesFromWhatIsShown) {
     CircularProgressBar bar(40, QPointF(), Qt::green, Qt::gray, 20, 3);
     bar.setFrame(QRectF(0, 0, 100, 100));
     bar.setProgress(0.25);
-    const auto* animation = dynamic_cast<const BasicAnimation*>(bar.innerTrackShapeLayer().animation("animateCircle"));
+    const auto* animation =
+        dynamic_cast<const BasicAnimation*>(bar.innerTrackShapeLayer().animation("animateCircle"));
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->fromValue.toDouble(), 0);
     EXPECT_EQ(animation->toValue.toDouble(), 0.25);
@@ -206,7 +214,9 @@ TEST(ImageMorphingViewTest, AnimatedValuesWithinHalfAPercentAreDropped) {
 
 TEST(ImageMorphingViewTest, OnePictureBreathesWhileTheValueIsBetweenTheEnds) {
     ManualClockScope scope;
-    auto pulse = [](Layer& layer) { return dynamic_cast<const BasicAnimation*>(layer.animation("opacityAnimation")); };
+    auto pulse = [](Layer& layer) {
+        return dynamic_cast<const BasicAnimation*>(layer.animation("opacityAnimation"));
+    };
     struct Case {
         double value;
         bool onFrom;
@@ -258,11 +268,15 @@ TEST(ImageMorphingViewTest, RingSettingsReachTheRing) {
     EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().animation("animateCircle")->duration, 1);
 
     view.setCircularProgressBarOuterTrackColor(Qt::red);
-    EXPECT_EQ(view.progressionLayer()->outerTrackShapeLayer().value("strokeColor").value<QColor>(), QColor(Qt::red));
-    EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("shadowColor").value<QColor>(), QColor(Qt::black));
+    EXPECT_EQ(view.progressionLayer()->outerTrackShapeLayer().value("strokeColor").value<QColor>(),
+              QColor(Qt::red));
+    EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("shadowColor").value<QColor>(),
+              QColor(Qt::black));
     view.setCircularProgressBarInnerTrackColor(Qt::blue);
-    EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("strokeColor").value<QColor>(), QColor(Qt::blue));
-    EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("shadowColor").value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("strokeColor").value<QColor>(),
+              QColor(Qt::blue));
+    EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("shadowColor").value<QColor>(),
+              QColor(Qt::blue));
     view.setCircularProgressBarLineWidth(6);
     EXPECT_EQ(view.progressionLayer()->outerTrackShapeLayer().value("lineWidth").toDouble(), 6);
     EXPECT_EQ(view.progressionLayer()->innerTrackShapeLayer().value("lineWidth").toDouble(), 6);

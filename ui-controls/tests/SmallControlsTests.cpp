@@ -57,7 +57,8 @@ public:
 };
 
 void pointerAt(QWidget& widget, QPointF position) {
-    QMouseEvent move(QEvent::MouseMove, position, widget.mapToGlobal(position), Qt::NoButton, Qt::NoButton, {});
+    QMouseEvent move(QEvent::MouseMove, position, widget.mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                     {});
     QCoreApplication::sendEvent(&widget, &move);
 }
 

@@ -42,17 +42,20 @@ TEST(TeardownSpinnerTest, AnimationsFollowTheSpeed) {
     TeardownSpinner plain(Qt::white, 5, Qt::RoundCap, 2, false);
     EXPECT_EQ(plain.animationKeys(), (std::vector<QString>{"strokeEnd", "strokeStart", "rotation"}));
     TeardownSpinner pulsing(Qt::white, 5, Qt::RoundCap, 1, true);
-    EXPECT_EQ(pulsing.animationKeys(), (std::vector<QString>{"strokeEnd", "strokeStart", "rotation", "opacity"}));
-    EXPECT_EQ(pulsing.strokeEndAnimation()->duration, 1.5);   // the arc cycle
-    EXPECT_EQ(pulsing.rotationAnimation()->duration, 2);      // one turn
-    EXPECT_EQ(pulsing.alphaAnimation()->duration, 1);         // half a pulse
+    EXPECT_EQ(pulsing.animationKeys(),
+              (std::vector<QString>{"strokeEnd", "strokeStart", "rotation", "opacity"}));
+    EXPECT_EQ(pulsing.strokeEndAnimation()->duration, 1.5); // the arc cycle
+    EXPECT_EQ(pulsing.rotationAnimation()->duration, 2);    // one turn
+    EXPECT_EQ(pulsing.alphaAnimation()->duration, 1);       // half a pulse
     EXPECT_TRUE(pulsing.alphaAnimation()->autoreverses);
 
     // S = 1: the end runs 0 → 1 in the first second, the start follows half a second later.
     struct Sample {
         double t, end, start;
     };
-    for (const Sample& s : {Sample{0.5, 0.5, 0}, Sample{1.0, 1, 0.5}, Sample{1.25, 1, TimingFunction::easeInEaseOut().evaluate(0.75)}, Sample{2.0, 0.5, 0}}) {
+    for (const Sample& s :
+         {Sample{0.5, 0.5, 0}, Sample{1.0, 1, 0.5},
+          Sample{1.25, 1, TimingFunction::easeInEaseOut().evaluate(0.75)}, Sample{2.0, 0.5, 0}}) {
         SCOPED_TRACE(s.t);
         EXPECT_NEAR(pulsing.presentationValue("strokeEnd", s.t).toDouble(), s.end, 1e-6);
         EXPECT_NEAR(pulsing.presentationValue("strokeStart", s.t).toDouble(), s.start, 1e-6);
@@ -97,8 +100,8 @@ TEST(SceneTest, AnimationsRepeatAndReverseOnTheLayerClock) {
         double t, opacity;
     };
     // One cycle lasts 2.5 s: 0.5 s waiting, 1 s up, 1 s down.
-    for (const Sample& s : {Sample{0.25, 0}, Sample{1.0, 0.5}, Sample{1.5, 1}, Sample{2.0, 0.5}, Sample{2.75, 0},
-                            Sample{3.5, 0.5}}) {
+    for (const Sample& s : {Sample{0.25, 0}, Sample{1.0, 0.5}, Sample{1.5, 1}, Sample{2.0, 0.5},
+                            Sample{2.75, 0}, Sample{3.5, 0.5}}) {
         SCOPED_TRACE(s.t);
         EXPECT_NEAR(shape->layer().presentationValue("opacity", s.t).toDouble(), s.opacity, 1e-9);
     }
@@ -130,7 +133,8 @@ TEST(SceneTest, TapsReachTheNodeDrawnThereAndItsGroups) {
     std::vector<std::string> heard;
     left->onTapGesture(1, [&](const TapEvent&) { heard.push_back("left"); });
     right->onTapGesture(1, [&](const TapEvent&) { heard.push_back("right"); });
-    group->onTapGesture(1, [&](const TapEvent& e) { heard.push_back(e.node == left.get() ? "group:left" : "group"); });
+    group->onTapGesture(
+        1, [&](const TapEvent& e) { heard.push_back(e.node == left.get() ? "group:left" : "group"); });
     view.tap(QPointF(10, 10));
     view.tap(QPointF(80, 26));
     view.tap(QPointF(80, 45)); // nothing drawn there
@@ -170,8 +174,10 @@ TEST(ArrowToCloseTest, LinesForASixtyByFortyMark) {
     struct Expected {
         double x1, y1, x2, y2;
     };
-    const std::vector<Expected> arrow = {{11, 8, 33, 20}, {11, 32, 33, 20}, {11, 8, 33, 20}, {11, 32, 33, 20}};
-    const std::vector<Expected> cross = {{20, 20, 30, 20}, {20, 20, 30, 20}, {40, 20, 30, 20}, {40, 20, 30, 20}};
+    const std::vector<Expected> arrow = {
+        {11, 8, 33, 20}, {11, 32, 33, 20}, {11, 8, 33, 20}, {11, 32, 33, 20}};
+    const std::vector<Expected> cross = {
+        {20, 20, 30, 20}, {20, 20, 30, 20}, {40, 20, 30, 20}, {40, 20, 30, 20}};
     for (const auto& [key, expected] : {std::pair{0, arrow}, std::pair{1, cross}}) {
         const auto lines = linesOf(mark.contents().at(key));
         ASSERT_EQ(lines.size(), 4u);
@@ -254,7 +260,8 @@ TEST(BarGaugeSpinnerTest, PulsesLightTheSegmentsBarAfterBar) {
     // L after pass 0: bar 4, segment 0 → 0.4 + 1 = 1.4; B grows by 2.8 after pass 0 and again after
     // the empty pass 1 (L kept), so pass 2 starts at 5.6.
     auto segment = [&](int barIndex, int k) {
-        return std::dynamic_pointer_cast<Group>(view.barsGroup()->contents()[std::size_t(barIndex)])->contents()[std::size_t(k)];
+        return std::dynamic_pointer_cast<Group>(view.barsGroup()->contents()[std::size_t(barIndex)])
+            ->contents()[std::size_t(k)];
     };
     struct Pulse {
         int bar, segment;
@@ -287,7 +294,9 @@ TEST(SpinnerSceneViewTest, RingsUseTheLargerHalfAndTurnBothWays) {
     EXPECT_EQ(view.contentMode(), ContentMode::aspectFit);
     auto root = std::dynamic_pointer_cast<Group>(view.node());
     ASSERT_EQ(root->contents().size(), 5u);
-    auto circle = [&](std::size_t i) { return std::get<Circle>(std::dynamic_pointer_cast<Shape>(root->contents()[i])->form); };
+    auto circle = [&](std::size_t i) {
+        return std::get<Circle>(std::dynamic_pointer_cast<Shape>(root->contents()[i])->form);
+    };
     EXPECT_EQ(circle(0).r, 100); // B
     EXPECT_EQ(circle(1).r, 100); // A
     EXPECT_EQ(circle(2).r, 70);  // C
@@ -304,7 +313,8 @@ TEST(SpinnerSceneViewTest, RingsUseTheLargerHalfAndTurnBothWays) {
     // Ring A turns by +5π/8 (the last of its simultaneous turns wins) and B the other way, about the
     // centre, and back.
     auto angleAt = [&](std::size_t i, double t) {
-        const QTransform place = root->contents()[i]->layer().presentationValue("placement", t).value<QTransform>();
+        const QTransform place =
+            root->contents()[i]->layer().presentationValue("placement", t).value<QTransform>();
         return std::atan2(place.m12(), place.m11());
     };
     // Half-way through the eased forward half, and again on the way back.
@@ -318,7 +328,8 @@ TEST(SpinnerSceneViewTest, RingsUseTheLargerHalfAndTurnBothWays) {
 
     SpinnerSceneView small(QRect(0, 0, 40, 40));
     small.startAnimating();
-    auto inner = std::dynamic_pointer_cast<Shape>(std::dynamic_pointer_cast<Group>(small.node())->contents()[2]);
+    auto inner =
+        std::dynamic_pointer_cast<Shape>(std::dynamic_pointer_cast<Group>(small.node())->contents()[2]);
     EXPECT_EQ(std::get<Circle>(inner->form).r, 0); // would be −10: nothing is drawn
 }
 

@@ -27,8 +27,8 @@ inline ::testing::AssertionResult colorNear(const QColor& actual, const QColor& 
         std::abs(actual.alpha() - expected.alpha()) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString() << ", expected "
-                                         << expected.name(QColor::HexArgb).toStdString();
+    return ::testing::AssertionFailure() << "got " << actual.name(QColor::HexArgb).toStdString()
+                                         << ", expected " << expected.name(QColor::HexArgb).toStdString();
 }
 
 // What `widget` paints, over a transparent background.
@@ -44,7 +44,8 @@ inline QImage halfOpaqueImage(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size / 2; ++x) image.setPixelColor(x, y, Qt::red);
+        for (int x = 0; x < size / 2; ++x)
+            image.setPixelColor(x, y, Qt::red);
     return image;
 }
 
@@ -88,7 +89,8 @@ inline ::testing::AssertionResult matchesGolden(const QImage& image, const QStri
     const double share = double(differing) / double(actual.width() * actual.height());
     if (share > fraction) {
         actual.save(QStringLiteral("%1/%2.actual.png").arg(QDir::tempPath(), QFileInfo(name).baseName()));
-        return ::testing::AssertionFailure() << share * 100 << "% of the pixels differ from " << name.toStdString();
+        return ::testing::AssertionFailure()
+               << share * 100 << "% of the pixels differ from " << name.toStdString();
     }
     return ::testing::AssertionSuccess();
 }

@@ -67,7 +67,7 @@ TEST_F(ConfiguredToolTip, EachShowRestartsTheOneTimer) {
 TEST_F(ConfiguredToolTip, TheBubbleDrawsItsBackgroundAndTwoLines) {
     tip.showToolTipAtLocation(QPointF(0, 0), 0, "Title", "Subtitle");
     scope.clock.advance(0);
-    EXPECT_EQ(opacity(tip), 1);                                                // the model at once,
+    EXPECT_EQ(opacity(tip), 1);                                                 // the model at once,
     EXPECT_NEAR(tip.presentationValue("opacity", 0.125).toDouble(), 0.5, 1e-9); // the screen fades in
     scope.clock.advance(0.25);
     QImage image(224, 54, QImage::Format_ARGB32_Premultiplied);

@@ -32,31 +32,39 @@ std::string readFile(const std::string& path) {
 
 std::string trim(const std::string& text) {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
     return text.substr(begin, end - begin);
 }
 
 bool isHex(const std::string& text) {
-    if (text.empty() || text.size() > 6) return false;
+    if (text.empty() || text.size() > 6)
+        return false;
     for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
     return true;
 }
 
 bool isName(const std::string& text) {
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     for (char c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_')
+            return false;
     return true;
 }
 
 std::string lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-void fromStyleSheet(const std::string& css, const std::string& prefix, std::map<std::string, std::string>& table) {
+void fromStyleSheet(const std::string& css, const std::string& prefix,
+                    std::map<std::string, std::string>& table) {
     std::size_t position = 0;
     while ((position = css.find("content:", position)) != std::string::npos) {
         const std::size_t ruleOpen = css.rfind('{', position);
@@ -78,7 +86,8 @@ void fromStyleSheet(const std::string& css, const std::string& prefix, std::map<
         // Comments before a rule belong to no selector.
         while (true) {
             const std::size_t open = selectors.find("/*");
-            if (open == std::string::npos) break;
+            if (open == std::string::npos)
+                break;
             const std::size_t close = selectors.find("*/", open);
             selectors.erase(open, close == std::string::npos ? std::string::npos : close + 2 - open);
         }
@@ -87,12 +96,15 @@ void fromStyleSheet(const std::string& css, const std::string& prefix, std::map<
         while (std::getline(list, selector, ',')) {
             selector = trim(selector);
             const std::size_t at = selector.rfind(prefix);
-            if (at == std::string::npos) continue;
+            if (at == std::string::npos)
+                continue;
             std::string name = selector.substr(at + prefix.size());
             const std::size_t pseudo = name.find(':');
-            if (pseudo == std::string::npos) continue;
+            if (pseudo == std::string::npos)
+                continue;
             name = name.substr(0, pseudo);
-            if (isName(name)) table[name] = code;
+            if (isName(name))
+                table[name] = code;
         }
     }
 }
@@ -105,7 +117,8 @@ void fromIconList(const std::string& yaml, std::map<std::string, std::string>& t
     std::string code;
     auto flush = [&] {
         if (!code.empty())
-            for (const auto& name : names) table[name] = code;
+            for (const auto& name : names)
+                table[name] = code;
         names.clear();
         code.clear();
         inAliases = false;
@@ -118,17 +131,20 @@ void fromIconList(const std::string& yaml, std::map<std::string, std::string>& t
         }
         if (content.rfind("id:", 0) == 0) {
             const std::string id = trim(content.substr(3));
-            if (isName(id)) names.push_back(id);
+            if (isName(id))
+                names.push_back(id);
             inAliases = false;
         } else if (content.rfind("unicode:", 0) == 0) {
             const std::string value = lower(trim(content.substr(8)));
-            if (isHex(value)) code = value;
+            if (isHex(value))
+                code = value;
             inAliases = false;
         } else if (content.rfind("aliases:", 0) == 0) {
             inAliases = true;
         } else if (inAliases && content.rfind("- ", 0) == 0) {
             const std::string alias = trim(content.substr(2));
-            if (isName(alias)) names.push_back(alias);
+            if (isName(alias))
+                names.push_back(alias);
         } else if (!content.empty() && content.back() == ':') {
             inAliases = false;
         }
@@ -159,7 +175,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        for (const auto& [name, code] : table) out << name << '\t' << code << '\n';
+        for (const auto& [name, code] : table)
+            out << name << '\t' << code << '\n';
         if (!out) {
             std::cerr << "cannot write " << output << '\n';
             return 1;

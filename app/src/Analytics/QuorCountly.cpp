@@ -30,7 +30,8 @@ std::optional<QuorCountlyEvent> fromRawValue(std::string_view text) {
 
 } // namespace quor_countly_event
 
-LoggingAnalyticsRecorder::LoggingAnalyticsRecorder(std::shared_ptr<Logger> logger) : _logger(std::move(logger)) {}
+LoggingAnalyticsRecorder::LoggingAnalyticsRecorder(std::shared_ptr<Logger> logger)
+    : _logger(std::move(logger)) {}
 
 void LoggingAnalyticsRecorder::recordEvent(std::string_view name) {
     QUOR_LOG_DEBUG(_logger, "Analytics event {} (count 1)", name);

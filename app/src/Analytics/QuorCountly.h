@@ -41,8 +41,8 @@ public:
     virtual ~AnalyticsRecorder() = default;
     // One occurrence of the event (count 1).
     virtual void recordEvent(std::string_view name) = 0;
-    virtual void recordEvent(std::string_view name, const AnalyticsSegmentation& segmentation, std::int64_t count,
-                             double sum) = 0;
+    virtual void recordEvent(std::string_view name, const AnalyticsSegmentation& segmentation,
+                             std::int64_t count, double sum) = 0;
     virtual void startEvent(std::string_view name) = 0;
     virtual void endEvent(std::string_view name) = 0;
 };

@@ -66,7 +66,8 @@ SystemDescription SystemDescription::current() {
             if (line.rfind("PRETTY_NAME=", 0) != 0)
                 continue;
             std::string value = line.substr(12);
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
             system.prettyName = value;
             found = true;
@@ -85,7 +86,8 @@ SystemDescription SystemDescription::current() {
     system.processors = sysconf(_SC_NPROCESSORS_CONF);
     cpu_set_t set;
     CPU_ZERO(&set);
-    system.activeProcessors = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : sysconf(_SC_NPROCESSORS_ONLN);
+    system.activeProcessors =
+        sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set) : sysconf(_SC_NPROCESSORS_ONLN);
     return system;
 }
 
@@ -110,7 +112,8 @@ std::string fileStyleByteCount(std::uint64_t bytes) {
 }
 } // namespace
 
-std::vector<std::string> startupInformationLines(const SystemDescription& system, const std::string& libraryVersion) {
+std::vector<std::string> startupInformationLines(const SystemDescription& system,
+                                                 const std::string& libraryVersion) {
     std::string osLine = "Linux " + system.prettyName;
     if (!system.kernelRelease.empty())
         osLine += " " + system.kernelRelease;
@@ -128,12 +131,15 @@ std::optional<std::filesystem::path> setupLogFile(Logger& logger, LogLevel level
     if (folder && createPrivateFolders(*folder)) {
         const auto path = *folder / logFileName(applicationName, now);
         // A new private file; an existing name (a link planted there included) is not reused.
-        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int descriptor =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (descriptor >= 0) {
             ::close(descriptor);
             try {
-                auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), /*truncate=*/true);
-                auto destination = std::make_shared<FlushingFileDestination>("Brontavel.fileDestination", sink);
+                auto sink =
+                    std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.string(), /*truncate=*/true);
+                auto destination =
+                    std::make_shared<FlushingFileDestination>("Brontavel.fileDestination", sink);
                 destination->outputLevel = level;
                 destination->showDate = true;
                 destination->showLevel = true;
@@ -150,16 +156,20 @@ std::optional<std::filesystem::path> setupLogFile(Logger& logger, LogLevel level
         }
     }
     if (!file)
-        QUOR_LOG_SEVERE(logger, "Cannot create the log file. Error was {}", folder ? folder->string() : "no log folder");
+        QUOR_LOG_SEVERE(logger, "Cannot create the log file. Error was {}",
+                        folder ? folder->string() : "no log folder");
     for (const auto& line : informationLines)
         QUOR_LOG_INFO(logger, "{}", line);
     return file;
 }
 
 const BuildInfo& BuildInfo::current() {
-    static const BuildInfo info{std::string(build_info::processName),
-                                build_info::shortVersion.empty() ? std::nullopt : std::optional<std::string>(build_info::shortVersion),
-                                build_info::buildVersion.empty() ? std::nullopt : std::optional<std::string>(build_info::buildVersion)};
+    static const BuildInfo info{
+        std::string(build_info::processName),
+        build_info::shortVersion.empty() ? std::nullopt
+                                         : std::optional<std::string>(build_info::shortVersion),
+        build_info::buildVersion.empty() ? std::nullopt
+                                         : std::optional<std::string>(build_info::buildVersion)};
     return info;
 }
 
@@ -172,9 +182,13 @@ std::string appVersionDescription(const BuildInfo& info) {
     return text;
 }
 
-std::string appVersionDescription() { return appVersionDescription(BuildInfo::current()); }
+std::string appVersionDescription() {
+    return appVersionDescription(BuildInfo::current());
+}
 
-std::string runningReleaseNotesVersion(const BuildInfo& info) { return info.shortVersion.value_or("-"); }
+std::string runningReleaseNotesVersion(const BuildInfo& info) {
+    return info.shortVersion.value_or("-");
+}
 
 bool shouldShowReleaseNotes(const UserDefaults& defaults, const std::string& runningVersion) {
     return defaults.value(defaults_keys::hideBetaReleaseNotesForVersion) != runningVersion;
@@ -188,7 +202,8 @@ void showReleaseNotesAgain(UserDefaults& defaults) {
     defaults.removeValue(defaults_keys::hideBetaReleaseNotesForVersion.name);
 }
 
-std::optional<SemanticVersion> apertureVersionRefusal(const CatalogLocation& location, const std::optional<CatalogInfo>& summary) {
+std::optional<SemanticVersion> apertureVersionRefusal(const CatalogLocation& location,
+                                                      const std::optional<CatalogInfo>& summary) {
     if (!summary || location.type != CatalogType::Aperture || !summary->appVersion)
         return std::nullopt;
     const SemanticVersion& minimum = catalogAppVersionValues(CatalogAppDescriptor::ApertureApp).version;

@@ -42,7 +42,8 @@ struct SystemDescription {
 
 // The three start-up lines: "Linux <pretty name> <kernel>", the memory and processors line, and the
 // catalog library's version banner.
-std::vector<std::string> startupInformationLines(const SystemDescription& system, const std::string& libraryVersion);
+std::vector<std::string> startupInformationLines(const SystemDescription& system,
+                                                 const std::string& libraryVersion);
 
 // Gives `logger` the file destination "Brontavel.fileDestination" at `level` in `folder` (made 0700
 // when missing; the file is new, 0600, written from its start) and writes the start-up lines. The
@@ -66,8 +67,10 @@ std::string appVersionDescription();
 
 // The version whose release notes show: the running short version, "-" without one.
 std::string runningReleaseNotesVersion(const BuildInfo& info = BuildInfo::current());
-bool shouldShowReleaseNotes(const UserDefaults& defaults, const std::string& runningVersion = runningReleaseNotesVersion());
-void hideReleaseNotesForCurrentVersion(UserDefaults& defaults, const std::string& runningVersion = runningReleaseNotesVersion());
+bool shouldShowReleaseNotes(const UserDefaults& defaults,
+                            const std::string& runningVersion = runningReleaseNotesVersion());
+void hideReleaseNotesForCurrentVersion(UserDefaults& defaults,
+                                       const std::string& runningVersion = runningReleaseNotesVersion());
 void showReleaseNotesAgain(UserDefaults& defaults);
 
 // The names the windows post and observe.
@@ -85,6 +88,7 @@ inline constexpr std::string_view VolumeDidUnmount = "VolumeDidUnmount";
 
 // The Aperture gate of a picked catalog: the minimum version when the library must be refused
 // (an Aperture library, not a migrated one, whose summary names a version below the minimum).
-std::optional<SemanticVersion> apertureVersionRefusal(const CatalogLocation& location, const std::optional<CatalogInfo>& summary);
+std::optional<SemanticVersion> apertureVersionRefusal(const CatalogLocation& location,
+                                                      const std::optional<CatalogInfo>& summary);
 
 } // namespace quor

@@ -95,7 +95,8 @@ CatalogCacheConfiguration CatalogCacheConfiguration::standard() {
     return configuration;
 }
 
-CatalogCacheDatabase::CatalogCacheDatabase(CatalogCacheConfiguration configuration, std::shared_ptr<Logger> logger)
+CatalogCacheDatabase::CatalogCacheDatabase(CatalogCacheConfiguration configuration,
+                                           std::shared_ptr<Logger> logger)
     : _configuration(std::move(configuration)), _logger(std::move(logger)) {
     openAtConstruction();
 }
@@ -156,8 +157,8 @@ void CatalogCacheDatabase::openAtConstruction() {
         failure = error.what();
     }
     if (failure && setAside) {
-        QUOR_LOG_ERROR(_logger, "Unexpected error: {}. Brontavel will try to remove the db file place at: {}", *failure,
-                       optionalURLText(_configuration.fileURL));
+        QUOR_LOG_ERROR(_logger, "Unexpected error: {}. Brontavel will try to remove the db file place at: {}",
+                       *failure, optionalURLText(_configuration.fileURL));
         if (!_configuration.fileURL) {
             QUOR_LOG_INFO(_logger, "Unable to remove db file because path is nil");
         } else {
@@ -177,7 +178,8 @@ void CatalogCacheDatabase::openAtConstruction() {
             }
         }
     } else if (failure) {
-        QUOR_LOG_ERROR(_logger, "The catalog cache could not be opened: {}. The file is kept as it is.", *failure);
+        QUOR_LOG_ERROR(_logger, "The catalog cache could not be opened: {}. The file is kept as it is.",
+                       *failure);
     }
     QUOR_LOG_INFO(_logger, "Catalog cache database path: {}", optionalURLText(_configuration.fileURL));
 }

@@ -57,7 +57,8 @@ struct CatalogCacheConfiguration {
 
 class CatalogCacheDatabase {
 public:
-    explicit CatalogCacheDatabase(CatalogCacheConfiguration configuration, std::shared_ptr<Logger> logger = nullptr);
+    explicit CatalogCacheDatabase(CatalogCacheConfiguration configuration,
+                                  std::shared_ptr<Logger> logger = nullptr);
     ~CatalogCacheDatabase();
 
     // The one cache of the application, made on first use (once, also when threads race) with the

@@ -27,20 +27,24 @@ struct TableDefinition {
 
 const std::vector<TableDefinition>& tables() {
     static const std::vector<TableDefinition> definitions = {
-        {"Metadata", false,
+        {"Metadata",
+         false,
          {{"uuid", "TEXT NOT NULL DEFAULT ''", "''"},
           {"width", "REAL NOT NULL DEFAULT 0", "0"},
           {"height", "REAL NOT NULL DEFAULT 0", "0"},
           {"aspectRatio", "REAL NOT NULL DEFAULT 0", "0"}}},
-        {"Master", true,
+        {"Master",
+         true,
          {{"uuid", "TEXT NOT NULL", "''"}, {"volume", "TEXT", "NULL"}, {"metadata", "TEXT", "NULL"}}},
-        {"Photo", true,
+        {"Photo",
+         true,
          {{"uuid", "TEXT NOT NULL", "''"},
           {"version", "TEXT", "NULL"},
           {"owner", "TEXT NOT NULL DEFAULT 'unknow'", "'unknow'"},
           {"timestamp", "REAL NOT NULL DEFAULT 0", "0"}}},
         {"Software", true, {{"uuid", "TEXT NOT NULL", "''"}, {"name", "TEXT NOT NULL DEFAULT ''", "''"}}},
-        {"Version", true,
+        {"Version",
+         true,
          {{"uuid", "TEXT NOT NULL", "''"},
           {"catalog", "TEXT", "NULL"},
           {"master", "TEXT", "NULL"},
@@ -48,15 +52,18 @@ const std::vector<TableDefinition>& tables() {
           {"internalId", "TEXT NOT NULL DEFAULT ''", "''"},
           {"metadata", "TEXT", "NULL"},
           {"timestamp", "REAL NOT NULL DEFAULT 0", "0"}}},
-        {"Volume", true,
+        {"Volume",
+         true,
          {{"uuid", "TEXT NOT NULL", "''"},
           {"name", "TEXT NOT NULL DEFAULT ''", "''"},
           {"volumeUUID", "TEXT NOT NULL DEFAULT ''", "''"}}},
-        {"CountGoupedByDate", false,
+        {"CountGoupedByDate",
+         false,
          {{"uuid", "TEXT NOT NULL DEFAULT ''", "''"},
           {"date", "REAL NOT NULL DEFAULT 0", "0"},
           {"count", "INTEGER NOT NULL DEFAULT 0", "0"}}},
-        {"Catalog", true,
+        {"Catalog",
+         true,
          {{"uuid", "TEXT NOT NULL", "''"},
           {"volume", "TEXT", "NULL"},
           {"software", "TEXT", "NULL"},
@@ -95,7 +102,9 @@ constexpr std::string_view indexesSQL =
 
 // Table and column names below come from the fixed definitions above, never from a file or a
 // caller, and are quoted all the same.
-std::string quoted(std::string_view identifier) { return fmt::format("\"{}\"", identifier); }
+std::string quoted(std::string_view identifier) {
+    return fmt::format("\"{}\"", identifier);
+}
 
 std::string createTableSQL(const TableDefinition& table, std::string_view name) {
     std::string sql = fmt::format("CREATE TABLE {} (", quoted(name));
@@ -110,9 +119,9 @@ std::string createTableSQL(const TableDefinition& table, std::string_view name) 
 
 bool contains(const std::vector<std::string>& names, std::string_view name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return std::equal(n.begin(), n.end(), name.begin(), name.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                      std::tolower(static_cast<unsigned char>(b)); });
+        return std::equal(n.begin(), n.end(), name.begin(), name.end(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
     });
 }
 
@@ -137,12 +146,14 @@ void migrate(Database& db, int oldVersion) {
         for (const auto& column : table.columns) {
             if (contains(present, column.name))
                 continue;
-            const std::string definition = column.defaultValue == "NULL"
-                                               ? std::string(column.definition)
-                                               : fmt::format("{} NOT NULL DEFAULT {}",
-                                                             column.definition.substr(0, column.definition.find(' ')),
-                                                             column.defaultValue);
-            db.execute(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", quoted(table.name), quoted(column.name), definition));
+            const std::string definition =
+                column.defaultValue == "NULL"
+                    ? std::string(column.definition)
+                    : fmt::format("{} NOT NULL DEFAULT {}",
+                                  column.definition.substr(0, column.definition.find(' ')),
+                                  column.defaultValue);
+            db.execute(fmt::format("ALTER TABLE {} ADD COLUMN {} {}", quoted(table.name), quoted(column.name),
+                                   definition));
         }
     }
     db.execute(listTableSQL);
@@ -153,7 +164,8 @@ void migrate(Database& db, int oldVersion) {
     const auto old = db.columnNames("Catalog");
     if (!contains(old, "uuid"))
         throw CatalogCacheMigrationError("the stored Catalog type has no uuid");
-    const auto& catalog = *std::find_if(tables().begin(), tables().end(), [](const auto& t) { return t.name == "Catalog"; });
+    const auto& catalog =
+        *std::find_if(tables().begin(), tables().end(), [](const auto& t) { return t.name == "Catalog"; });
     std::string columns;
     std::string values;
     for (const auto& column : catalog.columns) {
@@ -180,7 +192,8 @@ void migrate(Database& db, int oldVersion) {
     }
     db.execute("DROP TABLE IF EXISTS \"Catalog_migrating\"");
     db.execute(createTableSQL(catalog, "Catalog_migrating"));
-    db.execute(fmt::format("INSERT INTO \"Catalog_migrating\" ({}) SELECT {} FROM \"Catalog\" ORDER BY rowid", columns, values));
+    db.execute(fmt::format("INSERT INTO \"Catalog_migrating\" ({}) SELECT {} FROM \"Catalog\" ORDER BY rowid",
+                           columns, values));
     db.execute("DROP TABLE \"Catalog\"");
     db.execute("ALTER TABLE \"Catalog_migrating\" RENAME TO \"Catalog\"");
     db.executeScript(indexesSQL);
@@ -233,8 +246,8 @@ void prepareSchema(Database& db) {
                     fmt::format("the migration from schema version {} failed: {}", version, error.what()));
             }
         } else if (version > schemaVersion) {
-            throw CatalogCacheNewerSchemaError(
-                fmt::format("the catalog cache has schema version {}, newer than {}", version, schemaVersion));
+            throw CatalogCacheNewerSchemaError(fmt::format(
+                "the catalog cache has schema version {}, newer than {}", version, schemaVersion));
         } else {
             return;
         }
@@ -305,8 +318,8 @@ std::optional<Volume> fetchVolume(Database& db, std::string_view volumeUUID) {
 
 std::optional<Software> fetchSoftware(Database& db, std::string_view name) {
     std::optional<Software> software;
-    db.forEachRow("SELECT uuid, name FROM Software WHERE name = ? ORDER BY rowid LIMIT 1", {std::string(name)},
-                  [&](const Row& row) {
+    db.forEachRow("SELECT uuid, name FROM Software WHERE name = ? ORDER BY rowid LIMIT 1",
+                  {std::string(name)}, [&](const Row& row) {
                       software = Software{row.get<std::optional<std::string>>(0).value_or(""),
                                           row.get<std::optional<std::string>>(1).value_or("")};
                       return false;
@@ -321,7 +334,8 @@ void save(Database& db, const Volume& volume) {
 }
 
 void save(Database& db, const Software& software) {
-    db.execute("INSERT INTO Software (uuid, name) VALUES (?, ?) ON CONFLICT (uuid) DO UPDATE SET name = excluded.name",
+    db.execute("INSERT INTO Software (uuid, name) VALUES (?, ?) ON CONFLICT (uuid) DO UPDATE SET name = "
+               "excluded.name",
                {software.uuid, software.name});
 }
 
@@ -353,24 +367,25 @@ void save(Database& db, const Catalog& catalog) {
                                        catalog.signature,
                                        std::int64_t(catalog.hasActiveCloudSynchronization ? 1 : 0),
                                        catalog.masterFileSize};
-    db.execute("INSERT INTO Catalog (uuid, volume, software, name, url, fileUUID, catalogType, rawMasterCount, "
-               "jpegMasterCount, otherMasterCount, sizeOnDisk, versionCount, supportedVideoCount, "
-               "unsupportedVideoCount, otherVideoCount, videoVersionCount, albumCount, faceCount, startDate, "
-               "endDate, lastEditDate, signature, hasActiveCloudSynchronization, masterFileSize) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-               "ON CONFLICT (uuid) DO UPDATE SET volume = excluded.volume, software = excluded.software, "
-               "name = excluded.name, url = excluded.url, fileUUID = excluded.fileUUID, "
-               "catalogType = excluded.catalogType, rawMasterCount = excluded.rawMasterCount, "
-               "jpegMasterCount = excluded.jpegMasterCount, otherMasterCount = excluded.otherMasterCount, "
-               "sizeOnDisk = excluded.sizeOnDisk, versionCount = excluded.versionCount, "
-               "supportedVideoCount = excluded.supportedVideoCount, "
-               "unsupportedVideoCount = excluded.unsupportedVideoCount, otherVideoCount = excluded.otherVideoCount, "
-               "videoVersionCount = excluded.videoVersionCount, albumCount = excluded.albumCount, "
-               "faceCount = excluded.faceCount, startDate = excluded.startDate, endDate = excluded.endDate, "
-               "lastEditDate = excluded.lastEditDate, signature = excluded.signature, "
-               "hasActiveCloudSynchronization = excluded.hasActiveCloudSynchronization, "
-               "masterFileSize = excluded.masterFileSize",
-               arguments);
+    db.execute(
+        "INSERT INTO Catalog (uuid, volume, software, name, url, fileUUID, catalogType, rawMasterCount, "
+        "jpegMasterCount, otherMasterCount, sizeOnDisk, versionCount, supportedVideoCount, "
+        "unsupportedVideoCount, otherVideoCount, videoVersionCount, albumCount, faceCount, startDate, "
+        "endDate, lastEditDate, signature, hasActiveCloudSynchronization, masterFileSize) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "ON CONFLICT (uuid) DO UPDATE SET volume = excluded.volume, software = excluded.software, "
+        "name = excluded.name, url = excluded.url, fileUUID = excluded.fileUUID, "
+        "catalogType = excluded.catalogType, rawMasterCount = excluded.rawMasterCount, "
+        "jpegMasterCount = excluded.jpegMasterCount, otherMasterCount = excluded.otherMasterCount, "
+        "sizeOnDisk = excluded.sizeOnDisk, versionCount = excluded.versionCount, "
+        "supportedVideoCount = excluded.supportedVideoCount, "
+        "unsupportedVideoCount = excluded.unsupportedVideoCount, otherVideoCount = excluded.otherVideoCount, "
+        "videoVersionCount = excluded.videoVersionCount, albumCount = excluded.albumCount, "
+        "faceCount = excluded.faceCount, startDate = excluded.startDate, endDate = excluded.endDate, "
+        "lastEditDate = excluded.lastEditDate, signature = excluded.signature, "
+        "hasActiveCloudSynchronization = excluded.hasActiveCloudSynchronization, "
+        "masterFileSize = excluded.masterFileSize",
+        arguments);
     // The old entries belong to this catalog alone: deleted with their links.
     db.execute("DELETE FROM CountGoupedByDate WHERE uuid IN "
                "(SELECT entry FROM Catalog_CountGoupedByDate WHERE catalog = ?)",
@@ -389,7 +404,8 @@ std::int64_t count(Database& db, std::string_view recordType) {
     const auto& names = recordTypeNames();
     if (std::find(names.begin(), names.end(), recordType) == names.end() && recordType != listTable)
         return 0;
-    return db.fetchValue<std::int64_t>(fmt::format("SELECT count(*) FROM {}", quoted(recordType))).value_or(0);
+    return db.fetchValue<std::int64_t>(fmt::format("SELECT count(*) FROM {}", quoted(recordType)))
+        .value_or(0);
 }
 
 } // namespace quor::catalog_cache

@@ -3,7 +3,8 @@
 namespace quor {
 
 const std::shared_ptr<Logger>& applicationLogger() {
-    static const std::shared_ptr<Logger> logger = std::make_shared<Logger>(std::string(applicationLoggerIdentifier));
+    static const std::shared_ptr<Logger> logger =
+        std::make_shared<Logger>(std::string(applicationLoggerIdentifier));
     return logger;
 }
 

@@ -18,11 +18,14 @@ struct Placeholder {
     bool percent = false;
 };
 
-Unexpected<TextFormatError> failure(std::string reason) { return Unexpected(TextFormatError{std::move(reason)}); }
+Unexpected<TextFormatError> failure(std::string reason) {
+    return Unexpected(TextFormatError{std::move(reason)});
+}
 
 } // namespace
 
-Expected<std::string, TextFormatError> formatText(std::string_view format, const std::vector<FormatArgument>& arguments) {
+Expected<std::string, TextFormatError> formatText(std::string_view format,
+                                                  const std::vector<FormatArgument>& arguments) {
     std::vector<Placeholder> placeholders;
     for (std::size_t i = 0; i < format.size(); ++i) {
         if (format[i] != '%')

@@ -23,6 +23,7 @@ struct TextFormatError {
     std::string reason;
 };
 
-Expected<std::string, TextFormatError> formatText(std::string_view format, const std::vector<FormatArgument>& arguments);
+Expected<std::string, TextFormatError> formatText(std::string_view format,
+                                                  const std::vector<FormatArgument>& arguments);
 
 } // namespace quor

@@ -34,8 +34,8 @@ int signalPipe[2] = {-1, -1};
 
 void onTerminationSignal(int signal) {
     const char byte = char(signal);
-    if (signalPipe[1] >= 0)
-        [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
+    if (signalPipe[1] >= 0) [[maybe_unused]]
+        auto written = ::write(signalPipe[1], &byte, 1);
 }
 } // namespace
 
@@ -53,7 +53,8 @@ LaunchEnvironment LaunchEnvironment::standard() {
 
 AppDelegate::AppDelegate(LaunchEnvironment environment) : _environment(std::move(environment)) {
     if (!_environment.alerts)
-        _environment.alerts = std::make_shared<QtAlertPresenter>([this]() -> QWidget* { return _mainWindow.data(); });
+        _environment.alerts =
+            std::make_shared<QtAlertPresenter>([this]() -> QWidget* { return _mainWindow.data(); });
     UserDefaults* defaults = _environment.defaults;
     if (!_environment.presentOnBoarding)
         _environment.presentOnBoarding = [defaults](QWidget* parent) {
@@ -65,8 +66,9 @@ AppDelegate::AppDelegate(LaunchEnvironment environment) : _environment(std::move
         const std::string name = _environment.applicationFullName;
         _environment.showReleaseNotes = [defaults, version, name](QWidget* parent) {
             BetaProgramViewController window(*defaults, version, parent);
-            const std::string format = localized("ReleaseNotes.Window.title",
-                                                 "The title of the window showing the release notes. Takes 1 %@ parameter that is the app name");
+            const std::string format =
+                localized("ReleaseNotes.Window.title", "The title of the window showing the release notes. "
+                                                       "Takes 1 %@ parameter that is the app name");
             const auto title = formatText(format, {name});
             window.setWindowTitle(QString::fromStdString(title ? *title : format));
             window.exec();
@@ -85,13 +87,15 @@ AppDelegate::~AppDelegate() {
 bool AppDelegate::applicationWillFinishLaunching() {
     if (_environment.temporaryDirectory) {
         if (const auto error = removeTemporaryLeftovers(*_environment.temporaryDirectory)) {
-            std::cerr << "Could not remove the temporary folder because of an error " << *error << ". Exiting now!" << std::endl;
+            std::cerr << "Could not remove the temporary folder because of an error " << *error
+                      << ". Exiting now!" << std::endl;
             return false;
         }
     }
     if (_environment.logger) {
-        _logFile = setupLogFile(*_environment.logger, LogLevel::info, _environment.logFolder, "Brontavel", _environment.now,
-                                startupInformationLines(SystemDescription::current(), QuorCatalogKitModule::version()));
+        _logFile = setupLogFile(
+            *_environment.logger, LogLevel::info, _environment.logFolder, "Brontavel", _environment.now,
+            startupInformationLines(SystemDescription::current(), QuorCatalogKitModule::version()));
         QuorCatalogKitModule::setup(LogLevel::info, _environment.logger);
         QuorCoreModule::setup(LogLevel::info, _environment.logger);
     }
@@ -105,11 +109,21 @@ void AppDelegate::createMainWindow() {
     QPointer<AppDelegate> self(this);
     dependencies.presentOnBoarding = [self] {
         if (self)
-            self->_environment.presentOnBoarding(self->_mainWindow && self->_mainWindow->isVisible() ? self->_mainWindow.data() : nullptr);
+            self->_environment.presentOnBoarding(
+                self->_mainWindow && self->_mainWindow->isVisible() ? self->_mainWindow.data() : nullptr);
     };
-    dependencies.showReleaseNotes = [self] { if (self) self->showReleaseNotesWindow(); };
-    dependencies.showPreferences = [self] { if (self) self->showPreferences(); };
-    dependencies.showAbout = [self] { if (self) self->showAbout(); };
+    dependencies.showReleaseNotes = [self] {
+        if (self)
+            self->showReleaseNotesWindow();
+    };
+    dependencies.showPreferences = [self] {
+        if (self)
+            self->showPreferences();
+    };
+    dependencies.showAbout = [self] {
+        if (self)
+            self->showAbout();
+    };
     dependencies.quit = [] { QCoreApplication::quit(); };
     dependencies.registerKinds = _environment.registerKinds;
     _mainWindow = new MainWindow(std::move(dependencies), _environment.browser, _environment.converter);
@@ -146,7 +160,8 @@ void AppDelegate::showPreferences() {
         _preferences->activateWindow();
         return;
     }
-    auto* window = new PreferencesWindowController(*_environment.defaults, _environment.runningVersion, _mainWindow);
+    auto* window =
+        new PreferencesWindowController(*_environment.defaults, _environment.runningVersion, _mainWindow);
     window->setWindowFlag(Qt::Window);
     _preferences = window;
     window->show();
@@ -204,9 +219,13 @@ void installApplicationArtwork() {
         return;
     installed = true;
     const auto folder = Bundle::main().resourceURL() / "Artwork";
-    const auto art = [&](const char* name) { return QString::fromStdString((folder / (std::string(name) + ".svg")).string()); };
-    uikit::setNamedImage(QStringLiteral("parallaxBgImage"), renderSvg(art("parallaxBgImage"), QSize(1050 * 2, 191 * 2)));
-    uikit::setNamedImage(QStringLiteral("AboutBackground"), renderSvg(art("AboutBackground"), QSize(600, 400)));
+    const auto art = [&](const char* name) {
+        return QString::fromStdString((folder / (std::string(name) + ".svg")).string());
+    };
+    uikit::setNamedImage(QStringLiteral("parallaxBgImage"),
+                         renderSvg(art("parallaxBgImage"), QSize(1050 * 2, 191 * 2)));
+    uikit::setNamedImage(QStringLiteral("AboutBackground"),
+                         renderSvg(art("AboutBackground"), QSize(600, 400)));
     uikit::setNamedImage(QStringLiteral("AppIcon"), renderSvg(art("AppIcon"), QSize(256, 256)));
 }
 

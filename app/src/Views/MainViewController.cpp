@@ -21,8 +21,8 @@ void record(QuorCountlyEvent event) {
 }
 } // namespace
 
-MainViewController::MainViewController(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter,
-                                       QWidget* parent)
+MainViewController::MainViewController(MainViewDependencies dependencies, BrowserScreen* browser,
+                                       ConversionScreen* converter, QWidget* parent)
     : QWidget(parent), _dependencies(std::move(dependencies)) {
     setObjectName(QStringLiteral("mainViewController"));
     _tabs = new QStackedWidget(this);
@@ -68,10 +68,12 @@ void MainViewController::presentOnBoarding() {
 bool MainViewController::windowShouldClose() {
     if (_converter && _converter->idleState() == ConversionState::running) {
         AlertRequest request;
-        request.messageText = localized("Window.Alert.AttemptToCloseWhileRunning.Title",
-                                        "Alert title when the user attempts to close the process window while a conversion is running.");
+        request.messageText = localized(
+            "Window.Alert.AttemptToCloseWhileRunning.Title",
+            "Alert title when the user attempts to close the process window while a conversion is running.");
         request.informativeText = localized("Window.Alert.AttemptToCloseWhileRunning.Message",
-                                            "Alert message when the user attempts to close the process window while a conversion is running.");
+                                            "Alert message when the user attempts to close the process "
+                                            "window while a conversion is running.");
         request.style = AlertStyle::warning;
         if (_dependencies.alerts)
             _dependencies.alerts->runModal(request);
@@ -94,18 +96,22 @@ void MainViewController::closeBrontavel() {
         _dependencies.quit();
 }
 
-void MainViewController::volumeBrowserDidSelectCatalog(const std::pair<CatalogLocation, std::optional<CatalogInfo>>& catalog,
-                                                       bool analysisOnly, CatalogType destination, std::int64_t estimatedSize,
-                                                       bool comingFromDrop) {
+void MainViewController::volumeBrowserDidSelectCatalog(
+    const std::pair<CatalogLocation, std::optional<CatalogInfo>>& catalog, bool analysisOnly,
+    CatalogType destination, std::int64_t estimatedSize, bool comingFromDrop) {
     const auto& [location, summary] = catalog;
     if (_converter)
         _converter->sourceCatalogType = location.type;
     if (const auto minimum = apertureVersionRefusal(location, summary)) {
         AlertRequest request;
-        request.messageText = localized("Alert.Aperture.CatalogNeedsUpdating.Title", "Aperture Catalog Needs Updating");
-        const std::string format = localized("Alert.CatalogError.CatalogNeedsUpdating.Message",
-                                             "The catalog was written by a version of the application that is too old. Takes 2 %@ parameters: the minimum version and the application name.");
-        const auto text = formatText(format, {minimum->description(), catalog_type::description(CatalogType::Aperture)});
+        request.messageText =
+            localized("Alert.Aperture.CatalogNeedsUpdating.Title", "Aperture Catalog Needs Updating");
+        const std::string format =
+            localized("Alert.CatalogError.CatalogNeedsUpdating.Message",
+                      "The catalog was written by a version of the application that is too old. Takes 2 %@ "
+                      "parameters: the minimum version and the application name.");
+        const auto text =
+            formatText(format, {minimum->description(), catalog_type::description(CatalogType::Aperture)});
         request.informativeText = text ? *text : format;
         request.style = AlertStyle::warning;
         if (_dependencies.alerts)
@@ -125,8 +131,9 @@ void MainViewController::volumeBrowserDidSelectCatalog(const std::pair<CatalogLo
     showConversionScreen();
     if (_converter) {
         _converter->updateLoadingAppearance();
-        _converter->setCatalogToConvert(location, analysisOnly ? ConversionViewMode::AnalysisOnly : ConversionViewMode::Conversion,
-                                        comingFromDrop);
+        _converter->setCatalogToConvert(
+            location, analysisOnly ? ConversionViewMode::AnalysisOnly : ConversionViewMode::Conversion,
+            comingFromDrop);
     }
 }
 
@@ -140,7 +147,8 @@ void MainViewController::openLocalizedURL(const char* key, const char* comment) 
     WebLinkOpener::openText(QString::fromStdString(localized(key, comment, "")));
 }
 
-MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter) {
+MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser,
+                       ConversionScreen* converter) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Brontavel"));
     _controller = new MainViewController(std::move(dependencies), browser, converter, this);
@@ -153,36 +161,63 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
     MainViewController* c = _controller;
     auto& deps = c->dependencies();
     QMenu* app = menuBar()->addMenu(QStringLiteral("&Brontavel"));
-    addAction(app, "menuAbout", "About %@", [deps] { if (deps.showAbout) deps.showAbout(); });
+    addAction(app, "menuAbout", "About %@", [deps] {
+        if (deps.showAbout)
+            deps.showAbout();
+    });
     app->addSeparator();
-    addAction(app, "preferencesMenuItem", "Preferences…", [deps] { if (deps.showPreferences) deps.showPreferences(); },
-              QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    addAction(app, "showReleaseNotes", "Release Notes…", [deps] { if (deps.showReleaseNotes) deps.showReleaseNotes(); });
-    addAction(app, "showOnBoarding", "Show the Tour…", [c] { c->presentOnBoarding(); }, {}, MainViewController::kOnBoardingTag);
+    addAction(
+        app, "preferencesMenuItem", "Preferences…",
+        [deps] {
+            if (deps.showPreferences)
+                deps.showPreferences();
+        },
+        QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    addAction(app, "showReleaseNotes", "Release Notes…", [deps] {
+        if (deps.showReleaseNotes)
+            deps.showReleaseNotes();
+    });
+    addAction(
+        app, "showOnBoarding", "Show the Tour…", [c] { c->presentOnBoarding(); }, {},
+        MainViewController::kOnBoardingTag);
     app->addSeparator();
-    addAction(app, "menuHide", "Hide %@", [this] { showMinimized(); }, QKeySequence(Qt::CTRL | Qt::Key_H));
-    addAction(app, "menuQuit", "Quit %@", [c] { c->closeBrontavel(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addAction(
+        app, "menuHide", "Hide %@", [this] { showMinimized(); }, QKeySequence(Qt::CTRL | Qt::Key_H));
+    addAction(
+        app, "menuQuit", "Quit %@", [c] { c->closeBrontavel(); }, QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    addAction(file, "openCatalog", "Open Catalog…", [c] { c->vbrowserViewController()->openCatalogFromChooser(); },
-              QKeySequence(Qt::CTRL | Qt::Key_O), MainViewController::kOpenCatalogTag);
+    addAction(
+        file, "openCatalog", "Open Catalog…", [c] { c->vbrowserViewController()->openCatalogFromChooser(); },
+        QKeySequence(Qt::CTRL | Qt::Key_O), MainViewController::kOpenCatalogTag);
     addAction(file, "back", "Back to the Browser", [c] { c->showBrowserScreen(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    addAction(view, "toggleFullScreen", "Enter Full Screen", [this] {
-        setWindowState(windowState() ^ Qt::WindowFullScreen);
-        // Menu bar and toolbars hide in full screen.
-        menuBar()->setVisible(!isFullScreen());
-    }, QKeySequence(Qt::Key_F11));
+    addAction(
+        view, "toggleFullScreen", "Enter Full Screen",
+        [this] {
+            setWindowState(windowState() ^ Qt::WindowFullScreen);
+            // Menu bar and toolbars hide in full screen.
+            menuBar()->setVisible(!isFullScreen());
+        },
+        QKeySequence(Qt::Key_F11));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addAction(help, "openGettingStartedGuide", "Getting Started", [c] {
-        c->openLocalizedURL("WebSite.GettingStarted.Lightroom.url", "The localized url of the Getting-Started guide for Lightroom.");
+        c->openLocalizedURL("WebSite.GettingStarted.Lightroom.url",
+                            "The localized url of the Getting-Started guide for Lightroom.");
     });
-    addAction(help, "gotoSupportAction", "Support", [c] { c->openLocalizedURL("WebSite.Support.url", "The localized url of the Support Website."); });
-    addAction(help, "gotoCommunityAction", "Community", [c] { c->openLocalizedURL("WebSite.Community.url", "The localized url of the Community Website."); });
-    addAction(help, "gotoQUORWebsite", "Quor Website", [c] { c->openLocalizedURL("WebSite.QUOR.url", "The localized url of the QUOR Website."); });
-    addAction(help, "sendFeedback", "Send Feedback…", [c] { c->openLocalizedURL("WebSite.OpenTicket.url", "The localized url of the support ticketing Website."); });
+    addAction(help, "gotoSupportAction", "Support", [c] {
+        c->openLocalizedURL("WebSite.Support.url", "The localized url of the Support Website.");
+    });
+    addAction(help, "gotoCommunityAction", "Community", [c] {
+        c->openLocalizedURL("WebSite.Community.url", "The localized url of the Community Website.");
+    });
+    addAction(help, "gotoQUORWebsite", "Quor Website",
+              [c] { c->openLocalizedURL("WebSite.QUOR.url", "The localized url of the QUOR Website."); });
+    addAction(help, "sendFeedback", "Send Feedback…", [c] {
+        c->openLocalizedURL("WebSite.OpenTicket.url", "The localized url of the support ticketing Website.");
+    });
 
     for (QMenu* menu : {app, file, view, help})
         connect(menu, &QMenu::aboutToShow, this, [this] { validateMenus(); });
@@ -190,8 +225,8 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
         connect(converterScreen, &ConversionScreen::stateChanged, this, [this] { validateMenus(); });
 }
 
-QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& title, std::function<void()> handler,
-                               QKeySequence shortcut, int tag) {
+QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& title,
+                               std::function<void()> handler, QKeySequence shortcut, int tag) {
     auto* item = new QAction(title, this);
     item->setObjectName(name);
     item->setData(tag);
@@ -204,7 +239,9 @@ QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& 
     return item;
 }
 
-QAction* MainWindow::action(const QString& objectName) const { return findChild<QAction*>(objectName); }
+QAction* MainWindow::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
 
 void MainWindow::validateMenus() {
     for (QAction* item : findChildren<QAction*>())

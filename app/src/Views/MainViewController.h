@@ -37,7 +37,8 @@ public:
     using QWidget::QWidget;
     virtual ConversionState idleState() const { return ConversionState::idle; }
     virtual void updateLoadingAppearance() {}
-    virtual void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode, bool comingFromDrop) {
+    virtual void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode,
+                                     bool comingFromDrop) {
         (void)location, (void)mode, (void)comingFromDrop;
     }
     // Ends a running conversion and removes what it wrote (the process is being ended).
@@ -122,7 +123,8 @@ private:
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(MainViewDependencies dependencies, BrowserScreen* browser = nullptr, ConversionScreen* converter = nullptr);
+    MainWindow(MainViewDependencies dependencies, BrowserScreen* browser = nullptr,
+               ConversionScreen* converter = nullptr);
     MainViewController* mainViewController() const { return _controller; }
     QAction* action(const QString& objectName) const;
     // Re-checks every menu item (also when the conversion state changes).

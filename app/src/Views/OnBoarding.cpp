@@ -1,10 +1,10 @@
 #include "app/src/Views/OnBoarding.h"
 
 #include "app/src/AppDelegate/LaunchSupport.h"
-#include "app/src/Views/AppDelegate.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelReleaseContext.h"
+#include "app/src/Views/AppDelegate.h"
 #include "core/Localization/Localized.h"
 #include "ui-controls/Foundation/AnimationContext.h"
 #include "ui-controls/Foundation/UIKitResources.h"
@@ -87,7 +87,8 @@ void LayerView::paintEvent(QPaintEvent*) {
     }
 }
 
-PageContentController::PageContentController(const std::string& identifier, QWidget* parent) : QWidget(parent) {
+PageContentController::PageContentController(const std::string& identifier, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QString::fromStdString(identifier));
     const std::string exportTo = BrontavelReleaseContext::shared().exportToName;
     auto* layout = new QVBoxLayout(this);
@@ -107,26 +108,45 @@ PageContentController::PageContentController(const std::string& identifier, QWid
         font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
         mainTitleLabel->setFont(font);
         layout->addWidget(mainTitleLabel);
-        subTitleLabel = plainLabel(
-            filled(localized("OnBoarding.SubTitle.title.forApp",
-                             "Context sensitive onboarding subtitle for a specific app. Takes 1 %@ parameter that is the "
-                             "name of the export app (Lightroom, CaptureOne, Luminar)."),
-                   exportTo),
-            this, 16);
+        subTitleLabel =
+            plainLabel(filled(localized("OnBoarding.SubTitle.title.forApp",
+                                        "Context sensitive onboarding subtitle for a specific app. Takes 1 "
+                                        "%@ parameter that is the "
+                                        "name of the export app (Lightroom, CaptureOne, Luminar)."),
+                              exportTo),
+                       this, 16);
         layout->addWidget(subTitleLabel);
-        screenText = plainLabel(filled(localized("OnBoarding.Screen1.Text", "Text of the first on-boarding page. Takes 1 %@ parameter that is the name of the export app."), exportTo), this, 13);
+        screenText = plainLabel(
+            filled(localized("OnBoarding.Screen1.Text", "Text of the first on-boarding page. Takes 1 %@ "
+                                                        "parameter that is the name of the export app."),
+                   exportTo),
+            this, 13);
         layout->addWidget(screenText);
     } else if (identifier == "step1") {
-        screenTitle = plainLabel(QString::fromStdString(localized("OnBoarding.Screen2.Title", "Title of the second on-boarding page.")), this, 26, true);
+        screenTitle = plainLabel(QString::fromStdString(localized("OnBoarding.Screen2.Title",
+                                                                  "Title of the second on-boarding page.")),
+                                 this, 26, true);
         layout->addWidget(screenTitle);
-        screenText = plainLabel(filled(localized("OnBoarding.Screen2.Text", "Text of the second on-boarding page. Takes 1 %@ parameter that is the name of the export app."), exportTo), this, 13);
+        screenText = plainLabel(
+            filled(localized("OnBoarding.Screen2.Text", "Text of the second on-boarding page. Takes 1 %@ "
+                                                        "parameter that is the name of the export app."),
+                   exportTo),
+            this, 13);
         layout->addWidget(screenText);
     } else {
-        screenTitle = plainLabel(QString::fromStdString(localized("OnBoarding.Screen3.Title", "Title of the third on-boarding page.")), this, 26, true);
+        screenTitle = plainLabel(QString::fromStdString(localized("OnBoarding.Screen3.Title",
+                                                                  "Title of the third on-boarding page.")),
+                                 this, 26, true);
         layout->addWidget(screenTitle);
-        screenText = plainLabel(filled(localized("OnBoarding.Screen3.Text", "Text of the third on-boarding page. Takes 1 %@ parameter that is the name of the export app."), exportTo), this, 13);
+        screenText = plainLabel(
+            filled(localized("OnBoarding.Screen3.Text", "Text of the third on-boarding page. Takes 1 %@ "
+                                                        "parameter that is the name of the export app."),
+                   exportTo),
+            this, 13);
         layout->addWidget(screenText);
-        startButton = new QPushButton(QString::fromStdString(localized("OnBoarding.Start", "The button that ends the on-boarding tour.")), this);
+        startButton = new QPushButton(QString::fromStdString(localized(
+                                          "OnBoarding.Start", "The button that ends the on-boarding tour.")),
+                                      this);
         startButton->setObjectName(QStringLiteral("startButton"));
         startButton->setFocusPolicy(Qt::StrongFocus);
         connect(startButton, &QPushButton::clicked, this, [this] { closeOnBoarding(); });
@@ -145,9 +165,15 @@ void PageContentController::viewDidAppear() {
     if (!logoImageView)
         return;
     QPointer<LayerView> logo = logoImageView;
-    AnimationContext::runAnimationGroup(1.0, TimingFunction::easeInEaseOut(), [&](AnimationContext& context) {
-        context.animate(logo, logo->opacity(), 1.0, [logo](double value) { if (logo) logo->setOpacity(value); });
-    }, nullptr);
+    AnimationContext::runAnimationGroup(
+        1.0, TimingFunction::easeInEaseOut(),
+        [&](AnimationContext& context) {
+            context.animate(logo, logo->opacity(), 1.0, [logo](double value) {
+                if (logo)
+                    logo->setOpacity(value);
+            });
+        },
+        nullptr);
 }
 
 void PageContentController::closeOnBoarding() {
@@ -163,7 +189,9 @@ OnBoardingPageController::OnBoardingPageController(QWidget* parent) : QWidget(pa
     select(0);
 }
 
-double OnBoardingPageController::areaOpacity() const { return _areaOpacity->opacity(); }
+double OnBoardingPageController::areaOpacity() const {
+    return _areaOpacity->opacity();
+}
 
 void OnBoardingPageController::resizeEvent(QResizeEvent*) {
     _area->resize(size());
@@ -197,42 +225,56 @@ void OnBoardingPageController::gotoPage(int index) {
     const double exitX = forward ? -half : half;
     const double entryX = forward ? half : -half;
     QPointer<OnBoardingPageController> self(this);
-    auto moveTo = [self](double x) { if (self) self->_area->move(int(std::lround(x)), 0); };
-    auto fade = [self](double value) { if (self) self->_areaOpacity->setOpacity(value); };
+    auto moveTo = [self](double x) {
+        if (self)
+            self->_area->move(int(std::lround(x)), 0);
+    };
+    auto fade = [self](double value) {
+        if (self)
+            self->_areaOpacity->setOpacity(value);
+    };
     const double startX = _area->x();
     const double startOpacity = _areaOpacity->opacity();
-    AnimationContext::runAnimationGroup(0.5, TimingFunction::easeIn(), [&](AnimationContext& context) {
-        context.animate(this, startOpacity, 0.0, fade);
-        context.animate(this, startX, exitX, moveTo);
-    }, [self, index, exitX, entryX, moveTo, fade] {
-        if (!self)
-            return;
-        self->select(index);
-        AnimationContext::runAnimationGroup(0.01, TimingFunction::linear(), [&](AnimationContext& context) {
-            context.animate(self, exitX, entryX, moveTo);
-        }, [self, entryX, moveTo, fade] {
+    AnimationContext::runAnimationGroup(
+        0.5, TimingFunction::easeIn(),
+        [&](AnimationContext& context) {
+            context.animate(this, startOpacity, 0.0, fade);
+            context.animate(this, startX, exitX, moveTo);
+        },
+        [self, index, exitX, entryX, moveTo, fade] {
             if (!self)
                 return;
-            AnimationContext::runAnimationGroup(0.5, TimingFunction::easeOut(), [&](AnimationContext& context) {
-                context.animate(self, 0.0, 1.0, fade);
-                context.animate(self, entryX, 0.0, moveTo);
-            }, [self] {
-                if (self)
-                    self->_animationInProgress = false;
-            });
+            self->select(index);
+            AnimationContext::runAnimationGroup(
+                0.01, TimingFunction::linear(),
+                [&](AnimationContext& context) { context.animate(self, exitX, entryX, moveTo); },
+                [self, entryX, moveTo, fade] {
+                    if (!self)
+                        return;
+                    AnimationContext::runAnimationGroup(
+                        0.5, TimingFunction::easeOut(),
+                        [&](AnimationContext& context) {
+                            context.animate(self, 0.0, 1.0, fade);
+                            context.animate(self, entryX, 0.0, moveTo);
+                        },
+                        [self] {
+                            if (self)
+                                self->_animationInProgress = false;
+                        });
+                });
         });
-    });
 }
 
-OnBoardingController::OnBoardingController(UserDefaults& defaults, const QImage& backgroundImage, QWidget* parent)
+OnBoardingController::OnBoardingController(UserDefaults& defaults, const QImage& backgroundImage,
+                                           QWidget* parent)
     : QWidget(parent), bgImage(backgroundImage), _defaults(defaults) {
     setObjectName(QStringLiteral("onboardingView"));
     QPointer<OnBoardingController> self(this);
     // The registration goes with this controller, so a later tour never finds an old one.
     _closeObservation = NotificationObservation(
         NotificationCenter::defaultCenter(),
-        NotificationCenter::defaultCenter().addObserver(std::string(on_boarding_event::kCloseOnBoarding), nullptr,
-                                                        std::nullopt, [self](const Notification&) {
+        NotificationCenter::defaultCenter().addObserver(std::string(on_boarding_event::kCloseOnBoarding),
+                                                        nullptr, std::nullopt, [self](const Notification&) {
                                                             if (self)
                                                                 self->closeOnBoarding();
                                                         }));
@@ -240,11 +282,21 @@ OnBoardingController::OnBoardingController(UserDefaults& defaults, const QImage&
     onBoardingPageController->setObjectName(QStringLiteral("onBoardingPageController"));
     nbStep = onBoardingPageController->arrangedObjectCount() - 1;
 
-    previousButton = new QPushButton(QStringLiteral("‹ ") + QString::fromStdString(localized("OnBoarding.Previous", "The button showing the previous on-boarding page.")), this);
+    previousButton =
+        new QPushButton(QStringLiteral("‹ ") +
+                            QString::fromStdString(localized(
+                                "OnBoarding.Previous", "The button showing the previous on-boarding page.")),
+                        this);
     previousButton->setObjectName(QStringLiteral("previousButton"));
-    nextButton = new QPushButton(QString::fromStdString(localized("OnBoarding.Next", "The button showing the next on-boarding page.")) + QStringLiteral(" ›"), this);
+    nextButton = new QPushButton(QString::fromStdString(localized(
+                                     "OnBoarding.Next", "The button showing the next on-boarding page.")) +
+                                     QStringLiteral(" ›"),
+                                 this);
     nextButton->setObjectName(QStringLiteral("nextButton"));
-    skipButton = new QPushButton(QString::fromStdString(localized("OnBoarding.Skip", "The button that ends the on-boarding tour for good.")), this);
+    skipButton =
+        new QPushButton(QString::fromStdString(localized(
+                            "OnBoarding.Skip", "The button that ends the on-boarding tour for good.")),
+                        this);
     skipButton->setObjectName(QStringLiteral("skipButton"));
     for (QPushButton* button : {previousButton, skipButton, nextButton}) {
         button->setFocusPolicy(Qt::StrongFocus);
@@ -269,7 +321,8 @@ void OnBoardingController::setupOnBoardingView() {
     if (bgImage.isNull())
         bgImage = uikit::namedImage(QStringLiteral("parallaxBgImage"));
     bgImageView = new LayerView(LayerView::Kind::picture, this);
-    bgImageView->setImage(uikit::ImageUtils::resize(bgImage, kScaledBackgroundWidth, kScaledBackgroundHeight));
+    bgImageView->setImage(
+        uikit::ImageUtils::resize(bgImage, kScaledBackgroundWidth, kScaledBackgroundHeight));
     bgImageView->setGeometry(0, 0, width(), int(kScaledBackgroundHeight));
     parallaxMoveDistance = ((kScaledBackgroundWidth - width()) / nbStep) * 0.5;
     gradientFrame = new LayerView(LayerView::Kind::gradient, this);
@@ -303,12 +356,18 @@ void OnBoardingController::resizeEvent(QResizeEvent*) {
 
 void OnBoardingController::nextStep() {
     QPointer<OnBoardingController> self(this);
-    QTimer::singleShot(0, this, [self] { if (self) self->moveToStep(true, 1.0); });
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->moveToStep(true, 1.0);
+    });
 }
 
 void OnBoardingController::previousStep() {
     QPointer<OnBoardingController> self(this);
-    QTimer::singleShot(0, this, [self] { if (self) self->moveToStep(false, 1.0); });
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->moveToStep(false, 1.0);
+    });
 }
 
 void OnBoardingController::skipOnBoardingAction() {
@@ -340,20 +399,21 @@ void OnBoardingController::moveToStep(bool forward, double duration) {
     // longer than the group), is dropped: stepper, picture and page always move together.
     if (animationIsRunning || (onBoardingPageController && onBoardingPageController->animationInProgress()))
         return;
-    if ((forward && currentPageID >= int(onBoardingStepIdentifiers().size()) - 1) || (!forward && currentPageID <= 0))
+    if ((forward && currentPageID >= int(onBoardingStepIdentifiers().size()) - 1) ||
+        (!forward && currentPageID <= 0))
         return;
     animationIsRunning = true;
     currentScrollPosition += forward ? parallaxMoveDistance : -parallaxMoveDistance;
     currentPageID += forward ? 1 : -1;
     QPointer<OnBoardingController> self(this);
-    AnimationContext::runAnimationGroup(duration, TimingFunction::easeInEaseOut(),
-                                        [&](AnimationContext&) { animateStepChange(duration); },
-                                        [self] {
-                                            if (!self)
-                                                return;
-                                            self->updateNavigationButtons();
-                                            self->animationIsRunning = false;
-                                        });
+    AnimationContext::runAnimationGroup(
+        duration, TimingFunction::easeInEaseOut(), [&](AnimationContext&) { animateStepChange(duration); },
+        [self] {
+            if (!self)
+                return;
+            self->updateNavigationButtons();
+            self->animationIsRunning = false;
+        });
 }
 
 void OnBoardingController::animateStepChange(double duration) {
@@ -361,16 +421,30 @@ void OnBoardingController::animateStepChange(double duration) {
     QPointer<LayerView> picture = bgImageView;
     QPointer<LayerView> overlay = gradientFrame;
     const double target = currentScrollPosition;
-    AnimationContext::runAnimationGroup(duration, TimingFunction::easeInEaseOut(), [&](AnimationContext& context) {
-        context.animate(picture, picture->boundsOriginX(), target, [picture](double x) { if (picture) picture->setBoundsOriginX(x); });
-    }, nullptr);
+    AnimationContext::runAnimationGroup(
+        duration, TimingFunction::easeInEaseOut(),
+        [&](AnimationContext& context) {
+            context.animate(picture, picture->boundsOriginX(), target, [picture](double x) {
+                if (picture)
+                    picture->setBoundsOriginX(x);
+            });
+        },
+        nullptr);
     const bool firstPage = currentScrollPosition < parallaxMoveDistance;
-    AnimationContext::runAnimationGroup(duration * 0.5, TimingFunction::easeOut(), [&](AnimationContext& context) {
-        context.animate(picture, picture->opacity(), firstPage ? 1.0 : kDimmedBackgroundOpacity,
-                        [picture](double value) { if (picture) picture->setOpacity(value); });
-        context.animate(overlay, overlay->opacity(), firstPage ? 1.0 : 0.0,
-                        [overlay](double value) { if (overlay) overlay->setOpacity(value); });
-    }, nullptr);
+    AnimationContext::runAnimationGroup(
+        duration * 0.5, TimingFunction::easeOut(),
+        [&](AnimationContext& context) {
+            context.animate(picture, picture->opacity(), firstPage ? 1.0 : kDimmedBackgroundOpacity,
+                            [picture](double value) {
+                                if (picture)
+                                    picture->setOpacity(value);
+                            });
+            context.animate(overlay, overlay->opacity(), firstPage ? 1.0 : 0.0, [overlay](double value) {
+                if (overlay)
+                    overlay->setOpacity(value);
+            });
+        },
+        nullptr);
 }
 
 OnBoardingWindow::OnBoardingWindow(UserDefaults& defaults, QWidget* parent) : QDialog(parent) {

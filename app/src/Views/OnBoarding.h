@@ -40,11 +40,20 @@ class LayerView : public QWidget {
 public:
     enum class Kind { backdrop, picture, gradient, logo };
     LayerView(Kind kind, QWidget* parent);
-    void setImage(const QImage& image) { _image = image; update(); }
+    void setImage(const QImage& image) {
+        _image = image;
+        update();
+    }
     double boundsOriginX() const { return _originX; }
-    void setBoundsOriginX(double x) { _originX = x; update(); }
+    void setBoundsOriginX(double x) {
+        _originX = x;
+        update();
+    }
     double opacity() const { return _opacity; }
-    void setOpacity(double opacity) { _opacity = opacity; update(); }
+    void setOpacity(double opacity) {
+        _opacity = opacity;
+        update();
+    }
     double cornerRadius = 10;
 
 protected:

@@ -9,8 +9,8 @@
 #include <QThread>
 
 #include <spawn.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -21,7 +21,8 @@ QtMainExecutor::QtMainExecutor() : _context(QCoreApplication::instance()) {}
 void QtMainExecutor::post(std::function<void()> block) {
     if (!_context)
         return;
-    QMetaObject::invokeMethod(_context, [block = std::move(block)] { block(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _context, [block = std::move(block)] { block(); }, Qt::QueuedConnection);
 }
 
 bool QtMainExecutor::isCurrentThread() const {
@@ -96,7 +97,8 @@ bool launch(const std::string& program, const std::vector<std::string>& argument
 
 bool WebLinkOpener::isOpenable(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
 }
 
 bool WebLinkOpener::open(const QUrl& url) {
@@ -109,7 +111,9 @@ bool WebLinkOpener::openText(const QString& text) {
     return open(QUrl(text.trimmed(), QUrl::TolerantMode));
 }
 
-void WebLinkOpener::setLauncher(Launcher newLauncher) { launcher() = std::move(newLauncher); }
+void WebLinkOpener::setLauncher(Launcher newLauncher) {
+    launcher() = std::move(newLauncher);
+}
 
 bool WebLinkOpener::openLocalFile(const QString& path) {
     const QFileInfo file(path);

@@ -47,7 +47,8 @@ private:
 // argument (never through a shell). False for anything else.
 class WebLinkOpener {
 public:
-    using Launcher = std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
+    using Launcher =
+        std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
     static bool open(const QUrl& url);
     static bool openText(const QString& text);
     static bool isOpenable(const QUrl& url);

@@ -1,9 +1,9 @@
 #include "app/src/Views/SmallWindows.h"
 
 #include "app/src/AppDelegate/LaunchSupport.h"
-#include "app/src/Views/AppDelegate.h"
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/UI/Beta/ReleaseNotesDocument.h"
+#include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/ShellPorts.h"
 #include "core/Localization/Localized.h"
 #include "platform/Bundle/Bundle.h"
@@ -41,7 +41,8 @@ public:
 };
 } // namespace
 
-BetaProgramViewController::BetaProgramViewController(UserDefaults& defaults, const std::string& runningVersion, QWidget* parent)
+BetaProgramViewController::BetaProgramViewController(UserDefaults& defaults,
+                                                     const std::string& runningVersion, QWidget* parent)
     : QDialog(parent), _defaults(defaults), _runningVersion(runningVersion) {
     setObjectName(QStringLiteral("releaseNotesWindow"));
     setWindowModality(Qt::ApplicationModal);
@@ -51,7 +52,8 @@ BetaProgramViewController::BetaProgramViewController(UserDefaults& defaults, con
     mdContainerView->setObjectName(QStringLiteral("mdContainerView"));
     mdContainerView->setOpenLinks(false);
     mdContainerView->setOpenExternalLinks(false);
-    connect(mdContainerView, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { WebLinkOpener::open(url); });
+    connect(mdContainerView, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { WebLinkOpener::open(url); });
     layout->addWidget(mdContainerView, 1);
     try {
         if (const auto page = loadReleaseNotesPage(Bundle::main())) {
@@ -63,11 +65,17 @@ BetaProgramViewController::BetaProgramViewController(UserDefaults& defaults, con
         QUOR_LOG_ERROR(applicationLogger(), "Got an error in the Release Notes dialog: {}", error.what());
     }
     auto* row = new QHBoxLayout();
-    skipOnNextLaunchCheckBox = new QCheckBox(QString::fromStdString(localized("ReleaseNotes.SkipOnNextLaunch", "The check box of the release notes that hides them until the next version.")), this);
+    skipOnNextLaunchCheckBox =
+        new QCheckBox(QString::fromStdString(localized(
+                          "ReleaseNotes.SkipOnNextLaunch",
+                          "The check box of the release notes that hides them until the next version.")),
+                      this);
     skipOnNextLaunchCheckBox->setObjectName(QStringLiteral("skipOnNextLaunchCheckBox"));
     row->addWidget(skipOnNextLaunchCheckBox);
     row->addStretch(1);
-    auto* close = new QPushButton(QString::fromStdString(localized("ReleaseNotes.Close", "The close button of the release notes.")), this);
+    auto* close = new QPushButton(
+        QString::fromStdString(localized("ReleaseNotes.Close", "The close button of the release notes.")),
+        this);
     close->setObjectName(QStringLiteral("doClose"));
     close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -86,13 +94,22 @@ void BetaProgramViewController::apply(bool skip) {
         showReleaseNotesAgain(_defaults);
 }
 
-PreferencesViewController::PreferencesViewController(UserDefaults& defaults, const std::string& runningVersion, QWidget* parent)
+PreferencesViewController::PreferencesViewController(UserDefaults& defaults,
+                                                     const std::string& runningVersion, QWidget* parent)
     : QWidget(parent), _defaults(defaults), _runningVersion(runningVersion) {
     setObjectName(QStringLiteral("generalPane"));
     auto* layout = new QVBoxLayout(this);
-    showOnBoardingCheckBox = new QCheckBox(QString::fromStdString(localized("Preferences.ShowOnBoarding", "The preference box that shows the on-boarding tour at the next start.")), this);
+    showOnBoardingCheckBox =
+        new QCheckBox(QString::fromStdString(
+                          localized("Preferences.ShowOnBoarding",
+                                    "The preference box that shows the on-boarding tour at the next start.")),
+                      this);
     showOnBoardingCheckBox->setObjectName(QStringLiteral("showOnBoardingCheckBox"));
-    showBetaProgramWarningCheckBox = new QCheckBox(QString::fromStdString(localized("Preferences.ShowReleaseNotes", "The preference box that shows the release notes at the next start.")), this);
+    showBetaProgramWarningCheckBox =
+        new QCheckBox(QString::fromStdString(
+                          localized("Preferences.ShowReleaseNotes",
+                                    "The preference box that shows the release notes at the next start.")),
+                      this);
     showBetaProgramWarningCheckBox->setObjectName(QStringLiteral("showBetaProgramWarningCheckBox"));
     layout->addWidget(showOnBoardingCheckBox);
     layout->addWidget(showBetaProgramWarningCheckBox);
@@ -141,13 +158,15 @@ void PreferencesViewController::resizeWindow() {
     });
 }
 
-PreferencesWindowController::PreferencesWindowController(UserDefaults& defaults, const std::string& runningVersion, QWidget* parent)
+PreferencesWindowController::PreferencesWindowController(UserDefaults& defaults,
+                                                         const std::string& runningVersion, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName(QStringLiteral("preferencesWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     _tabs = new QTabWidget(this);
     _general = new PreferencesViewController(defaults, runningVersion, _tabs);
-    _tabs->addTab(_general, QString::fromStdString(localized("Preferences.General", "The tab of the general preferences.")));
+    _tabs->addTab(_general, QString::fromStdString(
+                                localized("Preferences.General", "The tab of the general preferences.")));
     setCentralWidget(_tabs);
     setWindowTitle(_tabs->tabText(0));
     resize(480, 200);
@@ -168,7 +187,8 @@ AboutViewController::AboutViewController(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("aboutWindow"));
     setWindowModality(Qt::ApplicationModal);
     resize(600, 400);
-    contentView = uikit::QuorUIViewHelper::addAboutDialog(this, uikit::namedImage(QStringLiteral("AboutBackground")));
+    contentView =
+        uikit::QuorUIViewHelper::addAboutDialog(this, uikit::namedImage(QStringLiteral("AboutBackground")));
 }
 
 } // namespace quor

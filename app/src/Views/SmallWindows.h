@@ -29,7 +29,8 @@ double toolbarHeight(const QWidget* window);
 class BetaProgramViewController : public QDialog {
     Q_OBJECT
 public:
-    BetaProgramViewController(UserDefaults& defaults, const std::string& runningVersion, QWidget* parent = nullptr);
+    BetaProgramViewController(UserDefaults& defaults, const std::string& runningVersion,
+                              QWidget* parent = nullptr);
     QTextBrowser* mdContainerView = nullptr;
     QCheckBox* skipOnNextLaunchCheckBox = nullptr;
     bool showsNotes() const { return _showsNotes; }
@@ -45,7 +46,8 @@ private:
 class PreferencesViewController : public QWidget {
     Q_OBJECT
 public:
-    PreferencesViewController(UserDefaults& defaults, const std::string& runningVersion, QWidget* parent = nullptr);
+    PreferencesViewController(UserDefaults& defaults, const std::string& runningVersion,
+                              QWidget* parent = nullptr);
     QCheckBox* showOnBoardingCheckBox = nullptr;
     QCheckBox* showBetaProgramWarningCheckBox = nullptr;
     QSizeF size;
@@ -63,7 +65,8 @@ private:
 class PreferencesWindowController : public QMainWindow {
     Q_OBJECT
 public:
-    PreferencesWindowController(UserDefaults& defaults, const std::string& runningVersion, QWidget* parent = nullptr);
+    PreferencesWindowController(UserDefaults& defaults, const std::string& runningVersion,
+                                QWidget* parent = nullptr);
     QTabWidget* tabs() const { return _tabs; }
     PreferencesViewController* generalPane() const { return _general; }
 

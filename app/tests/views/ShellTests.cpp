@@ -66,9 +66,11 @@ public:
         emit stateChanged();
     }
     void updateLoadingAppearance() override { calls.push_back("updateLoadingAppearance"); }
-    void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode, bool drop) override {
+    void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode,
+                             bool drop) override {
         calls.push_back(fmt::format("setCatalogToConvert {} {} {}", location ? location->name : "-",
-                                    mode == ConversionViewMode::AnalysisOnly ? "AnalysisOnly" : "Conversion", drop));
+                                    mode == ConversionViewMode::AnalysisOnly ? "AnalysisOnly" : "Conversion",
+                                    drop));
     }
     void cancelRunAndCleanUp() override { calls.push_back("cancelRunAndCleanUp"); }
 };
@@ -279,7 +281,8 @@ TEST(MainViewControllerTest, TheApertureGateRefusesOnlyOldApertureLibraries) {
     };
     for (const auto& c : cases) {
         Shell shell;
-        CatalogLocation location(CatalogVolume("UUID-1", std::string("disk"), std::nullopt), c.type, "Library", fs::path("/media/disk/Library.aplibrary"));
+        CatalogLocation location(CatalogVolume("UUID-1", std::string("disk"), std::nullopt), c.type,
+                                 "Library", fs::path("/media/disk/Library.aplibrary"));
         std::optional<CatalogInfo> summary;
         if (c.hasSummary) {
             summary = CatalogInfo(c.type, location.url);
@@ -289,13 +292,15 @@ TEST(MainViewControllerTest, TheApertureGateRefusesOnlyOldApertureLibraries) {
         ModalDriver driver;
         if (c.refused)
             driver.expect("alert", clickButton("alertButton0"));
-        shell.controller().volumeBrowserDidSelectCatalog({location, summary}, true, CatalogType::Lightroom, 42, true);
+        shell.controller().volumeBrowserDidSelectCatalog({location, summary}, true, CatalogType::Lightroom,
+                                                         42, true);
         const int tab = shell.controller().mainTabViewController()->currentIndex();
         EXPECT_EQ(tab, c.refused ? 0 : 1) << (c.version ? *c.version : "none");
         EXPECT_EQ(shell.launch.converter->sourceCatalogType, c.type);
         if (!c.refused) {
             EXPECT_EQ(shell.launch.converter->calls,
-                      (std::vector<std::string>{"updateLoadingAppearance", "setCatalogToConvert Library AnalysisOnly true"}));
+                      (std::vector<std::string>{"updateLoadingAppearance",
+                                                "setCatalogToConvert Library AnalysisOnly true"}));
             EXPECT_EQ(shell.launch.converter->catalogTypeDestination, CatalogType::Lightroom);
             shell.launch.converter->completionHandler();
             EXPECT_EQ(shell.controller().mainTabViewController()->currentIndex(), 0);
@@ -370,8 +375,9 @@ TEST(MainViewControllerTest, WebLinksGoOnlyThroughTheOpenerAndOnlyForWebAddresse
 }
 
 TEST(ReleaseNotesTest, MarkdownIsRenderedWithoutRawHTMLOrUnsafeLinks) {
-    const std::string markdown = "# Notes\n\n[safe](https://example.org) and [bad](javascript:alert(1)) "
-                                 "and [file](vbscript:x)\n\n<script>alert(2)</script>\n\n<img src=\"http://tracker/x.png\">\n";
+    const std::string markdown =
+        "# Notes\n\n[safe](https://example.org) and [bad](javascript:alert(1)) "
+        "and [file](vbscript:x)\n\n<script>alert(2)</script>\n\n<img src=\"http://tracker/x.png\">\n";
     const std::string html = markdownToHTML(markdown);
     EXPECT_NE(html.find("<h1>Notes</h1>"), std::string::npos);
     EXPECT_NE(html.find("href=\"https://example.org\""), std::string::npos);
@@ -418,7 +424,7 @@ TEST(OnBoardingTest, TheParallaxAndASecondNextDuringAChange) {
     QCoreApplication::processEvents(); // the move is posted, then starts
     clock.run(0.5);
     tour.nextButton->click(); // during the change: dropped
-    clock.run(0.52);           // the group has ended (1.0 s), the slide has not (1.01 s)
+    clock.run(0.52);          // the group has ended (1.0 s), the slide has not (1.01 s)
     tour.nextButton->click(); // still sliding: dropped too
     clock.run(1.0);
     EXPECT_EQ(tour.currentPageID, 1);
@@ -572,7 +578,8 @@ TEST(PreferencesTest, TheBoxesWriteAtOnceAndWorkWithSpace) {
 }
 
 TEST(VersionTextTest, AppVersionDescriptionNamesTheBuild) {
-    EXPECT_EQ(appVersionDescription(BuildInfo{"Brontavel", "3.1.0", "412"}), "Brontavel Version: 3.1.0 Build: 412 ");
+    EXPECT_EQ(appVersionDescription(BuildInfo{"Brontavel", "3.1.0", "412"}),
+              "Brontavel Version: 3.1.0 Build: 412 ");
     EXPECT_EQ(appVersionDescription(BuildInfo{"Brontavel", std::nullopt, "412"}), "Brontavel Build: 412 ");
     EXPECT_EQ(runningReleaseNotesVersion(BuildInfo{"Brontavel", std::nullopt, std::nullopt}), "-");
     EXPECT_EQ(appVersionDescription(), "Brontavel Version: 0.1.0 Build: 1 ");

@@ -16,10 +16,18 @@
 
 namespace quor {
 
-enum class AdjustmentConversionQuality : int { unknown = -1, withLosses = 0, approximate = 1, exact = 2, original = 3 };
+enum class AdjustmentConversionQuality : int {
+    unknown = -1,
+    withLosses = 0,
+    approximate = 1,
+    exact = 2,
+    original = 3
+};
 
 namespace adjustment_conversion_quality {
-constexpr int rawValue(AdjustmentConversionQuality quality) { return static_cast<int>(quality); }
+constexpr int rawValue(AdjustmentConversionQuality quality) {
+    return static_cast<int>(quality);
+}
 // Nothing outside −1...3.
 std::optional<AdjustmentConversionQuality> fromRawValue(std::int64_t rawValue);
 // "Unknown", "With losses", "Approximate", "Exact", "Original".

@@ -34,10 +34,10 @@ concept HasComputedEnabledFlag = requires(const T& group) {
 } // namespace detail
 
 template <class T>
-concept AdjustmentGroup = (detail::HasStoredEnabledFlag<T> || detail::HasComputedEnabledFlag<T>) &&
-                          requires(const T& group) {
-                              { group.hasActiveAdjustments() } -> std::convertible_to<bool>;
-                          };
+concept AdjustmentGroup = (detail::HasStoredEnabledFlag<T> ||
+                           detail::HasComputedEnabledFlag<T>)&&requires(const T& group) {
+    { group.hasActiveAdjustments() } -> std::convertible_to<bool>;
+};
 
 template <class T>
 concept ConvertibleAdjustment = ImageAdjustment<T> && requires(const T& adjustment) {
@@ -46,8 +46,7 @@ concept ConvertibleAdjustment = ImageAdjustment<T> && requires(const T& adjustme
 
 // The switch of any group, stored or computed.
 template <AdjustmentGroup Group>
-bool isGroupEnabled(const Group& group)
-{
+bool isGroupEnabled(const Group& group) {
     if constexpr (detail::HasComputedEnabledFlag<Group>)
         return group.isEnabled();
     else
@@ -56,8 +55,7 @@ bool isGroupEnabled(const Group& group)
 
 // Present, switched on and changing the image.
 template <AdjustmentGroup Group>
-bool isEnabledAndActive(const std::optional<Group>& group)
-{
+bool isEnabledAndActive(const std::optional<Group>& group) {
     return group && isGroupEnabled(*group) && group->hasActiveAdjustments();
 }
 
@@ -67,10 +65,10 @@ class AdjustmentGroupRef {
 public:
     template <AdjustmentGroup Group>
     AdjustmentGroupRef(const Group& group) // NOLINT(google-explicit-constructor): any group converts
-        : _group(&group), _isEnabled([](const void* g) { return isGroupEnabled(*static_cast<const Group*>(g)); }),
-          _hasActiveAdjustments([](const void* g) { return static_cast<const Group*>(g)->hasActiveAdjustments(); })
-    {
-    }
+        : _group(&group),
+          _isEnabled([](const void* g) { return isGroupEnabled(*static_cast<const Group*>(g)); }),
+          _hasActiveAdjustments(
+              [](const void* g) { return static_cast<const Group*>(g)->hasActiveAdjustments(); }) {}
 
     bool isEnabled() const { return _isEnabled(_group); }
     bool hasActiveAdjustments() const { return _hasActiveAdjustments(_group); }

@@ -6,48 +6,54 @@ namespace quor {
 
 namespace text = adjustment_text;
 
-std::optional<ColorMixType> color_mix_type::fromRawValue(std::int64_t rawValue)
-{
+std::optional<ColorMixType> color_mix_type::fromRawValue(std::int64_t rawValue) {
     if (rawValue < 0 || rawValue > 2)
         return std::nullopt;
     return static_cast<ColorMixType>(rawValue);
 }
 
-std::string_view color_mix_type::description(ColorMixType type)
-{
+std::string_view color_mix_type::description(ColorMixType type) {
     switch (type) {
-    case ColorMixType::RGBMix: return "RGB";
-    case ColorMixType::FullColorMix: return "ROYGABPM";
-    case ColorMixType::CaptureOneBWColorSensitivityMix: return "COBWCSM";
+    case ColorMixType::RGBMix:
+        return "RGB";
+    case ColorMixType::FullColorMix:
+        return "ROYGABPM";
+    case ColorMixType::CaptureOneBWColorSensitivityMix:
+        return "COBWCSM";
     }
     return "";
 }
 
-const std::vector<ColorMixColor>& color_mix_color::allCases()
-{
+const std::vector<ColorMixColor>& color_mix_color::allCases() {
     using C = ColorMixColor;
     static const std::vector<ColorMixColor> cases{C::red,  C::orange, C::yellow, C::green,
                                                   C::cyan, C::blue,   C::purple, C::magenta};
     return cases;
 }
 
-std::string_view color_mix_color::rawValue(ColorMixColor color)
-{
+std::string_view color_mix_color::rawValue(ColorMixColor color) {
     switch (color) {
-    case ColorMixColor::red: return "red";
-    case ColorMixColor::orange: return "orange";
-    case ColorMixColor::yellow: return "yellow";
-    case ColorMixColor::green: return "green";
-    case ColorMixColor::cyan: return "cyan";
-    case ColorMixColor::blue: return "blue";
-    case ColorMixColor::purple: return "purple";
-    case ColorMixColor::magenta: return "magenta";
+    case ColorMixColor::red:
+        return "red";
+    case ColorMixColor::orange:
+        return "orange";
+    case ColorMixColor::yellow:
+        return "yellow";
+    case ColorMixColor::green:
+        return "green";
+    case ColorMixColor::cyan:
+        return "cyan";
+    case ColorMixColor::blue:
+        return "blue";
+    case ColorMixColor::purple:
+        return "purple";
+    case ColorMixColor::magenta:
+        return "magenta";
     }
     return "";
 }
 
-std::optional<ColorMixColor> color_mix_color::fromRawValue(std::string_view text)
-{
+std::optional<ColorMixColor> color_mix_color::fromRawValue(std::string_view text) {
     for (const auto color : allCases()) {
         if (rawValue(color) == text)
             return color;
@@ -55,9 +61,9 @@ std::optional<ColorMixColor> color_mix_color::fromRawValue(std::string_view text
     return std::nullopt;
 }
 
-std::string ColorMix::description() const
-{
-    std::string out = "Source:" + catalog_type::description(source) + " Type:" + std::string(color_mix_type::description(type));
+std::string ColorMix::description() const {
+    std::string out = "Source:" + catalog_type::description(source) +
+                      " Type:" + std::string(color_mix_type::description(type));
     const auto channel = [&](std::string_view letter, double value) {
         out += ' ';
         out += letter;
@@ -92,8 +98,7 @@ std::string ColorMix::description() const
     return out;
 }
 
-std::string ApplePhotosColorMix::description() const
-{
+std::string ApplePhotosColorMix::description() const {
     return "Source:" + catalog_type::description(source) + " Color:" + text::number(inputBlackAndWhite) +
            " Tone:" + text::number(offsetTone) + " Strength:" + text::number(offsetStrength) +
            " Gamma:" + text::number(offetNeutralGamma) + " Grain:" + text::number(offsetGrain);

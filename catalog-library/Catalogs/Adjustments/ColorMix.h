@@ -17,8 +17,8 @@ namespace quor {
 
 // Which channels of a ColorMix are meaningful.
 enum class ColorMixType : int {
-    RGBMix = 0,                          // red, green, blue
-    FullColorMix = 1,                    // red, orange, yellow, green, aqua (in cyanValue), blue, purple, magenta
+    RGBMix = 0,       // red, green, blue
+    FullColorMix = 1, // red, orange, yellow, green, aqua (in cyanValue), blue, purple, magenta
     CaptureOneBWColorSensitivityMix = 2, // red, green, blue, cyan, magenta, yellow
 };
 

@@ -6,8 +6,7 @@
 
 namespace quor {
 
-std::optional<ColorTemperatureAndTint> correlatedColorTemperature(double X, double Y, double Z)
-{
+std::optional<ColorTemperatureAndTint> correlatedColorTemperature(double X, double Y, double Z) {
     double u = 0;
     double v = 0;
     if (X == 0 && Y == 0 && Z == 0) {

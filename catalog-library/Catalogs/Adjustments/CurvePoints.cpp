@@ -6,14 +6,12 @@
 
 namespace quor {
 
-const std::shared_ptr<const std::vector<DGControlPoint>>& CurvePoints::empty()
-{
+const std::shared_ptr<const std::vector<DGControlPoint>>& CurvePoints::empty() {
     static const auto none = std::make_shared<const std::vector<DGControlPoint>>();
     return none;
 }
 
-std::string CurvePoints::description() const
-{
+std::string CurvePoints::description() const {
     std::string text = "[";
     for (std::size_t index = 0; index < size(); ++index) {
         if (index > 0)
@@ -23,8 +21,12 @@ std::string CurvePoints::description() const
     return text + "]";
 }
 
-std::string controlPointText(const DGControlPoint& point) { return fmt::format("ControlPoint[x={:5.3f},y={:5.3f}]", point.x, point.y); }
+std::string controlPointText(const DGControlPoint& point) {
+    return fmt::format("ControlPoint[x={:5.3f},y={:5.3f}]", point.x, point.y);
+}
 
-bool isIdentityCurve(const CurvePoints& curve) { return isIdentityCurve(curve.points()); }
+bool isIdentityCurve(const CurvePoints& curve) {
+    return isIdentityCurve(curve.points());
+}
 
 } // namespace quor

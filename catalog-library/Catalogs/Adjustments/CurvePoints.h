@@ -18,10 +18,9 @@ class CurvePoints {
 public:
     CurvePoints() : _points(empty()) {}
     CurvePoints(std::vector<DGControlPoint> points) // NOLINT(google-explicit-constructor): a list is a curve
-        : _points(std::make_shared<const std::vector<DGControlPoint>>(std::move(points)))
-    {
-    }
-    CurvePoints(std::initializer_list<DGControlPoint> points) : CurvePoints(std::vector<DGControlPoint>(points)) {}
+        : _points(std::make_shared<const std::vector<DGControlPoint>>(std::move(points))) {}
+    CurvePoints(std::initializer_list<DGControlPoint> points)
+        : CurvePoints(std::vector<DGControlPoint>(points)) {}
 
     const std::vector<DGControlPoint>& points() const { return *_points; }
     std::size_t size() const { return _points->size(); }
@@ -29,7 +28,9 @@ public:
     auto begin() const { return _points->begin(); }
     auto end() const { return _points->end(); }
 
-    bool operator==(const CurvePoints& other) const { return _points == other._points || *_points == *other._points; }
+    bool operator==(const CurvePoints& other) const {
+        return _points == other._points || *_points == *other._points;
+    }
 
     // "[ControlPoint[x=0.000,y=0.000], ControlPoint[x=1.000,y=1.000]]".
     std::string description() const;

@@ -7,14 +7,12 @@ namespace quor {
 
 namespace exif_white_balance {
 
-const std::vector<EXIFWhiteBalance>& allCases()
-{
+const std::vector<EXIFWhiteBalance>& allCases() {
     static const std::vector<EXIFWhiteBalance> cases{EXIFWhiteBalance::Auto, EXIFWhiteBalance::Manual};
     return cases;
 }
 
-std::optional<EXIFWhiteBalance> fromRawValue(std::int64_t rawValue)
-{
+std::optional<EXIFWhiteBalance> fromRawValue(std::int64_t rawValue) {
     for (const auto value : allCases()) {
         if (exif_white_balance::rawValue(value) == rawValue)
             return value;
@@ -22,11 +20,12 @@ std::optional<EXIFWhiteBalance> fromRawValue(std::int64_t rawValue)
     return std::nullopt;
 }
 
-std::string_view description(EXIFWhiteBalance value)
-{
+std::string_view description(EXIFWhiteBalance value) {
     switch (value) {
-    case EXIFWhiteBalance::Auto: return "Auto";
-    case EXIFWhiteBalance::Manual: return "Manual";
+    case EXIFWhiteBalance::Auto:
+        return "Auto";
+    case EXIFWhiteBalance::Manual:
+        return "Manual";
     }
     return "";
 }
@@ -35,21 +34,33 @@ std::string_view description(EXIFWhiteBalance value)
 
 namespace exif_light_source {
 
-const std::vector<EXIFLightSource>& allCases()
-{
+const std::vector<EXIFLightSource>& allCases() {
     using L = EXIFLightSource;
-    static const std::vector<EXIFLightSource> cases{
-        L::Unknown,           L::Daylight,         L::Fluorescent,         L::Tungsten,
-        L::Flash,             L::FineWeather,      L::CloudyWeather,       L::Shade,
-        L::DaylightFluorescent, L::DayWhiteFluorescent, L::CoolWhiteFluorescent, L::WhiteFluorescent,
-        L::StandardLightA,    L::StandardLightB,   L::StandardLightC,      L::D55,
-        L::D65,               L::D75,              L::D50,                 L::ISOStudioTungsten,
-        L::OtherLightSource};
+    static const std::vector<EXIFLightSource> cases{L::Unknown,
+                                                    L::Daylight,
+                                                    L::Fluorescent,
+                                                    L::Tungsten,
+                                                    L::Flash,
+                                                    L::FineWeather,
+                                                    L::CloudyWeather,
+                                                    L::Shade,
+                                                    L::DaylightFluorescent,
+                                                    L::DayWhiteFluorescent,
+                                                    L::CoolWhiteFluorescent,
+                                                    L::WhiteFluorescent,
+                                                    L::StandardLightA,
+                                                    L::StandardLightB,
+                                                    L::StandardLightC,
+                                                    L::D55,
+                                                    L::D65,
+                                                    L::D75,
+                                                    L::D50,
+                                                    L::ISOStudioTungsten,
+                                                    L::OtherLightSource};
     return cases;
 }
 
-std::optional<EXIFLightSource> fromRawValue(std::int64_t rawValue)
-{
+std::optional<EXIFLightSource> fromRawValue(std::int64_t rawValue) {
     for (const auto value : allCases()) {
         if (exif_light_source::rawValue(value) == rawValue)
             return value;
@@ -57,21 +68,32 @@ std::optional<EXIFLightSource> fromRawValue(std::int64_t rawValue)
     return std::nullopt;
 }
 
-std::string_view description(EXIFLightSource value)
-{
+std::string_view description(EXIFLightSource value) {
     switch (value) {
-    case EXIFLightSource::Unknown: return "Unknown";
-    case EXIFLightSource::Daylight: return "Daylight";
-    case EXIFLightSource::Fluorescent: return "Fluorescent";
-    case EXIFLightSource::Tungsten: return "Tungsten";
-    case EXIFLightSource::Flash: return "Flash";
-    case EXIFLightSource::FineWeather: return "FineWeather";
-    case EXIFLightSource::CloudyWeather: return "CloudyWeather";
-    case EXIFLightSource::Shade: return "Shade";
-    case EXIFLightSource::DaylightFluorescent: return "DaylightFluorescent";
-    case EXIFLightSource::DayWhiteFluorescent: return "DayWhiteFluorescent";
-    case EXIFLightSource::CoolWhiteFluorescent: return "CoolWhiteFluorescent";
-    case EXIFLightSource::WhiteFluorescent: return "WhiteFluorescent";
+    case EXIFLightSource::Unknown:
+        return "Unknown";
+    case EXIFLightSource::Daylight:
+        return "Daylight";
+    case EXIFLightSource::Fluorescent:
+        return "Fluorescent";
+    case EXIFLightSource::Tungsten:
+        return "Tungsten";
+    case EXIFLightSource::Flash:
+        return "Flash";
+    case EXIFLightSource::FineWeather:
+        return "FineWeather";
+    case EXIFLightSource::CloudyWeather:
+        return "CloudyWeather";
+    case EXIFLightSource::Shade:
+        return "Shade";
+    case EXIFLightSource::DaylightFluorescent:
+        return "DaylightFluorescent";
+    case EXIFLightSource::DayWhiteFluorescent:
+        return "DayWhiteFluorescent";
+    case EXIFLightSource::CoolWhiteFluorescent:
+        return "CoolWhiteFluorescent";
+    case EXIFLightSource::WhiteFluorescent:
+        return "WhiteFluorescent";
     case EXIFLightSource::StandardLightA:
     case EXIFLightSource::StandardLightB:
     case EXIFLightSource::StandardLightC:
@@ -79,28 +101,27 @@ std::string_view description(EXIFLightSource value)
     case EXIFLightSource::D65:
     case EXIFLightSource::D75:
     case EXIFLightSource::D50:
-    case EXIFLightSource::ISOStudioTungsten: return "StandardLight";
-    case EXIFLightSource::OtherLightSource: return "OtherLightSource";
+    case EXIFLightSource::ISOStudioTungsten:
+        return "StandardLight";
+    case EXIFLightSource::OtherLightSource:
+        return "OtherLightSource";
     }
     return "";
 }
 
 } // namespace exif_light_source
 
-
 // The case tables of the coded EXIF values.
-#define QUOR_EXIF_CASE(E, name) {E::name, #name}
+#define QUOR_EXIF_CASE(E, name)                                                                              \
+    { E::name, #name }
 template <>
-const std::vector<std::pair<EXIFWhiteBalance, std::string_view>>& ExifEnumCases<EXIFWhiteBalance>::entries()
-{
+const std::vector<std::pair<EXIFWhiteBalance, std::string_view>>& ExifEnumCases<EXIFWhiteBalance>::entries() {
     static const std::vector<std::pair<EXIFWhiteBalance, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFWhiteBalance, Auto),
-        QUOR_EXIF_CASE(EXIFWhiteBalance, Manual)};
+        QUOR_EXIF_CASE(EXIFWhiteBalance, Auto), QUOR_EXIF_CASE(EXIFWhiteBalance, Manual)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFLightSource, std::string_view>>& ExifEnumCases<EXIFLightSource>::entries()
-{
+const std::vector<std::pair<EXIFLightSource, std::string_view>>& ExifEnumCases<EXIFLightSource>::entries() {
     static const std::vector<std::pair<EXIFLightSource, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFLightSource, Unknown),
         QUOR_EXIF_CASE(EXIFLightSource, Daylight),
@@ -126,22 +147,17 @@ const std::vector<std::pair<EXIFLightSource, std::string_view>>& ExifEnumCases<E
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFOrientation, std::string_view>>& ExifEnumCases<EXIFOrientation>::entries()
-{
+const std::vector<std::pair<EXIFOrientation, std::string_view>>& ExifEnumCases<EXIFOrientation>::entries() {
     static const std::vector<std::pair<EXIFOrientation, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFOrientation, TopLeft),
-        QUOR_EXIF_CASE(EXIFOrientation, TopRight),
-        QUOR_EXIF_CASE(EXIFOrientation, BottomRight),
-        QUOR_EXIF_CASE(EXIFOrientation, BottomLeft),
-        QUOR_EXIF_CASE(EXIFOrientation, LeftTop),
-        QUOR_EXIF_CASE(EXIFOrientation, RightTop),
-        QUOR_EXIF_CASE(EXIFOrientation, RightBottom),
-        QUOR_EXIF_CASE(EXIFOrientation, LeftBottom)};
+        QUOR_EXIF_CASE(EXIFOrientation, TopLeft),     QUOR_EXIF_CASE(EXIFOrientation, TopRight),
+        QUOR_EXIF_CASE(EXIFOrientation, BottomRight), QUOR_EXIF_CASE(EXIFOrientation, BottomLeft),
+        QUOR_EXIF_CASE(EXIFOrientation, LeftTop),     QUOR_EXIF_CASE(EXIFOrientation, RightTop),
+        QUOR_EXIF_CASE(EXIFOrientation, RightBottom), QUOR_EXIF_CASE(EXIFOrientation, LeftBottom)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFExposureProgram, std::string_view>>& ExifEnumCases<EXIFExposureProgram>::entries()
-{
+const std::vector<std::pair<EXIFExposureProgram, std::string_view>>&
+ExifEnumCases<EXIFExposureProgram>::entries() {
     static const std::vector<std::pair<EXIFExposureProgram, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFExposureProgram, NotDefined),
         QUOR_EXIF_CASE(EXIFExposureProgram, Manual),
@@ -155,8 +171,7 @@ const std::vector<std::pair<EXIFExposureProgram, std::string_view>>& ExifEnumCas
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFMeteringMode, std::string_view>>& ExifEnumCases<EXIFMeteringMode>::entries()
-{
+const std::vector<std::pair<EXIFMeteringMode, std::string_view>>& ExifEnumCases<EXIFMeteringMode>::entries() {
     static const std::vector<std::pair<EXIFMeteringMode, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFMeteringMode, Unknown),
         QUOR_EXIF_CASE(EXIFMeteringMode, Average),
@@ -169,61 +184,47 @@ const std::vector<std::pair<EXIFMeteringMode, std::string_view>>& ExifEnumCases<
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFColorSpace, std::string_view>>& ExifEnumCases<EXIFColorSpace>::entries()
-{
+const std::vector<std::pair<EXIFColorSpace, std::string_view>>& ExifEnumCases<EXIFColorSpace>::entries() {
     static const std::vector<std::pair<EXIFColorSpace, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFColorSpace, Unknown),
-        QUOR_EXIF_CASE(EXIFColorSpace, sRGB),
-        QUOR_EXIF_CASE(EXIFColorSpace, AdobeRGB),
-        QUOR_EXIF_CASE(EXIFColorSpace, Uncalibrated)};
+        QUOR_EXIF_CASE(EXIFColorSpace, Unknown), QUOR_EXIF_CASE(EXIFColorSpace, sRGB),
+        QUOR_EXIF_CASE(EXIFColorSpace, AdobeRGB), QUOR_EXIF_CASE(EXIFColorSpace, Uncalibrated)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFExposureMode, std::string_view>>& ExifEnumCases<EXIFExposureMode>::entries()
-{
+const std::vector<std::pair<EXIFExposureMode, std::string_view>>& ExifEnumCases<EXIFExposureMode>::entries() {
     static const std::vector<std::pair<EXIFExposureMode, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFExposureMode, Auto),
-        QUOR_EXIF_CASE(EXIFExposureMode, Manual),
+        QUOR_EXIF_CASE(EXIFExposureMode, Auto), QUOR_EXIF_CASE(EXIFExposureMode, Manual),
         QUOR_EXIF_CASE(EXIFExposureMode, AutoBracket)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFSceneType, std::string_view>>& ExifEnumCases<EXIFSceneType>::entries()
-{
+const std::vector<std::pair<EXIFSceneType, std::string_view>>& ExifEnumCases<EXIFSceneType>::entries() {
     static const std::vector<std::pair<EXIFSceneType, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFSceneType, Unknown),
-        QUOR_EXIF_CASE(EXIFSceneType, DirectlyPhotographed)};
+        QUOR_EXIF_CASE(EXIFSceneType, Unknown), QUOR_EXIF_CASE(EXIFSceneType, DirectlyPhotographed)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFSceneCaptureType, std::string_view>>& ExifEnumCases<EXIFSceneCaptureType>::entries()
-{
+const std::vector<std::pair<EXIFSceneCaptureType, std::string_view>>&
+ExifEnumCases<EXIFSceneCaptureType>::entries() {
     static const std::vector<std::pair<EXIFSceneCaptureType, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFSceneCaptureType, Standard),
-        QUOR_EXIF_CASE(EXIFSceneCaptureType, Landscape),
-        QUOR_EXIF_CASE(EXIFSceneCaptureType, Portrait),
-        QUOR_EXIF_CASE(EXIFSceneCaptureType, NightScene)};
+        QUOR_EXIF_CASE(EXIFSceneCaptureType, Standard), QUOR_EXIF_CASE(EXIFSceneCaptureType, Landscape),
+        QUOR_EXIF_CASE(EXIFSceneCaptureType, Portrait), QUOR_EXIF_CASE(EXIFSceneCaptureType, NightScene)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFCustomRendered, std::string_view>>& ExifEnumCases<EXIFCustomRendered>::entries()
-{
+const std::vector<std::pair<EXIFCustomRendered, std::string_view>>&
+ExifEnumCases<EXIFCustomRendered>::entries() {
     static const std::vector<std::pair<EXIFCustomRendered, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFCustomRendered, NormalProcess),
-        QUOR_EXIF_CASE(EXIFCustomRendered, CustomProcess),
-        QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown),
-        QUOR_EXIF_CASE(EXIFCustomRendered, HDR),
-        QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown2),
-        QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown3),
-        QUOR_EXIF_CASE(EXIFCustomRendered, Panorama),
-        QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown4),
-        QUOR_EXIF_CASE(EXIFCustomRendered, Portrait),
-        QUOR_EXIF_CASE(EXIFCustomRendered, ApplePortrait)};
+        QUOR_EXIF_CASE(EXIFCustomRendered, NormalProcess), QUOR_EXIF_CASE(EXIFCustomRendered, CustomProcess),
+        QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown),  QUOR_EXIF_CASE(EXIFCustomRendered, HDR),
+        QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown2), QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown3),
+        QUOR_EXIF_CASE(EXIFCustomRendered, Panorama),      QUOR_EXIF_CASE(EXIFCustomRendered, AppleUnknown4),
+        QUOR_EXIF_CASE(EXIFCustomRendered, Portrait),      QUOR_EXIF_CASE(EXIFCustomRendered, ApplePortrait)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFFocalPlaneResolutionUnit, std::string_view>>& ExifEnumCases<EXIFFocalPlaneResolutionUnit>::entries()
-{
+const std::vector<std::pair<EXIFFocalPlaneResolutionUnit, std::string_view>>&
+ExifEnumCases<EXIFFocalPlaneResolutionUnit>::entries() {
     static const std::vector<std::pair<EXIFFocalPlaneResolutionUnit, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFFocalPlaneResolutionUnit, NoAbsoluteUnit),
         QUOR_EXIF_CASE(EXIFFocalPlaneResolutionUnit, Inch),
@@ -233,27 +234,24 @@ const std::vector<std::pair<EXIFFocalPlaneResolutionUnit, std::string_view>>& Ex
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFSubjectDistanceRange, std::string_view>>& ExifEnumCases<EXIFSubjectDistanceRange>::entries()
-{
+const std::vector<std::pair<EXIFSubjectDistanceRange, std::string_view>>&
+ExifEnumCases<EXIFSubjectDistanceRange>::entries() {
     static const std::vector<std::pair<EXIFSubjectDistanceRange, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFSubjectDistanceRange, Unknown),
-        QUOR_EXIF_CASE(EXIFSubjectDistanceRange, Macro),
+        QUOR_EXIF_CASE(EXIFSubjectDistanceRange, Unknown), QUOR_EXIF_CASE(EXIFSubjectDistanceRange, Macro),
         QUOR_EXIF_CASE(EXIFSubjectDistanceRange, CloseView),
         QUOR_EXIF_CASE(EXIFSubjectDistanceRange, DistantView)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFFileSource, std::string_view>>& ExifEnumCases<EXIFFileSource>::entries()
-{
+const std::vector<std::pair<EXIFFileSource, std::string_view>>& ExifEnumCases<EXIFFileSource>::entries() {
     static const std::vector<std::pair<EXIFFileSource, std::string_view>> cases{
-        QUOR_EXIF_CASE(EXIFFileSource, FilmScanner),
-        QUOR_EXIF_CASE(EXIFFileSource, ReflexionPrintScanner),
+        QUOR_EXIF_CASE(EXIFFileSource, FilmScanner), QUOR_EXIF_CASE(EXIFFileSource, ReflexionPrintScanner),
         QUOR_EXIF_CASE(EXIFFileSource, DigitalStillCamera)};
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFSensingMethod, std::string_view>>& ExifEnumCases<EXIFSensingMethod>::entries()
-{
+const std::vector<std::pair<EXIFSensingMethod, std::string_view>>&
+ExifEnumCases<EXIFSensingMethod>::entries() {
     static const std::vector<std::pair<EXIFSensingMethod, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFSensingMethod, NotDefined),
         QUOR_EXIF_CASE(EXIFSensingMethod, OneChipColorAreaSensor),
@@ -265,8 +263,8 @@ const std::vector<std::pair<EXIFSensingMethod, std::string_view>>& ExifEnumCases
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFSensitivityType, std::string_view>>& ExifEnumCases<EXIFSensitivityType>::entries()
-{
+const std::vector<std::pair<EXIFSensitivityType, std::string_view>>&
+ExifEnumCases<EXIFSensitivityType>::entries() {
     static const std::vector<std::pair<EXIFSensitivityType, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFSensitivityType, Unknown),
         QUOR_EXIF_CASE(EXIFSensitivityType, StandardOutputSensitivity),
@@ -279,8 +277,7 @@ const std::vector<std::pair<EXIFSensitivityType, std::string_view>>& ExifEnumCas
     return cases;
 }
 template <>
-const std::vector<std::pair<EXIFFlashCode, std::string_view>>& ExifEnumCases<EXIFFlashCode>::entries()
-{
+const std::vector<std::pair<EXIFFlashCode, std::string_view>>& ExifEnumCases<EXIFFlashCode>::entries() {
     static const std::vector<std::pair<EXIFFlashCode, std::string_view>> cases{
         QUOR_EXIF_CASE(EXIFFlashCode, NoFlash),
         QUOR_EXIF_CASE(EXIFFlashCode, Fired),
@@ -312,64 +309,62 @@ const std::vector<std::pair<EXIFFlashCode, std::string_view>>& ExifEnumCases<EXI
     return cases;
 }
 template <>
-const std::vector<std::pair<CameraMake, std::string_view>>& ExifEnumCases<CameraMake>::entries()
-{
+const std::vector<std::pair<CameraMake, std::string_view>>& ExifEnumCases<CameraMake>::entries() {
     static const std::vector<std::pair<CameraMake, std::string_view>> cases{
-        QUOR_EXIF_CASE(CameraMake, Unknown),
-        QUOR_EXIF_CASE(CameraMake, Other),
-        QUOR_EXIF_CASE(CameraMake, Sony),
-        QUOR_EXIF_CASE(CameraMake, Canon),
-        QUOR_EXIF_CASE(CameraMake, Nikon),
-        QUOR_EXIF_CASE(CameraMake, Leica),
-        QUOR_EXIF_CASE(CameraMake, Panasonic),
-        QUOR_EXIF_CASE(CameraMake, Olympus),
-        QUOR_EXIF_CASE(CameraMake, Pentax),
-        QUOR_EXIF_CASE(CameraMake, Sigma),
-        QUOR_EXIF_CASE(CameraMake, DJI),
-        QUOR_EXIF_CASE(CameraMake, Fuji),
+        QUOR_EXIF_CASE(CameraMake, Unknown),   QUOR_EXIF_CASE(CameraMake, Other),
+        QUOR_EXIF_CASE(CameraMake, Sony),      QUOR_EXIF_CASE(CameraMake, Canon),
+        QUOR_EXIF_CASE(CameraMake, Nikon),     QUOR_EXIF_CASE(CameraMake, Leica),
+        QUOR_EXIF_CASE(CameraMake, Panasonic), QUOR_EXIF_CASE(CameraMake, Olympus),
+        QUOR_EXIF_CASE(CameraMake, Pentax),    QUOR_EXIF_CASE(CameraMake, Sigma),
+        QUOR_EXIF_CASE(CameraMake, DJI),       QUOR_EXIF_CASE(CameraMake, Fuji),
         QUOR_EXIF_CASE(CameraMake, Ricoh)};
     return cases;
 }
 template <>
-const std::vector<std::pair<ExifLatitudeRef, std::string_view>>& ExifEnumCases<ExifLatitudeRef>::entries()
-{
+const std::vector<std::pair<ExifLatitudeRef, std::string_view>>& ExifEnumCases<ExifLatitudeRef>::entries() {
     static const std::vector<std::pair<ExifLatitudeRef, std::string_view>> cases{
-        QUOR_EXIF_CASE(ExifLatitudeRef, N),
-        QUOR_EXIF_CASE(ExifLatitudeRef, S)};
+        QUOR_EXIF_CASE(ExifLatitudeRef, N), QUOR_EXIF_CASE(ExifLatitudeRef, S)};
     return cases;
 }
 template <>
-const std::vector<std::pair<ExifLongitudeRef, std::string_view>>& ExifEnumCases<ExifLongitudeRef>::entries()
-{
+const std::vector<std::pair<ExifLongitudeRef, std::string_view>>& ExifEnumCases<ExifLongitudeRef>::entries() {
     static const std::vector<std::pair<ExifLongitudeRef, std::string_view>> cases{
-        QUOR_EXIF_CASE(ExifLongitudeRef, E),
-        QUOR_EXIF_CASE(ExifLongitudeRef, W)};
+        QUOR_EXIF_CASE(ExifLongitudeRef, E), QUOR_EXIF_CASE(ExifLongitudeRef, W)};
     return cases;
 }
 template <>
-const std::vector<std::pair<ExifImgDirectionRef, std::string_view>>& ExifEnumCases<ExifImgDirectionRef>::entries()
-{
+const std::vector<std::pair<ExifImgDirectionRef, std::string_view>>&
+ExifEnumCases<ExifImgDirectionRef>::entries() {
     static const std::vector<std::pair<ExifImgDirectionRef, std::string_view>> cases{
-        QUOR_EXIF_CASE(ExifImgDirectionRef, T),
-        QUOR_EXIF_CASE(ExifImgDirectionRef, M)};
+        QUOR_EXIF_CASE(ExifImgDirectionRef, T), QUOR_EXIF_CASE(ExifImgDirectionRef, M)};
     return cases;
 }
 #undef QUOR_EXIF_CASE
 
-std::int64_t colorTemperature(EXIFLightSource value)
-{
+std::int64_t colorTemperature(EXIFLightSource value) {
     switch (value) {
-    case EXIFLightSource::Daylight: return 5200;
-    case EXIFLightSource::Fluorescent: return 3714;
-    case EXIFLightSource::Tungsten: return 3200;
-    case EXIFLightSource::Flash: return 6333;
-    case EXIFLightSource::FineWeather: return 5200;
-    case EXIFLightSource::CloudyWeather: return 6000;
-    case EXIFLightSource::Shade: return 7000;
-    case EXIFLightSource::DaylightFluorescent: return 7100;
-    case EXIFLightSource::DayWhiteFluorescent: return 5400;
-    case EXIFLightSource::CoolWhiteFluorescent: return 4500;
-    case EXIFLightSource::WhiteFluorescent: return 3700;
+    case EXIFLightSource::Daylight:
+        return 5200;
+    case EXIFLightSource::Fluorescent:
+        return 3714;
+    case EXIFLightSource::Tungsten:
+        return 3200;
+    case EXIFLightSource::Flash:
+        return 6333;
+    case EXIFLightSource::FineWeather:
+        return 5200;
+    case EXIFLightSource::CloudyWeather:
+        return 6000;
+    case EXIFLightSource::Shade:
+        return 7000;
+    case EXIFLightSource::DaylightFluorescent:
+        return 7100;
+    case EXIFLightSource::DayWhiteFluorescent:
+        return 5400;
+    case EXIFLightSource::CoolWhiteFluorescent:
+        return 4500;
+    case EXIFLightSource::WhiteFluorescent:
+        return 3700;
     case EXIFLightSource::StandardLightA:
     case EXIFLightSource::StandardLightB:
     case EXIFLightSource::StandardLightC:
@@ -377,19 +372,26 @@ std::int64_t colorTemperature(EXIFLightSource value)
     case EXIFLightSource::D65:
     case EXIFLightSource::D75:
     case EXIFLightSource::D50:
-    case EXIFLightSource::ISOStudioTungsten: return 3200;
+    case EXIFLightSource::ISOStudioTungsten:
+        return 3200;
     case EXIFLightSource::Unknown:
-    case EXIFLightSource::OtherLightSource: return 5800;
+    case EXIFLightSource::OtherLightSource:
+        return 5800;
     }
     return 5800;
 }
 
-std::string_view displayText(ExifLatitudeRef value) { return value == ExifLatitudeRef::N ? "North" : "South"; }
-std::string_view displayText(ExifLongitudeRef value) { return value == ExifLongitudeRef::E ? "East" : "West"; }
-std::string_view displayText(ExifImgDirectionRef value) { return value == ExifImgDirectionRef::T ? "True" : "Magnetic"; }
+std::string_view displayText(ExifLatitudeRef value) {
+    return value == ExifLatitudeRef::N ? "North" : "South";
+}
+std::string_view displayText(ExifLongitudeRef value) {
+    return value == ExifLongitudeRef::E ? "East" : "West";
+}
+std::string_view displayText(ExifImgDirectionRef value) {
+    return value == ExifImgDirectionRef::T ? "True" : "Magnetic";
+}
 
-CameraMake cameraMake(const std::optional<std::string_view>& makerText)
-{
+CameraMake cameraMake(const std::optional<std::string_view>& makerText) {
     if (!makerText)
         return CameraMake::Unknown;
     std::string lower(*makerText);

@@ -25,11 +25,15 @@ public:
     Size originalImageSize() const override { return _originalImageSize; }
     bool originalImageIsRaw() const override { return _originalImageIsRaw; }
     bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
-    bool hasStandardAdjustmentsAppliedLocally() const override { return _hasStandardAdjustmentsAppliedLocally; }
+    bool hasStandardAdjustmentsAppliedLocally() const override {
+        return _hasStandardAdjustmentsAppliedLocally;
+    }
     std::int64_t originalImageRotation() const override { return _originalImageRotation; }
     std::int64_t combinedRotation() const override { return _combinedRotation; }
     std::optional<CropAdjustment> cropAdjustment() const override { return _cropAdjustment; }
-    std::optional<StraightenAdjustment> straightenAdjustment() const override { return _straightenAdjustment; }
+    std::optional<StraightenAdjustment> straightenAdjustment() const override {
+        return _straightenAdjustment;
+    }
     std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
 
     // "EmptyImageAdjustmentStack", both.

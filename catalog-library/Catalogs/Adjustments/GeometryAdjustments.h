@@ -33,12 +33,10 @@ struct CropAdjustment {
 
     CropAdjustment() = default;
     explicit CropAdjustment(CatalogType model) : model(model) {}
-    CropAdjustment(CatalogType model, bool isEnabled, bool isSyntheticFromRotation, Size originalSize, Size newSize,
-                   Point origin, std::int64_t constraint)
+    CropAdjustment(CatalogType model, bool isEnabled, bool isSyntheticFromRotation, Size originalSize,
+                   Size newSize, Point origin, std::int64_t constraint)
         : model(model), isEnabled(isEnabled), isSyntheticFromRotation(isSyntheticFromRotation),
-          originalSize(originalSize), newSize(newSize), origin(origin), constraint(constraint)
-    {
-    }
+          originalSize(originalSize), newSize(newSize), origin(origin), constraint(constraint) {}
 
     // Not synthetic, and a crop rectangle of positive size that differs from the frame (exactly).
     bool hasActiveAdjustments() const;
@@ -48,7 +46,8 @@ struct CropAdjustment {
 
     // The same frame exactly, and origin and size each within the tolerance; false when either
     // argument is absent or a difference is NaN.
-    bool isSameCrop(const std::optional<Size>& originalSize, const std::optional<Rect>& rect, double tolerance) const;
+    bool isSameCrop(const std::optional<Size>& originalSize, const std::optional<Rect>& rect,
+                    double tolerance) const;
 
     // Sets the crop from its four edges. `angle` is in radians. Fractions are of the given original
     // size; with `edgesFromTop` the edges are distances from the top and the result is stored with y
@@ -56,8 +55,9 @@ struct CropAdjustment {
     // taken from the edges) and the crop switched on; with an angle and `keepWhenAngled` only the two
     // sizes are set; with an angle otherwise the origin is carried into the straightened frame. Every
     // rounding is to the nearest whole number, halves away from zero. Never fails.
-    void applyEdges(std::optional<double> angle, bool keepWhenAngled, bool edgesAreFractions, bool edgesFromTop,
-                    Size originalSize, Size newSize, double left, double top, double right, double bottom);
+    void applyEdges(std::optional<double> angle, bool keepWhenAngled, bool edgesAreFractions,
+                    bool edgesFromTop, Size originalSize, Size newSize, double left, double top, double right,
+                    double bottom);
 
     // "Crop [↔︎:4000.0 ↕︎:3000.0] -> [x:0.0 y:0.0 ↔︎:4000.0 ↕︎:3000.0]".
     std::string description() const;
@@ -73,9 +73,7 @@ struct StraightenAdjustment {
     StraightenAdjustment() = default;
     explicit StraightenAdjustment(CatalogType model) : model(model) {}
     StraightenAdjustment(CatalogType model, bool isEnabled, double rotation)
-        : model(model), isEnabled(isEnabled), rotation(rotation)
-    {
-    }
+        : model(model), isEnabled(isEnabled), rotation(rotation) {}
 
     // A rotation other than 0 (−0 is 0).
     bool hasActiveAdjustments() const { return rotation != 0.0; }
@@ -95,7 +93,9 @@ struct StraightenAdjustment {
 enum class FlipType : int { noFlip = 0, FlipHorizontal = 1, FlipVertical = 2, FlipBoth = 3 };
 
 namespace flip_type {
-constexpr int rawValue(FlipType type) { return static_cast<int>(type); }
+constexpr int rawValue(FlipType type) {
+    return static_cast<int>(type);
+}
 // Nothing outside 0...3.
 std::optional<FlipType> fromRawValue(std::int64_t rawValue);
 // "None", "Horizontal", "Vertical", "Both".
@@ -113,7 +113,8 @@ struct FlipAdjustment {
 
     FlipAdjustment() = default;
     explicit FlipAdjustment(CatalogType model) : model(model) {}
-    FlipAdjustment(CatalogType model, bool isEnabled, FlipType type) : model(model), isEnabled(isEnabled), type(type) {}
+    FlipAdjustment(CatalogType model, bool isEnabled, FlipType type)
+        : model(model), isEnabled(isEnabled), type(type) {}
 
     // A flip of any kind.
     bool hasActiveAdjustments() const { return type != FlipType::noFlip; }

@@ -54,8 +54,7 @@ public:
     virtual std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const { return std::nullopt; }
     virtual std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const { return std::nullopt; }
     virtual std::optional<GradientBasedCorrections> gradientBasedCorrections() const { return std::nullopt; }
-    virtual std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const
-    {
+    virtual std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const {
         return std::nullopt;
     }
     virtual std::optional<PaintBasedCorrections> paintBasedCorrections() const { return std::nullopt; }

@@ -36,7 +36,9 @@ enum class WBModel : int {
 };
 
 namespace wb_model {
-constexpr int rawValue(WBModel model) { return static_cast<int>(model); }
+constexpr int rawValue(WBModel model) {
+    return static_cast<int>(model);
+}
 // Nothing outside 0...5.
 std::optional<WBModel> fromRawValue(std::int64_t rawValue);
 // "temp", "natural grey", "skin", "inc", "xyz.RAW", "xyz.JPEG".
@@ -48,8 +50,12 @@ std::string displayName(WBModel model);
 } // namespace wb_model
 
 // The normalised RGB temperature scale: 5000 K is 0 and every 100 K one step (6500 K is 15).
-constexpr double rgbTemperatureFromKelvin(double kelvin) { return (kelvin - 5000.0) / 100.0; }
-constexpr double kelvinFromRGBTemperature(double rgbTemperature) { return rgbTemperature * 100.0 + 5000.0; }
+constexpr double rgbTemperatureFromKelvin(double kelvin) {
+    return (kelvin - 5000.0) / 100.0;
+}
+constexpr double kelvinFromRGBTemperature(double rgbTemperature) {
+    return rgbTemperature * 100.0 + 5000.0;
+}
 
 // Tristimulus values of a white balance, as Capture One stores them.
 struct XYZTriple {

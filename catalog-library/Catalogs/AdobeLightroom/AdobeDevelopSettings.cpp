@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cmath>
-#include <unordered_map>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 namespace quor {
@@ -16,8 +16,7 @@ namespace {
 using nlohmann::json;
 using Kind = AdobeDevelopSettingsDecodingError::Kind;
 
-std::string_view kindName(const json& value)
-{
+std::string_view kindName(const json& value) {
     switch (value.type()) {
     case json::value_t::null:
         return "null";
@@ -38,27 +37,26 @@ std::string_view kindName(const json& value)
     }
 }
 
-[[noreturn]] void typeMismatch(const std::string& path, std::string_view expected, const json& found)
-{
+[[noreturn]] void typeMismatch(const std::string& path, std::string_view expected, const json& found) {
     throw AdobeDevelopSettingsDecodingError(
-        Kind::other, path, {}, fmt::format("Expected to decode {} but found {} instead.", expected, kindName(found)));
+        Kind::other, path, {},
+        fmt::format("Expected to decode {} but found {} instead.", expected, kindName(found)));
 }
 
-[[noreturn]] void corrupted(const std::string& path, const std::string& description)
-{
+[[noreturn]] void corrupted(const std::string& path, const std::string& description) {
     throw AdobeDevelopSettingsDecodingError(Kind::dataCorrupted, path, {}, description);
 }
 
-std::string childPath(const std::string& path, std::string_view key)
-{
+std::string childPath(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
-std::string elementPath(const std::string& path, std::size_t index) { return fmt::format("{}[{}]", path, index); }
+std::string elementPath(const std::string& path, std::size_t index) {
+    return fmt::format("{}[{}]", path, index);
+}
 
 // The conversions of one JSON value into a field's type; `path` names the value in errors.
-void read(const json& value, std::int64_t& out, const std::string& path)
-{
+void read(const json& value, std::int64_t& out, const std::string& path) {
     switch (value.type()) {
     case json::value_t::number_integer:
         out = value.get<std::int64_t>();
@@ -84,34 +82,31 @@ void read(const json& value, std::int64_t& out, const std::string& path)
     }
 }
 
-void read(const json& value, double& out, const std::string& path)
-{
+void read(const json& value, double& out, const std::string& path) {
     if (!value.is_number())
         typeMismatch(path, "Double", value);
     out = value.get<double>();
 }
 
-void read(const json& value, bool& out, const std::string& path)
-{
+void read(const json& value, bool& out, const std::string& path) {
     if (!value.is_boolean())
         typeMismatch(path, "Bool", value);
     out = value.get<bool>();
 }
 
-void read(const json& value, std::string& out, const std::string& path)
-{
+void read(const json& value, std::string& out, const std::string& path) {
     if (!value.is_string())
         typeMismatch(path, "String", value);
     out = value.get_ref<const std::string&>();
 }
 
-void read(const json& value, WhiteBalance& out, const std::string& path)
-{
+void read(const json& value, WhiteBalance& out, const std::string& path) {
     if (!value.is_string())
         typeMismatch(path, "String", value);
     const auto preset = white_balance::fromName(value.get_ref<const std::string&>());
     if (!preset)
-        corrupted(path, fmt::format("Cannot initialize WhiteBalance from invalid String value {}", value.dump()));
+        corrupted(path,
+                  fmt::format("Cannot initialize WhiteBalance from invalid String value {}", value.dump()));
     out = *preset;
 }
 
@@ -120,55 +115,47 @@ void readOptional(const json& object, std::string_view key, std::optional<T>& ou
 template <class T>
 void readRequired(const json& object, std::string_view key, T& out, const std::string& path);
 
-const json& requireObject(const json& value, const std::string& path)
-{
+const json& requireObject(const json& value, const std::string& path) {
     if (!value.is_object())
         typeMismatch(path, "a keyed object", value);
     return value;
 }
 
-void read(const json& value, PaintBasedCorrection& out, const std::string& path)
-{
+void read(const json& value, PaintBasedCorrection& out, const std::string& path) {
     requireObject(value, path);
     readRequired(value, "CorrectionActive", out.CorrectionActive, path);
     readOptional(value, "What", out.What, path);
 }
 
-void read(const json& value, GradientBasedCorrection& out, const std::string& path)
-{
+void read(const json& value, GradientBasedCorrection& out, const std::string& path) {
     requireObject(value, path);
     readRequired(value, "CorrectionActive", out.CorrectionActive, path);
     readOptional(value, "What", out.What, path);
 }
 
-void read(const json& value, CircularGradientBasedCorrection& out, const std::string& path)
-{
+void read(const json& value, CircularGradientBasedCorrection& out, const std::string& path) {
     requireObject(value, path);
     readRequired(value, "CorrectionActive", out.CorrectionActive, path);
     readOptional(value, "What", out.What, path);
 }
 
-void read(const json& value, RedEyeCorrection& out, const std::string& path)
-{
+void read(const json& value, RedEyeCorrection& out, const std::string& path) {
     requireObject(value, path);
     readRequired(value, "pupilSize", out.pupilSize, path);
 }
 
-void read(const json& value, RetouchArea& out, const std::string& path)
-{
+void read(const json& value, RetouchArea& out, const std::string& path) {
     requireObject(value, path);
     readOptional(value, "SpotType", out.SpotType, path);
 }
 
-void read(const json& value, RetouchInfo& out, const std::string& path)
-{
+void read(const json& value, RetouchInfo& out, const std::string& path) {
     requireObject(value, path);
     readOptional(value, "spotType", out.spotType, path);
 }
 
 template <class T>
-void read(const json& value, std::vector<T>& out, const std::string& path)
-{
+void read(const json& value, std::vector<T>& out, const std::string& path) {
     if (!value.is_array())
         typeMismatch(path, "an array", value);
     out.clear();
@@ -184,8 +171,8 @@ void read(const json& value, std::vector<T>& out, const std::string& path)
 }
 
 template <class T>
-void readOptionalValue(const json* found, std::string_view key, std::optional<T>& out, const std::string& path)
-{
+void readOptionalValue(const json* found, std::string_view key, std::optional<T>& out,
+                       const std::string& path) {
     if (!found || found->is_null()) {
         out.reset();
         return;
@@ -196,68 +183,78 @@ void readOptionalValue(const json* found, std::string_view key, std::optional<T>
 }
 
 template <class T>
-void readOptional(const json& object, std::string_view key, std::optional<T>& out, const std::string& path)
-{
+void readOptional(const json& object, std::string_view key, std::optional<T>& out, const std::string& path) {
     const auto found = object.find(key);
     readOptionalValue(found == object.end() ? nullptr : &*found, key, out, path);
 }
 
 template <class T>
-void readRequired(const json& object, std::string_view key, T& out, const std::string& path)
-{
+void readRequired(const json& object, std::string_view key, T& out, const std::string& path) {
     const auto found = object.find(key);
     if (found == object.end())
         throw AdobeDevelopSettingsDecodingError(Kind::keyNotFound, path, std::string(key),
                                                 fmt::format("No value associated with key \"{}\".", key));
     if (found->is_null())
-        throw AdobeDevelopSettingsDecodingError(Kind::other, childPath(path, key), {},
-                                                fmt::format("Expected a value for key \"{}\" but found null instead.", key));
+        throw AdobeDevelopSettingsDecodingError(
+            Kind::other, childPath(path, key), {},
+            fmt::format("Expected a value for key \"{}\" but found null instead.", key));
     read(*found, out, childPath(path, key));
 }
 
 // The encodings, the other way round.
-void write(nlohmann::ordered_json& out, std::int64_t value) { out = value; }
-void write(nlohmann::ordered_json& out, double value) { out = value; }
-void write(nlohmann::ordered_json& out, bool value) { out = value; }
-void write(nlohmann::ordered_json& out, const std::string& value) { out = value; }
-void write(nlohmann::ordered_json& out, WhiteBalance value) { out = std::string(white_balance::name(value)); }
+void write(nlohmann::ordered_json& out, std::int64_t value) {
+    out = value;
+}
+void write(nlohmann::ordered_json& out, double value) {
+    out = value;
+}
+void write(nlohmann::ordered_json& out, bool value) {
+    out = value;
+}
+void write(nlohmann::ordered_json& out, const std::string& value) {
+    out = value;
+}
+void write(nlohmann::ordered_json& out, WhiteBalance value) {
+    out = std::string(white_balance::name(value));
+}
 
-void writeOptionalText(nlohmann::ordered_json& out, std::string_view key, const std::optional<std::string>& value)
-{
+void writeOptionalText(nlohmann::ordered_json& out, std::string_view key,
+                       const std::optional<std::string>& value) {
     if (value)
         out[std::string(key)] = *value;
 }
 
 template <class Correction>
-void writeCorrection(nlohmann::ordered_json& out, const Correction& value)
-{
+void writeCorrection(nlohmann::ordered_json& out, const Correction& value) {
     out = nlohmann::ordered_json::object();
     out["CorrectionActive"] = value.CorrectionActive;
     writeOptionalText(out, "What", value.What);
 }
 
-void write(nlohmann::ordered_json& out, const PaintBasedCorrection& value) { writeCorrection(out, value); }
-void write(nlohmann::ordered_json& out, const GradientBasedCorrection& value) { writeCorrection(out, value); }
-void write(nlohmann::ordered_json& out, const CircularGradientBasedCorrection& value) { writeCorrection(out, value); }
-void write(nlohmann::ordered_json& out, const RedEyeCorrection& value)
-{
+void write(nlohmann::ordered_json& out, const PaintBasedCorrection& value) {
+    writeCorrection(out, value);
+}
+void write(nlohmann::ordered_json& out, const GradientBasedCorrection& value) {
+    writeCorrection(out, value);
+}
+void write(nlohmann::ordered_json& out, const CircularGradientBasedCorrection& value) {
+    writeCorrection(out, value);
+}
+void write(nlohmann::ordered_json& out, const RedEyeCorrection& value) {
     out = nlohmann::ordered_json::object();
     out["pupilSize"] = value.pupilSize;
 }
-void write(nlohmann::ordered_json& out, const RetouchArea& value)
-{
+void write(nlohmann::ordered_json& out, const RetouchArea& value) {
     out = nlohmann::ordered_json::object();
     writeOptionalText(out, "SpotType", value.SpotType);
 }
-void write(nlohmann::ordered_json& out, const RetouchInfo& value)
-{
+void write(nlohmann::ordered_json& out, const RetouchInfo& value) {
     out = nlohmann::ordered_json::object();
     writeOptionalText(out, "spotType", value.spotType);
 }
 
 template <class T>
-void write(nlohmann::ordered_json& out, const std::vector<T>& values)
-{
+void write(nlohmann::ordered_json& out, const std::vector<T>& values) {
     out = nlohmann::ordered_json::array();
     for (const T& value : values) {
         nlohmann::ordered_json element;
@@ -268,15 +265,13 @@ void write(nlohmann::ordered_json& out, const std::vector<T>& values)
 
 } // namespace
 
-AdobeDevelopSettingsDecodingError::AdobeDevelopSettingsDecodingError(Kind kind, std::string codingPath, std::string key,
+AdobeDevelopSettingsDecodingError::AdobeDevelopSettingsDecodingError(Kind kind, std::string codingPath,
+                                                                     std::string key,
                                                                      const std::string& description)
     : Error(codingPath.empty() ? description : description + " (at " + codingPath + ")"), _kind(kind),
-      _codingPath(std::move(codingPath)), _key(std::move(key)), _description(what())
-{
-}
+      _codingPath(std::move(codingPath)), _key(std::move(key)), _description(what()) {}
 
-const std::vector<std::string_view>& AdobeDevelopSettings::keys()
-{
+const std::vector<std::string_view>& AdobeDevelopSettings::keys() {
     static const std::vector<std::string_view> keys = {
 #define ADOBE_DEVELOP_OPTIONAL(Type, Name) #Name,
 #define ADOBE_DEVELOP_REQUIRED(Type, Name) #Name,
@@ -308,8 +303,7 @@ enum FieldIndex : std::size_t {
 };
 
 // The field of each key, for one pass over an object's entries.
-const std::unordered_map<std::string_view, std::size_t>& fieldIndices()
-{
+const std::unordered_map<std::string_view, std::size_t>& fieldIndices() {
     static const std::unordered_map<std::string_view, std::size_t> indices = [] {
         std::unordered_map<std::string_view, std::size_t> result;
         const auto& keys = AdobeDevelopSettings::keys();
@@ -322,8 +316,7 @@ const std::unordered_map<std::string_view, std::size_t>& fieldIndices()
 
 } // namespace
 
-AdobeDevelopSettings AdobeDevelopSettings::decode(const nlohmann::json& object)
-{
+AdobeDevelopSettings AdobeDevelopSettings::decode(const nlohmann::json& object) {
     if (!object.is_object())
         typeMismatch({}, "a keyed object", object);
     // The values of the fields' keys, found in one pass; then the fields in declaration order.
@@ -346,8 +339,10 @@ AdobeDevelopSettings AdobeDevelopSettings::decode(const nlohmann::json& object)
                 fmt::format("Expected a value for key \"{}\" but found null instead.", key));
         return *value;
     };
-#define ADOBE_DEVELOP_OPTIONAL(Type, Name) readOptionalValue(values[field_##Name], #Name, settings.Name, root);
-#define ADOBE_DEVELOP_REQUIRED(Type, Name) read(requiredValue(values[field_##Name], #Name), settings.Name, #Name);
+#define ADOBE_DEVELOP_OPTIONAL(Type, Name)                                                                   \
+    readOptionalValue(values[field_##Name], #Name, settings.Name, root);
+#define ADOBE_DEVELOP_REQUIRED(Type, Name)                                                                   \
+    read(requiredValue(values[field_##Name], #Name), settings.Name, #Name);
 #define ADOBE_DEVELOP_FIXED(Type, Name, value)
 #define ADOBE_DEVELOP_CONSTANT(Type, Name, Key, value)
 #include "catalog-library/Catalogs/AdobeLightroom/AdobeDevelopSettingsFields.def"
@@ -358,19 +353,17 @@ AdobeDevelopSettings AdobeDevelopSettings::decode(const nlohmann::json& object)
     return settings;
 }
 
-AdobeDevelopSettings AdobeDevelopSettings::decode(std::string_view jsonText)
-{
+AdobeDevelopSettings AdobeDevelopSettings::decode(std::string_view jsonText) {
     json object = json::parse(jsonText, nullptr, false);
     if (object.is_discarded())
         corrupted({}, "The given data was not valid JSON.");
     return decode(object);
 }
 
-std::string AdobeDevelopSettings::encode() const
-{
+std::string AdobeDevelopSettings::encode() const {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-#define ADOBE_DEVELOP_OPTIONAL(Type, Name)                                                                             \
-    if (Name)                                                                                                          \
+#define ADOBE_DEVELOP_OPTIONAL(Type, Name)                                                                   \
+    if (Name)                                                                                                \
         write(out[#Name], *Name);
 #define ADOBE_DEVELOP_REQUIRED(Type, Name) write(out[#Name], Name);
 #define ADOBE_DEVELOP_FIXED(Type, Name, value) ADOBE_DEVELOP_OPTIONAL(Type, Name)
@@ -383,10 +376,11 @@ std::string AdobeDevelopSettings::encode() const
     return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-bool AdobeDevelopSettings::isIdentityCropAndStraighten() const
-{
+bool AdobeDevelopSettings::isIdentityCropAndStraighten() const {
     const double tolerance = SYNTHETIC_CROP_TOLERANCE;
-    const auto near = [tolerance](double value, double target) { return std::fabs(value - target) < tolerance; };
+    const auto near = [tolerance](double value, double target) {
+        return std::fabs(value - target) < tolerance;
+    };
     return near(CropAngle.value_or(0.0), 0.0) && near(CropLeft.value_or(0.0), 0.0) &&
            near(CropTop.value_or(0.0), 0.0) && near(CropRight.value_or(1.0), 1.0) &&
            near(CropBottom.value_or(1.0), 1.0);
@@ -394,8 +388,7 @@ bool AdobeDevelopSettings::isIdentityCropAndStraighten() const
 
 // The field table and the declared counts agree.
 namespace {
-constexpr std::size_t countFields()
-{
+constexpr std::size_t countFields() {
     std::size_t count = 0;
 #define ADOBE_DEVELOP_OPTIONAL(Type, Name) ++count;
 #define ADOBE_DEVELOP_REQUIRED(Type, Name) ++count;
@@ -412,8 +405,7 @@ constexpr std::size_t countFields()
 template <class T>
 constexpr bool isInt = std::is_same_v<T, adobe_develop_field::Int>;
 
-constexpr std::size_t countOptionalIntegers()
-{
+constexpr std::size_t countOptionalIntegers() {
     std::size_t count = 0;
 #define ADOBE_DEVELOP_OPTIONAL(Type, Name) count += isInt<adobe_develop_field::Type> ? 1 : 0;
 #define ADOBE_DEVELOP_REQUIRED(Type, Name)

@@ -82,7 +82,8 @@ public:
         dataCorrupted, // not JSON, a number that does not fit its integer field, an unknown white balance
         other,         // a value of the wrong kind, or null for a required key
     };
-    AdobeDevelopSettingsDecodingError(Kind kind, std::string codingPath, std::string key, const std::string& description);
+    AdobeDevelopSettingsDecodingError(Kind kind, std::string codingPath, std::string key,
+                                      const std::string& description);
 
     Kind kind() const { return _kind; }
     // Where the failure lies: "Temperature", "PaintBasedCorrections[1].CorrectionActive"; empty for

@@ -7,7 +7,9 @@ const std::shared_ptr<const LightroomApp>& LightroomApp::shared() {
     return app;
 }
 
-void LightroomApp::registerAsAppType() { catalog_type::registerAppType(CatalogType::Lightroom, shared()); }
+void LightroomApp::registerAsAppType() {
+    catalog_type::registerAppType(CatalogType::Lightroom, shared());
+}
 
 const SemanticVersion& LightroomApp::minimumVersion() {
     static const SemanticVersion version(5, 0, 6);

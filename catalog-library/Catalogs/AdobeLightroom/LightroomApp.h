@@ -51,7 +51,9 @@ public:
     }
     SemanticVersion referenceVersion() const override { return referenceVersionValue(); }
     bool isSupported(const SemanticVersion& version) const override { return isSupportedVersion(version); }
-    bool isEqualToReference(const SemanticVersion& version) const override { return isReferenceVersion(version); }
+    bool isEqualToReference(const SemanticVersion& version) const override {
+        return isReferenceVersion(version);
+    }
     bool isAtLeastReference(const SemanticVersion& version) const override {
         return version >= referenceVersionValue();
     }

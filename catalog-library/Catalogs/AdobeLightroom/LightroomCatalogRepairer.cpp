@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view updateImageSQL = "UPDATE Adobe_images\nSET captureTime = ?, originalCaptureTime = ?\nWHERE id_global = ?";
+constexpr std::string_view updateImageSQL =
+    "UPDATE Adobe_images\nSET captureTime = ?, originalCaptureTime = ?\nWHERE id_global = ?";
 constexpr std::string_view updateXMPSQL = "UPDATE Adobe_AdditionalMetadata\nSET xmp = ?\nWHERE image = ?";
 
 // "yyyy-MM-dd'T'HH:mm:ss.SSS" in UTC, then "Z".
@@ -75,9 +76,10 @@ bool LightroomCatalogRepairer::init(const std::optional<fs::path>& url) {
               sqlite_catalog_files::companion(real, sqlite_catalog_files::walSuffix),
               sqlite_catalog_files::companion(real, sqlite_catalog_files::journalSuffix)}) {
             if (fs::exists(fs::symlink_status(companion, error))) {
-                QUOR_CATALOG_LOG(LogLevel::severe, "init(catalogUrl:)",
-                                 "The catalog is in use or has a transaction under way ({} exists): not repaired",
-                                 companion.string());
+                QUOR_CATALOG_LOG(
+                    LogLevel::severe, "init(catalogUrl:)",
+                    "The catalog is in use or has a transaction under way ({} exists): not repaired",
+                    companion.string());
                 return false;
             }
         }
@@ -87,19 +89,16 @@ bool LightroomCatalogRepairer::init(const std::optional<fs::path>& url) {
 
 // MARK: VersionDateFix
 
-VersionDateFix::VersionDateFix(std::optional<std::string> versionName, std::int64_t versionId, std::string versionUuid,
-                               std::optional<Date> versionCaptureDate, std::optional<Date> masterCaptureDate,
-                               std::optional<Bytes> versionXMP)
-    : versionName(std::move(versionName)),
-      versionId(versionId),
-      versionUuid(std::move(versionUuid)),
-      versionCaptureDate(versionCaptureDate),
-      masterCaptureDate(masterCaptureDate),
+VersionDateFix::VersionDateFix(std::optional<std::string> versionName, std::int64_t versionId,
+                               std::string versionUuid, std::optional<Date> versionCaptureDate,
+                               std::optional<Date> masterCaptureDate, std::optional<Bytes> versionXMP)
+    : versionName(std::move(versionName)), versionId(versionId), versionUuid(std::move(versionUuid)),
+      versionCaptureDate(versionCaptureDate), masterCaptureDate(masterCaptureDate),
       versionXMP(std::move(versionXMP)) {}
 
 std::string VersionDateFix::description() const {
-    return "VersionDateFix for " + versionUuid +
-           " : version Capture Date = " + (versionCaptureDate ? utcText(*versionCaptureDate) : std::string("-"));
+    return "VersionDateFix for " + versionUuid + " : version Capture Date = " +
+           (versionCaptureDate ? utcText(*versionCaptureDate) : std::string("-"));
 }
 
 void VersionDateFix::apply(Database& db, const RepairContext&) {
@@ -109,10 +108,12 @@ void VersionDateFix::apply(Database& db, const RepairContext&) {
     const Date captureDate = masterCaptureDate ? *masterCaptureDate : *versionCaptureDate;
     DatabaseValue original;
     if (masterCaptureDate && versionCaptureDate &&
-        masterCaptureDate->timeIntervalSinceReferenceDate() != versionCaptureDate->timeIntervalSinceReferenceDate())
+        masterCaptureDate->timeIntervalSinceReferenceDate() !=
+            versionCaptureDate->timeIntervalSinceReferenceDate())
         original = DatabaseValue(formatter.string(*versionCaptureDate));
     try {
-        db.execute(updateImageSQL, {DatabaseValue(formatter.string(captureDate)), original, DatabaseValue(versionUuid)});
+        db.execute(updateImageSQL,
+                   {DatabaseValue(formatter.string(captureDate)), original, DatabaseValue(versionUuid)});
     } catch (const std::exception& error) {
         throw CatalogRepairError::fixDidFail(error.what());
     }
@@ -123,8 +124,8 @@ void VersionDateFix::apply(Database& db, const RepairContext&) {
     const bool packed = text != *versionXMP;
     pugi::xml_document document;
     if (!document.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata)) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "apply(db:context:)", "The XMP of version {} cannot be parsed: left as it is",
-                         versionUuid);
+        QUOR_CATALOG_LOG(LogLevel::severe, "apply(db:context:)",
+                         "The XMP of version {} cannot be parsed: left as it is", versionUuid);
         return;
     }
     pugi::xml_node description = document.document_element().child("rdf:RDF").child("rdf:Description");

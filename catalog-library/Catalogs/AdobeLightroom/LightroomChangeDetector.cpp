@@ -33,8 +33,10 @@ bool readsCounterTables(Query query) {
     case Query::changeCounterMaxima:
     case Query::collectionsChangedAfterCounter:
     case Query::collectionImagesChangedAfterCounter:
-    case Query::collectionEventCounts: return true;
-    default: return false;
+    case Query::collectionEventCounts:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -57,7 +59,8 @@ std::string durationText(double seconds) {
         return {};
     const bool negative = seconds < 0;
     auto remaining = static_cast<std::int64_t>(std::llround(std::fabs(seconds)));
-    const std::pair<std::int64_t, const char*> units[] = {{86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}};
+    const std::pair<std::int64_t, const char*> units[] = {
+        {86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}};
     std::string text;
     for (const auto& [size, name] : units) {
         const std::int64_t count = remaining / size;
@@ -80,11 +83,13 @@ namespace lightroom_change_query {
 std::string_view sql(LightroomChangeQuery query) {
     switch (query) {
     case Query::mastersChangedAndImportedSince:
-        return "    SELECT cc.image, ai.id_global as uuid, im.id_local, im.importDate from AgLibraryImageChangeCounter cc\n"
+        return "    SELECT cc.image, ai.id_global as uuid, im.id_local, im.importDate from "
+               "AgLibraryImageChangeCounter cc\n"
                "                    LEFT JOIN Adobe_images ai on cc.image = ai.id_local\n"
                "                    left join AgLibraryImportImage imi on ai.id_local = imi.image\n"
                "    left join AgLibraryImport im ON imi.import = im.id_local\n"
-               "                    WHERE ai.masterImage IS NULL AND datetime(cc.changedAtTime) >= datetime(? + "
+               "                    WHERE ai.masterImage IS NULL AND datetime(cc.changedAtTime) >= "
+               "datetime(? + "
                "978307200,'unixepoch') AND datetime(im.importDate) >= datetime(? + 978307200,'unixepoch')";
     case Query::virtualCopiesChangedSince:
         return "    SELECT cc.image, ai.id_global as uuid from AgLibraryImageChangeCounter cc\n"
@@ -92,7 +97,8 @@ std::string_view sql(LightroomChangeQuery query) {
                "    WHERE ai.masterImage IS NOT NULL AND datetime(cc.changedAtTime) >= datetime(? + "
                "978307200,'unixepoch')";
     case Query::developStepsSince:
-        return "    SELECT image,ai.id_global as uuid, st.dateCreated from Adobe_libraryImageDevelopHistoryStep st\n"
+        return "    SELECT image,ai.id_global as uuid, st.dateCreated from "
+               "Adobe_libraryImageDevelopHistoryStep st\n"
                "    LEFT JOIN Adobe_images ai on st.image = ai.id_local\n"
                "    WHERE dateCreated > ?";
     case Query::imagesChangedAfterCounter:
@@ -110,7 +116,8 @@ std::string_view sql(LightroomChangeQuery query) {
                "    WHERE touchTime > ?";
     case Query::changeCounterMaxima:
         return "    SELECT\n"
-               "     (select MAX(changeCounter) FROM AgLibraryCollectionChangeCounter)  as collectionChangeCounter,\n"
+               "     (select MAX(changeCounter) FROM AgLibraryCollectionChangeCounter)  as "
+               "collectionChangeCounter,\n"
                "     (select MAX(changeCounter) from AgLibraryCollectionImageChangeCounter) as "
                "collectionImageChangeCounter ,\n"
                "     (select MAX(changeCounter) from AgLibraryImageChangeCounter) as imageChangeCounter ";
@@ -218,11 +225,12 @@ std::vector<std::string> LightroomChangeDetector::albumTexts(DatabasePool* datab
         return texts;
     try {
         database->read([&](Database& db) {
-            db.forEachRow(LightroomCatalogHelperConstants::_collections_collectionQuery, {}, [&](const Row& row) {
-                const std::string name = row.get<std::string>("name");
-                const std::string parent = columnText(row, "parent").value_or("");
-                texts.push_back(name + ":" + parent);
-            });
+            db.forEachRow(LightroomCatalogHelperConstants::_collections_collectionQuery, {},
+                          [&](const Row& row) {
+                              const std::string name = row.get<std::string>("name");
+                              const std::string parent = columnText(row, "parent").value_or("");
+                              texts.push_back(name + ":" + parent);
+                          });
         });
     } catch (const std::exception&) {
     }
@@ -231,7 +239,8 @@ std::vector<std::string> LightroomChangeDetector::albumTexts(DatabasePool* datab
 
 std::string LightroomChangeDetector::albumsDigest() {
     auto database = _source.changeDetectionDatabase();
-    return lightroomListDigest(albumIdTexts(database.get())) + "|" + lightroomListDigest(albumTexts(database.get()));
+    return lightroomListDigest(albumIdTexts(database.get())) + "|" +
+           lightroomListDigest(albumTexts(database.get()));
 }
 
 std::string LightroomChangeDetector::structureDigest() {
@@ -244,11 +253,13 @@ std::string LightroomChangeDetector::structureDigest() {
         if (folder)
             folderTexts.push_back(folder->name + ":" + folder->parentUuid.value_or(""));
     }
-    return lightroomListDigest(albumIdTexts(database.get())) + "|" + lightroomListDigest(albumTexts(database.get())) +
-           "|" + lightroomListDigest(keys) + "|" + lightroomListDigest(folderTexts);
+    return lightroomListDigest(albumIdTexts(database.get())) + "|" +
+           lightroomListDigest(albumTexts(database.get())) + "|" + lightroomListDigest(keys) + "|" +
+           lightroomListDigest(folderTexts);
 }
 
-void LightroomChangeDetector::readChangeCounters(CatalogQuickFingerprint& fingerprint, DatabasePool& database) {
+void LightroomChangeDetector::readChangeCounters(CatalogQuickFingerprint& fingerprint,
+                                                 DatabasePool& database) {
     try {
         database.read([&](Database& db) {
             db.forEachRow(lightroom_change_query::sql(Query::changeCounterMaxima), {}, [&](const Row& row) {
@@ -259,8 +270,8 @@ void LightroomChangeDetector::readChangeCounters(CatalogQuickFingerprint& finger
             });
         });
     } catch (const std::exception& error) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "changeCounters", "Failed to extract the change counts because of an error:{}",
-                         error.what());
+        QUOR_CATALOG_LOG(LogLevel::severe, "changeCounters",
+                         "Failed to extract the change counts because of an error:{}", error.what());
     }
     try {
         database.read([&](Database& db) {
@@ -270,7 +281,8 @@ void LightroomChangeDetector::readChangeCounters(CatalogQuickFingerprint& finger
                     return;
                 fingerprint.setCounter(collectionEventCountKey(*collection),
                                        row.get<std::optional<std::int64_t>>("count"));
-                fingerprint.setCounter(collectionMaxEventKey(*collection), row.get<std::optional<std::int64_t>>("max"));
+                fingerprint.setCounter(collectionMaxEventKey(*collection),
+                                       row.get<std::optional<std::int64_t>>("max"));
             });
         });
     } catch (const std::exception& error) {
@@ -302,8 +314,8 @@ FingerprintRef LightroomChangeDetector::fingerPrint() {
     const std::string albumsHash = albumsDigest();
     const std::string structureHash = structureDigest();
     auto fingerprint = std::make_shared<CatalogQuickFingerprint>(date, masterCount, versionCount, videoCount,
-                                                                 videoVersionCount, info->albumCount, 0, folderCount,
-                                                                 albumsHash, structureHash);
+                                                                 videoVersionCount, info->albumCount, 0,
+                                                                 folderCount, albumsHash, structureHash);
     // Lightroom 5 has no counter tables: their absence is not an error worth a log line.
     if (auto database = _source.changeDetectionDatabase(); database && hasChangeCounterTables())
         readChangeCounters(*fingerprint, *database);
@@ -332,8 +344,8 @@ bool LightroomChangeDetector::needsSync(Date since, const FingerprintRef& with) 
                 QUOR_CATALOG_LOG(LogLevel::debug, "needsSync(since:with:)",
                                  " > Fingerprint is different (time difference: {}.\n",
                                  durationText(fingerprint->timeInterval(*with)));
-                const std::string line = "NEW: " + fingerprint->asJSON(false).value_or("None") + "\n    OLD: " +
-                                         with->asJSON(false).value_or("None") + "\n\n";
+                const std::string line = "NEW: " + fingerprint->asJSON(false).value_or("None") +
+                                         "\n    OLD: " + with->asJSON(false).value_or("None") + "\n\n";
                 std::fwrite(line.data(), 1, line.size(), stdout);
                 std::fflush(stdout);
             }
@@ -346,17 +358,18 @@ bool LightroomChangeDetector::needsSync(Date since, const FingerprintRef& with) 
         return false;
     return database->read([&](Database& db) {
         const StatementArguments arguments = argument(seconds);
-        if (auto steps = db.fetchValue<std::int64_t>(lightroom_change_query::sql(Query::developStepCountSince),
-                                                     arguments)) {
+        if (auto steps = db.fetchValue<std::int64_t>(
+                lightroom_change_query::sql(Query::developStepCountSince), arguments)) {
             QUOR_CATALOG_LOG(LogLevel::debug, "needsSync(since:with:)", " > Events on versions: {}", *steps);
             if (*steps > 0)
                 return true;
         }
-        const auto touched =
-            db.fetchValue<std::int64_t>(lightroom_change_query::sql(Query::touchedImageCountSince), arguments);
+        const auto touched = db.fetchValue<std::int64_t>(
+            lightroom_change_query::sql(Query::touchedImageCountSince), arguments);
         if (!touched)
             return false;
-        QUOR_CATALOG_LOG(LogLevel::debug, "needsSync(since:with:)", " > Events (touch) on versions: {}", *touched);
+        QUOR_CATALOG_LOG(LogLevel::debug, "needsSync(since:with:)", " > Events (touch) on versions: {}",
+                         *touched);
         return *touched > 0;
     });
 }
@@ -372,13 +385,15 @@ IdentifierSet LightroomChangeDetector::collectIds(std::string_view column, Light
                                                   const StatementArguments& arguments) {
     auto database = _source.changeDetectionDatabase();
     if (!database) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "_collectIds(columnName:query:arguments:)", "Failed to open the database.");
+        QUOR_CATALOG_LOG(LogLevel::severe, "_collectIds(columnName:query:arguments:)",
+                         "Failed to open the database.");
         throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToAccessHistory);
     }
     if (readsCounterTables(query))
         requireCounterTables();
     const std::string_view text = lightroom_change_query::sql(query);
-    QUOR_CATALOG_LOG(LogLevel::debug, "_collectIds(columnName:query:arguments:)", "collecting IDs for query {}", text);
+    QUOR_CATALOG_LOG(LogLevel::debug, "_collectIds(columnName:query:arguments:)",
+                     "collecting IDs for query {}", text);
     IdentifierSet ids;
     try {
         database->read([&](Database& db) {
@@ -390,23 +405,24 @@ IdentifierSet LightroomChangeDetector::collectIds(std::string_view column, Light
         });
     } catch (const std::exception& error) {
         QUOR_CATALOG_LOG(LogLevel::severe, "_collectIds(columnName:query:arguments:)",
-                         "Error while collecting the list of IDs from column `{}` for query {}: {}", column, text,
-                         error.what());
+                         "Error while collecting the list of IDs from column `{}` for query {}: {}", column,
+                         text, error.what());
         throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToAccessHistory);
     }
     return ids;
 }
 
 std::optional<IdentifierSet> LightroomChangeDetector::addedMasters(Date since, const FingerprintRef&) {
-    return collectIds("uuid", Query::mastersChangedAndImportedSince, since.timeIntervalSinceReferenceDate(), 2);
+    return collectIds("uuid", Query::mastersChangedAndImportedSince, since.timeIntervalSinceReferenceDate(),
+                      2);
 }
 
 std::optional<ChangedEntities> LightroomChangeDetector::deletedMasters(Date, const FingerprintRef&) {
     return std::nullopt;
 }
 
-std::optional<IdentifierSet> LightroomChangeDetector::mastersWithModifiedVersions(Date since,
-                                                                                  const FingerprintRef& with) {
+std::optional<IdentifierSet>
+LightroomChangeDetector::mastersWithModifiedVersions(Date since, const FingerprintRef& with) {
     const double seconds = since.timeIntervalSinceReferenceDate();
     IdentifierSet ids = collectIds("uuid", Query::virtualCopiesChangedSince, seconds, 1);
     ids.merge(collectIds("uuid", Query::developStepsSince, seconds, 1));
@@ -418,9 +434,12 @@ std::optional<IdentifierSet> LightroomChangeDetector::mastersWithModifiedVersion
     return masters(ids);
 }
 
-std::optional<IdentifierSet> LightroomChangeDetector::deletedVersions(Date) { return std::nullopt; }
+std::optional<IdentifierSet> LightroomChangeDetector::deletedVersions(Date) {
+    return std::nullopt;
+}
 
-std::optional<IdentifierSet> LightroomChangeDetector::masters(const std::optional<IdentifierSet>& versionIds) {
+std::optional<IdentifierSet>
+LightroomChangeDetector::masters(const std::optional<IdentifierSet>& versionIds) {
     if (!versionIds)
         return std::nullopt;
     auto database = _source.changeDetectionDatabase();
@@ -436,8 +455,8 @@ std::optional<IdentifierSet> LightroomChangeDetector::masters(const std::optiona
                     if (!rootFile)
                         continue;
                     std::optional<std::string> master;
-                    db.forEachRow(lightroom_change_query::sql(Query::masterOfRootFile),
-                                  argument(*rootFile), [&](const Row& row) {
+                    db.forEachRow(lightroom_change_query::sql(Query::masterOfRootFile), argument(*rootFile),
+                                  [&](const Row& row) {
                                       master = columnText(row, "uuid");
                                       return false;
                                   });
@@ -450,7 +469,8 @@ std::optional<IdentifierSet> LightroomChangeDetector::masters(const std::optiona
         });
     } catch (const std::exception& error) {
         QUOR_CATALOG_LOG(LogLevel::severe, "masters(for:)",
-                         "Cannot infer the list of masterIds from versionIds because of error: {}", error.what());
+                         "Cannot infer the list of masterIds from versionIds because of error: {}",
+                         error.what());
         return std::nullopt;
     }
     return result;
@@ -463,8 +483,7 @@ std::optional<ChangedEntities> LightroomChangeDetector::addedAlbums(Date, const 
     const auto counter = with->counter(std::string(collectionChangeCounterKey));
     if (!counter)
         return std::nullopt;
-    IdentifierSet ids = collectIds("collection", Query::collectionsChangedAfterCounter,
-                                   argument(*counter));
+    IdentifierSet ids = collectIds("collection", Query::collectionsChangedAfterCounter, argument(*counter));
     if (ids.empty())
         return std::nullopt;
     return ChangedEntities::some(std::move(ids));
@@ -477,29 +496,29 @@ std::optional<ChangedEntities> LightroomChangeDetector::modifiedAlbums(Date, con
     auto database = _source.changeDetectionDatabase();
     IdentifierSet ids;
     if (auto counter = with->counter(std::string(collectionChangeCounterKey)); counter && database)
-        ids.merge(collectIds("collection", Query::collectionsChangedAfterCounter,
-                             argument(*counter)));
+        ids.merge(collectIds("collection", Query::collectionsChangedAfterCounter, argument(*counter)));
     const std::int64_t imageCounter = with->counter(std::string(collectionImageChangeCounterKey)).value_or(0);
     if (database) {
-        ids.merge(collectIds("collection", Query::collectionImagesChangedAfterCounter,
-                             argument(imageCounter)));
+        ids.merge(
+            collectIds("collection", Query::collectionImagesChangedAfterCounter, argument(imageCounter)));
         try {
             database->read([&](Database& db) {
-                db.forEachRow(lightroom_change_query::sql(Query::collectionEventCounts), {}, [&](const Row& row) {
-                    const auto collection = columnText(row, "collection");
-                    if (!collection)
-                        return;
-                    if (auto held = with->counter(collectionEventCountKey(*collection))) {
-                        const auto count = row.get<std::optional<std::int64_t>>("count");
-                        if (!count || *count != *held)
-                            ids.insert(*collection);
-                    }
-                    if (auto held = with->counter(collectionMaxEventKey(*collection))) {
-                        const auto max = row.get<std::optional<std::int64_t>>("max");
-                        if (!max || *max != *held)
-                            ids.insert(*collection);
-                    }
-                });
+                db.forEachRow(lightroom_change_query::sql(Query::collectionEventCounts), {},
+                              [&](const Row& row) {
+                                  const auto collection = columnText(row, "collection");
+                                  if (!collection)
+                                      return;
+                                  if (auto held = with->counter(collectionEventCountKey(*collection))) {
+                                      const auto count = row.get<std::optional<std::int64_t>>("count");
+                                      if (!count || *count != *held)
+                                          ids.insert(*collection);
+                                  }
+                                  if (auto held = with->counter(collectionMaxEventKey(*collection))) {
+                                      const auto max = row.get<std::optional<std::int64_t>>("max");
+                                      if (!max || *max != *held)
+                                          ids.insert(*collection);
+                                  }
+                              });
             });
         } catch (const std::exception& error) {
             QUOR_CATALOG_LOG(LogLevel::severe, "modifiedAlbums(since:with:)",

@@ -115,8 +115,10 @@ public:
     // The texts of `column` over the query's rows, the reference seconds bound `count` times.
     // Throws failedToAccessHistory without a database, without the counter tables (for a query that
     // reads them) or when the query fails.
-    IdentifierSet collectIds(std::string_view column, LightroomChangeQuery query, double referenceSeconds, int count);
-    IdentifierSet collectIds(std::string_view column, LightroomChangeQuery query, const StatementArguments& arguments);
+    IdentifierSet collectIds(std::string_view column, LightroomChangeQuery query, double referenceSeconds,
+                             int count);
+    IdentifierSet collectIds(std::string_view column, LightroomChangeQuery query,
+                             const StatementArguments& arguments);
 
     // Whether the catalog has AgLibraryImageChangeCounter, AgLibraryCollectionChangeCounter and
     // AgLibraryCollectionImageChangeCounter. False without a database.

@@ -305,20 +305,18 @@ Vibrance = 0,
 WhiteBalance = "As Shot",
 Whites2012 = 0 })";
 
-std::string_view defaultDevelopSettingsText(LRLibraryVersion version)
-{
-    return version == LRLibraryVersion::v10 ? defaultDevelopSettingsText_13_1 : defaultDevelopSettingsText_12_2;
+std::string_view defaultDevelopSettingsText(LRLibraryVersion version) {
+    return version == LRLibraryVersion::v10 ? defaultDevelopSettingsText_13_1
+                                            : defaultDevelopSettingsText_12_2;
 }
 
-std::optional<std::string_view> defaultBeforeSettingsText(LRLibraryVersion version)
-{
+std::optional<std::string_view> defaultBeforeSettingsText(LRLibraryVersion version) {
     if (version == LRLibraryVersion::v10)
         return std::nullopt;
     return defaultBeforeSettingsText_11_3;
 }
 
-std::string_view cameraRawVersion(LRLibraryVersion version)
-{
+std::string_view cameraRawVersion(LRLibraryVersion version) {
     switch (version) {
     case LRLibraryVersion::v10:
         return "13.1";
@@ -330,6 +328,8 @@ std::string_view cameraRawVersion(LRLibraryVersion version)
     return "13.1";
 }
 
-std::string_view processVersion(LRLibraryVersion) { return "11.0"; }
+std::string_view processVersion(LRLibraryVersion) {
+    return "11.0";
+}
 
 } // namespace quor::lightroom_develop

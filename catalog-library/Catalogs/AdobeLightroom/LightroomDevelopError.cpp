@@ -5,8 +5,7 @@
 namespace quor {
 
 namespace {
-std::string message(LightroomError::Code code, const std::optional<std::string>& detail)
-{
+std::string message(LightroomError::Code code, const std::optional<std::string>& detail) {
     std::string text(LightroomError::toString(code));
     if (detail) {
         text += ": ";
@@ -17,34 +16,29 @@ std::string message(LightroomError::Code code, const std::optional<std::string>&
 } // namespace
 
 LightroomError::LightroomError(Code code, std::optional<std::string> detail)
-    : Error(message(code, detail)), _code(code), _detail(std::move(detail))
-{
-}
+    : Error(message(code, detail)), _code(code), _detail(std::move(detail)) {}
 
-LightroomError LightroomError::malformedAdjustmentsInDB(std::string detail)
-{
+LightroomError LightroomError::malformedAdjustmentsInDB(std::string detail) {
     return LightroomError(Code::malformedAdjustmentsInDB, std::move(detail));
 }
 
-LightroomError LightroomError::unableToConvertAdjustmentToJSON(std::string detail)
-{
+LightroomError LightroomError::unableToConvertAdjustmentToJSON(std::string detail) {
     return LightroomError(Code::unableToConvertAdjustmentToJSON, std::move(detail));
 }
 
-LightroomError LightroomError::unsupportedAdjustmentsSetting(std::string detail)
-{
+LightroomError LightroomError::unsupportedAdjustmentsSetting(std::string detail) {
     return LightroomError(Code::unsupportedAdjustmentsSetting, std::move(detail));
 }
 
-LightroomError LightroomError::cannotWriteAdobeVariable(std::string detail)
-{
+LightroomError LightroomError::cannotWriteAdobeVariable(std::string detail) {
     return LightroomError(Code::cannotWriteAdobeVariable, std::move(detail));
 }
 
-LightroomError LightroomError::noAdjustmentsInDB() { return LightroomError(Code::noAdjustmentsInDB, std::nullopt); }
+LightroomError LightroomError::noAdjustmentsInDB() {
+    return LightroomError(Code::noAdjustmentsInDB, std::nullopt);
+}
 
-std::string_view LightroomError::toString(Code code)
-{
+std::string_view LightroomError::toString(Code code) {
     switch (code) {
     case Code::malformedAdjustmentsInDB:
         return "malformedAdjustmentsInDB";

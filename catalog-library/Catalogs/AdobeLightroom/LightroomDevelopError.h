@@ -38,7 +38,9 @@ public:
     static std::string_view toString(Code code);
     const std::optional<std::string>& detail() const { return _detail; }
 
-    bool operator==(const LightroomError& other) const { return _code == other._code && _detail == other._detail; }
+    bool operator==(const LightroomError& other) const {
+        return _code == other._code && _detail == other._detail;
+    }
 
 private:
     LightroomError(Code code, std::optional<std::string> detail);

@@ -9,11 +9,11 @@
 #include <unicode/uchar.h>
 
 #include <charconv>
-#include <iterator>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <locale.h>
 #include <utility>
 #include <vector>
@@ -28,8 +28,7 @@ using nlohmann::json;
 
 // The length of the well-formed sequence at `p` (Unicode table 3-7), or 0 with `subpart` set to the
 // length of its longest well-formed prefix (at least 1): what one U+FFFD replaces.
-std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end, std::size_t& subpart)
-{
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end, std::size_t& subpart) {
     const unsigned char lead = *p;
     subpart = 1;
     std::size_t length = 0;
@@ -66,8 +65,7 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end,
 }
 
 // The text with every ill-formed sequence replaced by U+FFFD (one per maximal subpart).
-void appendValidUTF8(std::string& out, std::string_view text)
-{
+void appendValidUTF8(std::string& out, std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = p + text.size();
     const auto* run = p;
@@ -90,8 +88,7 @@ void appendValidUTF8(std::string& out, std::string_view text)
     out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
 }
 
-void appendCodePoint(std::string& out, std::uint32_t c)
-{
+void appendCodePoint(std::string& out, std::uint32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -112,8 +109,7 @@ void appendCodePoint(std::string& out, std::uint32_t c)
 // MARK: Numbers
 
 // strtod in the C locale, for the numbers from_chars reports out of range (denormals, underflow).
-double cLocaleStrtod(const std::string& text)
-{
+double cLocaleStrtod(const std::string& text) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return strtod_l(text.c_str(), nullptr, cLocale);
 }
@@ -124,8 +120,7 @@ class Parser {
 public:
     Parser(std::string_view text, std::size_t offset) : _text(text), _p(offset) {}
 
-    json parseDocument()
-    {
+    json parseDocument() {
         skipSpace();
         // The settings themselves are keyed even when there are none.
         json value = parseTable(0, false);
@@ -136,8 +131,7 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(std::string_view what) const
-    {
+    [[noreturn]] void fail(std::string_view what) const {
         throw LightroomError::malformedAdjustmentsInDB(
             fmt::format("The adjustment text is not a valid settings table: {} at offset {}", what, _p));
     }
@@ -145,26 +139,25 @@ private:
     bool atEnd() const { return _p >= _text.size(); }
     char peek() const { return _p < _text.size() ? _text[_p] : '\0'; }
 
-    static bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; }
+    static bool isSpace(char c) {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
+    }
     static bool isNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
     static bool isNameChar(char c) { return isNameStart(c) || isDigit(c); }
 
-    void skipSpace()
-    {
+    void skipSpace() {
         while (_p < _text.size() && isSpace(_text[_p]))
             ++_p;
     }
 
-    void expect(char c, std::string_view what)
-    {
+    void expect(char c, std::string_view what) {
         if (peek() != c)
             fail(what);
         ++_p;
     }
 
-    std::string_view parseName()
-    {
+    std::string_view parseName() {
         const std::size_t start = _p;
         while (_p < _text.size() && isNameChar(_text[_p]))
             ++_p;
@@ -173,8 +166,7 @@ private:
 
     // Lightroom writes its keys in ascending order, so a key usually goes at the end of the object;
     // a repeated key replaces the earlier value.
-    static void insert(json& object, std::string key, json value)
-    {
+    static void insert(json& object, std::string key, json value) {
         auto& entries = object.get_ref<json::object_t&>();
         if (entries.empty() || std::prev(entries.end())->first < key)
             entries.emplace_hint(entries.end(), std::move(key), std::move(value));
@@ -184,8 +176,7 @@ private:
 
     // An empty table is an empty list as the value of a name ("RedEyeInfo = {  }") and an empty
     // keyed table anywhere else (an entry of a list of tables, the value of a bracketed key).
-    json parseTable(int depth, bool emptyIsList)
-    {
+    json parseTable(int depth, bool emptyIsList) {
         if (depth >= maximumDepth)
             fail("tables nested too deeply");
         expect('{', "expected '{'");
@@ -254,8 +245,7 @@ private:
         return object;
     }
 
-    json parseValue(int depth, bool emptyIsList)
-    {
+    json parseValue(int depth, bool emptyIsList) {
         const char c = peek();
         if (c == '{')
             return parseTable(depth + 1, emptyIsList);
@@ -278,8 +268,7 @@ private:
         fail(atEnd() ? "unexpected end of text" : "expected a value");
     }
 
-    json parseNumber()
-    {
+    json parseNumber() {
         const std::size_t start = _p;
         if (peek() == '-')
             ++_p;
@@ -339,9 +328,7 @@ private:
         fail("malformed number");
     }
 
-
-    std::string parseString()
-    {
+    std::string parseString() {
         const char quote = _text[_p++];
         std::string raw;
         bool escaped = false;
@@ -365,16 +352,36 @@ private:
                 fail("unterminated string");
             const char e = _text[_p++];
             switch (e) {
-            case 'a': raw.push_back('\a'); break;
-            case 'b': raw.push_back('\b'); break;
-            case 'f': raw.push_back('\f'); break;
-            case 'n': raw.push_back('\n'); break;
-            case 'r': raw.push_back('\r'); break;
-            case 't': raw.push_back('\t'); break;
-            case 'v': raw.push_back('\v'); break;
-            case '\\': raw.push_back('\\'); break;
-            case '"': raw.push_back('"'); break;
-            case '\'': raw.push_back('\''); break;
+            case 'a':
+                raw.push_back('\a');
+                break;
+            case 'b':
+                raw.push_back('\b');
+                break;
+            case 'f':
+                raw.push_back('\f');
+                break;
+            case 'n':
+                raw.push_back('\n');
+                break;
+            case 'r':
+                raw.push_back('\r');
+                break;
+            case 't':
+                raw.push_back('\t');
+                break;
+            case 'v':
+                raw.push_back('\v');
+                break;
+            case '\\':
+                raw.push_back('\\');
+                break;
+            case '"':
+                raw.push_back('"');
+                break;
+            case '\'':
+                raw.push_back('\'');
+                break;
             case '\n':
             case '\r':
                 // An escaped line break (one of \n, \r, \r\n, \n\r) stands for a line feed.
@@ -439,10 +446,10 @@ private:
     std::size_t _p;
 };
 
-std::string missingKeyDetail(const AdobeDevelopSettingsDecodingError& error)
-{
+std::string missingKeyDetail(const AdobeDevelopSettingsDecodingError& error) {
     return "Unable to convert to JSON because of expected XMP key that was absent : \"" + error.key() +
-           "\". This probably means that the settings object should have that attribute as optional or that the "
+           "\". This probably means that the settings object should have that attribute as optional or that "
+           "the "
            "attribute is missing.";
 }
 
@@ -450,14 +457,13 @@ std::string missingKeyDetail(const AdobeDevelopSettingsDecodingError& error)
 
 // ICU's \s (White_Space) and \d (decimal digits), with the comma and the letter R that the curve
 // pattern's class [\s\d\R,] holds (inside a class ICU reads \R as the letter).
-bool isCurveClassCodePoint(UChar32 c)
-{
-    return c == ',' || c == 'R' || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) || u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+bool isCurveClassCodePoint(UChar32 c) {
+    return c == ',' || c == 'R' || u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) ||
+           u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
 }
 
 // The length of the run of class characters at `p`, which ends at the first other character.
-std::size_t curveClassRun(std::string_view text, std::size_t p)
-{
+std::size_t curveClassRun(std::string_view text, std::size_t p) {
     const std::size_t start = p;
     while (p < text.size()) {
         const auto byte = static_cast<unsigned char>(text[p]);
@@ -494,8 +500,7 @@ std::size_t curveClassRun(std::string_view text, std::size_t p)
 
 // The numbers of one curve's table, read as the JSON array "[ <numbers> ]" of 64-bit integers:
 // blanks (space, tab, line feed, carriage return) around each, no empty element, no leading zero.
-std::optional<std::vector<std::int64_t>> curveNumbers(std::string_view numbers)
-{
+std::optional<std::vector<std::int64_t>> curveNumbers(std::string_view numbers) {
     std::vector<std::int64_t> values;
     const auto isJSONSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     std::size_t p = 0;
@@ -529,28 +534,25 @@ std::optional<std::vector<std::int64_t>> curveNumbers(std::string_view numbers)
 
 } // namespace
 
-nlohmann::json parseDevelopText(const std::optional<std::string_view>& text)
-{
+nlohmann::json parseDevelopText(const std::optional<std::string_view>& text) {
     if (!text)
         throw LightroomError::noAdjustmentsInDB();
     if (text->substr(0, textPrefix.size()) != textPrefix)
         throw LightroomError::malformedAdjustmentsInDB("The adjustment text did not start with s = {");
     if (text->size() > maximumTextSize)
-        throw LightroomError::malformedAdjustmentsInDB(
-            fmt::format("The adjustment text is {} bytes long, more than the {} bytes a version's settings may take",
-                        text->size(), maximumTextSize));
+        throw LightroomError::malformedAdjustmentsInDB(fmt::format(
+            "The adjustment text is {} bytes long, more than the {} bytes a version's settings may take",
+            text->size(), maximumTextSize));
     // "s = " is followed by the table itself.
     return Parser(*text, 4).parseDocument();
 }
 
-std::string luaTextToJSON(const std::optional<std::string_view>& text)
-{
+std::string luaTextToJSON(const std::optional<std::string_view>& text) {
     return parseDevelopText(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 AdobeDevelopSettings asSettings(const std::optional<std::string_view>& text,
-                                const std::optional<std::string>& versionIdentifier)
-{
+                                const std::optional<std::string>& versionIdentifier) {
     const json object = parseDevelopText(text);
     try {
         return AdobeDevelopSettings::decode(object);
@@ -564,16 +566,16 @@ AdobeDevelopSettings asSettings(const std::optional<std::string_view>& text,
         case AdobeDevelopSettingsDecodingError::Kind::other:
             break;
         }
-        QUOR_CATALOG_LOG(LogLevel::severe, "asSettings(forVersion:)",
-                         "Some Adjustements could not be read for version {} from LR because of a decoding error: {}",
-                         versionIdentifier.value_or("-"), error.description());
-        throw LightroomError::unableToConvertAdjustmentToJSON("Unable to convert to JSON because of error : " +
-                                                              error.description());
+        QUOR_CATALOG_LOG(
+            LogLevel::severe, "asSettings(forVersion:)",
+            "Some Adjustements could not be read for version {} from LR because of a decoding error: {}",
+            versionIdentifier.value_or("-"), error.description());
+        throw LightroomError::unableToConvertAdjustmentToJSON(
+            "Unable to convert to JSON because of error : " + error.description());
     }
 }
 
-std::optional<CurvePoints> curvePoints(std::string_view name, const std::optional<std::string_view>& text)
-{
+std::optional<CurvePoints> curvePoints(std::string_view name, const std::optional<std::string_view>& text) {
     if (!text)
         return std::nullopt;
     const std::string needle = std::string(name) + " = {";
@@ -587,7 +589,8 @@ std::optional<CurvePoints> curvePoints(std::string_view name, const std::optiona
         if (numbersStart + run < text->size() && (*text)[numbersStart + run] == '}') {
             const auto numbers = curveNumbers(text->substr(numbersStart, run));
             if (!numbers) {
-                QUOR_CATALOG_LOG(LogLevel::error, "_extractCurve(named:)", "Failed to decode LR Curve from text");
+                QUOR_CATALOG_LOG(LogLevel::error, "_extractCurve(named:)",
+                                 "Failed to decode LR Curve from text");
                 return std::nullopt;
             }
             if (numbers->size() % 2 != 0)
@@ -606,23 +609,19 @@ std::optional<CurvePoints> curvePoints(std::string_view name, const std::optiona
     return std::nullopt;
 }
 
-std::optional<CurvePoints> toneCurvePoints(const std::optional<std::string_view>& text)
-{
+std::optional<CurvePoints> toneCurvePoints(const std::optional<std::string_view>& text) {
     return curvePoints("ToneCurvePV2012", text);
 }
 
-std::optional<CurvePoints> redToneCurvePoints(const std::optional<std::string_view>& text)
-{
+std::optional<CurvePoints> redToneCurvePoints(const std::optional<std::string_view>& text) {
     return curvePoints("ToneCurvePV2012Red", text);
 }
 
-std::optional<CurvePoints> greenToneCurvePoints(const std::optional<std::string_view>& text)
-{
+std::optional<CurvePoints> greenToneCurvePoints(const std::optional<std::string_view>& text) {
     return curvePoints("ToneCurvePV2012Green", text);
 }
 
-std::optional<CurvePoints> blueToneCurvePoints(const std::optional<std::string_view>& text)
-{
+std::optional<CurvePoints> blueToneCurvePoints(const std::optional<std::string_view>& text) {
     return curvePoints("ToneCurvePV2012Blue", text);
 }
 

@@ -18,9 +18,9 @@
 //
 // Every operation works only on its arguments and may run on any thread.
 
+#include "catalog-library/Catalogs/Adjustments/CurvePoints.h"
 #include "catalog-library/Catalogs/AdobeLightroom/AdobeDevelopSettings.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopError.h"
-#include "catalog-library/Catalogs/Adjustments/CurvePoints.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -12,8 +12,7 @@ namespace quor::lightroom_develop {
 namespace {
 
 // value × 255 truncated toward zero, or nothing when that does not fit 64 bits (or is not finite).
-std::optional<std::int64_t> scaledCoordinate(double value)
-{
+std::optional<std::int64_t> scaledCoordinate(double value) {
     const double scaled = std::trunc(value * 255.0);
     if (!std::isfinite(scaled) || scaled < -9223372036854775808.0 || scaled >= 9223372036854775808.0)
         return std::nullopt;
@@ -22,8 +21,7 @@ std::optional<std::int64_t> scaledCoordinate(double value)
 
 } // namespace
 
-std::string curveText(std::string_view name, const std::vector<DGControlPoint>& points)
-{
+std::string curveText(std::string_view name, const std::vector<DGControlPoint>& points) {
     std::string numbers;
     for (std::size_t index = 0; index < points.size(); ++index) {
         const DGControlPoint& point = points[index];
@@ -42,8 +40,7 @@ std::string curveText(std::string_view name, const std::vector<DGControlPoint>& 
     return fmt::format("{} = {{ {} }}", name, numbers);
 }
 
-std::vector<DGControlPoint> withoutRepeatedX(const std::vector<DGControlPoint>& points)
-{
+std::vector<DGControlPoint> withoutRepeatedX(const std::vector<DGControlPoint>& points) {
     std::vector<DGControlPoint> kept;
     kept.reserve(points.size());
     for (std::size_t index = 0; index < points.size(); ++index) {
@@ -54,13 +51,12 @@ std::vector<DGControlPoint> withoutRepeatedX(const std::vector<DGControlPoint>& 
     return kept;
 }
 
-std::vector<std::string> grayMixerText(const ColorMix& mix)
-{
+std::vector<std::string> grayMixerText(const ColorMix& mix) {
     const std::pair<std::string_view, double> channels[] = {
-        {"GrayMixerAqua", mix.cyanValue},       {"GrayMixerBlue", mix.blueValue},
-        {"GrayMixerGreen", mix.greenValue},     {"GrayMixerMagenta", mix.magentaValue},
-        {"GrayMixerOrange", mix.orangeValue},   {"GrayMixerPurple", mix.purpleValue},
-        {"GrayMixerRed", mix.redValue},         {"GrayMixerYellow", mix.yellowValue},
+        {"GrayMixerAqua", mix.cyanValue},     {"GrayMixerBlue", mix.blueValue},
+        {"GrayMixerGreen", mix.greenValue},   {"GrayMixerMagenta", mix.magentaValue},
+        {"GrayMixerOrange", mix.orangeValue}, {"GrayMixerPurple", mix.purpleValue},
+        {"GrayMixerRed", mix.redValue},       {"GrayMixerYellow", mix.yellowValue},
     };
     std::vector<std::string> lines;
     lines.reserve(8);
@@ -72,8 +68,7 @@ std::vector<std::string> grayMixerText(const ColorMix& mix)
     return lines;
 }
 
-std::string lightroomColorLabel(PhotoColorTag tag)
-{
+std::string lightroomColorLabel(PhotoColorTag tag) {
     switch (tag) {
     case PhotoColorTag::red:
         return "Red";
@@ -90,6 +85,8 @@ std::string lightroomColorLabel(PhotoColorTag tag)
     }
 }
 
-std::int64_t lightroomPickValue(PhotoStatusFlag flag) { return static_cast<std::int64_t>(flag); }
+std::int64_t lightroomPickValue(PhotoStatusFlag flag) {
+    return static_cast<std::int64_t>(flag);
+}
 
 } // namespace quor::lightroom_develop

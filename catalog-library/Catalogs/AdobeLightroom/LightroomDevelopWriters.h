@@ -4,8 +4,8 @@
 // entry of one tone curve, the eight gray-mixer entries, and the color-label text and pick value of
 // a version's Adobe_images row. Numbers are written without the C locale ("0.35", never "0,35").
 
-#include "catalog-library/Catalogs/AppleAperture/Adjustments/DGControlPoint.h"
 #include "catalog-library/Catalogs/Adjustments/ColorMix.h"
+#include "catalog-library/Catalogs/AppleAperture/Adjustments/DGControlPoint.h"
 #include "catalog-library/Catalogs/CatalogCounts.h"
 
 #include <cstdint>

@@ -27,10 +27,14 @@ std::optional<std::int64_t> rotationOfOrientationCode(const std::optional<std::s
 
 std::string_view orientationCodeOfRotation(std::int64_t rotation) {
     switch (rotation) {
-    case 90: return "BC";
-    case 180: return "CD";
-    case 270: return "DA";
-    default: return "AB";
+    case 90:
+        return "BC";
+    case 180:
+        return "CD";
+    case 270:
+        return "DA";
+    default:
+        return "AB";
     }
 }
 
@@ -38,8 +42,8 @@ std::string_view orientationCodeOfRotation(std::int64_t rotation) {
 
 // MARK: AgLibraryFace
 
-AgLibraryFace AgLibraryFace::make(std::int64_t id, std::optional<std::int64_t> cluster, const DetectedFace& face,
-                                  std::int64_t image, Date now) {
+AgLibraryFace AgLibraryFace::make(std::int64_t id, std::optional<std::int64_t> cluster,
+                                  const DetectedFace& face, std::int64_t image, Date now) {
     const Rect r = face.orientedRect();
     const float minX = static_cast<float>(r.minX());
     const float maxX = static_cast<float>(r.maxX());
@@ -207,14 +211,14 @@ Rect turnedByRotation(const Rect& stored, std::int64_t rotation) {
 
 } // namespace
 
-LightroomDetectedFace::LightroomDetectedFace(std::string versionId, std::string faceUuid, const Rect& storedRect,
-                                             std::int64_t rotation)
-    : _versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)), _rect(turnedByRotation(storedRect, rotation)),
-      _rotation(rotation) {}
+LightroomDetectedFace::LightroomDetectedFace(std::string versionId, std::string faceUuid,
+                                             const Rect& storedRect, std::int64_t rotation)
+    : _versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)),
+      _rect(turnedByRotation(storedRect, rotation)), _rotation(rotation) {}
 
-std::optional<LightroomDetectedFace> LightroomDetectedFace::fromRow(const Row& row,
-                                                                    const std::optional<std::string>& versionId,
-                                                                    const std::optional<std::string>& faceUuid) {
+std::optional<LightroomDetectedFace>
+LightroomDetectedFace::fromRow(const Row& row, const std::optional<std::string>& versionId,
+                               const std::optional<std::string>& faceUuid) {
     // A corner that is missing, NULL or a text (the columns default to '') leaves no region to read.
     const auto tl_x = optional<double>(row, AgLibraryFace::Columns::tl_x);
     const auto tl_y = optional<double>(row, AgLibraryFace::Columns::tl_y);
@@ -228,8 +232,8 @@ std::optional<LightroomDetectedFace> LightroomDetectedFace::fromRow(const Row& r
         return std::nullopt;
     if (!versionId || !faceUuid)
         return std::nullopt;
-    const auto rotation =
-        lightroom_faces::rotationOfOrientationCode(optional<std::string>(row, AgLibraryFace::Columns::imageOrientation));
+    const auto rotation = lightroom_faces::rotationOfOrientationCode(
+        optional<std::string>(row, AgLibraryFace::Columns::imageOrientation));
     if (!rotation)
         return std::nullopt;
     const Rect stored(*tl_x, 1.0 - *bl_y, *tr_x - *tl_x, *br_y - *tr_y);
@@ -237,17 +241,18 @@ std::optional<LightroomDetectedFace> LightroomDetectedFace::fromRow(const Row& r
 }
 
 std::string LightroomDetectedFace::description() const {
-    return fmt::format("Lightroom Detected Face: versionId={} faceUuid={} rect={} ⦞={} confidence={}", _versionId,
-                       _faceUuid, orientedRect().shortDescription(0.001), _rotation, realText(_confidence.value_or(-1.0)));
+    return fmt::format("Lightroom Detected Face: versionId={} faceUuid={} rect={} ⦞={} confidence={}",
+                       _versionId, _faceUuid, orientedRect().shortDescription(0.001), _rotation,
+                       realText(_confidence.value_or(-1.0)));
 }
 
 // MARK: LightroomFaceDefinition
 
-LightroomFaceDefinition::LightroomFaceDefinition(std::string uuid, std::string name, std::optional<std::string> fullName,
-                                                 std::optional<std::string> email, std::int64_t keywordTag,
-                                                 std::optional<std::map<std::string, PropertyValue>> additionalMetadata)
-    : _uuid(std::move(uuid)), _name(std::move(name)), _fullName(std::move(fullName)), _email(std::move(email)),
-      _keywordTag(keywordTag), _additionalMetadata(std::move(additionalMetadata)) {}
+LightroomFaceDefinition::LightroomFaceDefinition(
+    std::string uuid, std::string name, std::optional<std::string> fullName, std::optional<std::string> email,
+    std::int64_t keywordTag, std::optional<std::map<std::string, PropertyValue>> additionalMetadata)
+    : _uuid(std::move(uuid)), _name(std::move(name)), _fullName(std::move(fullName)),
+      _email(std::move(email)), _keywordTag(keywordTag), _additionalMetadata(std::move(additionalMetadata)) {}
 
 std::string LightroomFaceDefinition::description() const {
     return fmt::format("Lightroom Face: uuid={} name={} full name={} email={}", _uuid, _name,

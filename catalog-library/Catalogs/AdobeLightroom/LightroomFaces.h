@@ -67,11 +67,28 @@ struct AgLibraryFace {
         static constexpr Column tr_x{"tr_x"};
         static constexpr Column tr_y{"tr_y"};
         static constexpr Column version{"version"};
-        static constexpr std::array all{id_local,   bl_x,           bl_y,       br_x,           br_y,
-                                        cluster,    compatibleVersion, ignored, image,          imageOrientation,
-                                        orientation, origination,   propertiesCache, regionType, skipSuggestion,
-                                        tl_x,       tl_y,           touchCount, touchTime,      tr_x,
-                                        tr_y,       version};
+        static constexpr std::array all{id_local,
+                                        bl_x,
+                                        bl_y,
+                                        br_x,
+                                        br_y,
+                                        cluster,
+                                        compatibleVersion,
+                                        ignored,
+                                        image,
+                                        imageOrientation,
+                                        orientation,
+                                        origination,
+                                        propertiesCache,
+                                        regionType,
+                                        skipSuggestion,
+                                        tl_x,
+                                        tl_y,
+                                        touchCount,
+                                        touchTime,
+                                        tr_x,
+                                        tr_y,
+                                        version};
     };
 
     std::int64_t id_local = 0;
@@ -183,8 +200,10 @@ struct AgLibraryImageFaceProcessHistory {
         static constexpr Column lastImageOrientation{"lastImageOrientation"};
         static constexpr Column lastTryStatus{"lastTryStatus"};
         static constexpr Column userTouched{"userTouched"};
-        static constexpr std::array all{id_local,         image,                lastFaceDetector, lastFaceRecognizer,
-                                        lastImageIndexer, lastImageOrientation, lastTryStatus,    userTouched};
+        static constexpr std::array all{id_local,         image,
+                                        lastFaceDetector, lastFaceRecognizer,
+                                        lastImageIndexer, lastImageOrientation,
+                                        lastTryStatus,    userTouched};
     };
 
     std::int64_t id_local = 0;
@@ -206,12 +225,14 @@ class LightroomDetectedFace : public DetectedFace, public virtual CatalogObject 
 public:
     // `storedRect` is the stored region with y already measured upwards (x = tl_x, y = 1 − bl_y,
     // width = tr_x − tl_x, height = br_y − tr_y); it is turned by `rotation` inside the unit square.
-    LightroomDetectedFace(std::string versionId, std::string faceUuid, const Rect& storedRect, std::int64_t rotation);
+    LightroomDetectedFace(std::string versionId, std::string faceUuid, const Rect& storedRect,
+                          std::int64_t rotation);
 
     // The face of one row of a face query: the corners and "imageOrientation" read by name. Nothing
     // when a corner is missing, NULL or a text, when either identifier is missing, or when the code
     // is outside the table.
-    static std::optional<LightroomDetectedFace> fromRow(const Row& row, const std::optional<std::string>& versionId,
+    static std::optional<LightroomDetectedFace> fromRow(const Row& row,
+                                                        const std::optional<std::string>& versionId,
                                                         const std::optional<std::string>& faceUuid);
 
     // The Adobe_images.id_global of the image.
@@ -240,9 +261,10 @@ private:
 // A person of a Lightroom catalog: one AgLibraryKeyword row of keywordType "person".
 class LightroomFaceDefinition : public FaceDefinition {
 public:
-    LightroomFaceDefinition(std::string uuid, std::string name, std::optional<std::string> fullName,
-                            std::optional<std::string> email, std::int64_t keywordTag,
-                            std::optional<std::map<std::string, PropertyValue>> additionalMetadata = std::nullopt);
+    LightroomFaceDefinition(
+        std::string uuid, std::string name, std::optional<std::string> fullName,
+        std::optional<std::string> email, std::int64_t keywordTag,
+        std::optional<std::map<std::string, PropertyValue>> additionalMetadata = std::nullopt);
 
     // The keyword's id_global.
     std::string uuid() const override { return _uuid; }
@@ -251,7 +273,9 @@ public:
     const std::optional<std::string>& email() const { return _email; }
     // The keyword's id_local.
     std::int64_t keywordTag() const { return _keywordTag; }
-    const std::optional<std::map<std::string, PropertyValue>>& additionalMetadata() const { return _additionalMetadata; }
+    const std::optional<std::map<std::string, PropertyValue>>& additionalMetadata() const {
+        return _additionalMetadata;
+    }
 
     // "Lightroom Face: uuid=… name=… full name=… email=…", "Unset" for an absent value.
     std::string description() const;

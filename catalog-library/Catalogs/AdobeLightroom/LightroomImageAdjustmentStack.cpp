@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomImageAdjustmentStack.h"
 
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
 #include "catalog-library/Catalogs/Adjustments/AdjustmentTexts.h"
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/Numeric.h"
 
@@ -14,25 +14,24 @@ namespace quor {
 
 namespace {
 
-std::optional<double> asDouble(const std::optional<std::int64_t>& value)
-{
+std::optional<double> asDouble(const std::optional<std::int64_t>& value) {
     if (!value)
         return std::nullopt;
     return static_cast<double>(*value);
 }
 
-double orZero(const std::optional<std::int64_t>& value) { return value ? static_cast<double>(*value) : 0.0; }
+double orZero(const std::optional<std::int64_t>& value) {
+    return value ? static_cast<double>(*value) : 0.0;
+}
 
-bool isQuarterTurn(const std::optional<LRImageOrientation>& orientation)
-{
+bool isQuarterTurn(const std::optional<LRImageOrientation>& orientation) {
     return orientation == LRImageOrientation::BC || orientation == LRImageOrientation::CB ||
            orientation == LRImageOrientation::DA || orientation == LRImageOrientation::AD;
 }
 
 } // namespace
 
-std::string_view lr_image_orientation::rawValue(LRImageOrientation orientation)
-{
+std::string_view lr_image_orientation::rawValue(LRImageOrientation orientation) {
     switch (orientation) {
     case LRImageOrientation::AB:
         return "AB";
@@ -54,19 +53,17 @@ std::string_view lr_image_orientation::rawValue(LRImageOrientation orientation)
     return "AB";
 }
 
-std::optional<LRImageOrientation> lr_image_orientation::fromRawValue(std::string_view text)
-{
-    for (const auto orientation : {LRImageOrientation::AB, LRImageOrientation::BC, LRImageOrientation::CD,
-                                   LRImageOrientation::DA, LRImageOrientation::BA, LRImageOrientation::AD,
-                                   LRImageOrientation::DC, LRImageOrientation::CB}) {
+std::optional<LRImageOrientation> lr_image_orientation::fromRawValue(std::string_view text) {
+    for (const auto orientation :
+         {LRImageOrientation::AB, LRImageOrientation::BC, LRImageOrientation::CD, LRImageOrientation::DA,
+          LRImageOrientation::BA, LRImageOrientation::AD, LRImageOrientation::DC, LRImageOrientation::CB}) {
         if (rawValue(orientation) == text)
             return orientation;
     }
     return std::nullopt;
 }
 
-std::int64_t lr_image_orientation::degrees(const std::optional<LRImageOrientation>& orientation)
-{
+std::int64_t lr_image_orientation::degrees(const std::optional<LRImageOrientation>& orientation) {
     if (!orientation)
         return 0;
     switch (*orientation) {
@@ -91,22 +88,21 @@ LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const Version& vers
       _originalImageIsRaw(version.hasRawMaster),
       _originalImageRotation(lr_image_orientation::degrees(version.masterOrientation)),
       _combinedRotation(lr_image_orientation::degrees(version.orientation)),
-      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::Lightroom)), _rawDecodeAdjustment(RawDecodeAdjustment{})
-{
-}
+      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::Lightroom)),
+      _rawDecodeAdjustment(RawDecodeAdjustment{}) {}
 
-std::shared_ptr<LightroomImageAdjustmentStack> LightroomImageAdjustmentStack::build(
-    const Version& version, const std::optional<std::string_view>& developText, bool isRaw,
-    const std::optional<std::string>& versionIdentifier)
-{
+std::shared_ptr<LightroomImageAdjustmentStack>
+LightroomImageAdjustmentStack::build(const Version& version,
+                                     const std::optional<std::string_view>& developText, bool isRaw,
+                                     const std::optional<std::string>& versionIdentifier) {
     auto stack = std::make_shared<LightroomImageAdjustmentStack>(version);
     AdobeDevelopSettings settings;
     try {
         settings = lightroom_develop::asSettings(developText, versionIdentifier);
     } catch (const LightroomError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, "buildAdjustmentsFromData(_:isRaw:skipReadMetadataFromDisk:)",
-                         "The develop settings of version {} could not be read: {}", versionIdentifier.value_or("-"),
-                         error.what());
+                         "The develop settings of version {} could not be read: {}",
+                         versionIdentifier.value_or("-"), error.what());
         stack->_origin = DataOrigin::originalPartial;
         return stack;
     }
@@ -114,9 +110,10 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomImageAdjustmentStack::bu
     return stack;
 }
 
-void LightroomImageAdjustmentStack::applySettings(const Version& version, const AdobeDevelopSettings& settings,
-                                                  const std::optional<std::string_view>& developText, bool isRaw)
-{
+void LightroomImageAdjustmentStack::applySettings(const Version& version,
+                                                  const AdobeDevelopSettings& settings,
+                                                  const std::optional<std::string_view>& developText,
+                                                  bool isRaw) {
     if (_developAdjustment)
         applyLightroomSettings(*_developAdjustment, settings, isRaw);
 
@@ -142,13 +139,15 @@ void LightroomImageAdjustmentStack::applySettings(const Version& version, const 
     if (settings.CircularGradientBasedCorrections && !settings.CircularGradientBasedCorrections->empty()) {
         CircularGradientBasedCorrections gradients(CatalogType::Lightroom);
         gradients.isEnabled = settings.EnableCircularGradientBasedCorrections.value_or(true);
-        gradients.gradientCount = static_cast<std::int64_t>(settings.CircularGradientBasedCorrections->size());
+        gradients.gradientCount =
+            static_cast<std::int64_t>(settings.CircularGradientBasedCorrections->size());
         _circularGradientBasedCorrections = gradients;
     }
     if (settings.PaintBasedCorrections && !settings.PaintBasedCorrections->empty()) {
         PaintBasedCorrections paint(CatalogType::Lightroom);
-        paint.isEnabled = std::any_of(settings.PaintBasedCorrections->begin(), settings.PaintBasedCorrections->end(),
-                                      [](const PaintBasedCorrection& entry) { return entry.CorrectionActive; });
+        paint.isEnabled =
+            std::any_of(settings.PaintBasedCorrections->begin(), settings.PaintBasedCorrections->end(),
+                        [](const PaintBasedCorrection& entry) { return entry.CorrectionActive; });
         paint.areaCount = static_cast<std::int64_t>(settings.PaintBasedCorrections->size());
         _paintBasedCorrections = paint;
     }
@@ -176,8 +175,9 @@ void LightroomImageAdjustmentStack::applySettings(const Version& version, const 
     if (version.masterFileWidth && version.masterFileHeight) {
         crop.originalSize = Size{*version.masterFileWidth, *version.masterFileHeight};
         if (version.pixelWidth && version.pixelHeight) {
-            crop.newSize = isQuarterTurn(version.orientation) ? Size{*version.pixelHeight, *version.pixelWidth}
-                                                              : Size{*version.pixelWidth, *version.pixelHeight};
+            crop.newSize = isQuarterTurn(version.orientation)
+                               ? Size{*version.pixelHeight, *version.pixelWidth}
+                               : Size{*version.pixelWidth, *version.pixelHeight};
         }
         applyLightroomCrop(crop, settings);
     } else {
@@ -190,8 +190,8 @@ void LightroomImageAdjustmentStack::applySettings(const Version& version, const 
     _cropAdjustment = crop;
 }
 
-void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDevelopSettings& settings, bool isRaw)
-{
+void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDevelopSettings& settings,
+                            bool isRaw) {
     auto& color = develop.color;
     color.wb = PhotoDevelopmentAdjustment::WB{};
     color.isEnabled = true;
@@ -228,8 +228,10 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDeve
         CreativeVignetting vignetting;
         vignetting.isEnabled = settings.EnableEffects.value_or(true);
         vignetting.amount = static_cast<double>(*settings.PostCropVignetteAmount);
-        vignetting.midpoint = settings.PostCropVignetteMidpoint ? orZero(settings.PostCropVignetteMidpoint) : 50.0;
-        vignetting.feather = settings.PostCropVignetteFeather ? orZero(settings.PostCropVignetteFeather) : 50.0;
+        vignetting.midpoint =
+            settings.PostCropVignetteMidpoint ? orZero(settings.PostCropVignetteMidpoint) : 50.0;
+        vignetting.feather =
+            settings.PostCropVignetteFeather ? orZero(settings.PostCropVignetteFeather) : 50.0;
         vignetting.roundness = orZero(settings.PostCropVignetteRoundness);
         if (settings.PostCropVignetteHighlightContrast)
             vignetting.highlights = orZero(settings.PostCropVignetteHighlightContrast);
@@ -251,10 +253,12 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDeve
 
     auto& details = develop.details;
     details.isEnabled = settings.EnableDetail.value_or(true);
-    details.sharpening =
-        settings.Sharpness ? clamped(static_cast<double>(*settings.Sharpness) * 100.0 / 150.0, 0.0, 100.0) : 0.0;
+    details.sharpening = settings.Sharpness
+                             ? clamped(static_cast<double>(*settings.Sharpness) * 100.0 / 150.0, 0.0, 100.0)
+                             : 0.0;
     details.sharpeningDetail = orZero(settings.SharpenDetail);
-    details.sharpeningRadius = settings.SharpenRadius ? clamped(*settings.SharpenRadius * 10.0, 0.0, 30.0) : 0.0;
+    details.sharpeningRadius =
+        settings.SharpenRadius ? clamped(*settings.SharpenRadius * 10.0, 0.0, 30.0) : 0.0;
     details.isDefaultSharpeningForApp =
         (settings.Sharpness == 40 && settings.SharpenRadius == 1.0 && settings.SharpenDetail == 25) ||
         (!isRaw && settings.Sharpness == 0);
@@ -276,18 +280,16 @@ void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDeve
     }
 }
 
-void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settings)
-{
+void applyLightroomCrop(CropAdjustment& crop, const AdobeDevelopSettings& settings) {
     std::optional<double> angle;
     if (settings.CropAngle)
         angle = -*settings.CropAngle * std::numbers::pi / 180.0;
-    crop.applyEdges(angle, settings.isIdentityCropAndStraighten(), true, true, crop.originalSize, crop.newSize,
-                    settings.CropLeft.value_or(0.0), settings.CropTop.value_or(0.0), settings.CropRight.value_or(1.0),
-                    settings.CropBottom.value_or(1.0));
+    crop.applyEdges(angle, settings.isIdentityCropAndStraighten(), true, true, crop.originalSize,
+                    crop.newSize, settings.CropLeft.value_or(0.0), settings.CropTop.value_or(0.0),
+                    settings.CropRight.value_or(1.0), settings.CropBottom.value_or(1.0));
 }
 
-std::string LightroomImageAdjustmentStack::description() const
-{
+std::string LightroomImageAdjustmentStack::description() const {
     std::string text = "Original Size : [\u2194\uFE0E:" + adjustment_text::number(_originalImageSize.width) +
                        " \u2195\uFE0E:" + adjustment_text::number(_originalImageSize.height);
     if (_originalImageRotation != 0)
@@ -295,20 +297,26 @@ std::string LightroomImageAdjustmentStack::description() const
     text += "]\n";
     text += std::string("Original File is RAW : ") + (_originalImageIsRaw ? "Yes" : "No") + "\n";
     text += "Crop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none")) + "\n";
-    text += "Straighten : " + (_straightenAdjustment ? _straightenAdjustment->description() : std::string("none")) +
-            "\n";
+    text += "Straighten : " +
+            (_straightenAdjustment ? _straightenAdjustment->description() : std::string("none")) + "\n";
     text += "Flip : " +
-            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none")) + "\n";
-    text += "Develop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none")) + "\n";
+            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none")) +
+            "\n";
+    text +=
+        "Develop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none")) +
+        "\n";
     text += "Local Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none")) + "\n";
-    text += "RedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none")) + "\n";
+    text +=
+        "RedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none")) + "\n";
     text += "Gradient Adj: " +
-            (_gradientBasedCorrections ? _gradientBasedCorrections->description() : std::string("none")) + "\n";
+            (_gradientBasedCorrections ? _gradientBasedCorrections->description() : std::string("none")) +
+            "\n";
     text += "Circular Gradient Adj: " +
             (_circularGradientBasedCorrections ? _circularGradientBasedCorrections->description()
                                                : std::string("none")) +
             "\n";
-    text += "Paint Adj: " + (_paintBasedCorrections ? _paintBasedCorrections->description() : std::string("none"));
+    text += "Paint Adj: " +
+            (_paintBasedCorrections ? _paintBasedCorrections->description() : std::string("none"));
     return text;
 }
 

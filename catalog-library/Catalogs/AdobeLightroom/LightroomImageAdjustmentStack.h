@@ -8,8 +8,8 @@
 // Values keep Lightroom's slider units except tint and sharpness (× 100/150) and the sharpening
 // radius (× 10). The mirrored orientations keep only their rotation; there is never a flip.
 
-#include "catalog-library/Catalogs/AdobeLightroom/AdobeDevelopSettings.h"
 #include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/AdobeLightroom/AdobeDevelopSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,10 +55,9 @@ public:
     // origin is originalOK, except that a real crop of a version whose master size is not known
     // cannot be placed: the crop is then left present, switched off and empty, and the origin is
     // originalPartial. The camera's white balance is the caller's.
-    static std::shared_ptr<LightroomImageAdjustmentStack> build(const Version& version,
-                                                                const std::optional<std::string_view>& developText,
-                                                                bool isRaw,
-                                                                const std::optional<std::string>& versionIdentifier = {});
+    static std::shared_ptr<LightroomImageAdjustmentStack>
+    build(const Version& version, const std::optional<std::string_view>& developText, bool isRaw,
+          const std::optional<std::string>& versionIdentifier = {});
 
     // The same from settings already decoded and the text the curves are read from.
     void applySettings(const Version& version, const AdobeDevelopSettings& settings,
@@ -84,26 +83,32 @@ public:
 
     DataOrigin origin() const override { return _origin; }
     bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
-    bool hasStandardAdjustmentsAppliedLocally() const override { return _hasStandardAdjustmentsAppliedLocally; }
+    bool hasStandardAdjustmentsAppliedLocally() const override {
+        return _hasStandardAdjustmentsAppliedLocally;
+    }
     Size originalImageSize() const override { return _originalImageSize; }
     bool originalImageIsRaw() const override { return _originalImageIsRaw; }
     std::int64_t originalImageRotation() const override { return _originalImageRotation; }
     std::int64_t combinedRotation() const override { return _combinedRotation; }
     std::optional<CropAdjustment> cropAdjustment() const override { return _cropAdjustment; }
-    std::optional<StraightenAdjustment> straightenAdjustment() const override { return _straightenAdjustment; }
+    std::optional<StraightenAdjustment> straightenAdjustment() const override {
+        return _straightenAdjustment;
+    }
     std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
-    std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return _developAdjustment; }
+    std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override {
+        return _developAdjustment;
+    }
     std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return _redEyeAdjustment; }
     std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return _rawDecodeAdjustment; }
-    std::optional<GradientBasedCorrections> gradientBasedCorrections() const override
-    {
+    std::optional<GradientBasedCorrections> gradientBasedCorrections() const override {
         return _gradientBasedCorrections;
     }
-    std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override
-    {
+    std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override {
         return _circularGradientBasedCorrections;
     }
-    std::optional<PaintBasedCorrections> paintBasedCorrections() const override { return _paintBasedCorrections; }
+    std::optional<PaintBasedCorrections> paintBasedCorrections() const override {
+        return _paintBasedCorrections;
+    }
     std::optional<LocalDevelopmentAdjustment> localAdjustment() const override { return _localAdjustment; }
     bool hasNativeAdjustments() const override { return false; }
     bool hasActiveNativeAdjustments() const override { return false; }
@@ -117,7 +122,8 @@ public:
 
 // The develop settings into the neutral adjustment: white balance, colour, light, effects,
 // vignettes, details and the black-and-white mix. Absent keys take their defaults; never fails.
-void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDevelopSettings& settings, bool isRaw);
+void applyLightroomSettings(PhotoDevelopmentAdjustment& develop, const AdobeDevelopSettings& settings,
+                            bool isRaw);
 
 // The Lightroom crop keys into a crop whose original and new sizes are already set: the edges as
 // fractions from the top left (absent: 0, 0, 1, 1) and the angle as minus CropAngle in radians.

@@ -38,7 +38,8 @@ void LightroomInternedIndex::finish() {
     if (_ordered)
         return;
     // Stable, so that of two entries with one id the later stays last and wins.
-    std::stable_sort(_entries.begin(), _entries.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::stable_sort(_entries.begin(), _entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.id < b.id; });
     std::vector<Entry> unique;
     unique.reserve(_entries.size());
     for (const auto& entry : _entries) {
@@ -124,9 +125,10 @@ LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIn
             // A value that was never set does not make the whole table unreadable.
             if (sqlite3_column_type(handle, valueColumn) == SQLITE_NULL)
                 return;
-            const std::int64_t id = sqlite3_column_type(handle, idColumn) == SQLITE_INTEGER
-                                        ? sqlite3_column_int64(handle, idColumn)
-                                        : lightroom_decoding::required<std::int64_t>(row, BaseIPTC::Columns::id_local);
+            const std::int64_t id =
+                sqlite3_column_type(handle, idColumn) == SQLITE_INTEGER
+                    ? sqlite3_column_int64(handle, idColumn)
+                    : lightroom_decoding::required<std::int64_t>(row, BaseIPTC::Columns::id_local);
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, valueColumn));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle, valueColumn));
             index.add(id, std::string_view(text ? text : "", size));
@@ -134,26 +136,34 @@ LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIn
         index.finish();
     } catch (const std::exception& error) {
         index = LightroomMetadataValues::Interned();
-        QUOR_CATALOG_LOG(LogLevel::error, "createIndex(_:)", "Failed to built the index of {} because of error: {}",
-                         typeName, error.what());
+        QUOR_CATALOG_LOG(LogLevel::error, "createIndex(_:)",
+                         "Failed to built the index of {} because of error: {}", typeName, error.what());
     }
-    QUOR_CATALOG_LOG(LogLevel::debug, "createIndex(_:)", "built the index of {} of size: {}", typeName, index.size());
+    QUOR_CATALOG_LOG(LogLevel::debug, "createIndex(_:)", "built the index of {} of size: {}", typeName,
+                     index.size());
     return index;
 }
 
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCity>(Database&);
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCountry>(Database&);
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCreator>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCity>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCountry>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCreator>(Database&);
 template LightroomMetadataValues::Interned
 LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcIsoCountryCode>(Database&);
 template LightroomMetadataValues::Interned
 LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcJobIdentifier>(Database&);
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcLocation>(Database&);
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcState>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcLocation>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcState>(Database&);
 template LightroomMetadataValues::Interned
 LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraModel>(Database&);
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraSN>(Database&);
-template LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifLens>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraSN>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifLens>(Database&);
 
 template <class Queue>
 void LightroomCatalogMetadataValuesHelper::loadFrom(Queue& queue) {
@@ -195,13 +205,18 @@ void LightroomCatalogMetadataValuesHelper::loadFrom(Queue& queue) {
         });
     } catch (const std::exception&) {
         // The error itself may quote catalog SQL; the reader only needs to know the values are partial.
-        QUOR_CATALOG_LOG(LogLevel::error, "load(database:)", "Cannot create the database helper for Lightroom");
+        QUOR_CATALOG_LOG(LogLevel::error, "load(database:)",
+                         "Cannot create the database helper for Lightroom");
     }
     publish(std::move(next));
 }
 
-void LightroomCatalogMetadataValuesHelper::load(DatabasePool& database) { loadFrom(database); }
-void LightroomCatalogMetadataValuesHelper::load(DatabaseQueue& database) { loadFrom(database); }
+void LightroomCatalogMetadataValuesHelper::load(DatabasePool& database) {
+    loadFrom(database);
+}
+void LightroomCatalogMetadataValuesHelper::load(DatabaseQueue& database) {
+    loadFrom(database);
+}
 
 // MARK: LightroomPhotoMetadata
 
@@ -225,26 +240,23 @@ std::string ratingText(const std::optional<std::int64_t>& rating) {
 
 } // namespace
 
-LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
-                                               std::optional<AgHarvestedExifMetadata> exifData,
-                                               std::optional<AgHarvestedIptcMetadata> iptcData,
-                                               const std::optional<Bytes>& xmp,
-                                               std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
-                                               std::optional<std::int64_t> rating)
-    : LightroomPhotoMetadata(std::move(caption), std::move(copyright), std::move(exifData), std::move(iptcData), xmp,
-                             helper, rating, helper ? helper->values() : nullptr) {}
+LightroomPhotoMetadata::LightroomPhotoMetadata(
+    std::optional<std::string> caption, std::optional<std::string> copyright,
+    std::optional<AgHarvestedExifMetadata> exifData, std::optional<AgHarvestedIptcMetadata> iptcData,
+    const std::optional<Bytes>& xmp, std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
+    std::optional<std::int64_t> rating)
+    : LightroomPhotoMetadata(std::move(caption), std::move(copyright), std::move(exifData),
+                             std::move(iptcData), xmp, helper, rating, helper ? helper->values() : nullptr) {}
 
-LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
-                                               std::optional<AgHarvestedExifMetadata> exifData,
-                                               std::optional<AgHarvestedIptcMetadata> iptcData,
-                                               const std::optional<Bytes>& xmp,
-                                               std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
-                                               std::optional<std::int64_t> rating,
-                                               std::shared_ptr<const LightroomMetadataValues> values)
+LightroomPhotoMetadata::LightroomPhotoMetadata(
+    std::optional<std::string> caption, std::optional<std::string> copyright,
+    std::optional<AgHarvestedExifMetadata> exifData, std::optional<AgHarvestedIptcMetadata> iptcData,
+    const std::optional<Bytes>& xmp, std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
+    std::optional<std::int64_t> rating, std::shared_ptr<const LightroomMetadataValues> values)
     : _exifData(std::move(exifData)), _iptcData(std::move(iptcData)), _caption(std::move(caption)),
       _creator(creatorOf(_iptcData, values)), _copyright(std::move(copyright)), _rating(rating),
-      _xmp(xmp ? std::optional<Bytes>(meta_utilities::xmpData(*xmp)) : std::nullopt), _helper(std::move(helper)),
-      _values(std::move(values)) {}
+      _xmp(xmp ? std::optional<Bytes>(meta_utilities::xmpData(*xmp)) : std::nullopt),
+      _helper(std::move(helper)), _values(std::move(values)) {}
 
 std::string LightroomPhotoMetadata::description() const {
     return fmt::format("📸 Adobe Lightroom Metadata (Caption: {}), Creator: {}, Copyright: {}, Rating: {}",
@@ -262,7 +274,8 @@ std::shared_ptr<const pugi::xml_document> LightroomPhotoMetadata::xmpDocument() 
     if (!_xmp)
         return nullptr;
     auto document = std::make_shared<pugi::xml_document>();
-    const auto result = document->load_buffer(_xmp->data(), _xmp->size(), pugi::parse_default, pugi::encoding_utf8);
+    const auto result =
+        document->load_buffer(_xmp->data(), _xmp->size(), pugi::parse_default, pugi::encoding_utf8);
     if (!result)
         return nullptr;
     return document;
@@ -275,15 +288,17 @@ std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
     std::ostringstream stream;
     document->save(stream, "", pugi::format_raw, pugi::encoding_utf8);
     std::string text = stream.str();
-    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t'; }), text.end());
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t'; }),
+               text.end());
     return text;
 }
 
 namespace {
 
-std::optional<std::string> resolve(const std::shared_ptr<const LightroomMetadataValues>& values,
-                                   std::shared_ptr<const LightroomMetadataValues::Interned> LightroomMetadataValues::*map,
-                                   const std::optional<std::int64_t>& reference) {
+std::optional<std::string>
+resolve(const std::shared_ptr<const LightroomMetadataValues>& values,
+        std::shared_ptr<const LightroomMetadataValues::Interned> LightroomMetadataValues::*map,
+        const std::optional<std::int64_t>& reference) {
     if (!values)
         return std::nullopt;
     return LightroomMetadataValues::lookup(*((*values).*map), reference);
@@ -291,11 +306,11 @@ std::optional<std::string> resolve(const std::shared_ptr<const LightroomMetadata
 
 } // namespace
 
-#define QUOR_LIGHTROOM_LOOKUP(NAME, ROW, COLUMN, MAP)                                                                   \
-    std::optional<std::string> LightroomPhotoMetadata::NAME() const {                                                  \
-        if (!ROW)                                                                                                      \
-            return std::nullopt;                                                                                       \
-        return resolve(_values, &LightroomMetadataValues::MAP, ROW->COLUMN);                                            \
+#define QUOR_LIGHTROOM_LOOKUP(NAME, ROW, COLUMN, MAP)                                                        \
+    std::optional<std::string> LightroomPhotoMetadata::NAME() const {                                        \
+        if (!ROW)                                                                                            \
+            return std::nullopt;                                                                             \
+        return resolve(_values, &LightroomMetadataValues::MAP, ROW->COLUMN);                                 \
     }
 
 QUOR_LIGHTROOM_LOOKUP(iptcCreator, _iptcData, creatorRef, _lrIPTCCreator)
@@ -334,7 +349,8 @@ void mergeLightroom(IPTC& iptc, const LightroomPhotoMetadata& lightroom,
         fillIfAbsent(iptc.image.countryIsoCode, lightroom.iptcIsoCountryCode());
         fillIfAbsent(iptc.status.jobIdentifier, lightroom.iptcJobIdentifier());
         if (auto creator = lightroom.iptcCreator())
-            fillIfAbsent(iptc.contact.creator, std::optional<std::vector<std::string>>(std::vector{std::move(*creator)}));
+            fillIfAbsent(iptc.contact.creator,
+                         std::optional<std::vector<std::string>>(std::vector{std::move(*creator)}));
     }
     // Keywords and faces come from the catalog's own tables, not from the harvested row: an image
     // without one keeps them all the same.

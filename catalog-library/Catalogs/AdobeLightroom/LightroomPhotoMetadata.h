@@ -94,7 +94,8 @@ struct LightroomMetadataValues {
     LightroomMetadataValues();
 
     // The text under `reference` in `map`; nothing without a reference or an entry.
-    static std::optional<std::string> lookup(const Interned& map, const std::optional<std::int64_t>& reference);
+    static std::optional<std::string> lookup(const Interned& map,
+                                             const std::optional<std::int64_t>& reference);
 
     // The absolute path of every folder whose root folder is known, in no particular order: the
     // root's absolutePath and the folder's pathFromRoot joined with one "/", "." and ".." resolved,
@@ -160,7 +161,8 @@ private:
                            std::optional<AgHarvestedExifMetadata> exifData,
                            std::optional<AgHarvestedIptcMetadata> iptcData, const std::optional<Bytes>& xmp,
                            std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
-                           std::optional<std::int64_t> rating, std::shared_ptr<const LightroomMetadataValues> values);
+                           std::optional<std::int64_t> rating,
+                           std::shared_ptr<const LightroomMetadataValues> values);
 
 public:
     const std::optional<AgHarvestedExifMetadata> _exifData;

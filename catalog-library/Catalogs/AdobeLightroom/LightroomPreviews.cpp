@@ -43,8 +43,8 @@ bool isHexDigit(char c) {
 
 // The pyramid-file part for a chosen level: position level − 1, or the last part past the end;
 // nothing for a level below 1 or a file without parts.
-std::optional<lightroom_previews::ByteRange> partForLevel(const std::vector<lightroom_previews::ByteRange>& parts,
-                                                          std::int64_t level) {
+std::optional<lightroom_previews::ByteRange>
+partForLevel(const std::vector<lightroom_previews::ByteRange>& parts, std::int64_t level) {
     if (level < 1 || parts.empty())
         return std::nullopt;
     const auto index = static_cast<std::uint64_t>(level - 1);
@@ -119,7 +119,8 @@ std::vector<ByteRange> jpegStreamRanges(const std::uint8_t* data, std::size_t si
     while (size >= 3 && position + 3 <= size) {
         // The next start marker.
         std::size_t start = position;
-        while (start + 3 <= size && !(data[start] == 0xFF && data[start + 1] == 0xD8 && data[start + 2] == 0xFF))
+        while (start + 3 <= size &&
+               !(data[start] == 0xFF && data[start + 1] == 0xD8 && data[start + 2] == 0xFF))
             ++start;
         if (start + 3 > size)
             break;
@@ -165,7 +166,8 @@ Bytes readFileBounded(const fs::path& file, std::uint64_t maximumSize) {
 
     struct stat info {};
     if (::fstat(descriptor, &info) != 0)
-        throw Error(fmt::format("cannot read the attributes of \"{}\": {}", file.string(), std::strerror(errno)));
+        throw Error(
+            fmt::format("cannot read the attributes of \"{}\": {}", file.string(), std::strerror(errno)));
     if (!S_ISREG(info.st_mode))
         throw Error(fmt::format("\"{}\" is not a regular file", file.string()));
     const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -280,7 +282,8 @@ std::optional<std::string> LightroomPreviews::smartPreviewPath(std::string_view 
     if (!lightroom_previews::isUUIDText(imageUuid))
         return std::nullopt;
     const std::string uuid(imageUuid);
-    return (fs::path(smartPreviewsBundlePath()) / uuid.substr(0, 1) / uuid.substr(0, 4) / (uuid + ".dng")).string();
+    return (fs::path(smartPreviewsBundlePath()) / uuid.substr(0, 1) / uuid.substr(0, 4) / (uuid + ".dng"))
+        .string();
 }
 
 std::optional<fs::path> LightroomPreviews::checkedPyramidPath(const LightroomPreviewVersion& version) const {
@@ -333,7 +336,8 @@ std::shared_ptr<DatabaseQueue> LightroomPreviews::makeConnection(bool readOnly) 
         // private copy is opened (made once per object).
         if (sqlite_catalog_files::reasonToReadFromCopy(real, std::nullopt, std::nullopt)) {
             if (!_copyFolder) {
-                const fs::path folder = PrivateTemporaryDirectory::shared().makeUniqueDirectory("LightroomPreviews-");
+                const fs::path folder =
+                    PrivateTemporaryDirectory::shared().makeUniqueDirectory("LightroomPreviews-");
                 std::vector<fs::path> written;
                 try {
                     sqlite_catalog_files::copyDatabase(real, std::nullopt, folder / "previews.db", written);
@@ -346,8 +350,8 @@ std::shared_ptr<DatabaseQueue> LightroomPreviews::makeConnection(bool readOnly) 
             }
             opened = *_copyFolder / "previews.db";
         }
-        Configuration configuration =
-            sqlite_catalog_files::readOnlySourceConfiguration(lightroom_previews::previewsDatabaseLabel(_catalogFile));
+        Configuration configuration = sqlite_catalog_files::readOnlySourceConfiguration(
+            lightroom_previews::previewsDatabaseLabel(_catalogFile));
         configuration.readonly = readOnly;
         auto logger = QuorCatalogKitModule::logger();
         if (logger && logger->isEnabledFor(LogLevel::verbose)) {
@@ -381,7 +385,8 @@ LightroomPreviews::queryLevels(const LightroomPreviewVersion& version) {
     values.emplace_back(version.pyramidLevelUuid); // NULL when absent
     values.emplace_back(version.digest);
     const StatementArguments arguments(std::move(values));
-    return queue->read([&](Database& db) { return db.fetchAll<LightroomPyramidLevel>(levelQuery, arguments); });
+    return queue->read(
+        [&](Database& db) { return db.fetchAll<LightroomPyramidLevel>(levelQuery, arguments); });
 }
 
 std::optional<VersionPreviews> LightroomPreviews::allPreviews(const LightroomPreviewVersion& version) {
@@ -399,12 +404,14 @@ std::optional<VersionPreviews> LightroomPreviews::allPreviews(const LightroomPre
                 const LightroomPyramidLevel* level;
             };
             std::vector<Choice> choices;
-            for (auto [quality, threshold] : {std::pair{PreviewQuality::miniSize, rawValue(PreviewsSize::mini)},
-                                              std::pair{PreviewQuality::smallSize, rawValue(PreviewsSize::small)},
-                                              std::pair{PreviewQuality::largeSize, rawValue(PreviewsSize::large)}}) {
-                auto found = std::find_if(levels->begin(), levels->end(), [threshold = threshold](const auto& level) {
-                    return level.longDimension >= threshold;
-                });
+            for (auto [quality, threshold] :
+                 {std::pair{PreviewQuality::miniSize, rawValue(PreviewsSize::mini)},
+                  std::pair{PreviewQuality::smallSize, rawValue(PreviewsSize::small)},
+                  std::pair{PreviewQuality::largeSize, rawValue(PreviewsSize::large)}}) {
+                auto found =
+                    std::find_if(levels->begin(), levels->end(), [threshold = threshold](const auto& level) {
+                        return level.longDimension >= threshold;
+                    });
                 if (found != levels->end())
                     choices.push_back({quality, &*found});
             }
@@ -430,7 +437,8 @@ std::optional<VersionPreviews> LightroomPreviews::allPreviews(const LightroomPre
         }
     } catch (const std::exception& error) {
         databaseAnswered = true;
-        QUOR_CATALOG_LOG(LogLevel::error, "allPreviews(for:)", "Error while retrieving the previews: {}", error.what());
+        QUOR_CATALOG_LOG(LogLevel::error, "allPreviews(for:)", "Error while retrieving the previews: {}",
+                         error.what());
     }
 
     if (!databaseAnswered) {
@@ -440,17 +448,19 @@ std::optional<VersionPreviews> LightroomPreviews::allPreviews(const LightroomPre
             const auto parts = lightroom_previews::jpegStreamRanges(data.data(), data.size());
             const std::size_t n = parts.size();
             if (n >= 1)
-                previews[PreviewQuality::miniSize] =
-                    jpegPreview(version, PreviewQuality::miniSize, copyOf(data, parts[0]), std::nullopt, std::nullopt);
+                previews[PreviewQuality::miniSize] = jpegPreview(
+                    version, PreviewQuality::miniSize, copyOf(data, parts[0]), std::nullopt, std::nullopt);
             if (n >= 3) {
-                previews[PreviewQuality::largeSize] = jpegPreview(version, PreviewQuality::largeSize,
-                                                                  copyOf(data, parts[n - 2]), std::nullopt, std::nullopt);
-                previews[PreviewQuality::fullSize] = jpegPreview(version, PreviewQuality::fullSize,
-                                                                 copyOf(data, parts[n - 1]), std::nullopt, std::nullopt);
+                previews[PreviewQuality::largeSize] =
+                    jpegPreview(version, PreviewQuality::largeSize, copyOf(data, parts[n - 2]), std::nullopt,
+                                std::nullopt);
+                previews[PreviewQuality::fullSize] =
+                    jpegPreview(version, PreviewQuality::fullSize, copyOf(data, parts[n - 1]), std::nullopt,
+                                std::nullopt);
             }
             if (n >= 4)
-                previews[PreviewQuality::smallSize] =
-                    jpegPreview(version, PreviewQuality::smallSize, copyOf(data, parts[2]), std::nullopt, std::nullopt);
+                previews[PreviewQuality::smallSize] = jpegPreview(
+                    version, PreviewQuality::smallSize, copyOf(data, parts[2]), std::nullopt, std::nullopt);
         } catch (const std::exception&) {
             // No pyramid previews.
         }
@@ -478,8 +488,8 @@ std::optional<VersionPreview> LightroomPreviews::fullSizePreview(const Lightroom
             if (levels->empty() || !longDimension || *longDimension != levels->back().longDimension)
                 return std::nullopt;
             const Bytes data = lightroom_previews::readFileBounded(*pyramid);
-            VersionPreview preview = jpegPreview(version, PreviewQuality::fullSize, {}, version.masterFileWidth,
-                                                 version.masterFileHeight);
+            VersionPreview preview = jpegPreview(version, PreviewQuality::fullSize, {},
+                                                 version.masterFileWidth, version.masterFileHeight);
             if (const auto last = lightroom_previews::lastJpegStream(data.data(), data.size()))
                 preview.data = copyOf(data, *last);
             else
@@ -494,7 +504,8 @@ std::optional<VersionPreview> LightroomPreviews::fullSizePreview(const Lightroom
 
     try {
         const Bytes data = lightroom_previews::readFileBounded(*pyramid);
-        VersionPreview preview = jpegPreview(version, PreviewQuality::fullSize, {}, std::nullopt, std::nullopt);
+        VersionPreview preview =
+            jpegPreview(version, PreviewQuality::fullSize, {}, std::nullopt, std::nullopt);
         if (const auto last = lightroom_previews::lastJpegStream(data.data(), data.size()))
             preview.data = copyOf(data, *last);
         else

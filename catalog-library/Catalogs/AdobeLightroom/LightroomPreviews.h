@@ -153,7 +153,8 @@ public:
 
     // "<previews bundle>/<U>/<UUUU>/<uuid>-<digest>.lrprev" (U the first characters of the uuid);
     // nothing when the uuid or digest is not in its form.
-    std::optional<std::string> pyramidPreviewPath(std::string_view pyramidUuid, std::string_view digest) const;
+    std::optional<std::string> pyramidPreviewPath(std::string_view pyramidUuid,
+                                                  std::string_view digest) const;
     // "<smart previews bundle>/<U>/<UUUU>/<uuid>.dng"; nothing for a uuid not in UUID form.
     std::optional<std::string> smartPreviewPath(std::string_view imageUuid) const;
 
@@ -176,7 +177,8 @@ private:
     std::shared_ptr<DatabaseQueue> makeConnection(bool readOnly);
     std::optional<std::filesystem::path> checkedPyramidPath(const LightroomPreviewVersion& version) const;
     std::optional<std::filesystem::path> checkedFullSizePath(const LightroomPreviewVersion& version) const;
-    VersionPreview fullSizeFilePreview(const LightroomPreviewVersion& version, const std::filesystem::path& file) const;
+    VersionPreview fullSizeFilePreview(const LightroomPreviewVersion& version,
+                                       const std::filesystem::path& file) const;
 
     std::filesystem::path _catalogFile;
     ConnectionPolicy _policy;

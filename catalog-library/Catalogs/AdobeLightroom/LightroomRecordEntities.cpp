@@ -128,13 +128,13 @@ void AgHarvestedIptcMetadata::bind(RecordValues& values) const {
 }
 
 std::string AgHarvestedIptcMetadata::debugDescription() const {
-    return fmt::format("AgHarvestedIptcMetadata(id_local: {}, image: {}, cityRef: {}, copyrightState: {}, "
-                       "countryRef: {}, creatorRef: {}, isoCountryCodeRef: {}, jobIdentifierRef: {}, "
-                       "locationDataOrigination: \"{}\", locationGPSSequence: {}, locationRef: {}, stateRef: {})",
-                       id_local, image, describe(cityRef), describe(copyrightState), describe(countryRef),
-                       describe(creatorRef), describe(isoCountryCodeRef), describe(jobIdentifierRef),
-                       locationDataOrigination, describe(locationGPSSequence), describe(locationRef),
-                       describe(stateRef));
+    return fmt::format(
+        "AgHarvestedIptcMetadata(id_local: {}, image: {}, cityRef: {}, copyrightState: {}, "
+        "countryRef: {}, creatorRef: {}, isoCountryCodeRef: {}, jobIdentifierRef: {}, "
+        "locationDataOrigination: \"{}\", locationGPSSequence: {}, locationRef: {}, stateRef: {})",
+        id_local, image, describe(cityRef), describe(copyrightState), describe(countryRef),
+        describe(creatorRef), describe(isoCountryCodeRef), describe(jobIdentifierRef),
+        locationDataOrigination, describe(locationGPSSequence), describe(locationRef), describe(stateRef));
 }
 
 AgHarvestedExifMetadata AgHarvestedExifMetadata::fromRow(const Row& row) {
@@ -180,14 +180,15 @@ void AgHarvestedExifMetadata::bind(RecordValues& values) const {
 }
 
 std::string AgHarvestedExifMetadata::debugDescription() const {
-    return fmt::format("AgHarvestedExifMetadata(id_local: {}, image: {}, aperture: {}, cameraModelRef: {}, "
-                       "cameraSNRef: {}, dateDay: {}, dateMonth: {}, dateYear: {}, flashFired: {}, focalLength: {}, "
-                       "gpsLatitude: {}, gpsLongitude: {}, gpsSequence: {}, hasGPS: {}, isoSpeedRating: {}, "
-                       "lensRef: {}, shutterSpeed: {})",
-                       id_local, image, describe(aperture), describe(cameraModelRef), describe(cameraSNRef),
-                       describe(dateDay), describe(dateMonth), describe(dateYear), describe(flashFired),
-                       describe(focalLength), describe(gpsLatitude), describe(gpsLongitude), gpsSequence,
-                       describe(hasGPS), describe(isoSpeedRating), describe(lensRef), describe(shutterSpeed));
+    return fmt::format(
+        "AgHarvestedExifMetadata(id_local: {}, image: {}, aperture: {}, cameraModelRef: {}, "
+        "cameraSNRef: {}, dateDay: {}, dateMonth: {}, dateYear: {}, flashFired: {}, focalLength: {}, "
+        "gpsLatitude: {}, gpsLongitude: {}, gpsSequence: {}, hasGPS: {}, isoSpeedRating: {}, "
+        "lensRef: {}, shutterSpeed: {})",
+        id_local, image, describe(aperture), describe(cameraModelRef), describe(cameraSNRef),
+        describe(dateDay), describe(dateMonth), describe(dateYear), describe(flashFired),
+        describe(focalLength), describe(gpsLatitude), describe(gpsLongitude), gpsSequence, describe(hasGPS),
+        describe(isoSpeedRating), describe(lensRef), describe(shutterSpeed));
 }
 
 Adobe_imageDevelopSettings Adobe_imageDevelopSettings::fromRow(const Row& row) {

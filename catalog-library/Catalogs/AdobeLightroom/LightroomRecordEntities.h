@@ -133,14 +133,23 @@ struct AgHarvestedIptcMetadata {
         static constexpr Column creatorRef{"creatorRef", "INTEGER"};
         static constexpr Column isoCountryCodeRef{"isoCountryCodeRef", "INTEGER"};
         static constexpr Column jobIdentifierRef{"jobIdentifierRef", "INTEGER"};
-        static constexpr Column locationDataOrigination{"locationDataOrigination", "NOT NULL DEFAULT 'unset'"};
+        static constexpr Column locationDataOrigination{"locationDataOrigination",
+                                                        "NOT NULL DEFAULT 'unset'"};
         static constexpr Column locationGPSSequence{"locationGPSSequence", "NOT NULL DEFAULT -1"};
         static constexpr Column locationRef{"locationRef", "INTEGER"};
         static constexpr Column stateRef{"stateRef", "INTEGER"};
-        static constexpr std::array all{id_local,         image,      cityRef,
-                                        copyrightState,   countryRef, creatorRef,
-                                        isoCountryCodeRef, jobIdentifierRef, locationDataOrigination,
-                                        locationGPSSequence, locationRef, stateRef};
+        static constexpr std::array all{id_local,
+                                        image,
+                                        cityRef,
+                                        copyrightState,
+                                        countryRef,
+                                        creatorRef,
+                                        isoCountryCodeRef,
+                                        jobIdentifierRef,
+                                        locationDataOrigination,
+                                        locationGPSSequence,
+                                        locationRef,
+                                        stateRef};
     };
 
     std::int64_t id_local = 0;
@@ -183,10 +192,10 @@ struct AgHarvestedExifMetadata {
         static constexpr Column isoSpeedRating{"isoSpeedRating"};
         static constexpr Column lensRef{"lensRef", "INTEGER"};
         static constexpr Column shutterSpeed{"shutterSpeed"};
-        static constexpr std::array all{id_local,    image,        aperture,    cameraModelRef, cameraSNRef, dateDay,
-                                        dateMonth,   dateYear,     flashFired,  focalLength,    gpsLatitude,
-                                        gpsLongitude, gpsSequence, hasGPS,      isoSpeedRating, lensRef,
-                                        shutterSpeed};
+        static constexpr std::array all{
+            id_local,    image,    aperture,       cameraModelRef, cameraSNRef, dateDay,
+            dateMonth,   dateYear, flashFired,     focalLength,    gpsLatitude, gpsLongitude,
+            gpsSequence, hasGPS,   isoSpeedRating, lensRef,        shutterSpeed};
     };
 
     std::int64_t id_local = 0;
@@ -228,8 +237,8 @@ struct Adobe_imageDevelopSettings {
         static constexpr Column grayscale{"grayscale", "INTEGER"};
         static constexpr Column hasDevelopAdjustments{"hasDevelopAdjustments", "INTEGER"};
         static constexpr Column text{"text"};
-        static constexpr std::array all{id_local,  image,     croppedHeight,         croppedWidth, digest, fileHeight,
-                                        fileWidth, grayscale, hasDevelopAdjustments, text};
+        static constexpr std::array all{id_local,   image,     croppedHeight, croppedWidth,          digest,
+                                        fileHeight, fileWidth, grayscale,     hasDevelopAdjustments, text};
     };
 
     std::int64_t id_local = 0;

@@ -45,7 +45,9 @@ public:
     constexpr bool isSubset(CatalogCreationStateCompletion other) const {
         return (_rawValue & other._rawValue) == _rawValue;
     }
-    constexpr bool isDisjoint(CatalogCreationStateCompletion other) const { return (_rawValue & other._rawValue) == 0; }
+    constexpr bool isDisjoint(CatalogCreationStateCompletion other) const {
+        return (_rawValue & other._rawValue) == 0;
+    }
 
     bool operator==(const CatalogCreationStateCompletion&) const = default;
 

@@ -1,10 +1,10 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
-#include "catalog-library/CatalogLog.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>
@@ -14,11 +14,12 @@
 
 namespace quor {
 
-Observable<CatalogCreationState> CatalogCreator::exportWithCoordinator(
-    const std::shared_ptr<ConversionCoordinator>& coordinator, CatalogCreatorCompletionHandler completionHandler)
-{
-    const std::optional<CatalogInfo> info =
-        coordinator && coordinator->reader() ? std::optional<CatalogInfo>(coordinator->reader()->getInfo()) : std::nullopt;
+Observable<CatalogCreationState>
+CatalogCreator::exportWithCoordinator(const std::shared_ptr<ConversionCoordinator>& coordinator,
+                                      CatalogCreatorCompletionHandler completionHandler) {
+    const std::optional<CatalogInfo> info = coordinator && coordinator->reader()
+                                                ? std::optional<CatalogInfo>(coordinator->reader()->getInfo())
+                                                : std::nullopt;
     auto logger = catalogLogger();
     if (info && info->photoCount && info->videoCount && logger && logger->isEnabledFor(LogLevel::info)) {
         const std::string hyphens(81, '-');
@@ -31,7 +32,8 @@ Observable<CatalogCreationState> CatalogCreator::exportWithCoordinator(
                          hyphens, photos.rawMasterCount + photos.jpegMasterCount + photos.otherMasterCount,
                          photos.versionCount,
                          videos.supportedVideoCount + videos.unsupportedVideoCount + videos.otherVideoCount,
-                         videos.versionCount, info->albumCount, hyphens, coordinator->readableCountSummary(), hyphens);
+                         videos.versionCount, info->albumCount, hyphens, coordinator->readableCountSummary(),
+                         hyphens);
     }
     // The stream holds the coordinator (which holds this creator) for as long as it exists.
     std::shared_ptr<ConversionCoordinator> strongCoordinator = coordinator;
@@ -50,28 +52,28 @@ Observable<CatalogCreationState> CatalogCreator::exportWithCoordinator(
                 const std::string description = phase_runner::localizedDescription(std::current_exception());
                 QUOR_CATALOG_LOG(LogLevel::error, "export(withCoordinator:completionHandler:)",
                                  "The export stopped because of error {}", description);
-                observer.onError(std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(description)));
+                observer.onError(
+                    std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(description)));
             }
             return Disposable::empty();
         });
 }
 
-const CatalogCreatorConstraintsHelper& CatalogCreatorConstraintsHelper::shared()
-{
+const CatalogCreatorConstraintsHelper& CatalogCreatorConstraintsHelper::shared() {
     static const CatalogCreatorConstraintsHelper instance;
     return instance;
 }
 
-std::optional<CatalogCreatorConstraints> CatalogCreatorConstraintsHelper::constraints(CatalogType destination) const
-{
+std::optional<CatalogCreatorConstraints>
+CatalogCreatorConstraintsHelper::constraints(CatalogType destination) const {
     const auto& bits = catalog_families::of(destination).constraints;
     if (!bits)
         return std::nullopt;
     return CatalogCreatorConstraints(*bits);
 }
 
-Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError> makeCatalogCreator(const CatalogCreatorOptions& options)
-{
+Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError>
+makeCatalogCreator(const CatalogCreatorOptions& options) {
     const auto& row = catalog_families::of(options.catalogType());
     if (!row.creator)
         return Unexpected(CatalogCreatorError::invalidParameter(
@@ -79,8 +81,7 @@ Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError> makeCatalogCreato
     return row.creator(options);
 }
 
-std::optional<LibraryStructureExportType> library_structure_export_type::fromRawValue(std::int64_t rawValue)
-{
+std::optional<LibraryStructureExportType> library_structure_export_type::fromRawValue(std::int64_t rawValue) {
     if (rawValue == 0)
         return LibraryStructureExportType::SameAsOriginal;
     if (rawValue == 1)
@@ -88,13 +89,12 @@ std::optional<LibraryStructureExportType> library_structure_export_type::fromRaw
     return std::nullopt;
 }
 
-std::string_view library_structure_export_type::label(LibraryStructureExportType type)
-{
-    return type == LibraryStructureExportType::SameAsOriginal ? "same as original" : "separate albums and projects";
+std::string_view library_structure_export_type::label(LibraryStructureExportType type) {
+    return type == LibraryStructureExportType::SameAsOriginal ? "same as original"
+                                                              : "separate albums and projects";
 }
 
-std::optional<SQLJournalMode> setJournalMode(SQLJournalMode mode, Database& db)
-{
+std::optional<SQLJournalMode> setJournalMode(SQLJournalMode mode, Database& db) {
     // The mode name is one of five fixed words, never outside text.
     const std::string sql = "PRAGMA journal_mode=" + std::string(toString(mode));
     std::optional<std::string> answer;
@@ -106,7 +106,8 @@ std::optional<SQLJournalMode> setJournalMode(SQLJournalMode mode, Database& db)
     if (!answer)
         return std::nullopt;
     std::string upper = *answer;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
     for (SQLJournalMode candidate : {SQLJournalMode::WAL, SQLJournalMode::DELETE, SQLJournalMode::OFF,
                                      SQLJournalMode::TRUNCATE, SQLJournalMode::PERSIST}) {
         if (toString(candidate) == upper)

@@ -69,12 +69,14 @@ public:
     // Releases what the writer still holds open (database writers drop their write connections).
     virtual void close() = 0;
     // The writer's main routine (see the top of this file). Runs on the subscribing thread.
-    virtual void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+    virtual void doExport(ConversionCoordinator& coordinator,
+                          CatalogCreatorCompletionHandler completionHandler,
                           const Observer<CatalogCreationState>& observable) = 0;
     // Calls `completion` at once on the calling thread.
     virtual void runCompletion(const std::function<void()>& completion) { completion(); }
     // The quality with which this destination carries a version's adjustments from a source kind.
-    virtual AdjustmentConversionQuality conversionQuality(CatalogType source, const ImageAdjustmentStack& adjustments) const = 0;
+    virtual AdjustmentConversionQuality conversionQuality(CatalogType source,
+                                                          const ImageAdjustmentStack& adjustments) const = 0;
     // What the application opens or reveals once the conversion is over.
     virtual std::optional<std::filesystem::path> openableURL() const = 0;
 
@@ -82,8 +84,9 @@ public:
     // registered (when the summary has photo and video counts), then returns a cold stream whose every
     // subscription runs doExport() synchronously with the subscriber and returns a handle whose
     // disposal does nothing (cancel through the coordinator).
-    Observable<CatalogCreationState> exportWithCoordinator(const std::shared_ptr<ConversionCoordinator>& coordinator,
-                                                           CatalogCreatorCompletionHandler completionHandler);
+    Observable<CatalogCreationState>
+    exportWithCoordinator(const std::shared_ptr<ConversionCoordinator>& coordinator,
+                          CatalogCreatorCompletionHandler completionHandler);
 };
 
 // The write connections of a database writer: the written catalog (null when opening it failed) and
@@ -177,8 +180,8 @@ struct CatalogCreatorOutputFolderType {
 
 // The writer of the options' destination kind, made by the kind's registry row; fails with
 // CatalogCreatorError::invalidParameter for a kind that has no writer.
-[[nodiscard]] Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError> makeCatalogCreator(
-    const CatalogCreatorOptions& options);
+[[nodiscard]] Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError>
+makeCatalogCreator(const CatalogCreatorOptions& options);
 
 // Switches a connection's journal mode ("PRAGMA journal_mode=<MODE>") and returns the mode now in
 // force; nothing when the statement fails or answers anything else than the five modes.

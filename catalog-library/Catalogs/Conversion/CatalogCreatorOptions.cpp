@@ -6,8 +6,8 @@
 
 namespace quor {
 
-std::optional<AdjustmentConversionQuality> adjustment_conversion_quality::fromRawValue(std::int64_t rawValue)
-{
+std::optional<AdjustmentConversionQuality>
+adjustment_conversion_quality::fromRawValue(std::int64_t rawValue) {
     if (rawValue < -1 || rawValue > 3)
         return std::nullopt;
     return static_cast<AdjustmentConversionQuality>(rawValue);
@@ -16,60 +16,59 @@ std::optional<AdjustmentConversionQuality> adjustment_conversion_quality::fromRa
 namespace {
 
 template <class E>
-std::optional<E> enumFromRaw(std::int64_t rawValue, std::int64_t last)
-{
+std::optional<E> enumFromRaw(std::int64_t rawValue, std::int64_t last) {
     if (rawValue < 0 || rawValue > last)
         return std::nullopt;
     return static_cast<E>(rawValue);
 }
 
 template <std::size_t N, class E>
-std::string_view pick(const std::array<std::string_view, N>& texts, E value)
-{
+std::string_view pick(const std::array<std::string_view, N>& texts, E value) {
     return texts[static_cast<std::size_t>(value)];
 }
 
 } // namespace
 
-std::optional<PreviewImportType> preview_import_type::fromRawValue(std::int64_t rawValue)
-{
+std::optional<PreviewImportType> preview_import_type::fromRawValue(std::int64_t rawValue) {
     return enumFromRaw<PreviewImportType>(rawValue, 3);
 }
 
-std::string_view preview_import_type::logLabel(PreviewImportType type)
-{
-    static constexpr std::array<std::string_view, 4> labels{"never", "when approximate or lossy", "when lossy", "always"};
+std::string_view preview_import_type::logLabel(PreviewImportType type) {
+    static constexpr std::array<std::string_view, 4> labels{"never", "when approximate or lossy",
+                                                            "when lossy", "always"};
     return pick(labels, type);
 }
 
-std::string preview_import_type::localizedLabel(PreviewImportType type)
-{
+std::string preview_import_type::localizedLabel(PreviewImportType type) {
     switch (type) {
     case PreviewImportType::Never:
         return localized("CatalogCreator.PreviewImportType.Never.localizedDescription",
                          "The label used to describe the previews of this type. Should be 'none' in english");
     case PreviewImportType::WhenApproximateOrLossy:
-        return localized("CatalogCreator.PreviewImportType.WhenApproximateOrLossy.localizedDescription",
-                         "The label used to describe the previews of this type. Should be 'approximate or lossy "
-                         "conversions' in english");
+        return localized(
+            "CatalogCreator.PreviewImportType.WhenApproximateOrLossy.localizedDescription",
+            "The label used to describe the previews of this type. Should be 'approximate or lossy "
+            "conversions' in english");
     case PreviewImportType::WhenLossy:
-        return localized("CatalogCreator.PreviewImportType.WhenLossy.localizedDescription",
-                         "The label used to describe the previews of this type. Should be 'lossy conversions' in "
-                         "english");
+        return localized(
+            "CatalogCreator.PreviewImportType.WhenLossy.localizedDescription",
+            "The label used to describe the previews of this type. Should be 'lossy conversions' in "
+            "english");
     case PreviewImportType::Always:
         break;
     }
-    return localized("CatalogCreator.PreviewImportType.Always.localizedDescription",
-                     "The label used to describe the previews of this type. Should be 'all images' in english");
+    return localized(
+        "CatalogCreator.PreviewImportType.Always.localizedDescription",
+        "The label used to describe the previews of this type. Should be 'all images' in english");
 }
 
-bool preview_import_type::shouldImportPreview(PreviewImportType type, AdjustmentConversionQuality quality)
-{
+bool preview_import_type::shouldImportPreview(PreviewImportType type, AdjustmentConversionQuality quality) {
     switch (type) {
     case PreviewImportType::Never:
         return false;
     case PreviewImportType::WhenApproximateOrLossy:
-        return quality == AdjustmentConversionQuality::withLosses || quality == AdjustmentConversionQuality::approximate;
+        return quality == AdjustmentConversionQuality::withLosses ||
+               quality == AdjustmentConversionQuality::approximate;
     case PreviewImportType::WhenLossy:
         return quality == AdjustmentConversionQuality::withLosses;
     case PreviewImportType::Always:
@@ -78,51 +77,48 @@ bool preview_import_type::shouldImportPreview(PreviewImportType type, Adjustment
     return true;
 }
 
-std::optional<PreviewImportQuality> preview_import_quality::fromRawValue(std::int64_t rawValue)
-{
+std::optional<PreviewImportQuality> preview_import_quality::fromRawValue(std::int64_t rawValue) {
     return enumFromRaw<PreviewImportQuality>(rawValue, 2);
 }
 
-std::string_view preview_import_quality::logLabel(PreviewImportQuality quality)
-{
+std::string_view preview_import_quality::logLabel(PreviewImportQuality quality) {
     static constexpr std::array<std::string_view, 3> labels{"fullSize only", "large size", "any size"};
     return pick(labels, quality);
 }
 
-std::optional<ExifBurnOption> exif_burn_option::fromRawValue(std::int64_t rawValue)
-{
+std::optional<ExifBurnOption> exif_burn_option::fromRawValue(std::int64_t rawValue) {
     return enumFromRaw<ExifBurnOption>(rawValue, 3);
 }
 
-std::string_view exif_burn_option::logLabel(ExifBurnOption option)
-{
-    static constexpr std::array<std::string_view, 4> labels{"never", "only in previews", "only in copied masters",
-                                                            "only in copied masters and in previews"};
+std::string_view exif_burn_option::logLabel(ExifBurnOption option) {
+    static constexpr std::array<std::string_view, 4> labels{
+        "never", "only in previews", "only in copied masters", "only in copied masters and in previews"};
     return pick(labels, option);
 }
 
-std::optional<FolderLayoutType> folder_layout_type::fromRawValue(std::int64_t rawValue)
-{
+std::optional<FolderLayoutType> folder_layout_type::fromRawValue(std::int64_t rawValue) {
     return enumFromRaw<FolderLayoutType>(rawValue, 6);
 }
 
-std::string_view folder_layout_type::label(FolderLayoutType layout)
-{
-    static constexpr std::array<std::string_view, 7> labels{
-        "flat", "by Year/Month", "by Year/Month/Day", "by Project/Year/Month", "by Project/Year/Month/Day",
-        "by Project", "by YYYY/YYYY-MM-DD"};
+std::string_view folder_layout_type::label(FolderLayoutType layout) {
+    static constexpr std::array<std::string_view, 7> labels{"flat",
+                                                            "by Year/Month",
+                                                            "by Year/Month/Day",
+                                                            "by Project/Year/Month",
+                                                            "by Project/Year/Month/Day",
+                                                            "by Project",
+                                                            "by YYYY/YYYY-MM-DD"};
     return pick(labels, layout);
 }
 
-std::string_view folder_layout_type::name(FolderLayoutType layout)
-{
+std::string_view folder_layout_type::name(FolderLayoutType layout) {
     static constexpr std::array<std::string_view, 7> names{
-        "Flat", "YearMonth", "YearMonthDay", "ProjectYearMonth", "ProjectYearMonthDay", "Project", "YYYY/YYYY-MM-DD"};
+        "Flat",    "YearMonth",      "YearMonthDay", "ProjectYearMonth", "ProjectYearMonthDay",
+        "Project", "YYYY/YYYY-MM-DD"};
     return pick(names, layout);
 }
 
-bool folder_layout_type::isProjectBased(FolderLayoutType layout)
-{
+bool folder_layout_type::isProjectBased(FolderLayoutType layout) {
     const auto raw = static_cast<int>(layout);
     return raw >= 3 && raw <= 5;
 }

@@ -19,7 +19,12 @@ enum class PreviewImportType : int { Never = 0, WhenApproximateOrLossy = 1, When
 // Which preview sizes are acceptable.
 enum class PreviewImportQuality : int { FullSizeOnly = 0, LargeSize = 1, AnySize = 2 };
 // Where GPS data is burnt into files.
-enum class ExifBurnOption : int { Never = 0, OnlyInPreviews = 1, OnlyInCopiedMasters = 2, InCopiedMastersAndPreviews = 3 };
+enum class ExifBurnOption : int {
+    Never = 0,
+    OnlyInPreviews = 1,
+    OnlyInCopiedMasters = 2,
+    InCopiedMastersAndPreviews = 3
+};
 // Whether the adjustment-mapping models were used.
 enum class CatalogCreatorMLUsageState { On, Off, disabledByCreator };
 
@@ -45,7 +50,9 @@ std::optional<ExifBurnOption> fromRawValue(std::int64_t rawValue);
 std::string_view logLabel(ExifBurnOption option);
 } // namespace exif_burn_option
 
-constexpr bool isOn(CatalogCreatorMLUsageState state) { return state == CatalogCreatorMLUsageState::On; }
+constexpr bool isOn(CatalogCreatorMLUsageState state) {
+    return state == CatalogCreatorMLUsageState::On;
+}
 
 // How copied files are sorted into sub-folders below a kind's root. Raw value: the case's position.
 enum class FolderLayoutType : std::uint8_t {

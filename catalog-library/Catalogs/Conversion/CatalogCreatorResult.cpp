@@ -4,8 +4,8 @@
 #include "core/Utils/Extensions/Numeric.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -13,8 +13,7 @@ namespace quor {
 
 // ---------------------------------------------------------------- formats and lists
 
-std::string fillLocalizedFormat(std::string_view format, const std::vector<std::string>& arguments)
-{
+std::string fillLocalizedFormat(std::string_view format, const std::vector<std::string>& arguments) {
     std::string out;
     out.reserve(format.size() + 16);
     std::size_t next = 0;
@@ -36,12 +35,15 @@ std::string fillLocalizedFormat(std::string_view format, const std::vector<std::
         while (digitsEnd < format.size() && std::isdigit(static_cast<unsigned char>(format[digitsEnd])))
             ++digitsEnd;
         if (digitsEnd > j && digitsEnd < format.size() && format[digitsEnd] == '$') {
-            position = static_cast<std::size_t>(std::strtoul(std::string(format.substr(j, digitsEnd - j)).c_str(), nullptr, 10));
+            position = static_cast<std::size_t>(
+                std::strtoul(std::string(format.substr(j, digitsEnd - j)).c_str(), nullptr, 10));
             j = digitsEnd + 1;
         }
-        while (j < format.size() && (format[j] == 'l' || format[j] == 'q' || format[j] == 'h' || format[j] == 'z'))
+        while (j < format.size() &&
+               (format[j] == 'l' || format[j] == 'q' || format[j] == 'h' || format[j] == 'z'))
             ++j;
-        if (j < format.size() && (format[j] == '@' || format[j] == 'd' || format[j] == 'i' || format[j] == 'u')) {
+        if (j < format.size() &&
+            (format[j] == '@' || format[j] == 'd' || format[j] == 'i' || format[j] == 'u')) {
             const std::size_t index = position > 0 ? position - 1 : next++;
             if (index < arguments.size())
                 out += arguments[index];
@@ -53,8 +55,7 @@ std::string fillLocalizedFormat(std::string_view format, const std::vector<std::
     return out;
 }
 
-std::string issueBulletList(const std::vector<std::string>& texts, bool sorted)
-{
+std::string issueBulletList(const std::vector<std::string>& texts, bool sorted) {
     std::vector<std::string> lines = texts;
     if (sorted)
         std::stable_sort(lines.begin(), lines.end()); // UTF-8 byte order is code-point order
@@ -70,8 +71,7 @@ std::string issueBulletList(const std::vector<std::string>& texts, bool sorted)
 
 // ---------------------------------------------------------------- categories
 
-const std::vector<CatalogCreatorIssueCategory>& catalog_creator_issue_category::allCases()
-{
+const std::vector<CatalogCreatorIssueCategory>& catalog_creator_issue_category::allCases() {
     static const std::vector<CatalogCreatorIssueCategory> cases{
         CatalogCreatorIssueCategory::catalogStructure, CatalogCreatorIssueCategory::catalogContent,
         CatalogCreatorIssueCategory::catalogEdits,     CatalogCreatorIssueCategory::catalogUsage,
@@ -79,33 +79,42 @@ const std::vector<CatalogCreatorIssueCategory>& catalog_creator_issue_category::
     return cases;
 }
 
-std::string_view catalog_creator_issue_category::key(CatalogCreatorIssueCategory category)
-{
+std::string_view catalog_creator_issue_category::key(CatalogCreatorIssueCategory category) {
     switch (category) {
-    case CatalogCreatorIssueCategory::catalogStructure: return "CatalogCreatorIssueCategory.Structure";
-    case CatalogCreatorIssueCategory::catalogContent: return "CatalogCreatorIssueCategory.Content";
-    case CatalogCreatorIssueCategory::catalogEdits: return "CatalogCreatorIssueCategory.Edits";
-    case CatalogCreatorIssueCategory::catalogUsage: return "CatalogCreatorIssueCategory.Usage";
-    case CatalogCreatorIssueCategory::timing: return "CatalogCreatorIssueCategory.Timing";
-    case CatalogCreatorIssueCategory::taskError: break;
+    case CatalogCreatorIssueCategory::catalogStructure:
+        return "CatalogCreatorIssueCategory.Structure";
+    case CatalogCreatorIssueCategory::catalogContent:
+        return "CatalogCreatorIssueCategory.Content";
+    case CatalogCreatorIssueCategory::catalogEdits:
+        return "CatalogCreatorIssueCategory.Edits";
+    case CatalogCreatorIssueCategory::catalogUsage:
+        return "CatalogCreatorIssueCategory.Usage";
+    case CatalogCreatorIssueCategory::timing:
+        return "CatalogCreatorIssueCategory.Timing";
+    case CatalogCreatorIssueCategory::taskError:
+        break;
     }
     return "CatalogCreatorIssueCategory.TaskError";
 }
 
-std::string catalog_creator_issue_category::localizedName(CatalogCreatorIssueCategory category)
-{
+std::string catalog_creator_issue_category::localizedName(CatalogCreatorIssueCategory category) {
     return localized(key(category), "Name of an issue category of the conversion report");
 }
 
-std::string_view catalog_creator_issue_category::iconName(CatalogCreatorIssueCategory category)
-{
+std::string_view catalog_creator_issue_category::iconName(CatalogCreatorIssueCategory category) {
     switch (category) {
-    case CatalogCreatorIssueCategory::catalogStructure: return "Structure";
-    case CatalogCreatorIssueCategory::catalogContent: return "Content";
-    case CatalogCreatorIssueCategory::catalogEdits: return "Edits";
-    case CatalogCreatorIssueCategory::catalogUsage: return "Usage";
-    case CatalogCreatorIssueCategory::timing: return "Timing";
-    case CatalogCreatorIssueCategory::taskError: break;
+    case CatalogCreatorIssueCategory::catalogStructure:
+        return "Structure";
+    case CatalogCreatorIssueCategory::catalogContent:
+        return "Content";
+    case CatalogCreatorIssueCategory::catalogEdits:
+        return "Edits";
+    case CatalogCreatorIssueCategory::catalogUsage:
+        return "Usage";
+    case CatalogCreatorIssueCategory::timing:
+        return "Timing";
+    case CatalogCreatorIssueCategory::taskError:
+        break;
     }
     return "Warning";
 }
@@ -116,86 +125,119 @@ namespace {
 
 using SubKind = CatalogCreatorIssueSubCategory::Kind;
 
-std::string_view objectTypeCaseName(CatalogObjectType type)
-{
+std::string_view objectTypeCaseName(CatalogObjectType type) {
     switch (type) {
-    case CatalogObjectType::library: return "library";
-    case CatalogObjectType::master: return "master";
-    case CatalogObjectType::version: return "version";
-    case CatalogObjectType::videoMaster: return "videoMaster";
-    case CatalogObjectType::videoVersion: return "videoVersion";
-    case CatalogObjectType::importSession: return "importSession";
-    case CatalogObjectType::album: return "album";
-    case CatalogObjectType::face: return "face";
-    case CatalogObjectType::project: return "project";
-    case CatalogObjectType::folder: return "folder";
-    case CatalogObjectType::keyword: return "keyword";
-    case CatalogObjectType::preset: return "preset";
-    case CatalogObjectType::adjustment: return "adjustment";
-    case CatalogObjectType::stack: return "stack";
-    case CatalogObjectType::preview: break;
+    case CatalogObjectType::library:
+        return "library";
+    case CatalogObjectType::master:
+        return "master";
+    case CatalogObjectType::version:
+        return "version";
+    case CatalogObjectType::videoMaster:
+        return "videoMaster";
+    case CatalogObjectType::videoVersion:
+        return "videoVersion";
+    case CatalogObjectType::importSession:
+        return "importSession";
+    case CatalogObjectType::album:
+        return "album";
+    case CatalogObjectType::face:
+        return "face";
+    case CatalogObjectType::project:
+        return "project";
+    case CatalogObjectType::folder:
+        return "folder";
+    case CatalogObjectType::keyword:
+        return "keyword";
+    case CatalogObjectType::preset:
+        return "preset";
+    case CatalogObjectType::adjustment:
+        return "adjustment";
+    case CatalogObjectType::stack:
+        return "stack";
+    case CatalogObjectType::preview:
+        break;
     }
     return "preview";
 }
 
-std::string_view issueTypeKey(SubKind kind)
-{
+std::string_view issueTypeKey(SubKind kind) {
     switch (kind) {
-    case SubKind::missingConceptInDestination: return "CatalogCreatorIssueSubCategory.MissingConcept";
-    case SubKind::missingFeatureInDestination: return "CatalogCreatorIssueSubCategory.MissingFeatureInDestination";
-    case SubKind::extraStructureInDestination: return "CatalogCreatorIssueSubCategory.ExtraStructureInDestination";
-    case SubKind::corruptedDataInSource: return "CatalogCreatorIssueSubCategory.CorruptedDataInSource";
-    case SubKind::missingDataInSource: return "CatalogCreatorIssueSubCategory.MissingDataInSource";
-    case SubKind::unsupportedMasterFormat: return "CatalogCreatorIssueSubCategory.UnsupportedMasterFormat";
-    case SubKind::missingDataInDestination: return "CatalogCreatorIssueSubCategory.MissingDataInDestination";
-    case SubKind::missingFile: return "CatalogCreatorIssueSubCategory.MissingFile";
-    case SubKind::missingFileInfo: return "CatalogCreatorIssueSubCategory.MissingFileInfo";
-    case SubKind::mismatchCount: return "CatalogCreatorIssueSubCategory.MismatchCount";
-    case SubKind::info: return "CatalogCreatorIssueSubCategory.Info";
-    case SubKind::message: return "CatalogCreatorIssueSubCategory.Message";
-    case SubKind::taskFailed: break;
+    case SubKind::missingConceptInDestination:
+        return "CatalogCreatorIssueSubCategory.MissingConcept";
+    case SubKind::missingFeatureInDestination:
+        return "CatalogCreatorIssueSubCategory.MissingFeatureInDestination";
+    case SubKind::extraStructureInDestination:
+        return "CatalogCreatorIssueSubCategory.ExtraStructureInDestination";
+    case SubKind::corruptedDataInSource:
+        return "CatalogCreatorIssueSubCategory.CorruptedDataInSource";
+    case SubKind::missingDataInSource:
+        return "CatalogCreatorIssueSubCategory.MissingDataInSource";
+    case SubKind::unsupportedMasterFormat:
+        return "CatalogCreatorIssueSubCategory.UnsupportedMasterFormat";
+    case SubKind::missingDataInDestination:
+        return "CatalogCreatorIssueSubCategory.MissingDataInDestination";
+    case SubKind::missingFile:
+        return "CatalogCreatorIssueSubCategory.MissingFile";
+    case SubKind::missingFileInfo:
+        return "CatalogCreatorIssueSubCategory.MissingFileInfo";
+    case SubKind::mismatchCount:
+        return "CatalogCreatorIssueSubCategory.MismatchCount";
+    case SubKind::info:
+        return "CatalogCreatorIssueSubCategory.Info";
+    case SubKind::message:
+        return "CatalogCreatorIssueSubCategory.Message";
+    case SubKind::taskFailed:
+        break;
     }
     return "CatalogCreatorIssueSubCategory.TaskFailed.ShortDescription";
 }
 
 // The ".Description" and ".WithLabels" keys of the five named kinds and info.
-std::string_view namedKindKey(SubKind kind)
-{
+std::string_view namedKindKey(SubKind kind) {
     switch (kind) {
-    case SubKind::missingConceptInDestination: return "CatalogCreatorIssueSubCategory.MissingConcept";
-    case SubKind::missingFeatureInDestination: return "CatalogCreatorIssueSubCategory.MissingFeatureInDestination";
-    case SubKind::extraStructureInDestination: return "CatalogCreatorIssueSubCategory.ExtraStructureInDestination";
-    case SubKind::unsupportedMasterFormat: return "CatalogCreatorIssueSubCategory.UnsupportedMasterFormat";
-    case SubKind::missingDataInDestination: return "CatalogCreatorIssueSubCategory.MissingDataInDestination";
-    case SubKind::info: return "CatalogCreatorIssueSubCategory.Info";
-    default: return {};
+    case SubKind::missingConceptInDestination:
+        return "CatalogCreatorIssueSubCategory.MissingConcept";
+    case SubKind::missingFeatureInDestination:
+        return "CatalogCreatorIssueSubCategory.MissingFeatureInDestination";
+    case SubKind::extraStructureInDestination:
+        return "CatalogCreatorIssueSubCategory.ExtraStructureInDestination";
+    case SubKind::unsupportedMasterFormat:
+        return "CatalogCreatorIssueSubCategory.UnsupportedMasterFormat";
+    case SubKind::missingDataInDestination:
+        return "CatalogCreatorIssueSubCategory.MissingDataInDestination";
+    case SubKind::info:
+        return "CatalogCreatorIssueSubCategory.Info";
+    default:
+        return {};
     }
 }
 
-std::string taskFailedText()
-{
-    return localized("CatalogCreatorIssueSubCategory.TaskFailed", "Description of the `TaskFailed` issue subcategory");
+std::string taskFailedText() {
+    return localized("CatalogCreatorIssueSubCategory.TaskFailed",
+                     "Description of the `TaskFailed` issue subcategory");
 }
 
-std::string withLabels(SubKind kind, const std::vector<std::string>& labels, bool sorted)
-{
+std::string withLabels(SubKind kind, const std::vector<std::string>& labels, bool sorted) {
     const std::string key = std::string(namedKindKey(kind)) + ".WithLabels";
-    return fillLocalizedFormat(localized(key, "A summary line of an issue subcategory. Takes 1 %@ parameter that is "
-                                              "the list as a multiline"),
-                               {issueBulletList(labels, sorted)});
+    return fillLocalizedFormat(
+        localized(key, "A summary line of an issue subcategory. Takes 1 %@ parameter that is "
+                       "the list as a multiline"),
+        {issueBulletList(labels, sorted)});
 }
 
 } // namespace
 
-#define QUOR_SUBCATEGORY_WITH_TEXT(name)                                                                         \
-    CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::name(std::string text)                        \
-    {                                                                                                           \
-        CatalogCreatorIssueSubCategory sub(Kind::name);                                                         \
-        sub._text = std::move(text);                                                                            \
-        return sub;                                                                                             \
+#define QUOR_SUBCATEGORY_WITH_TEXT(name)                                                                     \
+    CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::name(std::string text) {                  \
+        CatalogCreatorIssueSubCategory sub(Kind::name);                                                      \
+        sub._text = std::move(text);                                                                         \
+        return sub;                                                                                          \
     }
-#define QUOR_SUBCATEGORY_PLAIN(name)                                                                             \
-    CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::name() { return CatalogCreatorIssueSubCategory(Kind::name); }
+#define QUOR_SUBCATEGORY_PLAIN(name)                                                                         \
+    CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::name() {                                  \
+        return CatalogCreatorIssueSubCategory(Kind::name);                                                   \
+    }
 
 QUOR_SUBCATEGORY_WITH_TEXT(missingConceptInDestination)
 QUOR_SUBCATEGORY_WITH_TEXT(missingFeatureInDestination)
@@ -213,9 +255,9 @@ QUOR_SUBCATEGORY_PLAIN(taskFailed)
 #undef QUOR_SUBCATEGORY_WITH_TEXT
 #undef QUOR_SUBCATEGORY_PLAIN
 
-CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::mismatchCount(CatalogObjectType type, std::int64_t expected,
-                                                                             std::int64_t actual)
-{
+CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::mismatchCount(CatalogObjectType type,
+                                                                             std::int64_t expected,
+                                                                             std::int64_t actual) {
     CatalogCreatorIssueSubCategory sub(Kind::mismatchCount);
     sub._type = type;
     sub._expected = expected;
@@ -223,30 +265,40 @@ CatalogCreatorIssueSubCategory CatalogCreatorIssueSubCategory::mismatchCount(Cat
     return sub;
 }
 
-std::string CatalogCreatorIssueSubCategory::description() const
-{
+std::string CatalogCreatorIssueSubCategory::description() const {
     switch (_kind) {
-    case Kind::missingConceptInDestination: return "Missing Concept: " + _text;
-    case Kind::missingFeatureInDestination: return "Missing Feature: " + _text;
-    case Kind::extraStructureInDestination: return "Extra Structure: " + _text;
-    case Kind::unsupportedMasterFormat: return "Unsupported master format: " + _text;
-    case Kind::missingDataInDestination: return "Missing Data: " + _text;
+    case Kind::missingConceptInDestination:
+        return "Missing Concept: " + _text;
+    case Kind::missingFeatureInDestination:
+        return "Missing Feature: " + _text;
+    case Kind::extraStructureInDestination:
+        return "Extra Structure: " + _text;
+    case Kind::unsupportedMasterFormat:
+        return "Unsupported master format: " + _text;
+    case Kind::missingDataInDestination:
+        return "Missing Data: " + _text;
     case Kind::mismatchCount:
-        return "Mismatch: " + std::string(objectTypeCaseName(_type)) + " - expected:" + std::to_string(_expected) +
-               " - actual:" + std::to_string(_actual);
-    case Kind::info: return "Info: " + _text;
-    case Kind::message: return "Message: " + _text;
-    case Kind::corruptedDataInSource: return "Corrupted Data in Source";
-    case Kind::missingDataInSource: return "Missing Data in Source";
-    case Kind::missingFile: return "Missing File";
-    case Kind::missingFileInfo: return "Missing File Info";
-    case Kind::taskFailed: break;
+        return "Mismatch: " + std::string(objectTypeCaseName(_type)) +
+               " - expected:" + std::to_string(_expected) + " - actual:" + std::to_string(_actual);
+    case Kind::info:
+        return "Info: " + _text;
+    case Kind::message:
+        return "Message: " + _text;
+    case Kind::corruptedDataInSource:
+        return "Corrupted Data in Source";
+    case Kind::missingDataInSource:
+        return "Missing Data in Source";
+    case Kind::missingFile:
+        return "Missing File";
+    case Kind::missingFileInfo:
+        return "Missing File Info";
+    case Kind::taskFailed:
+        break;
     }
     return "Failed Creation Task";
 }
 
-std::string CatalogCreatorIssueSubCategory::issueTypeLabel() const
-{
+std::string CatalogCreatorIssueSubCategory::issueTypeLabel() const {
     auto text = localized(issueTypeKey(_kind), "Description of an issue subcategory");
     if (_kind != Kind::mismatchCount)
         return text;
@@ -254,8 +306,7 @@ std::string CatalogCreatorIssueSubCategory::issueTypeLabel() const
                                       std::to_string(_actual)});
 }
 
-std::string CatalogCreatorIssueSubCategory::detailsText() const
-{
+std::string CatalogCreatorIssueSubCategory::detailsText() const {
     switch (_kind) {
     case Kind::missingConceptInDestination:
     case Kind::missingFeatureInDestination:
@@ -264,23 +315,29 @@ std::string CatalogCreatorIssueSubCategory::detailsText() const
     case Kind::missingDataInDestination:
     case Kind::info: {
         const std::string key = std::string(namedKindKey(_kind)) + ".Description";
-        return fillLocalizedFormat(localized(key, "Details of an issue subcategory. Takes 1 %@ parameter"), {_text});
+        return fillLocalizedFormat(localized(key, "Details of an issue subcategory. Takes 1 %@ parameter"),
+                                   {_text});
     }
-    case Kind::message: return _text;
-    case Kind::taskFailed: return taskFailedText();
-    default: return {};
+    case Kind::message:
+        return _text;
+    case Kind::taskFailed:
+        return taskFailedText();
+    default:
+        return {};
     }
 }
 
-std::string CatalogCreatorIssueSubCategory::summaryLine(const std::vector<std::string>& labels, bool sorted) const
-{
+std::string CatalogCreatorIssueSubCategory::summaryLine(const std::vector<std::string>& labels,
+                                                        bool sorted) const {
     switch (_kind) {
     case Kind::missingConceptInDestination:
     case Kind::missingFeatureInDestination:
     case Kind::extraStructureInDestination:
     case Kind::unsupportedMasterFormat:
-    case Kind::missingDataInDestination: return withLabels(_kind, labels, sorted);
-    case Kind::info: return withLabels(_kind, labels, false);
+    case Kind::missingDataInDestination:
+        return withLabels(_kind, labels, sorted);
+    case Kind::info:
+        return withLabels(_kind, labels, false);
     case Kind::message: {
         std::string out;
         for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -290,20 +347,21 @@ std::string CatalogCreatorIssueSubCategory::summaryLine(const std::vector<std::s
         }
         return out;
     }
-    default: return issueTypeLabel();
+    default:
+        return issueTypeLabel();
     }
 }
 
-bool CatalogCreatorIssueSubCategory::operator==(const CatalogCreatorIssueSubCategory& other) const
-{
-    return _kind == other._kind && _text == other._text && _type == other._type && _expected == other._expected &&
-           _actual == other._actual;
+bool CatalogCreatorIssueSubCategory::operator==(const CatalogCreatorIssueSubCategory& other) const {
+    return _kind == other._kind && _text == other._text && _type == other._type &&
+           _expected == other._expected && _actual == other._actual;
 }
 
-std::size_t CatalogCreatorIssueSubCategory::hash() const
-{
+std::size_t CatalogCreatorIssueSubCategory::hash() const {
     std::size_t seed = std::hash<int>{}(static_cast<int>(_kind));
-    auto combine = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    auto combine = [&seed](std::size_t value) {
+        seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+    };
     if (_kind == Kind::mismatchCount) {
         combine(std::hash<int>{}(static_cast<int>(_type)));
         combine(std::hash<std::int64_t>{}(_expected));
@@ -321,14 +379,12 @@ CatalogCreatorResult::CatalogCreatorResult(std::int64_t expectedMasters, std::in
                                            std::int64_t expectedAlbums, std::int64_t expectedFaces,
                                            CatalogCreatorMLUsageState stateOfML)
     : _masterCount{expectedMasters, 0}, _versionCount{expectedVersions, 0}, _videoCount{expectedVideos, 0},
-      _videoVersionCount{expectedVideoVersions, 0}, _facesCount{expectedFaces, 0}, _albumsCount{expectedAlbums, 0},
-      _creationDate(Date::now()), _stateOfML(stateOfML)
-{
-}
+      _videoVersionCount{expectedVideoVersions, 0}, _facesCount{expectedFaces, 0},
+      _albumsCount{expectedAlbums, 0}, _creationDate(Date::now()), _stateOfML(stateOfML) {}
 
-CatalogCreatorResult::IssueList* CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
-                                                                const CatalogCreatorIssueSubCategory& subCategory)
-{
+CatalogCreatorResult::IssueList*
+CatalogCreatorResult::findList(CatalogCreatorIssueCategory category,
+                               const CatalogCreatorIssueSubCategory& subCategory) {
     for (auto& [cat, map] : _errorCategories) {
         if (cat != category)
             continue;
@@ -341,8 +397,8 @@ CatalogCreatorResult::IssueList* CatalogCreatorResult::findList(CatalogCreatorIs
 }
 
 void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
-                                    const CatalogCreatorIssueSubCategory& subCategory, CatalogObjectProxy object)
-{
+                                    const CatalogCreatorIssueSubCategory& subCategory,
+                                    CatalogObjectProxy object) {
     if (auto* list = findList(category, subCategory)) {
         list->push_back(std::move(object));
     } else {
@@ -357,8 +413,7 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
     ++_issuesCount;
 }
 
-void CatalogCreatorResult::addTaskResult(const TaskResult& result)
-{
+void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
     auto add = [](std::int64_t& field, const std::optional<std::int64_t>& increment) {
         if (increment)
             field += *increment;
@@ -376,26 +431,32 @@ void CatalogCreatorResult::addTaskResult(const TaskResult& result)
     if (result.success())
         return;
     std::string name = result.failedTaskName().value_or(
-        localized("Not available", "String used to label an item of information (name of object, id of object) that is "
-                                   "not available/not accessible.", "Not available"));
+        localized("Not available",
+                  "String used to label an item of information (name of object, id of object) that is "
+                  "not available/not accessible.",
+                  "Not available"));
     if (!result.failureReason()) {
         addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::task, std::move(name)));
     } else {
-        addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-                 CatalogObjectProxy::taskError(std::move(name), *result.failureReason(), result.failureObject()));
+        addIssue(
+            CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
+            CatalogObjectProxy::taskError(std::move(name), *result.failureReason(), result.failureObject()));
     }
 }
 
 void CatalogCreatorResult::addCountMismatchIssues(const std::string& libraryName,
-                                                  const std::vector<CatalogObjectType>& ignoring)
-{
+                                                  const std::vector<CatalogObjectType>& ignoring) {
     const std::pair<const Count*, CatalogObjectType> pairs[] = {
-        {&_masterCount, CatalogObjectType::master},       {&_versionCount, CatalogObjectType::version},
-        {&_videoCount, CatalogObjectType::videoMaster},   {&_videoVersionCount, CatalogObjectType::videoVersion},
-        {&_albumsCount, CatalogObjectType::album},        {&_facesCount, CatalogObjectType::face}};
+        {&_masterCount, CatalogObjectType::master},
+        {&_versionCount, CatalogObjectType::version},
+        {&_videoCount, CatalogObjectType::videoMaster},
+        {&_videoVersionCount, CatalogObjectType::videoVersion},
+        {&_albumsCount, CatalogObjectType::album},
+        {&_facesCount, CatalogObjectType::face}};
     for (const auto& [count, type] : pairs) {
-        if (std::find(ignoring.begin(), ignoring.end(), type) != ignoring.end() || count->actual == count->expected)
+        if (std::find(ignoring.begin(), ignoring.end(), type) != ignoring.end() ||
+            count->actual == count->expected)
             continue;
         addIssue(CatalogCreatorIssueCategory::catalogContent,
                  CatalogCreatorIssueSubCategory::mismatchCount(type, count->expected, count->actual),
@@ -403,29 +464,30 @@ void CatalogCreatorResult::addCountMismatchIssues(const std::string& libraryName
     }
 }
 
-void CatalogCreatorResult::timingSummary(const Date& startDate, const std::string& libraryName)
-{
+void CatalogCreatorResult::timingSummary(const Date& startDate, const std::string& libraryName) {
     timingSummary(startDate, libraryName, Date::now());
 }
 
-void CatalogCreatorResult::timingSummary(const Date& startDate, const std::string& libraryName, const Date& now)
-{
-    auto addLine = [&](const std::optional<std::string>& duration, std::string_view key, std::string_view comment) {
+void CatalogCreatorResult::timingSummary(const Date& startDate, const std::string& libraryName,
+                                         const Date& now) {
+    auto addLine = [&](const std::optional<std::string>& duration, std::string_view key,
+                       std::string_view comment) {
         if (!duration)
             return;
         addIssue(CatalogCreatorIssueCategory::timing,
-                 CatalogCreatorIssueSubCategory::message(fillLocalizedFormat(localized(key, comment), {*duration})),
+                 CatalogCreatorIssueSubCategory::message(
+                     fillLocalizedFormat(localized(key, comment), {*duration})),
                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, libraryName));
     };
     addLine(formattedDuration(startDate, _creationDate), "Timing.ParsingTime",
             "Parsing time. Takes 1 %@ parameter that is the duration.");
     addLine(formattedDuration(_creationDate, now), "Timing.ConversionTime",
             "Conversion time. Takes 1 %@ parameter that is the duration.");
-    addLine(formattedDuration(startDate, now), "Timing.TotalTime", "Total time. Takes 1 %@ parameter that is the duration.");
+    addLine(formattedDuration(startDate, now), "Timing.TotalTime",
+            "Total time. Takes 1 %@ parameter that is the duration.");
 }
 
-std::optional<std::string> CatalogCreatorResult::formattedDuration(const Date& from, const Date& to)
-{
+std::optional<std::string> CatalogCreatorResult::formattedDuration(const Date& from, const Date& to) {
     const double elapsed = to.timeIntervalSince(from);
     if (!std::isfinite(elapsed) || elapsed < 0)
         return std::nullopt;
@@ -434,10 +496,11 @@ std::optional<std::string> CatalogCreatorResult::formattedDuration(const Date& f
     const std::int64_t m = (total % 3600) / 60;
     const std::int64_t s = total % 60;
     if (h >= 1)
-        return fillLocalizedFormat(localized("Timing.ElapsedTimeHHMMSS",
-                                             "Elapsed time in hours, minutes and seconds. Takes 3 %d parameters.",
-                                             "%d hours, %d minutes and %d seconds"),
-                                   {std::to_string(h), std::to_string(m), std::to_string(s)});
+        return fillLocalizedFormat(
+            localized("Timing.ElapsedTimeHHMMSS",
+                      "Elapsed time in hours, minutes and seconds. Takes 3 %d parameters.",
+                      "%d hours, %d minutes and %d seconds"),
+            {std::to_string(h), std::to_string(m), std::to_string(s)});
     if (m >= 1)
         return fillLocalizedFormat(localized("Timing.ElapsedTimeMMSS",
                                              "Elapsed time in minutes and seconds. Takes 2 %d parameters.",
@@ -450,16 +513,15 @@ std::optional<std::string> CatalogCreatorResult::formattedDuration(const Date& f
     return localized("Timing.LessThanASecond", "less than a second.");
 }
 
-std::vector<CatalogCreatorIssueCategory> CatalogCreatorResult::issueCategories() const
-{
+std::vector<CatalogCreatorIssueCategory> CatalogCreatorResult::issueCategories() const {
     std::vector<CatalogCreatorIssueCategory> categories;
     for (const auto& entry : _errorCategories)
         categories.push_back(entry.first);
     return categories;
 }
 
-const CatalogCreatorResult::SubCategoryMap* CatalogCreatorResult::issues(CatalogCreatorIssueCategory category) const
-{
+const CatalogCreatorResult::SubCategoryMap*
+CatalogCreatorResult::issues(CatalogCreatorIssueCategory category) const {
     for (const auto& [cat, map] : _errorCategories) {
         if (cat == category)
             return &map;
@@ -467,8 +529,8 @@ const CatalogCreatorResult::SubCategoryMap* CatalogCreatorResult::issues(Catalog
     return nullptr;
 }
 
-std::pair<std::size_t, std::size_t> CatalogCreatorResult::issueCounts(CatalogCreatorIssueCategory category) const
-{
+std::pair<std::size_t, std::size_t>
+CatalogCreatorResult::issueCounts(CatalogCreatorIssueCategory category) const {
     const auto* map = issues(category);
     if (!map)
         return {0, 0};
@@ -479,8 +541,7 @@ std::pair<std::size_t, std::size_t> CatalogCreatorResult::issueCounts(CatalogCre
 }
 
 std::size_t CatalogCreatorResult::issueCount(CatalogCreatorIssueCategory category,
-                                             const CatalogCreatorIssueSubCategory& subCategory) const
-{
+                                             const CatalogCreatorIssueSubCategory& subCategory) const {
     if (const auto* map = issues(category)) {
         for (const auto& [sub, list] : *map) {
             if (sub == subCategory)
@@ -490,8 +551,8 @@ std::size_t CatalogCreatorResult::issueCount(CatalogCreatorIssueCategory categor
     return 0;
 }
 
-std::map<std::string, std::size_t> CatalogCreatorResult::issueCountsByDescription(CatalogCreatorIssueCategory category) const
-{
+std::map<std::string, std::size_t>
+CatalogCreatorResult::issueCountsByDescription(CatalogCreatorIssueCategory category) const {
     std::map<std::string, std::size_t> counts;
     if (const auto* map = issues(category)) {
         for (const auto& [sub, list] : *map)
@@ -500,16 +561,19 @@ std::map<std::string, std::size_t> CatalogCreatorResult::issueCountsByDescriptio
     return counts;
 }
 
-std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueCategory category, bool sorted) const
-{
+std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueCategory category,
+                                                            bool sorted) const {
     std::vector<std::string> lines;
     const auto* map = issues(category);
     if (!map)
         return lines;
     // The groups, in the order their lines come after the walk.
-    const SubKind groupOrder[] = {SubKind::missingConceptInDestination, SubKind::missingFeatureInDestination,
-                                  SubKind::extraStructureInDestination, SubKind::missingDataInDestination,
-                                  SubKind::info, SubKind::unsupportedMasterFormat};
+    const SubKind groupOrder[] = {SubKind::missingConceptInDestination,
+                                  SubKind::missingFeatureInDestination,
+                                  SubKind::extraStructureInDestination,
+                                  SubKind::missingDataInDestination,
+                                  SubKind::info,
+                                  SubKind::unsupportedMasterFormat};
     std::map<SubKind, std::vector<std::string>> groups;
     for (const auto& [sub, list] : *map) {
         switch (sub.kind()) {
@@ -517,10 +581,18 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
         case SubKind::corruptedDataInSource:
         case SubKind::missingDataInSource:
         case SubKind::missingFile:
-        case SubKind::missingFileInfo: lines.push_back(sub.issueTypeLabel()); break;
-        case SubKind::message: lines.push_back(sub.text()); break;
-        case SubKind::taskFailed: lines.push_back(taskFailedText()); break;
-        default: groups[sub.kind()].push_back(sub.text()); break;
+        case SubKind::missingFileInfo:
+            lines.push_back(sub.issueTypeLabel());
+            break;
+        case SubKind::message:
+            lines.push_back(sub.text());
+            break;
+        case SubKind::taskFailed:
+            lines.push_back(taskFailedText());
+            break;
+        default:
+            groups[sub.kind()].push_back(sub.text());
+            break;
         }
     }
     for (SubKind kind : groupOrder) {
@@ -533,18 +605,32 @@ std::vector<std::string> CatalogCreatorResult::summaryLines(CatalogCreatorIssueC
     return lines;
 }
 
-void CatalogCreatorResult::clearIssues() { _errorCategories.clear(); }
+void CatalogCreatorResult::clearIssues() {
+    _errorCategories.clear();
+}
 
-void CatalogCreatorResult::setActualCount(std::int64_t count, CatalogObjectType type)
-{
+void CatalogCreatorResult::setActualCount(std::int64_t count, CatalogObjectType type) {
     switch (type) {
-    case CatalogObjectType::master: _masterCount.actual = count; break;
-    case CatalogObjectType::version: _versionCount.actual = count; break;
-    case CatalogObjectType::videoMaster: _videoCount.actual = count; break;
-    case CatalogObjectType::videoVersion: _videoVersionCount.actual = count; break;
-    case CatalogObjectType::album: _albumsCount.actual = count; break;
-    case CatalogObjectType::face: _facesCount.actual = count; break;
-    default: break;
+    case CatalogObjectType::master:
+        _masterCount.actual = count;
+        break;
+    case CatalogObjectType::version:
+        _versionCount.actual = count;
+        break;
+    case CatalogObjectType::videoMaster:
+        _videoCount.actual = count;
+        break;
+    case CatalogObjectType::videoVersion:
+        _videoVersionCount.actual = count;
+        break;
+    case CatalogObjectType::album:
+        _albumsCount.actual = count;
+        break;
+    case CatalogObjectType::face:
+        _facesCount.actual = count;
+        break;
+    default:
+        break;
     }
 }
 
@@ -552,19 +638,18 @@ namespace {
 
 // A field of the tab-separated report: tabs and line breaks would break the row, so they become
 // spaces; a text a spreadsheet would take as a formula gets a leading apostrophe.
-std::string reportField(std::string text, bool fromCatalog)
-{
+std::string reportField(std::string text, bool fromCatalog) {
     for (char& c : text) {
         if (c == '\t' || c == '\n' || c == '\r')
             c = ' ';
     }
-    if (fromCatalog && !text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
+    if (fromCatalog && !text.empty() &&
+        (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@'))
         text.insert(text.begin(), '\'');
     return text;
 }
 
-std::string trimmed(std::string_view text)
-{
+std::string trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos)
         return {};
@@ -574,11 +659,11 @@ std::string trimmed(std::string_view text)
 
 // The translated header, its columns separated by tabs like the rows (a translation written with
 // commas is split on them).
-std::string reportHeader()
-{
-    std::string header = localized("CatalogCreatorResult.CSV.HeaderColumnNames",
-                                   "The title of the 5 exported columns in the CSV file. Should be Category,Issue Type, "
-                                   "Object Type, Catalog Object, Details");
+std::string reportHeader() {
+    std::string header =
+        localized("CatalogCreatorResult.CSV.HeaderColumnNames",
+                  "The title of the 5 exported columns in the CSV file. Should be Category,Issue Type, "
+                  "Object Type, Catalog Object, Details");
     while (!header.empty() && (header.back() == '\n' || header.back() == '\r'))
         header.pop_back();
     if (header.find('\t') == std::string::npos && header.find(',') != std::string::npos) {
@@ -588,8 +673,8 @@ std::string reportHeader()
             const auto comma = header.find(',', start);
             if (!joined.empty() || start > 0)
                 joined += '\t';
-            joined += trimmed(std::string_view(header).substr(start, comma == std::string::npos ? std::string::npos
-                                                                                                 : comma - start));
+            joined += trimmed(std::string_view(header).substr(
+                start, comma == std::string::npos ? std::string::npos : comma - start));
             if (comma == std::string::npos)
                 break;
             start = comma + 1;
@@ -601,23 +686,23 @@ std::string reportHeader()
 
 } // namespace
 
-const std::vector<CatalogCreatorIssueCategory>& CatalogCreatorResult::reportCategories()
-{
+const std::vector<CatalogCreatorIssueCategory>& CatalogCreatorResult::reportCategories() {
     static const std::vector<CatalogCreatorIssueCategory> categories{
         CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueCategory::catalogStructure,
         CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueCategory::taskError};
     return categories;
 }
 
-std::string CatalogCreatorResult::csvReport(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const
-{
+std::string CatalogCreatorResult::csvReport(
+    const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
     std::string text = reportHeader();
     const auto list = categories ? *categories : issueCategories();
     for (CatalogCreatorIssueCategory category : list) {
         const auto* map = issues(category);
         if (!map)
             continue;
-        const std::string categoryName = reportField(catalog_creator_issue_category::localizedName(category), false);
+        const std::string categoryName =
+            reportField(catalog_creator_issue_category::localizedName(category), false);
         for (const auto& [sub, objects] : *map) {
             const std::string issueType = reportField(sub.issueTypeLabel(), false);
             for (const auto& object : objects) {
@@ -626,21 +711,28 @@ std::string CatalogCreatorResult::csvReport(const std::optional<std::vector<Cata
                 case CatalogObjectProxy::Kind::fileOnDisk:
                     details = fillLocalizedFormat(
                         localized("CatalogObjectType.FileOnDisk.Missing",
-                                  "The name of the path missing on disk for a given object type. Takes 2 %@ argument "
+                                  "The name of the path missing on disk for a given object type. Takes 2 %@ "
+                                  "argument "
                                   "that is the type of the object (1) and its path(2).",
                                   "Missing %@ at path: %@"),
-                        {object.reference() ? object.reference()->objectTypeText() : std::string(), object.name()});
+                        {object.reference() ? object.reference()->objectTypeText() : std::string(),
+                         object.name()});
                     break;
-                case CatalogObjectProxy::Kind::taskError: details = object.description(); break;
+                case CatalogObjectProxy::Kind::taskError:
+                    details = object.description();
+                    break;
                 case CatalogObjectProxy::Kind::task:
-                    details = fillLocalizedFormat(
-                        localized("CatalogObjectType.Task.UnknownError",
-                                  "An unkown error was raised when performing task '%@'. Takes 1 %@ parameter that is "
-                                  "the name of the task that failed.",
-                                  "An unkown error was raised when performing '%@'"),
-                        {object.name()});
+                    details =
+                        fillLocalizedFormat(localized("CatalogObjectType.Task.UnknownError",
+                                                      "An unkown error was raised when performing task '%@'. "
+                                                      "Takes 1 %@ parameter that is "
+                                                      "the name of the task that failed.",
+                                                      "An unkown error was raised when performing '%@'"),
+                                            {object.name()});
                     break;
-                default: details = sub.detailsText(); break;
+                default:
+                    details = sub.detailsText();
+                    break;
                 }
                 text += categoryName;
                 text += '\t';
@@ -660,17 +752,27 @@ std::string CatalogCreatorResult::csvReport(const std::optional<std::vector<Cata
 
 namespace {
 
-std::string quotedLine(const std::string& line)
-{
+std::string quotedLine(const std::string& line) {
     std::string out = "\"";
     for (char c : line) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out + "\"";
@@ -678,9 +780,10 @@ std::string quotedLine(const std::string& line)
 
 } // namespace
 
-std::string CatalogCreatorResult::description() const
-{
-    auto count = [](const Count& c) { return std::to_string(c.actual) + " out of " + std::to_string(c.expected); };
+std::string CatalogCreatorResult::description() const {
+    auto count = [](const Count& c) {
+        return std::to_string(c.actual) + " out of " + std::to_string(c.expected);
+    };
     std::string text = "[Cancelled]: " + std::string(yesNo(isCancelled));
     text += "\n[Masters]: " + count(_masterCount);
     text += "\n[Versions]: " + count(_versionCount);
@@ -696,10 +799,11 @@ std::string CatalogCreatorResult::description() const
     for (const auto& [category, map] : _errorCategories) {
         const auto name = catalog_creator_issue_category::localizedName(category);
         const auto [subCount, objectCount] = issueCounts(category);
-        lines.emplace_back(name, name + " [" + std::to_string(objectCount) + " in " + std::to_string(subCount) +
-                                     " subcategories]");
+        lines.emplace_back(name, name + " [" + std::to_string(objectCount) + " in " +
+                                     std::to_string(subCount) + " subcategories]");
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     text += "[";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)

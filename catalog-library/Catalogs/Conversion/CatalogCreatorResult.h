@@ -22,7 +22,14 @@
 
 namespace quor {
 
-enum class CatalogCreatorIssueCategory { catalogStructure, catalogContent, catalogEdits, catalogUsage, timing, taskError };
+enum class CatalogCreatorIssueCategory {
+    catalogStructure,
+    catalogContent,
+    catalogEdits,
+    catalogUsage,
+    timing,
+    taskError
+};
 
 namespace catalog_creator_issue_category {
 const std::vector<CatalogCreatorIssueCategory>& allCases();
@@ -41,13 +48,13 @@ public:
         extraStructureInDestination,     // dataName
         corruptedDataInSource,
         missingDataInSource,
-        unsupportedMasterFormat,         // formatName
-        missingDataInDestination,        // description
+        unsupportedMasterFormat,  // formatName
+        missingDataInDestination, // description
         missingFile,
         missingFileInfo,
-        mismatchCount,                   // type, expected, actual
-        info,                            // description
-        message,                         // content
+        mismatchCount, // type, expected, actual
+        info,          // description
+        message,       // content
         taskFailed,
     };
 
@@ -60,7 +67,8 @@ public:
     static CatalogCreatorIssueSubCategory missingDataInDestination(std::string description);
     static CatalogCreatorIssueSubCategory missingFile();
     static CatalogCreatorIssueSubCategory missingFileInfo();
-    static CatalogCreatorIssueSubCategory mismatchCount(CatalogObjectType type, std::int64_t expected, std::int64_t actual);
+    static CatalogCreatorIssueSubCategory mismatchCount(CatalogObjectType type, std::int64_t expected,
+                                                        std::int64_t actual);
     static CatalogCreatorIssueSubCategory info(std::string description);
     static CatalogCreatorIssueSubCategory message(std::string content);
     static CatalogCreatorIssueSubCategory taskFailed();
@@ -114,8 +122,9 @@ public:
     // Subcategories in the order they were first recorded.
     using SubCategoryMap = std::vector<std::pair<CatalogCreatorIssueSubCategory, IssueList>>;
 
-    CatalogCreatorResult(std::int64_t expectedMasters, std::int64_t expectedVersions, std::int64_t expectedVideos,
-                         std::int64_t expectedVideoVersions, std::int64_t expectedAlbums, std::int64_t expectedFaces,
+    CatalogCreatorResult(std::int64_t expectedMasters, std::int64_t expectedVersions,
+                         std::int64_t expectedVideos, std::int64_t expectedVideoVersions,
+                         std::int64_t expectedAlbums, std::int64_t expectedFaces,
                          CatalogCreatorMLUsageState stateOfML);
 
     const Count& masterCount() const { return _masterCount; }
@@ -142,7 +151,8 @@ public:
     // issue (object `task` named by the failed task, or `taskError` with the reason).
     void addTaskResult(const TaskResult& result);
     // One catalogContent/mismatchCount issue per kind whose counts differ, unless the kind is ignored.
-    void addCountMismatchIssues(const std::string& libraryName, const std::vector<CatalogObjectType>& ignoring = {});
+    void addCountMismatchIssues(const std::string& libraryName,
+                                const std::vector<CatalogObjectType>& ignoring = {});
     // The parsing, conversion and total times as timing/message issues.
     void timingSummary(const Date& startDate, const std::string& libraryName);
     void timingSummary(const Date& startDate, const std::string& libraryName, const Date& now);
@@ -153,7 +163,8 @@ public:
     std::size_t issueCategoryCount() const { return _errorCategories.size(); }
     // (number of subcategories, number of issue objects).
     std::pair<std::size_t, std::size_t> issueCounts(CatalogCreatorIssueCategory category) const;
-    std::size_t issueCount(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory) const;
+    std::size_t issueCount(CatalogCreatorIssueCategory category,
+                           const CatalogCreatorIssueSubCategory& subCategory) const;
     std::map<std::string, std::size_t> issueCountsByDescription(CatalogCreatorIssueCategory category) const;
     // The issues of a category; null when it has none.
     const SubCategoryMap* issues(CatalogCreatorIssueCategory category) const;
@@ -163,7 +174,8 @@ public:
 
     // The issue report as UTF-8 text: the translated header line, then one tab-separated row per
     // issue object for the given categories (all recorded ones when none are given).
-    std::string csvReport(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
+    std::string
+    csvReport(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
     // The categories the conversion screen writes to "conversion.log.csv", in its order.
     static const std::vector<CatalogCreatorIssueCategory>& reportCategories();
     static constexpr std::string_view reportFileName = "conversion.log.csv";
@@ -172,7 +184,8 @@ public:
     std::string description() const;
 
 private:
-    IssueList* findList(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory);
+    IssueList* findList(CatalogCreatorIssueCategory category,
+                        const CatalogCreatorIssueSubCategory& subCategory);
 
     Count _masterCount;
     Count _versionCount;

@@ -55,9 +55,9 @@ std::string CatalogOpenerActionStatus::description() const {
 std::unique_ptr<CatalogOpener> CatalogOpenerFactory::getCatalogOpener(const std::string& path) {
     std::error_code error;
     if (!fs::exists(fs::status(path, error)))
-        throw CatalogError::cannotLoad(localized("CatalogHelperFactory.NoCatalogAtPath",
-                                                 "Reason given when there is no content at the specified path",
-                                                 "No file at specified path."));
+        throw CatalogError::cannotLoad(localized(
+            "CatalogHelperFactory.NoCatalogAtPath",
+            "Reason given when there is no content at the specified path", "No file at specified path."));
     if (::access(path.c_str(), R_OK) != 0)
         throw CatalogError::insufficientFilePrivileges();
     const std::string extension = extensionOf(path);

@@ -40,7 +40,9 @@ public:
         return CatalogOpenerActionStatus(Case::Error, std::move(error));
     }
     static CatalogOpenerActionStatus ok() { return CatalogOpenerActionStatus(Case::OK, nullptr); }
-    static CatalogOpenerActionStatus appIsAlreadyOpen() { return CatalogOpenerActionStatus(Case::AppIsAlreadyOpen, nullptr); }
+    static CatalogOpenerActionStatus appIsAlreadyOpen() {
+        return CatalogOpenerActionStatus(Case::AppIsAlreadyOpen, nullptr);
+    }
 
     Case kind() const { return _case; }
     const std::shared_ptr<const std::exception>& carriedError() const { return _error; }

@@ -71,7 +71,8 @@ private:
 
 // The Photos application keeps a saved workspace state that the opener needs; it never exists on
 // Linux, so this opener always declines (nothing, and no error).
-class NewApplePhotosCatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::NewApplePhotos> {
+class NewApplePhotosCatalogOpener final
+    : public UninstalledApplicationCatalogOpener<CatalogType::NewApplePhotos> {
 public:
     static std::optional<NewApplePhotosCatalogOpener> make(const std::string& path);
 

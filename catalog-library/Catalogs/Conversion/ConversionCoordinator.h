@@ -38,9 +38,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -73,7 +73,8 @@ private:
     std::string _name;
 };
 
-class ConversionCoordinator : public HasCancellation, public std::enable_shared_from_this<ConversionCoordinator> {
+class ConversionCoordinator : public HasCancellation,
+                              public std::enable_shared_from_this<ConversionCoordinator> {
 public:
     // At most this many pre-tasks run at once; database phases commit every `chunkSize` tasks.
     static constexpr std::size_t MAXIMUM_CONCURRENT_TASKS = 5;
@@ -130,9 +131,11 @@ public:
     // throws) or for a file-only writer (never throws). Block the calling thread until the phases are
     // over or a cancellation is seen.
     void runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
-                     const Observer<CatalogCreationState>& stateObservable, CatalogCreatorResult& creatorResult);
+                     const Observer<CatalogCreationState>& stateObservable,
+                     CatalogCreatorResult& creatorResult);
     void runAllTasks(FileBasedCatalogCreator& creator, CoordinatorTaskContext& context,
-                     const Observer<CatalogCreationState>& stateObservable, CatalogCreatorResult& creatorResult);
+                     const Observer<CatalogCreationState>& stateObservable,
+                     CatalogCreatorResult& creatorResult);
 
     // ----- Task filing
 
@@ -142,7 +145,7 @@ public:
     // tasks join their lists.
     void add(CoordinatorTaskPtr task, CoordinatorTaskType type);
     template <class Task>
-        requires std::is_base_of_v<CoordinatorTask, Task>
+    requires std::is_base_of_v<CoordinatorTask, Task>
     void add(Task task, CoordinatorTaskType type) {
         add(CoordinatorTaskPtr(std::make_shared<Task>(std::move(task))), type);
     }
@@ -152,15 +155,19 @@ public:
     const std::vector<std::shared_ptr<FileBasedCoordinatorTask>>& fileTasks() const { return _fileTasks; }
     const CoordinatorTaskList& postTasks() const { return _postTasks; }
     const CoordinatorTaskList& postFileTasks() const { return _postFileTasks; }
-    const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& concurrentPreTasks() const { return _concurrentPreTasks; }
+    const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& concurrentPreTasks() const {
+        return _concurrentPreTasks;
+    }
 
     // ----- Registries (no lock: filled during preparation and task building, read while phases run)
 
     void registerUuid(std::any value, const std::optional<std::string>& key);
     std::optional<std::any> registeredValue(const std::optional<std::string>& uuid) const;
-    void registerMaster(std::shared_ptr<MasterDefinition> master, const std::optional<std::string>& key = std::nullopt);
+    void registerMaster(std::shared_ptr<MasterDefinition> master,
+                        const std::optional<std::string>& key = std::nullopt);
     std::shared_ptr<MasterDefinition> registeredMaster(const std::string& uuid) const;
-    void registerVersion(std::shared_ptr<VersionDefinition> version, const std::optional<std::string>& key = std::nullopt);
+    void registerVersion(std::shared_ptr<VersionDefinition> version,
+                         const std::optional<std::string>& key = std::nullopt);
     std::shared_ptr<VersionDefinition> registeredVersion(const std::string& uuid) const;
     void registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video);
     std::shared_ptr<VideoMasterDefinition> registeredVideoMaster(const std::string& uuid) const;
@@ -186,10 +193,13 @@ public:
     const std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>>& masterVideoUuids() const {
         return _masterVideoUuids;
     }
-    const std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>>& versionVideoUuids() const {
+    const std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>>&
+    versionVideoUuids() const {
         return _versionVideoUuids;
     }
-    const std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return _albumUuids; }
+    const std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const {
+        return _albumUuids;
+    }
     const std::unordered_map<std::string, std::shared_ptr<Organizable>>& albumSetsUuids() const {
         return _albumSetsUuids;
     }
@@ -258,7 +268,8 @@ public:
     // root, renumbered depth first with `generator` (the root's parent is -1). A reader without
     // keywords gives a lone synthetic root, renumbered the same way, when `createIfUnsupported`, and
     // nothing otherwise.
-    virtual std::shared_ptr<CatalogKeywordTreeNode> keywordTree(CatalogEntityGenerator& generator, bool createIfUnsupported);
+    virtual std::shared_ptr<CatalogKeywordTreeNode> keywordTree(CatalogEntityGenerator& generator,
+                                                                bool createIfUnsupported);
     // The keywords of a master or version.
     virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo);
     virtual std::optional<CatalogKeyword> keyword(const std::string& uuid);

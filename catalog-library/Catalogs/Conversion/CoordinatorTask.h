@@ -57,13 +57,15 @@ struct TaskResult final {
     using Text = std::optional<std::string>;
 
     static TaskResultPtr make(bool success);
-    static TaskResultPtr make(bool success, Count masterIncrement, Count versionIncrement, Count previewIncrement);
+    static TaskResultPtr make(bool success, Count masterIncrement, Count versionIncrement,
+                              Count previewIncrement);
     static TaskResultPtr videos(bool success, Count videoMasterIncrement, Count videoVersionIncrement);
     static TaskResultPtr albums(bool success, Count albumIncrement, Count extraAlbumIncrement);
-    static TaskResultPtr faces(Count faceIncrement);                 // success
-    static TaskResultPtr keywords(Count keywordIncrement);           // success
+    static TaskResultPtr faces(Count faceIncrement);       // success
+    static TaskResultPtr keywords(Count keywordIncrement); // success
     static TaskResultPtr stacks(bool success, Count stackIncrement, Text failedTaskName, Text failureReason);
-    static TaskResultPtr keywords(bool success, Count keywordIncrement, Text failedTaskName, Text failureReason);
+    static TaskResultPtr keywords(bool success, Count keywordIncrement, Text failedTaskName,
+                                  Text failureReason);
     static TaskResultPtr failedAlbums(Count albumIncrement, Count extraAlbumIncrement, Text failedTaskName,
                                       Text failureReason); // not a success
     static TaskResultPtr failure(Text failedTaskName, Text failureReason, Text failureObject);
@@ -129,7 +131,8 @@ class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {};
 // own: when it throws, what it wrote is rolled back).
 class GRDBDatabaseCoordinatorTask : public virtual CoordinatorTask {
 public:
-    virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) = 0;
+    virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                              ConversionCoordinator& coordinator) = 0;
 };
 
 } // namespace quor

@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kOperation = "runAllTasks(creator:context:stateObservable:creatorResult:)";
 
 constexpr phase_runner::FailureWording kPreWording{"Catalog creation error in preparation task '",
-                                                   "Unexpected error when running the preparation task '", false};
+                                                   "Unexpected error when running the preparation task '",
+                                                   false};
 constexpr phase_runner::FailureWording kCoreWording{"Catalog creation error in core task '",
                                                     "Unexpected error when running a core task '", true};
 constexpr phase_runner::FailureWording kPostWording{"Catalog creation error in Post-DB task '",
@@ -24,10 +25,10 @@ constexpr phase_runner::FailureWording kPostWording{"Catalog creation error in P
 constexpr phase_runner::FailureWording kFileWording{"Catalog creation error in file task '",
                                                     "Unexpected error in file task '", true};
 constexpr phase_runner::FailureWording kPostFileWording{"Catalog creation error in File Post-DB task '",
-                                                        "Unexpected error when running a File Post-DB task '", false};
+                                                        "Unexpected error when running a File Post-DB task '",
+                                                        false};
 
-const OpaqueSignpostID& intervalID()
-{
+const OpaqueSignpostID& intervalID() {
     static const OpaqueSignpostID id = makeSignpostID(QuorCatalogKitModule::signpostLog());
     return id;
 }
@@ -48,9 +49,9 @@ struct ChunkedPhase {
 // Runs the secondary follow-up of a task on the secondary database in one transaction; each follow-up
 // task in its own savepoint. Throws the first failure after rolling the whole follow-up back, so the
 // asking task fails and is rolled back as well: nothing of a failed task remains in either database.
-void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary, CoordinatorTaskContext& context,
-                 ConversionCoordinator& coordinator, PendingResults& pending)
-{
+void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary,
+                 CoordinatorTaskContext& context, ConversionCoordinator& coordinator,
+                 PendingResults& pending) {
     secondary.inDatabase([&](Database& db) {
         Transaction transaction(db, TransactionKind::deferred);
         PendingResults results;
@@ -72,8 +73,7 @@ void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary, 
 
 void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
                                         const Observer<CatalogCreationState>& stateObservable,
-                                        CatalogCreatorResult& creatorResult)
-{
+                                        CatalogCreatorResult& creatorResult) {
     const auto& log = QuorCatalogKitModule::signpostLog();
 
     // 1. Open.
@@ -82,7 +82,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         databases = creator.openDatabases();
     } catch (...) {
         const auto description = phase_runner::localizedDescription(std::current_exception());
-        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of error {}", description);
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of error {}",
+                         description);
         phase_runner::recordPhaseFailure(creatorResult, "Open destination databases", description);
         return;
     }
@@ -103,15 +104,19 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     };
 
     // 3. Pre-tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Concurrent Pre Tasks ({})", preCount);
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Concurrent Pre Tasks ({})",
+                     preCount);
     QuorCatalogKitModule::signpostEvent("Running Concurrent Pre Tasks");
     const bool preTasksRan = phase_runner::runConcurrentPreTasks(
         *this, context, creatorResult, counter,
         [&](std::size_t finished) {
-            phase_runner::publish(stateObservable, PREPARING_DB_MESSAGE,
-                                  creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
+            phase_runner::publish(
+                stateObservable, PREPARING_DB_MESSAGE,
+                creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
         },
-        [](const CoordinatorTask& task, std::exception_ptr error) { phase_runner::logTaskFailure(task, error, kPreWording); },
+        [](const CoordinatorTask& task, std::exception_ptr error) {
+            phase_runner::logTaskFailure(task, error, kPreWording);
+        },
         kPreWording);
     if (!preTasksRan)
         return;
@@ -137,19 +142,23 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                         try {
                             if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
                                 pending.push_back(runnable->run(context, *this));
-                            } else if (auto databaseTask = std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
+                            } else if (auto databaseTask =
+                                           std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
                                 Savepoint savepoint(db);
                                 PendingResults taskResults{databaseTask->run(db, context, *this)};
-                                if (phase.withSecondaryFollowUp && taskResults.front() && taskResults.front()->success()) {
+                                if (phase.withSecondaryFollowUp && taskResults.front() &&
+                                    taskResults.front()->success()) {
                                     auto followUp = task->secondaryDatabaseTasks(*this);
                                     if (followUp && databases.secondary)
-                                        runFollowUp(*followUp, *databases.secondary, context, *this, taskResults);
+                                        runFollowUp(*followUp, *databases.secondary, context, *this,
+                                                    taskResults);
                                 }
                                 savepoint.release();
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {
-                            phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(), phase.wording);
+                            phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(),
+                                                            phase.wording);
                         }
                         counter.fetch_add(1);
                         if (log.isEnabled())
@@ -177,12 +186,14 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     };
 
     // 4. Core tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Tasks ({})", _coreTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Tasks ({})",
+                     _coreTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Tasks");
     phaseFailed(runChunked({_coreTasks, "Running DB Task", kCoreWording, true,
                             [&](std::size_t n) {
-                                phase_runner::publish(stateObservable, WRITING_DB_MESSAGE,
-                                                      creator.databaseOperationsProgressStep().progress(fraction(n, total)));
+                                phase_runner::publish(
+                                    stateObservable, WRITING_DB_MESSAGE,
+                                    creator.databaseOperationsProgressStep().progress(fraction(n, total)));
                             }},
                            *databases.main),
                 "Unexpected error in Core task sequence: ", "Core task sequence");
@@ -191,13 +202,15 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         return;
 
     // 6. Post tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Post Tasks ({})", _postTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Post Tasks ({})",
+                     _postTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Post Tasks");
     counter = preCount + _coreTasks.size();
     phaseFailed(runChunked({_postTasks, "Running Post-DB Task", kPostWording, false,
                             [&](std::size_t n) {
-                                phase_runner::publish(stateObservable, POST_TASKS_MESSAGE,
-                                                      creator.databaseOperationsProgressStep().progress(fraction(n, total)));
+                                phase_runner::publish(
+                                    stateObservable, POST_TASKS_MESSAGE,
+                                    creator.databaseOperationsProgressStep().progress(fraction(n, total)));
                             }},
                            *databases.main),
                 "Unexpected error in Post-DB Task sequence: ", "Post-DB Task sequence");
@@ -206,7 +219,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         return;
 
     // 8. File tasks.
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all File Tasks ({})", _fileTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all File Tasks ({})",
+                     _fileTasks.size());
     QuorCatalogKitModule::signpostEvent("Running File Tasks");
     signpostBegin(log, "Running File Tasks", intervalID());
     for (std::size_t i = 0; i < _fileTasks.size(); ++i) {
@@ -214,7 +228,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             break;
         const auto& task = _fileTasks[i];
         phase_runner::publish(stateObservable,
-                              fillLocalizedFormat(COPYING_FILES_MESSAGE, {std::to_string(i + 1), std::to_string(_fileTasks.size())}),
+                              fillLocalizedFormat(COPYING_FILES_MESSAGE,
+                                                  {std::to_string(i + 1), std::to_string(_fileTasks.size())}),
                               creator.fileOperationsProgressStep().progress(fraction(i, fileTotal)));
         try {
             if (auto taskResult = task->run(context, *this))
@@ -226,14 +241,16 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     signpostEnd(log, "Running File Tasks", intervalID());
 
     // 9. Post-file tasks (announced also after a cancellation; the first check then ends them).
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", _postFileTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})",
+                     _postFileTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Post Tasks");
     counter = _fileTasks.size();
     phaseFailed(runChunked({_postFileTasks, "Running File Post-DB Task", kPostFileWording, false,
                             [&](std::size_t n) {
                                 phase_runner::publish(
                                     stateObservable,
-                                    fillLocalizedFormat(POST_TASKS_MESSAGE, {std::to_string(n + 1), std::to_string(fileTotal)}),
+                                    fillLocalizedFormat(POST_TASKS_MESSAGE,
+                                                        {std::to_string(n + 1), std::to_string(fileTotal)}),
                                     creator.fileOperationsProgressStep().progress(fraction(n, fileTotal)));
                             }},
                            *databases.main),

@@ -13,7 +13,8 @@ namespace quor {
 
 class ExifBurnGPSTask final : public FileBasedCoordinatorTask {
 public:
-    static constexpr std::string_view failureReason = "Metadata error [Failed to burn GPS data into image file]";
+    static constexpr std::string_view failureReason =
+        "Metadata error [Failed to burn GPS data into image file]";
 
     ExifBurnGPSTask(EXIF::ExifGPS gps, std::string destinationPath)
         : gps(std::move(gps)), destinationPath(std::move(destinationPath)) {}

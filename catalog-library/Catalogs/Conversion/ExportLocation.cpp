@@ -57,8 +57,10 @@ DayOfYear localDay(Date date) {
 
 namespace export_location_detail {
 
-ExportLocationAnswer Groups::place(const std::string& key, const std::string& folderPath, const std::string& name,
-                                   const std::shared_ptr<ExportLocation>& defaultLocation, bool allowCollisions) {
+ExportLocationAnswer Groups::place(const std::string& key, const std::string& folderPath,
+                                   const std::string& name,
+                                   const std::shared_ptr<ExportLocation>& defaultLocation,
+                                   bool allowCollisions) {
     auto& group = _locations[key];
     std::string path = folderPath;
     if (!group.empty()) {
@@ -98,9 +100,10 @@ std::vector<std::shared_ptr<ExportLocation>> Groups::all() const {
 
 } // namespace export_location_detail
 
-ExportLocationAnswer FlatExportLocationManager::location(const MasterCatalogObject& master,
-                                                         const std::shared_ptr<ExportLocation>& defaultLocation,
-                                                         bool allowCollisions) {
+ExportLocationAnswer
+FlatExportLocationManager::location(const MasterCatalogObject& master,
+                                    const std::shared_ptr<ExportLocation>& defaultLocation,
+                                    bool allowCollisions) {
     const auto fileName = master.fileName();
     if (!fileName)
         return {};
@@ -180,8 +183,8 @@ std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutTyp
     case FolderLayoutType::Project:
         if (captureOne)
             return byDate(Date::Project);
-        return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Project, catalogType,
-                                                           std::move(building));
+        return std::make_unique<FlatExportLocationManager>(FlatExportLocationManagerStyle::Project,
+                                                           catalogType, std::move(building));
     case FolderLayoutType::YearYearMonthDay:
         return byDate(Date::YearYearMonthDay);
     }

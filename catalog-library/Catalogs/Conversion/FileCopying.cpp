@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemMessage(int error) { return std::strerror(error); }
+std::string systemMessage(int error) {
+    return std::strerror(error);
+}
 
 [[noreturn]] void fail(std::string_view reason, const fs::path& about, const std::string& detail) {
     const std::string object = about.filename().string();
@@ -27,11 +29,11 @@ std::string systemMessage(int error) { return std::strerror(error); }
 }
 
 const char* kindOf(mode_t mode) {
-    return S_ISDIR(mode)                        ? "a folder"
-           : S_ISFIFO(mode)                     ? "a FIFO"
-           : S_ISSOCK(mode)                     ? "a socket"
+    return S_ISDIR(mode)                      ? "a folder"
+           : S_ISFIFO(mode)                   ? "a FIFO"
+           : S_ISSOCK(mode)                   ? "a socket"
            : (S_ISCHR(mode) || S_ISBLK(mode)) ? "a device"
-                                                : "not a regular file";
+                                              : "not a regular file";
 }
 
 // The source, opened for reading once it passed the rules (regular file; a link only into its own
@@ -48,17 +50,20 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
         if (targetError)
             fail(failureReason, from, "the link cannot be resolved: " + targetError.message());
         std::error_code folderError;
-        const fs::path folder = fs::canonical(from.parent_path().empty() ? fs::path(".") : from.parent_path(), folderError);
+        const fs::path folder =
+            fs::canonical(from.parent_path().empty() ? fs::path(".") : from.parent_path(), folderError);
         if (folderError)
             fail(failureReason, from, "the link's folder cannot be resolved: " + folderError.message());
         if (!isPathInside(target, folder))
-            fail(failureReason, from, "the file is a link leading out of its folder, to '" + target.string() + "'");
+            fail(failureReason, from,
+                 "the file is a link leading out of its folder, to '" + target.string() + "'");
     } else {
         flags |= O_NOFOLLOW;
         // Refused before it is opened: opening a device can act on it (a tape rewinds, a terminal
         // changes hands).
         if (!S_ISREG(linkStatus.st_mode))
-            fail(failureReason, from, std::string("the source is ") + kindOf(linkStatus.st_mode) + " and is not copied");
+            fail(failureReason, from,
+                 std::string("the source is ") + kindOf(linkStatus.st_mode) + " and is not copied");
     }
 
     FileDescriptor fd(::open(from.c_str(), flags));
@@ -67,7 +72,8 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
     if (::fstat(fd.get(), &status) != 0)
         fail(failureReason, from, systemMessage(errno));
     if (!S_ISREG(status.st_mode))
-        fail(failureReason, from, std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
+        fail(failureReason, from,
+             std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
     // Back to blocking reads for the copy (one call: the other status flags were not set).
     if (::fcntl(fd.get(), F_SETFL, 0) != 0)
         fail(failureReason, from, systemMessage(errno));
@@ -94,11 +100,13 @@ bool copyBytes(int in, int out, off_t size) {
     off_t remaining = size;
     bool kernelCopy = true;
     while (kernelCopy && remaining > 0) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(remaining), 0);
+        const ssize_t copied =
+            ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(remaining), 0);
         if (copied < 0) {
             if (errno == EINTR)
                 continue;
-            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM) {
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                errno == EPERM) {
                 kernelCopy = false;
                 break;
             }
@@ -161,8 +169,10 @@ std::pair<std::string, std::string> splitFileName(std::string_view fileName) {
 }
 
 std::string numberedFileName(std::string_view stem, std::string_view extension, std::uint64_t number) {
-    const std::string suffix = std::to_string(number) + (extension.empty() ? "" : "." + std::string(extension));
-    const std::size_t room = suffix.size() < maximumComponentBytes ? maximumComponentBytes - suffix.size() : 0;
+    const std::string suffix =
+        std::to_string(number) + (extension.empty() ? "" : "." + std::string(extension));
+    const std::size_t room =
+        suffix.size() < maximumComponentBytes ? maximumComponentBytes - suffix.size() : 0;
     return truncatedUTF8(stem, room) + suffix;
 }
 
@@ -171,8 +181,8 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string
     return reserve(folder, AT_FDCWD, name, renameWhenTaken, reason);
 }
 
-ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name, bool renameWhenTaken,
-                                       std::string_view reason) {
+ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
+                                       bool renameWhenTaken, std::string_view reason) {
     auto attempt = [&](const std::string& candidate) -> FileDescriptor {
         {
             std::lock_guard lock(_mutex);
@@ -281,9 +291,10 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
         if (fd < 0) {
             const int error = errno;
             struct stat status {};
-            const bool isLink = (error == ELOOP || error == ENOTDIR) &&
-                                ::fstatat(current->get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                S_ISLNK(status.st_mode);
+            const bool isLink =
+                (error == ELOOP || error == ENOTDIR) &&
+                ::fstatat(current->get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(status.st_mode);
             if (!isLink)
                 fail(failureReason, reached, systemMessage(error));
             // A link inside the destination is followed only when everything it leads through stays
@@ -292,7 +303,8 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
             if (!::realpath(reached.c_str(), resolved))
                 fail(failureReason, reached, "the link cannot be resolved: " + systemMessage(errno));
             if (!isPathInside(resolved, _resolvedRoot))
-                fail(leavesDestinationReason, folder, "'" + reached.string() + "' leads to '" + resolved + "'");
+                fail(leavesDestinationReason, folder,
+                     "'" + reached.string() + "' leads to '" + resolved + "'");
             fd = ::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
             if (fd < 0)
                 fail(failureReason, reached, systemMessage(errno));

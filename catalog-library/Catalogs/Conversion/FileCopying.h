@@ -67,7 +67,8 @@ public:
                          std::string_view failureReason = "FileSystem error [Failed to copy a file]");
     // The same inside the folder already opened as `folderFd` (`folder` names it in paths and texts).
     ReservedFile reserve(const std::filesystem::path& folder, int folderFd, const std::string& name,
-                         bool renameWhenTaken, std::string_view failureReason = "FileSystem error [Failed to copy a file]");
+                         bool renameWhenTaken,
+                         std::string_view failureReason = "FileSystem error [Failed to copy a file]");
 
     // Number of exclusive-creation attempts so far (for tests and benchmarks).
     std::uint64_t attempts() const;
@@ -120,7 +121,8 @@ private:
     std::uint64_t _opened = 0;
 };
 
-inline constexpr std::string_view leavesDestinationReason = "FileSystem error [The path leaves the destination folder]";
+inline constexpr std::string_view leavesDestinationReason =
+    "FileSystem error [The path leaves the destination folder]";
 
 // Copies the regular file `from` into the reserved file (which must be empty) and gives it the
 // source's permission bits (without set-user and set-group bits) and its access and modification

@@ -94,22 +94,26 @@ TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, Conversi
     const auto why = createFolder(path, confinedTo, destination);
     if (!why)
         return BasicTaskResult::defaultSuccess();
-    return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why), lastPathComponent(path));
+    return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why),
+                                    lastPathComponent(path));
 }
 
 TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
     try {
         const fs::path target(toPath);
         FreeNameRegistry names;
-        ReservedFile reserved = names.reserve(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
-                                              target.filename().string(), false);
+        ReservedFile reserved =
+            names.reserve(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
+                          target.filename().string(), false);
         copyIntoReservedFile(fs::path(fromPath), reserved);
         return BasicTaskResult::defaultSuccess();
     } catch (const FileTaskError& error) {
-        QUOR_CATALOG_LOG(LogLevel::debug, "run(with:coordinator:)", "FileManagerTask error {} when copying from {} to {}",
-                         error.detail(), fromPath, toPath);
+        QUOR_CATALOG_LOG(LogLevel::debug, "run(with:coordinator:)",
+                         "FileManagerTask error {} when copying from {} to {}", error.detail(), fromPath,
+                         toPath);
         return BasicTaskResult::failure("FileManagerCopyItemTask",
-                                        "FileSystem error [Failed to copy a file] for '" + fromPath + "': " + error.detail(),
+                                        "FileSystem error [Failed to copy a file] for '" + fromPath +
+                                            "': " + error.detail(),
                                         lastPathComponent(fromPath));
     }
 }
@@ -131,7 +135,8 @@ std::string FileKitCopyItemTask::debugDescription() const {
 TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     // The last component of the source's absolute form; a plain absolute path already ends in it.
     const std::string_view lastName = lastPathComponentView(fromPath.native());
-    const std::string sourceName = fromPath.is_absolute() && !lastName.empty() && lastName != "." && lastName != ".." &&
+    const std::string sourceName = fromPath.is_absolute() && !lastName.empty() && lastName != "." &&
+                                           lastName != ".." &&
                                            fromPath.native().find("/./") == std::string::npos &&
                                            fromPath.native().find("/../") == std::string::npos
                                        ? std::string(lastName)

@@ -25,11 +25,13 @@ namespace quor {
 
 // Throws FileTaskError with `reason` when `folder` (links resolved as far as it exists) does not lie
 // inside `root`.
-void checkConfinedFolder(const std::filesystem::path& folder, const std::filesystem::path& root, std::string_view reason);
+void checkConfinedFolder(const std::filesystem::path& folder, const std::filesystem::path& root,
+                         std::string_view reason);
 
 class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {
 public:
-    explicit FileManagerCreateFolderTask(std::string path, std::optional<std::filesystem::path> confinedTo = std::nullopt)
+    explicit FileManagerCreateFolderTask(std::string path,
+                                         std::optional<std::filesystem::path> confinedTo = std::nullopt)
         : path(std::move(path)), confinedTo(std::move(confinedTo)) {}
 
     std::string path;
@@ -47,7 +49,8 @@ public:
 
 class FileManagerCopyItemTask final : public FileBasedCoordinatorTask {
 public:
-    FileManagerCopyItemTask(std::string fromPath, std::string toPath) : fromPath(std::move(fromPath)), toPath(std::move(toPath)) {}
+    FileManagerCopyItemTask(std::string fromPath, std::string toPath)
+        : fromPath(std::move(fromPath)), toPath(std::move(toPath)) {}
 
     std::string fromPath;
     std::string toPath; // the full target path, file name included
@@ -63,7 +66,8 @@ public:
 
 class FileKitCreateFolderTask final : public FileBasedCoordinatorTask {
 public:
-    explicit FileKitCreateFolderTask(std::filesystem::path path, std::optional<std::filesystem::path> confinedTo = std::nullopt)
+    explicit FileKitCreateFolderTask(std::filesystem::path path,
+                                     std::optional<std::filesystem::path> confinedTo = std::nullopt)
         : path(std::move(path)), confinedTo(std::move(confinedTo)) {}
 
     std::filesystem::path path;
@@ -71,7 +75,9 @@ public:
     std::shared_ptr<ConfinedDestination> destination;
 
     std::string description() const override { return "FileKitCreateFolderTask"; }
-    std::string debugDescription() const override { return "FileKitCreateFolderTask for path: " + path.string(); }
+    std::string debugDescription() const override {
+        return "FileKitCreateFolderTask for path: " + path.string();
+    }
     // As FileManagerCreateFolderTask (an empty path stands for ".").
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };

@@ -1,10 +1,10 @@
 // The phase runner of file-only writers: the five task lists one after another without any database
 // (pre-tasks at most 5 at a time), a state before every task, every failure recorded as an issue.
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
-#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 
 #include <atomic>
@@ -22,8 +22,7 @@ constexpr phase_runner::FailureWording kWording{"", "", true};
 
 void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, CoordinatorTaskContext& context,
                                         const Observer<CatalogCreationState>& stateObservable,
-                                        CatalogCreatorResult& creatorResult)
-{
+                                        CatalogCreatorResult& creatorResult) {
     const std::size_t preCount = _concurrentPreTasks.size();
     const std::size_t total = preCount + _coreTasks.size() + _postTasks.size() + _postFileTasks.size();
     const std::size_t fileCount = _fileTasks.size();
@@ -34,10 +33,13 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
     };
 
     // Pre-tasks.
-    const std::string warmingUp = localized("FileExport.WarmingUp", "Progress message: the file export is warming up");
+    const std::string warmingUp =
+        localized("FileExport.WarmingUp", "Progress message: the file export is warming up");
     const bool preTasksRan = phase_runner::runConcurrentPreTasks(
         *this, context, creatorResult, counter,
-        [&](std::size_t finished) { phase_runner::publish(stateObservable, warmingUp, preparation(finished)); },
+        [&](std::size_t finished) {
+            phase_runner::publish(stateObservable, warmingUp, preparation(finished));
+        },
         [](const CoordinatorTask&, std::exception_ptr error) {
             QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Unexpected error when running a pre task: {}",
                              phase_runner::plainDescription(error));
@@ -69,32 +71,40 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
         return true;
     };
 
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Core Tasks ({})", _coreTasks.size());
-    const std::string writing = localized("FileExport.Writing", "Progress message: the file export is running some tasks on disk");
-    if (!runPhase(_coreTasks, "Error in run for task ",
-                  [&](std::size_t i) { phase_runner::publish(stateObservable, writing, preparation(preCount + i)); }))
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Core Tasks ({})",
+                     _coreTasks.size());
+    const std::string writing =
+        localized("FileExport.Writing", "Progress message: the file export is running some tasks on disk");
+    if (!runPhase(_coreTasks, "Error in run for task ", [&](std::size_t i) {
+            phase_runner::publish(stateObservable, writing, preparation(preCount + i));
+        }))
         return;
 
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post Tasks ({})", _postTasks.size());
-    const std::string wrappingUp = localized("FileExport.WrappingUp", "Progress message: the file export is wrapping up");
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post Tasks ({})",
+                     _postTasks.size());
+    const std::string wrappingUp =
+        localized("FileExport.WrappingUp", "Progress message: the file export is wrapping up");
     if (!runPhase(_postTasks, "Error in run for post task ", [&](std::size_t i) {
             phase_runner::publish(stateObservable, wrappingUp, preparation(preCount + _coreTasks.size() + i));
         }))
         return;
 
     QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all File Tasks ({})", fileCount);
-    const std::string copying = localized("FileExport.CopyingFiles",
-                                          "Progress message: the file export is copying files; the progress indicates "
-                                          "the count of files. Takes 2 %d parameters.");
+    const std::string copying =
+        localized("FileExport.CopyingFiles",
+                  "Progress message: the file export is copying files; the progress indicates "
+                  "the count of files. Takes 2 %d parameters.");
     if (!runPhase(_fileTasks, "Error in run for file task ", [&](std::size_t i) {
-            phase_runner::publish(stateObservable,
-                                  fillLocalizedFormat(copying, {std::to_string(i + 1), std::to_string(fileCount)}),
-                                  creator.fileOperationsProgressStep().progress(static_cast<double>(i) /
-                                                                                static_cast<double>(fileCount)));
+            phase_runner::publish(
+                stateObservable,
+                fillLocalizedFormat(copying, {std::to_string(i + 1), std::to_string(fileCount)}),
+                creator.fileOperationsProgressStep().progress(static_cast<double>(i) /
+                                                              static_cast<double>(fileCount)));
         }))
         return;
 
-    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})", _postFileTasks.size());
+    QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all  Post File Tasks ({})",
+                     _postFileTasks.size());
     runPhase(_postFileTasks, "Error in run for postfile task ", [&](std::size_t i) {
         phase_runner::publish(stateObservable, wrappingUp,
                               preparation(preCount + _coreTasks.size() + _postTasks.size() + i));

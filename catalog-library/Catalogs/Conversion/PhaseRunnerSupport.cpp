@@ -12,10 +12,11 @@
 
 namespace quor::phase_runner {
 
-std::string localizedDescription(std::exception_ptr error) { return describe(std::move(error)); }
+std::string localizedDescription(std::exception_ptr error) {
+    return describe(std::move(error));
+}
 
-std::string plainDescription(std::exception_ptr error)
-{
+std::string plainDescription(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
@@ -26,18 +27,18 @@ std::string plainDescription(std::exception_ptr error)
 }
 
 void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task, std::exception_ptr error,
-                       const FailureWording& wording, bool log)
-{
+                       const FailureWording& wording, bool log) {
     std::string name;
     std::string description;
     const auto creatorError = errorAs<CatalogCreatorError>(error);
-    const bool failedTask = creatorError && creatorError->code() == CatalogCreatorError::Code::failedToRunTask;
+    const bool failedTask =
+        creatorError && creatorError->code() == CatalogCreatorError::Code::failedToRunTask;
     if (failedTask) {
         name = creatorError->name();
         description = creatorError->reason();
         if (log)
-            QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
-                             wording.creatorErrorText, name, description);
+            QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
+                             "{}{}': {}", wording.creatorErrorText, name, description);
     } else {
         name = task.description();
         description = localizedDescription(error);
@@ -50,26 +51,25 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
                     CatalogObjectProxy::taskError(std::move(name), std::move(description)));
 }
 
-void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording)
-{
-    if (const auto e = errorAs<CatalogCreatorError>(error); e && e->code() == CatalogCreatorError::Code::failedToRunTask) {
-        QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
-                         wording.creatorErrorText, e->name(), e->reason());
+void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const FailureWording& wording) {
+    if (const auto e = errorAs<CatalogCreatorError>(error);
+        e && e->code() == CatalogCreatorError::Code::failedToRunTask) {
+        QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
+                         "{}{}': {}", wording.creatorErrorText, e->name(), e->reason());
         return;
     }
-    QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)", "{}{}': {}",
-                     wording.otherErrorText, task.description(),
+    QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
+                     "{}{}': {}", wording.otherErrorText, task.description(),
                      wording.localizedErrorText ? localizedDescription(error) : plainDescription(error));
 }
 
-void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name, const std::string& description)
-{
+void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name,
+                        const std::string& description) {
     result.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
                     CatalogObjectProxy::taskError(name, description));
 }
 
-void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress)
-{
+void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress) {
     CatalogCreationState state;
     state.message = message;
     state.mainProgress = progress;
@@ -80,8 +80,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
                            CatalogCreatorResult& result, std::atomic<std::size_t>& finished,
                            const std::function<void(std::size_t)>& beforeSubmission,
                            const std::function<void(const CoordinatorTask&, std::exception_ptr)>& logFailure,
-                           const FailureWording& wording)
-{
+                           const FailureWording& wording) {
     const auto& log = QuorCatalogKitModule::signpostLog();
     static const OpaqueSignpostID intervalID = makeSignpostID(QuorCatalogKitModule::signpostLog());
     signpostBegin(log, "Running Concurrent Pre Task Measure", intervalID);

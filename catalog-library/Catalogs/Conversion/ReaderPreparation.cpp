@@ -23,42 +23,43 @@ struct ReadNames {
 
 template <class Capability, class List, class Read>
 Observable<List> readAll(const std::shared_ptr<Capability>& reader, const CancellationRef& cancellation,
-                         ReadNames names, Read read)
-{
+                         ReadNames names, Read read) {
     std::weak_ptr<Capability> weakReader = reader;
     const auto& log = QuorCatalogKitModule::catalogHelperSignpostLog();
     OpaqueSignpostID signpostID = makeSignpostID(log, reader.get());
-    return Observable<List>::create([weakReader, cancellation, names, read, signpostID](const Observer<List>& observer) {
-        const auto& log = QuorCatalogKitModule::catalogHelperSignpostLog();
-        signpostEvent(log, names.event);
-        signpostBegin(log, names.interval, signpostID);
-        auto strongReader = weakReader.lock();
-        List list;
-        if (strongReader)
-            list = read(*strongReader, cancellation);
-        signpostEnd(log, names.interval, signpostID);
-        // Asked after the read: a reader that ignores the cancellation object still reads its whole
-        // list, which is dropped here.
-        if (cancellation && cancellation->isCancelled()) {
-            observer.onError(std::make_exception_ptr(CoreError::operationCancelledByUser(std::string(names.cancellationDetail))));
-        } else if (!strongReader) {
-            observer.onError(std::make_exception_ptr(CoreError::instanceMissing()));
-        } else {
-            observer.onNext(list);
-            observer.onCompleted();
-        }
-        return Disposable::empty();
-    });
+    return Observable<List>::create(
+        [weakReader, cancellation, names, read, signpostID](const Observer<List>& observer) {
+            const auto& log = QuorCatalogKitModule::catalogHelperSignpostLog();
+            signpostEvent(log, names.event);
+            signpostBegin(log, names.interval, signpostID);
+            auto strongReader = weakReader.lock();
+            List list;
+            if (strongReader)
+                list = read(*strongReader, cancellation);
+            signpostEnd(log, names.interval, signpostID);
+            // Asked after the read: a reader that ignores the cancellation object still reads its whole
+            // list, which is dropped here.
+            if (cancellation && cancellation->isCancelled()) {
+                observer.onError(std::make_exception_ptr(
+                    CoreError::operationCancelledByUser(std::string(names.cancellationDetail))));
+            } else if (!strongReader) {
+                observer.onError(std::make_exception_ptr(CoreError::instanceMissing()));
+            } else {
+                observer.onNext(list);
+                observer.onCompleted();
+            }
+            return Disposable::empty();
+        });
 }
 
 // The single value of a synchronous single-shot stream, or its failure.
 template <class T>
-std::variant<T, std::exception_ptr> awaitSingle(const Observable<T>& stream)
-{
+std::variant<T, std::exception_ptr> awaitSingle(const Observable<T>& stream) {
     std::optional<T> value;
     std::exception_ptr failure;
     DisposeBag bag;
-    stream.subscribe([&](const T& v) { value = v; }, [&](std::exception_ptr e) { failure = e; }).disposed(bag);
+    stream.subscribe([&](const T& v) { value = v; }, [&](std::exception_ptr e) { failure = e; })
+        .disposed(bag);
     if (failure)
         return failure;
     if (!value)
@@ -67,49 +68,47 @@ std::variant<T, std::exception_ptr> awaitSingle(const Observable<T>& stream)
 }
 
 void report(const Observer<CatalogReadingProgress>& observer, std::string_view key, std::string_view note,
-            double fraction)
-{
+            double fraction) {
     observer.onNext(CatalogReadingProgress{localized(key, note), fraction});
 }
 
 } // namespace
 
 Observable<HasMasters::Masters> rxReadAllMasters(const std::shared_ptr<HasMasters>& reader,
-                                                 const CancellationRef& cancellation)
-{
+                                                 const CancellationRef& cancellation) {
     return readAll<HasMasters, HasMasters::Masters>(
-        reader, cancellation, {"Reading all masters", "Scanning all masters", "Masters building was cancelled"},
+        reader, cancellation,
+        {"Reading all masters", "Scanning all masters", "Masters building was cancelled"},
         [](HasMasters& r, const CancellationRef& c) { return r.masters(c); });
 }
 
 Observable<HasVersions::Versions> rxReadAllVersions(const std::shared_ptr<HasVersions>& reader,
-                                                    const CancellationRef& cancellation)
-{
+                                                    const CancellationRef& cancellation) {
     return readAll<HasVersions, HasVersions::Versions>(
-        reader, cancellation, {"Reading all versions", "Scanning all versions", "Versions building was cancelled"},
+        reader, cancellation,
+        {"Reading all versions", "Scanning all versions", "Versions building was cancelled"},
         [](HasVersions& r, const CancellationRef& c) { return r.versions(c); });
 }
 
 Observable<HasVideos::Videos> rxReadAllVideos(const std::shared_ptr<HasVideos>& reader,
-                                              const CancellationRef& cancellation)
-{
+                                              const CancellationRef& cancellation) {
     return readAll<HasVideos, HasVideos::Videos>(
         reader, cancellation, {"Reading all videos", "Scanning all videos", "Videos building was cancelled"},
         [](HasVideos& r, const CancellationRef& c) { return r.videos(c); });
 }
 
-Observable<HasVideoVersions::VideoVersions> rxReadAllVideoVersions(const std::shared_ptr<HasVideoVersions>& reader,
-                                                                   const CancellationRef& cancellation)
-{
+Observable<HasVideoVersions::VideoVersions>
+rxReadAllVideoVersions(const std::shared_ptr<HasVideoVersions>& reader, const CancellationRef& cancellation) {
     return readAll<HasVideoVersions, HasVideoVersions::VideoVersions>(
         reader, cancellation,
-        {"Reading all videos versions", "Scanning all videos versions", "Video Versions building was cancelled"},
+        {"Reading all videos versions", "Scanning all videos versions",
+         "Video Versions building was cancelled"},
         [](HasVideoVersions& r, const CancellationRef& c) { return r.videoVersions(c); });
 }
 
-bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_ptr<ConversionCoordinator>& coordinator,
-               const Observer<CatalogReadingProgress>& observer)
-{
+bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
+               const std::shared_ptr<ConversionCoordinator>& coordinator,
+               const Observer<CatalogReadingProgress>& observer) {
     report(observer, "Converter.StartingExport", "Progress message when export is starting (with ...)", 0.0);
     if (coordinator->consumeCancellationRequest())
         return false;
@@ -123,12 +122,14 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
     auto masterReader = std::dynamic_pointer_cast<HasMasters>(self);
     if (!masterReader)
         return false;
-    report(observer, "Converter.ReadingAllMasters", "Progress message during export when masters are being read", 0.05);
+    report(observer, "Converter.ReadingAllMasters",
+           "Progress message during export when masters are being read", 0.05);
 
     const CancellationRef cancellation = coordinator;
     // Registration step: the reader must still exist and the coordinator not be cancelled; a later
     // object with the same uuid replaces an earlier one.
-    auto registerAll = [&](std::string_view interval, const auto& list, const auto& registerOne) -> std::exception_ptr {
+    auto registerAll = [&](std::string_view interval, const auto& list,
+                           const auto& registerOne) -> std::exception_ptr {
         if (weakSelf.expired())
             return std::make_exception_ptr(CoreError::instanceMissing());
         if (coordinator->consumeCancellationRequest())
@@ -146,7 +147,8 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
         if (auto* error = std::get_if<std::exception_ptr>(&masters))
             return *error;
         masterReader.reset(); // the streams hold only weak references from here on
-        if (auto error = registerAll("Registering all masters", std::get<0>(masters), [&](const auto& o) { coordinator->registerMaster(o); }))
+        if (auto error = registerAll("Registering all masters", std::get<0>(masters),
+                                     [&](const auto& o) { coordinator->registerMaster(o); }))
             return error;
 
         HasVersions::Versions versions;
@@ -158,19 +160,21 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             versions = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all versions", versions, [&](const auto& o) { coordinator->registerVersion(o); }))
+        if (auto error = registerAll("Registering all versions", versions,
+                                     [&](const auto& o) { coordinator->registerVersion(o); }))
             return error;
 
         HasVideos::Videos videos;
         if (auto reader = std::dynamic_pointer_cast<HasVideos>(weakSelf.lock())) {
-            report(observer, "Converter.ReadingAllVideos", "Progress message during export when videos are being read",
-                   0.8);
+            report(observer, "Converter.ReadingAllVideos",
+                   "Progress message during export when videos are being read", 0.8);
             auto read = awaitSingle(rxReadAllVideos(reader, cancellation));
             if (auto* error = std::get_if<std::exception_ptr>(&read))
                 return *error;
             videos = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all videos", videos, [&](const auto& o) { coordinator->registerVideoMaster(o); }))
+        if (auto error = registerAll("Registering all videos", videos,
+                                     [&](const auto& o) { coordinator->registerVideoMaster(o); }))
             return error;
 
         HasVideoVersions::VideoVersions videoVersions;
@@ -182,7 +186,8 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_p
                 return *error;
             videoVersions = std::move(std::get<0>(read));
         }
-        return registerAll("Registering all video versions", videoVersions, [&](const auto& o) { coordinator->registerVideoVersion(o); });
+        return registerAll("Registering all video versions", videoVersions,
+                           [&](const auto& o) { coordinator->registerVideoVersion(o); });
     };
 
     self.reset();

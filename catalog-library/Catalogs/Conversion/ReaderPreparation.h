@@ -19,7 +19,8 @@ class ConversionCoordinator;
 // the calling thread and keeps only a weak reference to the reader while it runs. True when every
 // phase completed; false when the reader has no masters, when the coordinator was cancelled (on
 // entry or between phases) or when a phase failed. Throws nothing: failures are logged.
-bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader, const std::shared_ptr<ConversionCoordinator>& coordinator,
+bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
+               const std::shared_ptr<ConversionCoordinator>& coordinator,
                const Observer<CatalogReadingProgress>& observer);
 
 } // namespace quor

@@ -26,16 +26,14 @@ using T = CatalogType;
 using C = CatalogCreatorConstraints;
 
 // A folder holding "<its own name>.cosessiondb".
-std::optional<fs::path> captureOneSessionProbe(const fs::path& folder)
-{
+std::optional<fs::path> captureOneSessionProbe(const fs::path& folder) {
     if (catalog_type::isCaptureOneSession(folder, true))
         return folder;
     return std::nullopt;
 }
 
 // A Google Photos takeout; its reader is made at the takeout's root.
-std::optional<fs::path> takeoutProbe(const fs::path& folder)
-{
+std::optional<fs::path> takeoutProbe(const fs::path& folder) {
     auto detection = FSCatalogHelperDetector::detect(folder.string());
     if (!detection.isTakeout)
         return std::nullopt;
@@ -43,35 +41,36 @@ std::optional<fs::path> takeoutProbe(const fs::path& folder)
 }
 
 // A plain folder read as a catalog; no reader makes the factory answer the row's reader error.
-CatalogReaderMakerResult makeFolderReader(const fs::path& location, const CatalogHelperConfiguration& configuration)
-{
+CatalogReaderMakerResult makeFolderReader(const fs::path& location,
+                                          const CatalogHelperConfiguration& configuration) {
     return std::shared_ptr<CatalogHelper>(FinderCatalogHelper::make(location.string(), configuration));
 }
 
 // A Google Photos takeout read as a catalog, from the root the probe named.
-CatalogReaderMakerResult makeTakeoutReader(const fs::path& location, const CatalogHelperConfiguration& configuration)
-{
+CatalogReaderMakerResult makeTakeoutReader(const fs::path& location,
+                                           const CatalogHelperConfiguration& configuration) {
     return std::shared_ptr<CatalogHelper>(GooglePhotoCatalogHelper::make(location.string(), configuration));
 }
 
-CatalogCreatorMakerResult makeFoldersCreator(const CatalogCreatorOptions& options)
-{
+CatalogCreatorMakerResult makeFoldersCreator(const CatalogCreatorOptions& options) {
     if (auto creator = FoldersCatalogCreator::make(options))
         return std::shared_ptr<CatalogCreator>(std::move(creator));
     return Unexpected(CatalogCreatorError::invalidParameter("The options are not those of a folder export."));
 }
 
-const std::vector<T> kFromApertureAndMediaPro{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom,
-                                              T::NewApplePhotos};
+const std::vector<T> kFromApertureAndMediaPro{T::LuminarAI, T::FileSystem, T::CaptureOne,
+                                              T::Luminar4,  T::Lightroom,  T::NewApplePhotos};
 const std::vector<T> kFromPhotos{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom};
-const std::vector<T> kFromCaptureOne{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom, T::NewApplePhotos};
-const std::vector<T> kFromLuminar{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Lightroom, T::NewApplePhotos};
+const std::vector<T> kFromCaptureOne{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom,
+                                     T::NewApplePhotos};
+const std::vector<T> kFromLuminar{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Lightroom,
+                                  T::NewApplePhotos};
 constexpr std::uint16_t kLuminarOrCaptureOneConstraints =
     C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision;
-constexpr std::uint16_t kMediaProConstraints = C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced;
+constexpr std::uint16_t kMediaProConstraints =
+    C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced;
 
-std::vector<CatalogFamily> makeRows()
-{
+std::vector<CatalogFamily> makeRows() {
     std::vector<CatalogFamily> rows;
     rows.push_back({
         .type = T::Unknown,
@@ -120,7 +119,8 @@ std::vector<CatalogFamily> makeRows()
         .factoryExtensions = {"lrcat"},
         .readerError = CatalogText{"CatalogHelperFactory.LightroomError",
                                    "Unable to create the Lightroom helper because of an error."},
-        .destinations = std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos},
+        .destinations =
+            std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos},
         .constraints = C::requiresCloudAssetsDecision,
     });
     rows.push_back({
@@ -163,7 +163,8 @@ std::vector<CatalogFamily> makeRows()
         .kindAt = CatalogHelperFactory::photosLibraryType,
         .destinations = kFromPhotos,
     });
-    rows.push_back({.type = T::DXO, .description = "DXO", .shortName = "DXO", .shortCode = "dx", .hasProjects = true});
+    rows.push_back(
+        {.type = T::DXO, .description = "DXO", .shortName = "DXO", .shortCode = "dx", .hasProjects = true});
     rows.push_back({.type = T::ACDSee, .description = "ACDSee", .shortName = "ACDSee"});
     rows.push_back({
         .type = T::Luminar2018,
@@ -218,8 +219,9 @@ std::vector<CatalogFamily> makeRows()
         .probe = captureOneSessionProbe,
         .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
                                    "Unable to create the CaptureOne helper because of an error"},
-        .memberReaderError = CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
-                                         "Unable to create the CaptureOne Session helper because of an error."},
+        .memberReaderError =
+            CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
+                        "Unable to create the CaptureOne Session helper because of an error."},
         .destinations = kFromCaptureOne,
         .constraints = kLuminarOrCaptureOneConstraints,
     });
@@ -416,24 +418,23 @@ std::vector<CatalogFamily> makeRows()
     return rows;
 }
 
-std::atomic<const std::vector<CatalogFamily>*>& activeRows()
-{
+std::atomic<const std::vector<CatalogFamily>*>& activeRows() {
     static std::atomic<const std::vector<CatalogFamily>*> rows{&builtIn()};
     return rows;
 }
 
 } // namespace
 
-const std::vector<CatalogFamily>& builtIn()
-{
+const std::vector<CatalogFamily>& builtIn() {
     static const std::vector<CatalogFamily> rows = makeRows();
     return rows;
 }
 
-const std::vector<CatalogFamily>& all() { return *activeRows().load(std::memory_order_acquire); }
+const std::vector<CatalogFamily>& all() {
+    return *activeRows().load(std::memory_order_acquire);
+}
 
-const CatalogFamily& of(CatalogType type)
-{
+const CatalogFamily& of(CatalogType type) {
     const auto& rows = all();
     for (const auto& row : rows) {
         if (row.type == type)
@@ -442,14 +443,13 @@ const CatalogFamily& of(CatalogType type)
     return rows.front();
 }
 
-const std::vector<CatalogType>& destinationTypes()
-{
-    static const std::vector<CatalogType> types{T::Lightroom, T::FileSystem, T::CaptureOne, T::Luminar4, T::LuminarAI};
+const std::vector<CatalogType>& destinationTypes() {
+    static const std::vector<CatalogType> types{T::Lightroom, T::FileSystem, T::CaptureOne, T::Luminar4,
+                                                T::LuminarAI};
     return types;
 }
 
-const std::vector<std::string_view>& packageExtensions()
-{
+const std::vector<std::string_view>& packageExtensions() {
     static const std::vector<std::string_view> extensions = [] {
         std::vector<std::string_view> result;
         for (const auto& row : builtIn()) {
@@ -462,18 +462,20 @@ const std::vector<std::string_view>& packageExtensions()
         }
         // "migratedphotolibrary" is the legacy Photos library's own package extension (the row's
         // fileExtension); the opener factory must see such a folder as a package.
-        for (std::string_view bundle : {"migratedphotolibrary", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"})
+        for (std::string_view bundle :
+             {"migratedphotolibrary", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"})
             result.push_back(bundle);
         return result;
     }();
     return extensions;
 }
 
-ScopedFamilies::ScopedFamilies(std::vector<CatalogFamily> rows) : _rows(std::move(rows))
-{
+ScopedFamilies::ScopedFamilies(std::vector<CatalogFamily> rows) : _rows(std::move(rows)) {
     _previous = activeRows().exchange(&_rows, std::memory_order_acq_rel);
 }
 
-ScopedFamilies::~ScopedFamilies() { activeRows().store(_previous, std::memory_order_release); }
+ScopedFamilies::~ScopedFamilies() {
+    activeRows().store(_previous, std::memory_order_release);
+}
 
 } // namespace quor::catalog_families

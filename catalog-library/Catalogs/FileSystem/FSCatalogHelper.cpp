@@ -11,8 +11,7 @@ namespace quor {
 
 namespace fs = std::filesystem;
 
-bool isFSMediaFile(const std::string& path)
-{
+bool isFSMediaFile(const std::string& path) {
     const auto extension = file_kind::pathExtension(path);
     if (extension.empty())
         return false;
@@ -20,8 +19,7 @@ bool isFSMediaFile(const std::string& path)
            video_type::fromFileExtension(extension) != VideoType::Unknown;
 }
 
-std::optional<FSCatalogHelper::Root> FSCatalogHelper::makeRoot(const std::string& path)
-{
+std::optional<FSCatalogHelper::Root> FSCatalogHelper::makeRoot(const std::string& path) {
     auto url = meta_utilities::existingDirectoryPath(path);
     if (!url)
         return std::nullopt;
@@ -32,8 +30,7 @@ std::optional<FSCatalogHelper::Root> FSCatalogHelper::makeRoot(const std::string
 }
 
 FSCatalogHelper::FSCatalogHelper(Root root, CatalogHelperConfiguration configuration)
-    : _url(std::move(root.url)), _volume(std::move(root.volume)), _configuration(std::move(configuration))
-{
+    : _url(std::move(root.url)), _volume(std::move(root.volume)), _configuration(std::move(configuration)) {
     for (const auto option : _configuration) {
         if (option == CatalogHelperConfigurationOption::skipReadMetadataFromDisk)
             _skipReadMetadataFromDisk = true;
@@ -44,8 +41,7 @@ FSCatalogHelper::FSCatalogHelper(Root root, CatalogHelperConfiguration configura
 
 void FSCatalogHelper::scanHierarchy(
     const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
-    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder)
-{
+    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder) {
     _filesUrls.clear();
     _foldersUrls.clear();
     _filesSize = 0;
@@ -67,14 +63,12 @@ void FSCatalogHelper::scanHierarchy(
         false);
 }
 
-bool FSCatalogHelper::Load(CatalogLoadingHint /*hint*/)
-{
+bool FSCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
     scanHierarchy({}, {});
     return true;
 }
 
-std::string FSCatalogHelper::getCatalogName() const
-{
+std::string FSCatalogHelper::getCatalogName() const {
     auto name = fs_rules::lastComponent(_url.native());
     const auto dot = name.rfind('.');
     if (dot != std::string::npos && dot != 0)
@@ -82,8 +76,7 @@ std::string FSCatalogHelper::getCatalogName() const
     return name;
 }
 
-CatalogPhotoCount FSCatalogHelper::photoCount() const
-{
+CatalogPhotoCount FSCatalogHelper::photoCount() const {
     // Image files only: a video counted here too would make every conversion report one master
     // missing per video.
     CatalogPhotoCount count;
@@ -103,8 +96,7 @@ CatalogPhotoCount FSCatalogHelper::photoCount() const
     return count;
 }
 
-CatalogVideoCount FSCatalogHelper::videoCount() const
-{
+CatalogVideoCount FSCatalogHelper::videoCount() const {
     // Only the files of a known video kind, as the signature counts them.
     CatalogVideoCount count;
     for (const auto& path : _filesUrls) {
@@ -115,8 +107,7 @@ CatalogVideoCount FSCatalogHelper::videoCount() const
     return count;
 }
 
-CatalogInfo FSCatalogHelper::getInfo()
-{
+CatalogInfo FSCatalogHelper::getInfo() {
     CatalogInfo info(getCatalogType(), _url);
     info.volume = _volume;
     info.databaseVersion = "0";
@@ -127,19 +118,18 @@ CatalogInfo FSCatalogHelper::getInfo()
     return info;
 }
 
-std::shared_ptr<const CatalogSignature> FSCatalogHelper::signature()
-{
+std::shared_ptr<const CatalogSignature> FSCatalogHelper::signature() {
     const auto files = static_cast<std::int64_t>(_filesUrls.size());
     const auto videos = videoCount().supportedVideoCount;
-    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "FileSystem", "0", files, files,
-                                              videos, videos, albumCount(), std::nullopt, std::nullopt, std::nullopt);
+    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "FileSystem", "0",
+                                              files, files, videos, videos, albumCount(), std::nullopt,
+                                              std::nullopt, std::nullopt);
 }
 
 // MARK: Masters
 
 void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>& accepts,
-                                  const CancellationRef& cancellation)
-{
+                                  const CancellationRef& cancellation) {
     const double count = static_cast<double>(mastersByUuid.size());
     _readMasters.resize(mastersByUuid.size(), false);
     const bool reads = !_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk;
@@ -180,14 +170,12 @@ void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
     _masterFullyLoaded = std::find(_readMasters.begin(), _readMasters.end(), false) == _readMasters.end();
 }
 
-HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation)
-{
+HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation) {
     return masters(cancellation, std::nullopt);
 }
 
 HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation,
-                                             const std::optional<std::set<std::string>>& restrictedTo)
-{
+                                             const std::optional<std::set<std::string>>& restrictedTo) {
     std::function<bool(const std::string&)> accepts;
     if (restrictedTo && !restrictedTo->empty())
         accepts = [&](const std::string& uuid) { return restrictedTo->count(uuid) != 0; };
@@ -211,22 +199,19 @@ HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation
     return result;
 }
 
-std::shared_ptr<MasterDefinition> FSCatalogHelper::master(const std::string& uuid)
-{
+std::shared_ptr<MasterDefinition> FSCatalogHelper::master(const std::string& uuid) {
     const auto* found = mastersByUuid.find(uuid);
     return found ? *found : nullptr;
 }
 
-std::optional<std::vector<std::string>> FSCatalogHelper::masterRootFolderPaths()
-{
+std::optional<std::vector<std::string>> FSCatalogHelper::masterRootFolderPaths() {
     return std::vector<std::string>{_url.string()};
 }
 
 namespace {
 
 template <class Map>
-std::vector<std::string> pathsInside(const Map& map, const std::string& folderPath)
-{
+std::vector<std::string> pathsInside(const Map& map, const std::string& folderPath) {
     std::vector<std::string> result;
     for (const auto& entry : map) {
         const auto path = entry.second->url().string();
@@ -238,13 +223,11 @@ std::vector<std::string> pathsInside(const Map& map, const std::string& folderPa
 
 } // namespace
 
-std::vector<std::string> FSCatalogHelper::masterPaths(const std::string& folderPath)
-{
+std::vector<std::string> FSCatalogHelper::masterPaths(const std::string& folderPath) {
     return pathsInside(mastersByUuid, folderPath);
 }
 
-std::vector<std::string> FSCatalogHelper::masterFolders() const
-{
+std::vector<std::string> FSCatalogHelper::masterFolders() const {
     std::vector<std::string> result;
     std::unordered_set<std::string> seen;
     for (const auto& entry : mastersByUuid) {
@@ -255,8 +238,7 @@ std::vector<std::string> FSCatalogHelper::masterFolders() const
     return result;
 }
 
-HasVersions::Versions FSCatalogHelper::versions(const CancellationRef& /*cancellation*/)
-{
+HasVersions::Versions FSCatalogHelper::versions(const CancellationRef& /*cancellation*/) {
     Versions result;
     result.reserve(versionsByUuid.size());
     for (const auto& entry : versionsByUuid)
@@ -264,24 +246,21 @@ HasVersions::Versions FSCatalogHelper::versions(const CancellationRef& /*cancell
     return result;
 }
 
-std::optional<HasVersions::Versions> FSCatalogHelper::versions(const MasterDefinition& master)
-{
+std::optional<HasVersions::Versions> FSCatalogHelper::versions(const MasterDefinition& master) {
     const auto* found = versionsByUuid.find(master.uuid());
     if (!found)
         return std::nullopt;
     return Versions{*found};
 }
 
-std::shared_ptr<VersionDefinition> FSCatalogHelper::version(const std::string& uuid)
-{
+std::shared_ptr<VersionDefinition> FSCatalogHelper::version(const std::string& uuid) {
     const auto* found = versionsByUuid.find(uuid);
     return found ? *found : nullptr;
 }
 
 // MARK: Videos
 
-void FSCatalogHelper::loadVideos()
-{
+void FSCatalogHelper::loadVideos() {
     std::vector<std::string> keys;
     keys.reserve(videoVersionsByUuid.size());
     for (const auto& entry : videoVersionsByUuid)
@@ -306,8 +285,7 @@ void FSCatalogHelper::loadVideos()
     _videoMasterFullyLoaded = true;
 }
 
-HasVideos::Videos FSCatalogHelper::videos(const CancellationRef& /*cancellation*/)
-{
+HasVideos::Videos FSCatalogHelper::videos(const CancellationRef& /*cancellation*/) {
     if (!_videoMasterFullyLoaded)
         loadVideos();
     Videos result;
@@ -317,24 +295,20 @@ HasVideos::Videos FSCatalogHelper::videos(const CancellationRef& /*cancellation*
     return result;
 }
 
-std::optional<std::vector<std::string>> FSCatalogHelper::videoRootFolderPaths()
-{
+std::optional<std::vector<std::string>> FSCatalogHelper::videoRootFolderPaths() {
     return std::vector<std::string>{_url.string()};
 }
 
-std::vector<std::string> FSCatalogHelper::videoPaths(const std::string& folderPath)
-{
+std::vector<std::string> FSCatalogHelper::videoPaths(const std::string& folderPath) {
     return pathsInside(videoMastersByUuid, folderPath);
 }
 
-std::shared_ptr<VideoMasterDefinition> FSCatalogHelper::video(const std::string& uuid)
-{
+std::shared_ptr<VideoMasterDefinition> FSCatalogHelper::video(const std::string& uuid) {
     const auto* found = videoMastersByUuid.find(uuid);
     return found ? *found : nullptr;
 }
 
-HasVideoVersions::VideoVersions FSCatalogHelper::videoVersions(const CancellationRef& /*cancellation*/)
-{
+HasVideoVersions::VideoVersions FSCatalogHelper::videoVersions(const CancellationRef& /*cancellation*/) {
     videos(nullptr);
     VideoVersions result;
     result.reserve(videoVersionsByUuid.size());
@@ -343,8 +317,8 @@ HasVideoVersions::VideoVersions FSCatalogHelper::videoVersions(const Cancellatio
     return result;
 }
 
-std::optional<HasVideoVersions::VideoVersions> FSCatalogHelper::videoVersions(const VideoMasterDefinition& video)
-{
+std::optional<HasVideoVersions::VideoVersions>
+FSCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
     const auto* found = videoVersionsByUuid.find(video.uuid());
     if (!found)
         return std::nullopt;
@@ -353,8 +327,7 @@ std::optional<HasVideoVersions::VideoVersions> FSCatalogHelper::videoVersions(co
 
 // MARK: Folders
 
-std::vector<std::string> FSCatalogHelper::folderIds()
-{
+std::vector<std::string> FSCatalogHelper::folderIds() {
     std::vector<std::string> result;
     result.reserve(foldersByUuid.size());
     for (const auto& entry : foldersByUuid)
@@ -362,8 +335,7 @@ std::vector<std::string> FSCatalogHelper::folderIds()
     return result;
 }
 
-std::shared_ptr<OrganizationFolder> FSCatalogHelper::folder(const std::string& folderId)
-{
+std::shared_ptr<OrganizationFolder> FSCatalogHelper::folder(const std::string& folderId) {
     const auto* found = foldersByUuid.find(folderId);
     return found ? *found : nullptr;
 }

@@ -39,8 +39,7 @@ namespace quor {
 template <class Value>
 class FSOrderedMap {
 public:
-    void set(const std::string& key, Value value)
-    {
+    void set(const std::string& key, Value value) {
         const auto [found, inserted] = _index.try_emplace(key, _entries.size());
         if (!inserted) {
             _entries[found->second].second = std::move(value);
@@ -48,19 +47,16 @@ public:
         }
         _entries.emplace_back(key, std::move(value));
     }
-    const Value* find(const std::string& key) const
-    {
+    const Value* find(const std::string& key) const {
         const auto found = _index.find(key);
         return found == _index.end() ? nullptr : &_entries[found->second].second;
     }
-    Value* find(const std::string& key)
-    {
+    Value* find(const std::string& key) {
         const auto found = _index.find(key);
         return found == _index.end() ? nullptr : &_entries[found->second].second;
     }
     bool contains(const std::string& key) const { return _index.count(key) != 0; }
-    std::optional<std::size_t> position(const std::string& key) const
-    {
+    std::optional<std::size_t> position(const std::string& key) const {
         const auto found = _index.find(key);
         return found == _index.end() ? std::nullopt : std::optional<std::size_t>(found->second);
     }
@@ -68,13 +64,11 @@ public:
     const std::pair<std::string, Value>& at(std::size_t position) const { return _entries[position]; }
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
-    void clear()
-    {
+    void clear() {
         _entries.clear();
         _index.clear();
     }
-    std::set<std::string> keys() const
-    {
+    std::set<std::string> keys() const {
         std::set<std::string> result;
         for (const auto& entry : _entries)
             result.insert(entry.first);
@@ -135,7 +129,8 @@ public:
     // MARK: Masters and versions
     std::set<std::string> masterIds() override { return mastersByUuid.keys(); }
     Masters masters(const CancellationRef& cancellation) override;
-    Masters masters(const CancellationRef& cancellation, const std::optional<std::set<std::string>>& restrictedTo) override;
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& restrictedTo) override;
     std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
     std::optional<std::vector<std::string>> masterRootFolderPaths() override;
     // Paths of the masters lying in the folder or below it (whole path components compared).
@@ -170,10 +165,12 @@ protected:
 
     // Walks the root once; `file` and `folder` (optional) see every reported item. Fills the two
     // hierarchy sets and the size of the media files.
-    void scanHierarchy(const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
-                       const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder);
+    void scanHierarchy(
+        const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
+        const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder);
     // Reads the masters not read yet (those accepted by the filter), reporting each to the target.
-    void loadMasters(const std::function<bool(const std::string&)>& accepts, const CancellationRef& cancellation);
+    void loadMasters(const std::function<bool(const std::string&)>& accepts,
+                     const CancellationRef& cancellation);
     void loadVideos();
 
     std::filesystem::path _url;

@@ -5,8 +5,7 @@
 
 namespace quor {
 
-FSCatalogHelperDetection FSCatalogHelperDetector::detect(const std::string& path)
-{
+FSCatalogHelperDetection FSCatalogHelperDetector::detect(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path folder(path);

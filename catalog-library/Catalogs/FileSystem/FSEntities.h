@@ -45,9 +45,8 @@ namespace fs_rules {
 // 0/180/90/270 degrees of an EXIF orientation; absent without orientation.
 std::optional<std::int64_t> rotationDegrees(const std::optional<EXIFOrientation>& orientation);
 // Width and height after the rotation: a quarter turn of 90 or 270 degrees swaps them.
-std::pair<std::optional<double>, std::optional<double>> swapped(std::optional<double> width,
-                                                                std::optional<double> height,
-                                                                std::optional<std::int64_t> rotation);
+std::pair<std::optional<double>, std::optional<double>>
+swapped(std::optional<double> width, std::optional<double> height, std::optional<std::int64_t> rotation);
 // width / height; 0 when either is absent or the height is not positive.
 double aspectRatio(std::optional<double> width, std::optional<double> height);
 // "sRGB IEC61966-2.1" for sRGB, the empty text for the other known spaces, absent without one.
@@ -78,7 +77,9 @@ public:
     std::optional<std::string> copyright() const;
     std::optional<std::string> caption() const;
     double aspectRatio() const;
-    virtual std::optional<std::string> colorSpaceName() const { return fs_rules::colorSpaceName(fsMetadata()); }
+    virtual std::optional<std::string> colorSpaceName() const {
+        return fs_rules::colorSpaceName(fsMetadata());
+    }
     std::string digest() const { return fs_rules::digest("FSMasterDigest", uuid()); }
     FSPhotoMetadataRef metadata() const { return fsMetadata(); }
     // "FSMasterDefinition <file name>"; the families answer their own text.

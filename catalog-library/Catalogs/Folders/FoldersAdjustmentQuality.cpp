@@ -4,24 +4,23 @@ namespace quor {
 
 namespace {
 
-bool isSetAndNonZero(const std::optional<double>& value) { return value && *value != 0.0; }
+bool isSetAndNonZero(const std::optional<double>& value) {
+    return value && *value != 0.0;
+}
 
 template <class Counted>
-bool counts(const std::optional<Counted>& correction, std::int64_t Counted::*count)
-{
+bool counts(const std::optional<Counted>& correction, std::int64_t Counted::*count) {
     return correction && correction->isEnabled && (*correction).*count >= 1;
 }
 
 template <class Vignette>
-bool activeVignette(const std::optional<Vignette>& vignette)
-{
+bool activeVignette(const std::optional<Vignette>& vignette) {
     return vignette && vignette->isEnabled && isSetAndNonZero(vignette->amount);
 }
 
 } // namespace
 
-AdjustmentConversionQuality folderExportQuality(const ImageAdjustmentStack& stack)
-{
+AdjustmentConversionQuality folderExportQuality(const ImageAdjustmentStack& stack) {
     using Q = AdjustmentConversionQuality;
     if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally())
         return Q::withLosses;
@@ -37,7 +36,9 @@ AdjustmentConversionQuality folderExportQuality(const ImageAdjustmentStack& stac
     const auto develop = stack.developAdjustment();
     if (!develop)
         return Q::exact;
-    const Q running = activeVignette(develop->vignetting) || activeVignette(develop->devignetting) ? Q::approximate : Q::exact;
+    const Q running = activeVignette(develop->vignetting) || activeVignette(develop->devignetting)
+                          ? Q::approximate
+                          : Q::exact;
 
     const auto& mixer = develop->bwChannelMixer;
     if (mixer.isEnabled && (mixer.bwColorMix || mixer.applePhotoColorMix))
@@ -55,14 +56,14 @@ AdjustmentConversionQuality folderExportQuality(const ImageAdjustmentStack& stac
             return Q::withLosses; // a neutral luma curve that is present still cannot be carried
     }
     const auto& color = develop->color;
-    if (color.isEnabled &&
-        (color.wb.hasActiveAdjustments() || isSetAndNonZero(color.saturation) || isSetAndNonZero(color.vibrance)))
+    if (color.isEnabled && (color.wb.hasActiveAdjustments() || isSetAndNonZero(color.saturation) ||
+                            isSetAndNonZero(color.vibrance)))
         return Q::approximate;
     if (develop->light.isEnabled && develop->light.hasActiveAdjustments())
         return Q::approximate;
     const auto& effects = develop->effects;
-    if (effects.isEnabled &&
-        (isSetAndNonZero(effects.clarity) || isSetAndNonZero(effects.dehaze) || isSetAndNonZero(effects.texture)))
+    if (effects.isEnabled && (isSetAndNonZero(effects.clarity) || isSetAndNonZero(effects.dehaze) ||
+                              isSetAndNonZero(effects.texture)))
         return Q::approximate;
     return running;
 }

@@ -29,7 +29,9 @@ CreatorProgressStep step(FoldersCreatorProgressSteps step) {
     return {"fileOperations", 0.50, 1.0};
 }
 
-double progress(FoldersCreatorProgressSteps which, double fraction) { return step(which).progress(fraction); }
+double progress(FoldersCreatorProgressSteps which, double fraction) {
+    return step(which).progress(fraction);
+}
 
 } // namespace folders_creator_progress_steps
 
@@ -56,7 +58,8 @@ const std::string& untitledProjectName() {
     return name;
 }
 
-std::vector<std::string> folderLayoutComponents(FolderLayoutType layout, const std::optional<Date>& captureDate,
+std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
+                                                const std::optional<Date>& captureDate,
                                                 const std::optional<std::string>& projectName) {
     std::vector<std::string> components;
     const bool hasProject = projectName && !projectName->empty();
@@ -108,9 +111,11 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout, const s
     return components;
 }
 
-FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputName, std::string outputFolderPath,
+FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputName,
+                                                           std::string outputFolderPath,
                                                            FolderLayoutType folderLayout)
-    : _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)), _folderLayout(folderLayout) {}
+    : _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)),
+      _folderLayout(folderLayout) {}
 
 fs::path FoldersCatalogCreatorOptions::rootFolderPath() const {
     return appendingSafeComponent(fs::path(_outputFolderPath), _outputName, "Export");
@@ -142,7 +147,8 @@ FoldersCatalogCreator::FoldersCatalogCreator(FoldersCatalogCreatorOptions option
       END_MESSAGE(localized("FolderExport.Complete", "Progress message when the folder export is finished")),
       _options(std::move(options)) {}
 
-AdjustmentConversionQuality FoldersCatalogCreator::conversionQuality(CatalogType, const ImageAdjustmentStack& adjustments) const {
+AdjustmentConversionQuality
+FoldersCatalogCreator::conversionQuality(CatalogType, const ImageAdjustmentStack& adjustments) const {
     return folderExportQuality(adjustments);
 }
 
@@ -154,7 +160,8 @@ CreatorProgressStep FoldersCatalogCreator::fileOperationsProgressStep() const {
     return folders_creator_progress_steps::step(FoldersCreatorProgressSteps::fileOperations);
 }
 
-std::int64_t FoldersCatalogCreator::size(const CatalogCreatorOptions& options, std::int64_t first, std::int64_t second) {
+std::int64_t FoldersCatalogCreator::size(const CatalogCreatorOptions& options, std::int64_t first,
+                                         std::int64_t second) {
     return options.copyReferencedMasterFiles() ? first + second : 1;
 }
 

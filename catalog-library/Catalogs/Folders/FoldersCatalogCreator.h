@@ -51,11 +51,13 @@ const std::string& untitledProjectName();
 // as plain numbers, or "???" without capture date; YearYearMonthDay: year and "YYYY-MM-DD". Project:
 // the project (the untitled-project name without one); the project-date layouts: the project when
 // there is one, then the date components. Project names are made safe path components.
-std::vector<std::string> folderLayoutComponents(FolderLayoutType layout, const std::optional<Date>& captureDate,
+std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
+                                                const std::optional<Date>& captureDate,
                                                 const std::optional<std::string>& projectName);
 
 struct FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
-    FoldersCatalogCreatorOptions(std::string outputName, std::string outputFolderPath, FolderLayoutType folderLayout);
+    FoldersCatalogCreatorOptions(std::string outputName, std::string outputFolderPath,
+                                 FolderLayoutType folderLayout);
 
     std::string _outputName;
     std::string _outputFolderPath;
@@ -117,7 +119,8 @@ public:
     void close() override {}
     void runCompletion(const std::function<void()>& completion) override { completion(); }
     // The grading of the version's stack; the source kind plays no part.
-    AdjustmentConversionQuality conversionQuality(CatalogType source, const ImageAdjustmentStack& adjustments) const override;
+    AdjustmentConversionQuality conversionQuality(CatalogType source,
+                                                  const ImageAdjustmentStack& adjustments) const override;
     // The masters folder.
     std::optional<std::filesystem::path> openableURL() const override { return masterFolderURL(); }
     std::filesystem::path masterFolderURL() const { return _options.mastersFolderPath(); }

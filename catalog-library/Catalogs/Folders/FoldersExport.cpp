@@ -48,7 +48,8 @@ fs::path joined(fs::path folder, const std::vector<std::string>& components) {
 }
 
 std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
@@ -76,13 +77,14 @@ public:
     enum Rank { rawMaster = 0, otherMaster = 1, video = 2 };
 
     void add(const std::string& uuid, const fs::path& folder, const std::string& copyName, Rank rank) {
-        const std::string key = standardizedPath(folder.string()) + '\0' + lowercased(deletingPathExtension(copyName));
+        const std::string key =
+            standardizedPath(folder.string()) + '\0' + lowercased(deletingPathExtension(copyName));
         Group& group = _groups[key];
         if (!group.firstOfName.emplace(lowercased(copyName), uuid).second)
             return; // a duplicate name: numbered by its copy
         const Candidate candidate{rank, _order++, uuid};
-        if (group.plainOwner.uuid.empty() ||
-            std::tie(candidate.rank, candidate.order) < std::tie(group.plainOwner.rank, group.plainOwner.order))
+        if (group.plainOwner.uuid.empty() || std::tie(candidate.rank, candidate.order) <
+                                                 std::tie(group.plainOwner.rank, group.plainOwner.order))
             group.plainOwner = candidate;
         _keyOf[uuid] = key;
     }
@@ -90,7 +92,8 @@ public:
         const auto key = _keyOf.find(uuid);
         if (key == _keyOf.end())
             return SidecarNaming::plain;
-        return _groups.at(key->second).plainOwner.uuid == uuid ? SidecarNaming::plain : SidecarNaming::fullFileName;
+        return _groups.at(key->second).plainOwner.uuid == uuid ? SidecarNaming::plain
+                                                               : SidecarNaming::fullFileName;
     }
 
 private:
@@ -108,26 +111,31 @@ private:
     std::size_t _order = 0;
 };
 
-std::string sourceFileName(const std::string& path) { return lastPathComponent(path); }
+std::string sourceFileName(const std::string& path) {
+    return lastPathComponent(path);
+}
 
-std::string plannedCopyName(const std::optional<std::string>& originalFileName, const std::string& sourcePath) {
+std::string plannedCopyName(const std::optional<std::string>& originalFileName,
+                            const std::string& sourcePath) {
     return safeComponent(originalFileName ? *originalFileName : sourceFileName(sourcePath), "file");
 }
 
 void noteSecondSidecarName(CatalogCreatorResult& result, Proxy object, const std::string& copyName) {
     const std::string sidecar = sidecarFileName(copyName, SidecarNaming::fullFileName).value_or(copyName);
     const std::string text = fillLocalizedFormat(
-        localized("FolderExport.Sidecar.SecondName",
-                  "Note that the XMP sidecar of a file is given a second name because another file of the same "
-                  "name in its folder (a raw file first) keeps the plain sidecar name. Takes 2 parameters: %@ the "
-                  "file name, %@ the sidecar name"),
+        localized(
+            "FolderExport.Sidecar.SecondName",
+            "Note that the XMP sidecar of a file is given a second name because another file of the same "
+            "name in its folder (a raw file first) keeps the plain sidecar name. Takes 2 parameters: %@ the "
+            "file name, %@ the sidecar name"),
         {copyName, sidecar});
     result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::info(text), std::move(object));
 }
 
 } // namespace
 
-void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                     CatalogCreatorCompletionHandler completionHandler,
                                      const Observer<CatalogCreationState>& observable) {
     const auto reader = coordinator.reader();
     std::optional<CatalogInfo> info;
@@ -142,8 +150,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     const CatalogType sourceType = reader->getCatalogType();
     auto result = std::make_shared<CatalogCreatorResult>(
         info->masterCount(configuration), info->versionCount(configuration),
-        info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount, info->faceCount,
-        _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On : CatalogCreatorMLUsageState::Off);
+        info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
+        info->faceCount,
+        _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On
+                                                : CatalogCreatorMLUsageState::Off);
 
     auto publish = [&](const CatalogCreationState& state) { observable.onNext(state); };
     auto publishEnd = [&] {
@@ -184,8 +194,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     if (versionsReader)
         (void)versionsReader->versions(CancellationRef());
 
-    publish(messageState(localized("FolderExport.ConvertingMastersAndVersions",
-                                   "Progress message: the folder export is converting masters and versions")));
+    publish(
+        messageState(localized("FolderExport.ConvertingMastersAndVersions",
+                               "Progress message: the folder export is converting masters and versions")));
     const fs::path root = _options.rootFolderPath();
     const fs::path mastersFolder = _options.mastersFolderPath();
     const fs::path previewsFolder = _options.previewsFolderPath();
@@ -205,7 +216,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     if (_options.previewImportType() != PreviewImportType::Never)
         folderSet.insert(previewsFolder);
 
-    const HasMasters::Masters masters = mastersReader ? mastersReader->masters(CancellationRef()) : HasMasters::Masters();
+    const HasMasters::Masters masters =
+        mastersReader ? mastersReader->masters(CancellationRef()) : HasMasters::Masters();
     HasVideos::Videos videos;
     if (withVideos && videosReader)
         videos = videosReader->videos(CancellationRef());
@@ -217,10 +229,12 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         return (!video.fileIsReference() || copyReferenced) && video.videoPath();
     };
     auto masterFolder = [&](const MasterCatalogObject& object) {
-        return joined(mastersFolder, folderLayoutComponents(layout, object.captureDate(), object.projectName()));
+        return joined(mastersFolder,
+                      folderLayoutComponents(layout, object.captureDate(), object.projectName()));
     };
     auto videoFolder = [&](const MasterCatalogObject& object) {
-        return joined(videosFolder, folderLayoutComponents(layout, object.captureDate(), object.projectName()));
+        return joined(videosFolder,
+                      folderLayoutComponents(layout, object.captureDate(), object.projectName()));
     };
 
     // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
@@ -230,13 +244,15 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         for (const auto& master : masters) {
             if (!master || !masterIsCopied(*master))
                 continue;
-            sidecarPlan.add(master->uuid(), masterFolder(*master), plannedCopyName(master->originalFileName(), *master->masterPath()),
+            sidecarPlan.add(master->uuid(), masterFolder(*master),
+                            plannedCopyName(master->originalFileName(), *master->masterPath()),
                             master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
         }
         for (const auto& video : videos) {
             if (!video || !videoIsCopied(*video))
                 continue;
-            sidecarPlan.add(video->uuid(), videoFolder(*video), plannedCopyName(video->originalFileName(), *video->videoPath()),
+            sidecarPlan.add(video->uuid(), videoFolder(*video),
+                            plannedCopyName(video->originalFileName(), *video->videoPath()),
                             SidecarPlan::video);
         }
     }
@@ -251,8 +267,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         const bool toCopy = !master->fileIsReference() || copyReferenced;
         {
             CatalogCreationState state;
-            const double fraction = folders_creator_progress_steps::progress(Steps::mastersAndVersions,
-                                                                             static_cast<double>(i) / static_cast<double>(masterTotal));
+            const double fraction = folders_creator_progress_steps::progress(
+                Steps::mastersAndVersions, static_cast<double>(i) / static_cast<double>(masterTotal));
             state.mainProgress = fraction;
             state.masterProgress = fraction;
             publish(state);
@@ -272,7 +288,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         if (layout != FolderLayoutType::Flat)
             folderSet.insert(folder);
 
-        FileKitCopyItemTask copy(*masterPath, folder, false, CatalogObjectType::master, master->originalFileName());
+        FileKitCopyItemTask copy(*masterPath, folder, false, CatalogObjectType::master,
+                                 master->originalFileName());
         copy.freeNames = freeNames;
         copy.confinedTo = root;
         copy.destination = destination;
@@ -280,7 +297,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
-                noteSecondSidecarName(*result, Proxy::named(Proxy::Kind::master, master->defaultDescription()),
+                noteSecondSidecarName(*result,
+                                      Proxy::named(Proxy::Kind::master, master->defaultDescription()),
                                       plannedCopyName(master->originalFileName(), *masterPath));
             FoldersMasterXMPCreationTask sidecar(*masterPath, master->uuid(), folder, naming);
             sidecar.confinedTo = root;
@@ -299,7 +317,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
             const auto stack = version->adjustments();
             const AdjustmentConversionQuality quality =
                 stack ? conversionQuality(sourceType, *stack) : AdjustmentConversionQuality::exact;
-            if (!preview_import_type::shouldImportPreview(_options.previewImportType(), quality) || !previewsReader)
+            if (!preview_import_type::shouldImportPreview(_options.previewImportType(), quality) ||
+                !previewsReader)
                 continue;
             VersionPreviewMaster preview;
             try {
@@ -308,7 +327,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
                                                            _options.applyPreviewSuffixToVersionName());
             } catch (const std::exception& error) {
                 QUOR_CATALOG_LOG(LogLevel::warning, "doExport(withCoordinator:completionHandler:observable:)",
-                                 "The preview of a version of {} cannot be produced: {}", master->defaultDescription(), error.what());
+                                 "The preview of a version of {} cannot be produced: {}",
+                                 master->defaultDescription(), error.what());
                 result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
                                  Proxy::named(Proxy::Kind::master, master->defaultDescription()));
                 continue;
@@ -317,8 +337,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
                 continue;
             const fs::path previewDestination = joined(previewsFolder, components);
             folderSet.insert(previewDestination);
-            FileKitCopyItemTask previewCopy(preview.path ? fs::path(*preview.path) : fs::path(*preview.master->masterPath()),
-                                            previewDestination, false, CatalogObjectType::preview, preview.master->fileName());
+            FileKitCopyItemTask previewCopy(
+                preview.path ? fs::path(*preview.path) : fs::path(*preview.master->masterPath()),
+                previewDestination, false, CatalogObjectType::preview, preview.master->fileName());
             previewCopy.freeNames = freeNames;
             previewCopy.confinedTo = root;
             previewCopy.destination = destination;
@@ -331,10 +352,12 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         create.destination = destination;
         coordinator.add(std::move(create), CoordinatorTaskType::preTask);
     }
-    publish(completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+    publish(
+        completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
 
     if (withVideos) {
-        publish(messageState(localized("FolderExport.PreparingVideos", "Progress message: preparing the videos to move")));
+        publish(messageState(
+            localized("FolderExport.PreparingVideos", "Progress message: preparing the videos to move")));
         publish(messageState(localized("FolderExport.MovingVideos", "Progress message: moving the videos")));
         const std::size_t videoTotal = videos.size();
         for (std::size_t i = 0; i < videoTotal; ++i) {
@@ -361,7 +384,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
             coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
-            FileKitCopyItemTask copy(*videoPath, folder, false, CatalogObjectType::videoMaster, video->originalFileName());
+            FileKitCopyItemTask copy(*videoPath, folder, false, CatalogObjectType::videoMaster,
+                                     video->originalFileName());
             copy.freeNames = freeNames;
             copy.confinedTo = root;
             copy.destination = destination;
@@ -369,8 +393,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
             if (sidecars) {
                 const SidecarNaming naming = sidecarPlan.naming(video->uuid());
                 if (naming == SidecarNaming::fullFileName)
-                    noteSecondSidecarName(*result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
-                                          plannedCopyName(video->originalFileName(), *videoPath));
+                    noteSecondSidecarName(
+                        *result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
+                        plannedCopyName(video->originalFileName(), *videoPath));
                 FoldersVideoXMPCreationTask sidecar(*videoPath, video->uuid(), folder, naming);
                 sidecar.confinedTo = root;
                 sidecar.destination = destination;
@@ -384,7 +409,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     if (albumsReader) {
         const std::set<std::string> albumIds = albumsReader->albumIds();
         const std::size_t albumTotal = albumIds.size();
-        publish(messageState(localized("FolderExport.ConvertingAllCollections", "Progress message: converting all collections")));
+        publish(messageState(localized("FolderExport.ConvertingAllCollections",
+                                       "Progress message: converting all collections")));
         std::size_t i = 0;
         for (const auto& albumId : albumIds) {
             const std::size_t position = i++;
@@ -406,7 +432,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
         coordinator.runAllTasks(static_cast<FileBasedCatalogCreator&>(*this), context, observable, *result);
     } catch (const std::exception& error) {
         publishEnd();
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
+        observable.onError(
+            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
         return;
     }
     if (coordinator.isCancelled())
@@ -415,18 +442,21 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator, Catalog
     const std::string libraryName = coordinator.sourceCatalogTypeName();
     result->timingSummary(coordinator.startPrepareDate(), libraryName);
     result->addCountMismatchIssues(libraryName);
-    result->addIssue(CatalogCreatorIssueCategory::catalogContent,
-                     Issue::missingDataInDestination(localized(
-                         "CatalogCreator.Message.Folders.MissingVersions",
-                         "Note that versions were not exported, since only masters can be extracted from the catalog")),
-                     Proxy::named(Proxy::Kind::library, libraryName));
+    result->addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        Issue::missingDataInDestination(localized(
+            "CatalogCreator.Message.Folders.MissingVersions",
+            "Note that versions were not exported, since only masters can be extracted from the catalog")),
+        Proxy::named(Proxy::Kind::library, libraryName));
     if (previewsReader) {
         const std::int64_t previews = result->previewsCount();
         const std::string text =
-            previews < 1 ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
-                         : fillLocalizedFormat(localized("CatalogCreator.Message.NumberPreviewsExported",
-                                                         "Message: how many previews were exported. Takes 1 integer parameter"),
-                                               {std::to_string(previews)});
+            previews < 1
+                ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
+                : fillLocalizedFormat(
+                      localized("CatalogCreator.Message.NumberPreviewsExported",
+                                "Message: how many previews were exported. Takes 1 integer parameter"),
+                      {std::to_string(previews)});
         result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text),
                          Proxy::named(Proxy::Kind::library, libraryName));
     }

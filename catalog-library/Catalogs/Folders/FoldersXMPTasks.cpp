@@ -28,14 +28,16 @@ std::string copyFileName(const fs::path& fromPath, const ConversionCoordinator& 
 }
 
 TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, SidecarNaming naming,
-                           const std::optional<fs::path>& confinedTo, std::shared_ptr<ConfinedDestination> destination,
-                           const XMPPacketWriter& container, const ConversionCoordinator& coordinator) {
+                           const std::optional<fs::path>& confinedTo,
+                           std::shared_ptr<ConfinedDestination> destination, const XMPPacketWriter& container,
+                           const ConversionCoordinator& coordinator) {
     std::string copyName = copyFileName(fromPath, coordinator);
     // The run's destination knows which copies were made: no sidecar without its copy.
     if (destination) {
         const auto copy = destination->copyOf(standardizedPath(fromPath.string()));
         if (!copy) {
-            QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)", "No sidecar for '{}': its copy is not there", copyName);
+            QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
+                             "No sidecar for '{}': its copy is not there", copyName);
             return BasicTaskResult::defaultSuccess();
         }
         copyName = copy->filename().string();
@@ -48,7 +50,8 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
 
     const auto name = sidecarFileName(copyName, naming);
     if (!name) {
-        QUOR_CATALOG_LOG(LogLevel::warning, "run(with:coordinator:)", "No sidecar name can be made for '{}'", copyName);
+        QUOR_CATALOG_LOG(LogLevel::warning, "run(with:coordinator:)", "No sidecar name can be made for '{}'",
+                         copyName);
         return BasicTaskResult::defaultSuccess();
     }
     const std::string packet = container.xmpPacket(false);
@@ -68,7 +71,8 @@ TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, S
         if (naming != SidecarNaming::plain || !second || !taken)
             throw;
         QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
-                         "The sidecar name {} is taken; the sidecar of {} is written as {}", *name, copyName, *second);
+                         "The sidecar name {} is taken; the sidecar of {} is written as {}", *name, copyName,
+                         *second);
         reserved = reserve(*second);
     }
     writeIntoReservedFile(reserved, packet, sidecarFailure);
@@ -87,7 +91,8 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
         const auto [stem, extension] = splitFileName(copyFileName);
         if (extension.empty() || extension.size() + 2 > room)
             return appendingPathExtension(truncatedUTF8(copyFileName, room), "xmp");
-        return appendingPathExtension(truncatedUTF8(stem, room - extension.size() - 1) + "." + extension, "xmp");
+        return appendingPathExtension(truncatedUTF8(stem, room - extension.size() - 1) + "." + extension,
+                                      "xmp");
     }
     return appendingPathExtension(truncatedUTF8(deletingPathExtension(copyFileName), room), "xmp");
 }
@@ -105,7 +110,8 @@ TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, Convers
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();
-    const auto container = masterVersion ? factory->metaContainer(*masterVersion) : factory->metaContainer(master);
+    const auto container =
+        masterVersion ? factory->metaContainer(*masterVersion) : factory->metaContainer(master);
     if (!container)
         return BasicTaskResult::defaultSuccess();
     return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);

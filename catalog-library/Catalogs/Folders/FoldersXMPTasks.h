@@ -37,9 +37,10 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
 
 class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
 public:
-    FoldersMasterXMPCreationTask(std::filesystem::path fromPath, std::string masterUuid, std::filesystem::path toFolder,
-                                 SidecarNaming naming = SidecarNaming::plain)
-        : fromPath(std::move(fromPath)), masterUuid(std::move(masterUuid)), toFolder(std::move(toFolder)), naming(naming) {}
+    FoldersMasterXMPCreationTask(std::filesystem::path fromPath, std::string masterUuid,
+                                 std::filesystem::path toFolder, SidecarNaming naming = SidecarNaming::plain)
+        : fromPath(std::move(fromPath)), masterUuid(std::move(masterUuid)), toFolder(std::move(toFolder)),
+          naming(naming) {}
 
     std::filesystem::path fromPath; // the master's file in the source
     std::string masterUuid;
@@ -58,9 +59,10 @@ public:
 
 class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
 public:
-    FoldersVideoXMPCreationTask(std::filesystem::path fromPath, std::string videoUuid, std::filesystem::path toFolder,
-                                SidecarNaming naming = SidecarNaming::plain)
-        : fromPath(std::move(fromPath)), videoUuid(std::move(videoUuid)), toFolder(std::move(toFolder)), naming(naming) {}
+    FoldersVideoXMPCreationTask(std::filesystem::path fromPath, std::string videoUuid,
+                                std::filesystem::path toFolder, SidecarNaming naming = SidecarNaming::plain)
+        : fromPath(std::move(fromPath)), videoUuid(std::move(videoUuid)), toFolder(std::move(toFolder)),
+          naming(naming) {}
 
     std::filesystem::path fromPath;
     std::string videoUuid;

@@ -10,10 +10,11 @@ namespace {
 std::string describe(CatalogRepairError::Code code, const std::string& detail) {
     switch (code) {
     case CatalogRepairError::Code::fixDidFail:
-        return formatLocalized(localized(CatalogRepairError::descriptionKey(code),
-                                         "Error thrown when a specific atomic repair fix returns an error. Takes 1 %@ "
-                                         "argument that is the detail of the error."),
-                               detail);
+        return formatLocalized(
+            localized(CatalogRepairError::descriptionKey(code),
+                      "Error thrown when a specific atomic repair fix returns an error. Takes 1 %@ "
+                      "argument that is the detail of the error."),
+            detail);
     case CatalogRepairError::Code::cannotRunFix:
         return localized(CatalogRepairError::descriptionKey(code),
                          "Error thrown when an atomic catalog repair fix cannot run.");
@@ -29,13 +30,21 @@ std::string describe(CatalogRepairError::Code code, const std::string& detail) {
 CatalogRepairError::CatalogRepairError(Code code, std::string detail)
     : Error(describe(code, detail)), _code(code), _detail(std::move(detail)) {}
 
-CatalogRepairError CatalogRepairError::fixDidFail(std::string detail) { return {Code::fixDidFail, std::move(detail)}; }
+CatalogRepairError CatalogRepairError::fixDidFail(std::string detail) {
+    return {Code::fixDidFail, std::move(detail)};
+}
 
-CatalogRepairError CatalogRepairError::cannotRunFix() { return {Code::cannotRunFix, {}}; }
+CatalogRepairError CatalogRepairError::cannotRunFix() {
+    return {Code::cannotRunFix, {}};
+}
 
-CatalogRepairError CatalogRepairError::invalidFixArguments() { return {Code::invalidFixArguments, {}}; }
+CatalogRepairError CatalogRepairError::invalidFixArguments() {
+    return {Code::invalidFixArguments, {}};
+}
 
-std::string CatalogRepairError::errorDescription() const { return describe(_code, _detail); }
+std::string CatalogRepairError::errorDescription() const {
+    return describe(_code, _detail);
+}
 
 std::string_view CatalogRepairError::descriptionKey(Code code) {
     switch (code) {

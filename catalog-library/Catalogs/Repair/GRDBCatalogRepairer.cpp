@@ -1,9 +1,9 @@
 #include "catalog-library/Catalogs/Repair/GRDBCatalogRepairer.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 #include "catalog-library/Catalogs/Repair/CatalogRepairError.h"
-#include "catalog-library/CatalogLog.h"
 #include "core/Localization/Localized.h"
 #include "database/DatabaseError.h"
 #include "database/Transaction.h"
@@ -36,8 +36,8 @@ GRDBCatalogRepairer::~GRDBCatalogRepairer() {
     try {
         dbQueue->close();
     } catch (const std::exception& failure) {
-        QUOR_CATALOG_LOG(LogLevel::error, "deinit", "Closing the database connection failed: {}. The error is ignored.",
-                         failure.what());
+        QUOR_CATALOG_LOG(LogLevel::error, "deinit",
+                         "Closing the database connection failed: {}. The error is ignored.", failure.what());
     }
 }
 
@@ -69,11 +69,13 @@ void GRDBCatalogRepairer::openDatabase() {
     // Opening read-write would create a missing database: a repair needs the catalog's own.
     std::error_code error;
     if (!fs::is_regular_file(*main, error))
-        throw CatalogError::cannotLoad(localized("GRDBCatalogHelper.DatabaseFileMissing",
-                                                 "Error thrown when the catalog's database file does not exist."));
+        throw CatalogError::cannotLoad(
+            localized("GRDBCatalogHelper.DatabaseFileMissing",
+                      "Error thrown when the catalog's database file does not exist."));
 
     Configuration configuration;
-    configuration.label = fmt::format("{} - {}", catalog_type::description(getCatalogType()), main->filename().string());
+    configuration.label =
+        fmt::format("{} - {}", catalog_type::description(getCatalogType()), main->filename().string());
     auto logger = catalogLogger();
     if (logger && logger->isEnabledFor(LogLevel::verbose)) {
         // Only the statement's text with its placeholders, never the bound values.
@@ -89,11 +91,9 @@ void GRDBCatalogRepairer::openDatabase() {
     }
 }
 
-void GRDBCatalogRepairer::add(std::shared_ptr<CatalogFix> fix) { _fixes.push_back(std::move(fix)); }
-
-
-
-
+void GRDBCatalogRepairer::add(std::shared_ptr<CatalogFix> fix) {
+    _fixes.push_back(std::move(fix));
+}
 
 CatalogRepairReport GRDBCatalogRepairer::run() {
     CatalogRepairReport report;
@@ -112,9 +112,10 @@ CatalogRepairReport GRDBCatalogRepairer::run() {
         std::error_code error;
         if (fs::exists(fs::symlink_status(*lock, error))) {
             report.aborted = true;
-            report.abortReason = localized("CatalogRepairer.CatalogIsInUse",
-                                           "Error reported when a catalog cannot be repaired because its application "
-                                           "has it open.");
+            report.abortReason =
+                localized("CatalogRepairer.CatalogIsInUse",
+                          "Error reported when a catalog cannot be repaired because its application "
+                          "has it open.");
             QUOR_CATALOG_LOG(LogLevel::severe, "run()", "Catalog is in use (lock file at {}): no fix applied",
                              lock->string());
             notApplied(0);
@@ -147,8 +148,9 @@ CatalogRepairReport GRDBCatalogRepairer::run() {
                             appliedInChunk.push_back(description);
                         } catch (const std::exception& failure) {
                             const std::string reason = errorText(failure);
-                            QUOR_CATALOG_LOG(LogLevel::severe, "run()", "Failed to apply fix {} because of error {}",
-                                             description, reason);
+                            QUOR_CATALOG_LOG(LogLevel::severe, "run()",
+                                             "Failed to apply fix {} because of error {}", description,
+                                             reason);
                             failedInChunk.push_back({description, reason});
                             failedIndices.push_back(i);
                         }
@@ -156,7 +158,8 @@ CatalogRepairReport GRDBCatalogRepairer::run() {
                         // transaction back by itself: the fixes after it would each commit on
                         // their own and the report would lie. The chunk ends here.
                         if (!db.isInsideTransaction())
-                            throw DatabaseError(SQLITE_ABORT, "the chunk's transaction was rolled back by the database");
+                            throw DatabaseError(SQLITE_ABORT,
+                                                "the chunk's transaction was rolled back by the database");
                     }
                     transaction.commit();
                 } catch (const std::exception& failure) {

@@ -42,7 +42,8 @@ public:
         return repairer;
     }
     template <class Repairer, class... Arguments>
-    static std::shared_ptr<Repairer> makeWithPath(const std::optional<std::string>& path, Arguments&&... arguments) {
+    static std::shared_ptr<Repairer> makeWithPath(const std::optional<std::string>& path,
+                                                  Arguments&&... arguments) {
         if (!path)
             return nullptr;
         return make<Repairer>(std::filesystem::path(*path), std::forward<Arguments>(arguments)...);

@@ -46,7 +46,8 @@ std::string joined(const std::string& path, const std::string& name) {
     return path.back() == '/' ? path + name : path + "/" + name;
 }
 
-std::string formatted(std::string_view key, std::string_view comment, std::string_view fallback, std::string argument) {
+std::string formatted(std::string_view key, std::string_view comment, std::string_view fallback,
+                      std::string argument) {
     return fillLocalizedFormat(localized(key, comment, fallback), {std::move(argument)});
 }
 
@@ -57,7 +58,8 @@ struct Messages {
         static const Messages messages{
             localized("<<<Replace>>>.StartingExport", "Progress message when the export starts"),
             localized("<<<Replace>>>.PreparingMastersAndVersions", "Masters and versions are being prepared"),
-            localized("<<<Replace>>>.ConvertingMastersAndVersions", "Masters and versions are being converted"),
+            localized("<<<Replace>>>.ConvertingMastersAndVersions",
+                      "Masters and versions are being converted"),
             localized("<<<Replace>>>.PreparingVideos", "Videos are being prepared"),
             localized("<<<Replace>>>.ConvertingVideos", "Videos are being converted"),
             localized("<<<Replace>>>.ExportCompleted", "Progress message when the export is finished"),
@@ -81,7 +83,8 @@ CatalogCreationState completion(CatalogCreationStateCompletion::RawValue status)
 
 } // namespace
 
-CatalogCreator_TemplateOptions::CatalogCreator_TemplateOptions(std::string outputName, std::string outputFolderPath,
+CatalogCreator_TemplateOptions::CatalogCreator_TemplateOptions(std::string outputName,
+                                                               std::string outputFolderPath,
                                                                std::optional<std::string> outputUUID,
                                                                std::optional<std::string> masterFolder,
                                                                std::optional<std::string> videoFolder,
@@ -122,8 +125,9 @@ std::shared_ptr<CatalogCreator_Template> CatalogCreator_Template::make(const Cat
 }
 
 CatalogCreator_Template::CatalogCreator_Template(CatalogCreator_TemplateOptions options)
-    : BRONTAVEL_IMPORT_FOLDER(localized("<<<Replace>>>.Collection.BrontavelImport",
-                                        "The name of the enclosing folder created by Brontavel when exporting")),
+    : BRONTAVEL_IMPORT_FOLDER(
+          localized("<<<Replace>>>.Collection.BrontavelImport",
+                    "The name of the enclosing folder created by Brontavel when exporting")),
       EXACT_CONVERSION_COLLECTION(localized("<<<Replace>>>.Collection.ExactConversion",
                                             "The collection of versions converted without losses")),
       APPROX_CONVERSION_COLLECTION(localized("<<<Replace>>>.Collection.ApproxConversion",
@@ -146,11 +150,12 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
         templateURL = Bundle::main().url(kTemplateName, kCreatorTemplatePlaceholder, kTemplateName);
     if (!templateURL) {
         QUOR_CATALOG_LOG(LogLevel::severe, kPrepare, "Missing the template catalog file <<<Replace>>>.");
-        throw CatalogCreatorError::cannotInitialize(formatted(
-            "CatalogCreator.Error.MissingDBTemplateFile",
-            "An important file is missing from your distribution (%@). It looks like the Brontavel executable is "
-            "corrupted. Please contact support.",
-            "CatalogCreator.Error.MissingDBTemplateFile", std::string(kTemplateName)));
+        throw CatalogCreatorError::cannotInitialize(
+            formatted("CatalogCreator.Error.MissingDBTemplateFile",
+                      "An important file is missing from your distribution (%@). It looks like the Brontavel "
+                      "executable is "
+                      "corrupted. Please contact support.",
+                      "CatalogCreator.Error.MissingDBTemplateFile", std::string(kTemplateName)));
     }
     std::error_code error;
     if (!fs::exists(fs::symlink_status(*templateURL, error)))
@@ -165,39 +170,42 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
     if (!fs::is_directory(catalogFolder, error)) {
         fs::create_directories(catalogFolder, error);
         if (error) {
-            QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "Unexpected error: {}. The directory should not exist",
-                             error.message());
-            throw CatalogCreatorError::cannotInitialize(
-                formatted("CatalogCreator.Error.InconsistentDestinationPath", "The catalog folder cannot be created",
-                          "The destination directory could not be created because of an error: %@", error.message()));
+            QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
+                             "Unexpected error: {}. The directory should not exist", error.message());
+            throw CatalogCreatorError::cannotInitialize(formatted(
+                "CatalogCreator.Error.InconsistentDestinationPath", "The catalog folder cannot be created",
+                "The destination directory could not be created because of an error: %@", error.message()));
         }
     }
 
     // The masters and videos folders are checked before anything is copied, so that a failed
     // preparation leaves no catalog copy for a retry to trip over.
-    const fs::path masters(_options.folderPath(CatalogCreatorOutputFolderType::photoMasters(), _options.outputFolderPath()));
+    const fs::path masters(
+        _options.folderPath(CatalogCreatorOutputFolderType::photoMasters(), _options.outputFolderPath()));
     if (fs::exists(fs::symlink_status(masters, error))) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The master destination should be empty");
-        throw CatalogCreatorError::cannotCreateDestination(
-            localized("CatalogCreator.Error.InconsistentDestinationMasterPath", "The masters folder exists already",
-                      "An error was encountered when creating the destination as the folder for masters is not empty"));
+        throw CatalogCreatorError::cannotCreateDestination(localized(
+            "CatalogCreator.Error.InconsistentDestinationMasterPath", "The masters folder exists already",
+            "An error was encountered when creating the destination as the folder for masters is not empty"));
     }
     std::optional<fs::path> videos;
     if (!_options.ignoreVideos()) {
-        videos = fs::path(_options.folderPath(CatalogCreatorOutputFolderType::videoMasters(), _options.videoFolder()));
+        videos = fs::path(
+            _options.folderPath(CatalogCreatorOutputFolderType::videoMasters(), _options.videoFolder()));
         if (fs::exists(fs::symlink_status(*videos, error))) {
             QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The video destination should be empty");
-            throw CatalogCreatorError::cannotCreateDestination(
-                localized("CatalogCreator.Error.InconsistentDestinationVideoPath", "The videos folder exists already",
-                          "An error was encountered when creating the destination as the folder for videos is not "
-                          "empty"));
+            throw CatalogCreatorError::cannotCreateDestination(localized(
+                "CatalogCreator.Error.InconsistentDestinationVideoPath", "The videos folder exists already",
+                "An error was encountered when creating the destination as the folder for videos is not "
+                "empty"));
         }
     }
 
     // 5. The catalog: a copy of the template; an existing catalog is never overwritten.
     const fs::path database = catalogFolder / (name + "." + std::string(kCreatorTemplatePlaceholder));
     const auto copyFailed = [&](const std::string& why) {
-        QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "Copying the template database(s) failed because of error: {}", why);
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepare,
+                         "Copying the template database(s) failed because of error: {}", why);
         return CatalogCreatorError::cannotCreateDestination(
             formatted("CatalogCreator.Error.CannotCopyDBTemplates", "The template catalog cannot be copied",
                       "The empty base catalog not be created because of an error: %@", why));
@@ -212,10 +220,10 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
     const auto createFolder = [&](const fs::path& folder) {
         fs::create_directories(folder, error);
         if (error)
-            throw CatalogCreatorError::cannotCreateDestination(
-                formatted("CatalogCreator.Error.CannotCreateMasterFolder", "The masters folder cannot be created",
-                          "The destination path for the masters could not be created because of an error: %@",
-                          error.message()));
+            throw CatalogCreatorError::cannotCreateDestination(formatted(
+                "CatalogCreator.Error.CannotCreateMasterFolder", "The masters folder cannot be created",
+                "The destination path for the masters could not be created because of an error: %@",
+                error.message()));
     };
     _masterFolderURL = masters;
     createFolder(masters);
@@ -228,12 +236,14 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
     _databaseURL = database;
 }
 
-void CatalogCreator_Template::addMasterTasks(ConversionCoordinator&, const std::shared_ptr<MasterDefinition>& master) {
+void CatalogCreator_Template::addMasterTasks(ConversionCoordinator&,
+                                             const std::shared_ptr<MasterDefinition>& master) {
     (void)master->fileName();
     (void)master->masterPath();
 }
 
-void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
+                                       CatalogCreatorCompletionHandler completionHandler,
                                        const Observer<CatalogCreationState>& observable) {
     const Messages& messages = Messages::shared();
     const auto& reader = coordinator.reader();
@@ -258,7 +268,8 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator, Catal
         info->masterCount(configuration), info->versionCount(configuration),
         videoCount.supportedVideoCount + videoCount.unsupportedVideoCount + videoCount.otherVideoCount,
         videoCount.versionCount, info->albumCount, info->faceCount,
-        _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On : CatalogCreatorMLUsageState::Off);
+        _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On
+                                                : CatalogCreatorMLUsageState::Off);
     result->setCreationDate(Date::now());
 
     const auto deliver = [&] {
@@ -325,7 +336,8 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator, Catal
         coordinator.runAllTasks(*this, context, observable, *result);
     } catch (const std::exception& error) {
         observable.onNext(message(messages.completed, 1.0));
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
+        observable.onError(
+            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
         return;
     }
     if (coordinator.isCancelled())
@@ -345,8 +357,8 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator, Catal
                 : fillLocalizedFormat(localized("CatalogCreator.Message.NumberPreviewsExported",
                                                 "How many previews were exported"),
                                       {std::to_string(result->previewsCount())});
-        result->addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text),
-                         object);
+        result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                         CatalogCreatorIssueSubCategory::message(text), object);
     }
     observable.onNext(message(messages.completed, 1.0));
     observable.onCompleted();

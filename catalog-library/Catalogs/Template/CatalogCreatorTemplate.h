@@ -71,7 +71,9 @@ public:
                     bool adjustDevelopSettingsUsingML)
         : entityGenerator(std::move(entityGenerator)), catalogRootPath(std::move(catalogRootPath)),
           adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML) {}
-    std::string description() const override { return "YOURTaskContext with catalogRootPath " + catalogRootPath; }
+    std::string description() const override {
+        return "YOURTaskContext with catalogRootPath " + catalogRootPath;
+    }
 
     std::shared_ptr<YOUREntityGenerator> entityGenerator;
     std::string catalogRootPath;
@@ -124,7 +126,9 @@ struct CatalogCreator_TemplateOptions final : public CatalogCreatorOptions {
     PreviewImportType previewImportType() const override { return _defaults.previewImportType; }
     PreviewImportQuality previewImportQuality() const override { return _defaults.previewImportQuality; }
     std::string previewFileNameSuffix() const override { return _defaults.previewFileNameSuffix; }
-    bool applyPreviewSuffixToVersionName() const override { return _defaults.applyPreviewSuffixToVersionName; }
+    bool applyPreviewSuffixToVersionName() const override {
+        return _defaults.applyPreviewSuffixToVersionName;
+    }
 
     // `_masterFolder` (videos, previews: their own) when set, else the output folder / the name.
     std::string masterFolder() const;
@@ -175,7 +179,8 @@ public:
 protected:
     // The places where a writer builds its tasks; the template reads and drops.
     virtual void addCollectionsAndStructure(ConversionCoordinator&) {}
-    virtual void addMasterTasks(ConversionCoordinator& coordinator, const std::shared_ptr<MasterDefinition>& master);
+    virtual void addMasterTasks(ConversionCoordinator& coordinator,
+                                const std::shared_ptr<MasterDefinition>& master);
     virtual void addVideoTasks(ConversionCoordinator&, const std::shared_ptr<VideoMasterDefinition>&) {}
 
     void _prepareTemplatesAndPaths();

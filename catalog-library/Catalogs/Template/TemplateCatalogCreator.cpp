@@ -1,11 +1,11 @@
 #include "catalog-library/Catalogs/Template/TemplateCatalogCreator.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
-#include "catalog-library/CatalogLog.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -38,8 +38,7 @@ public:
     explicit CreateMasterTask(std::shared_ptr<MasterDefinition> master) : _master(std::move(master)) {}
     std::string description() const override { return "Create template master"; }
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override
-    {
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
         auto& generator = static_cast<TemplateTaskContext&>(context).generator;
         const auto entity = generator.createEntity(_master->uuid(), std::string(kMasterCategory));
         db.execute("INSERT INTO Master (id, uuid, fileName, path) VALUES (?, ?, ?, ?)",
@@ -56,15 +55,15 @@ public:
     explicit CreateVersionTask(std::shared_ptr<VersionDefinition> version) : _version(std::move(version)) {}
     std::string description() const override { return "Create template version"; }
 
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override
-    {
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator&) override {
         auto& generator = static_cast<TemplateTaskContext&>(context).generator;
-        const auto master =
-            _version->masterUuid() ? generator.entity(*_version->masterUuid(), std::string(kMasterCategory)) : std::nullopt;
+        const auto master = _version->masterUuid()
+                                ? generator.entity(*_version->masterUuid(), std::string(kMasterCategory))
+                                : std::nullopt;
         // A version whose master was not written has nothing to hang on: an issue of the result.
         if (!master)
-            return BasicTaskResult::failure(description(), "Internal error [the version's master was not written]",
-                                            _version->uuid());
+            return BasicTaskResult::failure(
+                description(), "Internal error [the version's master was not written]", _version->uuid());
         const auto entity = generator.createEntity(_version->uuid(), std::string(kVersionCategory));
         db.execute("INSERT INTO Version (id, uuid, masterId, name, isMasterVersion) VALUES (?, ?, ?, ?, ?)",
                    {entity->id_local, _version->uuid(), master->id_local, _version->versionName(),
@@ -79,8 +78,7 @@ private:
 // The values of a registry in the order of their identifiers, so that identifiers do not depend on
 // the order of a hash map.
 template <class Map>
-std::vector<typename Map::mapped_type> sortedValues(const Map& map)
-{
+std::vector<typename Map::mapped_type> sortedValues(const Map& map) {
     std::vector<std::pair<std::string, typename Map::mapped_type>> entries(map.begin(), map.end());
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<typename Map::mapped_type> values;
@@ -93,32 +91,26 @@ std::vector<typename Map::mapped_type> sortedValues(const Map& map)
 
 TemplateCatalogCreatorOptions::TemplateCatalogCreatorOptions(CatalogType type, std::string outputName,
                                                              std::string outputFolderPath)
-    : _type(type), _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath))
-{
-}
+    : _type(type), _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)) {}
 
-fs::path TemplateCatalogCreatorOptions::catalogPath() const
-{
+fs::path TemplateCatalogCreatorOptions::catalogPath() const {
     return fs::path(_outputFolderPath) / (_outputName + "." + std::string(kTemplateCatalogExtension));
 }
 
-CatalogCreatorMakerResult TemplateCatalogCreator::make(const CatalogCreatorOptions& options)
-{
+CatalogCreatorMakerResult TemplateCatalogCreator::make(const CatalogCreatorOptions& options) {
     const auto* own = dynamic_cast<const TemplateCatalogCreatorOptions*>(&options);
     if (!own)
-        return Unexpected(CatalogCreatorError::invalidParameter("The options are not those of the template writer."));
+        return Unexpected(
+            CatalogCreatorError::invalidParameter("The options are not those of the template writer."));
     return std::shared_ptr<CatalogCreator>(std::make_shared<TemplateCatalogCreator>(*own));
 }
 
 TemplateCatalogCreator::TemplateCatalogCreator(TemplateCatalogCreatorOptions options)
-    : _options(std::move(options)), _generator(std::make_unique<GenericEntityGenerator>())
-{
-}
+    : _options(std::move(options)), _generator(std::make_unique<GenericEntityGenerator>()) {}
 
 TemplateCatalogCreator::~TemplateCatalogCreator() = default;
 
-void TemplateCatalogCreator::prepare()
-{
+void TemplateCatalogCreator::prepare() {
     const auto path = _options.catalogPath();
     std::error_code error;
     if (fs::exists(fs::symlink_status(path, error)))
@@ -128,43 +120,46 @@ void TemplateCatalogCreator::prepare()
         throw CatalogCreatorError::cannotCreateDestination(error.message());
     try {
         Database db(path);
-        db.execute("CREATE TABLE Master (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, fileName TEXT, path TEXT)");
-        db.execute("CREATE TABLE Version (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, masterId INTEGER NOT NULL, "
-                   "name TEXT, isMasterVersion INTEGER NOT NULL)");
+        db.execute(
+            "CREATE TABLE Master (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, fileName TEXT, path TEXT)");
+        db.execute(
+            "CREATE TABLE Version (id INTEGER PRIMARY KEY, uuid TEXT NOT NULL, masterId INTEGER NOT NULL, "
+            "name TEXT, isMasterVersion INTEGER NOT NULL)");
         // Identifiers continue after the rows the tables hold (none in a new catalog; a writer
         // starting from an application's template database finds its fixed rows there).
-        _generator = std::make_unique<GenericEntityGenerator>(db, std::span<const GenericEntityTable>(kEntityTables));
+        _generator =
+            std::make_unique<GenericEntityGenerator>(db, std::span<const GenericEntityTable>(kEntityTables));
     } catch (const DatabaseError& failure) {
         throw CatalogCreatorError::cannotCreateDestination(failure.what());
     }
     _isPrepared = true;
 }
 
-CreatorDatabases TemplateCatalogCreator::openDatabases()
-{
+CreatorDatabases TemplateCatalogCreator::openDatabases() {
     _database = std::make_shared<DatabaseQueue>(_options.catalogPath());
     return {_database, nullptr};
 }
 
-void TemplateCatalogCreator::closeDatabases()
-{
+void TemplateCatalogCreator::closeDatabases() {
     if (const auto database = std::exchange(_database, nullptr))
         database->close();
 }
 
-void TemplateCatalogCreator::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                                      const Observer<CatalogCreationState>& observable)
-{
+void TemplateCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                      CatalogCreatorCompletionHandler completionHandler,
+                                      const Observer<CatalogCreationState>& observable) {
     const auto& masters = coordinator.masterPhotoUuids();
     const auto& versions = coordinator.versionPhotoUuids();
-    CatalogCreatorResult result(static_cast<std::int64_t>(masters.size()), static_cast<std::int64_t>(versions.size()),
-                                0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator);
+    CatalogCreatorResult result(static_cast<std::int64_t>(masters.size()),
+                                static_cast<std::int64_t>(versions.size()), 0, 0, 0, 0,
+                                CatalogCreatorMLUsageState::disabledByCreator);
 
     // Masters first: a version task finds its master's identifier.
     for (auto& master : sortedValues(masters))
         coordinator.add(std::make_shared<CreateMasterTask>(std::move(master)), CoordinatorTaskType::coreTask);
     for (auto& version : sortedValues(versions))
-        coordinator.add(std::make_shared<CreateVersionTask>(std::move(version)), CoordinatorTaskType::coreTask);
+        coordinator.add(std::make_shared<CreateVersionTask>(std::move(version)),
+                        CoordinatorTaskType::coreTask);
 
     TemplateTaskContext context(*_generator);
     std::exception_ptr failure;

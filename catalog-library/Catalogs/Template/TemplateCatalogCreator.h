@@ -56,7 +56,9 @@ struct TemplateCatalogCreatorOptions final : public CatalogCreatorOptions {
     PreviewImportType previewImportType() const override { return _defaults.previewImportType; }
     PreviewImportQuality previewImportQuality() const override { return _defaults.previewImportQuality; }
     std::string previewFileNameSuffix() const override { return _defaults.previewFileNameSuffix; }
-    bool applyPreviewSuffixToVersionName() const override { return _defaults.applyPreviewSuffixToVersionName; }
+    bool applyPreviewSuffixToVersionName() const override {
+        return _defaults.applyPreviewSuffixToVersionName;
+    }
 };
 
 class TemplateCatalogCreator final : public DatabaseCatalogCreator {
@@ -75,15 +77,16 @@ public:
     void close() override { closeDatabases(); }
     void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                   const Observer<CatalogCreationState>& observable) override;
-    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override
-    {
+    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
     }
     std::optional<std::filesystem::path> openableURL() const override { return _options.catalogPath(); }
 
     CreatorDatabases openDatabases() override;
     void closeDatabases() override;
-    CreatorProgressStep databaseOperationsProgressStep() const override { return {"databaseOperations", 0.0, 0.9}; }
+    CreatorProgressStep databaseOperationsProgressStep() const override {
+        return {"databaseOperations", 0.0, 0.9};
+    }
     CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.9, 1.0}; }
 
     GenericEntityGenerator& generator() { return *_generator; }

@@ -5,8 +5,7 @@
 
 namespace quor {
 
-CatalogFamily templateCatalogFamily(CatalogType standIn)
-{
+CatalogFamily templateCatalogFamily(CatalogType standIn) {
     return {
         .type = standIn,
         .description = "Template",
@@ -25,8 +24,7 @@ CatalogFamily templateCatalogFamily(CatalogType standIn)
     };
 }
 
-std::vector<CatalogFamily> builtInWithTemplate(CatalogType standIn)
-{
+std::vector<CatalogFamily> builtInWithTemplate(CatalogType standIn) {
     auto rows = catalog_families::builtIn();
     for (auto& row : rows) {
         if (row.type == standIn)

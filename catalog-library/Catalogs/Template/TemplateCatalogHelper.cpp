@@ -1,9 +1,9 @@
 #include "catalog-library/Catalogs/Template/TemplateCatalogHelper.h"
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
-#include "catalog-library/CatalogLog.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
 
@@ -11,12 +11,13 @@ namespace quor {
 
 namespace {
 
-bool cancelled(const CancellationRef& cancellation) { return cancellation && cancellation->isCancelled(); }
+bool cancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
 
 } // namespace
 
-CatalogReaderMaker TemplateCatalogHelper::maker(CatalogType type)
-{
+CatalogReaderMaker TemplateCatalogHelper::maker(CatalogType type) {
     return [type](const std::filesystem::path& location,
                   const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
         auto reader = GRDBDatabaseCatalogHelper::make<TemplateCatalogHelper>(location, configuration, type);
@@ -26,8 +27,7 @@ CatalogReaderMaker TemplateCatalogHelper::maker(CatalogType type)
     };
 }
 
-bool TemplateCatalogHelper::performLoad(CatalogLoadingHint hint)
-{
+bool TemplateCatalogHelper::performLoad(CatalogLoadingHint hint) {
     if (!GRDBDatabaseCatalogHelper::performLoad(hint))
         return false;
     const auto pool = dbQueue.load();
@@ -54,14 +54,14 @@ bool TemplateCatalogHelper::performLoad(CatalogLoadingHint hint)
                           });
         });
     } catch (const DatabaseError& failure) {
-        QUOR_CATALOG_LOG(LogLevel::error, "performLoad(_:)", "The template catalog cannot be read: {}", failure.what());
+        QUOR_CATALOG_LOG(LogLevel::error, "performLoad(_:)", "The template catalog cannot be read: {}",
+                         failure.what());
         throw CatalogError::cannotLoad(failure.what());
     }
     return true;
 }
 
-CatalogInfo TemplateCatalogHelper::getInfo()
-{
+CatalogInfo TemplateCatalogHelper::getInfo() {
     CatalogInfo info(getCatalogType(), catalogUrl);
     CatalogPhotoCount photos;
     photos.otherMasterCount = static_cast<std::int64_t>(_masters.size());
@@ -70,24 +70,22 @@ CatalogInfo TemplateCatalogHelper::getInfo()
     return info;
 }
 
-std::shared_ptr<const CatalogSignature> TemplateCatalogHelper::signature()
-{
+std::shared_ptr<const CatalogSignature> TemplateCatalogHelper::signature() {
     const auto masters = static_cast<std::int64_t>(_masters.size());
     const auto versions = static_cast<std::int64_t>(_versions.size());
-    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Template", "1", masters,
-                                              versions, 0, 0, 0, std::nullopt, std::nullopt, std::nullopt);
+    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "Template", "1",
+                                              masters, versions, 0, 0, 0, std::nullopt, std::nullopt,
+                                              std::nullopt);
 }
 
-std::set<std::string> TemplateCatalogHelper::masterIds()
-{
+std::set<std::string> TemplateCatalogHelper::masterIds() {
     std::set<std::string> ids;
     for (const auto& master : _masters)
         ids.insert(master->_uuid);
     return ids;
 }
 
-HasMasters::Masters TemplateCatalogHelper::masters(const CancellationRef& cancellation)
-{
+HasMasters::Masters TemplateCatalogHelper::masters(const CancellationRef& cancellation) {
     Masters result;
     for (const auto& master : _masters) {
         if (cancelled(cancellation))
@@ -97,14 +95,12 @@ HasMasters::Masters TemplateCatalogHelper::masters(const CancellationRef& cancel
     return result;
 }
 
-std::shared_ptr<MasterDefinition> TemplateCatalogHelper::master(const std::string& uuid)
-{
+std::shared_ptr<MasterDefinition> TemplateCatalogHelper::master(const std::string& uuid) {
     auto it = _mastersById.find(uuid);
     return it == _mastersById.end() ? nullptr : it->second;
 }
 
-HasVersions::Versions TemplateCatalogHelper::versions(const CancellationRef& cancellation)
-{
+HasVersions::Versions TemplateCatalogHelper::versions(const CancellationRef& cancellation) {
     Versions result;
     for (const auto& version : _versions) {
         if (cancelled(cancellation))
@@ -114,8 +110,7 @@ HasVersions::Versions TemplateCatalogHelper::versions(const CancellationRef& can
     return result;
 }
 
-std::optional<HasVersions::Versions> TemplateCatalogHelper::versions(const MasterDefinition& master)
-{
+std::optional<HasVersions::Versions> TemplateCatalogHelper::versions(const MasterDefinition& master) {
     Versions result;
     for (const auto& version : _versions) {
         if (version->_masterUuid == master.uuid())
@@ -124,8 +119,7 @@ std::optional<HasVersions::Versions> TemplateCatalogHelper::versions(const Maste
     return result;
 }
 
-std::shared_ptr<VersionDefinition> TemplateCatalogHelper::version(const std::string& uuid)
-{
+std::shared_ptr<VersionDefinition> TemplateCatalogHelper::version(const std::string& uuid) {
     for (const auto& version : _versions) {
         if (version->_uuid == uuid)
             return version;

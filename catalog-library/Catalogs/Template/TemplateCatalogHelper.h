@@ -58,13 +58,14 @@ public:
 
     // --- The reader base's operations every reader answers.
     std::optional<std::filesystem::path> mainDatabaseUrl() const override { return catalogUrl; }
-    std::optional<std::filesystem::path> walDatabaseUrl() const override
-    {
+    std::optional<std::filesystem::path> walDatabaseUrl() const override {
         auto wal = catalogUrl;
         wal += "-wal";
         return wal;
     }
-    bool shouldCopyDatabase(CatalogLoadingHint hint) override { return hint == CatalogLoadingHint::forceCopy; }
+    bool shouldCopyDatabase(CatalogLoadingHint hint) override {
+        return hint == CatalogLoadingHint::forceCopy;
+    }
     bool isCurrentlyOpenInApp() override { return false; }
     bool catalogIsAPackage() const override { return false; }
     CatalogType getCatalogType() const override { return _type; }

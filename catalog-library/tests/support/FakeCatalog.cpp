@@ -6,33 +6,31 @@
 
 namespace quor::testing {
 
-std::optional<std::string> FakeVideo::fileName() const
-{
+std::optional<std::string> FakeVideo::fileName() const {
     if (!_videoPath)
         return std::nullopt;
     return std::filesystem::path(*_videoPath).filename().string();
 }
 
-CatalogInfo FakeCatalogHelper::getInfo() { return CatalogInfo(type, url); }
+CatalogInfo FakeCatalogHelper::getInfo() {
+    return CatalogInfo(type, url);
+}
 
-std::set<std::string> FakeMastersReader::masterIds()
-{
+std::set<std::string> FakeMastersReader::masterIds() {
     std::set<std::string> ids;
     for (auto& m : _masters)
         ids.insert(m->uuid());
     return ids;
 }
 
-HasMasters::Masters FakeMastersReader::masters(const CancellationRef&)
-{
+HasMasters::Masters FakeMastersReader::masters(const CancellationRef&) {
     ++mastersReadCount;
     if (onReadMasters)
         onReadMasters();
     return _masters;
 }
 
-std::shared_ptr<MasterDefinition> FakeMastersReader::master(const std::string& uuid)
-{
+std::shared_ptr<MasterDefinition> FakeMastersReader::master(const std::string& uuid) {
     for (auto& m : _masters) {
         if (m->uuid() == uuid)
             return m;
@@ -40,15 +38,13 @@ std::shared_ptr<MasterDefinition> FakeMastersReader::master(const std::string& u
     return nullptr;
 }
 
-HasVersions::Versions FakeFullReader::versions(const CancellationRef&)
-{
+HasVersions::Versions FakeFullReader::versions(const CancellationRef&) {
     if (onReadVersions)
         onReadVersions();
     return Versions(_versions.begin(), _versions.end());
 }
 
-std::optional<HasVersions::Versions> FakeFullReader::versions(const MasterDefinition& master)
-{
+std::optional<HasVersions::Versions> FakeFullReader::versions(const MasterDefinition& master) {
     if (mastersWithoutVersionList.count(master.uuid()))
         return std::nullopt;
     Versions result;
@@ -59,8 +55,7 @@ std::optional<HasVersions::Versions> FakeFullReader::versions(const MasterDefini
     return result;
 }
 
-std::shared_ptr<VersionDefinition> FakeFullReader::version(const std::string& uuid)
-{
+std::shared_ptr<VersionDefinition> FakeFullReader::version(const std::string& uuid) {
     for (auto& v : _versions) {
         if (v->uuid() == uuid)
             return v;
@@ -68,22 +63,20 @@ std::shared_ptr<VersionDefinition> FakeFullReader::version(const std::string& uu
     return nullptr;
 }
 
-HasVideos::Videos FakeFullReader::videos(const CancellationRef&)
-{
+HasVideos::Videos FakeFullReader::videos(const CancellationRef&) {
     if (onReadVideos)
         onReadVideos();
     return Videos(_videos.begin(), _videos.end());
 }
 
-HasVideoVersions::VideoVersions FakeFullReader::videoVersions(const CancellationRef&)
-{
+HasVideoVersions::VideoVersions FakeFullReader::videoVersions(const CancellationRef&) {
     if (onReadVideoVersions)
         onReadVideoVersions();
     return VideoVersions(_videoVersions.begin(), _videoVersions.end());
 }
 
-std::optional<HasVideoVersions::VideoVersions> FakeFullReader::videoVersions(const VideoMasterDefinition& video)
-{
+std::optional<HasVideoVersions::VideoVersions>
+FakeFullReader::videoVersions(const VideoMasterDefinition& video) {
     VideoVersions result;
     for (auto& v : _videoVersions) {
         if (v->videoUuid == video.uuid())
@@ -92,18 +85,18 @@ std::optional<HasVideoVersions::VideoVersions> FakeFullReader::videoVersions(con
     return result;
 }
 
-std::set<std::string> FakeFullReader::albumIds()
-{
+std::set<std::string> FakeFullReader::albumIds() {
     std::set<std::string> ids;
     for (auto& a : _albums)
         ids.insert(a->uuid());
     return ids;
 }
 
-HasAlbums::Albums FakeFullReader::albums() { return Albums(_albums.begin(), _albums.end()); }
+HasAlbums::Albums FakeFullReader::albums() {
+    return Albums(_albums.begin(), _albums.end());
+}
 
-std::optional<bool> FakeFullReader::isRootAlbum(const std::string& albumId)
-{
+std::optional<bool> FakeFullReader::isRootAlbum(const std::string& albumId) {
     for (auto& a : _albums) {
         if (a->uuid() == albumId)
             return !a->parentUuid().has_value();
@@ -111,8 +104,7 @@ std::optional<bool> FakeFullReader::isRootAlbum(const std::string& albumId)
     return std::nullopt;
 }
 
-std::shared_ptr<AlbumDefinition> FakeFullReader::album(const std::string& albumId)
-{
+std::shared_ptr<AlbumDefinition> FakeFullReader::album(const std::string& albumId) {
     for (auto& a : _albums) {
         if (a->uuid() == albumId)
             return a;
@@ -120,18 +112,18 @@ std::shared_ptr<AlbumDefinition> FakeFullReader::album(const std::string& albumI
     return nullptr;
 }
 
-HasProjects::Projects FakeFullReader::projects() { return Projects(_projects.begin(), _projects.end()); }
+HasProjects::Projects FakeFullReader::projects() {
+    return Projects(_projects.begin(), _projects.end());
+}
 
-std::vector<std::string> FakeFullReader::folderIds()
-{
+std::vector<std::string> FakeFullReader::folderIds() {
     std::vector<std::string> ids;
     for (auto& f : _folders)
         ids.push_back(f->uuid());
     return ids;
 }
 
-std::shared_ptr<OrganizationFolder> FakeFullReader::folder(const std::string& folderId)
-{
+std::shared_ptr<OrganizationFolder> FakeFullReader::folder(const std::string& folderId) {
     for (auto& f : _folders) {
         if (f->uuid() == folderId)
             return f;
@@ -139,8 +131,7 @@ std::shared_ptr<OrganizationFolder> FakeFullReader::folder(const std::string& fo
     return nullptr;
 }
 
-std::shared_ptr<MemoryLogDestination> catalogLogCapture()
-{
+std::shared_ptr<MemoryLogDestination> catalogLogCapture() {
     static const auto capture = [] {
         auto destination = std::make_shared<MemoryLogDestination>("catalog-test-capture");
         destination->outputLevel = LogLevel::verbose;

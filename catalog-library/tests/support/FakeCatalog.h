@@ -154,12 +154,12 @@ class FakeFullReader : public FakeMastersReader,
                        public virtual HasProjects,
                        public virtual HasOrganizationFolders {
 public:
+    using HasAlbums::albums;
     using HasMasters::masters;
+    using HasProjects::projects;
     using HasVersions::versions;
     using HasVideos::videos;
     using HasVideoVersions::videoVersions;
-    using HasAlbums::albums;
-    using HasProjects::projects;
 
     std::vector<std::shared_ptr<FakeVersion>> _versions;
     std::vector<std::shared_ptr<FakeVideo>> _videos;
@@ -173,7 +173,9 @@ public:
     // Masters for which versions(of:) answers nothing.
     std::set<std::string> mastersWithoutVersionList;
 
-    Masters masters(const CancellationRef& cancellation) override { return FakeMastersReader::masters(cancellation); }
+    Masters masters(const CancellationRef& cancellation) override {
+        return FakeMastersReader::masters(cancellation);
+    }
     Versions versions(const CancellationRef& cancellation) override;
     std::optional<Versions> versions(const MasterDefinition& master) override;
     std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;

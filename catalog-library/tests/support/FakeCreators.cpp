@@ -5,57 +5,52 @@
 
 namespace quor::testing {
 
-TaskResultPtr FakeRunnableTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
-{
+TaskResultPtr FakeRunnableTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
     return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
 }
 
-TaskResultPtr FakeConcurrentTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
-{
+TaskResultPtr FakeConcurrentTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
     return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
 }
 
-TaskResultPtr FakeFileTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
-{
+TaskResultPtr FakeFileTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
     return body ? body(context, coordinator) : BasicTaskResult::defaultSuccess();
 }
 
-TaskResultPtr FakeDatabaseTask::run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator)
-{
+TaskResultPtr FakeDatabaseTask::run(Database& db, CoordinatorTaskContext& context,
+                                    ConversionCoordinator& coordinator) {
     return body ? body(db, context, coordinator) : BasicTaskResult::defaultSuccess();
 }
 
-std::shared_ptr<FakeDatabaseTask> insertTask(std::string value, std::exception_ptr failure)
-{
+std::shared_ptr<FakeDatabaseTask> insertTask(std::string value, std::exception_ptr failure) {
     auto name = "Insert " + value;
-    return std::make_shared<FakeDatabaseTask>(name, [value, failure](Database& db, CoordinatorTaskContext&,
-                                                                     ConversionCoordinator&) -> TaskResultPtr {
-        db.execute("INSERT INTO item(value) VALUES (?)", {value});
-        if (failure)
-            std::rethrow_exception(failure);
-        return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
-    });
+    return std::make_shared<FakeDatabaseTask>(
+        name,
+        [value, failure](Database& db, CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+            db.execute("INSERT INTO item(value) VALUES (?)", {value});
+            if (failure)
+                std::rethrow_exception(failure);
+            return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+        });
 }
 
-void FakeCreatorBase::prepare()
-{
+void FakeCreatorBase::prepare() {
     ++prepareCount;
     if (prepareError)
         std::rethrow_exception(prepareError);
     _isPrepared = true;
 }
 
-void FakeCreatorBase::close()
-{
+void FakeCreatorBase::close() {
     ++closeCount;
     if (closeError)
         std::rethrow_exception(closeError);
 }
 
-void FakeCreatorBase::exportWith(ConversionCoordinator& coordinator, const CatalogCreatorCompletionHandler& completionHandler,
+void FakeCreatorBase::exportWith(ConversionCoordinator& coordinator,
+                                 const CatalogCreatorCompletionHandler& completionHandler,
                                  const Observer<CatalogCreationState>& observable,
-                                 const std::function<void(CatalogCreatorResult&)>& runPhases)
-{
+                                 const std::function<void(CatalogCreatorResult&)>& runPhases) {
     ++exportCount;
     CatalogCreatorResult result(static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
                                 static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()),
@@ -85,16 +80,15 @@ void FakeCreatorBase::exportWith(ConversionCoordinator& coordinator, const Catal
 }
 
 FakeDatabaseCreator::FakeDatabaseCreator(std::filesystem::path folder, bool withSecondary)
-    : mainPath(folder / "main.sqlite"), secondaryPath(folder / "secondary.sqlite"), withSecondary(withSecondary)
-{
+    : mainPath(folder / "main.sqlite"), secondaryPath(folder / "secondary.sqlite"),
+      withSecondary(withSecondary) {
     for (const auto& path : {mainPath, secondaryPath}) {
         Database db(path);
         db.execute("CREATE TABLE IF NOT EXISTS item(value TEXT)");
     }
 }
 
-CreatorDatabases FakeDatabaseCreator::openDatabases()
-{
+CreatorDatabases FakeDatabaseCreator::openDatabases() {
     if (openError)
         std::rethrow_exception(openError);
     if (openNoMain)
@@ -108,31 +102,28 @@ CreatorDatabases FakeDatabaseCreator::openDatabases()
     return _open;
 }
 
-void FakeDatabaseCreator::closeDatabases()
-{
+void FakeDatabaseCreator::closeDatabases() {
     ++closeDatabasesCount;
     _open = {};
 }
 
-void FakeDatabaseCreator::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                                   const Observer<CatalogCreationState>& observable)
-{
-    exportWith(coordinator, completionHandler, observable,
-               [&](CatalogCreatorResult& result) { coordinator.runAllTasks(*this, context, observable, result); });
+void FakeDatabaseCreator::doExport(ConversionCoordinator& coordinator,
+                                   CatalogCreatorCompletionHandler completionHandler,
+                                   const Observer<CatalogCreationState>& observable) {
+    exportWith(coordinator, completionHandler, observable, [&](CatalogCreatorResult& result) {
+        coordinator.runAllTasks(*this, context, observable, result);
+    });
 }
 
-std::vector<std::string> FakeDatabaseCreator::values(bool secondary) const
-{
+std::vector<std::string> FakeDatabaseCreator::values(bool secondary) const {
     Database db(secondary ? secondaryPath : mainPath);
     std::vector<std::string> out;
-    db.forEachRow("SELECT value FROM item ORDER BY rowid", {}, [&](const Row& row) {
-        out.push_back(row.get<std::string>(0));
-    });
+    db.forEachRow("SELECT value FROM item ORDER BY rowid", {},
+                  [&](const Row& row) { out.push_back(row.get<std::string>(0)); });
     return out;
 }
 
-std::size_t FakeDatabaseCreator::commitCount() const
-{
+std::size_t FakeDatabaseCreator::commitCount() const {
     std::size_t count = 0;
     for (const auto& sql : *statements) {
         if (sql.rfind("COMMIT", 0) == 0)
@@ -141,21 +132,21 @@ std::size_t FakeDatabaseCreator::commitCount() const
     return count;
 }
 
-void FakeFileCreator::doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                               const Observer<CatalogCreationState>& observable)
-{
-    exportWith(coordinator, completionHandler, observable,
-               [&](CatalogCreatorResult& result) { coordinator.runAllTasks(*this, context, observable, result); });
+void FakeFileCreator::doExport(ConversionCoordinator& coordinator,
+                               CatalogCreatorCompletionHandler completionHandler,
+                               const Observer<CatalogCreationState>& observable) {
+    exportWith(coordinator, completionHandler, observable, [&](CatalogCreatorResult& result) {
+        coordinator.runAllTasks(*this, context, observable, result);
+    });
 }
 
-Observer<CatalogCreationState> StateRecorder::observer()
-{
+Observer<CatalogCreationState> StateRecorder::observer() {
     return Observer<CatalogCreationState>([this](const CatalogCreationState& s) { states.push_back(s); },
-                                          [this](std::exception_ptr e) { error = e; }, [this] { completed = true; });
+                                          [this](std::exception_ptr e) { error = e; },
+                                          [this] { completed = true; });
 }
 
-std::vector<double> StateRecorder::progress() const
-{
+std::vector<double> StateRecorder::progress() const {
     std::vector<double> values;
     for (const auto& s : states)
         values.push_back(s.mainProgress.value_or(-1));

@@ -22,13 +22,15 @@
 namespace quor::testing {
 
 using RunBody = std::function<TaskResultPtr(CoordinatorTaskContext&, ConversionCoordinator&)>;
-using DatabaseRunBody = std::function<TaskResultPtr(Database&, CoordinatorTaskContext&, ConversionCoordinator&)>;
+using DatabaseRunBody =
+    std::function<TaskResultPtr(Database&, CoordinatorTaskContext&, ConversionCoordinator&)>;
 
 // A runnable task (core, post or post-file); its body defaults to the shared success.
 struct FakeRunnableTask : public RunnableCoordinatorTask {
     std::string name;
     RunBody body;
-    explicit FakeRunnableTask(std::string name, RunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    explicit FakeRunnableTask(std::string name, RunBody body = {})
+        : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
@@ -36,7 +38,8 @@ struct FakeRunnableTask : public RunnableCoordinatorTask {
 struct FakeConcurrentTask : public ConcurrentCoordinatorTask {
     std::string name;
     RunBody body;
-    explicit FakeConcurrentTask(std::string name, RunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    explicit FakeConcurrentTask(std::string name, RunBody body = {})
+        : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
@@ -44,7 +47,8 @@ struct FakeConcurrentTask : public ConcurrentCoordinatorTask {
 struct FakeFileTask : public FileBasedCoordinatorTask {
     std::string name;
     RunBody body;
-    explicit FakeFileTask(std::string name, RunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    explicit FakeFileTask(std::string name, RunBody body = {})
+        : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
@@ -54,10 +58,14 @@ struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
     std::string name;
     DatabaseRunBody body;
     std::optional<CoordinatorTaskList> followUp;
-    explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {}) : name(std::move(name)), body(std::move(body)) {}
+    explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {})
+        : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
-    std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override { return followUp; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override {
+        return followUp;
+    }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
 };
 
 // Neither runnable nor a database task.
@@ -125,7 +133,8 @@ protected:
     // Builds the tasks, runs `runPhases`, then ends the stream: onError(cancelled) after a
     // cancellation (clearing it), onError with a thrown error, else onCompleted; the completion runs
     // on the main queue.
-    void exportWith(ConversionCoordinator& coordinator, const CatalogCreatorCompletionHandler& completionHandler,
+    void exportWith(ConversionCoordinator& coordinator,
+                    const CatalogCreatorCompletionHandler& completionHandler,
                     const Observer<CatalogCreationState>& observable,
                     const std::function<void(CatalogCreatorResult&)>& runPhases);
 };
@@ -147,7 +156,9 @@ public:
     CreatorDatabases openDatabases() override;
     void closeDatabases() override;
     CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.5, 1.0}; }
-    CreatorProgressStep databaseOperationsProgressStep() const override { return {"databaseOperations", 0.0, 0.5}; }
+    CreatorProgressStep databaseOperationsProgressStep() const override {
+        return {"databaseOperations", 0.0, 0.5};
+    }
     void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                   const Observer<CatalogCreationState>& observable) override;
 
@@ -163,7 +174,9 @@ private:
 // A file-only writer with the folder writer's steps (0.40…0.50 preparation, 0.50…1.00 files).
 class FakeFileCreator : public FakeCreatorBase, public FileBasedCatalogCreator {
 public:
-    CreatorProgressStep filePreparationProgressStep() const override { return {"filePreparationOperations", 0.4, 0.5}; }
+    CreatorProgressStep filePreparationProgressStep() const override {
+        return {"filePreparationOperations", 0.4, 0.5};
+    }
     CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.5, 1.0}; }
     void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                   const Observer<CatalogCreationState>& observable) override;

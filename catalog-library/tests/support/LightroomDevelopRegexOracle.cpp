@@ -35,11 +35,11 @@ const Step steps[] = {
 
 } // namespace
 
-std::optional<std::string> regexLuaTextToJSON(std::string_view text)
-{
+std::optional<std::string> regexLuaTextToJSON(std::string_view text) {
     if (text.substr(0, 6) != "s = { ")
         return std::nullopt;
-    icu::UnicodeString current = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + 3, int(text.size() - 3)));
+    icu::UnicodeString current =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + 3, int(text.size() - 3)));
     for (const Step& step : steps) {
         UErrorCode status = U_ZERO_ERROR;
         UParseError parseError;
@@ -60,8 +60,7 @@ std::optional<std::string> regexLuaTextToJSON(std::string_view text)
     return json;
 }
 
-std::optional<nlohmann::json> regexLuaTextToObject(std::string_view text)
-{
+std::optional<nlohmann::json> regexLuaTextToObject(std::string_view text) {
     const auto json = regexLuaTextToJSON(text);
     if (!json)
         return std::nullopt;
@@ -71,8 +70,7 @@ std::optional<nlohmann::json> regexLuaTextToObject(std::string_view text)
     return object;
 }
 
-nlohmann::json withoutGroupEntries(const nlohmann::json& value)
-{
+nlohmann::json withoutGroupEntries(const nlohmann::json& value) {
     if (value.is_object()) {
         nlohmann::json out = nlohmann::json::object();
         for (const auto& [key, member] : value.items()) {

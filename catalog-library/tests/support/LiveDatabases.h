@@ -50,7 +50,8 @@ inline std::map<std::string, std::string> folderState(const std::filesystem::pat
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0)
             throw fs::filesystem_error("lstat", path, std::error_code(errno, std::generic_category()));
-        std::string entry = std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " ";
+        std::string entry =
+            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " ";
         if (S_ISLNK(info.st_mode)) {
             entry += "link " + fs::read_symlink(path).string();
         } else if (S_ISREG(info.st_mode)) {

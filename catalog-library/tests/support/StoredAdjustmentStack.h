@@ -31,23 +31,32 @@ struct StoredAdjustmentStack : public ImageAdjustmentStack {
     Size originalImageSize() const override { return _originalImageSize; }
     bool originalImageIsRaw() const override { return _originalImageIsRaw; }
     bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
-    bool hasStandardAdjustmentsAppliedLocally() const override { return _hasStandardAdjustmentsAppliedLocally; }
+    bool hasStandardAdjustmentsAppliedLocally() const override {
+        return _hasStandardAdjustmentsAppliedLocally;
+    }
     bool hasNativeAdjustments() const override { return _hasNativeAdjustments; }
     bool hasActiveNativeAdjustments() const override { return _hasActiveNativeAdjustments; }
     std::int64_t originalImageRotation() const override { return _originalImageRotation; }
     std::int64_t combinedRotation() const override { return _combinedRotation; }
     std::optional<CropAdjustment> cropAdjustment() const override { return _cropAdjustment; }
-    std::optional<StraightenAdjustment> straightenAdjustment() const override { return _straightenAdjustment; }
+    std::optional<StraightenAdjustment> straightenAdjustment() const override {
+        return _straightenAdjustment;
+    }
     std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
-    std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override { return _developAdjustment; }
+    std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override {
+        return _developAdjustment;
+    }
     std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return _redEyeAdjustment; }
     std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return _rawDecodeAdjustment; }
-    std::optional<GradientBasedCorrections> gradientBasedCorrections() const override { return _gradientBasedCorrections; }
-    std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override
-    {
+    std::optional<GradientBasedCorrections> gradientBasedCorrections() const override {
+        return _gradientBasedCorrections;
+    }
+    std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override {
         return _circularGradientBasedCorrections;
     }
-    std::optional<PaintBasedCorrections> paintBasedCorrections() const override { return _paintBasedCorrections; }
+    std::optional<PaintBasedCorrections> paintBasedCorrections() const override {
+        return _paintBasedCorrections;
+    }
     std::optional<LocalDevelopmentAdjustment> localAdjustment() const override { return _localAdjustment; }
     DataOrigin origin() const override { return _origin; }
 };

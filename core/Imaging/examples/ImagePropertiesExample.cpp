@@ -11,17 +11,23 @@
 
 namespace {
 
-nlohmann::json toJSON(const quor::PropertyValue& value)
-{
+nlohmann::json toJSON(const quor::PropertyValue& value) {
     using Type = quor::PropertyValue::Type;
     switch (value.type()) {
-    case Type::null: return nullptr;
-    case Type::boolean: return value.boolValue();
-    case Type::integer: return value.intValue();
-    case Type::real: return value.realValue();
-    case Type::string: return value.stringValue();
-    case Type::date: return value.dateValue().iso8601();
-    case Type::data: return value.debugDescription();
+    case Type::null:
+        return nullptr;
+    case Type::boolean:
+        return value.boolValue();
+    case Type::integer:
+        return value.intValue();
+    case Type::real:
+        return value.realValue();
+    case Type::string:
+        return value.stringValue();
+    case Type::date:
+        return value.dateValue().iso8601();
+    case Type::data:
+        return value.debugDescription();
     case Type::array: {
         nlohmann::json list = nlohmann::json::array();
         for (const auto& element : value.arrayValue())
@@ -39,15 +45,13 @@ nlohmann::json toJSON(const quor::PropertyValue& value)
 }
 
 template <class T>
-nlohmann::json optional(const std::optional<T>& value)
-{
+nlohmann::json optional(const std::optional<T>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     nlohmann::json all = nlohmann::json::object();
     for (int i = 1; i < argc; ++i) {
         auto source = quor::ImageSource::make(std::filesystem::path(argv[i]));

@@ -22,8 +22,7 @@ inline constexpr std::int64_t NSNotFound = std::numeric_limits<std::int64_t>::ma
 // gives one chunk holding the whole array (an empty one for an empty array); an empty array with a
 // positive size gives no chunk.
 template <class T>
-std::vector<std::vector<T>> chunked(const std::vector<T>& elements, std::int64_t size)
-{
+std::vector<std::vector<T>> chunked(const std::vector<T>& elements, std::int64_t size) {
     if (size < 1)
         return {elements};
     std::vector<std::vector<T>> chunks;
@@ -40,8 +39,7 @@ std::vector<std::vector<T>> chunked(const std::vector<T>& elements, std::int64_t
 
 // The first occurrence of each value, in the array's order.
 template <class T, class Hash = std::hash<T>>
-std::vector<T> removingDuplicates(const std::vector<T>& elements)
-{
+std::vector<T> removingDuplicates(const std::vector<T>& elements) {
     std::unordered_set<T, Hash> seen;
     std::vector<T> kept;
     for (const T& element : elements)
@@ -51,15 +49,13 @@ std::vector<T> removingDuplicates(const std::vector<T>& elements)
 }
 
 template <class T, class Hash = std::hash<T>>
-void removeDuplicates(std::vector<T>& elements)
-{
+void removeDuplicates(std::vector<T>& elements) {
     elements = removingDuplicates<T, Hash>(elements);
 }
 
 // Each element under its key; when keys repeat, the last element with the key wins.
 template <class T, class KeyFunction>
-auto dictionaryKeyedBy(const std::vector<T>& elements, KeyFunction key)
-{
+auto dictionaryKeyedBy(const std::vector<T>& elements, KeyFunction key) {
     using Key = std::decay_t<decltype(key(elements.front()))>;
     std::unordered_map<Key, T> dictionary;
     for (const T& element : elements)
@@ -69,8 +65,7 @@ auto dictionaryKeyedBy(const std::vector<T>& elements, KeyFunction key)
 
 // (position, value) of the smallest element: the first of equal minima; a not-a-number element is
 // never chosen. (NSNotFound, 0) for an empty array.
-inline std::pair<std::int64_t, double> minimumWithIndex(const std::vector<double>& values)
-{
+inline std::pair<std::int64_t, double> minimumWithIndex(const std::vector<double>& values) {
     std::pair<std::int64_t, double> best{NSNotFound, 0};
     double bestValue = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -84,8 +79,7 @@ inline std::pair<std::int64_t, double> minimumWithIndex(const std::vector<double
 }
 
 // (position, value) of the largest element, as minimumWithIndex.
-inline std::pair<std::int64_t, double> maximumWithIndex(const std::vector<double>& values)
-{
+inline std::pair<std::int64_t, double> maximumWithIndex(const std::vector<double>& values) {
     std::pair<std::int64_t, double> best{NSNotFound, 0};
     double bestValue = -std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < values.size(); ++i) {

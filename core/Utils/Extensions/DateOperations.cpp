@@ -7,7 +7,9 @@
 
 namespace quor {
 
-Date truncatedToSeconds(Date date) { return Date::since1970(std::trunc(date.timeIntervalSince1970())); }
+Date truncatedToSeconds(Date date) {
+    return Date::since1970(std::trunc(date.timeIntervalSince1970()));
+}
 
 Date truncatedToMilliseconds(Date date) {
     return Date::since1970(std::trunc(date.timeIntervalSince1970() * 1000.0) / 1000.0);
@@ -26,8 +28,12 @@ double localTimeZoneOffset(Date date) {
     return (static_cast<double>(raw) + static_cast<double>(dst)) / 1000.0;
 }
 
-Date removingLocalTimeZoneOffset(Date date) { return date.addingTimeInterval(-localTimeZoneOffset(date)); }
+Date removingLocalTimeZoneOffset(Date date) {
+    return date.addingTimeInterval(-localTimeZoneOffset(date));
+}
 
-Date addingLocalTimeZoneOffset(Date date) { return date.addingTimeInterval(localTimeZoneOffset(date)); }
+Date addingLocalTimeZoneOffset(Date date) {
+    return date.addingTimeInterval(localTimeZoneOffset(date));
+}
 
 } // namespace quor

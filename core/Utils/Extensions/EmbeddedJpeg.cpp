@@ -174,7 +174,8 @@ std::optional<Size> jpegPixelSize(ByteView stream) {
         const std::size_t length = bigEndian16(stream, p);
         if (length < 2 || !rangeFits(p, length, stream.size()))
             return std::nullopt;
-        const bool isFrameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool isFrameHeader =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (isFrameHeader) {
             // length(2) precision(1) height(2) width(2)
             if (length < 7)

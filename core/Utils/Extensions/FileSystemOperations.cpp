@@ -26,23 +26,31 @@ namespace quor {
 std::string_view toString(QuorFileManagerErrors::Code code) {
     using Code = QuorFileManagerErrors::Code;
     switch (code) {
-    case Code::failToGetApplicationSupportDir: return "failToGetApplicationSupportDir";
-    case Code::failToAccessGroupContainer: return "failToAccessGroupContainer";
-    case Code::failToWriteInGroupContainer: return "failToWriteInGroupContainer";
+    case Code::failToGetApplicationSupportDir:
+        return "failToGetApplicationSupportDir";
+    case Code::failToAccessGroupContainer:
+        return "failToAccessGroupContainer";
+    case Code::failToWriteInGroupContainer:
+        return "failToWriteInGroupContainer";
     case Code::failToCreateApplicationFolderInApplicationSupportDir:
         return "failToCreateApplicationFolderInApplicationSupportDir";
-    case Code::emptyAccountID: return "emptyAccountID";
-    case Code::emptyApplicationKey: return "emptyApplicationKey";
-    case Code::bucketIsNotInitialized: return "bucketIsNotInitialized";
-    case Code::malformedListOfFilesJSON: return "malformedListOfFilesJSON";
+    case Code::emptyAccountID:
+        return "emptyAccountID";
+    case Code::emptyApplicationKey:
+        return "emptyApplicationKey";
+    case Code::bucketIsNotInitialized:
+        return "bucketIsNotInitialized";
+    case Code::malformedListOfFilesJSON:
+        return "malformedListOfFilesJSON";
     }
     return "";
 }
 
 // No domain or text of its own: the standard bridging text with the type name and the code.
 QuorFileManagerErrors::QuorFileManagerErrors(Code code)
-    : Error(fmt::format("The operation couldn\u2019t be completed. (QuorCore.QuorFileManagerErrors error {}.)",
-                        static_cast<int>(code))),
+    : Error(
+          fmt::format("The operation couldn\u2019t be completed. (QuorCore.QuorFileManagerErrors error {}.)",
+                      static_cast<int>(code))),
       _code(code) {}
 
 namespace {
@@ -117,7 +125,8 @@ fs::path createUniqueDirectory(const fs::path& parent, const std::optional<std::
                 std::error_code error;
                 fs::permissions(candidate, *permissions, fs::perm_options::replace, error);
                 if (error)
-                    throw fs::filesystem_error("cannot set the permissions of the new folder", candidate, error);
+                    throw fs::filesystem_error("cannot set the permissions of the new folder", candidate,
+                                               error);
             }
             return candidate;
         }
@@ -148,7 +157,8 @@ fs::path uniqueFilePath(const fs::path& path) {
     const fs::path folder = path.parent_path();
     for (std::size_t i = 1;; ++i) {
         const std::string number = fmt::format("{}", i);
-        const std::size_t room = maximumComponentBytes - number.size() - (extension.empty() ? 0 : extension.size() + 1);
+        const std::size_t room =
+            maximumComponentBytes - number.size() - (extension.empty() ? 0 : extension.size() + 1);
         std::string candidateName = truncatedUTF8(stem, room) + number;
         if (!extension.empty())
             candidateName += "." + extension;
@@ -176,7 +186,8 @@ fs::path applicationFolderURL(std::string_view name, const std::optional<std::st
     if (!fs::is_directory(folder, error)) {
         fs::create_directories(folder, error);
         if (error || !fs::is_directory(folder))
-            throw QuorFileManagerErrors(QuorFileManagerErrors::Code::failToCreateApplicationFolderInApplicationSupportDir);
+            throw QuorFileManagerErrors(
+                QuorFileManagerErrors::Code::failToCreateApplicationFolderInApplicationSupportDir);
     }
     return subfolder ? folder / safeComponent(*subfolder) : folder;
 }
@@ -188,8 +199,8 @@ bool isGroupIdentifier(std::string_view identifier) {
     if (identifier.empty() || identifier == "." || identifier == "..")
         return false;
     for (const char c : identifier)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-              c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+              c == '-' || c == '_'))
             return false;
     return true;
 }

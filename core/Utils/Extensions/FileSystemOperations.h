@@ -68,7 +68,8 @@ std::filesystem::path applicationFolderURL(std::string_view name,
 std::filesystem::path groupContainerURL(std::string_view identifier,
                                         const std::optional<std::string>& subfolder = std::nullopt);
 // As groupContainerURL, with a file name appended (the file is not created).
-std::filesystem::path groupContainerFileURL(std::string_view identifier, const std::optional<std::string>& subfolder,
+std::filesystem::path groupContainerFileURL(std::string_view identifier,
+                                            const std::optional<std::string>& subfolder,
                                             std::string_view fileName);
 
 // Creates the folder that will hold `file` (with its intermediate folders) when it is missing.

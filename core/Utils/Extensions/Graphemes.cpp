@@ -21,7 +21,8 @@ bool isAscii(std::string_view text) {
 icu::BreakIterator* characterIterator() {
     thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
         if (U_FAILURE(status))
             made.reset();
         return made;
@@ -37,7 +38,8 @@ bool withIterator(std::string_view text, Body&& body) {
         return false;
     UErrorCode status = U_ZERO_ERROR;
     UText local = UTEXT_INITIALIZER;
-    UText* utext = utext_openUTF8(&local, text.empty() ? "" : text.data(), static_cast<int64_t>(text.size()), &status);
+    UText* utext =
+        utext_openUTF8(&local, text.empty() ? "" : text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status))
         return false;
     iterator->setText(utext, status);
@@ -86,7 +88,9 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     return result;
 }
 
-std::size_t characterCount(std::string_view text) { return graphemeBoundaries(text).size() - 1; }
+std::size_t characterCount(std::string_view text) {
+    return graphemeBoundaries(text).size() - 1;
+}
 
 std::optional<std::size_t> offsetAfterCharacters(std::string_view text, std::size_t count) {
     if (count == 0)
@@ -100,7 +104,8 @@ std::optional<std::size_t> offsetAfterCharacters(std::string_view text, std::siz
             if (offset >= text.size() || static_cast<unsigned char>(text[offset]) >= 0x80)
                 plain = false;
             else
-                offset += (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n') ? 2 : 1;
+                offset +=
+                    (text[offset] == '\r' && offset + 1 < text.size() && text[offset + 1] == '\n') ? 2 : 1;
         }
         if (plain && (offset == text.size() || static_cast<unsigned char>(text[offset]) < 0x80))
             return offset;

@@ -9,7 +9,8 @@
 namespace quor {
 
 std::string hexEncodedString(std::span<const std::uint8_t> data, HexEncodingOptions options) {
-    const char* digits = options.contains(HexEncodingOptions::upperCase()) ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* digits =
+        options.contains(HexEncodingOptions::upperCase()) ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string result;
     result.reserve(data.size() * 2);
     for (const std::uint8_t byte : data) {
@@ -19,10 +20,7 @@ std::string hexEncodedString(std::span<const std::uint8_t> data, HexEncodingOpti
     return result;
 }
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 std::vector<std::uint8_t> hexBytes(std::string_view text) {
     // Steps are of two characters, not bytes: a digit followed by a combining mark is one character
@@ -50,6 +48,8 @@ std::vector<std::uint8_t> hexBytes(std::string_view text) {
     return result;
 }
 
-Bytes hexData(std::string_view text) { return hexBytes(text); }
+Bytes hexData(std::string_view text) {
+    return hexBytes(text);
+}
 
 } // namespace quor

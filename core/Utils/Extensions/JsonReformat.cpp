@@ -17,14 +17,30 @@ void writeString(std::string& out, const std::string& text) {
     out += '"';
     for (const char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '/': out += "\\/"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '/':
+            out += "\\/";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
                 out += fmt::format("\\u{:04x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
@@ -43,7 +59,9 @@ void writeNumber(std::string& out, double value) {
         out += fmt::format("{}", value);
 }
 
-void writeIndent(std::string& out, int level) { out.append(static_cast<std::size_t>(level) * 2, ' '); }
+void writeIndent(std::string& out, int level) {
+    out.append(static_cast<std::size_t>(level) * 2, ' ');
+}
 
 void write(std::string& out, const Json& value, int level) {
     switch (value.type()) {
@@ -79,13 +97,25 @@ void write(std::string& out, const Json& value, int level) {
         out += ']';
         break;
     }
-    case Json::value_t::string: writeString(out, value.get_ref<const std::string&>()); break;
-    case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
-    case Json::value_t::number_integer: out += fmt::format("{}", value.get<std::int64_t>()); break;
-    case Json::value_t::number_unsigned: out += fmt::format("{}", value.get<std::uint64_t>()); break;
-    case Json::value_t::number_float: writeNumber(out, value.get<double>()); break;
+    case Json::value_t::string:
+        writeString(out, value.get_ref<const std::string&>());
+        break;
+    case Json::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        break;
+    case Json::value_t::number_integer:
+        out += fmt::format("{}", value.get<std::int64_t>());
+        break;
+    case Json::value_t::number_unsigned:
+        out += fmt::format("{}", value.get<std::uint64_t>());
+        break;
+    case Json::value_t::number_float:
+        writeNumber(out, value.get<double>());
+        break;
     case Json::value_t::null:
-    default: out += "null"; break;
+    default:
+        out += "null";
+        break;
     }
 }
 

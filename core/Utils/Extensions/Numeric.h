@@ -30,7 +30,11 @@ int digitCount(std::int64_t value);
 // How many non-zero decimal digits of the number divide it exactly (124 → 3, 10 → 1).
 int dividingDigitCount(std::int64_t value);
 
-constexpr std::string_view yesNo(bool value) { return value ? "yes" : "no"; }
-constexpr std::string_view onOff(bool value) { return value ? "On" : "Off"; }
+constexpr std::string_view yesNo(bool value) {
+    return value ? "yes" : "no";
+}
+constexpr std::string_view onOff(bool value) {
+    return value ? "On" : "Off";
+}
 
 } // namespace quor

@@ -221,7 +221,8 @@ std::string relativePath(std::string_view path, const std::optional<std::string>
     if (common == 0)
         return std::string(path);
     std::vector<std::string> relative(baseComponents.size() - common, "..");
-    relative.insert(relative.end(), components.begin() + static_cast<std::ptrdiff_t>(common), components.end());
+    relative.insert(relative.end(), components.begin() + static_cast<std::ptrdiff_t>(common),
+                    components.end());
     std::string result = pathWithComponents(relative);
     if (leadingSlash && !hasPrefix(result, "/"))
         result.insert(result.begin(), '/');
@@ -233,7 +234,8 @@ std::string relativePath(std::string_view path, const std::optional<std::string>
 std::optional<std::vector<std::string>> pathPrefixes(std::string_view path, bool absolute) {
     if (absolute && !hasPrefix(path, "/"))
         return std::nullopt;
-    const std::vector<std::string> components = pathComponents(removingTrailingSlashes(removingLeadingSlashes(path)));
+    const std::vector<std::string> components =
+        pathComponents(removingTrailingSlashes(removingLeadingSlashes(path)));
     std::vector<std::string> result;
     std::string accumulator = absolute ? "/" : "";
     for (const std::string& component : components) {
@@ -263,7 +265,8 @@ const icu::RegexPattern* volumePrefixPattern() {
 std::string removingVolumePrefix(std::string_view path) {
     static constexpr std::string_view volumes = "/Volumes/";
     const auto afterPrefix = offsetAfterCharacters(path, volumes.size());
-    if (!afterPrefix || !canonicallyEquivalent(path.substr(0, *afterPrefix), volumes) || *afterPrefix == path.size())
+    if (!afterPrefix || !canonicallyEquivalent(path.substr(0, *afterPrefix), volumes) ||
+        *afterPrefix == path.size())
         return std::string(path);
     const icu::RegexPattern* pattern = volumePrefixPattern();
     if (!pattern)

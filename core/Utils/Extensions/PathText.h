@@ -52,7 +52,8 @@ std::string standardizingAbsolutePath(std::string_view absolutePath);
 // `path` relative to `base`: "../" for each component of the base past the shared ones, then the
 // rest of the path. Unchanged when the base is absent or "/", or when the first components differ.
 // `leadingSlash` asks for a "/" in front; a trailing "/" of the path is kept.
-std::string relativePath(std::string_view path, const std::optional<std::string>& base, bool leadingSlash = false);
+std::string relativePath(std::string_view path, const std::optional<std::string>& base,
+                         bool leadingSlash = false);
 
 // The ancestors of a path and the path itself: "/a/b/c" → "/a", "/a/b", "/a/b/c" (absolute) or
 // "a", "a/b", "a/b/c". Nothing when an absolute list is asked for a relative path.

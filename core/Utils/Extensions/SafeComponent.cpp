@@ -9,7 +9,9 @@ namespace quor {
 
 namespace {
 
-bool isControl(UChar32 c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool isControl(UChar32 c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 std::string replacingUnsafeCharacters(std::string_view name) {
     std::string result;
@@ -41,7 +43,9 @@ std::string cleaned(std::string_view name) {
     return truncatedUTF8(result, maximumComponentBytes);
 }
 
-bool isReserved(std::string_view name) { return name.empty() || name == "." || name == ".."; }
+bool isReserved(std::string_view name) {
+    return name.empty() || name == "." || name == "..";
+}
 
 } // namespace
 

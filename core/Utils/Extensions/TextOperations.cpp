@@ -9,8 +9,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <memory>
 #include "core/Base/Error.h"
+#include <memory>
 
 namespace quor {
 
@@ -76,8 +76,9 @@ const icu::RegexPattern* specialCharactersPattern() {
     static const std::unique_ptr<icu::RegexPattern> pattern = [] {
         UErrorCode status = U_ZERO_ERROR;
         UParseError parseError;
-        std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-            icu::UnicodeString::fromUTF8(".*[^A-Za-z0-9\\s()-\\/].*"), UREGEX_CASE_INSENSITIVE, parseError, status));
+        std::unique_ptr<icu::RegexPattern> compiled(
+            icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(".*[^A-Za-z0-9\\s()-\\/].*"),
+                                       UREGEX_CASE_INSENSITIVE, parseError, status));
         if (U_FAILURE(status))
             compiled.reset();
         return compiled;

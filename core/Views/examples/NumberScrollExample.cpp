@@ -6,7 +6,8 @@
 //
 // Pictures of the roll: starts one roll, then writes the window as a PNG at each chosen moment
 // (seconds after the roll began) and exits. Runs without a display on the offscreen platform:
-//     QT_QPA_PLATFORM=offscreen build-views/core/Views/quor-core-views-example --png-dir /tmp/roll --at 0,0.05,0.1,0.25,0.5,1
+//     QT_QPA_PLATFORM=offscreen build-views/core/Views/quor-core-views-example --png-dir /tmp/roll --at
+//     0,0.05,0.1,0.25,0.5,1
 //   writes /tmp/roll/roll-0000ms.png, /tmp/roll/roll-0050ms.png, ... /tmp/roll/roll-1000ms.png
 //   (and /tmp/roll/before.png, the window before the roll).
 //
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Shows the gradient and number scroll views."));
     parser.addHelpOption();
-    const QCommandLineOption fromOption(QStringLiteral("from"), QStringLiteral("Counter text before the roll."),
+    const QCommandLineOption fromOption(QStringLiteral("from"),
+                                        QStringLiteral("Counter text before the roll."),
                                         QStringLiteral("text"), QStringLiteral("123"));
     const QCommandLineOption toOption(QStringLiteral("to"), QStringLiteral("Counter text after the roll."),
                                       QStringLiteral("text"), QStringLiteral("124"));
@@ -165,16 +167,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption directoryOption(QStringLiteral("png-dir"),
                                              QStringLiteral("Write PNGs of the roll here and exit."),
                                              QStringLiteral("directory"));
-    const QCommandLineOption momentsOption(QStringLiteral("at"),
-                                           QStringLiteral("Moments of the PNGs, seconds after the roll began."),
-                                           QStringLiteral("t1,t2,..."), QStringLiteral("0,0.05,0.1,0.25,0.5,1"));
+    const QCommandLineOption momentsOption(
+        QStringLiteral("at"), QStringLiteral("Moments of the PNGs, seconds after the roll began."),
+        QStringLiteral("t1,t2,..."), QStringLiteral("0,0.05,0.1,0.25,0.5,1"));
     parser.addOptions({fromOption, toOption, durationOption, backwardOption, directoryOption, momentsOption});
     parser.process(application);
 
     bool durationOk = false;
     const double duration = parser.value(durationOption).toDouble(&durationOk);
     if (!durationOk || !(duration >= 0)) {
-        fmt::print(stderr, "--duration needs a number of seconds, not {}\n", parser.value(durationOption).toStdString());
+        fmt::print(stderr, "--duration needs a number of seconds, not {}\n",
+                   parser.value(durationOption).toStdString());
         return 2;
     }
     std::vector<double> moments;
@@ -216,8 +219,8 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         for (const double moment : moments) {
             window.holdRollsAt(moment);
-            const QString name =
-                QString::fromStdString(fmt::format("roll-{:04}ms.png", static_cast<long>(std::lround(moment * 1000))));
+            const QString name = QString::fromStdString(
+                fmt::format("roll-{:04}ms.png", static_cast<long>(std::lround(moment * 1000))));
             if (!writePng(window, directory.filePath(name))) {
                 return 1;
             }

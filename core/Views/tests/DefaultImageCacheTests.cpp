@@ -16,7 +16,8 @@ QImage imageOfColor(const QColor& color) {
 
 class DefaultImageCacheTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ImageBox> lookUp(const QString& key, const std::optional<QColor>& background = std::nullopt) {
+    std::shared_ptr<ImageBox> lookUp(const QString& key,
+                                     const std::optional<QColor>& background = std::nullopt) {
         return cache.image(key, font, Qt::black, background, std::nullopt);
     }
     std::shared_ptr<ImageBox> store(const QImage& image, const QString& key,
@@ -69,13 +70,15 @@ TEST_F(DefaultImageCacheTest, EveryKeyFieldSeparatesEntries) {
     const auto base = store(imageOfColor(Qt::red), QStringLiteral("NumberScrollLayer.characters.:"));
     // Background present versus absent.
     EXPECT_EQ(lookUp(QStringLiteral("NumberScrollLayer.characters.:"), QColor(Qt::white)), nullptr);
-    const auto onWhite = store(imageOfColor(Qt::white), QStringLiteral("NumberScrollLayer.characters.:"), QColor(Qt::white));
+    const auto onWhite =
+        store(imageOfColor(Qt::white), QStringLiteral("NumberScrollLayer.characters.:"), QColor(Qt::white));
     EXPECT_NE(onWhite, base);
     EXPECT_EQ(lookUp(QStringLiteral("NumberScrollLayer.characters.:")), base);
     EXPECT_EQ(lookUp(QStringLiteral("NumberScrollLayer.characters.:"), QColor(Qt::white)), onWhite);
     // Background of another colour, text colour, font, key text, font-smoothing colour.
     EXPECT_EQ(lookUp(QStringLiteral("NumberScrollLayer.characters.:"), QColor(Qt::gray)), nullptr);
-    EXPECT_EQ(cache.image(QStringLiteral("NumberScrollLayer.characters.:"), font, Qt::red, std::nullopt, std::nullopt),
+    EXPECT_EQ(cache.image(QStringLiteral("NumberScrollLayer.characters.:"), font, Qt::red, std::nullopt,
+                          std::nullopt),
               nullptr);
     QFont bigger = font;
     bigger.setPointSize(21);

@@ -30,13 +30,15 @@ TEST(ColorExtensionsTest, CalibratedText) {
     const std::optional<QColor> red = colorFromCalibratedString(u"NSCalibratedRGBColorSpace 1 0 0 1");
     ASSERT_TRUE(red);
     EXPECT_EQ(red->rgba(), QColor(255, 0, 0, 255).rgba());
-    const std::optional<QColor> grey = colorFromCalibratedString(u"NSCalibratedRGBColorSpace  0.5\t0.5 0.5 0.25 ");
+    const std::optional<QColor> grey =
+        colorFromCalibratedString(u"NSCalibratedRGBColorSpace  0.5\t0.5 0.5 0.25 ");
     ASSERT_TRUE(grey);
     EXPECT_NEAR(grey->redF(), 0.5, 1e-3);
     EXPECT_NEAR(grey->alphaF(), 0.25, 1e-3);
 
-    for (const char16_t* text : {u"NSCalibratedRGBColorSpace 1 0 0", u"NSCalibratedRGBColorSpace 1 0 0 1 x",
-                                 u"NSDeviceRGBColorSpace 1 0 0 1", u"", u"NSCalibratedRGBColorSpace 1 0 zero 1"}) {
+    for (const char16_t* text :
+         {u"NSCalibratedRGBColorSpace 1 0 0", u"NSCalibratedRGBColorSpace 1 0 0 1 x",
+          u"NSDeviceRGBColorSpace 1 0 0 1", u"", u"NSCalibratedRGBColorSpace 1 0 zero 1"}) {
         EXPECT_FALSE(colorFromCalibratedString(text)) << QString::fromUtf16(text).toStdString();
     }
 }

@@ -14,8 +14,8 @@ namespace {
         std::abs(actual.blue() - expected.blue()) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << ", expected "
-                                         << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << "got " << actual.name().toStdString() << ", expected " << expected.name().toStdString();
 }
 
 QImage drawn(GradientView& view) {

@@ -266,7 +266,8 @@ TEST_F(NumberScrollLayerTest, ANewTextStopsTheRollAndPutsColumnsBackOnTheFirstCo
     QCoreApplication::processEvents();
     EXPECT_EQ(completions, 1);
     const qreal half = layer.digitsImage().deviceIndependentSize().height() / 2;
-    EXPECT_EQ(layer.contentLayers()[0]->boundsOriginY, half + cell().height()) << "forward ends on the second copy";
+    EXPECT_EQ(layer.contentLayers()[0]->boundsOriginY, half + cell().height())
+        << "forward ends on the second copy";
 
     layer.setText(QStringLiteral("124"));
     EXPECT_EQ(layer.contentLayers()[0]->boundsOriginY, cell().height());
@@ -403,8 +404,9 @@ TEST(NumberScrollViewTest, SwitchingToTheGlobalCacheKeepsTheImagesShown) {
     view.setText(QStringLiteral("8-"));
     const auto strip = view.layer().cachedDigitsImageBox();
     ASSERT_NE(strip, nullptr);
-    EXPECT_EQ(DefaultImageCache::shared()->image(QStringLiteral("NumberScrollLayer.digits"), view.layer().font(),
-                                                  QColor(10, 20, 30), std::nullopt, std::nullopt),
+    EXPECT_EQ(DefaultImageCache::shared()->image(QStringLiteral("NumberScrollLayer.digits"),
+                                                 view.layer().font(), QColor(10, 20, 30), std::nullopt,
+                                                 std::nullopt),
               strip);
 
     auto custom = std::make_shared<DefaultImageCache>();
@@ -495,11 +497,13 @@ TEST(NumberScrollViewTest, PaintsTheDigitThroughTheColumn) {
     const QImage strip = view.layer().digitsImage();
     const qreal ratio = strip.devicePixelRatio();
     const QSizeF cell = view.layer().digitSize();
-    const QImage cellOfEight =
-        strip.copy(QRect(0, static_cast<int>(8 * cell.height() * ratio), strip.width(), static_cast<int>(cell.height() * ratio)))
-            .convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(eight.convertToFormat(QImage::Format_RGB32).copy(0, 0, cellOfEight.width(), cellOfEight.height()),
-              cellOfEight);
+    const QImage cellOfEight = strip
+                                   .copy(QRect(0, static_cast<int>(8 * cell.height() * ratio), strip.width(),
+                                               static_cast<int>(cell.height() * ratio)))
+                                   .convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(
+        eight.convertToFormat(QImage::Format_RGB32).copy(0, 0, cellOfEight.width(), cellOfEight.height()),
+        cellOfEight);
 }
 
 } // namespace

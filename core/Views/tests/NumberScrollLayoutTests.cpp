@@ -33,13 +33,14 @@ TEST(NumberScrollLayoutTest, CentredColonNeedsDigitOrCapitalNeighboursAndOneDigi
         bool centred;
     };
     const Case cases[] = {
-        {"12:30", 2, true}, {"A:1", 1, true},  {"1:A", 1, true},   {"AB:CD", 2, false}, {":12", 0, false},
-        {"12:", 2, false},  {"a:1", 1, false}, {"1:1", 1, true},   {"1 :1", 2, false},  {"12:30", 1, false},
+        {"12:30", 2, true}, {"A:1", 1, true},  {"1:A", 1, true},  {"AB:CD", 2, false}, {":12", 0, false},
+        {"12:", 2, false},  {"a:1", 1, false}, {"1:1", 1, true},  {"1 :1", 2, false},  {"12:30", 1, false},
         {"1;2", 1, false},  {"Ä:5", 1, true},  {"5:-", 1, false},
     };
     for (const Case& c : cases) {
         const QStringList characters = Layout::characters(QString::fromUtf8(c.text));
-        EXPECT_EQ(Layout::isVerticallyCenteredColon(c.index, characters), c.centred) << c.text << " @" << c.index;
+        EXPECT_EQ(Layout::isVerticallyCenteredColon(c.index, characters), c.centred)
+            << c.text << " @" << c.index;
     }
 }
 

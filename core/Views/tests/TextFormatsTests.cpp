@@ -71,8 +71,8 @@ TEST(LocaleNumberFormatsTest, ExactFractionDigitsInTheLocalesSymbols) {
         const char* text;
     };
     const Case cases[] = {
-        {1.5, 2, english, "1.50"},         {1.5, 2, german, "1,50"},     {12345.678, 1, english, "12345.7"},
-        {-0.125, 2, english, "-0.12"},     {2.5, 0, english, "2"},       {0.1, -1, english, "0"},
+        {1.5, 2, english, "1.50"},     {1.5, 2, german, "1,50"}, {12345.678, 1, english, "12345.7"},
+        {-0.125, 2, english, "-0.12"}, {2.5, 0, english, "2"},   {0.1, -1, english, "0"},
         {1e6, 0, german, "1000000"},
     };
     for (const Case& c : cases) {

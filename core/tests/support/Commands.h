@@ -11,8 +11,7 @@
 namespace quor::testing {
 
 // Everything `command` writes to its standard output; empty when it cannot be started.
-inline std::string commandOutput(const std::string& command)
-{
+inline std::string commandOutput(const std::string& command) {
     std::string text;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
     if (!pipe)
@@ -25,6 +24,8 @@ inline std::string commandOutput(const std::string& command)
 }
 
 // The exit status of `command`, its output discarded.
-inline int runQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+inline int runQuietly(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
 
 } // namespace quor::testing

@@ -13,8 +13,7 @@ namespace quor::testing {
 class ScopedEnvironment {
 public:
     // Without a value, the variable is removed for the scope.
-    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : _name(std::move(name))
-    {
+    ScopedEnvironment(std::string name, const std::optional<std::string>& value) : _name(std::move(name)) {
         if (const char* old = std::getenv(_name.c_str()))
             _old = old;
         if (value)
@@ -24,11 +23,8 @@ public:
     }
     // A null value removes the variable for the scope.
     ScopedEnvironment(std::string name, const char* value)
-        : ScopedEnvironment(std::move(name), value ? std::optional<std::string>(value) : std::nullopt)
-    {
-    }
-    ~ScopedEnvironment()
-    {
+        : ScopedEnvironment(std::move(name), value ? std::optional<std::string>(value) : std::nullopt) {}
+    ~ScopedEnvironment() {
         if (_old)
             ::setenv(_name.c_str(), _old->c_str(), 1);
         else

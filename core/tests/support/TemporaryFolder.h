@@ -16,8 +16,7 @@ namespace quor::testing {
 
 class TemporaryFolder {
 public:
-    explicit TemporaryFolder(const std::string& prefix = "quor-test")
-    {
+    explicit TemporaryFolder(const std::string& prefix = "quor-test") {
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
@@ -25,8 +24,7 @@ public:
             throw std::runtime_error("cannot create a temporary folder");
         _path = buffer.data();
     }
-    ~TemporaryFolder()
-    {
+    ~TemporaryFolder() {
         // A test may have taken its own permissions away to provoke a failure.
         std::error_code ignored;
         std::filesystem::permissions(_path, std::filesystem::perms::owner_all, ignored);
@@ -39,15 +37,13 @@ public:
     std::filesystem::path file(const std::string& name) const { return _path / name; }
 
     // Creates the folder (and its parents) below this one.
-    std::filesystem::path makeDirectory(const std::string& relative) const
-    {
+    std::filesystem::path makeDirectory(const std::string& relative) const {
         auto p = _path / relative;
         std::filesystem::create_directories(p);
         return p;
     }
     // Writes a file (creating its folders) below this one.
-    std::filesystem::path makeFile(const std::string& relative, const std::string& contents = "x") const
-    {
+    std::filesystem::path makeFile(const std::string& relative, const std::string& contents = "x") const {
         auto p = _path / relative;
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << contents;
@@ -55,8 +51,7 @@ public:
     }
 
     // The names of the files in the folder, sorted.
-    std::vector<std::string> fileNames() const
-    {
+    std::vector<std::string> fileNames() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(_path))
             names.push_back(entry.path().filename().string());

@@ -84,11 +84,14 @@ ConversionHistoryEvent ConversionHistoryEvent::fromJSON(const nlohmann::json& js
         throw nlohmann::json::type_error::create(302, "\"conversionStatus\" is not an integer", &statusJSON);
     const auto status = conversion_status::fromRawValue(statusJSON.get<std::int64_t>());
     if (!status)
-        throw nlohmann::json::type_error::create(302, "\"conversionStatus\" is not a conversion status", &statusJSON);
-    return ConversionHistoryEvent{std::move(from), std::move(to), Date::sinceReferenceDate(date.get<double>()), *status};
+        throw nlohmann::json::type_error::create(302, "\"conversionStatus\" is not a conversion status",
+                                                 &statusJSON);
+    return ConversionHistoryEvent{std::move(from), std::move(to),
+                                  Date::sinceReferenceDate(date.get<double>()), *status};
 }
 
-ConversionHistoryManager::ConversionHistoryManager(std::optional<fs::path> fileURL, std::shared_ptr<Logger> logger)
+ConversionHistoryManager::ConversionHistoryManager(std::optional<fs::path> fileURL,
+                                                   std::shared_ptr<Logger> logger)
     : _logger(std::move(logger)) {
     // No place for the file: the history lives in memory for this run, silently.
     if (!fileURL)
@@ -96,7 +99,8 @@ ConversionHistoryManager::ConversionHistoryManager(std::optional<fs::path> fileU
     if (createPrivateFolders(fileURL->parent_path()))
         _url = std::move(fileURL);
     if (!load())
-        QUOR_LOG_ERROR(_logger, "The history.json could not be loaded because of an error. Continuing without.");
+        QUOR_LOG_ERROR(_logger,
+                       "The history.json could not be loaded because of an error. Continuing without.");
 }
 
 std::optional<fs::path> ConversionHistoryManager::standardFileURL() {
@@ -149,7 +153,8 @@ bool ConversionHistoryManager::loadLocked() {
         return true;
     } catch (const std::exception& failure) {
         _unreadableFileOnDisk = true;
-        QUOR_LOG_DEBUG(_logger, "ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> {} with error: {}",
+        QUOR_LOG_DEBUG(_logger,
+                       "ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> {} with error: {}",
                        fileURLText(*_url), failure.what());
         return false;
     }
@@ -170,7 +175,8 @@ bool ConversionHistoryManager::saveLocked() {
             json[key] = event.toJSON();
         text = escapingSlashes(json.dump(2)) + "\n";
     } catch (const std::exception& failure) {
-        QUOR_LOG_DEBUG(_logger, "ERROR WHILE TRYING TO SAVE IN HISTORY FILE history.json URL >>>>> {} with error: {}",
+        QUOR_LOG_DEBUG(_logger,
+                       "ERROR WHILE TRYING TO SAVE IN HISTORY FILE history.json URL >>>>> {} with error: {}",
                        fileURLText(*_url), failure.what());
         return false;
     }
@@ -181,8 +187,9 @@ bool ConversionHistoryManager::saveLocked() {
             if (auto aside = setFileAside(*_url)) {
                 QUOR_LOG_ERROR(_logger, "The unreadable history file was kept as {}", aside->string());
             } else {
-                QUOR_LOG_ERROR(_logger, "The unreadable history file {} could not be set aside; it is kept and the "
-                                        "history is not saved.",
+                QUOR_LOG_ERROR(_logger,
+                               "The unreadable history file {} could not be set aside; it is kept and the "
+                               "history is not saved.",
                                _url->string());
                 return false;
             }
@@ -204,7 +211,8 @@ void ConversionHistoryManager::setEvent(const ConversionHistoryEvent& event) {
     _eventMap.insert_or_assign(*key, event);
 }
 
-std::optional<ConversionHistoryEvent> ConversionHistoryManager::event(const CatalogLocation& catalogAt) const {
+std::optional<ConversionHistoryEvent>
+ConversionHistoryManager::event(const CatalogLocation& catalogAt) const {
     const auto key = historyKey(catalogAt);
     if (!key)
         return std::nullopt;
@@ -214,18 +222,20 @@ std::optional<ConversionHistoryEvent> ConversionHistoryManager::event(const Cata
     return std::nullopt;
 }
 
-bool ConversionHistoryManager::recordConversion(const CatalogLocation& source, const CatalogLocation& destination,
-                                                const Clock& clock) {
+bool ConversionHistoryManager::recordConversion(const CatalogLocation& source,
+                                                const CatalogLocation& destination, const Clock& clock) {
     const auto key = historyKey(source);
     // One lock over reading, changing and saving, so that two recordings of one source both count.
     std::lock_guard lock(_mutex);
     if (key) {
         auto it = _eventMap.find(*key);
         if (it == _eventMap.end()) {
-            _eventMap.insert_or_assign(*key, ConversionHistoryEvent{source, {destination}, clock.now(), ConversionStatus::ok});
+            _eventMap.insert_or_assign(
+                *key, ConversionHistoryEvent{source, {destination}, clock.now(), ConversionStatus::ok});
         } else {
             auto& to = it->second.to;
-            auto same = std::find_if(to.begin(), to.end(), [&](const CatalogLocation& l) { return l.type == destination.type; });
+            auto same = std::find_if(to.begin(), to.end(),
+                                     [&](const CatalogLocation& l) { return l.type == destination.type; });
             if (same != to.end())
                 *same = destination;
             else

@@ -80,7 +80,8 @@ public:
     // Records a completed conversion of `source` into `destination`: a new event dated now with
     // status ok, or the existing event with its element of the destination's kind replaced (or the
     // destination appended); then saves. The save's flag is returned.
-    bool recordConversion(const CatalogLocation& source, const CatalogLocation& destination, const Clock& clock);
+    bool recordConversion(const CatalogLocation& source, const CatalogLocation& destination,
+                          const Clock& clock);
 
     // Called between the flushed write of the new file and its rename (tests stop the process there).
     void setBeforeReplaceHook(BeforeReplaceHook hook);

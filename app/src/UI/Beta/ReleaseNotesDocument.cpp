@@ -11,8 +11,8 @@
 namespace quor {
 
 std::string markdownToHTML(std::string_view markdown) {
-    std::unique_ptr<char, decltype(&std::free)> html(cmark_markdown_to_html(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT),
-                                                      &std::free);
+    std::unique_ptr<char, decltype(&std::free)> html(
+        cmark_markdown_to_html(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT), &std::free);
     return html ? std::string(html.get()) : std::string();
 }
 

@@ -36,26 +36,29 @@ BrontavelCatalogTypeExportHelper& BrontavelCatalogTypeExportHelper::shared() {
     return helper;
 }
 
-std::shared_ptr<CatalogCreator> BrontavelCatalogTypeExportHelper::catalogCreator(
-    CatalogType destination, const ConversionOptionsProtocol& options) const {
+std::shared_ptr<CatalogCreator>
+BrontavelCatalogTypeExportHelper::catalogCreator(CatalogType destination,
+                                                 const ConversionOptionsProtocol& options) const {
     const auto creatorOptions = options.makeCatalogCreatorOptions();
     if (!creatorOptions)
         return nullptr;
     return makeCatalogCreator(destination, *creatorOptions);
 }
 
-void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper, BrontavelCatalogTypeIOHelper& exportHelper) {
-    for (CatalogType type : {CatalogType::Aperture, CatalogType::MigratedAperture, CatalogType::Lightroom,
-                             CatalogType::NewApplePhotos, CatalogType::CaptureOne, CatalogType::Luminar4,
-                             CatalogType::LuminarAI, CatalogType::GooglePhotos, CatalogType::iViewMedia,
-                             CatalogType::MediaPro})
+void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper,
+                                 BrontavelCatalogTypeIOHelper& exportHelper) {
+    for (CatalogType type :
+         {CatalogType::Aperture, CatalogType::MigratedAperture, CatalogType::Lightroom,
+          CatalogType::NewApplePhotos, CatalogType::CaptureOne, CatalogType::Luminar4, CatalogType::LuminarAI,
+          CatalogType::GooglePhotos, CatalogType::iViewMedia, CatalogType::MediaPro})
         importHelper.allow(type);
     for (CatalogType type : {CatalogType::FileSystem, CatalogType::Lightroom})
         exportHelper.allow(type);
 }
 
 void registerAllowedCatalogTypes() {
-    registerAllowedCatalogTypes(BrontavelCatalogTypeImportHelper::shared(), BrontavelCatalogTypeExportHelper::shared());
+    registerAllowedCatalogTypes(BrontavelCatalogTypeImportHelper::shared(),
+                                BrontavelCatalogTypeExportHelper::shared());
 }
 
 } // namespace quor

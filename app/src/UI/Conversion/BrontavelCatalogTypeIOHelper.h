@@ -67,11 +67,13 @@ public:
     // The writer for the destination, made from the option set's creator options; null when the set
     // gives none, the kind has no writer, or the writer refuses the options. Runs on the conversion's
     // queue.
-    std::shared_ptr<CatalogCreator> catalogCreator(CatalogType destination, const ConversionOptionsProtocol& options) const;
+    std::shared_ptr<CatalogCreator> catalogCreator(CatalogType destination,
+                                                   const ConversionOptionsProtocol& options) const;
 };
 
 // Start-up: the ten source kinds and the two destination kinds of this edition.
-void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper, BrontavelCatalogTypeIOHelper& exportHelper);
+void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper,
+                                 BrontavelCatalogTypeIOHelper& exportHelper);
 void registerAllowedCatalogTypes();
 
 } // namespace quor

@@ -4,7 +4,6 @@
 #include "platform/Bundle/Bundle.h"
 #include "platform/PropertyList/PropertyList.h"
 
-
 namespace quor {
 
 namespace {
@@ -57,8 +56,9 @@ BrontavelReleaseContext::BrontavelReleaseContext(const std::optional<PropertyVal
 const BrontavelReleaseContext& BrontavelReleaseContext::shared() {
     static const BrontavelReleaseContext context(
         std::nullopt, readInfoDictionary(Bundle::main()),
-        localized("Application.Name.start", "The start of the application's display name, before the name of the "
-                                            "application this edition exports to",
+        localized("Application.Name.start",
+                  "The start of the application's display name, before the name of the "
+                  "application this edition exports to",
                   "Brontavel for "));
     return context;
 }

@@ -2,7 +2,8 @@
 
 namespace quor {
 
-std::shared_ptr<CatalogCreator> makeCatalogCreator(CatalogType destination, const CatalogCreatorOptions& options) {
+std::shared_ptr<CatalogCreator> makeCatalogCreator(CatalogType destination,
+                                                   const CatalogCreatorOptions& options) {
     // The options belong to one destination kind; options of another kind make no writer.
     if (options.catalogType() != destination)
         return nullptr;

@@ -12,6 +12,7 @@ namespace quor {
 
 // The writer for `destination` made from `options`; null when the kind has no writer here or the
 // writer refuses the options (they are not of its own type).
-std::shared_ptr<CatalogCreator> makeCatalogCreator(CatalogType destination, const CatalogCreatorOptions& options);
+std::shared_ptr<CatalogCreator> makeCatalogCreator(CatalogType destination,
+                                                   const CatalogCreatorOptions& options);
 
 } // namespace quor

@@ -7,36 +7,43 @@
 namespace quor {
 
 namespace {
-std::string_view yesNo(ControlState state) { return isOn(state) ? "yes" : "no"; }
+std::string_view yesNo(ControlState state) {
+    return isOn(state) ? "yes" : "no";
+}
 } // namespace
 
-ConversionOptions::ConversionOptions(std::optional<CatalogType> destination) : conversionDestination(destination) {}
+ConversionOptions::ConversionOptions(std::optional<CatalogType> destination)
+    : conversionDestination(destination) {}
 
-std::shared_ptr<CatalogCreatorOptions> ConversionOptions::makeCatalogCreatorOptions() const { return nullptr; }
+std::shared_ptr<CatalogCreatorOptions> ConversionOptions::makeCatalogCreatorOptions() const {
+    return nullptr;
+}
 
 std::string ConversionOptions::optionsDescription() const {
-    const std::string destination = conversionDestination ? catalog_type::description(*conversionDestination) : "";
-    return fmt::format("Conversion options:\n"
-                       "  destination: {}\n"
-                       "  export sideCar XMP: {}\n"
-                       "  ignore videos: {}\n"
-                       "  copy references: {}\n"
-                       "  target folder structure: {}\n"
-                       "  target library structure: {}\n"
-                       "  target library version: {}\n"
-                       "  preview import rule: {}\n"
-                       "  preview import quality: {}\n"
-                       "  preview name suffix: {}\n"
-                       "------\n"
-                       "  burn GPS in Exif: {}\n"
-                       "------\n"
-                       "  create a Library with embedded media: {}",
-                       destination, yesNo(exportSideCarXMP.value()), yesNo(ignoreVideos.value()),
-                       yesNo(copyReferencedMasterFiles.value()), folder_layout_type::label(targetFolderStructure.value()),
-                       library_structure_export_type::label(targetLibraryStructure.value()),
-                       targetLibraryVersion.value(), preview_import_type::logLabel(previewImportType.value()),
-                       preview_import_quality::logLabel(previewImportQuality.value()), previewFileNameSuffix.value(),
-                       exif_burn_option::logLabel(exifGPSBurnOption.value()), yesNo(embedMediaInLibrary.value()));
+    const std::string destination =
+        conversionDestination ? catalog_type::description(*conversionDestination) : "";
+    return fmt::format(
+        "Conversion options:\n"
+        "  destination: {}\n"
+        "  export sideCar XMP: {}\n"
+        "  ignore videos: {}\n"
+        "  copy references: {}\n"
+        "  target folder structure: {}\n"
+        "  target library structure: {}\n"
+        "  target library version: {}\n"
+        "  preview import rule: {}\n"
+        "  preview import quality: {}\n"
+        "  preview name suffix: {}\n"
+        "------\n"
+        "  burn GPS in Exif: {}\n"
+        "------\n"
+        "  create a Library with embedded media: {}",
+        destination, yesNo(exportSideCarXMP.value()), yesNo(ignoreVideos.value()),
+        yesNo(copyReferencedMasterFiles.value()), folder_layout_type::label(targetFolderStructure.value()),
+        library_structure_export_type::label(targetLibraryStructure.value()), targetLibraryVersion.value(),
+        preview_import_type::logLabel(previewImportType.value()),
+        preview_import_quality::logLabel(previewImportQuality.value()), previewFileNameSuffix.value(),
+        exif_burn_option::logLabel(exifGPSBurnOption.value()), yesNo(embedMediaInLibrary.value()));
 }
 
 FileSystemConversionOptions::FileSystemConversionOptions(std::optional<CatalogType> destination)
@@ -45,7 +52,8 @@ FileSystemConversionOptions::FileSystemConversionOptions(std::optional<CatalogTy
 std::shared_ptr<CatalogCreatorOptions> FileSystemConversionOptions::makeCatalogCreatorOptions() const {
     if (conversionDestination != CatalogType::FileSystem)
         return nullptr;
-    auto options = std::make_shared<FoldersCatalogCreatorOptions>(fileConvertedName, catalogFolderPath, FolderLayoutType::Flat);
+    auto options = std::make_shared<FoldersCatalogCreatorOptions>(fileConvertedName, catalogFolderPath,
+                                                                  FolderLayoutType::Flat);
     options->_outputName = fileConvertedName;
     options->_outputFolderPath = catalogFolderPath;
     options->_outputUUID = std::nullopt;

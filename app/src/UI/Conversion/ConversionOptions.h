@@ -22,7 +22,9 @@ namespace quor {
 // The state of a check box or radio button.
 enum class ControlState : int { mixed = -1, off = 0, on = 1 };
 
-constexpr bool isOn(ControlState state) { return state == ControlState::on; }
+constexpr bool isOn(ControlState state) {
+    return state == ControlState::on;
+}
 
 class ConversionOptionsProtocol {
 public:
@@ -41,7 +43,8 @@ public:
     BehaviorRelay<ControlState> separateImageAndVideoMasterHierarchies{ControlState::on};
     BehaviorRelay<ControlState> copyReferencedMasterFiles{ControlState::on};
     BehaviorRelay<FolderLayoutType> targetFolderStructure{FolderLayoutType::YearMonth};
-    BehaviorRelay<LibraryStructureExportType> targetLibraryStructure{LibraryStructureExportType::SameAsOriginal};
+    BehaviorRelay<LibraryStructureExportType> targetLibraryStructure{
+        LibraryStructureExportType::SameAsOriginal};
     BehaviorRelay<std::string> targetLibraryVersion{std::string()};
     // Filled in by the conversion run once the destination folder exists.
     std::string fileConvertedName;
@@ -57,7 +60,9 @@ public:
     // The base set gives no creator options; each destination's subclass gives its own.
     std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
     // The same operation under the name the screens use.
-    std::shared_ptr<CatalogCreatorOptions> catalogCreatorOptions() const { return makeCatalogCreatorOptions(); }
+    std::shared_ptr<CatalogCreatorOptions> catalogCreatorOptions() const {
+        return makeCatalogCreatorOptions();
+    }
 
     // The fifteen lines printed into a conversion's log. Needs a destination.
     virtual std::string optionsDescription() const;

@@ -47,7 +47,8 @@ public:
         _seen << window->objectName();
         QPointer<QWidget> guarded(window);
         if (_expected.empty() || _expected.front().first != window->objectName()) {
-            ADD_FAILURE() << "an unexpected modal window opened: \"" << window->objectName().toStdString() << "\"";
+            ADD_FAILURE() << "an unexpected modal window opened: \"" << window->objectName().toStdString()
+                          << "\"";
             QTimer::singleShot(0, window, [guarded] {
                 if (auto* dialog = qobject_cast<QDialog*>(guarded.data()))
                     dialog->reject();

@@ -13,8 +13,7 @@ constexpr double defaultTemperature = 5500;
 
 // Runs one step of a driver: an error is logged under the driver's name and passed on.
 template <class F>
-auto logged(const char* driver, const char* message, F&& step) -> decltype(step())
-{
+auto logged(const char* driver, const char* message, F&& step) -> decltype(step()) {
     try {
         return step();
     } catch (const std::exception& error) {
@@ -26,20 +25,17 @@ auto logged(const char* driver, const char* message, F&& step) -> decltype(step(
 constexpr const char* mlFailure = "Failed to invoke ML models because of error: ";
 constexpr const char* correctedFailure = "Failed to invoke Camera Corrected ML models because of error: ";
 
-std::mutex& correctionMutex()
-{
+std::mutex& correctionMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-CameraXYZCorrection& correctionSlot()
-{
+CameraXYZCorrection& correctionSlot() {
     static CameraXYZCorrection correction;
     return correction;
 }
 
-XYZColor whitePoint(double X, double Z)
-{
+XYZColor whitePoint(double X, double Z) {
     XYZColor color;
     color._X = X;
     color._Y = 1;
@@ -51,23 +47,34 @@ XYZColor whitePoint(double X, double Z)
 
 } // namespace
 
-double lightSourceTemperature(std::optional<EXIFLightSource> lightSource)
-{
+double lightSourceTemperature(std::optional<EXIFLightSource> lightSource) {
     if (!lightSource)
         return defaultTemperature;
     switch (*lightSource) {
-    case EXIFLightSource::Unknown: return 5800;
-    case EXIFLightSource::Daylight: return 5200;
-    case EXIFLightSource::Fluorescent: return 3714;
-    case EXIFLightSource::Tungsten: return 3200;
-    case EXIFLightSource::Flash: return 6333;
-    case EXIFLightSource::FineWeather: return 5200;
-    case EXIFLightSource::CloudyWeather: return 6000;
-    case EXIFLightSource::Shade: return 7000;
-    case EXIFLightSource::DaylightFluorescent: return 7100;
-    case EXIFLightSource::DayWhiteFluorescent: return 5400;
-    case EXIFLightSource::CoolWhiteFluorescent: return 4500;
-    case EXIFLightSource::WhiteFluorescent: return 3700;
+    case EXIFLightSource::Unknown:
+        return 5800;
+    case EXIFLightSource::Daylight:
+        return 5200;
+    case EXIFLightSource::Fluorescent:
+        return 3714;
+    case EXIFLightSource::Tungsten:
+        return 3200;
+    case EXIFLightSource::Flash:
+        return 6333;
+    case EXIFLightSource::FineWeather:
+        return 5200;
+    case EXIFLightSource::CloudyWeather:
+        return 6000;
+    case EXIFLightSource::Shade:
+        return 7000;
+    case EXIFLightSource::DaylightFluorescent:
+        return 7100;
+    case EXIFLightSource::DayWhiteFluorescent:
+        return 5400;
+    case EXIFLightSource::CoolWhiteFluorescent:
+        return 4500;
+    case EXIFLightSource::WhiteFluorescent:
+        return 3700;
     case EXIFLightSource::StandardLightA:
     case EXIFLightSource::StandardLightB:
     case EXIFLightSource::StandardLightC:
@@ -75,14 +82,16 @@ double lightSourceTemperature(std::optional<EXIFLightSource> lightSource)
     case EXIFLightSource::D65:
     case EXIFLightSource::D75:
     case EXIFLightSource::D50:
-    case EXIFLightSource::ISOStudioTungsten: return 3200;
-    case EXIFLightSource::OtherLightSource: return 5800;
-    default: return defaultTemperature;
+    case EXIFLightSource::ISOStudioTungsten:
+        return 3200;
+    case EXIFLightSource::OtherLightSource:
+        return 5800;
+    default:
+        return defaultTemperature;
     }
 }
 
-SourceTemperatureAndTint sourceTemperatureAndTint(const PhotoDevelopmentAdjustment& adjustment)
-{
+SourceTemperatureAndTint sourceTemperatureAndTint(const PhotoDevelopmentAdjustment& adjustment) {
     const auto& wb = adjustment.color.wb;
     if (!wb.hasActiveAdjustments())
         return {lightSourceTemperature(adjustment.cameraWB.lightSource), 0};
@@ -90,7 +99,9 @@ SourceTemperatureAndTint sourceTemperatureAndTint(const PhotoDevelopmentAdjustme
     switch (wb.wbModel()) {
     case WBModel::TemperatureAndTint:
     case WBModel::ApertureNaturalGray:
-    case WBModel::ApertureSkinTones: temperature = wb.temperature().value_or(defaultTemperature); break;
+    case WBModel::ApertureSkinTones:
+        temperature = wb.temperature().value_or(defaultTemperature);
+        break;
     case WBModel::RGBTemperatureAndTint:
         if (const auto rgb = wb.temperature())
             temperature = kelvinFromRGBTemperature(*rgb);
@@ -105,14 +116,12 @@ SourceTemperatureAndTint sourceTemperatureAndTint(const PhotoDevelopmentAdjustme
     return {temperature, wb.tint().value_or(0)};
 }
 
-void setCameraXYZCorrection(CameraXYZCorrection correction)
-{
+void setCameraXYZCorrection(CameraXYZCorrection correction) {
     std::lock_guard lock(correctionMutex());
     correctionSlot() = std::move(correction);
 }
 
-std::optional<XYZColor> cameraCorrectedXYZ(const std::string& path, const XYZColor& xyz)
-{
+std::optional<XYZColor> cameraCorrectedXYZ(const std::string& path, const XYZColor& xyz) {
     CameraXYZCorrection correction;
     {
         std::lock_guard lock(correctionMutex());
@@ -124,8 +133,7 @@ std::optional<XYZColor> cameraCorrectedXYZ(const std::string& path, const XYZCol
 // MARK: White balance
 
 std::optional<XYZColor> WhiteBalanceMLModel::allXYZPredictions(const PhotoDevelopmentAdjustment* adjustment,
-                                                               CameraMake cameraMake) const
-{
+                                                               CameraMake cameraMake) const {
     if (!adjustment)
         return std::nullopt;
     const auto source = sourceTemperatureAndTint(*adjustment);
@@ -141,10 +149,10 @@ std::optional<XYZColor> WhiteBalanceMLModel::allXYZPredictions(const PhotoDevelo
     });
 }
 
-std::optional<XYZColor> WhiteBalanceMLModel::allXYZCameraCorrectedPredictions(const PhotoDevelopmentAdjustment* adjustment,
-                                                                              CameraMake cameraMake,
-                                                                              const std::optional<std::string>& path) const
-{
+std::optional<XYZColor>
+WhiteBalanceMLModel::allXYZCameraCorrectedPredictions(const PhotoDevelopmentAdjustment* adjustment,
+                                                      CameraMake cameraMake,
+                                                      const std::optional<std::string>& path) const {
     if (!adjustment || !path)
         return std::nullopt;
     const auto source = sourceTemperatureAndTint(*adjustment);
@@ -168,8 +176,7 @@ std::optional<XYZColor> WhiteBalanceMLModel::allXYZCameraCorrectedPredictions(co
 
 // MARK: Exposure and dynamic range
 
-ExposurePredictions ExposureMLModel::allPredictions(const PhotoDevelopmentAdjustment* adjustment) const
-{
+ExposurePredictions ExposureMLModel::allPredictions(const PhotoDevelopmentAdjustment* adjustment) const {
     if (!adjustment)
         return {};
     const auto source = sourceTemperatureAndTint(*adjustment);
@@ -189,8 +196,8 @@ ExposurePredictions ExposureMLModel::allPredictions(const PhotoDevelopmentAdjust
     });
 }
 
-DynamicRangePredictions DynamicRangeMLModel::allPredictions(const PhotoDevelopmentAdjustment* adjustment) const
-{
+DynamicRangePredictions
+DynamicRangeMLModel::allPredictions(const PhotoDevelopmentAdjustment* adjustment) const {
     if (!adjustment)
         return {};
     const auto& light = adjustment->light;
@@ -213,50 +220,46 @@ DynamicRangePredictions DynamicRangeMLModel::allPredictions(const PhotoDevelopme
 // MARK: Grey
 
 std::optional<double> ExposureGreyMLModel::exposure(double red, double green, double blue, double exposure,
-                                                    double contrast) const
-{
+                                                    double contrast) const {
     return greyExposure({red, green, blue, 0, 0, 0, 0, 0}, exposure, contrast);
 }
 
 std::optional<double> ExposureGreyMLModel::contrast(double red, double green, double blue, double exposure,
-                                                    double contrast) const
-{
+                                                    double contrast) const {
     return greyContrast({red, green, blue, 0, 0, 0, 0, 0}, exposure, contrast);
 }
 
-std::optional<double> ExposureGreyMLModel::exposure(double red, double green, double blue, double cyan, double yellow,
-                                                    double magenta, double exposure, double contrast) const
-{
+std::optional<double> ExposureGreyMLModel::exposure(double red, double green, double blue, double cyan,
+                                                    double yellow, double magenta, double exposure,
+                                                    double contrast) const {
     return greyExposure({red, green, blue, cyan, yellow, magenta, 0, 0}, exposure, contrast);
 }
 
-std::optional<double> ExposureGreyMLModel::contrast(double red, double green, double blue, double cyan, double yellow,
-                                                    double magenta, double exposure, double contrast) const
-{
+std::optional<double> ExposureGreyMLModel::contrast(double red, double green, double blue, double cyan,
+                                                    double yellow, double magenta, double exposure,
+                                                    double contrast) const {
     return greyContrast({red, green, blue, cyan, yellow, magenta, 0, 0}, exposure, contrast);
 }
 
 std::optional<ColorMix> ColorMixMLModel::colorMix(double red, double green, double blue, double exposure,
-                                                  double contrast) const
-{
+                                                  double contrast) const {
     return greyMix({red, green, blue, 0, 0, 0, 0, 0}, exposure, contrast);
 }
 
-std::optional<ColorMix> ColorMixMLModel::colorMix(double red, double green, double blue, double cyan, double yellow,
-                                                  double magenta, double exposure, double contrast) const
-{
+std::optional<ColorMix> ColorMixMLModel::colorMix(double red, double green, double blue, double cyan,
+                                                  double yellow, double magenta, double exposure,
+                                                  double contrast) const {
     return greyMix({red, green, blue, cyan, yellow, magenta, 0, 0}, exposure, contrast);
 }
 
-std::optional<ColorMix> ColorMixMLModel::colorMix(const ColorMix& from, double exposure, double contrast) const
-{
-    return greyMix({from.redValue, from.greenValue, from.blueValue, from.cyanValue, from.yellowValue, from.magentaValue,
-                    from.orangeValue, from.purpleValue},
+std::optional<ColorMix> ColorMixMLModel::colorMix(const ColorMix& from, double exposure,
+                                                  double contrast) const {
+    return greyMix({from.redValue, from.greenValue, from.blueValue, from.cyanValue, from.yellowValue,
+                    from.magentaValue, from.orangeValue, from.purpleValue},
                    exposure, contrast);
 }
 
-std::optional<ColorMix> EyeGreyMixMLModel::greyMix(const GreyChannels& channels, double, double) const
-{
+std::optional<ColorMix> EyeGreyMixMLModel::greyMix(const GreyChannels& channels, double, double) const {
     ColorMix mix;
     mix.source = source;
     mix.type = ColorMixType::FullColorMix;
@@ -276,8 +279,6 @@ EyeMLModelContext::EyeMLModelContext(CatalogType source)
       _exposureMLModel(std::make_shared<const EyeExposureMLModel>()),
       _dynamicRangeMLModel(std::make_shared<const EyeDynamicRangeMLModel>()),
       _exposureGreyMLModel(std::make_shared<const EyeExposureGreyMLModel>()),
-      _grayMixMLModel(std::make_shared<const EyeGreyMixMLModel>(source))
-{
-}
+      _grayMixMLModel(std::make_shared<const EyeGreyMixMLModel>(source)) {}
 
 } // namespace quor

@@ -111,15 +111,12 @@ private:
 class MappingModelOutput : public FeatureProvider {
 public:
     MappingModelOutput(const MappingModelRow& row, std::shared_ptr<const FeatureProvider> provider)
-        : _row(&row), _provider(std::move(provider))
-    {
-    }
+        : _row(&row), _provider(std::move(provider)) {}
 
     const std::shared_ptr<const FeatureProvider>& provider() const { return _provider; }
     // Passed on to the provider unchanged.
     std::set<std::string> featureNames() const override { return _provider->featureNames(); }
-    std::optional<FeatureValue> featureValue(std::string_view name) const override
-    {
+    std::optional<FeatureValue> featureValue(std::string_view name) const override {
         return _provider->featureValue(name);
     }
 

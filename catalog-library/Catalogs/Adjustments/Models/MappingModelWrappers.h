@@ -37,8 +37,7 @@ using Argument = std::pair<std::string_view, double>;
 
 // The input of M from the arguments; a feature no argument names is a fault of the table.
 template <class M>
-typename M::Input makeInput(std::initializer_list<Argument> arguments)
-{
+typename M::Input makeInput(std::initializer_list<Argument> arguments) {
     std::array<double, M::Input::featureCount> values{};
     const auto& features = M::row().inputFeatures;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -48,7 +47,8 @@ typename M::Input makeInput(std::initializer_list<Argument> arguments)
         const auto found = std::find_if(arguments.begin(), arguments.end(),
                                         [&](const Argument& argument) { return argument.first == value; });
         if (found == arguments.end())
-            throw PredictionError(fmt::format("No value for input \"{}\" of model {}", feature, M::modelName));
+            throw PredictionError(
+                fmt::format("No value for input \"{}\" of model {}", feature, M::modelName));
         values[i] = found->second;
     }
     return typename M::Input(values);
@@ -57,8 +57,7 @@ typename M::Input makeInput(std::initializer_list<Argument> arguments)
 // One answer of one model: nothing when the pair has no such model or it is absent.
 template <class M>
 std::optional<double> predictOptional(const ModelSlot<M>& slot, const ModelLocator& locator,
-                                      std::initializer_list<Argument> arguments)
-{
+                                      std::initializer_list<Argument> arguments) {
     if constexpr (!M::hasPrediction) {
         return std::nullopt;
     } else {
@@ -88,9 +87,7 @@ public:
 
 protected:
     explicit MappingModelWrapperBase(std::shared_ptr<const ModelLocator> locator)
-        : _locator(locator ? std::move(locator) : ModelLocator::shared())
-    {
-    }
+        : _locator(locator ? std::move(locator) : ModelLocator::shared()) {}
 
 private:
     std::shared_ptr<const ModelLocator> _locator;
@@ -100,9 +97,7 @@ template <class Models>
 class WhiteBalanceModelWrapper final : public WhiteBalanceMLModel, public MappingModelWrapperBase {
 public:
     explicit WhiteBalanceModelWrapper(std::shared_ptr<const ModelLocator> locator = nullptr)
-        : MappingModelWrapperBase(std::move(locator))
-    {
-    }
+        : MappingModelWrapperBase(std::move(locator)) {}
 
     const auto* temperatureModel() const { return _temperature.get(locator()); }
     const auto* tintModel() const { return _tint.get(locator()); }
@@ -115,18 +110,16 @@ public:
     const auto* triXIncrementalModel() const { return _triXInc.get(locator()); }
     const auto* triZIncrementalModel() const { return _triZInc.get(locator()); }
 
-    std::optional<double> temperature(double temp, double tint, double exposure) const override
-    {
+    std::optional<double> temperature(double temp, double tint, double exposure) const override {
         return mapping_wrappers::predictOptional(_temperature, locator(),
                                                  {{"temp", temp}, {"tint", tint}, {"exposure", exposure}});
     }
-    std::optional<double> tint(double temp, double tint, double exposure) const override
-    {
-        return mapping_wrappers::predictOptional(_tint, locator(), {{"temp", temp}, {"tint", tint}, {"exposure", exposure}});
+    std::optional<double> tint(double temp, double tint, double exposure) const override {
+        return mapping_wrappers::predictOptional(_tint, locator(),
+                                                 {{"temp", temp}, {"tint", tint}, {"exposure", exposure}});
     }
-    std::optional<double> nRGBTemperature(double rgbTemperature, double rgbTint, double exposure, double saturation,
-                                          double vibrance) const override
-    {
+    std::optional<double> nRGBTemperature(double rgbTemperature, double rgbTint, double exposure,
+                                          double saturation, double vibrance) const override {
         return mapping_wrappers::predictOptional(_rgbTemperature, locator(),
                                                  {{"rgb_temperature", rgbTemperature},
                                                   {"rgb_tint", rgbTint},
@@ -135,8 +128,7 @@ public:
                                                   {"vibrance", vibrance}});
     }
     std::optional<double> nRGBTint(double rgbTemperature, double rgbTint, double exposure, double saturation,
-                                   double vibrance) const override
-    {
+                                   double vibrance) const override {
         return mapping_wrappers::predictOptional(_rgbTint, locator(),
                                                  {{"rgb_temperature", rgbTemperature},
                                                   {"rgb_tint", rgbTint},
@@ -144,35 +136,35 @@ public:
                                                   {"saturation", saturation},
                                                   {"vibrance", vibrance}});
     }
-    std::optional<double> triX(CameraMake make, double temp, double tint, double exposure) const override
-    {
+    std::optional<double> triX(CameraMake make, double temp, double tint, double exposure) const override {
         return mapping_wrappers::predictOptional(
-            _triX, locator(), {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
+            _triX, locator(),
+            {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
     }
-    std::optional<double> triZ(CameraMake make, double temp, double tint, double exposure) const override
-    {
+    std::optional<double> triZ(CameraMake make, double temp, double tint, double exposure) const override {
         return mapping_wrappers::predictOptional(
-            _triZ, locator(), {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
+            _triZ, locator(),
+            {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
     }
-    std::optional<double> triXInc(double incTemp, double incTint, double exposure) const override
-    {
-        return mapping_wrappers::predictOptional(_triXInc, locator(),
-                                                 {{"inc_temp", incTemp}, {"inc_tint", incTint}, {"exposure", exposure}});
-    }
-    std::optional<double> triZInc(double incTemp, double incTint, double exposure) const override
-    {
-        return mapping_wrappers::predictOptional(_triZInc, locator(),
-                                                 {{"inc_temp", incTemp}, {"inc_tint", incTint}, {"exposure", exposure}});
-    }
-    std::optional<double> triXCorr(CameraMake make, double temp, double tint, double exposure) const override
-    {
+    std::optional<double> triXInc(double incTemp, double incTint, double exposure) const override {
         return mapping_wrappers::predictOptional(
-            _triXCorr, locator(), {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
+            _triXInc, locator(), {{"inc_temp", incTemp}, {"inc_tint", incTint}, {"exposure", exposure}});
     }
-    std::optional<double> triZCorr(CameraMake make, double temp, double tint, double exposure) const override
-    {
+    std::optional<double> triZInc(double incTemp, double incTint, double exposure) const override {
         return mapping_wrappers::predictOptional(
-            _triZCorr, locator(), {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
+            _triZInc, locator(), {{"inc_temp", incTemp}, {"inc_tint", incTint}, {"exposure", exposure}});
+    }
+    std::optional<double> triXCorr(CameraMake make, double temp, double tint,
+                                   double exposure) const override {
+        return mapping_wrappers::predictOptional(
+            _triXCorr, locator(),
+            {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
+    }
+    std::optional<double> triZCorr(CameraMake make, double temp, double tint,
+                                   double exposure) const override {
+        return mapping_wrappers::predictOptional(
+            _triZCorr, locator(),
+            {{"make", makeValue(make)}, {"temp", temp}, {"tint", tint}, {"exposure", exposure}});
     }
 
 private:
@@ -195,28 +187,27 @@ template <class Models>
 class ExposureModelWrapper final : public ExposureMLModel, public MappingModelWrapperBase {
 public:
     explicit ExposureModelWrapper(std::shared_ptr<const ModelLocator> locator = nullptr)
-        : MappingModelWrapperBase(std::move(locator))
-    {
-    }
+        : MappingModelWrapperBase(std::move(locator)) {}
 
     const auto* exposureModel() const { return _exposure.get(locator()); }
     const auto* contrastModel() const { return _contrast.get(locator()); }
     const auto* saturationModel() const { return _saturation.get(locator()); }
     const auto* vibranceModel() const { return _vibrance.get(locator()); }
 
-    std::optional<double> exposure(double temp, double tint, double exposure, double contrast) const override
-    {
+    std::optional<double> exposure(double temp, double tint, double exposure,
+                                   double contrast) const override {
         return mapping_wrappers::predictOptional(
-            _exposure, locator(), {{"temp", temp}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}});
+            _exposure, locator(),
+            {{"temp", temp}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}});
     }
-    std::optional<double> contrast(double temp, double tint, double exposure, double contrast) const override
-    {
+    std::optional<double> contrast(double temp, double tint, double exposure,
+                                   double contrast) const override {
         return mapping_wrappers::predictOptional(
-            _contrast, locator(), {{"temp", temp}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}});
+            _contrast, locator(),
+            {{"temp", temp}, {"tint", tint}, {"exposure", exposure}, {"contrast", contrast}});
     }
     std::optional<double> saturation(double temp, double tint, double exposure, double saturation,
-                                     double vibrance) const override
-    {
+                                     double vibrance) const override {
         return mapping_wrappers::predictOptional(_saturation, locator(),
                                                  {{"temp", temp},
                                                   {"tint", tint},
@@ -225,8 +216,7 @@ public:
                                                   {"vibrance", vibrance}});
     }
     std::optional<double> vibrance(double temp, double tint, double exposure, double saturation,
-                                   double vibrance) const override
-    {
+                                   double vibrance) const override {
         return mapping_wrappers::predictOptional(_vibrance, locator(),
                                                  {{"temp", temp},
                                                   {"tint", tint},
@@ -246,18 +236,15 @@ template <class Models>
 class DynamicRangeModelWrapper final : public DynamicRangeMLModel, public MappingModelWrapperBase {
 public:
     explicit DynamicRangeModelWrapper(std::shared_ptr<const ModelLocator> locator = nullptr)
-        : MappingModelWrapperBase(std::move(locator))
-    {
-    }
+        : MappingModelWrapperBase(std::move(locator)) {}
 
     const auto* shadowsModel() const { return _shadows.get(locator()); }
     const auto* highlightsModel() const { return _highlights.get(locator()); }
     const auto* blacksModel() const { return _blacks.get(locator()); }
     const auto* whitesModel() const { return _whites.get(locator()); }
 
-    std::optional<double> highlights(double exposure, double brightness, double highlights, double shadows, double blacks,
-                                     double whites) const override
-    {
+    std::optional<double> highlights(double exposure, double brightness, double highlights, double shadows,
+                                     double blacks, double whites) const override {
         return mapping_wrappers::predictOptional(_highlights, locator(),
                                                  {{"exposure", exposure},
                                                   {"brightness", brightness},
@@ -266,9 +253,8 @@ public:
                                                   {"blacks", blacks},
                                                   {"whites", whites}});
     }
-    std::optional<double> shadows(double exposure, double brightness, double highlights, double shadows, double blacks,
-                                  double whites) const override
-    {
+    std::optional<double> shadows(double exposure, double brightness, double highlights, double shadows,
+                                  double blacks, double whites) const override {
         return mapping_wrappers::predictOptional(_shadows, locator(),
                                                  {{"exposure", exposure},
                                                   {"brightness", brightness},
@@ -277,9 +263,8 @@ public:
                                                   {"blacks", blacks},
                                                   {"whites", whites}});
     }
-    std::optional<double> blacks(double exposure, double brightness, double highlights, double shadows, double blacks,
-                                 double whites) const override
-    {
+    std::optional<double> blacks(double exposure, double brightness, double highlights, double shadows,
+                                 double blacks, double whites) const override {
         return mapping_wrappers::predictOptional(_blacks, locator(),
                                                  {{"exposure", exposure},
                                                   {"brightness", brightness},
@@ -288,9 +273,8 @@ public:
                                                   {"blacks", blacks},
                                                   {"whites", whites}});
     }
-    std::optional<double> whites(double exposure, double brightness, double highlights, double shadows, double blacks,
-                                 double whites) const override
-    {
+    std::optional<double> whites(double exposure, double brightness, double highlights, double shadows,
+                                 double blacks, double whites) const override {
         return mapping_wrappers::predictOptional(_whites, locator(),
                                                  {{"exposure", exposure},
                                                   {"brightness", brightness},
@@ -309,11 +293,13 @@ private:
 
 namespace mapping_wrappers {
 // The grey-mix arguments by feature name; the aqua channel of a Lightroom Classic source is cyan.
-#define QUOR_GREY_ARGUMENTS(c, exposure, contrast)                                                                 \
-    {                                                                                                              \
-        {"bw.red", (c).red}, {"bw.green", (c).green}, {"bw.blue", (c).blue}, {"bw.cyan", (c).cyan},                \
-            {"bw.aqua", (c).cyan}, {"bw.yellow", (c).yellow}, {"bw.magenta", (c).magenta},                         \
-            {"bw.orange", (c).orange}, {"bw.purple", (c).purple}, {"exposure", (exposure)}, {"contrast", (contrast)} \
+#define QUOR_GREY_ARGUMENTS(c, exposure, contrast)                                                           \
+    {                                                                                                        \
+        {"bw.red", (c).red}, {"bw.green", (c).green}, {"bw.blue", (c).blue}, {"bw.cyan", (c).cyan},          \
+            {"bw.aqua", (c).cyan}, {"bw.yellow", (c).yellow}, {"bw.magenta", (c).magenta},                   \
+            {"bw.orange", (c).orange}, {"bw.purple", (c).purple}, {"exposure", (exposure)}, {                \
+            "contrast", (contrast)                                                                           \
+        }                                                                                                    \
     }
 } // namespace mapping_wrappers
 
@@ -321,21 +307,21 @@ template <class Models>
 class ExposureGreyModelWrapper final : public ExposureGreyMLModel, public MappingModelWrapperBase {
 public:
     explicit ExposureGreyModelWrapper(std::shared_ptr<const ModelLocator> locator = nullptr)
-        : MappingModelWrapperBase(std::move(locator))
-    {
-    }
+        : MappingModelWrapperBase(std::move(locator)) {}
 
     const auto* exposureModel() const { return _exposure.get(locator()); }
     const auto* contrastModel() const { return _contrast.get(locator()); }
 
 protected:
-    std::optional<double> greyExposure(const GreyChannels& channels, double exposure, double contrast) const override
-    {
-        return mapping_wrappers::predictOptional(_exposure, locator(), QUOR_GREY_ARGUMENTS(channels, exposure, contrast));
+    std::optional<double> greyExposure(const GreyChannels& channels, double exposure,
+                                       double contrast) const override {
+        return mapping_wrappers::predictOptional(_exposure, locator(),
+                                                 QUOR_GREY_ARGUMENTS(channels, exposure, contrast));
     }
-    std::optional<double> greyContrast(const GreyChannels& channels, double exposure, double contrast) const override
-    {
-        return mapping_wrappers::predictOptional(_contrast, locator(), QUOR_GREY_ARGUMENTS(channels, exposure, contrast));
+    std::optional<double> greyContrast(const GreyChannels& channels, double exposure,
+                                       double contrast) const override {
+        return mapping_wrappers::predictOptional(_contrast, locator(),
+                                                 QUOR_GREY_ARGUMENTS(channels, exposure, contrast));
     }
 
 private:
@@ -351,9 +337,7 @@ template <class Models>
 class GreyMixModelWrapper final : public ColorMixMLModel, public MappingModelWrapperBase {
 public:
     explicit GreyMixModelWrapper(std::shared_ptr<const ModelLocator> locator = nullptr)
-        : MappingModelWrapperBase(std::move(locator))
-    {
-    }
+        : MappingModelWrapperBase(std::move(locator)) {}
 
     const auto* redModel() const { return _red.get(locator()); }
     const auto* yellowModel() const { return _yellow.get(locator()); }
@@ -365,11 +349,10 @@ public:
     const auto* magentaModel() const { return _magenta.get(locator()); }
 
 protected:
-    std::optional<ColorMix> greyMix(const GreyChannels& c, double exposure, double contrast) const override
-    {
+    std::optional<ColorMix> greyMix(const GreyChannels& c, double exposure, double contrast) const override {
         const auto channel = [&](const auto& slot, double own) {
-            const auto predicted =
-                mapping_wrappers::predictOptional(slot, locator(), QUOR_GREY_ARGUMENTS(c, exposure, contrast));
+            const auto predicted = mapping_wrappers::predictOptional(
+                slot, locator(), QUOR_GREY_ARGUMENTS(c, exposure, contrast));
             return clamped(predicted.value_or(own));
         };
         ColorMix mix;

@@ -75,8 +75,7 @@ private:
 // The model M from `locator`: nothing when it has no file for M, or when the file does not load (then
 // logged once). Never throws.
 template <class M>
-std::shared_ptr<const M> loadCompiledModel(const ModelLocator& locator)
-{
+std::shared_ptr<const M> loadCompiledModel(const ModelLocator& locator) {
     const auto path = locator.url(M::modelName);
     if (!path)
         return nullptr;
@@ -92,8 +91,7 @@ template <class M>
 class ModelSlot {
 public:
     // The model, loading it on the first read; null when it is absent.
-    const M* get(const ModelLocator& locator) const
-    {
+    const M* get(const ModelLocator& locator) const {
         std::call_once(_once, [&] { _model = loadCompiledModel<M>(locator); });
         return _model.get();
     }

@@ -6,34 +6,37 @@
 
 namespace quor {
 
-std::string_view model_app::displayName(ModelApp app)
-{
+std::string_view model_app::displayName(ModelApp app) {
     switch (app) {
-    case ModelApp::AA: return "Aperture";
-    case ModelApp::AP: return "Apple Photos";
-    case ModelApp::CO: return "Capture One";
-    case ModelApp::LR: return "Lightroom Classic";
-    case ModelApp::LU: return "Luminar";
+    case ModelApp::AA:
+        return "Aperture";
+    case ModelApp::AP:
+        return "Apple Photos";
+    case ModelApp::CO:
+        return "Capture One";
+    case ModelApp::LR:
+        return "Lightroom Classic";
+    case ModelApp::LU:
+        return "Luminar";
     }
     return {};
 }
 
-UnmappedAdjustmentsIssue unmappedAdjustmentsIssue(ModelPair pair)
-{
+UnmappedAdjustmentsIssue unmappedAdjustmentsIssue(ModelPair pair) {
     const std::string source(model_app::displayName(pair.source));
     const std::string destination(model_app::displayName(pair.destination));
-    const std::string format =
-        localized("MappingModels.unmappedSliders", "Report: slider values carried over without a mapping model",
-                  "Slider values were carried over unmapped: no adjustment-mapping models were found for %@ to %@.");
+    const std::string format = localized(
+        "MappingModels.unmappedSliders", "Report: slider values carried over without a mapping model",
+        "Slider values were carried over unmapped: no adjustment-mapping models were found for %@ to %@.");
     return UnmappedAdjustmentsIssue{
         CatalogCreatorIssueCategory::catalogEdits,
         CatalogCreatorIssueSubCategory::info(fillLocalizedFormat(format, {source, destination})),
-        CatalogObjectProxy::named(CatalogObjectProxy::Kind::adjustment, fmt::format("{} → {}", source, destination)),
+        CatalogObjectProxy::named(CatalogObjectProxy::Kind::adjustment,
+                                  fmt::format("{} → {}", source, destination)),
     };
 }
 
-void addUnmappedAdjustmentsIssue(CatalogCreatorResult& result, ModelPair pair)
-{
+void addUnmappedAdjustmentsIssue(CatalogCreatorResult& result, ModelPair pair) {
     auto issue = unmappedAdjustmentsIssue(pair);
     if (result.issueCount(issue.category, issue.subCategory) > 0)
         return;

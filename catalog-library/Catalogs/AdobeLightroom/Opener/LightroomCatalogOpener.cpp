@@ -32,7 +32,9 @@ public:
     explicit BundleLookup(std::string identifier) : _identifier(std::move(identifier)) {}
     std::string name() const override { return _identifier; }
     std::string bundleIdentifier() const override { return _identifier; }
-    VersionKeyInPList versionKeyInPList() const override { return VersionKeyInPList::CFBundleShortVersionString(); }
+    VersionKeyInPList versionKeyInPList() const override {
+        return VersionKeyInPList::CFBundleShortVersionString();
+    }
     SemanticVersion referenceVersion() const override { return {}; }
     bool isSupported(const SemanticVersion&) const override { return false; }
     bool isEqualToReference(const SemanticVersion&) const override { return false; }
@@ -122,7 +124,8 @@ void LightroomCatalogOpener::openVersion(const std::string& text, const Completi
     } catch (const std::exception& error) {
         QUOR_CATALOG_LOG(LogLevel::error, "openVersion(with:completion:)",
                          "Cannot write the files that hand the items over to Lightroom: {}", error.what());
-        completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::failedToPrepareForOpening, error.what())));
+        completion(
+            Unexpected(CatalogOpenError(CatalogOpenError::Code::failedToPrepareForOpening, error.what())));
         return;
     }
     completion(Result(_path));
@@ -165,7 +168,8 @@ void LightroomPluginInstaller::installPluginIfNeeded() const {
     if (!LightroomApp::shared()->isInstalled())
         return;
     const auto fail = [](const std::string& reason) {
-        QUOR_CATALOG_LOG(LogLevel::severe, "installPluginIfNeeded()", "Unable to setup Lightroom plugin {}", reason);
+        QUOR_CATALOG_LOG(LogLevel::severe, "installPluginIfNeeded()", "Unable to setup Lightroom plugin {}",
+                         reason);
         throw PlugInInstallError(PlugInInstallError::Code::installFailed);
     };
     const auto target = destination();

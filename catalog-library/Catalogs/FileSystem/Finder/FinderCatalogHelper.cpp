@@ -6,9 +6,8 @@ namespace quor {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<FinderCatalogHelper> FinderCatalogHelper::make(const std::string& path,
-                                                               const CatalogHelperConfiguration& configuration)
-{
+std::shared_ptr<FinderCatalogHelper>
+FinderCatalogHelper::make(const std::string& path, const CatalogHelperConfiguration& configuration) {
     auto root = makeRoot(path);
     if (!root)
         return nullptr;
@@ -22,14 +21,11 @@ std::shared_ptr<FinderCatalogHelper> FinderCatalogHelper::make(const std::string
 
 FinderCatalogHelper::FinderCatalogHelper(Root root, CatalogHelperConfiguration configuration,
                                          FinderCatalogIntegrity integrity)
-    : FSCatalogHelper(std::move(root), std::move(configuration)), _integrity(std::move(integrity))
-{
-}
+    : FSCatalogHelper(std::move(root), std::move(configuration)), _integrity(std::move(integrity)) {}
 
 // MARK: Loading
 
-void FinderCatalogHelper::resetContent()
-{
+void FinderCatalogHelper::resetContent() {
     mastersByUuid.clear();
     versionsByUuid.clear();
     foldersByUuid.clear();
@@ -48,14 +44,16 @@ void FinderCatalogHelper::resetContent()
         _integrity = std::move(*fresh);
 }
 
-bool FinderCatalogHelper::Load(CatalogLoadingHint hint)
-{
+bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
     resetContent();
     if (hint == CatalogLoadingHint::standard) {
-        scanHierarchy([this](const std::string& url, const meta_utilities::FileAttributes& attributes) { processFile(url, attributes); },
-                      [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
-                          processDirectory(url, attributes);
-                      });
+        scanHierarchy(
+            [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
+                processFile(url, attributes);
+            },
+            [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
+                processDirectory(url, attributes);
+            });
         try {
             _integritySnapshot = FinderCatalogIntegrity::load(_url);
         } catch (const std::exception&) {
@@ -68,16 +66,15 @@ bool FinderCatalogHelper::Load(CatalogLoadingHint hint)
     return true;
 }
 
-std::string FinderCatalogHelper::parentIdentity(const std::string& text) const
-{
+std::string FinderCatalogHelper::parentIdentity(const std::string& text) const {
     const auto slash = text.rfind('/');
     const auto found = _organizationFoldersUuidsByPaths.find(
         slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash));
     return found != _organizationFoldersUuidsByPaths.end() ? found->second : _integrity.rootFolder.nodeUuid;
 }
 
-void FinderCatalogHelper::processDirectory(const std::string& url, const meta_utilities::FileAttributes& attributes)
-{
+void FinderCatalogHelper::processDirectory(const std::string& url,
+                                           const meta_utilities::FileAttributes& attributes) {
     const auto id = std::to_string(attributes.fileNumber);
     foldersByUuid.set(id, std::make_shared<FinderOrganizationFolder>(id, fs_rules::lastComponent(url),
                                                                      parentIdentity(url), url));
@@ -85,8 +82,8 @@ void FinderCatalogHelper::processDirectory(const std::string& url, const meta_ut
     addIntegrityFolder(url, attributes);
 }
 
-void FinderCatalogHelper::processFile(const std::string& url, const meta_utilities::FileAttributes& attributes)
-{
+void FinderCatalogHelper::processFile(const std::string& url,
+                                      const meta_utilities::FileAttributes& attributes) {
     const auto extension = file_kind::pathExtension(url);
     const auto id = std::to_string(attributes.fileNumber);
     const auto parent = parentIdentity(url);
@@ -95,7 +92,8 @@ void FinderCatalogHelper::processFile(const std::string& url, const meta_utiliti
         auto version = std::make_shared<FinderVersionDefinition>(*master);
         mastersByUuid.set(id, std::move(master));
         versionsByUuid.set(id, std::move(version));
-    } else if (const auto videoType = video_type::fromFileExtension(extension); videoType != VideoType::Unknown) {
+    } else if (const auto videoType = video_type::fromFileExtension(extension);
+               videoType != VideoType::Unknown) {
         auto video = std::make_shared<FinderVideoMasterDefinition>(url, videoType, id);
         auto version = std::make_shared<FinderVideoVersionDefinition>(*video);
         videoMastersByUuid.set(id, std::move(video));
@@ -108,12 +106,13 @@ void FinderCatalogHelper::processFile(const std::string& url, const meta_utiliti
     addIntegrityFile(url, attributes);
 }
 
-const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFolder(
-    const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes)
-{
+const FinderCatalogIntegrity::File*
+FinderCatalogHelper::addIntegrityFolder(const std::string& url,
+                                        const std::optional<meta_utilities::FileAttributes>& attributes) {
     if (!attributes)
         return nullptr;
-    auto node = FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
+    auto node =
+        FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
     const auto key = node.nodeUuid;
     auto [position, inserted] = _integrity.folders.insert_or_assign(key, std::move(node));
     (void)inserted;
@@ -121,12 +120,13 @@ const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFolder(
     return &position->second;
 }
 
-const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFile(
-    const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes)
-{
+const FinderCatalogIntegrity::File*
+FinderCatalogHelper::addIntegrityFile(const std::string& url,
+                                      const std::optional<meta_utilities::FileAttributes>& attributes) {
     if (!attributes)
         return nullptr;
-    auto node = FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
+    auto node =
+        FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
     const auto key = node.nodeUuid;
     auto [position, inserted] = _integrity.files.insert_or_assign(key, std::move(node));
     (void)inserted;
@@ -135,8 +135,7 @@ const FinderCatalogIntegrity::File* FinderCatalogHelper::addIntegrityFile(
 
 // MARK: Summary
 
-std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const
-{
+std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const {
     std::optional<Date> result;
     for (const auto& entry : versionsByUuid) {
         const auto date = entry.second->captureDate();
@@ -148,8 +147,7 @@ std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const
     return result;
 }
 
-CatalogInfo FinderCatalogHelper::getInfo()
-{
+CatalogInfo FinderCatalogHelper::getInfo() {
     auto info = FSCatalogHelper::getInfo();
     info.type = CatalogType::FileSystem;
     info.startDate = versionsCaptureDate(false);
@@ -157,19 +155,17 @@ CatalogInfo FinderCatalogHelper::getInfo()
     return info;
 }
 
-std::shared_ptr<const CatalogSignature> FinderCatalogHelper::signature()
-{
+std::shared_ptr<const CatalogSignature> FinderCatalogHelper::signature() {
     const auto files = static_cast<std::int64_t>(_filesUrls.size());
     const auto videos = videoCount().supportedVideoCount;
-    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "FileSystem", "0", files, files,
-                                              videos, videos, albumCount(), std::nullopt, versionsCaptureDate(false),
-                                              versionsCaptureDate(true));
+    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "FileSystem", "0",
+                                              files, files, videos, videos, albumCount(), std::nullopt,
+                                              versionsCaptureDate(false), versionsCaptureDate(true));
 }
 
 // MARK: Integrity file
 
-void FinderCatalogHelper::saveIntegrityFile(Date snapshotDate)
-{
+void FinderCatalogHelper::saveIntegrityFile(Date snapshotDate) {
     // A record made by a hierarchy-only load lists no node: stored, it would report every file as
     // added at the next check.
     if (_lastLoadHint != CatalogLoadingHint::standard)
@@ -179,11 +175,12 @@ void FinderCatalogHelper::saveIntegrityFile(Date snapshotDate)
     _integritySnapshot = _integrity;
 }
 
-void FinderCatalogHelper::reloadIntegritySnapshot() { _integritySnapshot = FinderCatalogIntegrity::load(_url); }
+void FinderCatalogHelper::reloadIntegritySnapshot() {
+    _integritySnapshot = FinderCatalogIntegrity::load(_url);
+}
 
 void FinderCatalogHelper::restoreIntegrityFromSnapshot(
-    const std::function<FinderCatalogIntegrity(FinderCatalogIntegrity)>& transform)
-{
+    const std::function<FinderCatalogIntegrity(FinderCatalogIntegrity)>& transform) {
     if (!_integritySnapshot)
         return;
     _integrity = transform ? transform(*_integritySnapshot) : *_integritySnapshot;

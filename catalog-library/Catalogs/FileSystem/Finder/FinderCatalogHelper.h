@@ -48,12 +48,15 @@ public:
     void saveIntegrityFile(Date snapshotDate);
     // Reads the stored record again. Throws FinderIntegrityError.
     void reloadIntegritySnapshot();
-    void restoreIntegrityFromSnapshot(const std::function<FinderCatalogIntegrity(FinderCatalogIntegrity)>& transform = {});
+    void restoreIntegrityFromSnapshot(
+        const std::function<FinderCatalogIntegrity(FinderCatalogIntegrity)>& transform = {});
     const FinderCatalogIntegrity& integrity() const { return _integrity; }
     const std::optional<FinderCatalogIntegrity>& integritySnapshot() const { return _integritySnapshot; }
 
     // MARK: Change detection
-    CatalogChangeDetectionCapability changeDetectionCapabilities() override { return CatalogChangeDetectionCapability(191); }
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override {
+        return CatalogChangeDetectionCapability(191);
+    }
     FingerprintRef fingerPrint() override { return nullptr; }
     // Scans the hierarchy and reads the stored record. Throws failedToLoadTheCatalog, or the
     // record's FinderIntegrityError.
@@ -67,7 +70,9 @@ public:
     std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintRef& with) override;
     std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintRef& with) override;
     bool hasModifiedStructure(Date since, const FingerprintRef& with) override;
-    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override { return versionIds; }
+    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override {
+        return versionIds;
+    }
 
     // A file or folder added, removed, renamed or moved since the stored record.
     bool hasModifiedHierarchy();
@@ -75,17 +80,19 @@ public:
     bool hasModifiedFiles();
 
 protected:
-    FinderCatalogHelper(Root root, CatalogHelperConfiguration configuration, FinderCatalogIntegrity integrity);
+    FinderCatalogHelper(Root root, CatalogHelperConfiguration configuration,
+                        FinderCatalogIntegrity integrity);
 
 private:
     void resetContent();
     void processFile(const std::string& url, const meta_utilities::FileAttributes& attributes);
     void processDirectory(const std::string& url, const meta_utilities::FileAttributes& attributes);
     std::string parentIdentity(const std::string& url) const;
-    const FinderCatalogIntegrity::File* addIntegrityFolder(const std::string& url,
-                                                           const std::optional<meta_utilities::FileAttributes>& attributes);
-    const FinderCatalogIntegrity::File* addIntegrityFile(const std::string& url,
-                                                         const std::optional<meta_utilities::FileAttributes>& attributes);
+    const FinderCatalogIntegrity::File*
+    addIntegrityFolder(const std::string& url,
+                       const std::optional<meta_utilities::FileAttributes>& attributes);
+    const FinderCatalogIntegrity::File*
+    addIntegrityFile(const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes);
 
     // The window test: false when a stored record exists and the date lies outside its dates.
     bool windowAllows(Date since) const;

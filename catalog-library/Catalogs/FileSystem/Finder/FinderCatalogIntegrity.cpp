@@ -22,47 +22,48 @@ namespace quor {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-Date truncatedToSeconds(Date date)
-{
+Date truncatedToSeconds(Date date) {
     return Date::since1970(std::trunc(date.timeIntervalSince1970()));
 }
 
 namespace {
 
-std::string typeText(meta_utilities::FileAttributes::Type type)
-{
+std::string typeText(meta_utilities::FileAttributes::Type type) {
     switch (type) {
-    case meta_utilities::FileAttributes::Type::regular: return "NSFileTypeRegular";
-    case meta_utilities::FileAttributes::Type::directory: return "NSFileTypeDirectory";
-    case meta_utilities::FileAttributes::Type::symbolicLink: return "NSFileTypeSymbolicLink";
-    case meta_utilities::FileAttributes::Type::other: break;
+    case meta_utilities::FileAttributes::Type::regular:
+        return "NSFileTypeRegular";
+    case meta_utilities::FileAttributes::Type::directory:
+        return "NSFileTypeDirectory";
+    case meta_utilities::FileAttributes::Type::symbolicLink:
+        return "NSFileTypeSymbolicLink";
+    case meta_utilities::FileAttributes::Type::other:
+        break;
     }
     return "NSFileTypeUnknown";
 }
 
 // "2023-04-05T06:07:08Z".
-std::string isoText(Date date)
-{
+std::string isoText(Date date) {
     const auto seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
-    std::tm parts {};
+    std::tm parts{};
     ::gmtime_r(&seconds, &parts);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return buffer;
 }
 
-Date parseIsoText(const std::string& text)
-{
+Date parseIsoText(const std::string& text) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char tail = 0;
     int consumed = 0;
     if (text.size() != 20 ||
-        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &year, &month, &day, &hour, &minute, &second, &tail,
-                    &consumed) != 7 ||
-        tail != 'Z' || consumed != 20 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 60 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
+        std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &year, &month, &day, &hour, &minute, &second,
+                    &tail, &consumed) != 7 ||
+        tail != 'Z' || consumed != 20 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || second > 60 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':')
         throw FinderIntegrityError("Malformed date in the integrity file: " + text);
-    std::tm parts {};
+    std::tm parts{};
     parts.tm_year = year - 1900;
     parts.tm_mon = month - 1;
     parts.tm_mday = day;
@@ -72,16 +73,14 @@ Date parseIsoText(const std::string& text)
     return Date::since1970(static_cast<double>(::timegm(&parts)));
 }
 
-const json& required(const json& object, const char* key)
-{
+const json& required(const json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end())
         throw FinderIntegrityError(std::string("Missing key in the integrity file: ") + key);
     return *found;
 }
 
-std::string requiredText(const json& object, const char* key)
-{
+std::string requiredText(const json& object, const char* key) {
     const auto& value = required(object, key);
     if (!value.is_string())
         throw FinderIntegrityError(std::string("Not a text in the integrity file: ") + key);
@@ -89,16 +88,14 @@ std::string requiredText(const json& object, const char* key)
 }
 
 // A node name must be one path component.
-std::string checkedName(std::string name)
-{
+std::string checkedName(std::string name) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
         name.find('\0') != std::string::npos)
         throw FinderIntegrityError("Invalid name in the integrity file");
     return name;
 }
 
-json encodeNode(const FinderCatalogIntegrity::File& node)
-{
+json encodeNode(const FinderCatalogIntegrity::File& node) {
     json object = {{"name", node.name},
                    {"type", node.type},
                    {"fileModificationDate", isoText(node.fileModificationDate)},
@@ -108,8 +105,7 @@ json encodeNode(const FinderCatalogIntegrity::File& node)
     return object;
 }
 
-FinderCatalogIntegrity::File decodeNode(const json& object, bool isRoot)
-{
+FinderCatalogIntegrity::File decodeNode(const json& object, bool isRoot) {
     if (!object.is_object())
         throw FinderIntegrityError("A node of the integrity file is no object");
     FinderCatalogIntegrity::File node;
@@ -130,27 +126,26 @@ FinderCatalogIntegrity::File decodeNode(const json& object, bool isRoot)
 
 struct FdGuard {
     int fd = -1;
-    ~FdGuard()
-    {
+    ~FdGuard() {
         if (fd >= 0)
             ::close(fd);
     }
 };
 
-std::string errnoText() { return std::strerror(errno); }
+std::string errnoText() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
 // MARK: Nodes
 
-bool FinderCatalogIntegrity::File::operator==(const File& other) const
-{
+bool FinderCatalogIntegrity::File::operator==(const File& other) const {
     return nodeUuid == other.nodeUuid && parentNodeUuid == other.parentNodeUuid && name == other.name &&
            std::fabs(fileModificationDate.timeIntervalSince(other.fileModificationDate)) < 1.0;
 }
 
-bool FinderCatalogIntegrity::File::hasChanged(Date since, const File* stored) const
-{
+bool FinderCatalogIntegrity::File::hasChanged(Date since, const File* stored) const {
     if (fileModificationDate.timeIntervalSince(since) >= 1.0)
         return true;
     if (!stored)
@@ -158,19 +153,17 @@ bool FinderCatalogIntegrity::File::hasChanged(Date since, const File* stored) co
     return !(*this == *stored);
 }
 
-FinderCatalogIntegrity::File FinderCatalogIntegrity::File::make(std::string name,
-                                                                const meta_utilities::FileAttributes& attributes,
-                                                                std::optional<std::string> parentNodeUuid)
-{
+FinderCatalogIntegrity::File
+FinderCatalogIntegrity::File::make(std::string name, const meta_utilities::FileAttributes& attributes,
+                                   std::optional<std::string> parentNodeUuid) {
     return File{std::move(name), typeText(attributes.type), truncatedToSeconds(attributes.modificationDate),
                 std::to_string(attributes.fileNumber), std::move(parentNodeUuid)};
 }
 
 // MARK: Record
 
-std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::make(const fs::path& rootFolderUrl, Date snapshotDate,
-                                                                   Date syncDate)
-{
+std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::make(const fs::path& rootFolderUrl,
+                                                                   Date snapshotDate, Date syncDate) {
     struct stat info {};
     if (::stat(rootFolderUrl.c_str(), &info) != 0)
         return std::nullopt;
@@ -190,8 +183,7 @@ std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::make(const fs::pat
     return record;
 }
 
-fs::path FinderCatalogIntegrity::url(const File& node) const
-{
+fs::path FinderCatalogIntegrity::url(const File& node) const {
     std::vector<const std::string*> names;
     std::set<std::string> visited;
     auto parent = node.parentNodeUuid;
@@ -210,8 +202,7 @@ fs::path FinderCatalogIntegrity::url(const File& node) const
     return result;
 }
 
-const FinderCatalogIntegrity::File* FinderCatalogIntegrity::node(const std::string& uuid) const
-{
+const FinderCatalogIntegrity::File* FinderCatalogIntegrity::node(const std::string& uuid) const {
     if (const auto found = files.find(uuid); found != files.end())
         return &found->second;
     if (const auto found = folders.find(uuid); found != folders.end())
@@ -221,24 +212,21 @@ const FinderCatalogIntegrity::File* FinderCatalogIntegrity::node(const std::stri
     return nullptr;
 }
 
-std::set<std::string> FinderCatalogIntegrity::filesUrls() const
-{
+std::set<std::string> FinderCatalogIntegrity::filesUrls() const {
     std::set<std::string> result;
     for (const auto& entry : files)
         result.insert(url(entry.second).string());
     return result;
 }
 
-std::set<std::string> FinderCatalogIntegrity::foldersUrls() const
-{
+std::set<std::string> FinderCatalogIntegrity::foldersUrls() const {
     std::set<std::string> result;
     for (const auto& entry : folders)
         result.insert(url(entry.second).string());
     return result;
 }
 
-bool FinderCatalogIntegrity::operator==(const FinderCatalogIntegrity& other) const
-{
+bool FinderCatalogIntegrity::operator==(const FinderCatalogIntegrity& other) const {
     const auto sameNodes = [](const std::unordered_map<std::string, File>& a,
                               const std::unordered_map<std::string, File>& b) {
         if (a.size() != b.size())
@@ -256,8 +244,7 @@ bool FinderCatalogIntegrity::operator==(const FinderCatalogIntegrity& other) con
 
 // MARK: JSON
 
-std::string FinderCatalogIntegrity::encode() const
-{
+std::string FinderCatalogIntegrity::encode() const {
     json fileNodes = json::array();
     for (const auto& entry : files)
         fileNodes.push_back(encodeNode(entry.second));
@@ -267,17 +254,14 @@ std::string FinderCatalogIntegrity::encode() const
     auto rootUrl = fileURLText(rootFolderUrl);
     if (rootUrl.empty() || rootUrl.back() != '/')
         rootUrl += '/';
-    json object = {{"snapshotDate", isoText(snapshotDate)},
-                   {"syncDate", isoText(syncDate)},
-                   {"rootFolder", encodeNode(rootFolder)},
-                   {"rootFolderUrl", rootUrl},
-                   {"files", std::move(fileNodes)},
-                   {"folders", std::move(folderNodes)}};
+    json object = {{"snapshotDate", isoText(snapshotDate)}, {"syncDate", isoText(syncDate)},
+                   {"rootFolder", encodeNode(rootFolder)},  {"rootFolderUrl", rootUrl},
+                   {"files", std::move(fileNodes)},         {"folders", std::move(folderNodes)}};
     return object.dump();
 }
 
-FinderCatalogIntegrity FinderCatalogIntegrity::decode(const std::string& text, const fs::path& rootFolderUrl)
-{
+FinderCatalogIntegrity FinderCatalogIntegrity::decode(const std::string& text,
+                                                      const fs::path& rootFolderUrl) {
     json object;
     try {
         object = json::parse(text);
@@ -308,8 +292,7 @@ FinderCatalogIntegrity FinderCatalogIntegrity::decode(const std::string& text, c
 
 // MARK: File
 
-std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::load(const fs::path& folder)
-{
+std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::load(const fs::path& folder) {
     const fs::path path = folder / fileName;
     FdGuard file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) {
@@ -342,8 +325,7 @@ std::optional<FinderCatalogIntegrity> FinderCatalogIntegrity::load(const fs::pat
     return decode(text, folder);
 }
 
-void FinderCatalogIntegrity::save(const fs::path& folder) const
-{
+void FinderCatalogIntegrity::save(const fs::path& folder) const {
     const std::string bytes = encode();
     FdGuard directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (directory.fd < 0)
@@ -351,7 +333,8 @@ void FinderCatalogIntegrity::save(const fs::path& folder) const
     std::random_device random;
     const std::string temporary =
         std::string(fileName) + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
-    FdGuard file{::openat(directory.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
+    FdGuard file{::openat(directory.fd, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
     if (file.fd < 0)
         throw FinderIntegrityError("Cannot create " + (folder / temporary).string() + ": " + errnoText());
     const auto fail = [&](const std::string& what) {
@@ -378,8 +361,7 @@ void FinderCatalogIntegrity::save(const fs::path& folder) const
     ::fsync(directory.fd);
 }
 
-bool FinderCatalogIntegrity::removeFile(const fs::path& folder)
-{
+bool FinderCatalogIntegrity::removeFile(const fs::path& folder) {
     FdGuard directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (directory.fd < 0)
         return false;
@@ -393,8 +375,7 @@ bool FinderCatalogIntegrity::removeFile(const fs::path& folder)
     return true;
 }
 
-bool FinderCatalogIntegrity::fileExists(const fs::path& folder)
-{
+bool FinderCatalogIntegrity::fileExists(const fs::path& folder) {
     struct stat info {};
     return ::lstat((folder / fileName).c_str(), &info) == 0;
 }

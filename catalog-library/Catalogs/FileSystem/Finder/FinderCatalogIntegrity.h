@@ -59,8 +59,8 @@ struct FinderCatalogIntegrity {
     std::unordered_map<std::string, File> files;
 
     // A record of the root alone; nothing when the root's attributes cannot be read.
-    static std::optional<FinderCatalogIntegrity> make(const std::filesystem::path& rootFolderUrl, Date snapshotDate,
-                                                      Date syncDate);
+    static std::optional<FinderCatalogIntegrity> make(const std::filesystem::path& rootFolderUrl,
+                                                      Date snapshotDate, Date syncDate);
     // The stored record of the folder; nothing when there is no file. Throws FinderIntegrityError
     // when the file cannot be read or decoded.
     static std::optional<FinderCatalogIntegrity> load(const std::filesystem::path& folder);

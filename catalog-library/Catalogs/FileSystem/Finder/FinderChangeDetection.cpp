@@ -13,10 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string normalized(const std::string& path) { return fs::path(path).lexically_normal().string(); }
+std::string normalized(const std::string& path) {
+    return fs::path(path).lexically_normal().string();
+}
 
-std::set<std::string> normalizedAll(const std::set<std::string>& paths)
-{
+std::set<std::string> normalizedAll(const std::set<std::string>& paths) {
     std::set<std::string> result;
     for (const auto& path : paths)
         result.insert(normalized(path));
@@ -24,37 +25,32 @@ std::set<std::string> normalizedAll(const std::set<std::string>& paths)
 }
 
 template <class Map>
-std::set<std::string> keysOf(const Map& map)
-{
+std::set<std::string> keysOf(const Map& map) {
     std::set<std::string> result;
     for (const auto& entry : map)
         result.insert(entry.first);
     return result;
 }
 
-std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b)
-{
+std::set<std::string> minus(const std::set<std::string>& a, const std::set<std::string>& b) {
     std::set<std::string> result;
     std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
     return result;
 }
 
-std::optional<meta_utilities::FileAttributes> attributesOf(const std::string& path)
-{
+std::optional<meta_utilities::FileAttributes> attributesOf(const std::string& path) {
     return meta_utilities::getFileAttributes(path);
 }
 
 } // namespace
 
-void FinderCatalogHelper::loadForChangeDetection()
-{
+void FinderCatalogHelper::loadForChangeDetection() {
     if (!Load(CatalogLoadingHint::failable))
         throw CatalogHelperChangeError(CatalogHelperChangeError::Code::failedToLoadTheCatalog);
     _integritySnapshot = FinderCatalogIntegrity::load(_url);
 }
 
-bool FinderCatalogHelper::windowAllows(Date since) const
-{
+bool FinderCatalogHelper::windowAllows(Date since) const {
     if (!_integritySnapshot)
         return true;
     const Date day = truncatedToSeconds(since);
@@ -63,8 +59,7 @@ bool FinderCatalogHelper::windowAllows(Date since) const
     return std::min(a, b) <= day && day <= std::max(a, b);
 }
 
-void FinderCatalogHelper::registerParentFolder(const std::string& url)
-{
+void FinderCatalogHelper::registerParentFolder(const std::string& url) {
     const auto parent = fs::path(url).parent_path().string();
     if (_organizationFoldersUuidsByPaths.count(parent))
         return;
@@ -72,8 +67,7 @@ void FinderCatalogHelper::registerParentFolder(const std::string& url)
         _organizationFoldersUuidsByPaths[parent] = std::to_string(attributes->fileNumber);
 }
 
-const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFileNode(const std::string& path)
-{
+const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFileNode(const std::string& path) {
     const auto attributes = attributesOf(path);
     if (attributes) {
         const auto found = _integrity.files.find(std::to_string(attributes->fileNumber));
@@ -84,8 +78,7 @@ const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFileNode(const s
     return addIntegrityFile(path, attributes);
 }
 
-const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFolderNode(const std::string& path)
-{
+const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFolderNode(const std::string& path) {
     const auto attributes = attributesOf(path);
     if (attributes) {
         const auto key = std::to_string(attributes->fileNumber);
@@ -99,8 +92,8 @@ const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFolderNode(const
     return addIntegrityFolder(path, attributes);
 }
 
-const FinderCatalogIntegrity::File* FinderCatalogHelper::storedFolderNode(const FinderCatalogIntegrity::File& node) const
-{
+const FinderCatalogIntegrity::File*
+FinderCatalogHelper::storedFolderNode(const FinderCatalogIntegrity::File& node) const {
     if (!_integritySnapshot)
         return nullptr;
     if (node.nodeUuid == _integritySnapshot->rootFolder.nodeUuid)
@@ -109,8 +102,7 @@ const FinderCatalogIntegrity::File* FinderCatalogHelper::storedFolderNode(const 
     return found == _integritySnapshot->folders.end() ? nullptr : &found->second;
 }
 
-std::set<std::string> FinderCatalogHelper::currentFileIds()
-{
+std::set<std::string> FinderCatalogHelper::currentFileIds() {
     std::set<std::string> result;
     for (const auto& path : _filesUrls) {
         if (const auto* node = currentFileNode(path))
@@ -119,8 +111,7 @@ std::set<std::string> FinderCatalogHelper::currentFileIds()
     return result;
 }
 
-std::set<std::string> FinderCatalogHelper::currentFolderIds()
-{
+std::set<std::string> FinderCatalogHelper::currentFolderIds() {
     std::set<std::string> result;
     for (const auto& path : _foldersUrls) {
         if (const auto* node = currentFolderNode(path))
@@ -129,8 +120,7 @@ std::set<std::string> FinderCatalogHelper::currentFolderIds()
     return result;
 }
 
-bool FinderCatalogHelper::hasModifiedHierarchy()
-{
+bool FinderCatalogHelper::hasModifiedHierarchy() {
     if (!_integritySnapshot)
         return true;
     if (normalizedAll(_filesUrls) != normalizedAll(_integritySnapshot->filesUrls()))
@@ -138,8 +128,7 @@ bool FinderCatalogHelper::hasModifiedHierarchy()
     return normalizedAll(_foldersUrls) != normalizedAll(_integritySnapshot->foldersUrls());
 }
 
-bool FinderCatalogHelper::hasModifiedFiles()
-{
+bool FinderCatalogHelper::hasModifiedFiles() {
     for (const auto& path : _filesUrls) {
         const auto* current = currentFileNode(path);
         if (!current)
@@ -154,15 +143,15 @@ bool FinderCatalogHelper::hasModifiedFiles()
                       !(*current == *stored);
         }
         if (changed) {
-            QUOR_CATALOG_LOG(LogLevel::debug, "hasModifiedFiles()", "[NeedsSync] integrity file at {} has changed", path);
+            QUOR_CATALOG_LOG(LogLevel::debug, "hasModifiedFiles()",
+                             "[NeedsSync] integrity file at {} has changed", path);
             return true;
         }
     }
     return false;
 }
 
-bool FinderCatalogHelper::needsSync(Date since, const FingerprintRef& /*with*/)
-{
+bool FinderCatalogHelper::needsSync(Date since, const FingerprintRef& /*with*/) {
     // Outside the stored record's window the reader cannot tell: the caller reads again.
     if (!_integritySnapshot || !windowAllows(since))
         return true;
@@ -171,8 +160,7 @@ bool FinderCatalogHelper::needsSync(Date since, const FingerprintRef& /*with*/)
     return hasModifiedFiles();
 }
 
-bool FinderCatalogHelper::hasModifiedStructure(Date since, const FingerprintRef& /*with*/)
-{
+bool FinderCatalogHelper::hasModifiedStructure(Date since, const FingerprintRef& /*with*/) {
     if (!_integritySnapshot || !windowAllows(since))
         return true;
     if (_integritySnapshot->folders.size() != _integrity.folders.size())
@@ -185,8 +173,7 @@ bool FinderCatalogHelper::hasModifiedStructure(Date since, const FingerprintRef&
     return false;
 }
 
-std::optional<IdentifierSet> FinderCatalogHelper::addedMasters(Date since, const FingerprintRef& /*with*/)
-{
+std::optional<IdentifierSet> FinderCatalogHelper::addedMasters(Date since, const FingerprintRef& /*with*/) {
     if (!windowAllows(since))
         return std::nullopt;
     auto current = currentFileIds();
@@ -195,15 +182,15 @@ std::optional<IdentifierSet> FinderCatalogHelper::addedMasters(Date since, const
     return minus(current, keysOf(_integritySnapshot->files));
 }
 
-std::optional<ChangedEntities> FinderCatalogHelper::deletedMasters(Date since, const FingerprintRef& /*with*/)
-{
+std::optional<ChangedEntities> FinderCatalogHelper::deletedMasters(Date since,
+                                                                   const FingerprintRef& /*with*/) {
     if (!windowAllows(since) || !_integritySnapshot)
         return std::nullopt;
     return ChangedEntities::exact(minus(keysOf(_integritySnapshot->files), currentFileIds()));
 }
 
-std::optional<IdentifierSet> FinderCatalogHelper::mastersWithModifiedVersions(Date since, const FingerprintRef& /*with*/)
-{
+std::optional<IdentifierSet>
+FinderCatalogHelper::mastersWithModifiedVersions(Date since, const FingerprintRef& /*with*/) {
     if (!windowAllows(since))
         return std::nullopt;
     std::vector<std::pair<std::string, const FinderCatalogIntegrity::File*>> current;
@@ -239,8 +226,7 @@ std::optional<IdentifierSet> FinderCatalogHelper::mastersWithModifiedVersions(Da
     return result;
 }
 
-std::optional<ChangedEntities> FinderCatalogHelper::addedAlbums(Date since, const FingerprintRef& /*with*/)
-{
+std::optional<ChangedEntities> FinderCatalogHelper::addedAlbums(Date since, const FingerprintRef& /*with*/) {
     if (!windowAllows(since))
         return std::nullopt;
     auto current = currentFolderIds();
@@ -249,8 +235,8 @@ std::optional<ChangedEntities> FinderCatalogHelper::addedAlbums(Date since, cons
     return ChangedEntities::exact(minus(current, keysOf(_integritySnapshot->folders)));
 }
 
-std::optional<ChangedEntities> FinderCatalogHelper::modifiedAlbums(Date since, const FingerprintRef& /*with*/)
-{
+std::optional<ChangedEntities> FinderCatalogHelper::modifiedAlbums(Date since,
+                                                                   const FingerprintRef& /*with*/) {
     if (!windowAllows(since))
         return std::nullopt;
     std::set<std::string> result;
@@ -262,8 +248,8 @@ std::optional<ChangedEntities> FinderCatalogHelper::modifiedAlbums(Date since, c
     return ChangedEntities::exact(std::move(result));
 }
 
-std::optional<ChangedEntities> FinderCatalogHelper::deletedAlbums(Date since, const FingerprintRef& /*with*/)
-{
+std::optional<ChangedEntities> FinderCatalogHelper::deletedAlbums(Date since,
+                                                                  const FingerprintRef& /*with*/) {
     if (!windowAllows(since) || !_integritySnapshot)
         return std::nullopt;
     return ChangedEntities::exact(minus(keysOf(_integritySnapshot->folders), currentFolderIds()));

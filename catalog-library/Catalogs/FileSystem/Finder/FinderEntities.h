@@ -172,10 +172,8 @@ public:
 
     FinderOrganizationFolder(std::string fileNumber, std::string name, std::optional<std::string> parentUuid,
                              std::filesystem::path url)
-        : _fileSystemFileNumber(std::move(fileNumber)), _name(std::move(name)), _parentUuid(std::move(parentUuid)),
-          _url(std::move(url))
-    {
-    }
+        : _fileSystemFileNumber(std::move(fileNumber)), _name(std::move(name)),
+          _parentUuid(std::move(parentUuid)), _url(std::move(url)) {}
 
     std::string uuid() const override { return _fileSystemFileNumber; }
     std::optional<std::string> parentUuid() const override { return _parentUuid; }

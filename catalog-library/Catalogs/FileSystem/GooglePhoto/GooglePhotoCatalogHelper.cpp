@@ -28,15 +28,13 @@ using GooglePhotoModels::PhotoMetadata;
 constexpr std::size_t kSideFileNameLimit = 51;
 constexpr std::string_view kSupplementalSuffix = ".supplemental-metadata";
 
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // The first "(n)" with digits 1-9 in the name: its position and length.
-std::optional<std::pair<std::size_t, std::size_t>> counterIn(const std::string& name)
-{
+std::optional<std::pair<std::size_t, std::size_t>> counterIn(const std::string& name) {
     for (std::size_t open = name.find('('); open != std::string::npos; open = name.find('(', open + 1)) {
         std::size_t end = open + 1;
         while (end < name.size() && name[end] >= '1' && name[end] <= '9')
@@ -47,14 +45,12 @@ std::optional<std::pair<std::size_t, std::size_t>> counterIn(const std::string& 
     return std::nullopt;
 }
 
-const PhotoMetadata* lookup(const std::map<std::string, PhotoMetadata>& sideFiles, const std::string& path)
-{
+const PhotoMetadata* lookup(const std::map<std::string, PhotoMetadata>& sideFiles, const std::string& path) {
     const auto found = sideFiles.find(path);
     return found == sideFiles.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path)
-{
+std::optional<std::string> readSmallFile(const std::string& path) {
     std::ifstream stream(path, std::ios::binary);
     if (!stream)
         return std::nullopt;
@@ -70,31 +66,27 @@ std::optional<std::string> readSmallFile(const std::string& path)
 
 GooglePhotoAlbum::GooglePhotoAlbum(std::filesystem::path url, std::string fileNumber,
                                    GooglePhotoModels::AlbumMetadata albumMetadata)
-    : _url(std::move(url)), _fileSystemFileNumber(std::move(fileNumber)), metadata(std::move(albumMetadata))
-{
+    : _url(std::move(url)), _fileSystemFileNumber(std::move(fileNumber)), metadata(std::move(albumMetadata)) {
     signature = metadata.signature();
 }
 
-std::shared_ptr<FSOrganizationFolder> GooglePhotoAlbum::clone() const
-{
+std::shared_ptr<FSOrganizationFolder> GooglePhotoAlbum::clone() const {
     return std::make_shared<GooglePhotoAlbum>(*this);
 }
 
-std::int64_t GooglePhotoKeywordIdGenerator::identifier(const std::string& digest)
-{
+std::int64_t GooglePhotoKeywordIdGenerator::identifier(const std::string& digest) {
     const auto [found, inserted] = idByHashes.try_emplace(digest, 0);
     if (inserted)
         found->second = ++currentId;
     return found->second;
 }
 
-std::vector<std::string> GooglePhotoFoldersScanner::listDirectoryContent(const std::string& folder)
-{
+std::vector<std::string> GooglePhotoFoldersScanner::listDirectoryContent(const std::string& folder) {
     std::vector<std::string> entries;
     DIR* directory = ::opendir(folder.c_str());
     if (!directory) {
-        QUOR_CATALOG_LOG(LogLevel::error, "listDirectoryContent(atUrl:)", "Could not list directory content at {}",
-                         folder);
+        QUOR_CATALOG_LOG(LogLevel::error, "listDirectoryContent(atUrl:)",
+                         "Could not list directory content at {}", folder);
         return entries;
     }
     while (const dirent* entry = ::readdir(directory)) {
@@ -107,11 +99,11 @@ std::vector<std::string> GooglePhotoFoldersScanner::listDirectoryContent(const s
     return entries;
 }
 
-void GooglePhotoFoldersScanner::scan() const
-{
+void GooglePhotoFoldersScanner::scan() const {
     for (const auto& entry : listDirectoryContent(folderUrl.string())) {
         struct stat info {};
-        if (::lstat(entry.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || ::access(entry.c_str(), R_OK) != 0)
+        if (::lstat(entry.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            ::access(entry.c_str(), R_OK) != 0)
             continue;
         auto content = listDirectoryContent(entry);
         if (processDirectory)
@@ -121,34 +113,32 @@ void GooglePhotoFoldersScanner::scan() const
 
 // MARK: Reader
 
-std::shared_ptr<GooglePhotoCatalogHelper> GooglePhotoCatalogHelper::make(const std::string& path,
-                                                                         const CatalogHelperConfiguration& configuration)
-{
+std::shared_ptr<GooglePhotoCatalogHelper>
+GooglePhotoCatalogHelper::make(const std::string& path, const CatalogHelperConfiguration& configuration) {
     auto root = makeRoot(path);
     if (!root)
         return nullptr;
-    return std::shared_ptr<GooglePhotoCatalogHelper>(new GooglePhotoCatalogHelper(std::move(*root), configuration));
+    return std::shared_ptr<GooglePhotoCatalogHelper>(
+        new GooglePhotoCatalogHelper(std::move(*root), configuration));
 }
 
 GooglePhotoCatalogHelper::GooglePhotoCatalogHelper(Root root, CatalogHelperConfiguration configuration)
-    : FSCatalogHelper(std::move(root), std::move(configuration))
-{
-}
+    : FSCatalogHelper(std::move(root), std::move(configuration)) {}
 
-bool GooglePhotoCatalogHelper::Load(CatalogLoadingHint /*hint*/)
-{
+bool GooglePhotoCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
     std::string root = _url.string();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    GooglePhotoFoldersScanner scanner{root, [this](const std::string& folder, const std::vector<std::string>& content) {
-                                          processDirectory(folder, content);
-                                      }};
+    GooglePhotoFoldersScanner scanner{
+        root, [this](const std::string& folder, const std::vector<std::string>& content) {
+            processDirectory(folder, content);
+        }};
     scanner.scan();
     return true;
 }
 
-void GooglePhotoCatalogHelper::processDirectory(const std::string& folder, const std::vector<std::string>& content)
-{
+void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
+                                                const std::vector<std::string>& content) {
     struct Media {
         std::string path;
         meta_utilities::FileAttributes attributes;
@@ -172,8 +162,8 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder, const
             continue;
         if (isJSON) {
             if (attributes->size > maximumSideFileSize) {
-                QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)", "Could not parse json file at {}",
-                                 entry);
+                QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
+                                 "Could not parse json file at {}", entry);
                 QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
                                  "the file is larger than {} bytes", maximumSideFileSize);
                 continue;
@@ -195,8 +185,7 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder, const
     }
 }
 
-void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path, FolderScan& scan)
-{
+void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path, FolderScan& scan) {
     try {
         const auto text = readSmallFile(path);
         if (!text)
@@ -214,21 +203,22 @@ void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path
             scan.albumMetadata = GooglePhotoModels::AlbumMetadata::decode(document);
         }
     } catch (const std::exception& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)", "Could not parse json file at {}", path);
+        QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)",
+                         "Could not parse json file at {}", path);
         QUOR_CATALOG_LOG(LogLevel::error, "processFolderMetadataFiles(at:)", "{}", error.what());
     }
 }
 
-const PhotoMetadata* GooglePhotoCatalogHelper::sideFileFor(const std::string& mediaPath,
-                                                           const std::map<std::string, PhotoMetadata>& sideFiles)
-{
+const PhotoMetadata*
+GooglePhotoCatalogHelper::sideFileFor(const std::string& mediaPath,
+                                      const std::map<std::string, PhotoMetadata>& sideFiles) {
     if (sideFiles.empty())
         return nullptr;
     const std::string folder = folderOf(mediaPath);
     const std::string name = fs_rules::lastComponent(mediaPath);
     const auto counter = counterIn(name);
-    std::string base = name;     // the name without its counter
-    std::string counterText;     // "(n)" or empty
+    std::string base = name; // the name without its counter
+    std::string counterText; // "(n)" or empty
     if (counter) {
         counterText = name.substr(counter->first, counter->second);
         base.erase(counter->first, counter->second);
@@ -250,7 +240,8 @@ const PhotoMetadata* GooglePhotoCatalogHelper::sideFileFor(const std::string& me
             lengths.insert(room - reserved);
     }
     for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        if (const auto* found = lookup(sideFiles, folder + "/" + stem.substr(0, *length) + counterText + ".json"))
+        if (const auto* found =
+                lookup(sideFiles, folder + "/" + stem.substr(0, *length) + counterText + ".json"))
             return found;
     }
     // Last: a side file of the folder whose title names the media file (first in name order).
@@ -263,8 +254,7 @@ const PhotoMetadata* GooglePhotoCatalogHelper::sideFileFor(const std::string& me
 
 std::shared_ptr<FSOrganizationFolder>
 GooglePhotoCatalogHelper::makeFolderEntity(const std::string& folder,
-                                           const std::optional<GooglePhotoModels::AlbumMetadata>& album)
-{
+                                           const std::optional<GooglePhotoModels::AlbumMetadata>& album) {
     const auto attributes = meta_utilities::getFileAttributes(folder);
     if (!attributes)
         return nullptr;
@@ -278,8 +268,8 @@ GooglePhotoCatalogHelper::makeFolderEntity(const std::string& folder,
         _googleProjectRoot = randomUUIDString();
         auto projects = std::make_shared<FinderOrganizationFolder>(
             *_googleProjectRoot,
-            localized("CatalogHelper.GooglePhotos.GoogleProjects", "The name of the 'Google Projects' folder.",
-                      "Google Projects"),
+            localized("CatalogHelper.GooglePhotos.GoogleProjects",
+                      "The name of the 'Google Projects' folder.", "Google Projects"),
             std::string("AllProjects"), folder);
         _organizationFolders.set(*_googleProjectRoot, std::move(projects));
     }
@@ -289,9 +279,8 @@ GooglePhotoCatalogHelper::makeFolderEntity(const std::string& folder,
     return project;
 }
 
-std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::string& signature, std::uint64_t size,
-                                                                 bool video) const
-{
+std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::string& signature,
+                                                                 std::uint64_t size, bool video) const {
     const auto found = _mastersUuidsBySignatures.find(signature);
     if (found == _mastersUuidsBySignatures.end())
         return std::nullopt;
@@ -299,11 +288,13 @@ std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::stri
     for (const auto& uuid : found->second) {
         if (video) {
             const auto* master = videoMastersByUuid.find(uuid);
-            if (master && (*master)->fileSize() == std::optional<std::int64_t>(static_cast<std::int64_t>(size)))
+            if (master &&
+                (*master)->fileSize() == std::optional<std::int64_t>(static_cast<std::int64_t>(size)))
                 return uuid;
         } else {
             const auto* master = mastersByUuid.find(uuid);
-            const auto* google = master ? dynamic_cast<const GooglePhotoMasterDefinition*>(master->get()) : nullptr;
+            const auto* google =
+                master ? dynamic_cast<const GooglePhotoMasterDefinition*>(master->get()) : nullptr;
             if (google && google->fileSize() == size)
                 return uuid;
         }
@@ -312,10 +303,10 @@ std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::stri
 }
 
 template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
-void GooglePhotoCatalogHelper::addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes,
-                                        Kind type, const FSOrganizationFolder& folder, const PhotoMetadata* meta,
-                                        bool video, MasterMap& masters, VersionMap& versions)
-{
+void GooglePhotoCatalogHelper::addMedia(const std::string& path,
+                                        const meta_utilities::FileAttributes& attributes, Kind type,
+                                        const FSOrganizationFolder& folder, const PhotoMetadata* meta,
+                                        bool video, MasterMap& masters, VersionMap& versions) {
     std::string uuid = std::to_string(attributes.fileNumber);
     std::optional<std::string> signature;
     if (meta) {
@@ -349,24 +340,23 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path, const meta_util
     versions.set(id, std::move(version));
 }
 
-void GooglePhotoCatalogHelper::addMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
-                                         ImageType type, const FSOrganizationFolder& folder,
-                                         const PhotoMetadata* meta)
-{
-    addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(path, attributes, type, folder, meta, false,
-                                                                         mastersByUuid, versionsByUuid);
+void GooglePhotoCatalogHelper::addMaster(const std::string& path,
+                                         const meta_utilities::FileAttributes& attributes, ImageType type,
+                                         const FSOrganizationFolder& folder, const PhotoMetadata* meta) {
+    addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(path, attributes, type, folder, meta,
+                                                                        false, mastersByUuid, versionsByUuid);
 }
 
-void GooglePhotoCatalogHelper::addVideoMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
+void GooglePhotoCatalogHelper::addVideoMaster(const std::string& path,
+                                              const meta_utilities::FileAttributes& attributes,
                                               VideoType type, const FSOrganizationFolder& folder,
-                                              const PhotoMetadata* meta)
-{
+                                              const PhotoMetadata* meta) {
     addMedia<GooglePhotoVideoMasterDefinition, GooglePhotoVideoVersionDefinition>(
         path, attributes, type, folder, meta, true, videoMastersByUuid, videoVersionsByUuid);
 }
 
-void GooglePhotoCatalogHelper::addVersion(const std::string& versionUuid, const FSOrganizationFolder& folder)
-{
+void GooglePhotoCatalogHelper::addVersion(const std::string& versionUuid,
+                                          const FSOrganizationFolder& folder) {
     const auto key = folder.uuid();
     if (dynamic_cast<const GooglePhotoAlbum*>(&folder)) {
         if (auto* album = foldersByUuid.find(key))
@@ -380,8 +370,7 @@ void GooglePhotoCatalogHelper::addVersion(const std::string& versionUuid, const 
 }
 
 void GooglePhotoCatalogHelper::addKeywords(const std::string& versionUuid,
-                                           const std::vector<GooglePhotoModels::Person>& people)
-{
+                                           const std::vector<GooglePhotoModels::Person>& people) {
     auto& set = _keywordsUuidsByVersionsUuids[versionUuid];
     for (const auto& person : people) {
         const auto digest = fs_rules::digest("", person.name);
@@ -393,16 +382,14 @@ void GooglePhotoCatalogHelper::addKeywords(const std::string& versionUuid,
     }
 }
 
-void GooglePhotoCatalogHelper::countOnTimeline(const GoogleSideFileRef& meta)
-{
+void GooglePhotoCatalogHelper::countOnTimeline(const GoogleSideFileRef& meta) {
     if (auto date = google_entities::photoTakenDate(meta))
         ++_timeline[*date];
 }
 
 // MARK: Albums and projects
 
-HasAlbums::Albums GooglePhotoCatalogHelper::albums()
-{
+HasAlbums::Albums GooglePhotoCatalogHelper::albums() {
     Albums result;
     result.reserve(foldersByUuid.size());
     for (const auto& entry : foldersByUuid)
@@ -410,19 +397,16 @@ HasAlbums::Albums GooglePhotoCatalogHelper::albums()
     return result;
 }
 
-std::optional<bool> GooglePhotoCatalogHelper::isRootAlbum(const std::string& /*albumId*/)
-{
+std::optional<bool> GooglePhotoCatalogHelper::isRootAlbum(const std::string& /*albumId*/) {
     return true;
 }
 
-std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::album(const std::string& albumId)
-{
+std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::album(const std::string& albumId) {
     const auto* found = foldersByUuid.find(albumId);
     return found ? (*found)->clone() : nullptr;
 }
 
-HasProjects::Projects GooglePhotoCatalogHelper::projects()
-{
+HasProjects::Projects GooglePhotoCatalogHelper::projects() {
     Projects result;
     result.reserve(_projects.size());
     for (const auto& entry : _projects)
@@ -430,28 +414,24 @@ HasProjects::Projects GooglePhotoCatalogHelper::projects()
     return result;
 }
 
-std::shared_ptr<ProjectDefinition> GooglePhotoCatalogHelper::project(const std::string& projectId)
-{
+std::shared_ptr<ProjectDefinition> GooglePhotoCatalogHelper::project(const std::string& projectId) {
     const auto* found = _projects.find(projectId);
     return found ? std::make_shared<GooglePhotoProjectDefinition>(**found) : nullptr;
 }
 
-std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::projectAlbum(const std::string& projectId)
-{
+std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::projectAlbum(const std::string& projectId) {
     const auto* found = _projects.find(projectId);
     return found ? std::make_shared<GooglePhotoProjectDefinition>(**found) : nullptr;
 }
 
-std::optional<bool> GooglePhotoCatalogHelper::isRootProject(const std::string& projectId) const
-{
+std::optional<bool> GooglePhotoCatalogHelper::isRootProject(const std::string& projectId) const {
     const auto* found = _projects.find(projectId);
     if (!found)
         return std::nullopt;
     return !(*found)->parentUuid().has_value();
 }
 
-std::shared_ptr<const FinderOrganizationFolder> GooglePhotoCatalogHelper::googleProjectsFolder() const
-{
+std::shared_ptr<const FinderOrganizationFolder> GooglePhotoCatalogHelper::googleProjectsFolder() const {
     if (!_googleProjectRoot)
         return nullptr;
     const auto* found = _organizationFolders.find(*_googleProjectRoot);
@@ -460,8 +440,7 @@ std::shared_ptr<const FinderOrganizationFolder> GooglePhotoCatalogHelper::google
 
 // MARK: Keywords and timeline
 
-std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(const PhotoDefinition& photo)
-{
+std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(const PhotoDefinition& photo) {
     const auto found = _keywordsUuidsByVersionsUuids.find(photo.uuid());
     if (found == _keywordsUuidsByVersionsUuids.end())
         return std::nullopt;
@@ -473,8 +452,7 @@ std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(co
     return result;
 }
 
-std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const
-{
+std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const {
     std::vector<CountOnDate> result;
     result.reserve(_timeline.size());
     for (const auto& [date, count] : _timeline)
@@ -484,8 +462,7 @@ std::vector<CountOnDate> GooglePhotoCatalogHelper::getPhotoDates() const
 
 // MARK: Summary
 
-CatalogPhotoCount GooglePhotoCatalogHelper::photoCount() const
-{
+CatalogPhotoCount GooglePhotoCatalogHelper::photoCount() const {
     CatalogPhotoCount count;
     for (const auto& entry : mastersByUuid) {
         const auto format = entry.second->fileFormat();
@@ -500,8 +477,7 @@ CatalogPhotoCount GooglePhotoCatalogHelper::photoCount() const
     return count;
 }
 
-CatalogVideoCount GooglePhotoCatalogHelper::videoCount() const
-{
+CatalogVideoCount GooglePhotoCatalogHelper::videoCount() const {
     // The videos themselves, so that a conversion's report reconciles with what was read.
     CatalogVideoCount count;
     count.supportedVideoCount = static_cast<std::int64_t>(videoMastersByUuid.size());
@@ -509,8 +485,7 @@ CatalogVideoCount GooglePhotoCatalogHelper::videoCount() const
     return count;
 }
 
-std::optional<Date> GooglePhotoCatalogHelper::versionsTakenDate(bool latest) const
-{
+std::optional<Date> GooglePhotoCatalogHelper::versionsTakenDate(bool latest) const {
     std::optional<Date> result;
     for (const auto& entry : versionsByUuid) {
         const auto* version = dynamic_cast<const GooglePhotoVersionDefinition*>(entry.second.get());
@@ -521,8 +496,7 @@ std::optional<Date> GooglePhotoCatalogHelper::versionsTakenDate(bool latest) con
     return result;
 }
 
-CatalogInfo GooglePhotoCatalogHelper::getInfo()
-{
+CatalogInfo GooglePhotoCatalogHelper::getInfo() {
     CatalogInfo info(CatalogType::GooglePhotos, _url);
     info.volume = _volume;
     info.databaseVersion = "0";
@@ -543,13 +517,13 @@ CatalogInfo GooglePhotoCatalogHelper::getInfo()
     return info;
 }
 
-std::shared_ptr<const CatalogSignature> GooglePhotoCatalogHelper::signature()
-{
+std::shared_ptr<const CatalogSignature> GooglePhotoCatalogHelper::signature() {
     return std::make_shared<CatalogSignature>(
-        CatalogSignature::SignatureType::Catalog, "FileSystem", "0", static_cast<std::int64_t>(mastersByUuid.size()),
-        static_cast<std::int64_t>(versionsByUuid.size()), static_cast<std::int64_t>(videoMastersByUuid.size()),
-        static_cast<std::int64_t>(videoVersionsByUuid.size()), albumCount(), std::nullopt, versionsTakenDate(false),
-        versionsTakenDate(true));
+        CatalogSignature::SignatureType::Catalog, "FileSystem", "0",
+        static_cast<std::int64_t>(mastersByUuid.size()), static_cast<std::int64_t>(versionsByUuid.size()),
+        static_cast<std::int64_t>(videoMastersByUuid.size()),
+        static_cast<std::int64_t>(videoVersionsByUuid.size()), albumCount(), std::nullopt,
+        versionsTakenDate(false), versionsTakenDate(true));
 }
 
 } // namespace quor

@@ -39,7 +39,8 @@ public:
     std::string signature;
     std::set<std::string> _versionsUuids;
 
-    GooglePhotoAlbum(std::filesystem::path url, std::string fileNumber, GooglePhotoModels::AlbumMetadata metadata);
+    GooglePhotoAlbum(std::filesystem::path url, std::string fileNumber,
+                     GooglePhotoModels::AlbumMetadata metadata);
 
     std::string uuid() const override { return _fileSystemFileNumber; }
     std::optional<std::string> parentUuid() const override { return _parentUuid; }
@@ -140,20 +141,22 @@ private:
 
     void processDirectory(const std::string& folder, const std::vector<std::string>& content);
     void processFolderMetadataFile(const std::string& path, FolderScan& scan);
-    std::shared_ptr<FSOrganizationFolder> makeFolderEntity(const std::string& folder,
-                                                           const std::optional<GooglePhotoModels::AlbumMetadata>& album);
+    std::shared_ptr<FSOrganizationFolder>
+    makeFolderEntity(const std::string& folder, const std::optional<GooglePhotoModels::AlbumMetadata>& album);
     void addMaster(const std::string& path, const meta_utilities::FileAttributes& attributes, ImageType type,
                    const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta);
-    void addVideoMaster(const std::string& path, const meta_utilities::FileAttributes& attributes, VideoType type,
-                        const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta);
+    void addVideoMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
+                        VideoType type, const FSOrganizationFolder& folder,
+                        const GooglePhotoModels::PhotoMetadata* meta);
     // Photos and videos alike: a duplicate of a master already read becomes another place of that
     // master; anything else a new master with its one version.
     template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
     void addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes, Kind type,
-                  const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta, bool video,
-                  MasterMap& masters, VersionMap& versions);
+                  const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta,
+                  bool video, MasterMap& masters, VersionMap& versions);
     // The identifier for a new master, or the master already read for the same photo.
-    std::optional<std::string> duplicateOf(const std::string& signature, std::uint64_t size, bool video) const;
+    std::optional<std::string> duplicateOf(const std::string& signature, std::uint64_t size,
+                                           bool video) const;
     void addVersion(const std::string& versionUuid, const FSOrganizationFolder& folder);
     void addKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
     void countOnTimeline(const GoogleSideFileRef& meta);

@@ -14,8 +14,7 @@ namespace {
 
 using json = nlohmann::json;
 
-const char* failureName(DecodingFailure failure)
-{
+const char* failureName(DecodingFailure failure) {
     switch (failure) {
     case DecodingFailure::keyNotFound:
         return "key not found";
@@ -29,29 +28,25 @@ const char* failureName(DecodingFailure failure)
     return "decoding failure";
 }
 
-std::string join(const std::string& path, const std::string& key)
-{
+std::string join(const std::string& path, const std::string& key) {
     return path.empty() ? key : path + "." + key;
 }
 
 // The containing value must be an object; anything else is a type mismatch at its own path.
-void requireObject(const json& value, const std::string& path)
-{
+void requireObject(const json& value, const std::string& path) {
     if (!value.is_object())
         throw DecodingError(DecodingFailure::typeMismatch, path, "expected an object");
 }
 
 // The value under `key` when present and not null.
-const json* member(const json& object, const char* key)
-{
+const json* member(const json& object, const char* key) {
     auto found = object.find(key);
     if (found == object.end() || found->is_null())
         return nullptr;
     return &*found;
 }
 
-const json& required(const json& object, const char* key, const std::string& path)
-{
+const json& required(const json& object, const char* key, const std::string& path) {
     auto found = object.find(key);
     if (found == object.end())
         throw DecodingError(DecodingFailure::keyNotFound, join(path, key), "required key missing");
@@ -60,28 +55,24 @@ const json& required(const json& object, const char* key, const std::string& pat
     return *found;
 }
 
-std::string text(const json& value, const std::string& path)
-{
+std::string text(const json& value, const std::string& path) {
     if (!value.is_string())
         throw DecodingError(DecodingFailure::typeMismatch, path, "expected a string");
     return value.get_ref<const std::string&>();
 }
 
-std::string requiredText(const json& object, const char* key, const std::string& path)
-{
+std::string requiredText(const json& object, const char* key, const std::string& path) {
     return text(required(object, key, path), join(path, key));
 }
 
-std::optional<std::string> optionalText(const json& object, const char* key, const std::string& path)
-{
+std::optional<std::string> optionalText(const json& object, const char* key, const std::string& path) {
     const json* value = member(object, key);
     if (!value)
         return std::nullopt;
     return text(*value, join(path, key));
 }
 
-std::optional<double> optionalNumber(const json& object, const char* key, const std::string& path)
-{
+std::optional<double> optionalNumber(const json& object, const char* key, const std::string& path) {
     const json* value = member(object, key);
     if (!value)
         return std::nullopt;
@@ -91,8 +82,7 @@ std::optional<double> optionalNumber(const json& object, const char* key, const 
     return value->get<double>();
 }
 
-std::optional<bool> optionalFlag(const json& object, const char* key, const std::string& path)
-{
+std::optional<bool> optionalFlag(const json& object, const char* key, const std::string& path) {
     const json* value = member(object, key);
     if (!value)
         return std::nullopt;
@@ -102,16 +92,14 @@ std::optional<bool> optionalFlag(const json& object, const char* key, const std:
 }
 
 template <class T>
-std::optional<T> optionalModel(const json& object, const char* key, const std::string& path)
-{
+std::optional<T> optionalModel(const json& object, const char* key, const std::string& path) {
     const json* value = member(object, key);
     if (!value)
         return std::nullopt;
     return T::decode(*value, join(path, key));
 }
 
-std::string signatureOf(const std::string& title, const char* dateKey, const std::optional<Timestamp>& date)
-{
+std::string signatureOf(const std::string& title, const char* dateKey, const std::optional<Timestamp>& date) {
     std::string text = title;
     if (date && date->timestamp)
         text += std::string(dateKey) + *date->timestamp;
@@ -121,13 +109,11 @@ std::string signatureOf(const std::string& title, const char* dateKey, const std
 } // namespace
 
 DecodingError::DecodingError(DecodingFailure failure, std::string codingPath, const std::string& detail)
-    : Error(std::string(failureName(failure)) + (codingPath.empty() ? "" : " at " + codingPath) + ": " + detail),
-      _failure(failure), _codingPath(std::move(codingPath))
-{
-}
+    : Error(std::string(failureName(failure)) + (codingPath.empty() ? "" : " at " + codingPath) + ": " +
+            detail),
+      _failure(failure), _codingPath(std::move(codingPath)) {}
 
-json parseDocument(std::string_view bytes)
-{
+json parseDocument(std::string_view bytes) {
     try {
         return json::parse(bytes.begin(), bytes.end());
     } catch (const json::exception& error) {
@@ -135,8 +121,7 @@ json parseDocument(std::string_view bytes)
     }
 }
 
-std::optional<Date> Timestamp::date() const
-{
+std::optional<Date> Timestamp::date() const {
     if (!timestamp || timestamp->empty())
         return std::nullopt;
     const char* begin = timestamp->c_str();
@@ -151,8 +136,7 @@ std::optional<Date> Timestamp::date() const
     return Date::since1970(seconds);
 }
 
-Timestamp Timestamp::decode(const json& value, const std::string& path)
-{
+Timestamp Timestamp::decode(const json& value, const std::string& path) {
     requireObject(value, path);
     Timestamp result;
     result.timestamp = optionalText(value, "timestamp", path);
@@ -160,8 +144,7 @@ Timestamp Timestamp::decode(const json& value, const std::string& path)
     return result;
 }
 
-Geo Geo::decode(const json& value, const std::string& path)
-{
+Geo Geo::decode(const json& value, const std::string& path) {
     requireObject(value, path);
     Geo result;
     result.latitude = optionalNumber(value, "latitude", path);
@@ -172,14 +155,12 @@ Geo Geo::decode(const json& value, const std::string& path)
     return result;
 }
 
-Person Person::decode(const json& value, const std::string& path)
-{
+Person Person::decode(const json& value, const std::string& path) {
     requireObject(value, path);
     return Person{requiredText(value, "name", path)};
 }
 
-AlbumMetadata AlbumMetadata::decode(const json& value, const std::string& path)
-{
+AlbumMetadata AlbumMetadata::decode(const json& value, const std::string& path) {
     requireObject(value, path);
     AlbumMetadata result;
     result.title = requiredText(value, "title", path);
@@ -191,29 +172,24 @@ AlbumMetadata AlbumMetadata::decode(const json& value, const std::string& path)
     return result;
 }
 
-AlbumMetadata AlbumMetadata::decodeBytes(std::string_view bytes)
-{
+AlbumMetadata AlbumMetadata::decodeBytes(std::string_view bytes) {
     return decode(parseDocument(bytes));
 }
 
-std::string AlbumMetadata::signature() const
-{
+std::string AlbumMetadata::signature() const {
     return signatureOf(title, "date:", date);
 }
 
-AlbumMetadataContainer AlbumMetadataContainer::decode(const json& value)
-{
+AlbumMetadataContainer AlbumMetadataContainer::decode(const json& value) {
     requireObject(value, {});
     return AlbumMetadataContainer{AlbumMetadata::decode(required(value, "albumData", {}), "albumData")};
 }
 
-AlbumMetadataContainer AlbumMetadataContainer::decodeBytes(std::string_view bytes)
-{
+AlbumMetadataContainer AlbumMetadataContainer::decodeBytes(std::string_view bytes) {
     return decode(parseDocument(bytes));
 }
 
-PhotoMetadata PhotoMetadata::decode(const json& value)
-{
+PhotoMetadata PhotoMetadata::decode(const json& value) {
     const std::string path;
     requireObject(value, path);
     PhotoMetadata result;
@@ -238,14 +214,12 @@ PhotoMetadata PhotoMetadata::decode(const json& value)
     return result;
 }
 
-PhotoMetadata PhotoMetadata::decodeBytes(std::string_view bytes)
-{
+PhotoMetadata PhotoMetadata::decodeBytes(std::string_view bytes) {
     return decode(parseDocument(bytes));
 }
 
-std::string PhotoMetadata::signature() const
-{
+std::string PhotoMetadata::signature() const {
     return signatureOf(title, "photoTakenTime:", photoTakenTime);
 }
 
-} // namespace GooglePhotoModels
+} // namespace quor::GooglePhotoModels

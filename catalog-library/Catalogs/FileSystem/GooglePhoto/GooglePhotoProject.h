@@ -46,8 +46,7 @@ public:
 };
 
 struct GooglePhotoProjectHash {
-    std::size_t operator()(const GooglePhotoProjectDefinition& project) const
-    {
+    std::size_t operator()(const GooglePhotoProjectDefinition& project) const {
         return std::hash<std::string>()(project._uuid);
     }
 };

@@ -18,8 +18,7 @@ namespace {
 
 // Runs a program found on PATH with the arguments as given; its standard output, or nothing when
 // it cannot be started or does not exit with 0.
-std::optional<std::string> runProgram(const std::vector<std::string>& arguments)
-{
+std::optional<std::string> runProgram(const std::vector<std::string>& arguments) {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         return std::nullopt;
@@ -53,8 +52,7 @@ std::optional<std::string> runProgram(const std::vector<std::string>& arguments)
     return text;
 }
 
-std::vector<std::filesystem::path> applicationFolders()
-{
+std::vector<std::filesystem::path> applicationFolders() {
     std::vector<std::filesystem::path> folders;
     if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome == '/')
         folders.emplace_back(std::filesystem::path(dataHome) / "applications");
@@ -72,30 +70,27 @@ std::vector<std::filesystem::path> applicationFolders()
 
 } // namespace
 
-bool PreviewApp::isEqualToReference(const SemanticVersion& version) const
-{
+bool PreviewApp::isEqualToReference(const SemanticVersion& version) const {
     return isReferenceVersion(version);
 }
 
-bool PreviewApp::isReferenceVersion(const std::optional<SemanticVersion>& version)
-{
+bool PreviewApp::isReferenceVersion(const std::optional<SemanticVersion>& version) {
     return version && version->compare(SemanticVersion(0, 0, 0)) == 0;
 }
 
-bool PreviewApp::isSupportedVersion(const std::optional<SemanticVersion>& version)
-{
+bool PreviewApp::isSupportedVersion(const std::optional<SemanticVersion>& version) {
     return version && *version >= SemanticVersion(0, 0, 0);
 }
 
-std::optional<std::filesystem::path> PreviewApp::defaultImageHandler()
-{
+std::optional<std::filesystem::path> PreviewApp::defaultImageHandler() {
     auto answer = runProgram({"xdg-mime", "query", "default", "image/jpeg"});
     if (!answer)
         return std::nullopt;
     std::string name = answer->substr(0, answer->find('\n'));
     // A desktop entry's name only: nothing that could lead out of the application folders.
     constexpr std::string_view suffix = ".desktop";
-    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
+    if (name.size() <= suffix.size() ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0 ||
         name.find('/') != std::string::npos || name.front() == '.')
         return std::nullopt;
     for (const auto& folder : applicationFolders()) {
@@ -107,16 +102,14 @@ std::optional<std::filesystem::path> PreviewApp::defaultImageHandler()
     return std::nullopt;
 }
 
-std::optional<FSCatalogOpener> FSCatalogOpener::make(const std::string& path)
-{
+std::optional<FSCatalogOpener> FSCatalogOpener::make(const std::string& path) {
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, error)))
         return std::nullopt;
     return FSCatalogOpener(path);
 }
 
-void FSCatalogOpener::openVersion(const std::string& /*text*/, const Completion& completion)
-{
+void FSCatalogOpener::openVersion(const std::string& /*text*/, const Completion& completion) {
     if (!PreviewApp::defaultImageHandler()) {
         completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::targetAppIsNotInstalled)));
         return;

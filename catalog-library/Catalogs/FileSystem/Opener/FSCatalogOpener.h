@@ -5,8 +5,8 @@
 // as `xdg-mime query default image/jpeg` names it (the tool is started with an argument vector, never
 // through a shell), looked up among the XDG application folders.
 
-#include "catalog-library/Catalogs/Conversion/CatalogOpener.h"
 #include "catalog-library/Catalogs/CatalogApp.h"
+#include "catalog-library/Catalogs/Conversion/CatalogOpener.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,7 +21,9 @@ public:
     std::string bundleIdentifier() const override { return "com.apple.Preview"; }
     VersionKeyInPList versionKeyInPList() const override { return VersionKeyInPList::CFBundleVersion(); }
     SemanticVersion referenceVersion() const override { return SemanticVersion(0, 0, 0); }
-    bool isSupported(const SemanticVersion& version) const override { return version >= SemanticVersion(0, 0, 0); }
+    bool isSupported(const SemanticVersion& version) const override {
+        return version >= SemanticVersion(0, 0, 0);
+    }
     bool isEqualToReference(const SemanticVersion& version) const override;
     bool isAtLeastReference(const SemanticVersion& version) const override { return isSupported(version); }
     static bool isReferenceVersion(const std::optional<SemanticVersion>& version);

@@ -21,8 +21,7 @@ namespace quor {
 
 namespace fs = std::filesystem;
 
-meta_utilities::FileAttributes RecursiveFoldersScanner::attributesOf(const struct stat& info)
-{
+meta_utilities::FileAttributes RecursiveFoldersScanner::attributesOf(const struct stat& info) {
     meta_utilities::FileAttributes attributes;
     if (S_ISREG(info.st_mode))
         attributes.type = meta_utilities::FileAttributes::Type::regular;
@@ -41,16 +40,14 @@ namespace {
 
 struct FdCloser {
     int fd;
-    ~FdCloser()
-    {
+    ~FdCloser() {
         if (fd >= 0)
             ::close(fd);
     }
 };
 
 // The names of a folder, hidden ones left out, sorted bytewise. Takes over `fd` (closed here).
-std::optional<std::vector<std::string>> listNames(int fd)
-{
+std::optional<std::vector<std::string>> listNames(int fd) {
     DIR* directory = ::fdopendir(fd);
     if (!directory) {
         ::close(fd);
@@ -75,17 +72,15 @@ class Walk {
 public:
     Walk(RecursiveFoldersScanner& scanner, const RecursiveFoldersScanner::ItemCallback& processFile,
          const RecursiveFoldersScanner::ItemCallback& processDirectory, bool collect)
-        : _scanner(scanner), _processFile(processFile), _processDirectory(processDirectory), _collect(collect)
-    {
-    }
+        : _scanner(scanner), _processFile(processFile), _processDirectory(processDirectory),
+          _collect(collect) {}
 
-    void run()
-    {
+    void run() {
         const fs::path& root = _scanner.folderUrl;
         const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (rootFd < 0) {
-            QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)", ">>>> Error While Scan Volume {}: {}",
-                             root.string(), std::strerror(errno));
+            QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                             ">>>> Error While Scan Volume {}: {}", root.string(), std::strerror(errno));
             return;
         }
         struct stat info {};
@@ -103,16 +98,15 @@ public:
 
 private:
     // Walks the folder open at `fd` (taken over) whose path is `path`.
-    void walk(int fd, const std::string& path, std::size_t depth)
-    {
+    void walk(int fd, const std::string& path, std::size_t depth) {
         const int listFd = ::dup(fd);
         FdCloser closer{fd};
         if (listFd < 0)
             return;
         const auto names = listNames(listFd);
         if (!names) {
-            QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)", "Could not list the folder {}",
-                             path);
+            QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                             "Could not list the folder {}", path);
             return;
         }
         std::string itemPath;
@@ -142,8 +136,8 @@ private:
                 report(itemPath, info, true);
                 const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child < 0) {
-                    QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)", "Could not open the folder {}: {}",
-                                     itemPath, std::strerror(errno));
+                    QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                                     "Could not open the folder {}: {}", itemPath, std::strerror(errno));
                     continue;
                 }
                 walk(child, itemPath, depth + 1);
@@ -154,8 +148,7 @@ private:
     }
 
     // A link to a regular file under the root is reported as its target; any other link is skipped.
-    void followFileLink(int fd, const std::string& name, const std::string& linkPath)
-    {
+    void followFileLink(int fd, const std::string& name, const std::string& linkPath) {
         struct stat target {};
         if (_resolvedRoot.empty() || ::fstatat(fd, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode))
             return;
@@ -164,15 +157,15 @@ private:
             return;
         const std::string targetPath = resolved;
         std::free(resolved);
-        if (targetPath == _resolvedRoot || !isPathInsideFolder(targetPath, _resolvedRoot) || target.st_dev != _device)
+        if (targetPath == _resolvedRoot || !isPathInsideFolder(targetPath, _resolvedRoot) ||
+            target.st_dev != _device)
             return;
         // The same file under the root's own spelling, so that its path compares with the walk's.
         const fs::path relative = fs::path(targetPath).lexically_relative(_resolvedRoot);
         report((_scanner.folderUrl / relative).string(), target, false);
     }
 
-    void report(const std::string& text, const struct stat& info, bool isDirectory)
-    {
+    void report(const std::string& text, const struct stat& info, bool isDirectory) {
         const auto attributes = RecursiveFoldersScanner::attributesOf(info);
         if (isDirectory) {
             if (_processDirectory)
@@ -197,8 +190,8 @@ private:
 
 } // namespace
 
-void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory, bool collect)
-{
+void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory,
+                                   bool collect) {
     Walk(*this, processFile, processDirectory, collect).run();
 }
 

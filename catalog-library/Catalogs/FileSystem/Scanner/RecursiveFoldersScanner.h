@@ -40,7 +40,8 @@ public:
     // item's attributes, and appending to `files` and `folders` (the root itself is not reported)
     // unless `collect` is false. An unreadable root or folder is logged and walked no further;
     // nothing is thrown.
-    void scan(const ItemCallback& processFile = {}, const ItemCallback& processDirectory = {}, bool collect = true);
+    void scan(const ItemCallback& processFile = {}, const ItemCallback& processDirectory = {},
+              bool collect = true);
 
     // The attributes of a stat result.
     static meta_utilities::FileAttributes attributesOf(const struct stat& info);

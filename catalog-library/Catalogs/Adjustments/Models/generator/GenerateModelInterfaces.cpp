@@ -30,14 +30,12 @@ struct Row {
     bool values = false;
 };
 
-[[noreturn]] void fail(const std::string& table, int line, const std::string& what)
-{
+[[noreturn]] void fail(const std::string& table, int line, const std::string& what) {
     std::cerr << table << ":" << line << ": " << what << "\n";
     std::exit(1);
 }
 
-std::string property(const std::string& feature)
-{
+std::string property(const std::string& feature) {
     std::string name = feature;
     for (char& c : name)
         if (c == '.' || c == '-')
@@ -45,8 +43,7 @@ std::string property(const std::string& feature)
     return name;
 }
 
-bool isIdentifier(const std::string& text)
-{
+bool isIdentifier(const std::string& text) {
     if (text.empty() || (std::isdigit(static_cast<unsigned char>(text[0]))))
         return false;
     for (char c : text)
@@ -55,13 +52,11 @@ bool isIdentifier(const std::string& text)
     return true;
 }
 
-bool isCode(const std::string& code)
-{
+bool isCode(const std::string& code) {
     return code == "AA" || code == "AP" || code == "CO" || code == "LR" || code == "LU";
 }
 
-std::vector<Row> readTable(const std::string& path)
-{
+std::vector<Row> readTable(const std::string& path) {
     std::ifstream in(path);
     if (!in)
         fail(path, 0, "cannot be read");
@@ -96,8 +91,10 @@ std::vector<Row> readTable(const std::string& path)
             Row row;
             std::string set, flag;
             if (!(words >> row.name >> set >> row.outputFeature >> row.outputProperty))
-                fail(path, line, "a model row needs a name, an input set, an output feature and an output property");
-            if (!isIdentifier(row.name) || row.name.size() < 5 || row.name.substr(row.name.size() - 4) != "Turi")
+                fail(path, line,
+                     "a model row needs a name, an input set, an output feature and an output property");
+            if (!isIdentifier(row.name) || row.name.size() < 5 ||
+                row.name.substr(row.name.size() - 4) != "Turi")
                 fail(path, line, "model name " + row.name + " is not an identifier ending in Turi");
             if (!names.insert(row.name).second)
                 fail(path, line, "model " + row.name + " given twice");
@@ -141,16 +138,14 @@ std::vector<Row> readTable(const std::string& path)
     return rows;
 }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator)
-{
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
     std::string out;
     for (std::size_t i = 0; i < parts.size(); ++i)
         out += (i ? separator : "") + parts[i];
     return out;
 }
 
-std::vector<std::string> mapped(const std::vector<std::string>& features, const std::string& pattern)
-{
+std::vector<std::string> mapped(const std::vector<std::string>& features, const std::string& pattern) {
     // `pattern` with each "@" replaced by the property name.
     std::vector<std::string> out;
     for (const auto& feature : features) {
@@ -162,12 +157,12 @@ std::vector<std::string> mapped(const std::vector<std::string>& features, const 
     return out;
 }
 
-void writeHeader(std::ostream& h, const std::vector<Row>& rows)
-{
+void writeHeader(std::ostream& h, const std::vector<Row>& rows) {
     h << "#pragma once\n\n"
          "// Generated from MappingModels.table by generate-model-interfaces; do not edit.\n\n"
          "#include \"catalog-library/Catalogs/Adjustments/Models/MappingModelBases.h\"\n\n"
-         "#include <array>\n#include <cstddef>\n#include <memory>\n#include <string_view>\n#include <vector>\n\n"
+         "#include <array>\n#include <cstddef>\n#include <memory>\n#include <string_view>\n#include "
+         "<vector>\n\n"
          "namespace quor {\n";
     for (const auto& row : rows) {
         const auto& n = row.name;
@@ -223,10 +218,11 @@ void writeHeader(std::ostream& h, const std::vector<Row>& rows)
                 sliders.push_back(row->slider);
     for (const auto& pair : order) {
         const auto& members = pairs[pair];
-        h << "\n// The predicting members of " << pair << " by slider; NoMappingModel where the pair has none.\n"
+        h << "\n// The predicting members of " << pair
+          << " by slider; NoMappingModel where the pair has none.\n"
           << "struct " << pair << "_Models {\n";
-        h << "    static constexpr ModelPair pair{ModelApp::" << members.front()->pairSource << ", ModelApp::"
-          << members.front()->pairDestination << "};\n";
+        h << "    static constexpr ModelPair pair{ModelApp::" << members.front()->pairSource
+          << ", ModelApp::" << members.front()->pairDestination << "};\n";
         for (const auto& slider : sliders) {
             std::string model = "NoMappingModel";
             for (const Row* row : members)
@@ -239,8 +235,7 @@ void writeHeader(std::ostream& h, const std::vector<Row>& rows)
     h << "\n} // namespace quor\n";
 }
 
-void writeSource(std::ostream& c, const std::vector<Row>& rows)
-{
+void writeSource(std::ostream& c, const std::vector<Row>& rows) {
     c << "// Generated from MappingModels.table by generate-model-interfaces; do not edit.\n\n"
          "#include \"catalog-library/Catalogs/Adjustments/Models/MappingModelInterfaces.h\"\n\n"
          "namespace quor {\nnamespace {\n\n";
@@ -254,13 +249,14 @@ void writeSource(std::ostream& c, const std::vector<Row>& rows)
         c << "constexpr std::string_view features" << i << "[] = {" << joined(quoted, ", ") << "};\n";
         c << "constexpr std::string_view properties" << i << "[] = {" << joined(properties, ", ") << "};\n";
     }
-    c << "\nstd::vector<MappingModelRow> makeRows()\n{\n    std::vector<MappingModelRow> rows;\n    rows.reserve("
+    c << "\nstd::vector<MappingModelRow> makeRows()\n{\n    std::vector<MappingModelRow> rows;\n    "
+         "rows.reserve("
       << rows.size() << ");\n";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& row = rows[i];
-        const std::string pair = row.pairSource.empty()
-                                     ? "std::nullopt"
-                                     : "ModelPair{ModelApp::" + row.pairSource + ", ModelApp::" + row.pairDestination + "}";
+        const std::string pair = row.pairSource.empty() ? "std::nullopt"
+                                                        : "ModelPair{ModelApp::" + row.pairSource +
+                                                              ", ModelApp::" + row.pairDestination + "}";
         c << "    rows.push_back(MappingModelRow{\"" << row.name << "\", " << pair << ", \"" << row.slider
           << "\", features" << i << ", properties" << i << ", \"" << row.outputFeature << "\", \""
           << row.outputProperty << "\", " << (row.predict ? "true" : "false") << ", "
@@ -280,19 +276,23 @@ void writeSource(std::ostream& c, const std::vector<Row>& rows)
         c << "const MappingModelRow& " << n << "Output::row() { return " << rowExpr << "; }\n";
         c << "const MappingModelRow& " << n << "::row() { return " << rowExpr << "; }\n";
         c << n << "Input::" << n << "Input(" << joined(mapped(row.features, "double @"), ", ")
-          << ")\n    : MappingModelInput(row()), " << joined(mapped(row.features, "@(@)"), ", ") << "\n{\n}\n";
+          << ")\n    : MappingModelInput(row()), " << joined(mapped(row.features, "@(@)"), ", ")
+          << "\n{\n}\n";
         std::vector<std::string> fromArray;
         for (std::size_t k = 0; k < row.features.size(); ++k)
             fromArray.push_back(property(row.features[k]) + "(values[" + std::to_string(k) + "])");
         c << n << "Input::" << n << "Input(const std::array<double, " << count
           << ">& values)\n    : MappingModelInput(row()), " << joined(fromArray, ", ") << "\n{\n}\n";
-        c << "std::vector<double> " << n << "Input::values() const { return {" << joined(mapped(row.features, "@"), ", ")
-          << "}; }\n";
-        c << n << "Output::" << n << "Output(std::shared_ptr<const FeatureProvider> provider)\n"
+        c << "std::vector<double> " << n << "Input::values() const { return {"
+          << joined(mapped(row.features, "@"), ", ") << "}; }\n";
+        c << n << "Output::" << n
+          << "Output(std::shared_ptr<const FeatureProvider> provider)\n"
              "    : MappingModelOutput(row(), std::move(provider))\n{\n}\n";
-        c << n << "::" << n << "(std::shared_ptr<const RegressionModel> model) : MappingModel(row(), std::move(model)) {}\n";
+        c << n << "::" << n
+          << "(std::shared_ptr<const RegressionModel> model) : MappingModel(row(), std::move(model)) {}\n";
         if (row.predict)
-            c << n << "::Output " << n << "::prediction(const Input& input, const PredictionOptions& options) const\n{\n"
+            c << n << "::Output " << n
+              << "::prediction(const Input& input, const PredictionOptions& options) const\n{\n"
                  "    return Output(predictFeatures(input, options));\n}\n";
         if (row.values)
             c << n << "::Output " << n << "::prediction(" << joined(mapped(row.features, "double @"), ", ")
@@ -303,8 +303,7 @@ void writeSource(std::ostream& c, const std::vector<Row>& rows)
 }
 
 // Writes `text` to `path` only when it differs, so that an unchanged table rebuilds nothing.
-void writeIfChanged(const std::string& path, const std::string& text)
-{
+void writeIfChanged(const std::string& path, const std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (in) {
         std::stringstream old;
@@ -322,8 +321,7 @@ void writeIfChanged(const std::string& path, const std::string& text)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: generate-model-interfaces <table> <output folder>\n";
         return 2;
