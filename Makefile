@@ -38,6 +38,11 @@ test: deps
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Every C++ source and header as the project's .clang-format writes it (run `clang-format -i` on a file
+# that fails).
+format-check: deps
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
 # The whole suite under AddressSanitizer with UndefinedBehaviorSanitizer, and under ThreadSanitizer,
 # each built with clang in a folder of its own. Libraries that are not instrumented (Qt, libvips and
 # GLib) synchronise in ways the thread checker cannot see, so it passes over reports inside them
