@@ -125,23 +125,18 @@ TEST(LightroomCatalogOpener, HandOffNeedsTheApplication) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     fs::remove(files);
     fs::remove(trigger);
-}
 
-TEST(LightroomCatalogOpener, AFileThatCannotBeWrittenIsNotReportedAsSuccess) {
-    TestFolder folder;
-    InstalledLightroom installed(folder.path() / "Applications");
-    const fs::path files = temporaryDirectory() / LightroomCatalogOpener::filesFileName;
-    fs::remove(files);
-    // A folder in the way of the hand-off file.
+    // A hand-off file that cannot be written is not reported as success (a folder in its way). The
+    // hand-off files have one fixed place in the private temporary folder, so this case runs here, in
+    // the same test, rather than in a test that could run beside this one.
     fs::create_directory(files);
-    auto opener = LightroomCatalogOpener::make(folder.makeFile("C.lrcat").string());
     bool failed = false;
     opener->openVersion("abc", [&](const CatalogOpener::Result& result) {
         failed = !result && result.error().code() == CatalogOpenError::Code::failedToPrepareForOpening;
     });
     EXPECT_TRUE(failed);
     fs::remove(files);
-    fs::remove(temporaryDirectory() / LightroomCatalogOpener::triggerFileName);
+    fs::remove(trigger);
 }
 
 TEST(LightroomPluginInstaller, VersionsDecideWhetherToCopy) {
