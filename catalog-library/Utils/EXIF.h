@@ -111,7 +111,8 @@ struct EXIF {
         // Four rational texts set the four fields (a text that does not read leaves its field
         // absent); nothing or another count changes nothing.
         void setLensSpecification(const std::optional<std::vector<std::string>>& texts);
-        // The four lens specification texts joined by single blanks.
+        // The four lens-info texts (shortest and longest focal length, their apertures) joined by single
+        // blanks.
         std::optional<std::string> lensInfoText() const;
         // Split at every white-space character (consecutive ones give empty pieces); exactly four
         // pieces are read as setLensSpecification() reads them.

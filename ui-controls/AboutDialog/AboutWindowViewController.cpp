@@ -183,7 +183,7 @@ AboutWindowViewController::AboutWindowViewController(AboutBundle bundle, QWidget
     }
 
     // The layout: the picture behind everything, the texts and buttons over it.
-    _background = new AspectFillImageNSImageView(this);
+    _background = new AspectFillImageView(this);
     _background->setGeometry(rect());
     _background->lower();
     _appName = new QLabel(this);

@@ -14,7 +14,7 @@
 
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/Layer.h"
-#include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 
 #include "platform/Bundle/Bundle.h"
 
@@ -83,7 +83,7 @@ public:
     FlatButton* webSiteButton() const { return _webSiteButton; }
     CreditsView* appCreditsTextView() const { return _credits; }
     CreditsView* creditTextScrollView() const { return _credits; }
-    AspectFillImageNSImageView* bgImageBackground() const { return _background; }
+    AspectFillImageView* bgImageBackground() const { return _background; }
     QLabel* appName() const { return _appName; }
     QLabel* appVersionLabel() const { return _versionLabel; }
     QLabel* appCopyrightLabel() const { return _copyrightLabel; }
@@ -131,7 +131,7 @@ private:
     FlatButton* _acknowledgmentsButton;
     FlatButton* _webSiteButton;
     CreditsView* _credits;
-    AspectFillImageNSImageView* _background;
+    AspectFillImageView* _background;
     QLabel* _appName;
     QLabel* _versionLabel;
     QLabel* _copyrightLabel;

@@ -116,7 +116,7 @@ void ComponentSelectorItemView::setImage(const QImage& image) {
     const double s = settings.kSelectedSize;
     if (!_imageContent) {
         // The image view holds the picture and its shadow values; the row paints them.
-        _imageContent = new AspectFillImageNSImageView(this);
+        _imageContent = new AspectFillImageView(this);
         _imageContent->setGeometry(0, 0, int(s), int(s));
         _imageContent->hide();
         _imageContent->aspectFit();

@@ -14,7 +14,7 @@
 #include "ui-controls/ComponentSelector/ComponentSelectorTypes.h"
 #include "ui-controls/Foundation/TrackingAreas.h"
 #include "ui-controls/Foundation/WeakDelegate.h"
-#include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 
 #include <QLabel>
 #include <QWidget>
@@ -48,7 +48,7 @@ public:
     // The insets of the picture from its resting place (leading, top, trailing, bottom; the press
     // effect moves them by the shift at once, and the picture follows in 0.2 s).
     const std::vector<double>& imageConstraints() const { return _imageConstraints; }
-    AspectFillImageNSImageView* imageContent() const { return _imageContent; }
+    AspectFillImageView* imageContent() const { return _imageContent; }
     QLabel* mainLabel() const { return _mainLabel; }
     QLabel* subLabel() const { return _subLabel; }
     ComponentSelectorItemSettings settings;
@@ -108,7 +108,7 @@ private:
     std::vector<double> _shownInsets;
     quint64 _shiftGeneration = 0;
     quint64 _shadowGeneration = 0;
-    AspectFillImageNSImageView* _imageContent = nullptr;
+    AspectFillImageView* _imageContent = nullptr;
     QLabel* _mainLabel = nullptr;
     QLabel* _subLabel = nullptr;
     std::optional<ContentData> _contentData;

@@ -1,6 +1,6 @@
 #include "ui-controls/ProgressBars/ImageMorphingView.h"
 
-#include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -12,7 +12,7 @@
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/FlatPopUpButton/FlatPopUpButtonCell.h"
 #include "ui-controls/Foundation/UIKitResources.h"
-#include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 #include "ui-controls/ImageHelpers/ImageUtils.h"
 #include "ui-controls/Label/NSLabel.h"
 #include "ui-controls/ProgressBars/ImageMorphingView.h"
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
 
     // An image view filling its frame.
     left->addWidget(caption("Aspect-fill image view", &window));
-    auto* picture = AspectFillImageNSImageView::imageViewWithImage(backgroundPicture(400, 200), &window);
+    auto* picture = AspectFillImageView::imageViewWithImage(backgroundPicture(400, 200), &window);
     picture->aspectFill();
     picture->setMinimumHeight(110);
     left->addWidget(picture, 1);

@@ -1,4 +1,4 @@
-#include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 #include "ui-controls/ImageHelpers/ImageUtils.h"
 #include "ui-controls/tests/TestSupport.h"
 
@@ -59,8 +59,8 @@ TEST(ContentsRectTest, FillCropsAndFitLetterBoxes) {
                     .isEmpty());
 }
 
-TEST(AspectFillImageNSImageViewTest, GravityDecidesWhatIsShown) {
-    AspectFillImageNSImageView view;
+TEST(AspectFillImageViewTest, GravityDecidesWhatIsShown) {
+    AspectFillImageView view;
     view.resize(100, 100);
     view.setImage(wideImage());
     EXPECT_EQ(view.contentsGravity(), ContentsGravity::resize); // stretched until told

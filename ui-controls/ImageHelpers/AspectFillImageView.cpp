@@ -1,4 +1,4 @@
-#include "ui-controls/ImageHelpers/AspectFillImageNSImageView.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,43 +25,41 @@ QRectF contentsRect(ContentsGravity gravity, const QSizeF& imageSize, const QRec
                   size.width(), size.height());
 }
 
-AspectFillImageNSImageView::AspectFillImageNSImageView(QWidget* parent)
-    : QWidget(parent), _layer("imageView") {
+AspectFillImageView::AspectFillImageView(QWidget* parent) : QWidget(parent), _layer("imageView") {
     _layer.setOnChange([this] { update(); });
 }
 
-AspectFillImageNSImageView* AspectFillImageNSImageView::imageViewWithImage(const QImage& image,
-                                                                           QWidget* parent) {
-    auto* view = new AspectFillImageNSImageView(parent);
+AspectFillImageView* AspectFillImageView::imageViewWithImage(const QImage& image, QWidget* parent) {
+    auto* view = new AspectFillImageView(parent);
     view->setImage(image);
     return view;
 }
 
-void AspectFillImageNSImageView::setImage(const QImage& image) {
+void AspectFillImageView::setImage(const QImage& image) {
     _layer.setValue(QStringLiteral("contents"), image.isNull() ? QVariant() : QVariant(image));
     _image = image;
     update();
 }
 
-void AspectFillImageNSImageView::aspectFill() {
+void AspectFillImageView::aspectFill() {
     _layer.setValue(QStringLiteral("contentsGravity"), int(ContentsGravity::resizeAspectFill));
 }
 
-void AspectFillImageNSImageView::aspectFit() {
+void AspectFillImageView::aspectFit() {
     _layer.setValue(QStringLiteral("contentsGravity"), int(ContentsGravity::resizeAspect));
 }
 
-ContentsGravity AspectFillImageNSImageView::contentsGravity() const {
+ContentsGravity AspectFillImageView::contentsGravity() const {
     const QVariant gravity = _layer.value(QStringLiteral("contentsGravity"));
     return gravity.isValid() ? ContentsGravity(gravity.toInt()) : ContentsGravity::resize;
 }
 
-void AspectFillImageNSImageView::setFadeMask(QList<QPair<double, double>> stops) {
+void AspectFillImageView::setFadeMask(QList<QPair<double, double>> stops) {
     _fade = std::move(stops);
     update();
 }
 
-void AspectFillImageNSImageView::paintEvent(QPaintEvent*) {
+void AspectFillImageView::paintEvent(QPaintEvent*) {
     const QRectF bounds = rect();
     if (bounds.width() < 1 || bounds.height() < 1) {
         return;

@@ -19,11 +19,11 @@ enum class ContentsGravity { resize, resizeAspect, resizeAspectFill };
 // either size is empty or not finite.
 QRectF contentsRect(ContentsGravity gravity, const QSizeF& imageSize, const QRectF& bounds);
 
-class AspectFillImageNSImageView : public QWidget {
+class AspectFillImageView : public QWidget {
     Q_OBJECT
 public:
-    explicit AspectFillImageNSImageView(QWidget* parent = nullptr);
-    static AspectFillImageNSImageView* imageViewWithImage(const QImage& image, QWidget* parent = nullptr);
+    explicit AspectFillImageView(QWidget* parent = nullptr);
+    static AspectFillImageView* imageViewWithImage(const QImage& image, QWidget* parent = nullptr);
 
     QImage image() const { return _image; }
     // Sets the layer's contents and the view's image; a null image clears both.
