@@ -3,8 +3,8 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/tests/TestFolder.h"
-#include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 #include "core/Localization/Localized.h"
@@ -23,6 +23,14 @@ namespace quor {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The Lightroom part of an option set.
+LightroomCatalogCreatorOptions& lr(CatalogCreatorOptions& options) {
+    return *options.familyOptions<LightroomCatalogCreatorOptions>();
+}
+const LightroomCatalogCreatorOptions& lr(const CatalogCreatorOptions& options) {
+    return *options.familyOptions<LightroomCatalogCreatorOptions>();
+}
 
 bool isUpperCaseUUID(const std::string& text) {
     static const std::regex pattern("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
@@ -51,14 +59,10 @@ fs::path bundledTemplate(std::string_view generation = "v10") {
 
 class LightroomCatalogCreatorTest : public ::testing::Test {
 protected:
-    LightroomCatalogCreatorOptions options(std::string name = "Trip") const {
-        return LightroomCatalogCreatorOptions(std::move(name), LRLibraryVersion::v10, out().string());
+    CatalogCreatorOptions options(std::string name = "Trip") const {
+        return LightroomCatalogCreatorOptions::make(std::move(name), LRLibraryVersion::v10, out().string());
     }
     fs::path out() const { return folder.path() / "Out"; }
-    fs::path masters(const LightroomCatalogCreatorOptions& o) const {
-        return out() / safeComponentName(o.MASTER_FOLDER_NAME);
-    }
-    static std::string safeComponentName(const std::string& name) { return name; }
 
     // A copy of the bundled template changed by `sql`, used as the options' template.
     fs::path changedTemplate(std::string_view sql) const {
@@ -75,29 +79,32 @@ protected:
 
 TEST_F(LightroomCatalogCreatorTest, optionsStartFromTheWritersDefaults) {
     const auto o = options();
-    EXPECT_TRUE(o.separateImageAndVideoMasterHierarchies);
-    EXPECT_TRUE(o.adjustDevelopSettingsUsingML());
-    EXPECT_FALSE(o.copyReferencedMasterFiles());
-    EXPECT_FALSE(o.exportSidecarXMP());
-    EXPECT_FALSE(o.ignoreVideos());
-    EXPECT_FALSE(o.applyPreviewSuffixToVersionName());
-    EXPECT_EQ(o.folderLayout(), FolderLayoutType::Flat);
-    EXPECT_EQ(o.previewImportType(), PreviewImportType::Never);
-    EXPECT_EQ(o.previewImportQuality(), PreviewImportQuality::FullSizeOnly);
-    EXPECT_EQ(o.libraryStructureExportType, LibraryStructureExportType::SameAsOriginal);
-    EXPECT_EQ(o.previewFileNameSuffix(), "");
-    EXPECT_FALSE(o.databaseTemplateUrl);
-    EXPECT_FALSE(o.previewsTemplateUrl);
-    EXPECT_EQ(o.catalogType(), CatalogType::Lightroom);
+    EXPECT_TRUE(lr(o).separateImageAndVideoMasterHierarchies);
+    EXPECT_TRUE(o.adjustDevelopSettingsUsingML);
+    EXPECT_FALSE(o.copyReferencedMasterFiles);
+    EXPECT_FALSE(o.exportSidecarXMP);
+    EXPECT_FALSE(o.ignoreVideos);
+    EXPECT_FALSE(o.applyPreviewSuffixToVersionName);
+    EXPECT_EQ(o.folderLayout, FolderLayoutType::Flat);
+    EXPECT_EQ(o.previewImportType, PreviewImportType::Never);
+    EXPECT_EQ(o.previewImportQuality, PreviewImportQuality::FullSizeOnly);
+    EXPECT_EQ(lr(o).libraryStructureExportType, LibraryStructureExportType::SameAsOriginal);
+    EXPECT_EQ(o.previewFileNameSuffix, "");
+    EXPECT_FALSE(lr(o).databaseTemplateUrl);
+    EXPECT_FALSE(lr(o).previewsTemplateUrl);
+    EXPECT_EQ(lr(o)._targetLibraryVersion, LRLibraryVersion::v10);
+    EXPECT_FALSE(o.outputUUID);
+    EXPECT_EQ(o.catalogType, CatalogType::Lightroom);
     EXPECT_FALSE(o.embedMediaInLibrary());
     for (auto type : catalog_type::knownCases())
         EXPECT_EQ(o.acceptsSourceType(type), type != CatalogType::Lightroom);
     EXPECT_TRUE(o.acceptsSourceType(CatalogType::Unknown));
-    EXPECT_EQ(o.MASTER_FOLDER_NAME, localized("LightroomCatalogCreatorOptions.FolderName.Masters"));
+    EXPECT_EQ(lr(o).MASTER_FOLDER_NAME, localized("LightroomCatalogCreatorOptions.FolderName.Masters"));
 }
 
 TEST_F(LightroomCatalogCreatorTest, folderPathRule) {
-    auto o = LightroomCatalogCreatorOptions("Trip", LRLibraryVersion::v10, "/Out");
+    auto options = LightroomCatalogCreatorOptions::make("Trip", LRLibraryVersion::v10, "/Out");
+    auto& o = lr(options);
     const auto& M = o.MASTER_FOLDER_NAME;
     const auto& V = o.VIDEO_FOLDER_NAME;
     const auto& P = o.PREVIEW_FOLDER_NAME;
@@ -109,23 +116,25 @@ TEST_F(LightroomCatalogCreatorTest, folderPathRule) {
     EXPECT_EQ(o.folderPath("/Out", T::custom("Extra")), "/Out/Extra");
     // A name from elsewhere stays one component.
     EXPECT_EQ(o.folderPath("/Out", T::custom("../x")).find("/../"), std::string::npos);
-    EXPECT_EQ(o.masterFolder(), "/Out/" + M);
-    EXPECT_EQ(o.videoFolder(), "/Out/" + V);
+    EXPECT_EQ(o.masterFolder("/Out"), "/Out/" + M);
+    EXPECT_EQ(o.videoFolder("/Out"), "/Out/" + V);
 
     o._masterFolder = "/Volumes/Disk";
     EXPECT_EQ(o.folderPath("/Out", T::photoMasters()), "/Volumes/Disk/" + M);
-    EXPECT_EQ(o.masterFolder(), "/Volumes/Disk");
+    EXPECT_EQ(o.masterFolder("/Out"), "/Volumes/Disk");
     o.separateImageAndVideoMasterHierarchies = false;
     EXPECT_EQ(o.folderPath("/Out", T::videoMasters()), "/Volumes/Disk/" + M);
-    EXPECT_EQ(o.videoFolder(), "/Volumes/Disk");
+    EXPECT_EQ(o.videoFolder("/Out"), "/Volumes/Disk");
     o._videoFolder = "/Volumes/Video";
     EXPECT_EQ(o.folderPath("/Out", T::videoMasters()), "/Volumes/Video/" + V);
 }
 
 TEST_F(LightroomCatalogCreatorTest, onlyLightroomOptionsMakeACreator) {
-    testing::FakeCreatorOptions foreign;
-    foreign.type = CatalogType::CaptureOne;
+    // Another writer's options, even for the Lightroom kind, or a value of no writer.
+    const auto foreign = TemplateCatalogCreatorOptions::make(CatalogType::Lightroom, "Trip", out().string());
     EXPECT_FALSE(LightroomCatalogCreator::create(&foreign));
+    EXPECT_FALSE(LightroomCatalogCreator::create(&static_cast<const CatalogCreatorOptions&>(
+        CatalogCreatorOptions(CatalogType::Lightroom, "Trip", out().string()))));
     EXPECT_FALSE(LightroomCatalogCreator::create(nullptr));
     EXPECT_FALSE(LightroomCatalogCreator::make(foreign));
 
@@ -152,7 +161,7 @@ TEST_F(LightroomCatalogCreatorTest, onlyLightroomOptionsMakeACreator) {
 TEST_F(LightroomCatalogCreatorTest, estimatedOutputSize) {
     auto o = options();
     EXPECT_EQ(LightroomCatalogCreator::estimatedOutputSize(2, o, 3, 100, 200), 1'075'200u);
-    o._copyReferencedMasterFiles = true;
+    o.copyReferencedMasterFiles = true;
     EXPECT_EQ(LightroomCatalogCreator::estimatedOutputSize(2, o, 3, 100, 200), 1'075'500u);
 }
 
@@ -162,7 +171,8 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
     creator.prepare();
     ASSERT_TRUE(creator.isPrepared());
 
-    EXPECT_EQ(entries(out()), (std::set<std::string>{"Trip", o.MASTER_FOLDER_NAME, o.VIDEO_FOLDER_NAME}));
+    EXPECT_EQ(entries(out()),
+              (std::set<std::string>{"Trip", lr(o).MASTER_FOLDER_NAME, lr(o).VIDEO_FOLDER_NAME}));
     EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata"}));
     EXPECT_TRUE(fs::is_directory(out() / "Trip" / "Trip Previews.lrdata"));
     EXPECT_EQ(creator.databaseURL(), out() / "Trip" / "Trip.lrcat");
@@ -170,8 +180,8 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
     EXPECT_EQ(creator.openableURL(), creator.databaseURL());
     EXPECT_EQ(creator.pathURL(), out() / "Trip");
     EXPECT_EQ(creator.previewsBundleURL(), out() / "Trip" / "Trip Previews.lrdata");
-    EXPECT_EQ(creator.masterFolderURL(), out() / o.MASTER_FOLDER_NAME);
-    EXPECT_EQ(creator.videoFolderURL(), out() / o.VIDEO_FOLDER_NAME);
+    EXPECT_EQ(creator.masterFolderURL(), out() / lr(o).MASTER_FOLDER_NAME);
+    EXPECT_EQ(creator.videoFolderURL(), out() / lr(o).VIDEO_FOLDER_NAME);
     EXPECT_FALSE(creator.previewFolderURL());
 
     // The template's counter is 100: the first identity handed out is 101.
@@ -202,7 +212,7 @@ TEST_F(LightroomCatalogCreatorTest, everyGenerationIsPrepared) {
     for (auto version : {LRLibraryVersion::v10, LRLibraryVersion::v9, LRLibraryVersion::v8}) {
         const std::string name(lr_library_version::name(version));
         SCOPED_TRACE(name);
-        LightroomCatalogCreatorOptions o(name, version, (folder.path() / name).string());
+        const auto o = LightroomCatalogCreatorOptions::make(name, version, (folder.path() / name).string());
         LightroomCatalogCreator creator(o);
         creator.prepare();
         EXPECT_TRUE(fs::exists(folder.path() / name / name / (name + ".lrcat")));
@@ -213,23 +223,23 @@ TEST_F(LightroomCatalogCreatorTest, everyGenerationIsPrepared) {
 TEST_F(LightroomCatalogCreatorTest, optionalFoldersFollowTheOptions) {
     struct Case {
         const char* name;
-        std::function<void(LightroomCatalogCreatorOptions&)> change;
+        std::function<void(CatalogCreatorOptions&)> change;
         bool previews;
         enum { own, masters, none } videos;
     };
     const std::vector<Case> cases{
         {"defaults", [](auto&) {}, false, Case::own},
-        {"previews imported", [](auto& o) { o._previewImportType = PreviewImportType::WhenLossy; }, true,
+        {"previews imported", [](auto& o) { o.previewImportType = PreviewImportType::WhenLossy; }, true,
          Case::own},
-        {"videos with the masters", [](auto& o) { o.separateImageAndVideoMasterHierarchies = false; }, false,
-         Case::masters},
-        {"videos ignored", [](auto& o) { o._ignoreVideos = true; }, false, Case::none},
+        {"videos with the masters", [](auto& o) { lr(o).separateImageAndVideoMasterHierarchies = false; },
+         false, Case::masters},
+        {"videos ignored", [](auto& o) { o.ignoreVideos = true; }, false, Case::none},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto o = LightroomCatalogCreatorOptions("Trip", LRLibraryVersion::v10,
-                                                (folder.path() / std::to_string(n++)).string());
+        auto o = LightroomCatalogCreatorOptions::make("Trip", LRLibraryVersion::v10,
+                                                      (folder.path() / std::to_string(n++)).string());
         c.change(o);
         LightroomCatalogCreator creator(o);
         creator.prepare();
@@ -253,10 +263,10 @@ TEST_F(LightroomCatalogCreatorTest, optionalFoldersFollowTheOptions) {
 
     // A given masters folder gets the masters folder name inside it, made with its parents.
     auto o = options("Given");
-    o._masterFolder = (folder.path() / "Disk" / "Deep").string();
+    lr(o)._masterFolder = (folder.path() / "Disk" / "Deep").string();
     LightroomCatalogCreator creator(o);
     creator.prepare();
-    EXPECT_EQ(creator.masterFolderURL(), folder.path() / "Disk" / "Deep" / o.MASTER_FOLDER_NAME);
+    EXPECT_EQ(creator.masterFolderURL(), folder.path() / "Disk" / "Deep" / lr(o).MASTER_FOLDER_NAME);
     EXPECT_TRUE(fs::is_directory(*creator.masterFolderURL()));
 }
 
@@ -270,18 +280,20 @@ TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {
     struct Case {
         const char* name;
         // Sets the scene up in `out` and changes the options.
-        std::function<void(const fs::path& out, LightroomCatalogCreatorOptions&)> setUp;
+        std::function<void(const fs::path& out, CatalogCreatorOptions&)> setUp;
         Code code;
         std::string reason;
     };
-    const auto mastersName = options().MASTER_FOLDER_NAME;
+    const auto mastersName = lr(options()).MASTER_FOLDER_NAME;
     const std::vector<Case> cases{
         {"catalog template missing",
-         [](const fs::path& o, auto& opts) { opts.databaseTemplateUrl = o.parent_path() / "none.lrcat"; },
+         [](const fs::path& o, auto& opts) { lr(opts).databaseTemplateUrl = o.parent_path() / "none.lrcat"; },
          Code::cannotInitialize,
          text("CatalogCreator.Error.DBTemplateFileNotFound", "Lightroom DB template")},
         {"previews template missing",
-         [](const fs::path& o, auto& opts) { opts.previewsTemplateUrl = o.parent_path() / "none.lrdata"; },
+         [](const fs::path& o, auto& opts) {
+             lr(opts).previewsTemplateUrl = o.parent_path() / "none.lrdata";
+         },
          Code::cannotInitialize,
          text("CatalogCreator.Error.DBTemplateFileNotFound", "Lightroom DB Previews")},
         {"a file where the catalog folder goes",
@@ -301,19 +313,19 @@ TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {
          Code::cannotCreateDestination, text("CatalogCreator.Error.InconsistentDestinationMasterPath")},
         {"the previews folder exists",
          [](const fs::path& o, auto& opts) {
-             opts._previewImportType = PreviewImportType::Always;
-             fs::create_directories(o / opts.PREVIEW_FOLDER_NAME);
+             opts.previewImportType = PreviewImportType::Always;
+             fs::create_directories(o / lr(opts).PREVIEW_FOLDER_NAME);
          },
          Code::cannotCreateDestination, text("CatalogCreator.Error.InconsistentDestinationPreviewPath")},
         {"the videos folder exists",
-         [](const fs::path& o, auto& opts) { fs::create_directories(o / opts.VIDEO_FOLDER_NAME); },
+         [](const fs::path& o, auto& opts) { fs::create_directories(o / lr(opts).VIDEO_FOLDER_NAME); },
          Code::cannotCreateDestination, text("CatalogCreator.Error.InconsistentDestinationVideoPath")},
     };
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto o = folder.path() / ("case" + std::to_string(n++)) / "Out";
-        auto opts = LightroomCatalogCreatorOptions("Trip", LRLibraryVersion::v10, o.string());
+        auto opts = LightroomCatalogCreatorOptions::make("Trip", LRLibraryVersion::v10, o.string());
         c.setUp(o, opts);
         LightroomCatalogCreator creator(opts);
         try {
@@ -331,20 +343,20 @@ TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {
 
 TEST_F(LightroomCatalogCreatorTest, aRefusedOutputFolderCopiesNothingSoARetrySucceeds) {
     const auto o = options();
-    fs::create_directories(out() / o.VIDEO_FOLDER_NAME);
+    fs::create_directories(out() / lr(o).VIDEO_FOLDER_NAME);
     LightroomCatalogCreator creator(o);
     EXPECT_THROW(creator.prepare(), CatalogCreatorError);
-    EXPECT_EQ(entries(out()), std::set<std::string>{o.VIDEO_FOLDER_NAME});
+    EXPECT_EQ(entries(out()), std::set<std::string>{lr(o).VIDEO_FOLDER_NAME});
 
-    fs::remove(out() / o.VIDEO_FOLDER_NAME);
+    fs::remove(out() / lr(o).VIDEO_FOLDER_NAME);
     creator.prepare();
     EXPECT_TRUE(creator.isPrepared());
 
     // Folders the options leave out are not looked at.
     auto without = options("Other");
-    without._ignoreVideos = true;
+    without.ignoreVideos = true;
     LightroomCatalogCreator other(without);
-    fs::remove(out() / o.MASTER_FOLDER_NAME);
+    fs::remove(out() / lr(o).MASTER_FOLDER_NAME);
     other.prepare();
     EXPECT_TRUE(other.isPrepared());
 }
@@ -373,9 +385,9 @@ TEST_F(LightroomCatalogCreatorTest, theCounterOfTheCopiedCatalogSetsTheGenerator
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto o = LightroomCatalogCreatorOptions("Trip", LRLibraryVersion::v10,
-                                                (folder.path() / ("c" + std::to_string(n++))).string());
-        o.databaseTemplateUrl = changedTemplate(c.sql);
+        auto o = LightroomCatalogCreatorOptions::make("Trip", LRLibraryVersion::v10,
+                                                      (folder.path() / ("c" + std::to_string(n++))).string());
+        lr(o).databaseTemplateUrl = changedTemplate(c.sql);
         LightroomCatalogCreator creator(o);
         if (c.fails) {
             try {
@@ -398,7 +410,7 @@ TEST_F(LightroomCatalogCreatorTest, theCounterOfTheCopiedCatalogSetsTheGenerator
 
 TEST_F(LightroomCatalogCreatorTest, placeholdersBeyondTheKnownCountStay) {
     auto o = options();
-    o.databaseTemplateUrl = changedTemplate(
+    lr(o).databaseTemplateUrl = changedTemplate(
         "INSERT INTO Adobe_variablesTable (id_local, id_global, name, value) VALUES (40, "
         "'ADOBEVARIABLESTABLE40', "
         "'x', ''), (39, 'ADOBEVARIABLESTABLE39', 'y', '');"
@@ -460,7 +472,7 @@ TEST_F(LightroomCatalogCreatorTest, memoisedEntities) {
     const auto video = creator.getOrCreateRootFolderEntity("/Photos", o, true, true);
     EXPECT_TRUE(video.second);
     EXPECT_EQ(video.first->category, "VideoFolder");
-    o.separateImageAndVideoMasterHierarchies = false;
+    lr(o).separateImageAndVideoMasterHierarchies = false;
     EXPECT_EQ(creator.getOrCreateRootFolderEntity("/Photos", o, true, true).first, master.first);
 }
 

@@ -18,6 +18,7 @@
 // light headers only, never this header nor CatalogCreator.h) and add it to CatalogCreatorFamilyOptions
 // below.
 
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreatorOptions.h"
@@ -33,7 +34,7 @@ namespace quor {
 // The family part of an option set; std::monostate for a value that belongs to no writer.
 using CatalogCreatorFamilyOptions =
     std::variant<std::monostate, FoldersCatalogCreatorOptions, TemplateCatalogCreatorOptions,
-                 CatalogCreator_TemplateOptions>;
+                 CatalogCreator_TemplateOptions, LightroomCatalogCreatorOptions>;
 
 struct CatalogCreatorOptions : CommonCreatorOptions {
     CatalogCreatorOptions() = default;
