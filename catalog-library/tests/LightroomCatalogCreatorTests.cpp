@@ -208,6 +208,15 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
     EXPECT_EQ(creator.entityGenerator()->nextId(), 101);
 }
 
+TEST_F(LightroomCatalogCreatorTest, theOutputNameStaysOneComponentOfTheOutputFolder) {
+    LightroomCatalogCreator creator(options("../Escape"));
+    creator.prepare();
+    const auto catalogFolder = *creator.pathURL();
+    EXPECT_EQ(catalogFolder.parent_path(), out());
+    EXPECT_EQ(creator.databaseURL()->parent_path(), catalogFolder);
+    EXPECT_FALSE(fs::exists(folder.path() / "Escape"));
+}
+
 TEST_F(LightroomCatalogCreatorTest, everyGenerationIsPrepared) {
     for (auto version : {LRLibraryVersion::v10, LRLibraryVersion::v9, LRLibraryVersion::v8}) {
         const std::string name(lr_library_version::name(version));
