@@ -320,6 +320,9 @@ TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {
         {"the masters folder exists (empty)",
          [&](const fs::path& o, auto&) { fs::create_directories(o / mastersName); },
          Code::cannotCreateDestination, text("CatalogCreator.Error.InconsistentDestinationMasterPath")},
+        {"the catalog named like the masters folder",
+         [](const fs::path&, auto& opts) { opts.outputName = lr(opts).MASTER_FOLDER_NAME; },
+         Code::cannotCreateDestination, text("CatalogCreator.Error.InconsistentDestinationMasterPath")},
         {"the previews folder exists",
          [](const fs::path& o, auto& opts) {
              opts.previewImportType = PreviewImportType::Always;

@@ -3,6 +3,7 @@
 // checker the writer's tests run on every written catalog.
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRUpdateAdobeVariableTask.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Utils/MetaUtilities.h"
@@ -84,7 +85,7 @@ std::string readme() {
 }
 
 TEST(LightroomTemplate, everyGenerationIsASoundCatalogOnWhichTheWritersStatementsPrepare) {
-    const std::vector<std::string> statements{
+    std::vector<std::string> statements{
         std::string(LRUpdateAdobeVariableTask::lookupSQL),
         std::string(LRUpdateAdobeVariableTask::updateSQL),
         std::string(LRUpdateAdobeVariableTask::insertSQL),
@@ -92,6 +93,30 @@ TEST(LightroomTemplate, everyGenerationIsASoundCatalogOnWhichTheWritersStatement
         "UPDATE Adobe_VariablesTable SET id_global = ? WHERE id_global = ?",
         "UPDATE AgPhotoPropertySpec SET id_global = ? WHERE id_global = ?",
     };
+    // The reader's queries run on a written catalog too (all but the count of cloud images, whose
+    // table the template does not declare).
+    using R = LightroomCatalogHelperConstants;
+    for (const auto sql : {R::_variable_Query,
+                           R::_import_allSessionsIdsQuery,
+                           R::_import_importQuery,
+                           R::_masters_simpleCountQuery,
+                           R::_masters_allMasterIdsQuery,
+                           R::_masters_allMasterLocalGlobalQuery,
+                           R::_masters_photoQuery,
+                           R::_master_changeTag,
+                           R::_versions_allVersionIdsQuery,
+                           R::_versions_allVirtualCopiesIdsQuery,
+                           R::_versions_simpleCountQuery,
+                           R::_versions_simpleCountQuery_for_target_master,
+                           R::_collection_stacks_query,
+                           R::_folder_stacks_query,
+                           R::_collections_allIdsQuery,
+                           R::_collections_collectionQuery,
+                           R::_collections_singleCollectionQuery,
+                           R::_collections_contentQuery,
+                           R::_faces_count_query,
+                           R::_faces_detection_count_query})
+        statements.emplace_back(sql);
     for (const auto* generation : {"v10", "v9", "v8"}) {
         SCOPED_TRACE(generation);
         const auto path = templatePath(generation);

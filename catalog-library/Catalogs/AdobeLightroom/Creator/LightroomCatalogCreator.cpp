@@ -221,25 +221,30 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
     const fs::path previewFolder = options.folderPath(base, CatalogCreatorOutputFolderType::previewMasters());
     const bool ownVideoFolder = options.separateImageAndVideoMasterHierarchies && !common.ignoreVideos;
     const fs::path videoFolder = options.folderPath(base, CatalogCreatorOutputFolderType::videoMasters());
-    if (existsAnything(masterFolder)) {
+    const std::string name = safeComponent(common.outputName);
+    const fs::path catalogFolder = fs::path(joined(base, name)).lexically_normal();
+    // A kind's folder that is the catalog folder itself (an output name equal to its folder name)
+    // is taken as well.
+    const auto taken = [&](const fs::path& folder) {
+        return existsAnything(folder) || folder.lexically_normal() == catalogFolder;
+    };
+    if (taken(masterFolder)) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The master destination should be empty");
         throw CatalogCreatorError::cannotCreateDestination(
             reason("CatalogCreator.Error.InconsistentDestinationMasterPath"));
     }
-    if (importsPreviews && existsAnything(previewFolder)) {
+    if (importsPreviews && taken(previewFolder)) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The preview destination should be empty");
         throw CatalogCreatorError::cannotCreateDestination(
             reason("CatalogCreator.Error.InconsistentDestinationPreviewPath"));
     }
-    if (ownVideoFolder && existsAnything(videoFolder)) {
+    if (ownVideoFolder && taken(videoFolder)) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The video destination should be empty");
         throw CatalogCreatorError::cannotCreateDestination(
             reason("CatalogCreator.Error.InconsistentDestinationVideoPath"));
     }
 
     // The catalog folder; an existing folder is used whatever it holds.
-    const std::string name = safeComponent(common.outputName);
-    const fs::path catalogFolder = fs::path(joined(base, name)).lexically_normal();
     std::error_code error;
     if (!fs::is_directory(catalogFolder, error)) {
         error.clear();
