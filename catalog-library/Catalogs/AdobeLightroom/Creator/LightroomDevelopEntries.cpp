@@ -262,7 +262,7 @@ const std::vector<std::string>& generationEntries(LRLibraryVersion version) {
                                                     "LuminanceNoiseReductionContrast = 0",
                                                     "ColorNoiseReduction = 25"};
     static const std::vector<std::string> older = {"AutoGrayscaleMix = false"};
-    return version == LRLibraryVersion::v10 ? latest : older;
+    return lr_library_version::isLatest(version) ? latest : older;
 }
 
 } // namespace quor::lightroom_develop
