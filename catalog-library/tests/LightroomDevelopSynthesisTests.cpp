@@ -34,7 +34,8 @@ bool holds(const std::vector<std::string>& entries, std::string_view entry) {
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
-// The top-level entries of a synthesised text: split at ",\n" outside braces.
+// The top-level entries of a synthesised text: split at ",\n" outside braces, unless the next pair
+// is indented under the one before it (the medium-contrast entry).
 std::vector<std::string> topLevelEntries(const std::string& text) {
     std::vector<std::string> entries;
     const std::string_view body = std::string_view(text).substr(8, text.size() - 11);
@@ -45,7 +46,7 @@ std::vector<std::string> topLevelEntries(const std::string& text) {
             ++depth;
         } else if (body[index] == '}') {
             --depth;
-        } else if (depth == 0 && body.compare(index, 2, ",\n") == 0) {
+        } else if (depth == 0 && body.compare(index, 2, ",\n") == 0 && body[index + 2] != ' ') {
             entries.emplace_back(body.substr(start, index - start));
             start = index + 2;
         }
