@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomDevelopSettingsRows.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopDefaults.h"
+#include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 #include "core/tests/support/TemporaryFolder.h"
 
@@ -153,6 +154,42 @@ TEST(LightroomDevelopSettingsRows, olderGenerationsWriteTheBeforeRowFirstAndBoth
         EXPECT_EQ(row.at("hasDevelopAdjustmentsEx"), Value(std::int64_t{1}));
         EXPECT_EQ(row.at("digest"), Value(std::string("666666e0b5235eced5cb92af0ccaffc617")));
         EXPECT_EQ(row.at("text"), Value(synthesis.text));
+    }
+}
+
+TEST(LightroomDevelopSettingsRows, theRowsOfAConvertedVersionFitTheCatalog) {
+    for (const auto generation : {LRLibraryVersion::v10, LRLibraryVersion::v9}) {
+        SCOPED_TRACE(std::string(lr_library_version::name(generation)));
+        quor::testing::TemporaryFolder folder;
+        const auto resources = std::getenv("QUOR_RESOURCE_DIR");
+        std::filesystem::copy_file(std::filesystem::path(resources ? resources : "resources") / "Assets" /
+                                       "EmptyCatalogBase" / lr_library_version::name(generation) /
+                                       "EmptyCatalogBase.lrcat.template",
+                                   folder.path() / "catalog.lrcat");
+        Database db(folder.path() / "catalog.lrcat");
+        const auto counter = db.fetchValue<double>(
+            "SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'");
+        ASSERT_TRUE(counter);
+        LRTaskContext context(CatalogType::Aperture, generation,
+                              std::make_shared<AdobeLREntityGenerator>(static_cast<std::int64_t>(*counter)),
+                              folder.path(), 0, false);
+        // What the photo version task makes before these rows: the image row and the develop entity.
+        const auto image = context.entityGenerator().createEntity(std::string("AdobeImage_V1"));
+        const auto develop = context.entityGenerator().createEntity(std::string("AdobeDevelopSettings_V1"));
+        db.execute("INSERT INTO Adobe_images (id_local, id_global, developSettingsIDCache) VALUES (?, ?, ?)",
+                   {image->id_local, image->uuid, develop->id_local});
+        quor::testing::StoredAdjustmentStack stack;
+        stack._developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Aperture);
+        const auto synthesis = synthesizeDevelopSettings(stack, {}, developSynthesisSettings(context));
+        insertSynthesizedDevelopSettings(db, context, {"V1", image->id_local, develop->id_local, 6000, 4000},
+                                         synthesis);
+        // As the preparation and the variable tasks leave the catalog.
+        db.execute("UPDATE Adobe_variablesTable SET id_global = 'VARIABLE-' || id_local");
+        db.execute("UPDATE Adobe_variablesTable SET value = ? WHERE name = 'Adobe_entityIDCounter'",
+                   {static_cast<double>(context.entityGenerator().currentId())});
+        EXPECT_EQ(quor::testing::lightroomCatalogInvariantViolations(db), std::vector<std::string>{});
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_imageDevelopBeforeSettings"),
+                  generation == LRLibraryVersion::v10 ? 0 : 1);
     }
 }
 
