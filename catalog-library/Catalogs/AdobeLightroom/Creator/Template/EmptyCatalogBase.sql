@@ -473,6 +473,8 @@ CREATE TABLE Adobe_imageDevelopSettings (
     historySettingsID,
     image INTEGER,
     processVersion,
+    profileCorrections,
+    removeChromaticAberration,
     settingsID,
     snapshotID,
     text,
