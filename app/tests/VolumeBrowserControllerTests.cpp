@@ -569,6 +569,11 @@ TEST_F(BrowserController, rowConfigurationChoosesTheRowAndFillsCounters) {
     EXPECT_FALSE(second->converted);
     EXPECT_TRUE(second->warning.warningEnable);
     EXPECT_FALSE(controller->rowConfiguration(2));
+
+    // A damaged summary with more pairs than masters shows 0 masters, not a negative count.
+    summary.photoCount = CatalogPhotoCount{1, 1, 0, 5, 2};
+    stored[*converted.signature()].catalogInfo = summary;
+    EXPECT_EQ(controller->rowConfiguration(0)->masterCount, 0);
 }
 
 TEST_F(BrowserController, convertedRowButtonsFollowTheHistory) {

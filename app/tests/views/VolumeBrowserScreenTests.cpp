@@ -320,3 +320,38 @@ TEST(VolumeBrowserScreen, keyboardReachesTheControlsAndCtrlOOpensThePanel) {
     EXPECT_EQ(order[2], "browserTableView");
     EXPECT_EQ(order[3], "openCatalogButton");
 }
+
+TEST(VolumeBrowserScreen, aRowTakesOnlyAnswersForTheCatalogItShowsAndEscapesNames) {
+    Screen s;
+    const auto volume = CatalogVolume::make(s.path("Pictures"), false);
+    ASSERT_TRUE(volume);
+    CatalogBrowserDefaultCellView row;
+    row.cellViewDelegate = s.screen.get();
+    const fs::path shown = s.path("Pictures/<i>Bold & Co.lrcat");
+    row.catalogLocationItem =
+        CatalogLocation(*volume, CatalogType::Lightroom, shown.filename().string(), shown);
+    row.reloadContent();
+    EXPECT_TRUE(row.textField()->text().contains("&lt;i&gt;Bold &amp; Co"));
+
+    // An answer for the catalog the row showed before it was reused changes nothing.
+    CatalogInfo other(CatalogType::Lightroom, s.path("Pictures/Other.lrcat"));
+    other.photoCount = CatalogPhotoCount{9, 0, 0, 0, 9};
+    row.applyCatalogInfoAnswer(other, false, s.path("Pictures/Other.lrcat"));
+    EXPECT_FALSE(row.catalogInfo);
+    EXPECT_FALSE(row.catalogDetailsLabel()->text().contains("9"));
+    row.applyCatalogInfoAnswer(std::nullopt, true, s.path("Pictures/Other.lrcat"));
+    EXPECT_TRUE(row.convertButton()->isVisibleTo(&row));
+
+    // Its own answer fills it; its own failure puts it into the needs-updating state, recorded for
+    // the path.
+    CatalogInfo own(CatalogType::Lightroom, shown);
+    own.photoCount = CatalogPhotoCount{9, 0, 0, 0, 9};
+    row.applyCatalogInfoAnswer(own, false, shown);
+    EXPECT_TRUE(row.catalogDetailsLabel()->text().contains(">9<"));
+    row.applyCatalogInfoAnswer(std::nullopt, true, shown);
+    EXPECT_FALSE(row.convertButton()->isVisibleTo(&row));
+    EXPECT_TRUE(row.upgradeInApertureButton()->isVisibleTo(&row));
+    const auto warning = s.screen->controller().warningForPath(shown.string());
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->warningEnable);
+}

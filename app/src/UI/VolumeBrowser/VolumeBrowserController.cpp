@@ -684,14 +684,14 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
                                            _currentFilter->projectStatus.end());
     const std::string search = lowerCased(_currentFilter->searchByName);
     std::vector<CatalogLocation> unknown;
+    {
+        std::lock_guard lock(_statusMutex);
+        for (const auto& entry : list)
+            if (const auto& url = entry.catalogLocation.url; url && !_catalogGenerated.count(pathKey(*url)))
+                unknown.push_back(entry.catalogLocation);
+    }
     for (const auto& entry : list) {
         const CatalogLocation& location = entry.catalogLocation;
-        if (location.url) {
-            std::lock_guard lock(_statusMutex);
-            const std::string key = pathKey(*location.url);
-            if (!_catalogGenerated.count(key) && _statusPending.insert(key).second)
-                unknown.push_back(location);
-        }
         if (!kinds.count(location.type))
             continue;
         if (!statuses.count(projectStatus(location)))
@@ -700,23 +700,26 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
             continue;
         kept.push_back(location);
     }
-    // The converted copies are looked for off the main thread; a found one refreshes the table.
-    for (auto& location : unknown) {
-        _statusQueue.async([weak = weak(), location = std::move(location)] {
+    // The converted copies are looked for off the main thread, in one pass at a time; a catalog found
+    // converted refreshes the table. Catalogs without a cache entry or history are tried again by a
+    // later filtering.
+    if (!unknown.empty() && !_statusPassPending.exchange(true)) {
+        _statusQueue.async([weak = weak(), unknown = std::move(unknown)] {
             auto self = weak.lock();
-            if (!self || self->_closed)
+            if (!self)
                 return;
-            auto entry = self->computeConvertedCopies(location);
+            self->_statusPassPending = false;
             bool converted = false;
-            {
+            for (const auto& location : unknown) {
+                if (self->_closed)
+                    return;
+                auto entry = self->computeConvertedCopies(location);
+                if (!entry)
+                    continue;
+                for (const auto& [kind, exists] : *entry)
+                    converted = converted || exists;
                 std::lock_guard lock(self->_statusMutex);
-                const std::string key = pathKey(*location.url);
-                self->_statusPending.erase(key);
-                if (entry) {
-                    for (const auto& [kind, exists] : *entry)
-                        converted = converted || exists;
-                    self->_catalogGenerated[key] = std::move(*entry);
-                }
+                self->_catalogGenerated.emplace(pathKey(*location.url), std::move(*entry));
             }
             if (converted)
                 DispatchQueue::main().async([weak] {

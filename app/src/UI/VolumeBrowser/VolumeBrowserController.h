@@ -273,9 +273,9 @@ private:
     std::map<std::string, GuardedContent> _volumeContentCache;
     std::optional<CatalogVolume> _browsedVolume;
 
-    mutable std::mutex _statusMutex; // guards _catalogGenerated, _statusPending
+    mutable std::mutex _statusMutex; // guards _catalogGenerated
     std::map<std::string, std::map<CatalogType, bool>> _catalogGenerated;
-    std::set<std::string> _statusPending;
+    std::atomic<bool> _statusPassPending{false};
 
     mutable std::mutex _infoMutex; // guards the summary caches and the warnings
     std::map<std::string, CatalogInfo> _catalogInfoCache;
