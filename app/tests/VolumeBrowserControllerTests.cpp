@@ -696,3 +696,36 @@ TEST_F(BrowserController, convertFromARowNeedsContentForTheBrowsedVolume) {
     EXPECT_TRUE(handOffs[0].didRequestACatalogAnalysis);
     EXPECT_EQ(handOffs[0].catalogToConvertEstimatedSize, 0);
 }
+
+TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    fs::create_directories(folder.path() / "Pictures" / "Old");
+    write(folder.path() / "Pictures" / "Old" / "Found.lrcat", "x");
+    write(folder.path() / "Pictures" / "Also.ivc", "x");
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    for (const char* name : {"Pictures/Old/Found.lrcat", "Pictures/Also.ivc"})
+        existing.insert((folder.path() / name).string());
+
+    controller->volumeSelected(root);
+    settle();
+    controller->scanVolume(root);
+    EXPECT_TRUE(controller->deepScanInProgress.value());
+    ASSERT_TRUE(executor->runUntil([&] {
+        controller->waitForMerges();
+        return !controller->deepScanInProgress.value();
+    }));
+    settle();
+    const auto content = controller->volumeContent(root.volumeUUID());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->resultComesFromDeepScan);
+    std::vector<std::string> found;
+    for (const auto& entry : content->arrayControllerCache)
+        found.push_back(entry.catalogLocation.name + ":" +
+                        catalog_type::description(entry.catalogLocation.type));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"Also.ivc:" + catalog_type::description(CatalogType::iViewMedia),
+                                        "Found.lrcat:" + catalog_type::description(CatalogType::Lightroom)}));
+    EXPECT_FALSE(controller->spotlightScanInProgress.value());
+    EXPECT_EQ(view.page, BrowserPage::catalogList);
+}

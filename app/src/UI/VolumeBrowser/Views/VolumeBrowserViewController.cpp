@@ -223,11 +223,22 @@ void VolumeBrowserViewController::buildInterface() {
     _table = new CatalogRowList(_tabs);
     _table->numberOfRows = [this] { return static_cast<int>(_controller->browserTableViewData().size()); };
     _table->viewForRow = [this](int row) { return viewForRow(row); };
-    _noCatalogLabel = new QLabel(_tabs);
+    auto* noCatalogPage = new QWidget(_tabs);
+    auto* noCatalogLayout = new QVBoxLayout(noCatalogPage);
+    _noCatalogLabel = new QLabel(noCatalogPage);
     _noCatalogLabel->setObjectName("noCatalogFoundLabel");
     _noCatalogLabel->setAlignment(Qt::AlignCenter);
     _noCatalogLabel->setTextFormat(Qt::PlainText);
     _noCatalogLabel->setStyleSheet("color:#cccccc;font-size:16px;");
+    // The page's own deep-scan button: the bottom bar offers one only for lists a deep scan made.
+    _pageDeepScanButton =
+        new QPushButton(text(localized("VolumeBrowser.Button.DeepScan", "Deep scan button")), noCatalogPage);
+    _pageDeepScanButton->setObjectName("deepScanButton");
+    connect(_pageDeepScanButton, &QPushButton::clicked, this, [this] { scanVolume(); });
+    noCatalogLayout->addStretch(1);
+    noCatalogLayout->addWidget(_noCatalogLabel);
+    noCatalogLayout->addWidget(_pageDeepScanButton, 0, Qt::AlignHCenter);
+    noCatalogLayout->addStretch(1);
     auto* welcomePage = new QWidget(_tabs);
     auto* welcomeLayout = new QVBoxLayout(welcomePage);
     _welcome = new QLabel(welcomePage);
@@ -270,7 +281,7 @@ void VolumeBrowserViewController::buildInterface() {
     scanningLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     scanningLayout->addStretch(1);
     _tabs->addWidget(_table);
-    _tabs->addWidget(_noCatalogLabel);
+    _tabs->addWidget(noCatalogPage);
     _tabs->addWidget(welcomePage);
     _tabs->addWidget(scanningPage);
     layout->addWidget(_tabs, 1);
@@ -348,8 +359,10 @@ void VolumeBrowserViewController::bindRelays() {
     _controller->deepScanInProgress.asObservable()
         .subscribe([weak = QPointer<VolumeBrowserViewController>(this)](bool running) {
             onMain([weak, running] {
-                if (weak)
+                if (weak) {
                     weak->_deepScanButton->setEnabled(!running);
+                    weak->_pageDeepScanButton->setEnabled(!running);
+                }
             });
         })
         .disposed(_disposeBag);

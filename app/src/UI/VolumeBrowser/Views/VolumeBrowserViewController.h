@@ -113,6 +113,7 @@ public:
     QLineEdit* searchField() const { return _searchField; }
     QPushButton* openCatalogButton() const { return _openButton; }
     QPushButton* deepScanCatalogButton() const { return _deepScanButton; }
+    QPushButton* deepScanButton() const { return _pageDeepScanButton; }
     DragnDropView* dragNDropView() const { return _dropView; }
     QLabel* noCatalogFoundLabel() const { return _noCatalogLabel; }
     QWidget* searchView() const { return _searchView; }
@@ -154,6 +155,7 @@ private:
     QWidget* _spinner = nullptr;
     QPushButton* _openButton = nullptr;
     QPushButton* _deepScanButton = nullptr;
+    QPushButton* _pageDeepScanButton = nullptr;
     QProgressBar* _deepScanProgress = nullptr;
     QProgressBar* _spotlightIndicator = nullptr;
     DragnDropView* _dropView = nullptr;
