@@ -2,6 +2,7 @@
 // one scroll step (120 pixels, one wheel notch) and the repaint that follows, offscreen. Target: a
 // step under 16 ms.
 
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 
 #include <benchmark/benchmark.h>
@@ -61,6 +62,7 @@ void drainMain() {
 
 void BM_BrowserTableScrollStep(benchmark::State& state) {
     application();
+    registerAllowedCatalogTypes();
     VolumeBrowserViewController::Dependencies dependencies;
     dependencies.volumes.follow = false;
     dependencies.services.catalogAnalytics = [](const std::string&) {

@@ -377,6 +377,11 @@ void VolumeBrowserController::reloadBrowserTableOnMain(bool force) {
 }
 
 void VolumeBrowserController::performReload(bool force) {
+    if (force) {
+        // The screen is shown again: catalogs analysed or converted meanwhile are looked up anew.
+        std::lock_guard lock(_statusMutex);
+        _checkedWithoutEntry.clear();
+    }
     applyFilters(std::nullopt);
     const int n = static_cast<int>(_browserTableViewData.size());
     if (n == 0) {
@@ -671,6 +676,28 @@ void VolumeBrowserController::applyFilters(const std::optional<CatalogVolume>& v
         setQuery(CatalogQuery(*volume, queryKinds));
 }
 
+namespace {
+
+// Whether `text` contains `lowered` (already lower-case), ignoring the case of ASCII letters.
+bool containsIgnoringCase(std::string_view text, std::string_view lowered) {
+    if (lowered.empty())
+        return true;
+    if (lowered.size() > text.size())
+        return false;
+    const auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
+    for (std::size_t start = 0; start + lowered.size() <= text.size(); ++start) {
+        std::size_t index = 0;
+        while (index < lowered.size() &&
+               lower(static_cast<unsigned char>(text[start + index])) == lowered[index])
+            ++index;
+        if (index == lowered.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<CatalogLocation>
 VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatalogLocation>& list) {
     std::vector<CatalogLocation> kept;
@@ -679,48 +706,62 @@ VolumeBrowserController::filteredCatalogLocations(const std::vector<OrderedCatal
             kept.push_back(entry.catalogLocation);
         return kept;
     }
-    const std::set<CatalogType> kinds(_currentFilter->catalogType.begin(), _currentFilter->catalogType.end());
+    bool kinds[256] = {};
+    const auto kindIndex = [](CatalogType type) {
+        return static_cast<std::size_t>(catalog_type::rawValue(type)) & 0xFF;
+    };
+    for (CatalogType type : _currentFilter->catalogType)
+        kinds[kindIndex(type)] = true;
     const std::set<ProjectStatus> statuses(_currentFilter->projectStatus.begin(),
                                            _currentFilter->projectStatus.end());
     const std::string search = lowerCased(_currentFilter->searchByName);
+    const bool checkPending = _statusPassPending.load();
     std::vector<CatalogLocation> unknown;
     {
         std::lock_guard lock(_statusMutex);
-        for (const auto& entry : list)
-            if (const auto& url = entry.catalogLocation.url; url && !_catalogGenerated.count(pathKey(*url)))
-                unknown.push_back(entry.catalogLocation);
-    }
-    for (const auto& entry : list) {
-        const CatalogLocation& location = entry.catalogLocation;
-        if (!kinds.count(location.type))
-            continue;
-        if (!statuses.count(projectStatus(location)))
-            continue;
-        if (!search.empty() && lowerCased(location.name).find(search) == std::string::npos)
-            continue;
-        kept.push_back(location);
+        for (const auto& entry : list) {
+            const CatalogLocation& location = entry.catalogLocation;
+            const std::string* path = location.url ? &location.url->native() : nullptr;
+            auto generated = path ? _catalogGenerated.find(*path) : _catalogGenerated.end();
+            if (path && generated == _catalogGenerated.end() && !checkPending &&
+                !_checkedWithoutEntry.count(*path))
+                unknown.push_back(location);
+            if (!kinds[kindIndex(location.type)])
+                continue;
+            bool converted = false;
+            if (generated != _catalogGenerated.end())
+                for (const auto& [kind, exists] : generated->second)
+                    converted = converted || exists;
+            if (!statuses.count(converted ? ProjectStatus::Converted : ProjectStatus::ToBeConverted))
+                continue;
+            if (!containsIgnoringCase(location.name, search))
+                continue;
+            kept.push_back(location);
+        }
     }
     // The converted copies are looked for off the main thread, in one pass at a time; a catalog found
-    // converted refreshes the table. Catalogs without a cache entry or history are tried again by a
-    // later filtering.
+    // converted refreshes the table. A catalog without cache entry or history is looked up again once
+    // the screen is shown again (forced reload), when a conversion may have added them.
     if (!unknown.empty() && !_statusPassPending.exchange(true)) {
         _statusQueue.async([weak = weak(), unknown = std::move(unknown)] {
             auto self = weak.lock();
             if (!self)
                 return;
-            self->_statusPassPending = false;
             bool converted = false;
             for (const auto& location : unknown) {
                 if (self->_closed)
-                    return;
+                    break;
                 auto entry = self->computeConvertedCopies(location);
-                if (!entry)
+                std::lock_guard lock(self->_statusMutex);
+                if (!entry) {
+                    self->_checkedWithoutEntry.insert(location.url->native());
                     continue;
+                }
                 for (const auto& [kind, exists] : *entry)
                     converted = converted || exists;
-                std::lock_guard lock(self->_statusMutex);
-                self->_catalogGenerated.emplace(pathKey(*location.url), std::move(*entry));
+                self->_catalogGenerated.emplace(location.url->native(), std::move(*entry));
             }
+            self->_statusPassPending = false;
             if (converted)
                 DispatchQueue::main().async([weak] {
                     if (auto strong = weak.lock())

@@ -36,6 +36,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quor {
@@ -273,8 +275,9 @@ private:
     std::map<std::string, GuardedContent> _volumeContentCache;
     std::optional<CatalogVolume> _browsedVolume;
 
-    mutable std::mutex _statusMutex; // guards _catalogGenerated
-    std::map<std::string, std::map<CatalogType, bool>> _catalogGenerated;
+    mutable std::mutex _statusMutex; // guards _catalogGenerated, _checkedWithoutEntry
+    std::unordered_map<std::string, std::map<CatalogType, bool>> _catalogGenerated;
+    std::unordered_set<std::string> _checkedWithoutEntry;
     std::atomic<bool> _statusPassPending{false};
 
     mutable std::mutex _infoMutex; // guards the summary caches and the warnings
