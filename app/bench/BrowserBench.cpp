@@ -80,19 +80,20 @@ BENCHMARK(BM_DeepScanWalk)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 // find with the same prunes: hidden entries, packages and backup folders are not entered.
 void BM_FindPeer(benchmark::State& state) {
     const fs::path& root = tree();
-    std::string command =
-        "find '" + root.string() + "' -xdev -mindepth 1 \\( -name '.*' -o -name '*.backupdb'";
+    // Hidden entries and backup folders: not entered, not reported. Packages: not entered, reported
+    // when their extension is searched. Everything else: reported when its extension is searched.
+    std::string names;
+    for (const char* extension : kExtensions)
+        names += std::string(names.empty() ? "" : " -o") + " -name '*." + extension + "'";
+    std::string packages;
     for (const char* package :
          {"aplibrary", "migratedaplibrary", "photoslibrary", "migratedphotoslibrary", "migratedphotolibrary",
           "cocatalog", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"})
-        command += std::string(" -o -type d -name '*.") + package + "'";
-    command += " \\) -prune -o \\(";
-    bool first = true;
-    for (const char* extension : kExtensions) {
-        command += std::string(first ? "" : " -o") + " -name '*." + extension + "'";
-        first = false;
-    }
-    command += " \\) -print";
+        packages += std::string(packages.empty() ? "" : " -o") + " -name '*." + package + "'";
+    const std::string command =
+        "find '" + root.string() +
+        "' -xdev -mindepth 1 \\( -name '.*' -o -name '*.backupdb' \\) -prune -o -type d \\(" + packages +
+        " \\) -prune \\(" + names + " \\) -print -o \\(" + names + " \\) -print";
     std::size_t found = 0;
     for (auto _ : state) {
         found = 0;
