@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -109,63 +110,69 @@ TEST_F(Tracking, aVolumeMountedAgainKeepsOneEntry) {
 
 // As root, in a mount namespace of its own: a tmpfs mounted in a volume root enters the list and
 // leaves it when it is unmounted, through the kernel's own notification; the deep scan does not
-// cross into it.
+// cross into it. The test runs itself again as a fresh process that enters the namespace (a fork of
+// this threaded process would not do under the thread sanitizer).
 TEST(TrackingAsRoot, aTmpfsInAVolumeRootEntersAndLeavesTheList) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root for a mount namespace";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 0;
-        const auto check = [&code](bool ok, int failure) {
-            if (!ok && code == 0)
-                code = failure;
-        };
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(90);
-        auto executor = std::make_shared<ManualExecutor>();
-        setMainExecutor(executor);
-        const fs::path point = fs::path("/mnt") / ("quor-test-" + std::to_string(::getpid()));
-        fs::create_directories(point);
-        {
-            VolumeBrowserQuery::Options options;
-            options.makeVolume = volumeOf;
-            VolumeBrowserQuery query(options);
-            const auto listed = [&] {
-                for (const auto& volume : query.observable.value())
-                    if (volume.localizedName() == point.filename().string())
-                        return true;
-                return false;
-            };
-            check(!listed(), 1);
-            check(::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") == 0, 2);
-            check(executor->runUntil(listed, std::chrono::seconds(10)), 3);
-
-            // The deep scan stays on the device of its root.
-            TemporaryFolder tree;
-            fs::create_directories(tree.path() / "sub");
-            write(tree.path() / "Here.lrcat", "x");
-            check(::mount("tmpfs", (tree.path() / "sub").c_str(), "tmpfs", 0, "size=1m") == 0, 4);
-            write(tree.path() / "sub" / "Inside.lrcat", "x");
-            std::vector<std::string> found;
-            std::atomic<bool> running{true};
-            deepScanWalk(
-                tree.path().string(), {{"lrcat"}, nullptr, nullptr}, running,
-                [&](const std::string& path, std::size_t) { found.push_back(fs::path(path).filename()); });
-            check(found == std::vector<std::string>{"Here.lrcat"}, 5);
-            ::umount2((tree.path() / "sub").c_str(), MNT_DETACH);
-
-            check(::umount2(point.c_str(), 0) == 0, 6);
-            check(executor->runUntil([&] { return !listed(); }, std::chrono::seconds(10)), 7);
-        }
-        fs::remove(point);
-        setMainExecutor(nullptr);
-        ::_exit(code);
+    if (!std::getenv("QUOR_TEST_IN_OWN_MOUNT_NAMESPACE")) {
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=TrackingAsRoot.aTmpfsInAVolumeRootEntersAndLeavesTheList";
+        char* arguments[] = {self.data(), filter.data(), nullptr};
+        std::vector<std::string> environment = {"QUOR_TEST_IN_OWN_MOUNT_NAMESPACE=1"};
+        for (char** variable = environ; *variable; ++variable)
+            environment.emplace_back(*variable);
+        std::vector<char*> pointers;
+        for (auto& variable : environment)
+            pointers.push_back(variable.data());
+        pointers.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, pointers.data()), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        return;
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check " << WEXITSTATUS(status);
+    ASSERT_EQ(::unshare(CLONE_NEWNS), 0);
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    const fs::path point = fs::path("/mnt") / ("quor-test-" + std::to_string(::getpid()));
+    fs::create_directories(point);
+    {
+        VolumeBrowserQuery::Options options;
+        options.makeVolume = volumeOf;
+        VolumeBrowserQuery query(options);
+        const auto listed = [&] {
+            for (const auto& volume : query.observable.value())
+                if (volume.localizedName() == point.filename().string())
+                    return true;
+            return false;
+        };
+        EXPECT_FALSE(listed());
+        ASSERT_EQ(::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m"), 0);
+        EXPECT_TRUE(executor->runUntil(listed, std::chrono::seconds(10)));
+
+        // The deep scan stays on the device of its root.
+        TemporaryFolder tree;
+        fs::create_directories(tree.path() / "sub");
+        write(tree.path() / "Here.lrcat", "x");
+        ASSERT_EQ(::mount("tmpfs", (tree.path() / "sub").c_str(), "tmpfs", 0, "size=1m"), 0);
+        write(tree.path() / "sub" / "Inside.lrcat", "x");
+        std::vector<std::string> found;
+        std::atomic<bool> running{true};
+        deepScanWalk(
+            tree.path().string(), {{"lrcat"}, nullptr, nullptr}, running,
+            [&](const std::string& path, std::size_t) { found.push_back(fs::path(path).filename()); });
+        EXPECT_EQ(found, std::vector<std::string>{"Here.lrcat"});
+        ::umount2((tree.path() / "sub").c_str(), MNT_DETACH);
+
+        EXPECT_EQ(::umount2(point.c_str(), 0), 0);
+        EXPECT_TRUE(executor->runUntil([&] { return !listed(); }, std::chrono::seconds(10)));
+    }
+    fs::remove(point);
+    setMainExecutor(nullptr);
 }
 
 TEST(DeepScanWalk, findsCatalogsByExactExtensionAndSkipsWhatItMustNotEnter) {
