@@ -233,11 +233,24 @@ TEST(VolumeBrowserScreen, aConvertedRowSaysWhenItWasConverted) {
                 s.screen->browserTableView()->viewAtRow(row, false)))
             converted = view;
     ASSERT_NE(converted, nullptr);
-    EXPECT_FALSE(converted->submenuButton(1)->isHidden());
-    EXPECT_TRUE(converted->submenuButton(1)->toolTip().contains("Converted on "));
-    EXPECT_TRUE(converted->submenuButton(1)->toolTip().contains("lr5 export"));
-    EXPECT_TRUE(converted->convertButton(1)->isHidden());
-    EXPECT_TRUE(converted->convertButton(0)->isHidden()); // Lightroom to Lightroom
+    auto* accordion = converted->convertedCatalogsAccordion();
+    auto* folderSubmenu = accordion->button(CatalogBrowserConvertedCellView::kFolderSubmenu);
+    ASSERT_NE(folderSubmenu, nullptr);
+    EXPECT_FALSE(folderSubmenu->isHidden());
+    EXPECT_TRUE(folderSubmenu->showToolTip());
+    EXPECT_EQ(folderSubmenu->accordionItem->toolTipInfo.title, "lr5 export");
+    EXPECT_TRUE(folderSubmenu->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
+    // Lightroom to Lightroom is no conversion, and there is no Lightroom copy.
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomConvert)->isHidden());
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomSubmenu)->isHidden());
+
+    // The folder submenu's Redo entry opens the conversion screen towards a folder tree.
+    accordion->triggerAction(accordion->button(6));
+    ASSERT_EQ(s.handOffs.size(), 1u);
+    EXPECT_FALSE(s.handOffs[0].didRequestACatalogAnalysis);
+    EXPECT_EQ(s.handOffs[0].didSelectCatalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_EQ(s.handOffs[0].location.url, catalog);
 }
 
 TEST(VolumeBrowserScreen, dropsHandOverTakeoutsAndRefuseOthers) {

@@ -1,10 +1,10 @@
 #include "app/src/UI/VolumeBrowser/Views/CatalogBrowserCellViews.h"
 
 #include "core/Localization/Localized.h"
+#include "ui-controls/Foundation/UIKitResources.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -280,22 +280,86 @@ void CatalogBrowserDefaultCellView::markNeedsUpdating() {
 // ---------------------------------------------------------------------------------------------------
 // Converted row
 
+namespace {
+
+// The destination icons of the accordion, drawn once and registered under the names its items use.
+void registerAccordionImages() {
+    static const bool registered = [] {
+        const auto scaled = [](CatalogType type) {
+            return catalogTypeIcon(type).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        };
+        uikit::setNamedImage("LightroomIcon", scaled(CatalogType::Lightroom));
+        uikit::setNamedImage("ConvertToLightroom", scaled(CatalogType::Lightroom));
+        uikit::setNamedImage("FileSystemIcon", scaled(CatalogType::FileSystem));
+        uikit::setNamedImage("ConvertToFileSystem", scaled(CatalogType::FileSystem));
+        return true;
+    }();
+    (void)registered;
+}
+
+uikit::AccordionItem item(const char* icon, const char* key, const char* comment, uikit::ButtonKind kind,
+                          int target, BrowseActionDescriptor action, CatalogType subject,
+                          std::vector<uikit::AccordionItem> content = {}) {
+    return uikit::AccordionItem(icon, std::move(content), key ? text(localized(key, comment)) : QString(),
+                                kind, target, QVariant(static_cast<int>(action)),
+                                QVariant(catalog_type::rawValue(subject)));
+}
+
+} // namespace
+
 CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent)
     : CatalogBrowserTableCellView(parent) {
     setObjectName(identifier);
+    registerAccordionImages();
+    using uikit::ButtonKind;
+    const auto lr = CatalogType::Lightroom;
+    const auto folder = CatalogType::FileSystem;
+    _model = {
+        item("ConvertToLightroom", "VolumeBrowser.BrowserCell.Action.LR.Convert",
+             "The LR CONVERT action in the catalog cell. Use capitals.", ButtonKind::content,
+             kLightroomConvert, BrowseActionDescriptor::convert, lr),
+        item("LightroomIcon", nullptr, nullptr, ButtonKind::main, kLightroomSubmenu,
+             BrowseActionDescriptor::none, lr,
+             {item("", "VolumeBrowser.BrowserCell.Action.LR.RevealInFinder",
+                   "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.", ButtonKind::content,
+                   0, BrowseActionDescriptor::gotoConvertedCatalog, lr),
+              item("", "VolumeBrowser.BrowserCell.Action.LR.Open",
+                   "The OPEN Action in the LR cell submenu. Use capitals.", ButtonKind::content, 1,
+                   BrowseActionDescriptor::openConvertedCatalog, lr),
+              item("", "VolumeBrowser.BrowserCell.Action.LR.Redo",
+                   "The REDO CONVERSION Action in the LR cell submenu. Use capitals.", ButtonKind::content, 2,
+                   BrowseActionDescriptor::convert, lr)}),
+        item("FileSystemIcon", nullptr, nullptr, ButtonKind::main, kFolderSubmenu,
+             BrowseActionDescriptor::none, folder,
+             {item("", "VolumeBrowser.BrowserCell.Action.Folder.RevealInFinder",
+                   "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.", ButtonKind::content,
+                   4, BrowseActionDescriptor::gotoConvertedCatalog, folder),
+              item("", "VolumeBrowser.BrowserCell.Action.Folder.Redo",
+                   "The REDO CONVERSION Action in the Folders cell submenu. Use capitals.",
+                   ButtonKind::content, 6, BrowseActionDescriptor::convert, folder)}),
+        item("ConvertToFileSystem", "VolumeBrowser.BrowserCell.Action.Folder.Convert",
+             "The Folders CONVERT action in the catalog cell", ButtonKind::content, kFolderConvert,
+             BrowseActionDescriptor::convert, folder),
+    };
+
     auto* layout = static_cast<QHBoxLayout*>(_trailing->layout());
+    _information = new QWidget(_trailing);
+    _information->setObjectName("catalogInformationStackView");
+    auto* information = new QHBoxLayout(_information);
+    information->setContentsMargins(0, 0, 0, 0);
     static const char* names[] = {"masterCount", "versionCount", "videoCount", "albumCount", "faceCount"};
-    static const char* captions[] = {"M", "V", "▶", "A", "☺"};
+    static const char* captions[] = {"Masters", "Versions", "Videos", "Albums", "Faces"};
     for (std::size_t index = 0; index < _counters.size(); ++index) {
-        auto* counter = new QLabel(QStringLiteral("0"), _trailing);
+        auto* counter = new QLabel(QStringLiteral("0"), _information);
         counter->setObjectName(names[index]);
         counter->setToolTip(QString::fromLatin1(captions[index]));
         counter->setMinimumWidth(36);
         counter->setAlignment(Qt::AlignCenter);
         counter->setStyleSheet("color:#d0d0d0;");
-        layout->addWidget(counter);
+        information->addWidget(counter);
         _counters[index] = counter;
     }
+    layout->addWidget(_information);
     _getInfo = smallButton(QStringLiteral("i"), _trailing, "getInfo");
     layout->addWidget(_getInfo);
     connect(_getInfo, &QPushButton::clicked, this, [this] {
@@ -303,66 +367,42 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
             cellViewDelegate->convertCurrentCatalog(catalogLocationItem, true, CatalogType::Unknown);
     });
 
-    struct Destination {
-        CatalogType type;
-        const char* convertKey;
-        const char* convertComment;
-        std::vector<std::tuple<const char*, const char*, BrowseActionDescriptor>> submenu;
-    };
-    const std::array<Destination, 2> destinations = {{
-        {CatalogType::Lightroom,
-         "VolumeBrowser.BrowserCell.Action.LR.Convert",
-         "The LR CONVERT action in the catalog cell. Use capitals.",
-         {{"VolumeBrowser.BrowserCell.Action.LR.RevealInFinder",
-           "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.",
-           BrowseActionDescriptor::gotoConvertedCatalog},
-          {"VolumeBrowser.BrowserCell.Action.LR.Open",
-           "The OPEN Action in the LR cell submenu. Use capitals.",
-           BrowseActionDescriptor::openConvertedCatalog},
-          {"VolumeBrowser.BrowserCell.Action.LR.Redo",
-           "The REDO CONVERSION Action in the LR cell submenu. Use capitals.",
-           BrowseActionDescriptor::convert}}},
-        {CatalogType::FileSystem,
-         "VolumeBrowser.BrowserCell.Action.Folder.Convert",
-         "The Folders CONVERT action in the catalog cell",
-         {{"VolumeBrowser.BrowserCell.Action.Folder.RevealInFinder",
-           "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.",
-           BrowseActionDescriptor::gotoConvertedCatalog},
-          {"VolumeBrowser.BrowserCell.Action.Folder.Redo",
-           "The REDO CONVERSION Action in the Folders cell submenu. Use capitals.",
-           BrowseActionDescriptor::convert}}},
-    }};
-    for (std::size_t index = 0; index < destinations.size(); ++index) {
-        const auto& destination = destinations[index];
-        auto* submenu = new QToolButton(_trailing);
-        submenu->setObjectName(index == 0 ? "lightroomSubmenu" : "folderSubmenu");
-        submenu->setIcon(QIcon(QPixmap::fromImage(catalogTypeIcon(destination.type))));
-        submenu->setIconSize(QSize(24, 24));
-        submenu->setPopupMode(QToolButton::InstantPopup);
-        submenu->setFocusPolicy(Qt::StrongFocus);
-        auto* menu = new QMenu(submenu);
-        for (const auto& [key, comment, action] : destination.submenu) {
-            const CatalogType subject = destination.type;
-            const BrowseActionDescriptor descriptor = action;
-            menu->addAction(text(localized(key, comment)), this, [this, subject, descriptor] {
-                if (cellViewDelegate)
-                    cellViewDelegate->triggerAction(descriptor, subject, catalogLocationItem, catalogInfo);
-            });
-        }
-        submenu->setMenu(menu);
-        auto* convert = smallButton(text(localized(destination.convertKey, destination.convertComment)) +
-                                        " → " + text(catalog_type::description(destination.type)),
-                                    _trailing, index == 0 ? "convertToLightroom" : "convertToFileSystem");
-        const CatalogType subject = destination.type;
-        connect(convert, &QPushButton::clicked, this, [this, subject] {
-            if (cellViewDelegate)
-                cellViewDelegate->triggerAction(BrowseActionDescriptor::convert, subject, catalogLocationItem,
-                                                catalogInfo);
-        });
-        layout->addWidget(submenu);
-        layout->addWidget(convert);
-        _submenus[index] = submenu;
-        _converts[index] = convert;
+    _accordion = new uikit::ButtonBarAccordion(_trailing);
+    _accordion->setObjectName("convertedCatalogsAccordion");
+    _accordion->dataSourceDelegate = this;
+    _accordion->actionDelegate = this;
+    _accordion->collapseExpandDelegate = this;
+    _accordion->reloadData();
+    _accordion->setMinimumWidth(static_cast<int>(_accordion->requiredWidth()) + 160);
+    layout->addWidget(_accordion);
+}
+
+std::vector<uikit::AccordionItem>
+CatalogBrowserConvertedCellView::accordionItems(uikit::ButtonBarAccordion*) {
+    return _model;
+}
+
+void CatalogBrowserConvertedCellView::triggerAction(uikit::ButtonBarAccordionButton* button) {
+    if (!button || !button->accordionItem || !cellViewDelegate)
+        return;
+    const auto& clicked = *button->accordionItem;
+    const auto action = static_cast<BrowseActionDescriptor>(clicked.actionDescriptor.toInt());
+    const auto subject = catalog_type::fromRawValue(clicked.subject.toInt()).value_or(CatalogType::Unknown);
+    cellViewDelegate->triggerAction(action, subject, catalogLocationItem, catalogInfo);
+}
+
+void CatalogBrowserConvertedCellView::collapseStatusChanged(uikit::CollapseStatus status,
+                                                            uikit::ButtonBarAccordion*) {
+    // The counters make room while a section of the accordion is open.
+    switch (status) {
+    case uikit::CollapseStatus::prepareAtLeastOneOpened:
+    case uikit::CollapseStatus::endAtLeastOneOpened:
+        _information->hide();
+        break;
+    case uikit::CollapseStatus::prepareAllClosed:
+    case uikit::CollapseStatus::allClosed:
+        _information->show();
+        break;
     }
 }
 
@@ -379,24 +419,30 @@ void CatalogBrowserConvertedCellView::setCounters(const CatalogRowConfiguration&
     }
 }
 
-void CatalogBrowserConvertedCellView::configureConversionButtons(int index, CatalogType destination) {
+void CatalogBrowserConvertedCellView::configureConversionButtons(int mainTarget, int convertTarget,
+                                                                 CatalogType destination) {
     if (!catalogLocationItem || !cellViewDelegate)
+        return;
+    _accordion->applyCollapseState(false);
+    auto* submenu = _accordion->button(mainTarget);
+    auto* convert = _accordion->button(convertTarget);
+    if (!submenu || !convert)
         return;
     const auto state =
         cellViewDelegate->browserController().conversionButtons(*catalogLocationItem, destination);
-    auto* submenu = _submenus[static_cast<std::size_t>(index)];
-    auto* convert = _converts[static_cast<std::size_t>(index)];
     convert->setVisible(state.convertVisible);
     submenu->setVisible(state.submenuVisible);
-    if (state.submenuVisible)
-        submenu->setToolTip(text(state.toolTipTitle) + "\n" + text(state.toolTipSubtitle));
+    if (state.submenuVisible && submenu->accordionItem) {
+        submenu->accordionItem->toolTipInfo = {text(state.toolTipTitle), text(state.toolTipSubtitle)};
+        submenu->setShowToolTip(true);
+    }
 }
 
 void CatalogBrowserConvertedCellView::updateView() {
     CatalogBrowserTableCellView::updateView();
     _warning->hide(); // this row does not show the warning state
-    configureConversionButtons(0, CatalogType::Lightroom);
-    configureConversionButtons(1, CatalogType::FileSystem);
+    configureConversionButtons(kLightroomSubmenu, kLightroomConvert, CatalogType::Lightroom);
+    configureConversionButtons(kFolderSubmenu, kFolderConvert, CatalogType::FileSystem);
 }
 
 } // namespace quor

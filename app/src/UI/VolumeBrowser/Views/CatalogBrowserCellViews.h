@@ -7,6 +7,8 @@
 
 #ifndef Q_MOC_RUN
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
+#include "ui-controls/Accordion/ButtonBarAccordion.h"
+#include "ui-controls/Accordion/ButtonBarAccordionButton.h"
 #endif
 
 #include <QLabel>
@@ -101,31 +103,38 @@ private:
     QPushButton* _upgrade;
 };
 
-class CatalogBrowserConvertedCellView : public CatalogBrowserTableCellView {
+class CatalogBrowserConvertedCellView : public CatalogBrowserTableCellView,
+                                        public uikit::AccordionDataSource,
+                                        public uikit::AccordionActionDelegate,
+                                        public uikit::AccordionCollapseExpandDelegate {
     Q_OBJECT
 public:
     static constexpr const char* identifier = "convertedCatalogNameCellID";
+    // The accordion's targets: per destination the submenu button and the Convert button.
+    static constexpr int kLightroomSubmenu = 3, kLightroomConvert = 8, kFolderSubmenu = 7, kFolderConvert = 9;
+
     explicit CatalogBrowserConvertedCellView(QWidget* parent = nullptr);
     void updateView() override;
     // The five counters (masters, versions, videos, albums, faces); absent values keep their text.
     void setCounters(const CatalogRowConfiguration& configuration);
 
     QLabel* counter(int index) const { return _counters[static_cast<std::size_t>(index)]; }
-    // Per destination (0 Lightroom, 1 folder tree): the submenu button and the Convert button.
-    QToolButton* submenuButton(int destination) const {
-        return _submenus[static_cast<std::size_t>(destination)];
-    }
-    QPushButton* convertButton(int destination) const {
-        return _converts[static_cast<std::size_t>(destination)];
-    }
+    uikit::ButtonBarAccordion* convertedCatalogsAccordion() const { return _accordion; }
+
+    // The accordion's data source, its action delegate and its collapse delegate.
+    std::vector<uikit::AccordionItem> accordionItems(uikit::ButtonBarAccordion* bar) override;
+    void didAddButton(int) override {}
+    void triggerAction(uikit::ButtonBarAccordionButton* item) override;
+    void collapseStatusChanged(uikit::CollapseStatus status, uikit::ButtonBarAccordion* sender) override;
 
 private:
-    void configureConversionButtons(int index, CatalogType destination);
+    void configureConversionButtons(int mainTarget, int convertTarget, CatalogType destination);
 
     std::array<QLabel*, 5> _counters{};
-    std::array<QToolButton*, 2> _submenus{};
-    std::array<QPushButton*, 2> _converts{};
+    QWidget* _information = nullptr;
     QPushButton* _getInfo;
+    uikit::ButtonBarAccordion* _accordion = nullptr;
+    std::vector<uikit::AccordionItem> _model;
 };
 
 } // namespace quor
