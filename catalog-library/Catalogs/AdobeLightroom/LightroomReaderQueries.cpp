@@ -61,9 +61,9 @@ struct TextCursor {
     bool atEnd() const { return at == text.size(); }
 };
 
-// "YYYY-MM-DD", optionally followed by " " or "T" and "HH:MM[:SS[.fff…]]", optionally followed by
-// "Z" or "+HH:MM"/"-HH:MM". Seconds since 1970 of the instant (UTC when no zone is given).
-std::optional<double> parseDateText(std::string_view text) {
+} // namespace
+
+std::optional<ParsedDateText> parseDateText(std::string_view text) {
     TextCursor cursor{text};
     int year = 0, month = 0, day = 0;
     if (!cursor.digits(4, year) || !cursor.take('-') || !cursor.digits(2, month) || !cursor.take('-') ||
@@ -75,7 +75,7 @@ std::optional<double> parseDateText(std::string_view text) {
         static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
         86400.0;
     if (cursor.atEnd())
-        return seconds;
+        return ParsedDateText{seconds, false};
     if (!cursor.take('T') && !cursor.take(' '))
         return std::nullopt;
     int hour = 0, minute = 0, second = 0;
@@ -99,8 +99,10 @@ std::optional<double> parseDateText(std::string_view text) {
         }
     }
     seconds += hour * 3600.0 + minute * 60.0 + second + fraction;
-    if (cursor.atEnd() || cursor.take('Z'))
-        return cursor.atEnd() ? std::optional<double>(seconds) : std::nullopt;
+    if (cursor.atEnd())
+        return ParsedDateText{seconds, false};
+    if (cursor.take('Z'))
+        return cursor.atEnd() ? std::optional<ParsedDateText>(ParsedDateText{seconds, true}) : std::nullopt;
     const bool east = cursor.take('+');
     if (!east && !cursor.take('-'))
         return std::nullopt;
@@ -109,10 +111,8 @@ std::optional<double> parseDateText(std::string_view text) {
         !cursor.atEnd())
         return std::nullopt;
     const double offset = zoneHours * 3600.0 + zoneMinutes * 60.0;
-    return east ? seconds - offset : seconds + offset;
+    return ParsedDateText{east ? seconds - offset : seconds + offset, true};
 }
-
-} // namespace
 
 // MARK: Collections and collection sets
 
@@ -377,8 +377,8 @@ std::optional<Date> importDate(const Row& row, std::string_view column) {
         return Date::since1970(seconds);
     }
     case DatabaseValue::StorageClass::text:
-        if (const auto seconds = parseDateText(row.get<std::string>(column)))
-            return Date::since1970(*seconds);
+        if (const auto parsed = parseDateText(row.get<std::string>(column)))
+            return Date::since1970(parsed->since1970);
         return std::nullopt;
     default:
         return std::nullopt;

@@ -109,6 +109,15 @@ std::string digestOfTexts(const std::vector<std::string>& texts);
 
 // MARK: Import sessions
 
+struct ParsedDateText {
+    // Seconds since 1970 of the instant (the text's clock time as UTC when it names no zone).
+    double since1970 = 0;
+    bool hasZone = false;
+};
+// "YYYY-MM-DD", optionally followed by " " or "T" and "HH:MM[:SS[.fff…]]", optionally followed by "Z"
+// or "+HH:MM"/"-HH:MM"; nothing for any other text.
+std::optional<ParsedDateText> parseDateText(std::string_view text);
+
 constexpr std::string_view importHashQuery = "SELECT imp.id_local, imp.importDate\n"
                                              "FROM AgLibraryImport imp\n"
                                              "ORDER BY imp.id_local";
