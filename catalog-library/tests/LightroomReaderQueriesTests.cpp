@@ -421,3 +421,39 @@ TEST_F(LightroomFaceQueries, ACatalogWithoutFaceTablesHasNoFaces) {
 }
 
 } // namespace
+
+namespace {
+
+// The real Lightroom 5 catalog, read on a copy: its default collections, timeline, import sessions
+// and (absent) faces.
+TEST(LightroomQueriesOnLR5, DefaultCollectionsTimelineImportsAndNoFaces) {
+    TemporaryFolder folder{"lr5-queries"};
+    const auto copy = folder.file("lr5.lrcat");
+    std::filesystem::copy_file(std::string(QUOR_TEST_DATA_DIR) + "/lr5_test_catalog_1.lrcat", copy);
+    Database db(copy);
+
+    const auto sets = lr::readCollectionSets(db);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets.begin()->second->name(), "Smart Collections");
+    std::set<std::string> albumIds;
+    lr::collectAlbumIds(db, albumIds);
+    EXPECT_TRUE(albumIds.empty()); // the Quick Collection is system-only, the rest are smart
+
+    std::vector<CountOnDate> dates;
+    lr::collectPhotoDates(db, dates);
+    EXPECT_EQ(dates.size(), 4u);
+
+    std::vector<std::shared_ptr<LightroomImportDefinition>> sessions;
+    lr::collectImportSessions(db, sessions);
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0]->uuid(), "19");
+    EXPECT_NEAR(sessions[0]->importDate()->timeIntervalSince1970(), 1386853419.0, 0.001);
+    EXPECT_EQ(sessions[1]->uuid(), "62");
+
+    std::map<std::string, std::shared_ptr<LightroomFaceDefinition>> persons;
+    lr::readPersons(db, persons);
+    EXPECT_TRUE(persons.empty());
+    EXPECT_TRUE(lr::readFacesForVersions(db).empty());
+}
+
+} // namespace
