@@ -167,12 +167,12 @@ TEST_F(LightroomQueries, RootFoldersOnOneVolumeGiveOneVolumeAndCountsCompareWhol
          {Case{volumes.at("PHOTOS-UUID"), 3}, Case{offline, 1}, Case{volumes.at("ROOT-UUID"), 1}}) {
         SCOPED_TRACE(c.volume->name());
         std::int64_t total = 0;
-        lr::countFilesOnVolume(db(), *c.volume, "System", total);
+        lr::countFilesOnVolume(db(), c.volume->volumePath(), "System", total);
         EXPECT_EQ(total, c.count);
     }
     // The start-up volume also under its "/Volumes/<name>" form.
     std::int64_t total = 0;
-    lr::countFilesOnVolume(db(), LightroomFileVolume("X", "System", true), "System", total);
+    lr::countFilesOnVolume(db(), "/Volumes/System", "System", total);
     EXPECT_EQ(total, 1);
 }
 

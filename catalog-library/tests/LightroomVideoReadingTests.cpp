@@ -171,14 +171,6 @@ TEST(LightroomVideoValues, DurationsReadBothStoredForms) {
     }
 }
 
-TEST(LightroomVideoValues, PathPartsJoinWithOneSlash) {
-    EXPECT_EQ(lr::joinPathParts({"/Volumes/Disk/Videos/", "2020/", "clip"}),
-              "/Volumes/Disk/Videos/2020/clip");
-    EXPECT_EQ(lr::joinPathParts({"/Volumes/Disk/", "", "clip"}), "/Volumes/Disk/clip");
-    EXPECT_EQ(lr::joinPathParts({"../../Pictures/", "/a//", "b"}), "../../Pictures/a/b");
-    EXPECT_EQ(lr::joinPathParts({"/", "a"}), "/a");
-}
-
 TEST_F(LightroomVideoRows, VideoVersionsTakeCroppedSizeEditDateFlagAndLabel) {
     struct Case {
         std::string name;

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomRecordDecoding.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -33,86 +34,7 @@ std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
     return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
 }
 
-struct TextCursor {
-    std::string_view text;
-    std::size_t at = 0;
-
-    bool digits(std::size_t count, int& value) {
-        if (at + count > text.size())
-            return false;
-        int result = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const char c = text[at + i];
-            if (c < '0' || c > '9')
-                return false;
-            result = result * 10 + (c - '0');
-        }
-        value = result;
-        at += count;
-        return true;
-    }
-    bool take(char c) {
-        if (at < text.size() && text[at] == c) {
-            ++at;
-            return true;
-        }
-        return false;
-    }
-    bool atEnd() const { return at == text.size(); }
-};
-
 } // namespace
-
-std::optional<ParsedDateText> parseDateText(std::string_view text) {
-    TextCursor cursor{text};
-    int year = 0, month = 0, day = 0;
-    if (!cursor.digits(4, year) || !cursor.take('-') || !cursor.digits(2, month) || !cursor.take('-') ||
-        !cursor.digits(2, day))
-        return std::nullopt;
-    if (month < 1 || month > 12 || day < 1 || day > 31)
-        return std::nullopt;
-    double seconds =
-        static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
-        86400.0;
-    if (cursor.atEnd())
-        return ParsedDateText{seconds, false};
-    if (!cursor.take('T') && !cursor.take(' '))
-        return std::nullopt;
-    int hour = 0, minute = 0, second = 0;
-    if (!cursor.digits(2, hour) || !cursor.take(':') || !cursor.digits(2, minute) || hour > 24 || minute > 59)
-        return std::nullopt;
-    double fraction = 0;
-    if (cursor.take(':')) {
-        if (!cursor.digits(2, second) || second > 60)
-            return std::nullopt;
-        if (cursor.take('.')) {
-            double scale = 0.1;
-            bool any = false;
-            while (cursor.at < text.size() && text[cursor.at] >= '0' && text[cursor.at] <= '9') {
-                fraction += (text[cursor.at] - '0') * scale;
-                scale /= 10;
-                ++cursor.at;
-                any = true;
-            }
-            if (!any)
-                return std::nullopt;
-        }
-    }
-    seconds += hour * 3600.0 + minute * 60.0 + second + fraction;
-    if (cursor.atEnd())
-        return ParsedDateText{seconds, false};
-    if (cursor.take('Z'))
-        return cursor.atEnd() ? std::optional<ParsedDateText>(ParsedDateText{seconds, true}) : std::nullopt;
-    const bool east = cursor.take('+');
-    if (!east && !cursor.take('-'))
-        return std::nullopt;
-    int zoneHours = 0, zoneMinutes = 0;
-    if (!cursor.digits(2, zoneHours) || !cursor.take(':') || !cursor.digits(2, zoneMinutes) ||
-        !cursor.atEnd())
-        return std::nullopt;
-    const double offset = zoneHours * 3600.0 + zoneMinutes * 60.0;
-    return ParsedDateText{east ? seconds - offset : seconds + offset, true};
-}
 
 // MARK: Collections and collection sets
 
@@ -199,9 +121,8 @@ void deriveVolumes(const LightroomMetadataValues::RootFolders& roots,
     }
 }
 
-void countFilesOnVolume(Database& db, const LightroomFileVolume& volume, const std::string& startupVolumeName,
+void countFilesOnVolume(Database& db, const std::string& volumePath, const std::string& startupVolumeName,
                         std::int64_t& total) {
-    const std::string volumePath = volume.volumePath();
     const bool startup = volumePath.rfind("/Volumes/", 0) != 0 ||
                          volumePath == appendingPathComponent("/Volumes", startupVolumeName);
     db.forEachRow(volumeCountQuery, {}, [&](const Row& row) {
@@ -377,8 +298,9 @@ std::optional<Date> importDate(const Row& row, std::string_view column) {
         return Date::since1970(seconds);
     }
     case DatabaseValue::StorageClass::text:
+        // Taken as UTC when the text names no zone.
         if (const auto parsed = parseDateText(row.get<std::string>(column)))
-            return Date::since1970(parsed->since1970);
+            return parsed->date;
         return std::nullopt;
     default:
         return std::nullopt;

@@ -59,10 +59,11 @@ constexpr std::string_view volumeCountQuery =
 void deriveVolumes(const LightroomMetadataValues::RootFolders& roots,
                    std::map<std::string, std::shared_ptr<LightroomFileVolume>>& volumes,
                    const VolumeProvider& provider);
-// Adds to `total` the files whose root folder lies on `volume`. The start-up volume (a volume path
-// outside "/Volumes/", or "/Volumes/<start-up volume name>") counts the roots outside "/Volumes/";
-// any other volume the roots inside its "/Volumes/<name>" folder, compared by whole components.
-void countFilesOnVolume(Database& db, const LightroomFileVolume& volume, const std::string& startupVolumeName,
+// Adds to `total` the files whose root folder lies on the volume at `volumePath` ("/Volumes/<name>"). The
+// start-up volume (a volume path outside "/Volumes/", or "/Volumes/<start-up volume name>") counts the roots
+// outside "/Volumes/"; any other volume the roots inside its "/Volumes/<name>" folder, compared by whole
+// components.
+void countFilesOnVolume(Database& db, const std::string& volumePath, const std::string& startupVolumeName,
                         std::int64_t& total);
 
 // MARK: Stacks
@@ -108,15 +109,6 @@ std::string changeDigest(Database& db, ChangeQuery query);
 std::string digestOfTexts(const std::vector<std::string>& texts);
 
 // MARK: Import sessions
-
-struct ParsedDateText {
-    // Seconds since 1970 of the instant (the text's clock time as UTC when it names no zone).
-    double since1970 = 0;
-    bool hasZone = false;
-};
-// "YYYY-MM-DD", optionally followed by " " or "T" and "HH:MM[:SS[.fff…]]", optionally followed by "Z"
-// or "+HH:MM"/"-HH:MM"; nothing for any other text.
-std::optional<ParsedDateText> parseDateText(std::string_view text);
 
 constexpr std::string_view importHashQuery = "SELECT imp.id_local, imp.importDate\n"
                                              "FROM AgLibraryImport imp\n"

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomVideoDefinitions.h"
 
+#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "core/Utils/Extensions/PathText.h"
 
@@ -64,7 +65,15 @@ std::string LightroomVideoMasterDefinition::description() const {
            "' : format=" + std::string(video_type::rawValue(videoFormat)) + " uuid=" + _uuid;
 }
 
+std::shared_ptr<const PhotoMetadataRecord> LightroomVideoMasterDefinition::photoMetadata() const {
+    return metadata ? std::make_shared<LightroomPhotoMetadataRecord>(metadata) : nullptr;
+}
+
 // MARK: Video version
+
+std::shared_ptr<const PhotoMetadataRecord> LightroomVideoVersionDefinition::photoMetadata() const {
+    return metadata ? std::make_shared<LightroomPhotoMetadataRecord>(metadata) : nullptr;
+}
 
 std::string LightroomVideoVersionDefinition::digest() const {
     return CatalogVolume::md5Text("LightroomVersionDigest" + _uuid);

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/CatalogCounts.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
 #include "catalog-library/Utils/ImageType.h"
+#include "catalog-library/Utils/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@
 
 namespace quor {
 
-class LightroomVideoMasterDefinition : public VideoMasterDefinition {
+class LightroomVideoMasterDefinition : public VideoMasterDefinition, public PhotoMetadataEntity {
 public:
     LightroomVideoMasterDefinition() = default;
     explicit LightroomVideoMasterDefinition(std::string uuid) : _uuid(std::move(uuid)) {}
@@ -80,6 +81,11 @@ public:
     // pixelWidth / pixelHeight, 0 when either is absent or the height is not above 0.
     double aspectRatio() const;
 
+    // --- PhotoMetadataEntity: the catalog's metadata of the video, with its file.
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomMaster; }
+    std::optional<std::string> metadataFilePath() const override { return _videoPath; }
+
     // "Video 'Optional("<name>")' : format=<case> uuid=<uuid>", nil for an absent name.
     std::string description() const;
     std::string debugDescription() const { return description(); }
@@ -87,7 +93,7 @@ public:
     bool operator==(const LightroomVideoMasterDefinition& other) const { return _uuid == other._uuid; }
 };
 
-class LightroomVideoVersionDefinition : public VideoVersionDefinition {
+class LightroomVideoVersionDefinition : public VideoVersionDefinition, public PhotoMetadataEntity {
 public:
     LightroomVideoVersionDefinition(std::string uuid, std::string masterUuid)
         : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
@@ -138,6 +144,10 @@ public:
     // Width / height, 0 when either is absent or the height is not above 0.
     double masterAspectRatio() const;
     double aspectRatio() const;
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomVersion; }
 
     // "LightroomVideoVersion-<versionNumber> <versionName or ?> for master <masterUuid>".
     std::string description() const;

@@ -3,8 +3,8 @@
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomReaderQueries.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomRecordDecoding.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/CatalogCounts.h"
-#include "core/Utils/Extensions/DateOperations.h"
 #include "core/Utils/Extensions/PathText.h"
 
 #include <charconv>
@@ -43,29 +43,6 @@ std::optional<std::uint64_t> regularFileSize(const std::string& path) {
 
 } // namespace
 
-std::optional<Date> captureDate(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    switch (row.storageClass(column)) {
-    case DatabaseValue::StorageClass::integer:
-    case DatabaseValue::StorageClass::real: {
-        const double seconds = row.get<double>(column);
-        if (!std::isfinite(seconds))
-            return std::nullopt;
-        return removingLocalTimeZoneOffset(Date::since1970(seconds));
-    }
-    case DatabaseValue::StorageClass::text: {
-        const auto parsed = parseDateText(row.get<std::string>(column));
-        if (!parsed)
-            return std::nullopt;
-        const Date date = Date::since1970(parsed->since1970);
-        return parsed->hasZone ? date : removingLocalTimeZoneOffset(date);
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<double> videoDuration(const Row& row, std::string_view column) {
     if (!row.hasColumn(column))
         return std::nullopt;
@@ -89,36 +66,6 @@ std::optional<double> videoDuration(const Row& row, std::string_view column) {
     default:
         return std::nullopt;
     }
-}
-
-std::optional<Date> touchDate(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::real)
-        return std::nullopt;
-    const double seconds = row.get<double>(column);
-    if (!std::isfinite(seconds) || seconds <= 0)
-        return std::nullopt;
-    return Date::sinceReferenceDate(seconds);
-}
-
-std::string joinPathParts(std::initializer_list<std::string_view> parts) {
-    std::string joined;
-    bool first = true;
-    for (std::string_view part : parts) {
-        std::string piece = removingTrailingSlashes(part);
-        if (!first)
-            piece = removingLeadingSlashes(piece);
-        if (piece.empty()) {
-            if (first && !part.empty() && part.front() == '/')
-                joined = "/";
-            first = false;
-            continue;
-        }
-        if (!joined.empty() && joined.back() != '/')
-            joined += '/';
-        joined += piece;
-        first = false;
-    }
-    return joined;
 }
 
 std::shared_ptr<const LightroomPhotoMetadata>
@@ -149,8 +96,8 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
     const auto rootFile = optional<std::int64_t>(row, "rootFile");
     const std::int64_t rating = optional<std::int64_t>(row, "rating").value_or(0);
 
-    const auto original = captureDate(row, "originalCaptureTime");
-    video._captureDate = original ? original : captureDate(row, "captureTime");
+    const auto original = catalogDate(row, "originalCaptureTime");
+    video._captureDate = original ? original : catalogDate(row, "captureTime");
     if (const auto import = optional<std::string>(row, "import"); import && context.importSessionUuid)
         video.importUuid = context.importSessionUuid(*import);
     video.duration = videoDuration(row, "duration");
@@ -167,12 +114,12 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
         if (folder != values->_lrFolders->end() && root != values->_lrRootFolder->end()) {
             const std::string& pathFromRoot = folder->second.pathFromRoot;
             if (root->second.relativePathFromCatalog)
-                video.imagePath = appendingPathExtension(
-                    joinPathParts({*root->second.relativePathFromCatalog, pathFromRoot, file->baseName}),
+                video.imagePath = withExtension(
+                    joinPath(joinPath(*root->second.relativePathFromCatalog, pathFromRoot), file->baseName),
                     file->fileExtension);
-            video._videoPath = appendingPathExtension(
-                joinPathParts({root->second.absolutePath, pathFromRoot, file->baseName}),
-                file->fileExtension);
+            video._videoPath =
+                withExtension(joinPath(joinPath(root->second.absolutePath, pathFromRoot), file->baseName),
+                              file->fileExtension);
             if (!video._name)
                 video._name = file->baseName;
             if (video._videoPath) {
@@ -231,8 +178,8 @@ VideoVersionRow readVideoVersion(Database& db, const Row& row, std::int64_t imag
         version.pixelHeight = version.masterPixelHeight();
     }
     version._rotation = 0;
-    const auto touched = touchDate(row, "touchTime");
-    version.lastEditedDate = touched ? touched : touchDate(row, "copyCreationTime");
+    const auto touched = referenceDate(row, "touchTime");
+    version.lastEditedDate = touched ? touched : referenceDate(row, "copyCreationTime");
     const std::int64_t rating = optional<std::int64_t>(row, "rating").value_or(0);
     version.metadata = readImageMetadata(db, image, context.metadataHelper, rating);
     const auto pick = optional<std::int64_t>(row, "pick");

@@ -43,17 +43,9 @@ constexpr std::string_view videoVersionsQuery =
     "                        LEFT OUTER JOIN AGLibraryImportImage im ON im.image = ai.id_local";
 constexpr std::string_view videoVersionsCountQuery = "SELECT COUNT(*) as numrows from AgVideoInfo";
 
-// A capture date column: a number is seconds since 1970; a text of SQLite's date-time form without a
-// zone is the wall-clock time Lightroom stored, read as local time (taken as UTC, then moved back by
-// the local offset); one with a zone is taken at that zone as it stands. Anything else is no date.
-std::optional<Date> captureDate(const Row& row, std::string_view column);
 // A duration in seconds: a number, or the rational text "a/b" of Lightroom's time columns (b not 0),
 // or a text of a number.
 std::optional<double> videoDuration(const Row& row, std::string_view column);
-// A time stamp in seconds since 2001 stored as a real above 0; anything else is none.
-std::optional<Date> touchDate(const Row& row, std::string_view column);
-// The parts joined with exactly one "/" between them, without a trailing "/"; empty parts skipped.
-std::string joinPathParts(std::initializer_list<std::string_view> parts);
 
 struct VideoReadContext {
     std::shared_ptr<const LightroomCatalogMetadataValuesHelper> metadataHelper;
