@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isRegularFile(const std::string& path) {
-    std::error_code error;
-    return fs::is_regular_file(fs::path(path), error);
-}
-
 std::string trimmingTrailingWhitespace(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
                              text.back() == '\r' || text.back() == '\v' || text.back() == '\f'))
@@ -92,8 +87,8 @@ void LightroomMasterDefinition::readIOProperties(bool deep) {
     if (!_masterPath)
         return;
     // Only a regular file is opened: a device or a pipe named by a catalog could block or change.
-    if (isRegularFile(*_masterPath)) {
-        if (const auto source = ImageSource::make(fs::path(*_masterPath)))
+    if (const auto file = lightroom_reader::localRegularFile(*_masterPath)) {
+        if (const auto source = ImageSource::make(*file))
             _masterIOProperties = source->properties(0);
     }
     const auto width = _masterIOProperties ? _masterIOProperties->pixelWidth() : std::nullopt;
@@ -105,7 +100,7 @@ void LightroomMasterDefinition::readIOProperties(bool deep) {
 }
 
 void LightroomMasterDefinition::computeMasterCCT() {
-    if (_masterPath && !isRegularFile(*_masterPath)) {
+    if (!_masterPath || !lightroom_reader::localRegularFile(*_masterPath)) {
         _cct.reset();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/Utils/Extensions/DateOperations.h"
 #include "database/Row.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <array>
 #include <cmath>
@@ -141,13 +142,15 @@ std::string joinPath(std::string_view first, std::string_view second) {
     std::string result(first);
     while (!second.empty() && second.front() == '/')
         second.remove_prefix(1);
-    if (second.empty())
-        return result;
     while (result.size() > 1 && result.back() == '/')
         result.pop_back();
-    if (!result.empty() && result.back() != '/')
-        result += '/';
-    result += second;
+    if (!second.empty()) {
+        if (!result.empty() && result.back() != '/')
+            result += '/';
+        result += second;
+    }
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
     return result;
 }
 
@@ -159,6 +162,20 @@ std::string withExtension(std::string path, std::string_view extension) {
         path += extension;
     }
     return path;
+}
+
+std::optional<std::filesystem::path> localPath(std::string_view storedPath) {
+    if (storedPath.empty() || storedPath.front() != '/')
+        return std::nullopt;
+    return PathMapping().resolve(storedPath);
+}
+
+std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath) {
+    auto local = localPath(storedPath);
+    std::error_code error;
+    if (!local || !std::filesystem::is_regular_file(*local, error))
+        return std::nullopt;
+    return local;
 }
 
 bool pathIsInside(std::string_view path, std::string_view folder) {

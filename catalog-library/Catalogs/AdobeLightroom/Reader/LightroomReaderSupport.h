@@ -9,6 +9,7 @@
 #include "catalog-library/Utils/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +41,19 @@ std::optional<Date> catalogDate(const Row& row, std::string_view column);
 std::optional<Date> referenceDate(const Row& row, std::string_view column);
 
 // Joins stored path parts with exactly one "/" between two parts, whatever slashes the parts end or
-// begin with; an empty part adds nothing. The first part keeps its leading "/".
+// begin with; an empty part adds nothing. The first part keeps its leading "/"; the result has no
+// trailing "/" (but "/" itself).
 std::string joinPath(std::string_view first, std::string_view second);
 // `path` + "." + `extension`; `path` alone for an empty extension.
 std::string withExtension(std::string path, std::string_view extension);
+
+// Where this machine opens a file the catalog names: a Mac volume path is mapped to the volume's
+// mount point here (PathMapping), any other absolute path is taken as it is. A path that is not
+// absolute (a Windows root such as "C:/Photos/") is offline: nothing, never resolved against the
+// working folder.
+std::optional<std::filesystem::path> localPath(std::string_view storedPath);
+// localPath() of a regular file that exists (a link is followed to one); nothing otherwise.
+std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath);
 
 // Whether `path` is `folder` or lies below it, by whole components (trailing "/" ignored).
 bool pathIsInside(std::string_view path, std::string_view folder);

@@ -119,9 +119,8 @@ std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::buildAdj
 
     // The white balance the camera recorded, from a raw master's own file.
     if (!skipReadMetadataFromDisk && _masterPath && _hasRawMaster && stack->_developAdjustment) {
-        std::error_code error;
-        if (fs::is_regular_file(fs::path(*_masterPath), error)) {
-            if (auto exif = ImageUtilities::exifDictionary(fs::path(*_masterPath))) {
+        if (const auto file = lightroom_reader::localRegularFile(*_masterPath)) {
+            if (auto exif = ImageUtilities::exifDictionary(*file)) {
                 const ImageProperties::EXIFProperties properties{std::move(*exif)};
                 auto& camera = stack->_developAdjustment->cameraWB;
                 if (const auto balance = properties.whiteBalance())
