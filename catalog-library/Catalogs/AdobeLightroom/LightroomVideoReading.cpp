@@ -146,18 +146,6 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
     return video;
 }
 
-std::unordered_map<std::int64_t, std::string> masterLocalGlobalMap(Database& db) {
-    std::unordered_map<std::int64_t, std::string> map;
-    db.forEachRow(LightroomCatalogHelperConstants::_masters_allMasterLocalGlobalQuery, {},
-                  [&](const Row& row) {
-                      const auto id = optional<std::int64_t>(row, "id_local");
-                      auto uuid = optional<std::string>(row, "id_global");
-                      if (id && uuid)
-                          map[*id] = std::move(*uuid);
-                  });
-    return map;
-}
-
 VideoVersionRow readVideoVersion(Database& db, const Row& row, std::int64_t image,
                                  const std::string& masterUuid, const VideoReadContext& context) {
     VideoVersionRow result{LightroomVideoVersionDefinition(

@@ -67,9 +67,6 @@ readImageMetadata(Database& db, std::int64_t image,
 std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, const Row& row,
                                                               const VideoReadContext& context);
 
-// The id_local → id_global map of every image without masterImage (videos included).
-std::unordered_map<std::int64_t, std::string> masterLocalGlobalMap(Database& db);
-
 struct VideoVersionRow {
     LightroomVideoVersionDefinition version;
     // The id_local of its keywords, in row order.

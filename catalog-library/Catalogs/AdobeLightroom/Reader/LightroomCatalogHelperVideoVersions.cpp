@@ -43,7 +43,7 @@ LightroomCatalogHelper::videoVersionsMap(const CancellationRef& cancellation) {
     bool cancelled = false;
     try {
         pool->read([&](Database& db) {
-            const auto masters = lightroom_reader::masterLocalGlobalMap(db);
+            const auto masters = masterLocalGlobalMap(db);
             const std::int64_t total =
                 fetchIntValue(db, lightroom_reader::videoVersionsCountQuery).value_or(0);
             startReadProgress(total, ProgressScope::videoScanning);
