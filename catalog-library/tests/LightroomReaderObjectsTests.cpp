@@ -183,6 +183,20 @@ TEST_F(LightroomGeneratedReader, NamedSuggestedAndRejectedFaces) {
     EXPECT_THROW(reader->detectedFaces(other), CatalogError);
 }
 
+TEST_F(LightroomGeneratedReader, ACatalogOlderThanLightroom3IsRefusedWithItsVersion) {
+    catalog->db().execute("UPDATE Adobe_variablesTable SET value = '0200013' WHERE name = 'Adobe_DBVersion'");
+    catalog->close();
+    const auto reader = lightroom_test::makeReader(folder.file("Generated.lrcat"));
+    ASSERT_TRUE(reader);
+    try {
+        reader->Load();
+        FAIL() << "an older catalog loaded";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::unsupportedVersion);
+        EXPECT_EQ(error.payload(), std::optional<std::string>("0200013"));
+    }
+}
+
 TEST_F(LightroomGeneratedReader, AnOlderCatalogWithoutFaceTablesLoadsWithoutFaces) {
     catalog->db().executeScript("DROP TABLE AgLibraryKeywordFace; DROP TABLE AgLibraryFace;");
     catalog->addKeyword(100, "PERSON-ANNA", "Anna", "person", std::nullopt);

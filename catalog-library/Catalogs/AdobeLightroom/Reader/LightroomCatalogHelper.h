@@ -229,6 +229,10 @@ public:
     // cancellation.
     std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>
     videoVersionsMap(const CancellationRef& cancellation);
+    // Throws CatalogError::unsupportedVersion for a catalog older than Lightroom 3
+    // (LightroomCatalogHelperDatabaseVersion.cpp).
+    static constexpr std::uint64_t minimumSupportedMajorVersion = 3;
+    void requireSupportedDatabaseVersion();
 
     // --- Read progress (LightroomCatalogHelperProgress.cpp). Nothing happens when the configuration
     // holds skipProgressMonitoring. The counts follow the base's rule (updateProgress).
