@@ -48,6 +48,8 @@ TEST(LightroomReaderObjects, RealLightroom5Catalog) {
     EXPECT_NEAR(reader->importSession("62")->importDate()->timeIntervalSince1970(), 1386853452.0, 0.001);
     EXPECT_EQ(reader->importSessions(*reader->importSession("19")->importDate(), false).size(), 1u);
     EXPECT_EQ(reader->importSessions(Date::since1970(1386853419.0 + 60), false).size(), 0u);
+    // Both sessions were made a minute apart on one day.
+    EXPECT_EQ(reader->importSessions(Date::since1970(1386853419.0 + 60), true).size(), 2u);
 
     EXPECT_TRUE(reader->faces().empty());
     EXPECT_TRUE(reader->stacks().empty());
