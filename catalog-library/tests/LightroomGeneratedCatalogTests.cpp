@@ -626,6 +626,57 @@ TEST(LightroomGeneratedCatalog, VersionsOfOneMasterReadOnTheirOwn) {
     EXPECT_FALSE(reader->hasVersion("C")); // the full read has not run
 }
 
+TEST(LightroomGeneratedCatalog, MasterMadeFromAVersionPreview) {
+    TestFolder folder;
+    GeneratedCatalog catalog(folder.path());
+    catalog.image(1, "M");
+    catalog.image(2, "C", "JPG", 1);
+    catalog.image(3, "OTHER");
+    catalog.execute("UPDATE Adobe_images SET copyName = 'Copy' WHERE id_local = 2");
+    catalog.close();
+    const auto reader = catalog.load();
+    ASSERT_TRUE(reader);
+    const auto master = std::dynamic_pointer_cast<LightroomMasterDefinition>(reader->master("M"));
+    const auto copy = reader->version("C");
+    ASSERT_TRUE(master && copy);
+
+    VersionPreview bytes;
+    bytes.versionUuid = "C";
+    bytes.data = Bytes{0xff, 0xd8, 0xff, 0xd9};
+    bytes.dataType = PreviewDataType::jpegData;
+    bytes.width = 640;
+    bytes.height = 480;
+    const auto made = master->synthesize(*copy, bytes, " preview  ", true);
+    ASSERT_TRUE(made.master && made.version && made.path);
+    EXPECT_NE(made.master->uuid(), "M");
+    EXPECT_FALSE(made.master->isTrulyRaw());
+    EXPECT_FALSE(made.master->fileIsReference());
+    EXPECT_EQ(made.master->masterPath(), made.path);
+    EXPECT_EQ(made.master->fileWidth(), 640.0);
+    EXPECT_EQ(made.master->pixelWidth(), master->pixelWidth());
+    EXPECT_EQ(made.version->masterUuid(), made.master->uuid());
+    EXPECT_EQ(made.version->versionName(), "Copy preview");
+    EXPECT_TRUE(made.path->ends_with(" preview.jpg"));
+    EXPECT_EQ(snapshotFolder(fs::path(*made.path).parent_path()).at(fs::path(*made.path).filename().string()),
+              std::string("\xff\xd8\xff\xd9"));
+    fs::remove(*made.path);
+
+    // A preview file without bytes is used where it lies; nothing is written.
+    VersionPreview file;
+    file.versionUuid = "C";
+    file.path = "/previews/c.jpg";
+    const auto inPlace = master->synthesize(*copy, file, "   ", true);
+    ASSERT_TRUE(inPlace.master);
+    EXPECT_EQ(inPlace.master->masterPath(), "/previews/c.jpg");
+    EXPECT_FALSE(inPlace.path);
+    EXPECT_EQ(inPlace.version->versionName(), "Copy");
+    EXPECT_EQ(inPlace.master->fileWidth(), master->fileWidth());
+
+    // A version of another master gives nothing.
+    const auto other = master->synthesize(*reader->version("OTHER"), bytes, "x", true);
+    EXPECT_FALSE(other.master || other.version);
+}
+
 // How often observers hear of a pass: more than a hundredth of the total since they last heard, or
 // one of the last two rows.
 TEST(LightroomReaderProgress, PublishesAboutOncePerHundredth) {

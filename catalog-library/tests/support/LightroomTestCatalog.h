@@ -113,10 +113,14 @@ makeReader(const std::filesystem::path& catalog, const CatalogHelperConfiguratio
     return GRDBDatabaseCatalogHelper::make<LightroomCatalogHelper>(catalog, configuration);
 }
 
-// Every file of a folder (not below it) with its bytes: what a read must leave unchanged.
+// Every item of a folder (not below it) with the bytes of the files: what a read must leave unchanged.
 inline std::map<std::string, std::string> snapshotFolder(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (!entry.is_regular_file()) {
+            files[entry.path().filename().string()] = "<not a file>";
+            continue;
+        }
         std::ifstream stream(entry.path(), std::ios::binary);
         files[entry.path().filename().string()] =
             std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());

@@ -160,6 +160,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
     const auto changeTags = masterVersionChangeTags();
     const auto values = _metadataHelper->values();
     const fs::path smartPreviews = smartPreviewsFolder();
+    lightroom_reader::LightroomFileLocator files;
     MasterMap result;
     std::vector<std::shared_ptr<LightroomMasterDefinition>> ordered;
     std::map<std::string, std::vector<std::string>> importMasters;
@@ -253,7 +254,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                 }
                 if (!master->name)
                     master->name = file->baseName;
-                if (const auto local = lightroom_reader::localRegularFile(*master->_masterPath)) {
+                if (const auto local = files.localRegularFile(*master->_masterPath)) {
                     std::error_code error;
                     const auto size = fs::file_size(*local, error);
                     if (!error)

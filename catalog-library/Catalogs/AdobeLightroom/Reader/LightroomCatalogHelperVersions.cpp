@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomReaderSupport.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
 
 #include <filesystem>
 
@@ -34,6 +35,7 @@ constexpr std::string_view kMasterVersions =
     "    FROM Adobe_images ma\n"
     "    LEFT OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\n"
     "    WHERE ma.id_local = ? OR ma.masterImage = ?";
+constexpr std::size_t kDevelopBatch = 512;
 constexpr std::string_view kKeywordsOfImage = "SELECT * FROM AgLibraryKeywordImage WHERE image = ?";
 
 template <class Record>
@@ -219,6 +221,20 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
     bool failed = false;
     const auto target = _target;
     const fs::path previews = previewsFolder();
+    // The develop texts are parsed on the worker pool, a batch at a time, while the rows are read in
+    // order: parsing is most of the cost of a version, and each version's stack is its own.
+    struct PendingStack {
+        std::shared_ptr<LightroomVersionDefinition> version;
+        Adobe_imageDevelopSettings settings;
+    };
+    std::vector<PendingStack> pending;
+    const auto buildPending = [&] {
+        DispatchQueue::concurrentPerform(pending.size(), [&](std::size_t i) {
+            auto& item = pending[i];
+            item.version->buildAdjustmentsFromData(item.settings, item.version->_hasRawMaster, skipMetadata);
+        });
+        pending.clear();
+    };
     if (const auto pool = dbQueue.load()) {
         try {
             pool->read([&](Database& db) {
@@ -358,17 +374,27 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                              (fileUuid + "-" + *develop->digest + ".lrprev"))
                                 .string();
                     }
-                    version->buildAdjustmentsFromData(develop, version->_hasRawMaster, skipMetadata);
+                    if (develop) {
+                        pending.push_back({version, std::move(*develop)});
+                        if (pending.size() >= kDevelopBatch)
+                            buildPending();
+                    }
 
-                    const auto iptc = firstRowOfImage<AgLibraryIPTC>(db, idLocal);
-                    const auto harvestedIptc = firstRowOfImage<AgHarvestedIptcMetadata>(db, idLocal);
-                    const auto harvestedExif = firstRowOfImage<AgHarvestedExifMetadata>(db, idLocal);
-                    const auto additional = firstRowOfImage<Adobe_AdditionalMetadata>(db, idLocal);
-                    version->metadata = std::make_shared<LightroomPhotoMetadata>(
-                        iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt,
-                        harvestedExif, harvestedIptc,
-                        additional ? std::optional<Bytes>(additional->xmp) : std::nullopt, _metadataHelper,
-                        rating);
+                    // The master's own version is the master's row: its metadata is the master's.
+                    if (master && master->id_local == idLocal && master->metadata &&
+                        master->metadata->rating() == rating) {
+                        version->metadata = master->metadata;
+                    } else {
+                        const auto iptc = firstRowOfImage<AgLibraryIPTC>(db, idLocal);
+                        const auto harvestedIptc = firstRowOfImage<AgHarvestedIptcMetadata>(db, idLocal);
+                        const auto harvestedExif = firstRowOfImage<AgHarvestedExifMetadata>(db, idLocal);
+                        const auto additional = firstRowOfImage<Adobe_AdditionalMetadata>(db, idLocal);
+                        version->metadata = std::make_shared<LightroomPhotoMetadata>(
+                            iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt,
+                            harvestedExif, harvestedIptc,
+                            additional ? std::optional<Bytes>(additional->xmp) : std::nullopt,
+                            _metadataHelper, rating);
+                    }
 
                     result[masterUuid].push_back(version);
                     auto& tags = keywordsOfVersions[uuid];
@@ -389,6 +415,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                 target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
         }
     }
+    buildPending();
     finishVersionProgress();
 
     std::lock_guard lock(_stateMutex);

@@ -178,6 +178,31 @@ std::optional<std::filesystem::path> localRegularFile(std::string_view storedPat
     return local;
 }
 
+std::optional<std::filesystem::path> LightroomFileLocator::localPath(std::string_view storedPath) {
+    if (storedPath.empty() || storedPath.front() != '/')
+        return std::nullopt;
+    const auto volume = PathMapping::volumeName(storedPath);
+    if (!volume)
+        return std::filesystem::path(storedPath);
+    auto found = _mountPoints.find(*volume);
+    if (found == _mountPoints.end())
+        found = _mountPoints.emplace(*volume, PathMapping().mountPoint(*volume)).first;
+    if (!found->second)
+        return std::filesystem::path(storedPath);
+    const std::string rest = PathMapping::stripVolumePrefix(storedPath, *volume);
+    if (rest.empty() || rest == "/")
+        return *found->second;
+    return std::filesystem::path(found->second->generic_string() + rest);
+}
+
+std::optional<std::filesystem::path> LightroomFileLocator::localRegularFile(std::string_view storedPath) {
+    auto local = localPath(storedPath);
+    std::error_code error;
+    if (!local || !std::filesystem::is_regular_file(*local, error))
+        return std::nullopt;
+    return local;
+}
+
 bool pathIsInside(std::string_view path, std::string_view folder) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.remove_suffix(1);

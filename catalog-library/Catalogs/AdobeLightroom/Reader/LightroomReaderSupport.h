@@ -10,6 +10,7 @@
 #include "core/Base/Date.h"
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,17 @@ std::string withExtension(std::string path, std::string_view extension);
 std::optional<std::filesystem::path> localPath(std::string_view storedPath);
 // localPath() of a regular file that exists (a link is followed to one); nothing otherwise.
 std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath);
+
+// localPath() and localRegularFile() for many files: the mount point of each Mac volume is looked up
+// once (a look-up reads the system's mount table).
+class LightroomFileLocator {
+public:
+    std::optional<std::filesystem::path> localPath(std::string_view storedPath);
+    std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath);
+
+private:
+    std::map<std::string, std::optional<std::filesystem::path>, std::less<>> _mountPoints;
+};
 
 // Whether `path` is `folder` or lies below it, by whole components (trailing "/" ignored).
 bool pathIsInside(std::string_view path, std::string_view folder);
