@@ -98,6 +98,7 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
     if (!pool)
         return true;
 
+    requireSupportedDatabaseVersion();
     _metadataHelper->load(*pool);
     loadFileVolumes();
     loadOrganizationFolders();

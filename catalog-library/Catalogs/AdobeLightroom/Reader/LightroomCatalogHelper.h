@@ -32,6 +32,7 @@
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 #include "catalog-library/Catalogs/MasterRootFolder.h"
+#include "core/Types/CountOnDate.h"
 #include "database/DatabaseValue.h"
 
 #include <cstdint>
@@ -216,6 +217,30 @@ public:
     std::optional<std::vector<std::string>> videoRootFolderPaths() override;
     VideoVersions videoVersions(const CancellationRef& cancellation) override;
     std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
+
+    // --- The other questions of the collections, stacks, timeline, videos and faces files
+    std::optional<bool> isRootFolder(const std::string& folderId);
+    std::set<std::string> stackIds();
+    std::shared_ptr<StackDefinition> stack(const std::string& uuid);
+    // One entry per capture instant of every image (LightroomCatalogHelperTimeline.cpp).
+    std::vector<CountOnDate> getPhotoDates();
+    std::set<std::string> videoIds();
+    std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid);
+    // The folders holding videos, and those at or below `root`; nothing without a video read.
+    std::vector<std::string> videoFolders();
+    std::optional<std::vector<std::string>> videoFolderPaths(const std::string& root);
+    std::vector<MasterRootFolder> videoRootFolders();
+    std::optional<MasterRootFolder> videoRootFolder(const std::string& videoPath);
+    std::set<std::string> videoVersionIds();
+    std::shared_ptr<VideoVersionDefinition> videoVersion(const std::string& uuid);
+    // master uuid -> its video versions in row order; kept only when a read ends without failure or
+    // cancellation.
+    std::map<std::string, std::vector<std::shared_ptr<LightroomVideoVersionDefinition>>>
+    videoVersionsMap(const CancellationRef& cancellation);
+    // Throws CatalogError::unsupportedVersion for a catalog older than Lightroom 3
+    // (LightroomCatalogHelperDatabaseVersion.cpp).
+    static constexpr std::uint64_t minimumSupportedMajorVersion = 3;
+    void requireSupportedDatabaseVersion();
 
     // --- Read progress (LightroomCatalogHelperProgress.cpp). Nothing happens when the configuration
     // holds skipProgressMonitoring. The counts follow the base's rule (updateProgress).
