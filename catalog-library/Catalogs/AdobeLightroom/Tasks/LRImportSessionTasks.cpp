@@ -17,8 +17,9 @@ std::string LRImportSessionCreationTask::importDateText(Date date) {
     const auto seconds = static_cast<std::time_t>(std::floor(date.timeIntervalSince1970()));
     std::tm local{};
     ::localtime_r(&seconds, &local);
-    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
-                                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string text =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1,
+                    local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     const long offset = local.tm_gmtoff;
     if (offset == 0)
         return text + "Z";
@@ -33,8 +34,7 @@ std::string LRImportSessionCreationTask::debugDescription() const {
 
 TaskResultPtr LRImportSessionCreationTask::run(Database& db, CoordinatorTaskContext&,
                                                ConversionCoordinator&) {
-    db.execute(insertSQL,
-               {local_id, importDateText(importDate), std::string(namePrefix) + uuid});
+    db.execute(insertSQL, {local_id, importDateText(importDate), std::string(namePrefix) + uuid});
     return TaskResult::defaultSuccess();
 }
 
