@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomFolderHelper.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomLibraryObjects.h"
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomReaderQueries.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRCollectionCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRDetectedFaceCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRFolderTasks.h"
@@ -169,10 +170,13 @@ protected:
         coordinator->registerUuid(id, uuid);
         coordinator->add(
             std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",
-                                      StatementArguments{id, randomUUIDString()}),
+                                      StatementArguments{id, imageGlobal(uuid)}),
             CoordinatorTaskType::coreTask);
         return id;
     }
+
+    // The id_global of a version's image row, which the reader reports as the version's uuid.
+    static std::string imageGlobal(const std::string& uuid) { return "IMAGE-" + uuid; }
 
     CatalogCreatorResult run() {
         auto& gen = generator();
@@ -426,6 +430,18 @@ TEST_F(LightroomWriterRows, collectionsInSetsWithLabelsCountersAndMembers) {
     EXPECT_TRUE(logged("Unexpectedly found no local-id for version in coordinator for id vb when creating "
                        "collection Paris [ID:album]"));
 
+    // The reader finds the collection in its set with its members in order.
+    const auto sets = lightroom_reader::readCollectionSets(*db);
+    ASSERT_EQ(sets.count(std::to_string(setId)), 1u);
+    EXPECT_EQ(sets.at(std::to_string(setId))->name(), "Trips");
+    std::vector<std::shared_ptr<LightroomAlbumDefinition>> albums;
+    lightroom_reader::collectAlbums(*db, albums);
+    const auto paris =
+        std::find_if(albums.begin(), albums.end(), [](const auto& a) { return a->name() == "Paris"; });
+    ASSERT_NE(paris, albums.end());
+    EXPECT_EQ((*paris)->parentUuid(), std::to_string(setId));
+    EXPECT_EQ((*paris)->versionUuids(), (std::vector<std::string>{imageGlobal("va"), imageGlobal("vc")}));
+
     EXPECT_EQ(setTask->result->albumIncrement(), 0);
     EXPECT_EQ(setTask->result->extraAlbumIncrement(), 0);
     EXPECT_EQ(albumTask->result->albumIncrement(), 1);
@@ -515,6 +531,22 @@ TEST_F(LightroomWriterRows, stacksTakeTheirKindFromTheRootsAndKeepOneDataRowEach
     EXPECT_EQ(emptyStack->result->failedTaskName(), "LRStackCreationTask");
     EXPECT_EQ(emptyStack->result->failureReason(), "");
 
+    // The reader reads both kinds back with their members in position order.
+    std::map<std::string, std::shared_ptr<LightroomStackDefinition>> folderStacks, collectionStacks;
+    lightroom_reader::readStacks(*db, LightroomStackDefinition::LightroomStackType::FolderStack,
+                                 folderStacks);
+    lightroom_reader::readStacks(*db, LightroomStackDefinition::LightroomStackType::CollectionStack,
+                                 collectionStacks);
+    ASSERT_EQ(folderStacks.size(), 1u);
+    EXPECT_EQ(folderStacks.begin()->second->versionUuids(),
+              (std::vector<std::string>{imageGlobal("a"), imageGlobal("c")}));
+    std::vector<std::vector<std::string>> members;
+    for (const auto& [uuid, stack] : collectionStacks)
+        members.push_back(stack->versionUuids());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::vector<std::string>>{
+                           {}, {imageGlobal("c"), imageGlobal("d")}, {imageGlobal("e")}}));
+
     EXPECT_EQ(complex->versionUuids(), (std::vector<std::string>{"c", "d", "e"}));
     EXPECT_EQ(
         rows("SELECT image FROM AgLibraryCollectionImage WHERE collection = ? ORDER BY positionInCollection",
@@ -540,6 +572,10 @@ TEST_F(LightroomWriterRows, importSessionsAndTheirImageLinks) {
     EXPECT_EQ(rows("SELECT id_local, imageCount, importDate, name FROM AgLibraryImport"),
               (Rows{{V(session), V(nullptr), V("2021-05-03T14:22:10+02:00"), V("Aperture Import S1")}}));
     EXPECT_EQ(rows("SELECT image, import FROM AgLibraryImportImage"), (Rows{{V(master), V(session)}}));
+    std::vector<std::shared_ptr<LightroomImportDefinition>> sessions;
+    lightroom_reader::collectImportSessions(*db, sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0]->_importDate, date);
     EXPECT_TRUE(orphan->result->success());
     EXPECT_TRUE(logged("no row is registered for the session"));
     expectInvariants();
@@ -668,6 +704,12 @@ TEST_F(LightroomWriterRows, keywordTreeFacesAndKeywordLinks) {
         EXPECT_EQ(masterRows[i], (std::vector<V>{V(i == 0 ? v1 : copyId), V(base), V(base + 1), V(base + 2),
                                                  V(ann->value()->id()), V(1), V(0), V(nullptr), V(nullptr)}));
     }
+    // The reader finds the person and all six regions.
+    std::map<std::string, std::shared_ptr<LightroomFaceDefinition>> persons;
+    lightroom_reader::readPersons(*db, persons);
+    ASSERT_EQ(persons.count(ann->value()->uuid()), 1u);
+    EXPECT_EQ(lightroom_reader::readDetectedFaces(*db, *persons.at(ann->value()->uuid())).size(), 6u);
+    EXPECT_EQ(lightroom_reader::readFacesForVersions(*db).at(imageGlobal("v2")).size(), 4u);
     EXPECT_TRUE(inMaster->result->success());
     EXPECT_TRUE(unplaced->result->success());
     EXPECT_EQ(nobody->result, nullptr);
