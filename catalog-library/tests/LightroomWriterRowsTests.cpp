@@ -888,6 +888,8 @@ TEST_F(LightroomWriterRows, hostileFolderNamesStayInsideTheOutputFolder) {
         }
     }
 
+    EXPECT_EQ(helper.renamedFolders().size(), 4u);
+
     // A location whose path would climb out is joined component by component, and reported.
     const auto climbing = helper.folderPath(std::make_shared<ExportLocation>("../../etc"));
     ASSERT_TRUE(climbing);

@@ -136,6 +136,12 @@ LightroomFolderHelper::location(const MasterCatalogObject& master,
     if (!answer.location || !answer.isNew)
         return answer.location;
     const auto& location = answer.location;
+    // A project name that cannot be a folder name as it is was changed by the layout: say so once.
+    if (const auto project = master.projectName(); project && safeComponent(*project) != *project) {
+        _renamedFolders.push_back(*project + " → " + location->relativePath);
+        QUOR_CATALOG_LOG(LogLevel::warning, "location(for:with:)",
+                         "The project {} is written as the folder {}", *project, location->relativePath);
+    }
     const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity);
     if (!entity)
         return location;

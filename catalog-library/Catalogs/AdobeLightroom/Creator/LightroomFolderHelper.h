@@ -69,7 +69,7 @@ public:
 
     // The declaring and folder-creating tasks, in the order made.
     const CoordinatorTaskList& tasks() const { return _tasks; }
-    // "<relative path> → <folder used>" for each location whose names had to change.
+    // "<name> → <folder used>" for each project name and location path that had to change, once each.
     const std::vector<std::string>& renamedFolders() const { return _renamedFolders; }
 
 private:
