@@ -7,8 +7,9 @@
 // the set tree with the albums as leaves. Smart and system-only collections are not read.
 //
 // LightroomAlbumSetDefinition is the collection set the Lightroom writer creates; the reader never
-// makes one.
+// makes one. The writer's row identity (AdobeLREntity) is absent on what the reader reads.
 
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/CatalogCounts.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
 
@@ -30,14 +31,6 @@ std::string_view rawValue(LRCollectionType type);
 // Exactly one of those texts (case-sensitive); nothing for any other.
 std::optional<LRCollectionType> fromRawValue(std::string_view text);
 } // namespace lr_collection_type
-
-// The identity of a row the Lightroom writer creates; absent on what the reader reads.
-struct AdobeLREntity : CatalogEntity {
-    std::int64_t id_local = 0;
-    std::string uuid;
-    std::string reference;
-    std::optional<std::string> category;
-};
 
 // One collection. Shared by reference; equal by uuid.
 class LightroomAlbumDefinition : public AlbumDefinition {
