@@ -69,4 +69,38 @@ std::shared_ptr<CatalogCreatorOptions> FileSystemConversionOptions::makeCatalogC
     return options;
 }
 
+LightroomConversionOptions::LightroomConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {
+    targetLibraryVersion.accept("v10");
+}
+
+std::shared_ptr<CatalogCreatorOptions> LightroomConversionOptions::makeCatalogCreatorOptions() const {
+    return nullptr; // WRITER-OPTIONS-PENDING
+}
+
+CaptureOneConversionOptions::CaptureOneConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {
+    targetLibraryVersion.accept("v21");
+}
+
+std::shared_ptr<CatalogCreatorOptions> CaptureOneConversionOptions::makeCatalogCreatorOptions() const {
+    return nullptr; // WRITER-OPTIONS-PENDING
+}
+
+LuminarConversionOptions::LuminarConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {}
+
+std::shared_ptr<CatalogCreatorOptions> LuminarConversionOptions::makeCatalogCreatorOptions() const {
+    return nullptr; // WRITER-OPTIONS-PENDING
+}
+
+NewApplePhotosConversionOptions::NewApplePhotosConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {
+    targetLibraryVersion.accept("v10");
+}
+
+std::shared_ptr<CatalogCreatorOptions> NewApplePhotosConversionOptions::makeCatalogCreatorOptions() const {
+    return nullptr; // WRITER-OPTIONS-PENDING
+}
+
 } // namespace quor

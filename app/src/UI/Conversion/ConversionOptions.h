@@ -79,4 +79,46 @@ public:
     std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
+// The Lightroom Classic destination. Starts with the newest catalog version, "v10".
+class LightroomConversionOptions : public ConversionOptions {
+public:
+    explicit LightroomConversionOptions(std::optional<CatalogType> conversionDestination);
+    // LightroomCatalogCreatorOptions for the Lightroom destination; null for any other.
+    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+// The Capture One destination. Starts with the newest catalog generation, "v21".
+class CaptureOneConversionOptions : public ConversionOptions {
+public:
+    explicit CaptureOneConversionOptions(std::optional<CatalogType> conversionDestination);
+
+    BehaviorRelay<ControlState> useIPTCStatusForVersionName{ControlState::off};
+
+    // CaptureOneCatalogCreatorOptions for the CaptureOne destination; null for any other. Sidecars
+    // are never written into a Capture One catalog.
+    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+// The Luminar 4 and Luminar AI destinations.
+class LuminarConversionOptions : public ConversionOptions {
+public:
+    explicit LuminarConversionOptions(std::optional<CatalogType> conversionDestination);
+
+    BehaviorRelay<ControlState> duplicateMasterToSynthesizeVersion{ControlState::on};
+    BehaviorRelay<ControlState> putAllDuplicatedMastersInAnAlbum{ControlState::off};
+    BehaviorRelay<ControlState> createLuminarFoldersForReferencedFolders{ControlState::off};
+
+    // LuminarCatalogCreatorOptions for Luminar4 and LuminarAI; null for any other kind.
+    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+// The current Photos library destination. Starts with the newest library generation's label, "v10".
+class NewApplePhotosConversionOptions : public ConversionOptions {
+public:
+    explicit NewApplePhotosConversionOptions(std::optional<CatalogType> conversionDestination);
+    // NewApplePhotosCatalogCreatorOptions for NewApplePhotos; null for any other kind. Media copied
+    // beside the library are never embedded in it as well.
+    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
 } // namespace quor
