@@ -1,5 +1,6 @@
 #include "app/src/UI/Conversion/ConversionOptions.h"
 
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 
 #include <fmt/format.h>
@@ -75,7 +76,22 @@ LightroomConversionOptions::LightroomConversionOptions(std::optional<CatalogType
 }
 
 std::shared_ptr<CatalogCreatorOptions> LightroomConversionOptions::makeCatalogCreatorOptions() const {
-    return nullptr; // WRITER-OPTIONS-PENDING
+    if (conversionDestination != CatalogType::Lightroom)
+        return nullptr;
+    auto options = std::make_shared<LightroomCatalogCreatorOptions>(
+        fileConvertedName, lr_library_version::fromName(targetLibraryVersion.value()), catalogFolderPath,
+        std::nullopt, mastersFolderPath);
+    options->_exportSidecarXMP = isOn(exportSideCarXMP.value());
+    options->_folderLayout = targetFolderStructure.value();
+    options->libraryStructureExportType = targetLibraryStructure.value();
+    options->_copyReferencedMasterFiles = isOn(copyReferencedMasterFiles.value());
+    options->_ignoreVideos = isOn(ignoreVideos.value());
+    options->separateImageAndVideoMasterHierarchies = isOn(separateImageAndVideoMasterHierarchies.value());
+    options->_previewImportType = previewImportType.value();
+    options->_previewImportQuality = previewImportQuality.value();
+    options->_previewFileNameSuffix = previewFileNameSuffix.value();
+    options->_applyPreviewSuffixToVersionName = isOn(applyPreviewSuffixToVersionName.value());
+    return options;
 }
 
 CaptureOneConversionOptions::CaptureOneConversionOptions(std::optional<CatalogType> destination)

@@ -69,7 +69,8 @@ std::string DestinationFolderChoice::chooseDestinationFolder() {
     return destinationURL ? destinationURL->string() : std::string();
 }
 
-Expected<fs::path, Error> DestinationFolderChoice::makeUniqueFolder(const fs::path& parent, const std::string& name) {
+Expected<fs::path, Error> DestinationFolderChoice::makeUniqueFolder(const fs::path& parent,
+                                                                    const std::string& name) {
     Descriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd < 0)
         return Unexpected<Error>(systemError(parent, errno));
@@ -86,10 +87,10 @@ Expected<fs::path, Error> DestinationFolderChoice::makeUniqueFolder(const fs::pa
 Expected<std::optional<fs::path>, Error> DestinationFolderChoice::createExportFolder() {
     if (!destinationURL)
         return std::optional<fs::path>();
-    const std::string name =
-        localized("ConversionController.ExportFolderName",
-                  "The preferred name of the folder in which the Brontavel export will be performed: e.g Brontavel "
-                  "Export");
+    const std::string name = localized(
+        "ConversionController.ExportFolderName",
+        "The preferred name of the folder in which the Brontavel export will be performed: e.g Brontavel "
+        "Export");
     // A translation is text, never a path: it names one folder.
     auto made = makeUniqueFolder(*destinationURL, safeComponent(name));
     if (!made)

@@ -16,15 +16,16 @@ void BrowseViewController::loadView() {
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
     column->addStretch(1);
-    label = new QLabel(QString::fromStdString(localized("DestinationChooser.Caption", {},
-                                                        "Choose the folder that will receive the conversion.")),
-                       contentView());
+    label =
+        new QLabel(QString::fromStdString(localized("DestinationChooser.Caption", {},
+                                                    "Choose the folder that will receive the conversion.")),
+                   contentView());
     label->setObjectName(QStringLiteral("label"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     column->addWidget(label);
-    browseButton = new QPushButton(QString::fromStdString(localized("DestinationChooser.Browse", {}, "Browse…")),
-                                   contentView());
+    browseButton = new QPushButton(
+        QString::fromStdString(localized("DestinationChooser.Browse", {}, "Browse…")), contentView());
     browseButton->setObjectName(QStringLiteral("browseButton"));
     column->addWidget(browseButton, 0, Qt::AlignHCenter);
     destinationPath = new QLabel(contentView());
@@ -65,7 +66,8 @@ void BrowseViewController::resizeEvent(QResizeEvent* event) {
 
 void BrowseViewController::updateElidedPath() {
     const int available = std::max(40, contentView()->width() - 40);
-    destinationPath->setText(QFontMetrics(destinationPath->font()).elidedText(_fullPath, Qt::ElideMiddle, available));
+    destinationPath->setText(
+        QFontMetrics(destinationPath->font()).elidedText(_fullPath, Qt::ElideMiddle, available));
 }
 
 } // namespace quor

@@ -154,8 +154,8 @@ CatalogCreatorResultCellView* ConversionIssueTable::viewForRow(std::size_t row) 
         return nullptr;
     const CatalogCreatorIssueCategory category = categories[row];
     auto* cell = new CatalogCreatorResultCellView(_rows);
-    const QImage image =
-        uikit::namedImage(QString::fromStdString(std::string(catalog_creator_issue_category::iconName(category))));
+    const QImage image = uikit::namedImage(
+        QString::fromStdString(std::string(catalog_creator_issue_category::iconName(category))));
     if (!image.isNull())
         cell->issueCategory->setPixmap(QPixmap::fromImage(image));
     cell->issueCategoryName->setText(
@@ -187,17 +187,17 @@ void ConversionIssueTable::scrollRowToVisible(std::size_t row, bool animated) {
         return;
     }
     const double target = std::clamp(cell->y() + cell->height() / 2.0 - viewport()->height() / 2.0, 0.0,
-                                      static_cast<double>(bar->maximum()));
+                                     static_cast<double>(bar->maximum()));
     QPointer<QScrollBar> guard(bar);
-    uikit::AnimationContext::runAnimationGroup(
-        0.3, uikit::TimingFunction::easeInEaseOut(),
-        [&](uikit::AnimationContext& context) {
-            context.animate(bar, bar->value(), target, [guard](double value) {
-                if (guard)
-                    guard->setValue(static_cast<int>(value));
-            });
-        },
-        {});
+    uikit::AnimationContext::runAnimationGroup(0.3, uikit::TimingFunction::easeInEaseOut(),
+                                               [&](uikit::AnimationContext& context) {
+                                                   context.animate(
+                                                       bar, bar->value(), target, [guard](double value) {
+                                                           if (guard)
+                                                               guard->setValue(static_cast<int>(value));
+                                                       });
+                                               },
+                                               {});
 }
 
 void ConversionIssueTable::showIssues(CatalogCreatorIssueCategory category) {

@@ -140,12 +140,14 @@ void ConversionPageController::apply(const PaneTransitionStep& step, SettingsVie
     uikit::AnimationContext* context = uikit::AnimationContext::current();
     QPointer<QWidget> oldGuard(oldPane), newGuard(newPane);
     if (step.oldX)
-        context->animate(oldPane, oldPane->x(), *step.oldX, [oldGuard, move](double x) { move(oldGuard, x); });
+        context->animate(oldPane, oldPane->x(), *step.oldX,
+                         [oldGuard, move](double x) { move(oldGuard, x); });
     if (step.oldAlpha)
         context->animate(oldPane, paneAlpha(oldPane), *step.oldAlpha,
                          [oldGuard](double alpha) { setPaneAlpha(oldGuard, alpha); });
     if (step.newX)
-        context->animate(newPane, newPane->x(), *step.newX, [newGuard, move](double x) { move(newGuard, x); });
+        context->animate(newPane, newPane->x(), *step.newX,
+                         [newGuard, move](double x) { move(newGuard, x); });
     if (step.newAlpha)
         context->animate(newPane, paneAlpha(newPane), *step.newAlpha,
                          [newGuard](double alpha) { setPaneAlpha(newGuard, alpha); });

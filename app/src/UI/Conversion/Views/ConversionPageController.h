@@ -53,10 +53,11 @@ signals:
     void transitionCompleted();
 
 private:
-    void apply(const PaneTransitionStep& step, SettingsViewController* oldPane, SettingsViewController* newPane,
-               int newIndex, bool animated);
-    void play(std::shared_ptr<PaneTransitionPlan> plan, std::size_t step, QPointer<SettingsViewController> oldPane,
-              QPointer<SettingsViewController> newPane, int newIndex);
+    void apply(const PaneTransitionStep& step, SettingsViewController* oldPane,
+               SettingsViewController* newPane, int newIndex, bool animated);
+    void play(std::shared_ptr<PaneTransitionPlan> plan, std::size_t step,
+              QPointer<SettingsViewController> oldPane, QPointer<SettingsViewController> newPane,
+              int newIndex);
 
     QStackedWidget* _stack;
     int _selectedIndex = 0;

@@ -69,7 +69,8 @@ void DestinationSettingsPane::loadView() {
         {"SettingsPane.FolderLayout.YearYearMonthDay", "Year / Year-Month-Day"},
     };
     for (int tag = 0; tag < 7; ++tag)
-        exportedFolderStructureTypePopUpButton->addTaggedItem(text(layouts[tag].first, layouts[tag].second), tag);
+        exportedFolderStructureTypePopUpButton->addTaggedItem(text(layouts[tag].first, layouts[tag].second),
+                                                              tag);
     addRow("SettingsPane.FolderLayout", "Folder layout:", exportedFolderStructureTypePopUpButton);
 
     if (_layout.libraryStructure) {
@@ -102,14 +103,14 @@ void DestinationSettingsPane::loadView() {
     }
 
     if (_layout.exportXMP)
-        column->addWidget(exportSideCarXMPCheckBox = checkBox(form, "exportSideCarXMPCheckBox",
-                                                               "SettingsPane.ExportXMP",
-                                                               "Write XMP sidecar files"));
-    column->addWidget(ignoreVideosCheckBox =
-                          checkBox(form, "ignoreVideosCheckBox", "SettingsPane.IgnoreVideos", "Leave videos out"));
-    column->addWidget(separateImageAndVideoHierarchiesCheckBox =
-                          checkBox(form, "separateImageAndVideoHierarchiesCheckBox", "SettingsPane.SeparateVideos",
-                                   "Keep images and videos in separate folders"));
+        column->addWidget(exportSideCarXMPCheckBox =
+                              checkBox(form, "exportSideCarXMPCheckBox", "SettingsPane.ExportXMP",
+                                       "Write XMP sidecar files"));
+    column->addWidget(ignoreVideosCheckBox = checkBox(form, "ignoreVideosCheckBox",
+                                                      "SettingsPane.IgnoreVideos", "Leave videos out"));
+    column->addWidget(separateImageAndVideoHierarchiesCheckBox = checkBox(
+                          form, "separateImageAndVideoHierarchiesCheckBox", "SettingsPane.SeparateVideos",
+                          "Keep images and videos in separate folders"));
     column->addWidget(copyReferencedMasterFilesCheckBox =
                           checkBox(form, "copyReferencedMasterFilesCheckBox", "SettingsPane.CopyReferenced",
                                    "Copy referenced masters"));
@@ -117,16 +118,16 @@ void DestinationSettingsPane::loadView() {
         handlingReferencedFolderStackView = tagged(new QWidget(form), "handlingReferencedFolderStackView");
         auto* row = new QHBoxLayout(handlingReferencedFolderStackView);
         row->setContentsMargins(20, 0, 0, 0);
-        row->addWidget(createLuminarFoldersForReferencedFolders =
-                           checkBox(handlingReferencedFolderStackView, "createLuminarFoldersForReferencedFolders",
-                                    "SettingsPane.ReferencedFolders", "Create folders for the referenced folders"));
+        row->addWidget(createLuminarFoldersForReferencedFolders = checkBox(
+                           handlingReferencedFolderStackView, "createLuminarFoldersForReferencedFolders",
+                           "SettingsPane.ReferencedFolders", "Create folders for the referenced folders"));
         handlingReferencedFolderStackView->setFixedHeight(referencedFolderGroupHeight);
         column->addWidget(handlingReferencedFolderStackView);
     }
     if (_layout.iptcStatus)
         column->addWidget(useIPTCStatusForVersionNameXMPCheckBox =
-                              checkBox(form, "useIPTCStatusForVersionNameXMPCheckBox", "SettingsPane.IPTCStatus",
-                                       "Name versions after their IPTC status"));
+                              checkBox(form, "useIPTCStatusForVersionNameXMPCheckBox",
+                                       "SettingsPane.IPTCStatus", "Name versions after their IPTC status"));
 
     auto* previews = new QFormLayout;
     previews->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -150,16 +151,18 @@ void DestinationSettingsPane::loadView() {
     {
         auto* row = new QHBoxLayout(previewQualityStackView);
         row->setContentsMargins(0, 0, 0, 0);
-        auto* label = tagged(new QLabel(text("SettingsPane.PreviewQuality", "Preview sizes:"), previewQualityStackView), "");
-        availablePreviewsImportQualityPopUpButton = tagged(makePopUp({}, previewQualityStackView), "previewQualityPopUp");
+        auto* label = tagged(
+            new QLabel(text("SettingsPane.PreviewQuality", "Preview sizes:"), previewQualityStackView), "");
+        availablePreviewsImportQualityPopUpButton =
+            tagged(makePopUp({}, previewQualityStackView), "previewQualityPopUp");
         const std::pair<std::string_view, std::string_view> qualities[] = {
             {"SettingsPane.PreviewQuality.FullSize", "Full size only"},
             {"SettingsPane.PreviewQuality.Large", "Large size"},
             {"SettingsPane.PreviewQuality.Any", "Any size"},
         };
         for (int tag = 0; tag < 3; ++tag)
-            availablePreviewsImportQualityPopUpButton->addTaggedItem(text(qualities[tag].first, qualities[tag].second),
-                                                                     tag);
+            availablePreviewsImportQualityPopUpButton->addTaggedItem(
+                text(qualities[tag].first, qualities[tag].second), tag);
         label->setBuddy(availablePreviewsImportQualityPopUpButton);
         row->addWidget(label);
         row->addWidget(availablePreviewsImportQualityPopUpButton, 1);
@@ -172,7 +175,9 @@ void DestinationSettingsPane::loadView() {
         auto* rows = new QVBoxLayout(previewSuffixStackView);
         rows->setContentsMargins(0, 0, 0, 0);
         auto* row = new QHBoxLayout;
-        auto* label = tagged(new QLabel(text("SettingsPane.PreviewSuffix", "Preview name suffix:"), previewSuffixStackView), "");
+        auto* label = tagged(
+            new QLabel(text("SettingsPane.PreviewSuffix", "Preview name suffix:"), previewSuffixStackView),
+            "");
         previewFileSuffixField = tagged(new QLineEdit(previewSuffixStackView), "previewFileSuffixField");
         label->setBuddy(previewFileSuffixField);
         row->addWidget(label);
@@ -184,8 +189,8 @@ void DestinationSettingsPane::loadView() {
         rows->addWidget(previewNamingExampleField);
         if (_layout.modifyVersionName) {
             previewNamingModifyVersionName =
-                checkBox(previewSuffixStackView, "previewNamingModifyVersionName", "SettingsPane.SuffixVersionName",
-                         "Add the suffix to version names too");
+                checkBox(previewSuffixStackView, "previewNamingModifyVersionName",
+                         "SettingsPane.SuffixVersionName", "Add the suffix to version names too");
             rows->addWidget(previewNamingModifyVersionName);
         }
     }
@@ -238,11 +243,13 @@ void DestinationSettingsPane::bindConversionOptions() {
         if (exportSideCarXMPCheckBox)
             keep(bindTwoWay(exportSideCarXMPCheckBox, options->exportSideCarXMP));
         keep(bindTwoWay(ignoreVideosCheckBox, options->ignoreVideos));
-        keep(bindTwoWay(separateImageAndVideoHierarchiesCheckBox, options->separateImageAndVideoMasterHierarchies));
+        keep(bindTwoWay(separateImageAndVideoHierarchiesCheckBox,
+                        options->separateImageAndVideoMasterHierarchies));
         keep(bindTwoWay(copyReferencedMasterFilesCheckBox, options->copyReferencedMasterFiles));
         if (auto luminar = std::dynamic_pointer_cast<LuminarConversionOptions>(options);
             luminar && createLuminarFoldersForReferencedFolders)
-            keep(bindTwoWay(createLuminarFoldersForReferencedFolders, luminar->createLuminarFoldersForReferencedFolders));
+            keep(bindTwoWay(createLuminarFoldersForReferencedFolders,
+                            luminar->createLuminarFoldersForReferencedFolders));
         keep(bindTwoWay(previewFileSuffixField, options->previewFileNameSuffix));
         if (previewNamingModifyVersionName)
             keep(bindTwoWay(previewNamingModifyVersionName, options->applyPreviewSuffixToVersionName));
@@ -250,47 +257,52 @@ void DestinationSettingsPane::bindConversionOptions() {
             captureOne && useIPTCStatusForVersionNameXMPCheckBox)
             keep(bindTwoWay(useIPTCStatusForVersionNameXMPCheckBox, captureOne->useIPTCStatusForVersionName));
 
-        keep(observe<FolderLayoutType>(this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
-            exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
-        }));
-        if (exifGPSBurnOptionPopUpButton)
-            keep(observe<ExifBurnOption>(this, options->exifGPSBurnOption, [this](const ExifBurnOption& option) {
-                exifGPSBurnOptionPopUpButton->selectItemWithTag(static_cast<int>(option));
+        keep(observe<FolderLayoutType>(
+            this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
+                exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
             }));
-        keep(observe<PreviewImportType>(this, options->previewImportType, [this](const PreviewImportType& type) {
-            availablePreviewsImportTypePopUpButton->selectItemWithTag(static_cast<int>(type));
-        }));
-        keep(observe<PreviewImportQuality>(this, options->previewImportQuality,
-                                           [this](const PreviewImportQuality& quality) {
-                                               availablePreviewsImportQualityPopUpButton->selectItemWithTag(
-                                                   static_cast<int>(quality));
-                                           }));
-        keep(observe<PreviewImportType>(this, options->previewImportType, [this](const PreviewImportType& type) {
-            const bool imports = type != PreviewImportType::Never;
-            availablePreviewsImportQualityPopUpButton->setEnabled(imports);
-            previewFileSuffixField->setEnabled(imports);
-            previewSuffixStackView->setHidden(!imports);
-            previewQualityStackView->setHidden(!imports);
-        }));
+        if (exifGPSBurnOptionPopUpButton)
+            keep(observe<ExifBurnOption>(
+                this, options->exifGPSBurnOption, [this](const ExifBurnOption& option) {
+                    exifGPSBurnOptionPopUpButton->selectItemWithTag(static_cast<int>(option));
+                }));
+        keep(observe<PreviewImportType>(
+            this, options->previewImportType, [this](const PreviewImportType& type) {
+                availablePreviewsImportTypePopUpButton->selectItemWithTag(static_cast<int>(type));
+            }));
+        keep(observe<PreviewImportQuality>(
+            this, options->previewImportQuality, [this](const PreviewImportQuality& quality) {
+                availablePreviewsImportQualityPopUpButton->selectItemWithTag(static_cast<int>(quality));
+            }));
+        keep(observe<PreviewImportType>(this, options->previewImportType,
+                                        [this](const PreviewImportType& type) {
+                                            const bool imports = type != PreviewImportType::Never;
+                                            availablePreviewsImportQualityPopUpButton->setEnabled(imports);
+                                            previewFileSuffixField->setEnabled(imports);
+                                            previewSuffixStackView->setHidden(!imports);
+                                            previewQualityStackView->setHidden(!imports);
+                                        }));
         keep(observe<std::string>(this, options->previewFileNameSuffix,
                                   [this](const std::string& suffix) { updatePreviewNamingExample(suffix); }));
         if (auto luminar = std::dynamic_pointer_cast<LuminarConversionOptions>(options);
             luminar && handlingReferencedFolderStackView) {
             std::weak_ptr<LuminarConversionOptions> weak = luminar;
-            keep(observe<ControlState>(this, options->copyReferencedMasterFiles, [this, weak](const ControlState& state) {
-                // Referenced folders only matter while masters stay where they are; a change of
-                // the copy choice always clears the option.
-                handlingReferencedFolderStackView->setHidden(state != ControlState::off);
-                if (auto set = weak.lock())
-                    set->createLuminarFoldersForReferencedFolders.accept(ControlState::off);
-            }));
+            keep(observe<ControlState>(
+                this, options->copyReferencedMasterFiles, [this, weak](const ControlState& state) {
+                    // Referenced folders only matter while masters stay where they are; a change of
+                    // the copy choice always clears the option.
+                    handlingReferencedFolderStackView->setHidden(state != ControlState::off);
+                    if (auto set = weak.lock())
+                        set->createLuminarFoldersForReferencedFolders.accept(ControlState::off);
+                }));
         }
     }
     tellDelegateOptionsDidLoad();
 }
 
 void DestinationSettingsPane::updatePreviewNamingExample(const std::string& suffix) {
-    previewNamingExampleField->setText(QString::fromStdString(settings_choices::previewNamingExample(suffix)));
+    previewNamingExampleField->setText(
+        QString::fromStdString(settings_choices::previewNamingExample(suffix)));
     if (previewNamingModifyVersionName)
         previewNamingModifyVersionName->setHidden(suffix.empty());
 }
@@ -351,7 +363,8 @@ void DestinationSettingsPane::applyExifBurningOption() {
     if (!exifGPSBurnOptionPopUpButton)
         return;
     if (auto options = storedOptions())
-        options->exifGPSBurnOption.accept(settings_choices::exifBurnOption(exifGPSBurnOptionPopUpButton->selectedTag()));
+        options->exifGPSBurnOption.accept(
+            settings_choices::exifBurnOption(exifGPSBurnOptionPopUpButton->selectedTag()));
 }
 
 // The panes ------------------------------------------------------------------------------------------
@@ -391,7 +404,8 @@ std::shared_ptr<ConversionOptions> CaptureOneSettingsViewController::makeOptions
     return std::make_shared<CaptureOneConversionOptions>(kind);
 }
 
-bool CaptureOneSettingsViewController::acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const {
+bool CaptureOneSettingsViewController::acceptsOptions(
+    const std::shared_ptr<ConversionOptions>& options) const {
     return std::dynamic_pointer_cast<CaptureOneConversionOptions>(options) != nullptr;
 }
 
@@ -448,7 +462,8 @@ ApplePhotosSettingsViewController::ApplePhotosSettingsViewController(QWidget* pa
 void ApplePhotosSettingsViewController::loadView() {
     auto* column = new QVBoxLayout(contentView());
     column->setContentsMargins(20, 10, 20, 10);
-    exportXMPCheckBox = checkBox(contentView(), "exportXMPCheckBox", "SettingsPane.ExportXMP", "Write XMP sidecar files");
+    exportXMPCheckBox =
+        checkBox(contentView(), "exportXMPCheckBox", "SettingsPane.ExportXMP", "Write XMP sidecar files");
     column->addWidget(exportXMPCheckBox);
     column->addStretch(1);
 }

@@ -37,7 +37,8 @@ DestinationTabBar::DestinationTabBar(QWidget* parent) : QWidget(parent) {
     QPalette palette = _cursor->palette();
     palette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     _cursor->setPalette(palette);
-    _cursor->setFixedSize(static_cast<int>(conversion_constants::destinationTabButtonSize.width + 2 * cursorInset), 2);
+    _cursor->setFixedSize(
+        static_cast<int>(conversion_constants::destinationTabButtonSize.width + 2 * cursorInset), 2);
     _cursor->move(0, static_cast<int>(conversion_constants::destinationTabButtonSize.height) + 4);
     setMinimumHeight(static_cast<int>(conversion_constants::destinationTabButtonSize.height) + 8);
 }
@@ -46,8 +47,9 @@ std::vector<std::pair<std::string, DestinationTabContent*>> DestinationTabBar::s
     std::vector<std::pair<std::string, DestinationTabContent*>> sorted;
     for (auto& [key, content] : destinationTabContents)
         sorted.emplace_back(key, &content);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.second->contentIndex < b.second->contentIndex; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        return a.second->contentIndex < b.second->contentIndex;
+    });
     return sorted;
 }
 
@@ -102,7 +104,8 @@ std::pair<std::vector<std::string>, std::vector<CatalogType>> DestinationTabBar:
             identifiers.emplace_back(*name);
             kinds.push_back(content->catalogType);
         } else {
-            identifiers.insert(identifiers.begin() + static_cast<std::ptrdiff_t>(position), std::string(*name));
+            identifiers.insert(identifiers.begin() + static_cast<std::ptrdiff_t>(position),
+                               std::string(*name));
             kinds.insert(kinds.begin() + static_cast<std::ptrdiff_t>(position), content->catalogType);
         }
     }
@@ -113,7 +116,8 @@ std::pair<std::vector<std::string>, std::vector<CatalogType>> DestinationTabBar:
 void DestinationTabBar::selectDestinationFormatTab(QObject* sender) {
     auto* button = qobject_cast<QPushButton*>(sender);
     if (!button) {
-        const QString printed = sender ? QString::fromLatin1(sender->metaObject()->className()) : QStringLiteral("nil");
+        const QString printed =
+            sender ? QString::fromLatin1(sender->metaObject()->className()) : QStringLiteral("nil");
         QUOR_LOG_ERROR(applicationLogger(), "unexpected sender for action : {}", printed.toStdString());
         return;
     }
@@ -123,7 +127,8 @@ void DestinationTabBar::selectDestinationFormatTab(QObject* sender) {
     if (identifier.empty())
         return;
     int rawValue = 0;
-    const auto [end, error] = std::from_chars(identifier.data(), identifier.data() + identifier.size(), rawValue);
+    const auto [end, error] =
+        std::from_chars(identifier.data(), identifier.data() + identifier.size(), rawValue);
     if (error != std::errc() || end != identifier.data() + identifier.size())
         return;
     const auto type = catalog_type::fromRawValue(rawValue);
@@ -162,8 +167,8 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
         if (conversionPageController) {
             const bool onFolderPage =
                 conversionPageController->selectedIndex() == static_cast<int>(destinationTabContents.size());
-            conversionPageController->showPane(content.contentIndex,
-                                               onFolderPage ? PaneTransition::slide : PaneTransition::crossFade);
+            conversionPageController->showPane(
+                content.contentIndex, onFolderPage ? PaneTransition::slide : PaneTransition::crossFade);
         }
         return;
     }

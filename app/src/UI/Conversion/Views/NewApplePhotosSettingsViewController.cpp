@@ -31,8 +31,10 @@ void NewApplePhotosSettingsViewController::loadView() {
     column->addLayout(fields);
     libraryVersionPopUpButton = makePopUp({}, form);
     libraryVersionPopUpButton->setObjectName(QStringLiteral("libraryVersionPopUp"));
-    libraryVersionPopUpButton->addTaggedItem(text("SettingsPane.Photos.Version.Older", "macOS Big Sur library"), 0);
-    libraryVersionPopUpButton->addTaggedItem(text("SettingsPane.Photos.Version.Newest", "macOS Monterey library"), 1);
+    libraryVersionPopUpButton->addTaggedItem(
+        text("SettingsPane.Photos.Version.Older", "macOS Big Sur library"), 0);
+    libraryVersionPopUpButton->addTaggedItem(
+        text("SettingsPane.Photos.Version.Newest", "macOS Monterey library"), 1);
     // The newest generation is the option set's starting value.
     libraryVersionPopUpButton->setCurrentIndex(1);
     fields->addRow(text("SettingsPane.Photos.Version", "Library version:"), libraryVersionPopUpButton);
@@ -47,9 +49,11 @@ void NewApplePhotosSettingsViewController::loadView() {
     bigSurWarningLabel->setObjectName(QStringLiteral("bigSurWarningLabel"));
     column->addWidget(bigSurWarningLabel);
 
-    embedMediaInLibrary = new QRadioButton(text("SettingsPane.Photos.Embed", "Copy the media into the library"), form);
+    embedMediaInLibrary =
+        new QRadioButton(text("SettingsPane.Photos.Embed", "Copy the media into the library"), form);
     embedMediaInLibrary->setObjectName(QStringLiteral("embedMediaInLibrary"));
-    keepAtCurrentLocation = new QRadioButton(text("SettingsPane.Photos.Keep", "Keep the media where they are"), form);
+    keepAtCurrentLocation =
+        new QRadioButton(text("SettingsPane.Photos.Keep", "Keep the media where they are"), form);
     keepAtCurrentLocation->setObjectName(QStringLiteral("keepAtCurrentLocation"));
     auto* group = new QButtonGroup(form);
     group->addButton(embedMediaInLibrary);
@@ -66,11 +70,14 @@ void NewApplePhotosSettingsViewController::loadView() {
     column->addLayout(layouts);
     exportedFolderStructureTypePopUpButton = makePopUp({}, form);
     exportedFolderStructureTypePopUpButton->setObjectName(QStringLiteral("folderLayoutPopUp"));
-    exportedFolderStructureTypePopUpButton->addTaggedItem(text("SettingsPane.FolderLayout.Flat", "All in one folder"), 0);
-    exportedFolderStructureTypePopUpButton->addTaggedItem(text("SettingsPane.FolderLayout.YearMonth", "Year / Month"), 1);
+    exportedFolderStructureTypePopUpButton->addTaggedItem(
+        text("SettingsPane.FolderLayout.Flat", "All in one folder"), 0);
+    exportedFolderStructureTypePopUpButton->addTaggedItem(
+        text("SettingsPane.FolderLayout.YearMonth", "Year / Month"), 1);
     exportedFolderStructureTypePopUpButton->addTaggedItem(
         text("SettingsPane.FolderLayout.YearMonthDay", "Year / Month / Day"), 2);
-    layouts->addRow(text("SettingsPane.FolderLayout", "Folder layout:"), exportedFolderStructureTypePopUpButton);
+    layouts->addRow(text("SettingsPane.FolderLayout", "Folder layout:"),
+                    exportedFolderStructureTypePopUpButton);
     column->addStretch(1);
 
     connect(libraryVersionPopUpButton, &PopUpButton::choiceMade, this,
@@ -109,34 +116,39 @@ void NewApplePhotosSettingsViewController::bindConversionOptions() {
             if (auto set = weak.lock())
                 set->embedMediaInLibrary.accept(ControlState::off);
         });
-        keep(observe<ControlState>(this, options->embedMediaInLibrary, [this, weak](const ControlState& state) {
-            if (auto set = weak.lock(); set && isOn(state))
-                set->copyReferencedMasterFiles.accept(ControlState::off);
-            exportedFolderStructureTypePopUpButton->setEnabled(false);
-        }));
-        keep(observe<ControlState>(this, options->copyReferencedMasterFiles, [this, weak](const ControlState& state) {
-            if (auto set = weak.lock(); set && isOn(state))
-                set->embedMediaInLibrary.accept(ControlState::off);
-            exportedFolderStructureTypePopUpButton->setEnabled(isOn(state));
-        }));
-        keep(observe<FolderLayoutType>(this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
-            exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
-        }));
-        keep(observe<std::string>(this, options->targetLibraryVersion, [this, weak](const std::string& version) {
-            const bool older = version == settings_choices::olderPhotosLibraryLabel;
-            if (older) {
-                if (auto set = weak.lock())
-                    set->embedMediaInLibrary.accept(ControlState::on);
-            }
-            embedMediaInLibrary->setEnabled(!older);
-            keepAtCurrentLocation->setEnabled(!older);
-            copyReferencedMasterFilesCheckBox->setEnabled(!older);
-            bigSurWarningLabel->setHidden(!older);
-            libraryVersionExplanationLabel->setText(QString::fromStdString(
-                older ? localized("ApplePhotos.LibraryDestination.BigSur", "The explanation string when targeting BigSur")
-                      : localized("ApplePhotos.LibraryDestination.Monterey",
-                                  "The explanation string when targeting Monterey")));
-        }));
+        keep(observe<ControlState>(this, options->embedMediaInLibrary,
+                                   [this, weak](const ControlState& state) {
+                                       if (auto set = weak.lock(); set && isOn(state))
+                                           set->copyReferencedMasterFiles.accept(ControlState::off);
+                                       exportedFolderStructureTypePopUpButton->setEnabled(false);
+                                   }));
+        keep(observe<ControlState>(this, options->copyReferencedMasterFiles,
+                                   [this, weak](const ControlState& state) {
+                                       if (auto set = weak.lock(); set && isOn(state))
+                                           set->embedMediaInLibrary.accept(ControlState::off);
+                                       exportedFolderStructureTypePopUpButton->setEnabled(isOn(state));
+                                   }));
+        keep(observe<FolderLayoutType>(
+            this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
+                exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
+            }));
+        keep(observe<std::string>(
+            this, options->targetLibraryVersion, [this, weak](const std::string& version) {
+                const bool older = version == settings_choices::olderPhotosLibraryLabel;
+                if (older) {
+                    if (auto set = weak.lock())
+                        set->embedMediaInLibrary.accept(ControlState::on);
+                }
+                embedMediaInLibrary->setEnabled(!older);
+                keepAtCurrentLocation->setEnabled(!older);
+                copyReferencedMasterFilesCheckBox->setEnabled(!older);
+                bigSurWarningLabel->setHidden(!older);
+                libraryVersionExplanationLabel->setText(QString::fromStdString(
+                    older ? localized("ApplePhotos.LibraryDestination.BigSur",
+                                      "The explanation string when targeting BigSur")
+                          : localized("ApplePhotos.LibraryDestination.Monterey",
+                                      "The explanation string when targeting Monterey")));
+            }));
     }
     tellDelegateOptionsDidLoad();
 }

@@ -120,7 +120,8 @@ Disposable bindTwoWay(QAbstractButton* control, const BehaviorRelay<ControlState
 Disposable bindTwoWay(QLineEdit* control, const BehaviorRelay<std::string>& relay);
 // Runs `reaction` with the relay's value now and on every change while `guard` lives.
 template <class T>
-Disposable observe(const QObject* guard, const BehaviorRelay<T>& relay, std::function<void(const T&)> reaction) {
+Disposable observe(const QObject* guard, const BehaviorRelay<T>& relay,
+                   std::function<void(const T&)> reaction) {
     QPointer<const QObject> alive(guard);
     return relay.asObservable().subscribe([alive, reaction = std::move(reaction)](const T& value) {
         if (alive)
