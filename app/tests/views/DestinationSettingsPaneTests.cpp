@@ -6,6 +6,7 @@
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
 #include "app/src/UI/Conversion/Views/NewApplePhotosSettingsViewController.h"
+#include "app/src/UI/VolumeBrowser/Views/CatalogInfoView.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -416,6 +417,34 @@ TEST_F(PaneFixture, TheFolderPageAsksItsDelegateAndShowsTheMiddleOfLongPaths) {
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_EQ(page->destinationPath->toolTip(), path);
     EXPECT_EQ(page->destinationPath->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+} // namespace quor
+
+namespace quor {
+namespace {
+
+TEST(CatalogInfoViewTests, TheStripHoldsFourFactsBetweenThreeLines) {
+    std::unique_ptr<CatalogInfoView> strip(CatalogInfoView::makeStrip());
+    ASSERT_TRUE(strip->stackView());
+    ASSERT_EQ(strip->stackView()->count(), 7);
+    const char* captions[] = {"VERSION", "MASTER", "PHOTOS", "VIDEOS"};
+    for (int position = 0; position < 7; ++position) {
+        QWidget* view = strip->stackView()->itemAt(position)->widget();
+        if (position % 2 == 1) {
+            EXPECT_EQ(view->objectName(), "separator");
+            EXPECT_EQ(view->size(), QSize(1, 20));
+            continue;
+        }
+        const auto labels = view->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(labels[0]->text(), "100");
+        EXPECT_EQ(labels[1]->text(), QString::fromLatin1(captions[position / 2]));
+    }
+    CatalogInfoView empty;
+    EXPECT_EQ(empty.stackView(), nullptr);
+    EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
 }
 
 } // namespace
