@@ -17,6 +17,9 @@
 
 #include <cstdio>
 
+// The destination side of the conversion screen (WalkthroughSettings.cpp).
+void pictureDestinationSettings(const QString& folder);
+
 namespace {
 
 QString outputFolder;
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == QLatin1String("preferencesWindow") && window->isVisible())
             save(window, "7-preferences");
+    pictureDestinationSettings(outputFolder);
     quor::setMainExecutor(nullptr);
     return 0;
 }
