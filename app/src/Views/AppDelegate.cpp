@@ -1,5 +1,7 @@
 #include "app/src/Views/AppDelegate.h"
 
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
 #include "app/src/Support/ApplicationLogger.h"
@@ -48,6 +50,7 @@ LaunchEnvironment LaunchEnvironment::standard() {
     environment.now = Date::now();
     environment.runningVersion = runningReleaseNotesVersion();
     environment.applicationFullName = BrontavelReleaseContext::shared().applicationFullName;
+    environment.converter = new ConversionViewController();
     return environment;
 }
 
