@@ -1,5 +1,6 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
 #include "app/src/UI/Conversion/Views/TimelineDensityView.h"
@@ -140,6 +141,8 @@ constexpr int topBarImageSide = 40;
 ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services)
     : ConversionScreen(parent) {
     installConversionArtwork();
+    ConversionDestinationServices destinationServices;
+    destinationServices.defaults = services.defaults;
     _model = std::make_shared<ConversionScreenModel>(*this, std::move(services));
     buildViews();
     buildBuiltViews();
@@ -156,6 +159,11 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
         }))
         .disposed(_model->disposeBag);
     _model->currentTabSelected = catalog_type::appName(CatalogType::Lightroom).value_or("");
+    _destinations =
+        new ConversionDestinationController(*_model, _converToTabHeader, _convertToTabContainerView,
+                                            _catalogCreatorScrollView, destinationServices);
+    connect(this, &ConversionViewController::showSelectedDestinationTabRequested, _destinations,
+            &ConversionDestinationController::showSelectedDestinationTab);
     _viewLoaded = true;
     updateTopBar(std::nullopt);
     applyDisplayMode(_model->displayMode);
@@ -815,7 +823,7 @@ void ConversionViewController::showLoadingError(const LoadingErrorDisplay& error
 // --- Relayout ---------------------------------------------------------------------------------------------
 
 void ConversionViewController::refreshHorizontal() {
-    // The tab spacing and cursor belong to the destination tab bar; the fades are the screen's.
+    _destinations->refreshHorizontal(width());
     updateScrollFadeMasks();
     placeOverlays();
 }

@@ -43,6 +43,7 @@ class TimelineDensityView;
 class ConversionTabView;
 class ConversionResultScrollView;
 class CatalogIconFlight;
+class ConversionDestinationController;
 class EdgeFadeOverlay;
 
 class ConversionViewController : public ConversionScreen, public ConversionView {
@@ -94,6 +95,8 @@ public:
     ConversionResultScrollView* catalogCreatorScrollView() const { return _catalogCreatorScrollView; }
     uikit::FlatButton* convertButton() const { return _convertButton; }
     uikit::FlatButton* previousStepButton() const { return _previousStepButton; }
+    // The tabs, the settings pages, the destination folder and the issue list.
+    ConversionDestinationController* destinations() const { return _destinations; }
 
     // --- Parts of the screen, by name (tests and the walk-through) ------------------------------------
     NumberScrollView* masterCounterView() const { return _counterViews[0]; }
@@ -159,6 +162,7 @@ private:
 
     std::shared_ptr<ConversionScreenModel> _model;
     bool _viewLoaded = false;
+    ConversionDestinationController* _destinations = nullptr;
 
     // Top bar.
     QPushButton* _topBarBackButton = nullptr;
