@@ -135,10 +135,12 @@ std::string searchIndexText(std::string_view value) {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::string result = "/t";
-    for (const auto& entry : keyed) {
-        result += entry.second;
-        result += "/t";
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        if (i > 0)
+            result += "/t";
+        result += keyed[i].second;
     }
+    result += "/t";
     return result;
 }
 

@@ -56,26 +56,35 @@ std::string_view generationFolder(LRLibraryVersion version) {
 
 // MARK: Options
 
-LightroomCatalogCreatorOptions::LightroomCatalogCreatorOptions(
+CatalogCreatorOptions LightroomCatalogCreatorOptions::make(
     std::string outputName, LRLibraryVersion targetLibraryVersion, std::string outputFolderPath,
     std::optional<std::string> outputUUID, std::optional<std::string> masterFolder,
-    std::optional<std::string> videoFolder, std::optional<std::string> previewFolder)
-    : MASTER_FOLDER_NAME(LightroomCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME()),
-      PREVIEW_FOLDER_NAME(LightroomCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME()),
-      VIDEO_FOLDER_NAME(LightroomCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME()),
-      _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)),
-      _outputUUID(std::move(outputUUID)), _targetLibraryVersion(targetLibraryVersion),
-      _masterFolder(std::move(masterFolder)), _previewFolder(std::move(previewFolder)),
-      _videoFolder(std::move(videoFolder)) {}
-
-std::string LightroomCatalogCreatorOptions::masterFolder() const {
-    return _masterFolder ? *_masterFolder : joined(_outputFolderPath, safeComponent(MASTER_FOLDER_NAME));
+    std::optional<std::string> videoFolder, std::optional<std::string> previewFolder) {
+    const LightroomCatalogCreatorOptionsDefaults defaults;
+    LightroomCatalogCreatorOptions part;
+    part.MASTER_FOLDER_NAME = LightroomCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME();
+    part.PREVIEW_FOLDER_NAME = LightroomCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME();
+    part.VIDEO_FOLDER_NAME = LightroomCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME();
+    part.separateImageAndVideoMasterHierarchies = defaults.separateImageAndVideoMasterHierarchies;
+    part.libraryStructureExportType = defaults.libraryStructureExportType;
+    part._targetLibraryVersion = targetLibraryVersion;
+    part._masterFolder = std::move(masterFolder);
+    part._videoFolder = std::move(videoFolder);
+    part._previewFolder = std::move(previewFolder);
+    CatalogCreatorOptions options(CatalogType::Lightroom, std::move(outputName), std::move(outputFolderPath),
+                                  defaults, std::move(part));
+    options.outputUUID = std::move(outputUUID);
+    return options;
 }
 
-std::string LightroomCatalogCreatorOptions::videoFolder() const {
+std::string LightroomCatalogCreatorOptions::masterFolder(std::string_view outputFolderPath) const {
+    return _masterFolder ? *_masterFolder : joined(outputFolderPath, safeComponent(MASTER_FOLDER_NAME));
+}
+
+std::string LightroomCatalogCreatorOptions::videoFolder(std::string_view outputFolderPath) const {
     if (!separateImageAndVideoMasterHierarchies)
-        return masterFolder();
-    return _videoFolder ? *_videoFolder : joined(_outputFolderPath, safeComponent(VIDEO_FOLDER_NAME));
+        return masterFolder(outputFolderPath);
+    return _videoFolder ? *_videoFolder : joined(outputFolderPath, safeComponent(VIDEO_FOLDER_NAME));
 }
 
 std::string LightroomCatalogCreatorOptions::folderPath(std::string_view base,
@@ -109,10 +118,9 @@ std::string LightroomCatalogCreatorOptions::folderPath(std::string_view base,
 
 std::shared_ptr<LightroomCatalogCreator>
 LightroomCatalogCreator::create(const CatalogCreatorOptions* options) {
-    const auto* own = dynamic_cast<const LightroomCatalogCreatorOptions*>(options);
-    if (!own)
+    if (!options || !options->familyOptions<LightroomCatalogCreatorOptions>())
         return nullptr;
-    return std::make_shared<LightroomCatalogCreator>(*own);
+    return std::make_shared<LightroomCatalogCreator>(*options);
 }
 
 CatalogCreatorMakerResult LightroomCatalogCreator::make(const CatalogCreatorOptions& options) {
@@ -123,7 +131,7 @@ CatalogCreatorMakerResult LightroomCatalogCreator::make(const CatalogCreatorOpti
     return std::shared_ptr<CatalogCreator>(std::move(creator));
 }
 
-LightroomCatalogCreator::LightroomCatalogCreator(LightroomCatalogCreatorOptions options)
+LightroomCatalogCreator::LightroomCatalogCreator(CatalogCreatorOptions options)
     : BRONTAVEL_IMPORT_FOLDER(LightroomCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER()),
       BRONTAVEL_COLLECTION_SET(LightroomCatalogCreatorConstants::BRONTAVEL_COLLECTION_SET()),
       ALBUM_COLLECTION_SET(LightroomCatalogCreatorConstants::ALBUM_COLLECTION_SET()),
@@ -148,7 +156,14 @@ LightroomCatalogCreator::LightroomCatalogCreator(LightroomCatalogCreatorOptions 
       CONVERTING_VIDEOS_MESSAGE(LightroomCatalogCreatorConstants::CONVERTING_VIDEOS_MESSAGE()),
       CONVERTING_COLLECTIONS_MESSAGE(LightroomCatalogCreatorConstants::CONVERTING_COLLECTIONS_MESSAGE()),
       CONVERTING_PROJECTS_MESSAGE(LightroomCatalogCreatorConstants::CONVERTING_PROJECTS_MESSAGE()),
-      EXCLUDED_IMAGE_TYPES{ImageType::PDF}, _options(std::move(options)) {}
+      EXCLUDED_IMAGE_TYPES{ImageType::PDF}, _options(std::move(options)) {
+    // Options without the Lightroom part get the part's defaults.
+    if (!_options.familyOptions<LightroomCatalogCreatorOptions>())
+        _options.family = LightroomCatalogCreatorOptions::make(_options.outputName, LRLibraryVersion::v10,
+                                                               _options.outputFolderPath)
+                              .family;
+    _lightroom = _options.familyOptions<LightroomCatalogCreatorOptions>();
+}
 
 LightroomCatalogCreator::~LightroomCatalogCreator() {
     closeDatabases();
@@ -163,7 +178,8 @@ LightroomCatalogCreator::conversionQuality(CatalogType source,
 // MARK: Preparation
 
 void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
-    const auto& options = _options;
+    const auto& common = _options;
+    const auto& options = *_lightroom;
     const std::string subfolder =
         "Assets/EmptyCatalogBase/" + std::string(generationFolder(options._targetLibraryVersion));
 
@@ -199,11 +215,11 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
 
     // The output folders are checked before anything is made or copied, so that a refused folder
     // leaves nothing behind and a retry after the user cleared it succeeds.
-    const std::string& base = options._outputFolderPath;
+    const std::string& base = common.outputFolderPath;
     const fs::path masterFolder = options.folderPath(base, CatalogCreatorOutputFolderType::photoMasters());
-    const bool importsPreviews = options._previewImportType != PreviewImportType::Never;
+    const bool importsPreviews = common.previewImportType != PreviewImportType::Never;
     const fs::path previewFolder = options.folderPath(base, CatalogCreatorOutputFolderType::previewMasters());
-    const bool ownVideoFolder = options.separateImageAndVideoMasterHierarchies && !options._ignoreVideos;
+    const bool ownVideoFolder = options.separateImageAndVideoMasterHierarchies && !common.ignoreVideos;
     const fs::path videoFolder = options.folderPath(base, CatalogCreatorOutputFolderType::videoMasters());
     if (existsAnything(masterFolder)) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The master destination should be empty");
@@ -222,7 +238,7 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
     }
 
     // The catalog folder; an existing folder is used whatever it holds.
-    const std::string name = safeComponent(options._outputName);
+    const std::string name = safeComponent(common.outputName);
     const fs::path catalogFolder = fs::path(joined(base, name)).lexically_normal();
     std::error_code error;
     if (!fs::is_directory(catalogFolder, error)) {
@@ -276,7 +292,7 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
     }
     if (!options.separateImageAndVideoMasterHierarchies) {
         _videoFolderURL = _masterFolderURL;
-    } else if (options._ignoreVideos) {
+    } else if (common.ignoreVideos) {
         _videoFolderURL.reset();
     } else {
         _videoFolderURL = videoFolder;
@@ -409,9 +425,11 @@ LightroomCatalogCreator::getOrCreateEntity(const std::optional<std::string>& ref
 
 std::pair<std::optional<AdobeLREntity>, bool>
 LightroomCatalogCreator::getOrCreateRootFolderEntity(const std::optional<std::string>& path,
-                                                     const LightroomCatalogCreatorOptions& options,
-                                                     bool isVideo, bool fileNeedsToBeCopied) {
-    const bool videoFolder = isVideo && options.separateImageAndVideoMasterHierarchies && fileNeedsToBeCopied;
+                                                     const CatalogCreatorOptions& options, bool isVideo,
+                                                     bool fileNeedsToBeCopied) {
+    const auto* lightroom = options.familyOptions<LightroomCatalogCreatorOptions>();
+    const bool separate = lightroom ? lightroom->separateImageAndVideoMasterHierarchies : true;
+    const bool videoFolder = isVideo && separate && fileNeedsToBeCopied;
     return getOrCreateEntity(path, videoFolder ? "VideoFolder" : "MasterFolder");
 }
 
@@ -421,7 +439,7 @@ std::uint64_t LightroomCatalogCreator::estimatedOutputSize(std::int64_t firstCou
                                                            std::uint64_t secondBytes) {
     std::uint64_t size =
         static_cast<std::uint64_t>(firstCount) * 522'240u + static_cast<std::uint64_t>(secondCount) * 10'240u;
-    if (options.copyReferencedMasterFiles())
+    if (options.copyReferencedMasterFiles)
         size += firstBytes + secondBytes;
     return size;
 }

@@ -17,6 +17,7 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRCreatorSupport.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRLibraryVersion.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
@@ -36,82 +37,15 @@ namespace quor {
 class Database;
 class DatabaseQueue;
 
-struct LightroomCatalogCreatorOptions final : public CatalogCreatorOptions {
-    // Every other field starts at its default; the caller sets what it needs afterwards.
-    LightroomCatalogCreatorOptions(std::string outputName, LRLibraryVersion targetLibraryVersion,
-                                   std::string outputFolderPath,
-                                   std::optional<std::string> outputUUID = std::nullopt,
-                                   std::optional<std::string> masterFolder = std::nullopt,
-                                   std::optional<std::string> videoFolder = std::nullopt,
-                                   std::optional<std::string> previewFolder = std::nullopt);
-
-    // The localized folder names, looked up when the value is made.
-    std::string MASTER_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
-
-    std::string _outputName;
-    std::string _outputFolderPath;
-    std::optional<std::string> _outputUUID;
-    bool _copyReferencedMasterFiles = false;
-    bool _exportSidecarXMP = false;
-    bool _ignoreVideos = false;
-    bool separateImageAndVideoMasterHierarchies = true;
-    bool _adjustDevelopSettingsUsingML = true;
-    FolderLayoutType _folderLayout = FolderLayoutType::Flat;
-    PreviewImportType _previewImportType = PreviewImportType::Never;
-    PreviewImportQuality _previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string _previewFileNameSuffix;
-    bool _applyPreviewSuffixToVersionName = false;
-    LibraryStructureExportType libraryStructureExportType = LibraryStructureExportType::SameAsOriginal;
-    LRLibraryVersion _targetLibraryVersion;
-    // Folders in which the masters, previews and videos folders are made instead of the output folder.
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _previewFolder;
-    std::optional<std::string> _videoFolder;
-    // Template files to copy instead of the ones of the resource folder.
-    std::optional<std::filesystem::path> databaseTemplateUrl;
-    std::optional<std::filesystem::path> previewsTemplateUrl;
-
-    CatalogType catalogType() const override { return CatalogType::Lightroom; }
-    std::string outputName() const override { return _outputName; }
-    std::string outputFolderPath() const override { return _outputFolderPath; }
-    std::optional<std::string> outputUUID() const override { return _outputUUID; }
-    void setOutputUUID(std::optional<std::string> uuid) override { _outputUUID = std::move(uuid); }
-    bool copyReferencedMasterFiles() const override { return _copyReferencedMasterFiles; }
-    bool embedMediaInLibrary() const override { return false; }
-    bool exportSidecarXMP() const override { return _exportSidecarXMP; }
-    bool ignoreVideos() const override { return _ignoreVideos; }
-    bool adjustDevelopSettingsUsingML() const override { return _adjustDevelopSettingsUsingML; }
-    FolderLayoutType folderLayout() const override { return _folderLayout; }
-    PreviewImportType previewImportType() const override { return _previewImportType; }
-    PreviewImportQuality previewImportQuality() const override { return _previewImportQuality; }
-    std::string previewFileNameSuffix() const override { return _previewFileNameSuffix; }
-    bool applyPreviewSuffixToVersionName() const override { return _applyPreviewSuffixToVersionName; }
-    // A Lightroom catalog is never converted into another Lightroom catalog.
-    bool acceptsSourceType(CatalogType type) const override { return type != CatalogType::Lightroom; }
-
-    // `_masterFolder` as it is, else the output folder joined with the masters folder name.
-    std::string masterFolder() const;
-    // With their own hierarchy: `_videoFolder` as it is, else the output folder joined with the
-    // videos folder name; without: masterFolder().
-    std::string videoFolder() const;
-
-    // Where the preparation makes a kind's folder, `base` being the output folder: the given folder
-    // of the kind (or `base`) joined with the kind's folder name; videos without a hierarchy of
-    // their own go with the masters; a custom name is joined to `base`. Names are made safe path
-    // components; the join never doubles a separator.
-    std::string folderPath(std::string_view base, const CatalogCreatorOutputFolderType& type) const;
-};
-
 class LightroomCatalogCreator final : public DatabaseCatalogCreator {
 public:
-    // Null when the options are absent or not Lightroom options.
+    // Null when the options are absent or their family part is not Lightroom's.
     static std::shared_ptr<LightroomCatalogCreator> create(const CatalogCreatorOptions* options);
     // The same for the family registry, with the reason of a refusal.
     [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
 
-    explicit LightroomCatalogCreator(LightroomCatalogCreatorOptions options);
+    // `options` must hold the Lightroom part (create() and make() check it).
+    explicit LightroomCatalogCreator(CatalogCreatorOptions options);
     ~LightroomCatalogCreator() override;
 
     LightroomCatalogCreator(const LightroomCatalogCreator&) = delete;
@@ -154,7 +88,7 @@ public:
                                                              "WHERE avt.name = ?\n"
                                                              "LIMIT 1";
 
-    const LightroomCatalogCreatorOptions& lightroomOptions() const { return _options; }
+    const LightroomCatalogCreatorOptions& lightroomOptions() const { return *_lightroom; }
     const CatalogCreatorOptions& options() const override { return _options; }
 
     // Lays out the destination, copies the templates, gives the copy fresh identities and makes the
@@ -199,9 +133,8 @@ public:
     // A root folder's entity, under "VideoFolder" for copied videos in their own hierarchy and
     // "MasterFolder" otherwise.
     std::pair<std::optional<AdobeLREntity>, bool>
-    getOrCreateRootFolderEntity(const std::optional<std::string>& path,
-                                const LightroomCatalogCreatorOptions& options, bool isVideo,
-                                bool fileNeedsToBeCopied);
+    getOrCreateRootFolderEntity(const std::optional<std::string>& path, const CatalogCreatorOptions& options,
+                                bool isVideo, bool fileNeedsToBeCopied);
 
     // firstCount × 510 KiB + secondCount × 10 KiB, plus both byte totals when referenced masters
     // are copied.
@@ -221,7 +154,8 @@ public:
 private:
     void _prepareTemplatesAndPaths();
 
-    LightroomCatalogCreatorOptions _options;
+    CatalogCreatorOptions _options;
+    const LightroomCatalogCreatorOptions* _lightroom;
     std::optional<std::filesystem::path> _pathURL;
     std::optional<std::filesystem::path> _databaseURL;
     std::optional<std::filesystem::path> _previewsBundleURL;
