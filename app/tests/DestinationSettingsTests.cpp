@@ -9,7 +9,6 @@
 #include "app/src/UI/Conversion/PaneTransitionPlan.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/tests/support/AppTestSupport.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 
 #include <gtest/gtest.h>
 
@@ -144,13 +143,7 @@ TEST(PaneTransitionPlanTests, SlidesAwayFromTheNewPage) {
     EXPECT_TRUE(none.steps[0].selectsNewPage);
 }
 
-// Lightroom option set -------------------------------------------------------------------------------
-
-namespace {
-std::shared_ptr<LightroomCatalogCreatorOptions> lightroomOptions(const ConversionOptions& set) {
-    return std::dynamic_pointer_cast<LightroomCatalogCreatorOptions>(set.catalogCreatorOptions());
-}
-} // namespace
+// Option sets ---------------------------------------------------------------------------------------
 
 TEST(LightroomConversionOptionsTests, TheVersionTextChoosesTheCatalogGeneration) {
     const LightroomConversionOptions fresh(CatalogType::Lightroom);
@@ -162,9 +155,11 @@ TEST(LightroomConversionOptionsTests, TheVersionTextChoosesTheCatalogGeneration)
     for (const auto& [text, version] : cases) {
         LightroomConversionOptions set(CatalogType::Lightroom);
         set.targetLibraryVersion.accept(text);
-        auto options = lightroomOptions(set);
+        auto options = set.catalogCreatorOptions();
         ASSERT_TRUE(options) << text;
-        EXPECT_EQ(options->_targetLibraryVersion, version) << text;
+        ASSERT_TRUE(options->familyOptions<LightroomCatalogCreatorOptions>()) << text;
+        EXPECT_EQ(options->familyOptions<LightroomCatalogCreatorOptions>()->_targetLibraryVersion, version)
+            << text;
     }
 }
 
@@ -173,18 +168,21 @@ TEST(LightroomConversionOptionsTests, TheRelaysReachTheWriterOptions) {
     set.fileConvertedName = "Holidays";
     set.catalogFolderPath = "/out";
     set.mastersFolderPath = "/out/masters";
-    auto defaults = lightroomOptions(set);
+    auto defaults = set.catalogCreatorOptions();
     ASSERT_TRUE(defaults);
-    EXPECT_EQ(defaults->_outputName, "Holidays");
-    EXPECT_EQ(defaults->_outputFolderPath, "/out");
-    EXPECT_EQ(defaults->_masterFolder, "/out/masters");
-    EXPECT_FALSE(defaults->_outputUUID);
-    EXPECT_FALSE(defaults->_exportSidecarXMP);
-    EXPECT_TRUE(defaults->_copyReferencedMasterFiles);
-    EXPECT_FALSE(defaults->_ignoreVideos);
-    EXPECT_TRUE(defaults->separateImageAndVideoMasterHierarchies);
-    EXPECT_EQ(defaults->_folderLayout, FolderLayoutType::YearMonth);
-    EXPECT_TRUE(defaults->_adjustDevelopSettingsUsingML);
+    const auto* part = defaults->familyOptions<LightroomCatalogCreatorOptions>();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(defaults->catalogType, CatalogType::Lightroom);
+    EXPECT_EQ(defaults->outputName, "Holidays");
+    EXPECT_EQ(defaults->outputFolderPath, "/out");
+    EXPECT_EQ(part->_masterFolder, "/out/masters");
+    EXPECT_FALSE(defaults->outputUUID);
+    EXPECT_FALSE(defaults->exportSidecarXMP);
+    EXPECT_TRUE(defaults->copyReferencedMasterFiles);
+    EXPECT_FALSE(defaults->ignoreVideos);
+    EXPECT_TRUE(part->separateImageAndVideoMasterHierarchies);
+    EXPECT_EQ(defaults->folderLayout, FolderLayoutType::YearMonth);
+    EXPECT_TRUE(defaults->adjustDevelopSettingsUsingML);
 
     set.exportSideCarXMP.accept(ControlState::on);
     // A mixed box is not a set one.
@@ -199,26 +197,134 @@ TEST(LightroomConversionOptionsTests, TheRelaysReachTheWriterOptions) {
     set.applyPreviewSuffixToVersionName.accept(ControlState::on);
     set.exifGPSBurnOption.accept(ExifBurnOption::OnlyInPreviews);
     set.embedMediaInLibrary.accept(ControlState::on);
-    auto chosen = lightroomOptions(set);
+    auto chosen = set.catalogCreatorOptions();
     ASSERT_TRUE(chosen);
-    EXPECT_TRUE(chosen->_exportSidecarXMP);
-    EXPECT_FALSE(chosen->_copyReferencedMasterFiles);
-    EXPECT_TRUE(chosen->_ignoreVideos);
-    EXPECT_FALSE(chosen->separateImageAndVideoMasterHierarchies);
-    EXPECT_EQ(chosen->_folderLayout, FolderLayoutType::Project);
-    EXPECT_EQ(chosen->libraryStructureExportType, LibraryStructureExportType::SeparateAlbumsAndProjects);
-    EXPECT_EQ(chosen->_previewImportType, PreviewImportType::WhenLossy);
-    EXPECT_EQ(chosen->_previewImportQuality, PreviewImportQuality::LargeSize);
-    EXPECT_EQ(chosen->_previewFileNameSuffix, "_p");
-    EXPECT_TRUE(chosen->_applyPreviewSuffixToVersionName);
+    const auto* chosenPart = chosen->familyOptions<LightroomCatalogCreatorOptions>();
+    EXPECT_TRUE(chosen->exportSidecarXMP);
+    EXPECT_FALSE(chosen->copyReferencedMasterFiles);
+    EXPECT_TRUE(chosen->ignoreVideos);
+    EXPECT_FALSE(chosenPart->separateImageAndVideoMasterHierarchies);
+    EXPECT_EQ(chosen->folderLayout, FolderLayoutType::Project);
+    EXPECT_EQ(chosenPart->libraryStructureExportType, LibraryStructureExportType::SeparateAlbumsAndProjects);
+    EXPECT_EQ(chosen->previewImportType, PreviewImportType::WhenLossy);
+    EXPECT_EQ(chosen->previewImportQuality, PreviewImportQuality::LargeSize);
+    EXPECT_EQ(chosen->previewFileNameSuffix, "_p");
+    EXPECT_TRUE(chosen->applyPreviewSuffixToVersionName);
     EXPECT_FALSE(chosen->embedMediaInLibrary());
-    // Each call makes a new value.
-    EXPECT_NE(lightroomOptions(set), chosen);
 
     for (std::optional<CatalogType> other :
          {std::optional<CatalogType>(CatalogType::FileSystem),
           std::optional<CatalogType>(CatalogType::CaptureOne), std::optional<CatalogType>()})
         EXPECT_FALSE(LightroomConversionOptions(other).catalogCreatorOptions());
+}
+
+TEST(CaptureOneConversionOptionsTests, AFreshSetAndTheVersionText) {
+    CaptureOneConversionOptions set(CatalogType::CaptureOne);
+    EXPECT_EQ(set.targetLibraryVersion.value(), "v21");
+    set.exportSideCarXMP.accept(ControlState::on);
+    auto fresh = set.catalogCreatorOptions();
+    ASSERT_TRUE(fresh);
+    const auto* part = fresh->familyOptions<CaptureOneCatalogCreatorOptions>();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(fresh->catalogType, CatalogType::CaptureOne);
+    EXPECT_EQ(part->_targetLibraryVersion, CaptureOneLibraryVersion::v21);
+    EXPECT_EQ(fresh->folderLayout, FolderLayoutType::YearMonth);
+    EXPECT_TRUE(fresh->copyReferencedMasterFiles);
+    EXPECT_FALSE(fresh->ignoreVideos);
+    EXPECT_EQ(fresh->previewImportType, PreviewImportType::Never);
+    EXPECT_EQ(fresh->previewFileNameSuffix, "");
+    EXPECT_EQ(part->writeExifGPSInMaster, ExifBurnOption::Never);
+    EXPECT_FALSE(part->useIPTCStatusForVersionName);
+    // Never sidecars beside a Capture One catalog.
+    EXPECT_FALSE(fresh->exportSidecarXMP);
+    EXPECT_TRUE(fresh->adjustDevelopSettingsUsingML);
+    ASSERT_TRUE(fresh->outputUUID);
+    EXPECT_EQ(fresh->outputUUID->size(), 36u);
+    EXPECT_NE(set.catalogCreatorOptions()->outputUUID, fresh->outputUUID);
+
+    const std::pair<std::string, CaptureOneLibraryVersion> versions[] = {
+        {"V20", CaptureOneLibraryVersion::v20},         {"", CaptureOneLibraryVersion::v21},
+        {"v19", CaptureOneLibraryVersion::v21},         {"v20 v21", CaptureOneLibraryVersion::v21},
+        {"Capture v20", CaptureOneLibraryVersion::v20},
+    };
+    for (const auto& [text, version] : versions) {
+        set.targetLibraryVersion.accept(text);
+        EXPECT_EQ(set.catalogCreatorOptions()
+                      ->familyOptions<CaptureOneCatalogCreatorOptions>()
+                      ->_targetLibraryVersion,
+                  version)
+            << text;
+    }
+    set.exifGPSBurnOption.accept(ExifBurnOption::InCopiedMastersAndPreviews);
+    set.useIPTCStatusForVersionName.accept(ControlState::mixed);
+    set.ignoreVideos.accept(ControlState::on);
+    auto chosen = set.catalogCreatorOptions();
+    EXPECT_EQ(chosen->familyOptions<CaptureOneCatalogCreatorOptions>()->writeExifGPSInMaster,
+              ExifBurnOption::InCopiedMastersAndPreviews);
+    EXPECT_FALSE(chosen->familyOptions<CaptureOneCatalogCreatorOptions>()->useIPTCStatusForVersionName);
+    EXPECT_TRUE(chosen->ignoreVideos);
+    EXPECT_FALSE(CaptureOneConversionOptions(CatalogType::CaptureOneSession).catalogCreatorOptions());
+    EXPECT_FALSE(CaptureOneConversionOptions(std::nullopt).catalogCreatorOptions());
+}
+
+TEST(LuminarConversionOptionsTests, DestinationsDefaultsAndAppVersion) {
+    LuminarConversionOptions set(CatalogType::Luminar4);
+    EXPECT_EQ(set.targetLibraryVersion.value(), "");
+    set.exportSideCarXMP.accept(ControlState::on);
+    auto options = set.catalogCreatorOptions();
+    ASSERT_TRUE(options);
+    const auto* part = options->familyOptions<LuminarCatalogCreatorOptions>();
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->appVersion, LuminarAppVersion::luminar4);
+    EXPECT_FALSE(options->exportSidecarXMP);
+    EXPECT_EQ(options->folderLayout, FolderLayoutType::YearMonth);
+    EXPECT_TRUE(options->copyReferencedMasterFiles);
+    EXPECT_TRUE(part->separateImageAndVideoMasterHierarchies);
+    EXPECT_FALSE(options->ignoreVideos);
+    EXPECT_TRUE(part->duplicateMasterToSynthesizeVersion);
+    EXPECT_FALSE(part->putAllDuplicatedMastersInAnAlbum);
+    EXPECT_FALSE(part->createReferencedFolders);
+    EXPECT_EQ(options->previewImportType, PreviewImportType::Never);
+    EXPECT_NE(set.catalogCreatorOptions()->outputUUID, options->outputUUID);
+
+    LuminarConversionOptions ai(CatalogType::LuminarAI);
+    ai.createLuminarFoldersForReferencedFolders.accept(ControlState::on);
+    ai.duplicateMasterToSynthesizeVersion.accept(ControlState::mixed);
+    auto aiOptions = ai.catalogCreatorOptions();
+    ASSERT_TRUE(aiOptions);
+    EXPECT_EQ(aiOptions->catalogType, CatalogType::LuminarAI);
+    EXPECT_EQ(aiOptions->familyOptions<LuminarCatalogCreatorOptions>()->appVersion,
+              LuminarAppVersion::luminarAI);
+    EXPECT_TRUE(aiOptions->familyOptions<LuminarCatalogCreatorOptions>()->createReferencedFolders);
+    EXPECT_FALSE(
+        aiOptions->familyOptions<LuminarCatalogCreatorOptions>()->duplicateMasterToSynthesizeVersion);
+    for (std::optional<CatalogType> other :
+         {std::optional<CatalogType>(CatalogType::LuminarNeo),
+          std::optional<CatalogType>(CatalogType::Luminar3), std::optional<CatalogType>()})
+        EXPECT_FALSE(LuminarConversionOptions(other).catalogCreatorOptions());
+}
+
+TEST(NewApplePhotosConversionOptionsTests, CopiedMediaAreNeverEmbeddedToo) {
+    NewApplePhotosConversionOptions set(CatalogType::NewApplePhotos);
+    EXPECT_EQ(set.targetLibraryVersion.value(), "v10");
+    set.embedMediaInLibrary.accept(ControlState::on);
+    auto copied = set.catalogCreatorOptions();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->copyReferencedMasterFiles);
+    EXPECT_FALSE(copied->embedMediaInLibrary());
+    set.copyReferencedMasterFiles.accept(ControlState::off);
+    auto embedded = set.catalogCreatorOptions();
+    EXPECT_TRUE(embedded->embedMediaInLibrary());
+    EXPECT_FALSE(embedded->copyReferencedMasterFiles);
+    EXPECT_EQ(embedded->folderLayout, FolderLayoutType::YearMonth);
+    EXPECT_NE(embedded->outputUUID, copied->outputUUID);
+    // The choices the Photos writer does not read keep its defaults.
+    set.exportSideCarXMP.accept(ControlState::on);
+    set.previewImportType.accept(PreviewImportType::Always);
+    auto untouched = set.catalogCreatorOptions();
+    EXPECT_FALSE(untouched->exportSidecarXMP);
+    EXPECT_EQ(untouched->previewImportType, PreviewImportType::Never);
+    EXPECT_FALSE(NewApplePhotosConversionOptions(CatalogType::ApplePhotos).catalogCreatorOptions());
 }
 
 // Destination folder ---------------------------------------------------------------------------------

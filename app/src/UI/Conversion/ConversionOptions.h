@@ -81,8 +81,8 @@ public:
 class LightroomConversionOptions : public ConversionOptions {
 public:
     explicit LightroomConversionOptions(std::optional<CatalogType> conversionDestination);
-    // LightroomCatalogCreatorOptions for the Lightroom destination; null for any other.
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    // The Lightroom writer's options for the Lightroom destination; nothing for any other.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
 // The Capture One destination. Starts with the newest catalog generation, "v21".
@@ -92,9 +92,9 @@ public:
 
     BehaviorRelay<ControlState> useIPTCStatusForVersionName{ControlState::off};
 
-    // CaptureOneCatalogCreatorOptions for the CaptureOne destination; null for any other. Sidecars
-    // are never written into a Capture One catalog.
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    // The Capture One writer's options for the CaptureOne destination, with a new identifier at each
+    // call; nothing for any other. Sidecars are never written beside a Capture One catalog.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
 // The Luminar 4 and Luminar AI destinations.
@@ -106,17 +106,18 @@ public:
     BehaviorRelay<ControlState> putAllDuplicatedMastersInAnAlbum{ControlState::off};
     BehaviorRelay<ControlState> createLuminarFoldersForReferencedFolders{ControlState::off};
 
-    // LuminarCatalogCreatorOptions for Luminar4 and LuminarAI; null for any other kind.
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    // The Luminar writer's options for Luminar4 and LuminarAI, with a new identifier at each call;
+    // nothing for any other kind. Sidecars are never written beside a Luminar catalog.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
 // The current Photos library destination. Starts with the newest library generation's label, "v10".
 class NewApplePhotosConversionOptions : public ConversionOptions {
 public:
     explicit NewApplePhotosConversionOptions(std::optional<CatalogType> conversionDestination);
-    // NewApplePhotosCatalogCreatorOptions for NewApplePhotos; null for any other kind. Media copied
-    // beside the library are never embedded in it as well.
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    // The Photos writer's options for NewApplePhotos, with a new identifier at each call; nothing for
+    // any other kind. Media copied beside the library are never embedded in it as well.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
 } // namespace quor
