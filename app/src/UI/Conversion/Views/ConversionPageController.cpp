@@ -12,10 +12,6 @@
 
 namespace quor {
 
-namespace {
-inline constexpr char browseIdentifier[] = "BrowseViewController";
-} // namespace
-
 double paneAlpha(const QWidget* pane) {
     if (const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(pane->graphicsEffect()))
         return effect->opacity();
