@@ -334,6 +334,7 @@ void ConversionScreenModel::prepare() {
 
     auto context = std::make_shared<CatalogLoadContext>();
     context->generation = ++_generation;
+    context->location = location;
     if (!location || !location->url) {
         // Nothing can be loaded: end the loading look on the error view rather than leave it spinning.
         failLoad(context,
@@ -378,7 +379,7 @@ void ConversionScreenModel::runLoad(std::shared_ptr<CatalogLoadContext> context)
 
 std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext& context) {
     Logger& logger = *_services.logger;
-    const std::filesystem::path url = *location->url;
+    const std::filesystem::path url = *context.location->url;
     try {
         const CatalogHelperConfiguration configuration = catalogHelperConfiguration();
         context.reader = _services.makeReader(url.string(), configuration);
@@ -412,9 +413,9 @@ std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext&
     } catch (const CatalogError&) {
         QUOR_LOG_ERROR(logger, "{}", catalogErrorMessage);
         throw;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         QUOR_LOG_ERROR(logger, "{}", unexpectedErrorMessage);
-        throw CatalogError::cannotLoad(describe(std::make_exception_ptr(error)));
+        throw CatalogError::cannotLoad(describe(std::current_exception()));
     } catch (...) {
         QUOR_LOG_ERROR(logger, "{}", unexpectedErrorMessage);
         throw CatalogError::cannotLoad(errorDetail(nullptr));
@@ -443,9 +444,9 @@ void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContex
         // The main queue dropped the block (the application is quitting): nothing was shown.
         return;
     }
-    if (!wasShown || !context->needsCacheUpdate || !location)
+    if (!wasShown || !context->needsCacheUpdate)
         return;
-    if (const auto digest = location->signature())
+    if (const auto digest = context->location->signature())
         _services.cache->addCatalogFor(*digest, *context->catalogInfo, context->masterFilesSize,
                                        context->videoFilesSize, context->countOnDates,
                                        context->signatureHash);

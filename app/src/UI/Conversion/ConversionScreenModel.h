@@ -45,6 +45,8 @@ class UserDefaults;
 // hand it on through the main queue and a promise, never at the same time.
 struct CatalogLoadContext {
     std::uint64_t generation = 0;
+    // The catalog as it was handed over when the load began.
+    std::optional<CatalogLocation> location;
     std::optional<CatalogInfo> catalogInfo;
     std::vector<CountOnDate> countOnDates;
     std::uint64_t masterFilesSize = 0;
