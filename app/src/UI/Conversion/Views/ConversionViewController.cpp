@@ -61,9 +61,19 @@ QGraphicsOpacityEffect* opacityEffect(QWidget* widget) {
     return effect;
 }
 
+// The loading panel and what it holds only show or hide: graphics effects do not nest.
+bool showsOnly(const QWidget* widget) {
+    return widget->objectName().startsWith(QLatin1String("loading")) ||
+           (widget->parentWidget() && widget->parentWidget()->objectName() == QLatin1String("loadingView"));
+}
+
 void setAlpha(QWidget* widget, double alpha) {
     if (!widget)
         return;
+    if (showsOnly(widget)) {
+        widget->setVisible(alpha > 0);
+        return;
+    }
     auto* effect = opacityEffect(widget);
     if (auto* running = effect->findChild<QPropertyAnimation*>())
         running->stop();
@@ -419,6 +429,7 @@ void ConversionViewController::buildBuiltViews() {
     _loadingCaption->setWordWrap(true);
     _loadingCaption->setFont(screenFont(QStringLiteral("Regular"), 18, false));
     _loadingCaption->setStyleSheet(QStringLiteral("color: white;"));
+    _loadingCaption->setObjectName(QStringLiteral("loadingCaption"));
     _loadingCaption->setMinimumHeight(40);
     setAlpha(_loadingCaption, 0);
     _loadingView->hide();

@@ -71,6 +71,11 @@ CatalogIconFlight::CatalogIconFlight(const QImage& image, QWidget* parent) : QWi
     setFocusPolicy(Qt::NoFocus);
 }
 
+CatalogIconFlight::~CatalogIconFlight() {
+    if (_flight)
+        _flight->disconnect();
+}
+
 void CatalogIconFlight::setOpacity(double opacity) {
     _opacity = opacity;
     update();
@@ -97,8 +102,11 @@ void CatalogIconFlight::flyTo(const QRectF& target, std::function<void()> comple
         if (completion)
             completion();
     };
-    connect(_flight, &QVariantAnimation::finished, this, finish);
-    connect(_flight, &QObject::destroyed, this, finish);
+    // Stopped at its end or before it: the flight is over either way (not when the icon itself goes).
+    connect(_flight, &QAbstractAnimation::stateChanged, this, [finish](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped)
+            finish();
+    });
     _flight->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
