@@ -560,7 +560,8 @@ void ConversionViewController::placeDroppedCatalogIcon(CatalogType sourceType) {
         return;
     _droppedIcon = new CatalogIconFlight(*picture, this);
     _droppedIcon->setObjectName(QStringLiteral("droppedIcon"));
-    _droppedIcon->show();
+    // The icon belongs to the loading panel: it shows only while the panel does.
+    _droppedIcon->setVisible(_loadingView->isVisible());
     placeOverlays();
 }
 
@@ -569,6 +570,8 @@ void ConversionViewController::beginLoadingAppearance(bool animated) {
         setAlpha(_timelineView, 0);
         setAlpha(_loadingView, 0);
         _loadingView->hide();
+        if (_droppedIcon)
+            _droppedIcon->hide();
         _topBarCatalogToConvertImage->setVisible(true);
         return;
     }
@@ -582,6 +585,7 @@ void ConversionViewController::beginLoadingAppearance(bool animated) {
     setAlpha(_loadingView, 1);
     if (_droppedIcon) {
         _droppedIcon->setOpacity(1.0);
+        _droppedIcon->show();
         _droppedIcon->raise();
     }
 }
@@ -602,6 +606,8 @@ void ConversionViewController::endLoadingAppearance(bool animated) {
         animateAlpha(_timelineView, 1);
         setAlpha(_loadingView, 0);
         _loadingView->hide();
+        if (_droppedIcon)
+            _droppedIcon->hide();
         _topBarCatalogToConvertImage->setVisible(true);
         return;
     }

@@ -253,6 +253,8 @@ void installConversionArtwork() {
         {"LineColor", QColor(80, 80, 86)},
         {"Transparent", QColor(0, 0, 0, 0)},
         {"ConversionIconTint", QColor(240, 190, 60)},
+        {"TimeLineTooltipStroke", QColor(90, 90, 96)},
+        {"TimeLineTooltipBackground", QColor(28, 28, 30, 235)},
     };
     for (const auto& [name, color] : colors)
         if (!uikit::namedColor(QString::fromLatin1(name)))
