@@ -553,6 +553,32 @@ TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheDestinationsOptions) {
     }
 }
 
+TEST_F(ConversionScreenModelTest, TheEstimateFollowsTheChosenDestinationAndItsOptions) {
+    makeModel();
+    model->observeDestinationChoice();
+    model->masterCatalogFileSize = CatalogFileSize{500, 2000, false};
+    model->videosCatalogFileSize = CatalogFileSize{0, 1000, false};
+    auto options = std::make_shared<FileSystemConversionOptions>(CatalogType::FileSystem);
+    options->copyReferencedMasterFiles.accept(ControlState::off);
+    ConversionModel::shared().setConversionOptions(CatalogType::FileSystem, options);
+
+    model->catalogTypeDestinationObs.accept(CatalogType::FileSystem);
+    EXPECT_EQ(model->catalogTypeDestination, CatalogType::FileSystem);
+    ASSERT_EQ(view.estimates.size(), 1u);
+    EXPECT_EQ(view.estimates[0]->bytes, 3000);
+
+    // Each option holder replays its value once when bound; a second binding replaces the first.
+    model->optionsDidBind(CatalogType::FileSystem, CatalogType::Lightroom);
+    model->optionsDidBind(CatalogType::FileSystem, CatalogType::Lightroom);
+    main->drain();
+    EXPECT_EQ(view.estimates.size(), 1u + 6u);
+    view.estimates.clear();
+    options->ignoreVideos.accept(ControlState::on);
+    main->drain();
+    ASSERT_EQ(view.estimates.size(), 1u);
+    EXPECT_EQ(view.estimates[0]->bytes, 2000);
+}
+
 TEST(ConversionScreenTexts, NumbersAndDurationsReadAsOnScreen) {
     const std::pair<std::int64_t, const char*> numbers[] = {
         {0, "0"},

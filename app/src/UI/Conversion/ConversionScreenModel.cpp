@@ -157,6 +157,8 @@ ConversionScreenModel::ConversionScreenModel(ConversionView& view, Services serv
 
 ConversionScreenModel::~ConversionScreenModel() {
     _idleStateSubscription.dispose();
+    for (const Disposable& subscription : _optionSubscriptions)
+        subscription.dispose();
     disposeBag.disposeAll();
 }
 
@@ -563,6 +565,39 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
 void ConversionScreenModel::refreshEstimatedSize() {
     if (masterCatalogFileSize && videosCatalogFileSize)
         updateEstimatedSizeFor(*masterCatalogFileSize, *videosCatalogFileSize, versionsCount);
+}
+
+void ConversionScreenModel::observeDestinationChoice() {
+    std::weak_ptr<ConversionScreenModel> weak = weak_from_this();
+    catalogTypeDestinationObs.asObservable()
+        .subscribe(Observer<CatalogType>([weak](CatalogType destination) {
+            if (auto self = weak.lock())
+                self->destinationTypeChanged(destination);
+        }))
+        .disposed(disposeBag);
+}
+
+void ConversionScreenModel::destinationTypeChanged(CatalogType destination) {
+    catalogTypeDestination = destination;
+    refreshEstimatedSize();
+}
+
+void ConversionScreenModel::optionsDidBind(CatalogType destination, CatalogType) {
+    for (const Disposable& subscription : _optionSubscriptions)
+        subscription.dispose();
+    _optionSubscriptions.clear();
+    const auto options = ConversionModel::shared().conversionOptions(destination);
+    if (!options)
+        return;
+    std::weak_ptr<ConversionScreenModel> weak = weak_from_this();
+    // The option holders may change on any thread; the estimate is shown from the main queue.
+    const Observer<ControlState> refresh([weak](ControlState) {
+        if (auto self = weak.lock())
+            self->postToMain([](ConversionScreenModel& model) { model.refreshEstimatedSize(); });
+    });
+    for (const BehaviorRelay<ControlState>* holder :
+         {&options->copyReferencedMasterFiles, &options->embedMediaInLibrary, &options->ignoreVideos})
+        _optionSubscriptions.push_back(holder->asObservable().subscribe(refresh));
 }
 
 } // namespace quor

@@ -138,6 +138,14 @@ public:
                                 std::int64_t versionCount);
     // The estimate again, when both size records are known.
     void refreshEstimatedSize();
+    // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
+    // `destinationTypeChanged`, for the life of the screen.
+    void observeDestinationChoice();
+    // A destination was chosen: the estimate is computed for it.
+    void destinationTypeChanged(CatalogType destination);
+    // A settings pane bound its option set: the estimate follows the set's copy, embed and video
+    // choices (each replays its value at once). A later binding replaces these subscriptions.
+    void optionsDidBind(CatalogType destination, CatalogType source);
 
     // --- Actions ----------------------------------------------------------------------------------
     void enableConversionAction();
@@ -164,6 +172,7 @@ private:
     BottomViewType _currentBottomViewType = BottomViewType::BottomViewOptions;
     std::uint64_t _generation = 0;
     Disposable _idleStateSubscription;
+    std::vector<Disposable> _optionSubscriptions;
     std::shared_ptr<std::atomic<int>> _loadsInFlight = std::make_shared<std::atomic<int>>(0);
 };
 

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -165,6 +166,7 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
                 button->setEnabled(enabled);
         }))
         .disposed(_model->disposeBag);
+    _model->observeDestinationChoice();
     _model->currentTabSelected = catalog_type::appName(CatalogType::Lightroom).value_or("");
     _viewLoaded = true;
     updateTopBar(std::nullopt);
@@ -220,6 +222,7 @@ void ConversionViewController::buildViews() {
     _visualEffectView = new QWidget(this);
     _visualEffectView->setObjectName(QStringLiteral("visualEffectView"));
     auto* content = new QVBoxLayout(_visualEffectView);
+    _contentLayout = content;
     content->setContentsMargins(24, 8, 24, 0);
     content->setSpacing(8);
 
@@ -839,6 +842,12 @@ void ConversionViewController::refreshHorizontal() {
 
 void ConversionViewController::refreshVertical() {
     updateScrollFadeMasks();
+    if (auto* pane = qobject_cast<QAbstractScrollArea*>(_currentSettingsView.data())) {
+        const bool scrolls = pane->verticalScrollBar() && pane->verticalScrollBar()->isVisible();
+        const int timelineShare = scrolls ? 0 : 1;
+        if (_contentLayout->stretch(_contentLayout->indexOf(_topTimeLineStack)) != timelineShare)
+            _contentLayout->setStretchFactor(_topTimeLineStack, timelineShare);
+    }
     placeOverlays();
 }
 
