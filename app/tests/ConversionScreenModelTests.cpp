@@ -393,6 +393,24 @@ TEST_F(ConversionScreenModelTest, ASlowLoadOfOneCatalogNeverFillsTheScreenOfTheN
     EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "showCatalogSummary"), 1);
 }
 
+TEST_F(ConversionScreenModelTest, AViewThatGoesDuringALoadIsNotCalledAgain) {
+    auto slow = std::make_shared<FakeReader>();
+    slow->gate = std::make_shared<FakeReader::Gate>();
+    makeModel([&](const std::string&, const CatalogHelperConfiguration&) { return slow; });
+    model->setCatalogToConvert(locationOf("/a.lrcat", CatalogType::Lightroom), ConversionViewMode::Conversion,
+                               false);
+    main->drain();
+    const std::size_t before = view.calls.size();
+    model->detachView();
+    // The screen lets go of its model while the load still holds it.
+    std::weak_ptr<ConversionScreenModel> weak = model;
+    model.reset();
+    slow->gate->release();
+    ASSERT_TRUE(main->runUntil([&] { return weak.expired(); }));
+    main->drain();
+    EXPECT_EQ(view.calls.size(), before);
+}
+
 TEST_F(ConversionScreenModelTest, LoadsThatFailOrEndWithoutSummaryShowTheErrorView) {
     auto reader = std::make_shared<FakeReader>();
     makeModel([&](const std::string&, const CatalogHelperConfiguration&) { return reader; });

@@ -165,7 +165,7 @@ ConversionScreenModel::~ConversionScreenModel() {
 void ConversionScreenModel::postToMain(std::function<void(ConversionScreenModel&)> block) {
     std::weak_ptr<ConversionScreenModel> weak = weak_from_this();
     DispatchQueue::main().async([weak, block = std::move(block)] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock(); self && self->_viewAttached)
             block(*self);
     });
 }

@@ -10,7 +10,8 @@
 // the next. The summary reaches the view before the cache entry is written: the background step
 // waits for the main queue to have shown it.
 //
-// Made with std::make_shared (its posted blocks hold it weakly); the view must outlive it.
+// Made with std::make_shared (its posted blocks hold it weakly). A load in progress keeps the model
+// alive; a view that goes first detaches itself, and what is still posted then leaves it alone.
 
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
 #include "app/src/UI/Conversion/ConversionView.h"
@@ -110,6 +111,8 @@ public:
     DisposeBag disposeBag;
 
     BottomViewType currentBottomViewType() const { return _currentBottomViewType; }
+    // The view is going (main thread): nothing is shown on it any more.
+    void detachView() { _viewAttached = false; }
     // Whether the loading look of the catalog being handed over is the animated one.
     bool usesAnimatedLoading() const;
 
@@ -168,6 +171,7 @@ private:
     bool isCurrent(const CatalogLoadContext& context) const;
 
     ConversionView& _view;
+    bool _viewAttached = true;
     Services _services;
     BottomViewType _currentBottomViewType = BottomViewType::BottomViewOptions;
     std::uint64_t _generation = 0;

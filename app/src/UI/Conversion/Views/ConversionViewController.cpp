@@ -176,6 +176,8 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
 
 ConversionViewController::~ConversionViewController() {
     uikit::NotificationCenter::defaultCenter().removeObserver(this);
+    // A load may still hold the model: it must not reach this view any more.
+    _model->detachView();
     _model.reset();
 }
 
