@@ -157,13 +157,15 @@ ConversionScreenModel::ConversionScreenModel(ConversionView& view, Services serv
 
 ConversionScreenModel::~ConversionScreenModel() {
     _idleStateSubscription.dispose();
+    for (const Disposable& subscription : _optionSubscriptions)
+        subscription.dispose();
     disposeBag.disposeAll();
 }
 
 void ConversionScreenModel::postToMain(std::function<void(ConversionScreenModel&)> block) {
     std::weak_ptr<ConversionScreenModel> weak = weak_from_this();
     DispatchQueue::main().async([weak, block = std::move(block)] {
-        if (auto self = weak.lock())
+        if (auto self = weak.lock(); self && self->_viewAttached)
             block(*self);
     });
 }
@@ -334,6 +336,7 @@ void ConversionScreenModel::prepare() {
 
     auto context = std::make_shared<CatalogLoadContext>();
     context->generation = ++_generation;
+    context->location = location;
     if (!location || !location->url) {
         // Nothing can be loaded: end the loading look on the error view rather than leave it spinning.
         failLoad(context,
@@ -378,7 +381,7 @@ void ConversionScreenModel::runLoad(std::shared_ptr<CatalogLoadContext> context)
 
 std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext& context) {
     Logger& logger = *_services.logger;
-    const std::filesystem::path url = *location->url;
+    const std::filesystem::path url = *context.location->url;
     try {
         const CatalogHelperConfiguration configuration = catalogHelperConfiguration();
         context.reader = _services.makeReader(url.string(), configuration);
@@ -412,9 +415,9 @@ std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext&
     } catch (const CatalogError&) {
         QUOR_LOG_ERROR(logger, "{}", catalogErrorMessage);
         throw;
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         QUOR_LOG_ERROR(logger, "{}", unexpectedErrorMessage);
-        throw CatalogError::cannotLoad(describe(std::make_exception_ptr(error)));
+        throw CatalogError::cannotLoad(describe(std::current_exception()));
     } catch (...) {
         QUOR_LOG_ERROR(logger, "{}", unexpectedErrorMessage);
         throw CatalogError::cannotLoad(errorDetail(nullptr));
@@ -443,9 +446,9 @@ void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContex
         // The main queue dropped the block (the application is quitting): nothing was shown.
         return;
     }
-    if (!wasShown || !context->needsCacheUpdate || !location)
+    if (!wasShown || !context->needsCacheUpdate)
         return;
-    if (const auto digest = location->signature())
+    if (const auto digest = context->location->signature())
         _services.cache->addCatalogFor(*digest, *context->catalogInfo, context->masterFilesSize,
                                        context->videoFilesSize, context->countOnDates,
                                        context->signatureHash);
@@ -562,6 +565,39 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
 void ConversionScreenModel::refreshEstimatedSize() {
     if (masterCatalogFileSize && videosCatalogFileSize)
         updateEstimatedSizeFor(*masterCatalogFileSize, *videosCatalogFileSize, versionsCount);
+}
+
+void ConversionScreenModel::observeDestinationChoice() {
+    std::weak_ptr<ConversionScreenModel> weak = weak_from_this();
+    catalogTypeDestinationObs.asObservable()
+        .subscribe(Observer<CatalogType>([weak](CatalogType destination) {
+            if (auto self = weak.lock())
+                self->destinationTypeChanged(destination);
+        }))
+        .disposed(disposeBag);
+}
+
+void ConversionScreenModel::destinationTypeChanged(CatalogType destination) {
+    catalogTypeDestination = destination;
+    refreshEstimatedSize();
+}
+
+void ConversionScreenModel::optionsDidBind(CatalogType destination, CatalogType) {
+    for (const Disposable& subscription : _optionSubscriptions)
+        subscription.dispose();
+    _optionSubscriptions.clear();
+    const auto options = ConversionModel::shared().conversionOptions(destination);
+    if (!options)
+        return;
+    std::weak_ptr<ConversionScreenModel> weak = weak_from_this();
+    // The option holders may change on any thread; the estimate is shown from the main queue.
+    const Observer<ControlState> refresh([weak](ControlState) {
+        if (auto self = weak.lock())
+            self->postToMain([](ConversionScreenModel& model) { model.refreshEstimatedSize(); });
+    });
+    for (const BehaviorRelay<ControlState>* holder :
+         {&options->copyReferencedMasterFiles, &options->embedMediaInLibrary, &options->ignoreVideos})
+        _optionSubscriptions.push_back(holder->asObservable().subscribe(refresh));
 }
 
 } // namespace quor

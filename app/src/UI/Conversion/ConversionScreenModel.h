@@ -10,7 +10,8 @@
 // the next. The summary reaches the view before the cache entry is written: the background step
 // waits for the main queue to have shown it.
 //
-// Made with std::make_shared (its posted blocks hold it weakly); the view must outlive it.
+// Made with std::make_shared (its posted blocks hold it weakly). A load in progress keeps the model
+// alive; a view that goes first detaches itself, and what is still posted then leaves it alone.
 
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
 #include "app/src/UI/Conversion/ConversionView.h"
@@ -45,6 +46,8 @@ class UserDefaults;
 // hand it on through the main queue and a promise, never at the same time.
 struct CatalogLoadContext {
     std::uint64_t generation = 0;
+    // The catalog as it was handed over when the load began.
+    std::optional<CatalogLocation> location;
     std::optional<CatalogInfo> catalogInfo;
     std::vector<CountOnDate> countOnDates;
     std::uint64_t masterFilesSize = 0;
@@ -108,6 +111,8 @@ public:
     DisposeBag disposeBag;
 
     BottomViewType currentBottomViewType() const { return _currentBottomViewType; }
+    // The view is going (main thread): nothing is shown on it any more.
+    void detachView() { _viewAttached = false; }
     // Whether the loading look of the catalog being handed over is the animated one.
     bool usesAnimatedLoading() const;
 
@@ -136,6 +141,14 @@ public:
                                 std::int64_t versionCount);
     // The estimate again, when both size records are known.
     void refreshEstimatedSize();
+    // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
+    // `destinationTypeChanged`, for the life of the screen.
+    void observeDestinationChoice();
+    // A destination was chosen: the estimate is computed for it.
+    void destinationTypeChanged(CatalogType destination);
+    // A settings pane bound its option set: the estimate follows the set's copy, embed and video
+    // choices (each replays its value at once). A later binding replaces these subscriptions.
+    void optionsDidBind(CatalogType destination, CatalogType source);
 
     // --- Actions ----------------------------------------------------------------------------------
     void enableConversionAction();
@@ -158,10 +171,12 @@ private:
     bool isCurrent(const CatalogLoadContext& context) const;
 
     ConversionView& _view;
+    bool _viewAttached = true;
     Services _services;
     BottomViewType _currentBottomViewType = BottomViewType::BottomViewOptions;
     std::uint64_t _generation = 0;
     Disposable _idleStateSubscription;
+    std::vector<Disposable> _optionSubscriptions;
     std::shared_ptr<std::atomic<int>> _loadsInFlight = std::make_shared<std::atomic<int>>(0);
 };
 

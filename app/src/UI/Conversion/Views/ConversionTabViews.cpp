@@ -24,14 +24,17 @@ void ConversionTabView::resizeEvent(QResizeEvent* event) {
 
 ConversionResultScrollView::ConversionResultScrollView(QWidget* parent) : QScrollArea(parent) {}
 
-void ConversionResultScrollView::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    const QSize size = event->size();
-    if (_savedSized == size)
-        return;
-    _savedSized = size;
-    uikit::NotificationCenter::defaultCenter().post(conversion_tab_event::refreshVertical, this);
-    uikit::NotificationCenter::defaultCenter().post(conversion_tab_event::refreshHorizontal, this);
+bool ConversionResultScrollView::event(QEvent* event) {
+    const bool handled = QScrollArea::event(event);
+    if (event->type() != QEvent::Resize)
+        return handled;
+    const QSize size = static_cast<QResizeEvent*>(event)->size();
+    if (_savedSized != size) {
+        _savedSized = size;
+        uikit::NotificationCenter::defaultCenter().post(conversion_tab_event::refreshVertical, this);
+        uikit::NotificationCenter::defaultCenter().post(conversion_tab_event::refreshHorizontal, this);
+    }
+    return handled;
 }
 
 } // namespace quor

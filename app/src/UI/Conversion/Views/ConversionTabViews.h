@@ -38,7 +38,8 @@ public:
     QSize savedSized() const { return _savedSized; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // A scroll area hands its resize handler the viewport's resizes; the notices follow its own.
+    bool event(QEvent* event) override;
 
 private:
     QSize _savedSized{0, 0};

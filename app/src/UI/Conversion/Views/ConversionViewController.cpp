@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -62,9 +63,19 @@ QGraphicsOpacityEffect* opacityEffect(QWidget* widget) {
     return effect;
 }
 
+// The loading panel and what it holds only show or hide: graphics effects do not nest.
+bool showsOnly(const QWidget* widget) {
+    return widget->objectName().startsWith(QLatin1String("loading")) ||
+           (widget->parentWidget() && widget->parentWidget()->objectName() == QLatin1String("loadingView"));
+}
+
 void setAlpha(QWidget* widget, double alpha) {
     if (!widget)
         return;
+    if (showsOnly(widget)) {
+        widget->setVisible(alpha > 0);
+        return;
+    }
     auto* effect = opacityEffect(widget);
     if (auto* running = effect->findChild<QPropertyAnimation*>())
         running->stop();
@@ -158,6 +169,7 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
                 button->setEnabled(enabled);
         }))
         .disposed(_model->disposeBag);
+    _model->observeDestinationChoice();
     _model->currentTabSelected = catalog_type::appName(CatalogType::Lightroom).value_or("");
     _destinations =
         new ConversionDestinationController(*_model, _converToTabHeader, _convertToTabContainerView,
@@ -172,6 +184,8 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
 
 ConversionViewController::~ConversionViewController() {
     uikit::NotificationCenter::defaultCenter().removeObserver(this);
+    // A load may still hold the model: it must not reach this view any more.
+    _model->detachView();
     _model.reset();
 }
 
@@ -218,6 +232,7 @@ void ConversionViewController::buildViews() {
     _visualEffectView = new QWidget(this);
     _visualEffectView->setObjectName(QStringLiteral("visualEffectView"));
     auto* content = new QVBoxLayout(_visualEffectView);
+    _contentLayout = content;
     content->setContentsMargins(24, 8, 24, 0);
     content->setSpacing(8);
 
@@ -427,6 +442,7 @@ void ConversionViewController::buildBuiltViews() {
     _loadingCaption->setWordWrap(true);
     _loadingCaption->setFont(screenFont(QStringLiteral("Regular"), 18, false));
     _loadingCaption->setStyleSheet(QStringLiteral("color: white;"));
+    _loadingCaption->setObjectName(QStringLiteral("loadingCaption"));
     _loadingCaption->setMinimumHeight(40);
     setAlpha(_loadingCaption, 0);
     _loadingView->hide();
@@ -557,7 +573,8 @@ void ConversionViewController::placeDroppedCatalogIcon(CatalogType sourceType) {
         return;
     _droppedIcon = new CatalogIconFlight(*picture, this);
     _droppedIcon->setObjectName(QStringLiteral("droppedIcon"));
-    _droppedIcon->show();
+    // The icon belongs to the loading panel: it shows only while the panel does.
+    _droppedIcon->setVisible(_loadingView->isVisible());
     placeOverlays();
 }
 
@@ -566,6 +583,8 @@ void ConversionViewController::beginLoadingAppearance(bool animated) {
         setAlpha(_timelineView, 0);
         setAlpha(_loadingView, 0);
         _loadingView->hide();
+        if (_droppedIcon)
+            _droppedIcon->hide();
         _topBarCatalogToConvertImage->setVisible(true);
         return;
     }
@@ -579,6 +598,7 @@ void ConversionViewController::beginLoadingAppearance(bool animated) {
     setAlpha(_loadingView, 1);
     if (_droppedIcon) {
         _droppedIcon->setOpacity(1.0);
+        _droppedIcon->show();
         _droppedIcon->raise();
     }
 }
@@ -599,6 +619,8 @@ void ConversionViewController::endLoadingAppearance(bool animated) {
         animateAlpha(_timelineView, 1);
         setAlpha(_loadingView, 0);
         _loadingView->hide();
+        if (_droppedIcon)
+            _droppedIcon->hide();
         _topBarCatalogToConvertImage->setVisible(true);
         return;
     }
@@ -830,6 +852,12 @@ void ConversionViewController::refreshHorizontal() {
 
 void ConversionViewController::refreshVertical() {
     updateScrollFadeMasks();
+    if (auto* pane = qobject_cast<QAbstractScrollArea*>(_currentSettingsView.data())) {
+        const bool scrolls = pane->verticalScrollBar() && pane->verticalScrollBar()->isVisible();
+        const int timelineShare = scrolls ? 0 : 1;
+        if (_contentLayout->stretch(_contentLayout->indexOf(_topTimeLineStack)) != timelineShare)
+            _contentLayout->setStretchFactor(_topTimeLineStack, timelineShare);
+    }
     placeOverlays();
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <array>
@@ -83,6 +84,10 @@ public:
     // After the settings area changed width, or height; the destination panes' part of it is theirs.
     virtual void refreshHorizontal();
     virtual void refreshVertical();
+    // The settings pane in view (set by whoever shows the panes): when it scrolls, the timeline gives
+    // up its height to it; when it fits, the timeline keeps its share.
+    void setCurrentSettingsView(QWidget* pane) { _currentSettingsView = pane; }
+    QWidget* currentSettingsView() const { return _currentSettingsView; }
     void updateScrollFadeMasks();
 
     // --- The settings area, for the destination panes ------------------------------------------------
@@ -178,6 +183,8 @@ private:
     std::array<QLabel*, 6> _dateFields{};
     QLabel* _lastOpenedLabel = nullptr;
     QWidget* _topTimeLineStack = nullptr;
+    QVBoxLayout* _contentLayout = nullptr;
+    QPointer<QWidget> _currentSettingsView;
     TimelineDensityView* _timelineView = nullptr;
     // Content area and its bottom pages.
     QWidget* _visualEffectView = nullptr;

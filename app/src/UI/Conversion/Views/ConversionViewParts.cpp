@@ -71,6 +71,11 @@ CatalogIconFlight::CatalogIconFlight(const QImage& image, QWidget* parent) : QWi
     setFocusPolicy(Qt::NoFocus);
 }
 
+CatalogIconFlight::~CatalogIconFlight() {
+    if (_flight)
+        _flight->disconnect();
+}
+
 void CatalogIconFlight::setOpacity(double opacity) {
     _opacity = opacity;
     update();
@@ -97,8 +102,11 @@ void CatalogIconFlight::flyTo(const QRectF& target, std::function<void()> comple
         if (completion)
             completion();
     };
-    connect(_flight, &QVariantAnimation::finished, this, finish);
-    connect(_flight, &QObject::destroyed, this, finish);
+    // Stopped at its end or before it: the flight is over either way (not when the icon itself goes).
+    connect(_flight, &QAbstractAnimation::stateChanged, this, [finish](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped)
+            finish();
+    });
     _flight->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -245,6 +253,8 @@ void installConversionArtwork() {
         {"LineColor", QColor(80, 80, 86)},
         {"Transparent", QColor(0, 0, 0, 0)},
         {"ConversionIconTint", QColor(240, 190, 60)},
+        {"TimeLineTooltipStroke", QColor(90, 90, 96)},
+        {"TimeLineTooltipBackground", QColor(28, 28, 30, 235)},
     };
     for (const auto& [name, color] : colors)
         if (!uikit::namedColor(QString::fromLatin1(name)))

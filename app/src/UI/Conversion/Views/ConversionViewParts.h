@@ -55,6 +55,8 @@ public:
     static constexpr int flightMilliseconds = 800;
 
     CatalogIconFlight(const QImage& image, QWidget* parent);
+    // An icon that goes during its flight ends it without completion.
+    ~CatalogIconFlight() override;
     QImage image() const { return _image; }
     // Flies from the current geometry to `target` (in the parent's coordinates); `completion` runs
     // when the flight stops, finished or not.
@@ -69,7 +71,7 @@ protected:
 private:
     QImage _image;
     double _opacity = 1.0;
-    QVariantAnimation* _flight = nullptr;
+    QPointer<QVariantAnimation> _flight;
 };
 
 // --- Pictures of catalog kinds ------------------------------------------------------------------------

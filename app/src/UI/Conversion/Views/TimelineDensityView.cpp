@@ -124,6 +124,9 @@ void TimelineDensityView::rebuildPeaks() {
             peak->animation->stop();
     _peaks.clear();
     _highlightedPeak.reset();
+    // New data: the peak under the pointer is gone with its tip.
+    _toolTip->hideToolTip();
+    _currentTrackedBin = -1;
     _separators.clear();
     _looks.clear();
     if (_binData.bins.empty())
