@@ -5,6 +5,7 @@
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
@@ -578,7 +579,7 @@ void ConversionScreenModel::observeDestinationChoice() {
 }
 
 void ConversionScreenModel::destinationTypeChanged(CatalogType destination) {
-    catalogTypeDestination = destination;
+    catalogTypeDestination = settings_choices::settledDestination(destination, sourceCatalogType);
     refreshEstimatedSize();
 }
 

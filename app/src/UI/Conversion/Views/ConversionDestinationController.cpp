@@ -139,18 +139,7 @@ void ConversionDestinationController::destinationTypeDidChange(CatalogType publi
 }
 
 void ConversionDestinationController::observeEstimateOptions(CatalogType destination) {
-    const auto options = ConversionModel::shared().conversionOptions(destination);
-    if (!options)
-        return;
-    // Weak: the option set outlives the screen in the shared model.
-    std::weak_ptr<ConversionScreenModel> model = _model.weak_from_this();
-    auto refresh = [model](const ControlState&) {
-        if (auto screen = model.lock())
-            screen->refreshEstimatedSize();
-    };
-    for (const BehaviorRelay<ControlState>* relay :
-         {&options->copyReferencedMasterFiles, &options->embedMediaInLibrary, &options->ignoreVideos})
-        relay->asObservable().subscribe(refresh).disposed(_model.disposeBag);
+    _model.optionsDidBind(destination, _model.sourceCatalogType);
 }
 
 void ConversionDestinationController::refreshHorizontal(double viewWidth) {

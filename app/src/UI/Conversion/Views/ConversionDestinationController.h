@@ -65,7 +65,7 @@ public:
 
     // The screen's reaction to a published destination kind.
     void destinationTypeDidChange(CatalogType destination);
-    // Subscribes the estimate to the option set of `destination`.
+    // Makes the estimate follow the copy, embed and video choices of `destination`'s option set.
     void observeEstimateOptions(CatalogType destination);
     // Spreads the tabs and places the cursor under the selected one (the screen's width changed).
     void refreshHorizontal(double viewWidth);
