@@ -2,6 +2,7 @@
 // destination and its words, the estimate that follows the shown pane's options, the folder page's
 // Browse, the export folder and its failure alert, the pane switch that resizes the window.
 
+#include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
@@ -14,7 +15,10 @@
 #include "core/Views/NumberScrollView.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
+#include "catalog-library/Catalogs/CatalogVolume.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
 
@@ -274,6 +278,120 @@ TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(screen.model().destinationURL, notAFolder);
     ConversionModel::shared().removeAll();
+}
+
+// Real catalogs ------------------------------------------------------------------------------------------
+
+// The application model's tests keep the sample catalogs.
+const fs::path sampleData = fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "data";
+
+// The 2022 takeout with media of the listed sizes (sparse files) and its side files as they were.
+fs::path rebuildTakeout(const fs::path& into) {
+    const fs::path source = sampleData / "google-takeout" / "osxphotos-takeout-2022";
+    std::ifstream list(source / "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const auto size = std::stoull(line.substr(0, tab));
+        const fs::path target = into / line.substr(tab + 1);
+        fs::create_directories(target.parent_path());
+        if (fs::exists(source / line.substr(tab + 1))) {
+            fs::copy_file(source / line.substr(tab + 1), target);
+        } else {
+            std::ofstream(target, std::ios::binary).close();
+            fs::resize_file(target, size);
+        }
+    }
+    return into / "Takeout";
+}
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    return done();
+}
+
+struct RealCatalogFixture : ::testing::Test {
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    CatalogCacheDatabase cache{CatalogCacheConfiguration{home.path / "cache.realm"}};
+    std::unique_ptr<ConversionViewController> screen;
+
+    RealCatalogFixture() {
+        ConversionModel::shared().removeAll();
+        BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+        BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::Lightroom);
+        ConversionScreenServices services;
+        services.cache = &cache;
+        services.defaults = &defaults;
+        screen = std::make_unique<ConversionViewController>(nullptr, services);
+        screen->resize(1200, 800);
+        screen->show();
+    }
+    ~RealCatalogFixture() override {
+        runUntil([this] { return screen->model().loadsInFlight() == 0; });
+        screen.reset();
+        ConversionModel::shared().removeAll();
+    }
+    QPushButton* tab(CatalogType kind) {
+        return screen->destinations()->tabBar()->findChild<QPushButton*>(
+            QString::number(catalog_type::rawValue(kind)));
+    }
+    void open(const fs::path& url, CatalogType kind) {
+        // As the browser hands a catalog over: the destination is not chosen yet.
+        screen->sourceCatalogType = kind;
+        screen->catalogTypeDestination = CatalogType::Unknown;
+        screen->updateLoadingAppearance();
+        screen->setCatalogToConvert(
+            CatalogLocation(CatalogVolume::rootVolume(), kind, url.stem().string(), url),
+            ConversionViewMode::Conversion, false);
+        ASSERT_TRUE(runUntil([this] { return screen->model().loadsInFlight() == 0; }));
+    }
+};
+
+TEST_F(RealCatalogFixture, ALightroomFiveCatalogOnlyBecomesAFolderTree) {
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    open(catalog, CatalogType::Lightroom);
+    EXPECT_TRUE(runUntil(
+        [this] { return screen->destinations()->conversionPageController()->selectedIndex() == 1; }));
+    EXPECT_TRUE(tab(CatalogType::Lightroom)->isHidden());
+    EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_EQ(screen->destinations()->conversionPageController()->selectedIndex(), 1);
+}
+
+TEST_F(RealCatalogFixture, ATakeoutsVideoChoiceReachesTheOptionsAndTheEstimate) {
+    const fs::path takeout = rebuildTakeout(home.path / "takeout");
+    open(takeout, CatalogType::GooglePhotos);
+    EXPECT_FALSE(tab(CatalogType::Lightroom)->isHidden());
+    EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+    ASSERT_TRUE(runUntil(
+        [this] { return screen->model().masterCatalogFileSize && screen->model().videosCatalogFileSize; }));
+
+    tab(CatalogType::FileSystem)->click();
+    runUntil([this] { return screen->destinations()->conversionPageController()->selectedIndex() == 1; });
+    ASSERT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+    auto* pane = dynamic_cast<FileSystemSettingsViewController*>(
+        screen->destinations()->conversionPageController()->savedViewControllers.at("FileSystem"));
+    ASSERT_TRUE(pane);
+    // Videos that hold bytes make the difference visible.
+    screen->model().videosCatalogFileSize = CatalogFileSize{4'000'000'000, 0, false};
+    screen->model().refreshEstimatedSize();
+    const auto shown = [this] {
+        return screen->estimatedSizeView()->text() + screen->estimatedSizeUnitView()->text();
+    };
+    const QString withVideos = shown();
+    pane->ignoreVideosCheckBox->click();
+    EXPECT_EQ(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
+              ControlState::on);
+    EXPECT_TRUE(runUntil([&] { return shown() != withVideos; })) << withVideos.toStdString();
 }
 
 } // namespace
