@@ -17,6 +17,7 @@
 
 #include "catalog-library/Catalogs/CatalogVolume.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -210,6 +211,59 @@ TEST_F(ScreenFixture, SwitchingPanesResizesTheWindowBelowItsTopEdge) {
     destinations().settingsPageDidChange(page, lightroom);
     EXPECT_EQ(screen->height(), now);
     EXPECT_EQ(destinations().currentSettingsViewController(), lightroom);
+}
+
+TEST_F(ScreenFixture, TheKeyboardWalksTabsPaneControlsAndTheFolderPage) {
+    chooseSource(CatalogType::GooglePhotos, CatalogType::Lightroom);
+    screen->model().displayMode = ConversionViewMode::Conversion;
+    screen->model().applyDisplayMode();
+    screen->show();
+    screen->activateWindow();
+    QApplication::setActiveWindow(screen.get());
+    clock.run(0.3);
+    const auto walk = [&](QWidget* from, int steps) {
+        std::vector<QString> names;
+        from->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < steps; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused)
+                break;
+            names.push_back(focused->objectName());
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        return names;
+    };
+    const auto contains = [](const std::vector<QString>& names, const char* name) {
+        const bool found = std::find(names.begin(), names.end(), QString::fromLatin1(name)) != names.end();
+        if (!found) {
+            QStringList walked;
+            for (const QString& each : names)
+                walked << each;
+            ADD_FAILURE() << name << " not reached: " << walked.join(QStringLiteral(", ")).toStdString();
+        }
+        return found;
+    };
+    const auto fromTabs = walk(tab(CatalogType::Lightroom), 40);
+    EXPECT_TRUE(contains(fromTabs, "200"));
+    EXPECT_TRUE(contains(fromTabs, "folderLayoutPopUp"));
+    EXPECT_TRUE(contains(fromTabs, "exportSideCarXMPCheckBox"));
+
+    // Space opens a pop-up.
+    auto* lightroom = dynamic_cast<LightroomSettingsViewController*>(
+        destinations().conversionPageController()->savedViewControllers.at("Lightroom"));
+    ASSERT_TRUE(lightroom);
+    lightroom->exportedFolderStructureTypePopUpButton->setFocus();
+    QTest::keyClick(lightroom->exportedFolderStructureTypePopUpButton, Qt::Key_Space);
+    QAbstractItemView* list = lightroom->exportedFolderStructureTypePopUpButton->view();
+    EXPECT_TRUE(list->isVisible());
+    lightroom->exportedFolderStructureTypePopUpButton->hidePopup();
+
+    auto* pages = destinations().conversionPageController();
+    pages->showPane(2, PaneTransition::none);
+    auto* page = dynamic_cast<BrowseViewController*>(pages->savedViewControllers.at("BrowseViewController"));
+    ASSERT_TRUE(page);
+    const auto fromFolderPage = walk(tab(CatalogType::FileSystem), 12);
+    EXPECT_TRUE(contains(fromFolderPage, "browseButton"));
 }
 
 TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {

@@ -191,6 +191,8 @@ void ConversionDestinationController::settingsPageDidChange(SettingsViewControll
         _model.containedViewHasScroller = true;
     }
     _currentSettingsViewController = to;
+    if (currentSettingsViewDidChange)
+        currentSettingsViewDidChange(to->scrollView() ? static_cast<QWidget*>(to->scrollView()) : to);
 }
 
 void ConversionDestinationController::reloadSettingsPages() {

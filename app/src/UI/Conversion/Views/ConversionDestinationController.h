@@ -60,6 +60,8 @@ public:
     std::string convertedTextBottomLine;
     // Told after those changed (the screen shows them).
     std::function<void()> destinationTextsDidChange;
+    // Told when another pane is shown: its scroll area, or the pane when it has none.
+    std::function<void(QWidget*)> currentSettingsViewDidChange;
     // Stops a running conversion (the unknown-error alert does before it shows).
     std::function<void()> cancelConversion;
 

@@ -176,6 +176,10 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
                                             _catalogCreatorScrollView, destinationServices);
     connect(this, &ConversionViewController::showSelectedDestinationTabRequested, _destinations,
             &ConversionDestinationController::showSelectedDestinationTab);
+    _destinations->currentSettingsViewDidChange = [this](QWidget* pane) {
+        setCurrentSettingsView(pane);
+        refreshVertical();
+    };
     _viewLoaded = true;
     updateTopBar(std::nullopt);
     applyDisplayMode(_model->displayMode);
