@@ -45,13 +45,13 @@ void pictureDestinationSettings(const QString& folder) {
         bool previews;
     };
     const Pane panes[] = {
-        {"8-settings-lightroom", [] { return new LightroomSettingsViewController; }, true},
-        {"9-settings-capture-one", [] { return new CaptureOneSettingsViewController; }, true},
-        {"10-settings-luminar", [] { return new LuminarSettingsViewController; }, false},
-        {"11-settings-luminar-ai", [] { return new LuminarAISettingsViewController; }, false},
-        {"12-settings-photos", [] { return new NewApplePhotosSettingsViewController; }, false},
-        {"13-settings-legacy-photos", [] { return new ApplePhotosSettingsViewController; }, false},
-        {"14-settings-folder-tree", [] { return new FileSystemSettingsViewController; }, true},
+        {"20-settings-lightroom", [] { return new LightroomSettingsViewController; }, true},
+        {"21-settings-capture-one", [] { return new CaptureOneSettingsViewController; }, true},
+        {"22-settings-luminar", [] { return new LuminarSettingsViewController; }, false},
+        {"23-settings-luminar-ai", [] { return new LuminarAISettingsViewController; }, false},
+        {"24-settings-photos", [] { return new NewApplePhotosSettingsViewController; }, false},
+        {"25-settings-legacy-photos", [] { return new ApplePhotosSettingsViewController; }, false},
+        {"26-settings-folder-tree", [] { return new FileSystemSettingsViewController; }, true},
     };
     for (const Pane& entry : panes) {
         std::unique_ptr<SettingsViewController> pane(entry.make());
@@ -70,7 +70,7 @@ void pictureDestinationSettings(const QString& folder) {
     page.loadViewIfNeeded();
     page.showDestinationPath(QDir::homePath() +
                              QStringLiteral("/Pictures/Conversions/Family archive 2004-2019"));
-    picture(&page, folder, QStringLiteral("15-folder-page"));
+    picture(&page, folder, QStringLiteral("27-folder-page"));
 
     auto result =
         std::make_shared<CatalogCreatorResult>(120, 140, 6, 6, 12, 3, CatalogCreatorMLUsageState::On);
@@ -92,6 +92,6 @@ void pictureDestinationSettings(const QString& folder) {
     table.setResult(result);
     settle(50);
     table.showVideosIssues();
-    picture(&table, folder, QStringLiteral("16-issue-list"));
+    picture(&table, folder, QStringLiteral("28-issue-list"));
     ConversionModel::shared().removeAll();
 }

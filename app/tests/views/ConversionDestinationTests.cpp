@@ -266,6 +266,30 @@ TEST_F(ScreenFixture, TheKeyboardWalksTabsPaneControlsAndTheFolderPage) {
     EXPECT_TRUE(contains(fromFolderPage, "browseButton"));
 }
 
+TEST(ConversionDestinationLateKindsTests, KindsFixedAfterTheScreenWasMadeBringTheirTabsWithTheFirstCatalog) {
+    ManualClock clock;
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    ConversionModel::shared().removeAll();
+    ConversionScreenModel::Services services;
+    services.defaults = &defaults;
+    ConversionViewController screen(nullptr, services);
+    auto* destinations = screen.destinations();
+    EXPECT_TRUE(destinations->tabBar()->destinationTabContents.empty());
+    // As the shell does once the tour has closed.
+    BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::Lightroom);
+    BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+    screen.model().sourceCatalogType = CatalogType::Aperture;
+    screen.model().catalogTypeDestinationObs.accept(CatalogType::Unknown);
+    clock.run(1);
+    EXPECT_EQ(destinations->tabBar()->destinationTabContents.size(), 2u);
+    EXPECT_EQ(destinations->conversionPageController()->pages,
+              (std::vector<std::string>{"Lightroom", "FileSystem", "BrowseViewController"}));
+    EXPECT_EQ(destinations->conversionPageController()->selectedIndex(), 0);
+    EXPECT_TRUE(ConversionModel::shared().conversionOptions(CatalogType::Lightroom));
+    ConversionModel::shared().removeAll();
+}
+
 TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
     ManualClock clock;
     TempFolder home;

@@ -64,25 +64,6 @@ ConversionDestinationController::ConversionDestinationController(ConversionScree
                 &QWidget::setVisible);
     }
 
-    // The tabs of the destinations this edition writes, by ascending raw value.
-    std::vector<FileFormat> formats = BrontavelCatalogTypeExportHelper::shared().allowedFileFormats();
-    std::sort(formats.begin(), formats.end(), [](const FileFormat& a, const FileFormat& b) {
-        return catalog_type::rawValue(a.catalogType) < catalog_type::rawValue(b.catalogType);
-    });
-    std::map<std::string, DestinationTabContent> contents;
-    int index = 0;
-    for (const FileFormat& format : formats) {
-        DestinationTabContent content;
-        content.contentIndex = index++;
-        content.caption = QString::fromStdString(format.applicationName);
-        const QImage icon =
-            uikit::namedImage(QString::fromUtf8(applicationIconName(format.catalogType).data()));
-        if (!icon.isNull())
-            content.icon = QIcon(QPixmap::fromImage(icon));
-        content.catalogType = format.catalogType;
-        contents[std::string(catalog_type::appName(format.catalogType).value_or(""))] = content;
-    }
-    _tabBar->buildDestinationTabs(std::move(contents));
     _tabBar->currentTabSelected = _model.currentTabSelected;
     _tabBar->conversionPageController = _pages;
     _tabBar->publishDestination = [this](CatalogType type) { _model.catalogTypeDestinationObs.accept(type); };
@@ -99,7 +80,35 @@ ConversionDestinationController::ConversionDestinationController(ConversionScree
                 self->destinationTypeDidChange(type);
         })
         .disposed(_disposeBag);
+    buildTabsOnce();
     _pages->viewDidLoad();
+}
+
+void ConversionDestinationController::buildTabsOnce() {
+    if (!_tabBar->destinationTabContents.empty())
+        return;
+    // The tabs of the destinations this edition writes, by ascending raw value.
+    std::vector<FileFormat> formats = BrontavelCatalogTypeExportHelper::shared().allowedFileFormats();
+    std::sort(formats.begin(), formats.end(), [](const FileFormat& a, const FileFormat& b) {
+        return catalog_type::rawValue(a.catalogType) < catalog_type::rawValue(b.catalogType);
+    });
+    std::map<std::string, DestinationTabContent> contents;
+    int index = 0;
+    for (const FileFormat& format : formats) {
+        DestinationTabContent content;
+        content.contentIndex = index++;
+        content.caption = QString::fromStdString(format.applicationName);
+        const QImage icon = uikit::namedImage(
+            QString::fromUtf8(applicationIconName(format.catalogType).data(),
+                              static_cast<int>(applicationIconName(format.catalogType).size())));
+        if (!icon.isNull())
+            content.icon = QIcon(QPixmap::fromImage(icon));
+        content.catalogType = format.catalogType;
+        contents[std::string(catalog_type::appName(format.catalogType).value_or(""))] = content;
+    }
+    if (contents.empty())
+        return;
+    _tabBar->buildDestinationTabs(std::move(contents));
 }
 
 ConversionDestinationController::~ConversionDestinationController() {
@@ -107,6 +116,13 @@ ConversionDestinationController::~ConversionDestinationController() {
 }
 
 void ConversionDestinationController::destinationTypeDidChange(CatalogType published) {
+    // The edition's destination kinds may be fixed after the screen was made (the shell does so once
+    // its tour has closed): the tabs and their pages come with the first catalog then.
+    if (_tabBar->destinationTabContents.empty()) {
+        buildTabsOnce();
+        if (!_tabBar->destinationTabContents.empty())
+            reloadSettingsPages();
+    }
     const CatalogType source = _model.sourceCatalogType;
     _pages->sourceCatalogType = source;
     _tabBar->refreshDestinationTabVisibility(source);

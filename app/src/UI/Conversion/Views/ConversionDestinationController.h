@@ -85,6 +85,10 @@ public:
     void browseDestinationPath(QObject* sender) override;
 
 private:
+    // One tab per destination kind of the edition, by ascending raw value; nothing while the edition
+    // has none yet.
+    void buildTabsOnce();
+
     ConversionScreenModel& _model;
     QPointer<QWidget> _tabContainer;
     QPointer<QScrollArea> _resultScrollView;
