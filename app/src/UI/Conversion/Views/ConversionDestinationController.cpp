@@ -192,6 +192,7 @@ void ConversionDestinationController::settingsPageDidChange(SettingsViewControll
     const int containerHeight = _tabContainer->height();
     const double delta = to->heightDelta();
     if (from && from->scrollView()) {
+        from->scrollView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _model.containedViewHasScroller = false;
         // The settings area takes the new pane's height; the window grows or shrinks below its top
         // edge, which stays in place.

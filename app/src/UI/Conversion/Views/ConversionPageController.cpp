@@ -108,8 +108,10 @@ SettingsViewController* ConversionPageController::settingsViewController(const s
     currentViewController = pane;
     pane->delegate = parentDelegate;
     pane->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The scroll bar shows whenever the pane is taller than its area (the screen reads that to give
+    // the pane the timeline's height).
     if (QScrollArea* scroll = pane->scrollView())
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _stack->addWidget(pane);
     pane->loadViewIfNeeded();
     savedViewControllers[identifier] = pane;
