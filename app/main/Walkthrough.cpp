@@ -5,6 +5,9 @@
 
 #include "app/main/WalkthroughBrowser.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+#include "app/src/UI/Conversion/Views/ConversionViewParts.h"
+#include "app/src/UI/Conversion/Views/TimelineDensityView.h"
 #include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/OnBoarding.h"
 #include "app/src/Views/ShellPorts.h"
@@ -16,7 +19,16 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QElapsedTimer>
+
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+// The destination side of the conversion screen (WalkthroughSettings.cpp).
+void pictureDestinationSettings(const QString& folder);
 
 namespace {
 
@@ -35,6 +47,81 @@ void wait(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Lets the event loop run until `done` (ten seconds at most).
+void waitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+namespace fs = std::filesystem;
+
+// The 2022 takeout of the tests' data, rebuilt with placeholder media of the listed sizes.
+fs::path rebuildTakeout(const fs::path& into) {
+    const fs::path source = fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
+    std::ifstream list(source / "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const fs::path target = into / line.substr(tab + 1);
+        fs::create_directories(target.parent_path());
+        if (fs::exists(source / line.substr(tab + 1))) {
+            fs::copy_file(source / line.substr(tab + 1), target);
+        } else {
+            std::ofstream(target, std::ios::binary).close();
+            fs::resize_file(target, std::stoull(line.substr(0, tab)));
+        }
+    }
+    return into / "Takeout";
+}
+
+// The conversion screen: a takeout's loading icon half-way into the top bar, its summary with the
+// tool tip of its highest peak, then a Lightroom 5 catalog that cannot be read.
+void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) {
+    auto* controller = window->mainViewController();
+    auto* screen = dynamic_cast<quor::ConversionViewController*>(controller->converterViewController());
+    if (!screen)
+        return;
+    const fs::path takeout = rebuildTakeout(scratch / "takeout");
+    const quor::CatalogLocation takeoutLocation(quor::CatalogVolume::rootVolume(),
+                                                quor::CatalogType::GooglePhotos, "Takeout", takeout);
+    controller->volumeBrowserDidSelectCatalog({takeoutLocation, std::nullopt}, false,
+                                              quor::CatalogType::FileSystem, 0, false);
+    waitFor([screen] { return screen->droppedIcon() && screen->droppedIcon()->flight(); });
+    if (auto* flight = screen->droppedIcon() ? screen->droppedIcon()->flight() : nullptr) {
+        flight->pause();
+        flight->setCurrentTime(flight->duration() / 2);
+        wait(100);
+        save(window, "8-conversion-icon-flight");
+        flight->resume();
+    }
+    waitFor([screen] { return !screen->droppedIcon(); });
+    wait(1200);
+    quor::TimelineDensityView* timeline = screen->timelineView();
+    const auto& areas = timeline->trackingAreas();
+    if (!areas.empty()) {
+        auto highest = std::max_element(areas.begin(), areas.end(),
+                                        [](const auto& a, const auto& b) { return a.count < b.count; });
+        const double x = highest->rect.x + highest->rect.width / 2;
+        timeline->trackingAreaEntered(*highest, QPointF(x, timeline->height() / 2.0));
+        wait(700);
+    }
+    save(window, "9-conversion-takeout");
+
+    const fs::path lightroom = scratch / "Trip.lrcat";
+    fs::copy_file(fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "lr5_test_catalog_1.lrcat", lightroom);
+    const quor::CatalogLocation lightroomLocation(quor::CatalogVolume::rootVolume(),
+                                                  quor::CatalogType::Lightroom, "Trip", lightroom);
+    controller->volumeBrowserDidSelectCatalog({lightroomLocation, std::nullopt}, false,
+                                              quor::CatalogType::FileSystem, 100, false);
+    waitFor([screen] { return screen->model().displayMode == quor::ConversionViewMode::CannotConvert; });
+    wait(800);
+    save(window, "10-conversion-error");
 }
 
 } // namespace
@@ -92,6 +179,8 @@ int main(int argc, char** argv) {
         return *status;
     wait(500);
     save(delegate.mainWindow(), "5-main-window");
+    pictureConversionScreen(delegate.mainWindow(), fs::path(home.path().toStdString()));
+    delegate.mainWindow()->mainViewController()->showBrowserScreen();
 
     QTimer::singleShot(0, [] {
         wait(600);
@@ -110,6 +199,7 @@ int main(int argc, char** argv) {
         if (window->objectName() == QLatin1String("preferencesWindow") && window->isVisible())
             save(window, "7-preferences");
     quor::walkthrough::pictureBrowser(browser, delegate.mainWindow(), save);
+    pictureDestinationSettings(outputFolder);
     quor::setMainExecutor(nullptr);
     return 0;
 }

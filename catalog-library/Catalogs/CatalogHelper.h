@@ -23,6 +23,7 @@
 #include "catalog-library/Catalogs/KeywordManager.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "core/Reactive/Observable.h"
+#include "core/Types/CountOnDate.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -139,6 +140,10 @@ public:
     // The same with the volumes of `provider`.
     std::vector<std::string> offlineMasterRootFolders(bool checkingVolumes, const VolumeProvider& provider);
 
+    // Bytes of the referenced master files and of those inside the catalog, and whether the figures
+    // are estimates. The default reads each master file's size on disk (a missing file counts 0).
+    virtual FilesSize masterFilesSize();
+
     // The masters whose file name equals `name`; with `ignoringExtension` both lose their last
     // extension first. Masters without a file name are skipped.
     Masters mastersNamed(const std::string& name, bool ignoringExtension);
@@ -188,6 +193,12 @@ public:
     Videos videosNamed(const std::string& name);
     // Videos whose file name (last component of videoPath) equals `fileName`.
     Videos videosWithFileNamed(const std::string& fileName, bool ignoringExtension);
+};
+
+// A reader that knows how many photos its catalog holds per day.
+class HasTimeline : public virtual CatalogHelper {
+public:
+    virtual std::vector<CountOnDate> getPhotoDates() const = 0;
 };
 
 class HasVideoVersions : public virtual CatalogHelper {

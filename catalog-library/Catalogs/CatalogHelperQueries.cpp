@@ -6,7 +6,10 @@
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <iterator>
+#include <limits>
 #include <system_error>
 
 namespace quor {
@@ -207,6 +210,25 @@ std::vector<std::string> HasVideos::videoPaths(const std::string& folderPath) {
             paths.push_back(*path);
     }
     return paths;
+}
+
+FilesSize HasMasters::masterFilesSize() {
+    FilesSize size;
+    for (auto& master : masters(CancellationRef())) {
+        const auto path = master->masterPath();
+        if (!path)
+            continue;
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(*path, error);
+        if (error)
+            continue;
+        auto& total = master->fileIsReference() ? size.referencedBytes : size.managedBytes;
+        // Saturates rather than wraps: the sizes come from the disk, the sum only feeds an estimate.
+        constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+        const auto add = static_cast<std::int64_t>(std::min<std::uintmax_t>(bytes, largest));
+        total = total > largest - add ? largest : total + add;
+    }
+    return size;
 }
 
 FilesSize HasVideos::videoFilesSize() {

@@ -223,7 +223,8 @@ TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability) {
 TEST_F(ConversionCoordinatorTest, supportedConversions) {
     EXPECT_FALSE(isSupportedConversion(CatalogType::Lightroom, CatalogType::Lightroom));
     EXPECT_FALSE(isSupportedConversion(CatalogType::LuminarAI, CatalogType::LuminarAI));
-    EXPECT_FALSE(isSupportedConversion(CatalogType::GooglePhotos, CatalogType::FileSystem));
+    // A takeout is also written out as a plain folder tree.
+    EXPECT_TRUE(isSupportedConversion(CatalogType::GooglePhotos, CatalogType::FileSystem));
     EXPECT_FALSE(isSupportedConversion(CatalogType::FileSystem, CatalogType::Lightroom));
     EXPECT_TRUE(isSupportedConversion(CatalogType::LuminarNeo, CatalogType::FileSystem));
     EXPECT_TRUE(isSupportedConversion(CatalogType::Aperture, CatalogType::NewApplePhotos));

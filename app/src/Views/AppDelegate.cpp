@@ -1,5 +1,7 @@
 #include "app/src/Views/AppDelegate.h"
 
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+
 #include "app/src/Analytics/QuorCountly.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
 #include "app/src/Support/ApplicationLogger.h"
@@ -59,6 +61,7 @@ LaunchEnvironment LaunchEnvironment::standard() {
     auto* screen = new VolumeBrowserViewController(std::move(browser));
     *holder = screen;
     environment.browser = screen;
+    environment.converter = new ConversionViewController();
     return environment;
 }
 

@@ -7,6 +7,7 @@
 // moc reads no further than the Qt declarations (it cannot parse C++20 library headers).
 #ifndef Q_MOC_RUN
 #include "app/src/Ports/AlertPresenter.h"
+#include "app/src/UI/Conversion/ConversionScreenTypes.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogLocation.h"
 #include "platform/UserDefaults/UserDefaults.h"
@@ -23,9 +24,6 @@
 #include <optional>
 
 namespace quor {
-
-enum class ConversionState { idle, browse, running, finished };
-enum class ConversionViewMode { AnalysisOnly, Conversion, CannotConvert };
 
 class MainViewController;
 

@@ -19,9 +19,12 @@
 // below.
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/CaptureOne/CaptureOneCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Luminar/LuminarCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/NewApplePhotos/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Template/CatalogCreatorTemplateOptions.h"
 #include "catalog-library/Catalogs/Template/TemplateCatalogCreatorOptions.h"
 
@@ -34,7 +37,9 @@ namespace quor {
 // The family part of an option set; std::monostate for a value that belongs to no writer.
 using CatalogCreatorFamilyOptions =
     std::variant<std::monostate, FoldersCatalogCreatorOptions, TemplateCatalogCreatorOptions,
-                 CatalogCreator_TemplateOptions, LightroomCatalogCreatorOptions>;
+                 CatalogCreator_TemplateOptions, LightroomCatalogCreatorOptions,
+                 CaptureOneCatalogCreatorOptions, LuminarCatalogCreatorOptions,
+                 NewApplePhotosCatalogCreatorOptions>;
 
 struct CatalogCreatorOptions : CommonCreatorOptions {
     CatalogCreatorOptions() = default;

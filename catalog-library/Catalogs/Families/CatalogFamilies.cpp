@@ -361,7 +361,8 @@ std::vector<CatalogFamily> makeRows() {
         .readerError = CatalogText{"CatalogHelperFactory.FileSystemError",
                                    "Unable to create the file system helper because of an error"},
         .reader = makeTakeoutReader,
-        .destinations = std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom},
+        // A takeout is also written out as a plain folder tree.
+        .destinations = std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom, T::FileSystem},
     });
     rows.push_back({
         .type = T::Instagram,

@@ -2,6 +2,8 @@
 
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 
+#include "core/Utils/Extensions/TextOperations.h"
+
 #include <fmt/format.h>
 
 namespace quor {
@@ -63,6 +65,103 @@ std::optional<CatalogCreatorOptions> FileSystemConversionOptions::makeCatalogCre
     options.ignoreVideos = isOn(ignoreVideos.value());
     options.familyOptions<FoldersCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies =
         isOn(separateImageAndVideoMasterHierarchies.value());
+    return options;
+}
+
+LightroomConversionOptions::LightroomConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {
+    targetLibraryVersion.accept(std::string(lr_library_version::name(LRLibraryVersion::v10)));
+}
+
+std::optional<CatalogCreatorOptions> LightroomConversionOptions::makeCatalogCreatorOptions() const {
+    if (conversionDestination != CatalogType::Lightroom)
+        return std::nullopt;
+    auto options = LightroomCatalogCreatorOptions::make(
+        fileConvertedName, lr_library_version::fromName(targetLibraryVersion.value()), catalogFolderPath,
+        std::nullopt, mastersFolderPath);
+    options.exportSidecarXMP = isOn(exportSideCarXMP.value());
+    options.folderLayout = targetFolderStructure.value();
+    auto* part = options.familyOptions<LightroomCatalogCreatorOptions>();
+    part->libraryStructureExportType = targetLibraryStructure.value();
+    options.copyReferencedMasterFiles = isOn(copyReferencedMasterFiles.value());
+    options.ignoreVideos = isOn(ignoreVideos.value());
+    part->separateImageAndVideoMasterHierarchies = isOn(separateImageAndVideoMasterHierarchies.value());
+    options.previewImportType = previewImportType.value();
+    options.previewImportQuality = previewImportQuality.value();
+    options.previewFileNameSuffix = previewFileNameSuffix.value();
+    options.applyPreviewSuffixToVersionName = isOn(applyPreviewSuffixToVersionName.value());
+    return options;
+}
+
+CaptureOneConversionOptions::CaptureOneConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {
+    targetLibraryVersion.accept(
+        std::string(capture_one_library_version::rawValue(capture_one_library_version::defaultVersion)));
+}
+
+std::optional<CatalogCreatorOptions> CaptureOneConversionOptions::makeCatalogCreatorOptions() const {
+    if (conversionDestination != CatalogType::CaptureOne)
+        return std::nullopt;
+    auto options = CaptureOneCatalogCreatorOptions::make(
+        fileConvertedName, capture_one_library_version::fromVersionString(targetLibraryVersion.value()),
+        catalogFolderPath, randomUUIDString(), mastersFolderPath);
+    auto* part = options.familyOptions<CaptureOneCatalogCreatorOptions>();
+    options.exportSidecarXMP = false;
+    options.folderLayout = targetFolderStructure.value();
+    options.copyReferencedMasterFiles = isOn(copyReferencedMasterFiles.value());
+    options.ignoreVideos = isOn(ignoreVideos.value());
+    options.previewImportType = previewImportType.value();
+    options.previewImportQuality = previewImportQuality.value();
+    options.previewFileNameSuffix = previewFileNameSuffix.value();
+    options.applyPreviewSuffixToVersionName = isOn(applyPreviewSuffixToVersionName.value());
+    part->writeExifGPSInMaster = exifGPSBurnOption.value();
+    part->useIPTCStatusForVersionName = isOn(useIPTCStatusForVersionName.value());
+    return options;
+}
+
+LuminarConversionOptions::LuminarConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {}
+
+std::optional<CatalogCreatorOptions> LuminarConversionOptions::makeCatalogCreatorOptions() const {
+    if (conversionDestination != CatalogType::Luminar4 && conversionDestination != CatalogType::LuminarAI)
+        return std::nullopt;
+    auto options = LuminarCatalogCreatorOptions::make(fileConvertedName, catalogFolderPath,
+                                                      randomUUIDString(), mastersFolderPath);
+    auto* part = options.familyOptions<LuminarCatalogCreatorOptions>();
+    options.catalogType = *conversionDestination;
+    options.exportSidecarXMP = false;
+    options.folderLayout = targetFolderStructure.value();
+    options.copyReferencedMasterFiles = isOn(copyReferencedMasterFiles.value());
+    options.ignoreVideos = isOn(ignoreVideos.value());
+    part->separateImageAndVideoMasterHierarchies = isOn(separateImageAndVideoMasterHierarchies.value());
+    part->duplicateMasterToSynthesizeVersion = isOn(duplicateMasterToSynthesizeVersion.value());
+    part->putAllDuplicatedMastersInAnAlbum = isOn(putAllDuplicatedMastersInAnAlbum.value());
+    part->createReferencedFolders = isOn(createLuminarFoldersForReferencedFolders.value());
+    options.previewImportType = previewImportType.value();
+    options.previewImportQuality = previewImportQuality.value();
+    options.previewFileNameSuffix = previewFileNameSuffix.value();
+    options.applyPreviewSuffixToVersionName = isOn(applyPreviewSuffixToVersionName.value());
+    part->appVersion = conversionDestination == CatalogType::Luminar4 ? LuminarAppVersion::luminar4
+                                                                      : LuminarAppVersion::luminarAI;
+    return options;
+}
+
+NewApplePhotosConversionOptions::NewApplePhotosConversionOptions(std::optional<CatalogType> destination)
+    : ConversionOptions(destination) {
+    targetLibraryVersion.accept("v10");
+}
+
+std::optional<CatalogCreatorOptions> NewApplePhotosConversionOptions::makeCatalogCreatorOptions() const {
+    if (conversionDestination != CatalogType::NewApplePhotos)
+        return std::nullopt;
+    auto options = NewApplePhotosCatalogCreatorOptions::make(fileConvertedName, catalogFolderPath,
+                                                             randomUUIDString(), mastersFolderPath);
+    options.folderLayout = targetFolderStructure.value();
+    options.ignoreVideos = isOn(ignoreVideos.value());
+    const bool copies = isOn(copyReferencedMasterFiles.value());
+    options.copyReferencedMasterFiles = copies;
+    options.familyOptions<NewApplePhotosCatalogCreatorOptions>()->embedMediaInLibrary =
+        !copies && isOn(embedMediaInLibrary.value());
     return options;
 }
 

@@ -77,4 +77,47 @@ public:
     std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
+// The Lightroom Classic destination. Starts with the newest catalog version, "v10".
+class LightroomConversionOptions : public ConversionOptions {
+public:
+    explicit LightroomConversionOptions(std::optional<CatalogType> conversionDestination);
+    // The Lightroom writer's options for the Lightroom destination; nothing for any other.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+// The Capture One destination. Starts with the newest catalog generation, "v21".
+class CaptureOneConversionOptions : public ConversionOptions {
+public:
+    explicit CaptureOneConversionOptions(std::optional<CatalogType> conversionDestination);
+
+    BehaviorRelay<ControlState> useIPTCStatusForVersionName{ControlState::off};
+
+    // The Capture One writer's options for the CaptureOne destination, with a new identifier at each
+    // call; nothing for any other. Sidecars are never written beside a Capture One catalog.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+// The Luminar 4 and Luminar AI destinations.
+class LuminarConversionOptions : public ConversionOptions {
+public:
+    explicit LuminarConversionOptions(std::optional<CatalogType> conversionDestination);
+
+    BehaviorRelay<ControlState> duplicateMasterToSynthesizeVersion{ControlState::on};
+    BehaviorRelay<ControlState> putAllDuplicatedMastersInAnAlbum{ControlState::off};
+    BehaviorRelay<ControlState> createLuminarFoldersForReferencedFolders{ControlState::off};
+
+    // The Luminar writer's options for Luminar4 and LuminarAI, with a new identifier at each call;
+    // nothing for any other kind. Sidecars are never written beside a Luminar catalog.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
+// The current Photos library destination. Starts with the newest library generation's label, "v10".
+class NewApplePhotosConversionOptions : public ConversionOptions {
+public:
+    explicit NewApplePhotosConversionOptions(std::optional<CatalogType> conversionDestination);
+    // The Photos writer's options for NewApplePhotos, with a new identifier at each call; nothing for
+    // any other kind. Media copied beside the library are never embedded in it as well.
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+};
+
 } // namespace quor

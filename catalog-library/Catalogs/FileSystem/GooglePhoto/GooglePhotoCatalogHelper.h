@@ -82,7 +82,8 @@ struct GooglePhotoFoldersScanner {
 class GooglePhotoCatalogHelper : public FSCatalogHelper,
                                  public virtual HasAlbums,
                                  public virtual HasProjects,
-                                 public virtual HasKeywords {
+                                 public virtual HasKeywords,
+                                 public virtual HasTimeline {
 public:
     // Side files larger than this are not read.
     static constexpr std::uintmax_t maximumSideFileSize = 16u * 1024u * 1024u;
@@ -121,7 +122,7 @@ public:
 
     // MARK: Timeline
     // New masters per photo-taken date, in date order.
-    std::vector<CountOnDate> getPhotoDates() const;
+    std::vector<CountOnDate> getPhotoDates() const override;
 
     // The side file of a media file among the folder's decoded side files (path → record): the
     // counter-moved name, the plain name + ".json", the supplemental names in every cut length, and

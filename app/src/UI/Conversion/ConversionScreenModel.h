@@ -1,0 +1,197 @@
+#pragma once
+
+// The conversion screen without its widgets: the state of the screen, the hand-over of a catalog, its
+// loading in the background with the catalog cache, the summary and estimate texts, and the loading
+// look, all told to a passive `ConversionView`. Work that the screen does "on the main queue" is
+// posted to DispatchQueue::main(); the view is only ever called from there.
+//
+// Each load carries a generation. The results of a load that a newer one has replaced are dropped on
+// the main queue and its reader is unloaded, so a slow load of one catalog never fills the screen of
+// the next. The summary reaches the view before the cache entry is written: the background step
+// waits for the main queue to have shown it.
+//
+// Made with std::make_shared (its posted blocks hold it weakly). A load in progress keeps the model
+// alive; a view that goes first detaches itself, and what is still posted then leaves it alone.
+
+#include "app/src/UI/Conversion/ConversionScreenTypes.h"
+#include "app/src/UI/Conversion/ConversionView.h"
+#include "catalog-library/Catalogs/CatalogHelper.h"
+#include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
+#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogLocation.h"
+#include "core/Base/Date.h"
+#include "core/Base/Logger.h"
+#include "core/Geometry/Size.h"
+#include "core/Reactive/Disposable.h"
+#include "core/Reactive/Subjects.h"
+#include "core/Types/CountOnDate.h"
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class CatalogCacheDatabase;
+class UserDefaults;
+
+// What one load shares between its steps. The background step writes it, then the main queue reads
+// and fills it while showing the summary, then the background step reads it for the cache; the steps
+// hand it on through the main queue and a promise, never at the same time.
+struct CatalogLoadContext {
+    std::uint64_t generation = 0;
+    // The catalog as it was handed over when the load began.
+    std::optional<CatalogLocation> location;
+    std::optional<CatalogInfo> catalogInfo;
+    std::vector<CountOnDate> countOnDates;
+    std::uint64_t masterFilesSize = 0;
+    std::uint64_t videoFilesSize = 0;
+    bool needsCacheUpdate = true;
+    std::string signatureHash;
+    std::string cachedSignature;
+    // The reader this load opened; it becomes the screen's reader when the summary is shown.
+    std::shared_ptr<CatalogHelper> reader;
+    // What the reader told of its files and timeline, read in the background with the summary so the
+    // main queue never waits on the catalog: none when the reader has no such capability.
+    std::optional<CatalogFileSize> readerMasterSize;
+    std::optional<CatalogFileSize> readerVideoSize;
+    std::optional<std::vector<CountOnDate>> readerCountOnDates;
+};
+
+// The services the conversion screen uses; each empty one is the application's own.
+struct ConversionScreenServices {
+    CatalogCacheDatabase* cache = nullptr;
+    UserDefaults* defaults = nullptr;
+    std::shared_ptr<Logger> logger;
+    std::function<std::shared_ptr<CatalogHelper>(const std::string& path, const CatalogHelperConfiguration&)>
+        makeReader;
+    std::function<Date()> now;
+};
+
+class ConversionScreenModel : public std::enable_shared_from_this<ConversionScreenModel> {
+public:
+    using ReaderMaker = std::function<std::shared_ptr<CatalogHelper>(const std::string& path,
+                                                                     const CatalogHelperConfiguration&)>;
+
+    using Services = ConversionScreenServices;
+
+    explicit ConversionScreenModel(ConversionView& view, Services services = {});
+    ~ConversionScreenModel();
+    ConversionScreenModel(const ConversionScreenModel&) = delete;
+    ConversionScreenModel& operator=(const ConversionScreenModel&) = delete;
+
+    // --- The screen's state -------------------------------------------------------------------
+    ConversionViewMode displayMode = ConversionViewMode::AnalysisOnly;
+    // Called when the user leaves the screen.
+    std::function<void()> completionHandler;
+    std::shared_ptr<CatalogHelper> acHelper;
+    std::optional<std::filesystem::path> destinationURL;
+    std::int64_t catalogToConvertEstimatedSize = 0;
+    bool containedViewHasScroller = false;
+    BehaviorRelay<CatalogType> catalogTypeDestinationObs{CatalogType::Lightroom};
+    CatalogType catalogTypeDestination = CatalogType::Unknown;
+    CatalogType sourceCatalogType = CatalogType::Unknown;
+    std::string currentTabSelected;
+    Size destinationTabButtonSize;
+    BehaviorRelay<PreliminaryChecksStatus> preliminariesChecker{PreliminaryChecksStatus::unset};
+    std::optional<CatalogFileSize> masterCatalogFileSize;
+    std::optional<CatalogFileSize> videosCatalogFileSize;
+    std::int64_t versionsCount = 0;
+    bool inputCatalogIsComingFromADrop = false;
+    std::optional<CatalogLocation> location;
+    BehaviorRelay<ConversionState> idleState{ConversionState::idle};
+    BehaviorRelay<bool> goBackState{true};
+    // Subscriptions that live as long as the screen.
+    DisposeBag disposeBag;
+
+    BottomViewType currentBottomViewType() const { return _currentBottomViewType; }
+    // The view is going (main thread): nothing is shown on it any more.
+    void detachView() { _viewAttached = false; }
+    // Whether the loading look of the catalog being handed over is the animated one.
+    bool usesAnimatedLoading() const;
+
+    // --- Set-up and hand-over -----------------------------------------------------------------
+    // Placeholders and the first loading look; nothing while the view is not loaded.
+    void updateLoadingAppearance(bool viewLoaded = true);
+    // Stores the drop flag and the location, rebuilds the dropped icon, starts loading, then applies
+    // the display mode.
+    void setCatalogToConvert(const std::optional<CatalogLocation>& location, ConversionViewMode mode,
+                             bool comingFromDrop);
+    void applyDisplayMode();
+
+    // --- Loading --------------------------------------------------------------------------------
+    void prepare();
+    CatalogHelperConfiguration catalogHelperConfiguration() const;
+    // Loads whose background steps have not finished yet (the cache write included).
+    int loadsInFlight() const { return _loadsInFlight->load(); }
+
+    // --- Views of the screen ----------------------------------------------------------------------
+    void showBottomView(BottomViewType type);
+    void showLoadingError(std::exception_ptr error);
+    void setConvertButtonEnabled(bool enabled);
+    // The summary of a load, on the main queue.
+    void showCatalogSummary(const CatalogInfo& info, CatalogLoadContext& context);
+    void updateEstimatedSizeFor(const CatalogFileSize& masterSize, const CatalogFileSize& videoSize,
+                                std::int64_t versionCount);
+    // The estimate again, when both size records are known.
+    void refreshEstimatedSize();
+    // Follows the destination requested in `catalogTypeDestinationObs` (its current value first) with
+    // `destinationTypeChanged`, for the life of the screen.
+    void observeDestinationChoice();
+    // A destination was chosen: the estimate is computed for it.
+    void destinationTypeChanged(CatalogType destination);
+    // A settings pane bound its option set: the estimate follows the set's copy, embed and video
+    // choices (each replays its value at once). A later binding replaces these subscriptions.
+    void optionsDidBind(CatalogType destination, CatalogType source);
+
+    // --- Actions ----------------------------------------------------------------------------------
+    void enableConversionAction();
+    void backIfErrorAction();
+
+    // The look of the convert button for a run state (its enabled look already decided).
+    ConvertButtonLook convertButtonLook(ConversionState state) const;
+
+private:
+    void beginLoadingAppearance();
+    void endLoadingAppearance();
+    void postToMain(std::function<void(ConversionScreenModel&)> block);
+    void subscribeIdleStateObserver();
+    void resetScreen();
+    void runLoad(std::shared_ptr<CatalogLoadContext> context);
+    // The reader-opening step; none when the load ends without summary.
+    std::optional<CatalogInfo> openReader(CatalogLoadContext& context);
+    void completeLoad(const std::shared_ptr<CatalogLoadContext>& context, CatalogInfo info);
+    void failLoad(const std::shared_ptr<CatalogLoadContext>& context, std::exception_ptr error);
+    bool isCurrent(const CatalogLoadContext& context) const;
+
+    ConversionView& _view;
+    bool _viewAttached = true;
+    Services _services;
+    BottomViewType _currentBottomViewType = BottomViewType::BottomViewOptions;
+    std::uint64_t _generation = 0;
+    Disposable _idleStateSubscription;
+    std::vector<Disposable> _optionSubscriptions;
+    std::shared_ptr<std::atomic<int>> _loadsInFlight = std::make_shared<std::atomic<int>>(0);
+};
+
+// Decimal digits grouped by threes with a space between the groups ("1 000", "-12 345").
+std::string spaceGroupedNumber(std::int64_t value);
+// A duration in days, hours, minutes and seconds, abbreviated, units of zero left out ("5m 14s",
+// "1h 2m 5s", "0s").
+std::string abbreviatedDuration(double seconds);
+// Bytes to write and seconds it takes, for a catalog's file sizes and the destination's options.
+struct ConversionEstimate {
+    std::int64_t bytes = 0;
+    double seconds = 0;
+};
+ConversionEstimate estimateConversion(const CatalogFileSize& masterSize, const CatalogFileSize& videoSize,
+                                      std::int64_t versionCount, bool copyReferencedFiles, bool ignoreVideos,
+                                      Logger* logger = nullptr);
+
+} // namespace quor

@@ -1,0 +1,102 @@
+#include "app/src/UI/Conversion/DestinationFolder.h"
+
+#include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/BrontavelReleaseContext.h"
+#include "app/src/UI/Conversion/ConversionConstants.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A taken name is tried again with a number; past this many the folder is plainly full of them.
+constexpr int maximumAttempts = 10000;
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+Error systemError(const fs::path& path, int code) {
+    return Error(fmt::format("{}: {}", path.string(), std::strerror(code)));
+}
+
+} // namespace
+
+DestinationFolderChoice::DestinationFolderChoice(FolderChooser& chooser, UserDefaults& defaults)
+    : _chooser(chooser), _defaults(defaults) {}
+
+std::string DestinationFolderChoice::chooseDestinationFolder() {
+    FolderChooserRequest request;
+    const std::string exportTo = BrontavelReleaseContext::shared().exportToName;
+    const std::string prompt = localized("ConversionController.DestinationPrompt",
+                                         "The prompt to choose a destination for the exported catalog.");
+    request.title = formatText(prompt, {exportTo}).value_or(prompt);
+    request.prompt = localized("ConversionController.Action.ChooseDestination",
+                               "The CHOOSE action button name in the Conversion Destination chooser");
+    request.canChooseDirectories = true;
+    request.canChooseFiles = false;
+    request.canCreateDirectories = true;
+    request.directory = _defaults.value(conversion_constants::outputDirectory);
+    if (!request.directory)
+        request.directory = fallbackStartFolder;
+
+    destinationURL.reset();
+    const std::optional<fs::path> chosen = _chooser.choose(request);
+    if (!chosen) {
+        if (didCancel)
+            didCancel();
+        return {};
+    }
+    destinationURL = chosen->empty() ? std::nullopt : chosen;
+    _defaults.set(conversion_constants::outputDirectory, destinationURL);
+    if (didChoose)
+        didChoose();
+    return destinationURL ? destinationURL->string() : std::string();
+}
+
+Expected<fs::path, Error> DestinationFolderChoice::makeUniqueFolder(const fs::path& parent,
+                                                                    const std::string& name) {
+    Descriptor folder{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd < 0)
+        return Unexpected<Error>(systemError(parent, errno));
+    for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
+        const std::string candidate = attempt == 0 ? name : fmt::format("{}-{}", name, attempt);
+        if (::mkdirat(folder.fd, candidate.c_str(), 0777) == 0)
+            return parent / candidate;
+        if (errno != EEXIST)
+            return Unexpected<Error>(systemError(parent / candidate, errno));
+    }
+    return Unexpected<Error>(systemError(parent / name, EEXIST));
+}
+
+Expected<std::optional<fs::path>, Error> DestinationFolderChoice::createExportFolder() {
+    if (!destinationURL)
+        return std::optional<fs::path>();
+    const std::string name = localized(
+        "ConversionController.ExportFolderName",
+        "The preferred name of the folder in which the Brontavel export will be performed: e.g Brontavel "
+        "Export");
+    // A translation is text, never a path: it names one folder.
+    auto made = makeUniqueFolder(*destinationURL, safeComponent(name));
+    if (!made)
+        return Unexpected<Error>(made.error());
+    destinationURL = *made;
+    return std::optional<fs::path>(*made);
+}
+
+} // namespace quor

@@ -1,0 +1,51 @@
+#pragma once
+
+// The folder a conversion writes into: the user picks a folder (the last one chosen is remembered in
+// the user default `outputDirectory` and is where the chooser opens next), and a run makes its own
+// export folder inside it ("<name>", else "<name>-1", "<name>-2", …), so that it never writes among
+// what the folder already holds.
+
+#include "app/src/Ports/FolderChooser.h"
+#include "core/Base/Error.h"
+#include "core/Base/Expected.h"
+#include "platform/UserDefaults/UserDefaults.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class DestinationFolderChoice {
+public:
+    DestinationFolderChoice(FolderChooser& chooser, UserDefaults& defaults);
+
+    // The chosen folder; cleared while the chooser is open, the export folder once a run made it.
+    std::optional<std::filesystem::path> destinationURL;
+    // Where the chooser opens when no folder was chosen before (the user's pictures).
+    std::optional<std::filesystem::path> fallbackStartFolder;
+    // Called when the user confirmed a choice (enables the Convert button).
+    std::function<void()> didChoose;
+    // Called when the user cancelled (back to the browse step, with going back allowed).
+    std::function<void()> didCancel;
+
+    // Runs the chooser; the chosen folder's path, or "" when the user cancelled.
+    std::string chooseDestinationFolder();
+
+    // Makes the export folder named by "ConversionController.ExportFolderName" inside the chosen
+    // folder and makes it the destination; the chosen folder stays the destination on failure.
+    // Nothing to do without a chosen folder.
+    Expected<std::optional<std::filesystem::path>, Error> createExportFolder();
+
+    // The folder `name` made inside `parent` through the parent's descriptor: "name", else
+    // "name-1", "name-2", … when taken. Any failure but a taken name ends the attempt.
+    static Expected<std::filesystem::path, Error> makeUniqueFolder(const std::filesystem::path& parent,
+                                                                   const std::string& name);
+
+private:
+    FolderChooser& _chooser;
+    UserDefaults& _defaults;
+};
+
+} // namespace quor

@@ -1,0 +1,96 @@
+#include "app/src/UI/Conversion/SettingsChoices.h"
+
+#include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/ConversionConstants.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/TextOperations.h"
+
+#include <algorithm>
+
+namespace quor::settings_choices {
+
+FolderLayoutType folderLayout(std::optional<int> tag) {
+    if (!tag)
+        return FolderLayoutType::Flat;
+    return folder_layout_type::fromRawValue(*tag).value_or(FolderLayoutType::YearMonth);
+}
+
+PreviewImportType previewImportType(std::optional<int> tag) {
+    return tag ? preview_import_type::fromRawValue(*tag).value_or(PreviewImportType::Never)
+               : PreviewImportType::Never;
+}
+
+PreviewImportQuality previewImportQuality(std::optional<int> tag) {
+    return tag ? preview_import_quality::fromRawValue(*tag).value_or(PreviewImportQuality::FullSizeOnly)
+               : PreviewImportQuality::FullSizeOnly;
+}
+
+ExifBurnOption exifBurnOption(std::optional<int> tag) {
+    return tag ? exif_burn_option::fromRawValue(*tag).value_or(ExifBurnOption::Never) : ExifBurnOption::Never;
+}
+
+LibraryStructureExportType libraryStructure(std::optional<int> position) {
+    return position == 1 ? LibraryStructureExportType::SeparateAlbumsAndProjects
+                         : LibraryStructureExportType::SameAsOriginal;
+}
+
+std::string lightroomLibraryVersion(std::optional<int> position) {
+    if (position == 1)
+        return "v9";
+    if (position == 2)
+        return "v8";
+    return "v10";
+}
+
+std::string captureOneLibraryVersion(std::optional<int> position) {
+    return position == 1 ? "v20" : "v21";
+}
+
+std::string photosLibraryVersionLabel(std::optional<int> tag) {
+    if (!tag || *tag == 0)
+        return std::string(olderPhotosLibraryLabel);
+    return std::string(newestPhotosLibraryLabel);
+}
+
+bool isMenuItemEnabled(std::string_view menuIdentifier, std::string_view paneFolderMenu, int tag,
+                       std::optional<CatalogType> source) {
+    if (menuIdentifier.empty() || menuIdentifier != paneFolderMenu)
+        return true;
+    const auto layout = folder_layout_type::fromRawValue(tag);
+    if (!layout || !source)
+        return false;
+    if (folder_layout_type::isProjectBased(*layout))
+        return catalog_type::hasProjects(*source);
+    return true;
+}
+
+std::string previewNamingExample(std::string_view suffix) {
+    if (suffix.empty())
+        return localized("Filename will be the same as master (with .jpg extension)",
+                         "Indicates that the filenalme of a preview will be the same as the master when no "
+                         "suffix has been specified in the user interface.");
+    const std::string example = localized("e.g.", "The abbreviation that means 'for example'");
+    const std::string trimmed = trimmingTrailingWhitespace(suffix);
+    // The pattern is fixed and takes exactly two texts, so it cannot fail; the suffix stays an
+    // argument, never part of the pattern.
+    return formatText("%@ DSC00123.jpg \u27F6 DSC00123%@.jpg", {example, trimmed})
+        .value_or(example + " DSC00123.jpg \u27F6 DSC00123" + trimmed + ".jpg");
+}
+
+double tabSpacing(std::size_t tabCount, double viewWidth, double buttonWidth) {
+    using namespace conversion_constants;
+    if (tabCount < 2)
+        return maximumTabSpacing;
+    const double count = static_cast<double>(tabCount);
+    double spacing = std::max(0.0, viewWidth - buttonWidth * count - tabBarSideMargin) / (count - 1);
+    spacing = std::max(spacing, minimumTabSpacing);
+    return std::min(maximumTabSpacing, spacing);
+}
+
+CatalogType settledDestination(CatalogType published, std::optional<CatalogType> source) {
+    if (published != CatalogType::Unknown)
+        return published;
+    return source == CatalogType::Lightroom ? CatalogType::FileSystem : CatalogType::Lightroom;
+}
+
+} // namespace quor::settings_choices

@@ -1,0 +1,259 @@
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
+
+#include "app/src/Support/TextFormat.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/Conversion/CatalogKindIcons.h"
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/SettingsChoices.h"
+#include "app/src/UI/Conversion/Views/BrowseViewController.h"
+#include "app/src/UI/Conversion/Views/QtFolderChooser.h"
+#include "app/src/Views/ShellPorts.h"
+#include "core/Localization/Localized.h"
+#include "platform/Dispatch/Dispatch.h"
+#include "ui-controls/Foundation/UIKitResources.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace quor {
+
+ConversionDestinationController::ConversionDestinationController(ConversionScreenModel& model,
+                                                                 QWidget* tabHeader, QWidget* tabContainer,
+                                                                 QScrollArea* resultScrollView,
+                                                                 Services services)
+    : QObject(tabContainer), _model(model), _tabContainer(tabContainer), _resultScrollView(resultScrollView),
+      _services(std::move(services)) {
+    if (!_services.folderChooser)
+        _services.folderChooser = std::make_shared<QtFolderChooser>(tabContainer);
+    if (!_services.alerts) {
+        QPointer<QWidget> container(tabContainer);
+        _services.alerts = std::make_shared<QtAlertPresenter>(
+            [container] { return container ? container->window() : nullptr; });
+    }
+    UserDefaults& defaults = _services.defaults ? *_services.defaults : UserDefaults::standard();
+    _folderChoice = std::make_unique<DestinationFolderChoice>(*_services.folderChooser, defaults);
+    _folderChoice->fallbackStartFolder = QtFolderChooser::picturesFolder();
+    _folderChoice->didChoose = [this] {
+        _model.destinationURL = _folderChoice->destinationURL;
+        _model.setConvertButtonEnabled(true);
+    };
+    _folderChoice->didCancel = [this] {
+        _model.destinationURL.reset();
+        _model.idleState.accept(ConversionState::browse);
+        _model.goBackState.accept(true);
+    };
+
+    // The tab bar goes into the screen's header, the pages into its settings area.
+    _tabBar = new DestinationTabBar(tabHeader);
+    if (auto* layout = tabHeader->layout())
+        layout->addWidget(_tabBar);
+    for (auto* cursor :
+         tabHeader->findChildren<QFrame*>(QStringLiteral("lineTabCursor"), Qt::FindDirectChildrenOnly))
+        cursor->hide();
+    _pages = new ConversionPageController(tabContainer);
+    auto* containerLayout = tabContainer->layout() ? tabContainer->layout() : new QVBoxLayout(tabContainer);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->addWidget(_pages);
+
+    _issues = new ConversionIssueTable;
+    if (_resultScrollView) {
+        _resultScrollView->setWidget(_issues);
+        connect(_issues, &ConversionIssueTable::resultListVisibilityChanged, _resultScrollView.data(),
+                &QWidget::setVisible);
+    }
+
+    _tabBar->currentTabSelected = _model.currentTabSelected;
+    _tabBar->conversionPageController = _pages;
+    _tabBar->publishDestination = [this](CatalogType type) { _model.catalogTypeDestinationObs.accept(type); };
+    _tabBar->returnToIdle = [this] { _model.idleState.accept(ConversionState::idle); };
+
+    // The page controller is wired as the screen embeds it, then asks for its pages.
+    _pages->sourceCatalogType = _model.sourceCatalogType;
+    _pages->parentDelegate = this;
+    _pages->parentPathDelegate = this;
+    QPointer<ConversionDestinationController> self(this);
+    _model.catalogTypeDestinationObs.asObservable()
+        .subscribe([self](const CatalogType& type) {
+            if (self)
+                self->destinationTypeDidChange(type);
+        })
+        .disposed(_disposeBag);
+    buildTabsOnce();
+    _pages->viewDidLoad();
+}
+
+void ConversionDestinationController::buildTabsOnce() {
+    if (!_tabBar->destinationTabContents.empty())
+        return;
+    // The tabs of the destinations this edition writes, by ascending raw value.
+    std::vector<FileFormat> formats = BrontavelCatalogTypeExportHelper::shared().allowedFileFormats();
+    std::sort(formats.begin(), formats.end(), [](const FileFormat& a, const FileFormat& b) {
+        return catalog_type::rawValue(a.catalogType) < catalog_type::rawValue(b.catalogType);
+    });
+    std::map<std::string, DestinationTabContent> contents;
+    int index = 0;
+    for (const FileFormat& format : formats) {
+        DestinationTabContent content;
+        content.contentIndex = index++;
+        content.caption = QString::fromStdString(format.applicationName);
+        const QImage icon = uikit::namedImage(
+            QString::fromUtf8(applicationIconName(format.catalogType).data(),
+                              static_cast<int>(applicationIconName(format.catalogType).size())));
+        if (!icon.isNull())
+            content.icon = QIcon(QPixmap::fromImage(icon));
+        content.catalogType = format.catalogType;
+        contents[std::string(catalog_type::appName(format.catalogType).value_or(""))] = content;
+    }
+    if (contents.empty())
+        return;
+    _tabBar->buildDestinationTabs(std::move(contents));
+}
+
+ConversionDestinationController::~ConversionDestinationController() {
+    _disposeBag.disposeAll();
+}
+
+void ConversionDestinationController::destinationTypeDidChange(CatalogType published) {
+    // The edition's destination kinds may be fixed after the screen was made (the shell does so once
+    // its tour has closed): the tabs and their pages come with the first catalog then.
+    if (_tabBar->destinationTabContents.empty()) {
+        buildTabsOnce();
+        if (!_tabBar->destinationTabContents.empty())
+            reloadSettingsPages();
+    }
+    const CatalogType source = _model.sourceCatalogType;
+    _pages->sourceCatalogType = source;
+    _tabBar->refreshDestinationTabVisibility(source);
+    const CatalogType destination = settings_choices::settledDestination(published, source);
+    _model.catalogTypeDestination = destination;
+    _model.currentTabSelected = std::string(catalog_type::appName(destination).value_or(""));
+    _tabBar->currentTabSelected = _model.currentTabSelected;
+    if (catalog_type::rawValue(destination) == catalog_type::rawValue(source))
+        return;
+    const bool folderTree = destination == CatalogType::FileSystem;
+    catalogOrFolderString = folderTree ? localized("ConversionController.Message.Folder", "Folder")
+                                       : localized("ConversionController.Message.Catalog", "Catalog");
+    openCatalogButtonHidden = folderTree;
+    convertedIconProduct = destination;
+    const std::string line =
+        localized("ConversionController.Message.Line2",
+                  "The %@ catalog was successfully converted into a %@ catalog. This message "
+                  "takes 2 %@ arguments being the name of the source and destination catalog.");
+    convertedTextBottomLine =
+        formatText(line, {catalog_type::description(source), catalog_type::description(destination)})
+            .value_or(line);
+    if (destinationTextsDidChange)
+        destinationTextsDidChange();
+    QPointer<ConversionDestinationController> self(this);
+    DispatchQueue::main().async([self, destination] {
+        if (self)
+            self->_tabBar->selectDestinationTab(destination);
+    });
+    _model.refreshEstimatedSize();
+}
+
+void ConversionDestinationController::observeEstimateOptions(CatalogType destination) {
+    _model.optionsDidBind(destination, _model.sourceCatalogType);
+}
+
+void ConversionDestinationController::refreshHorizontal(double viewWidth) {
+    if (_model.currentTabSelected.empty() ||
+        _model.currentBottomViewType() != BottomViewType::BottomViewOptions)
+        return;
+    _tabBar->updateDestinationTabSpacing(viewWidth);
+    if (auto found = _tabBar->destinationTabContents.find(_model.currentTabSelected);
+        found != _tabBar->destinationTabContents.end())
+        _tabBar->placeTabCursor(found->second);
+}
+
+void ConversionDestinationController::showSelectedDestinationTab() {
+    _tabBar->analysisOnly = _model.displayMode == ConversionViewMode::AnalysisOnly;
+    if (auto found = _tabBar->destinationTabContents.find(_model.currentTabSelected);
+        found != _tabBar->destinationTabContents.end())
+        _tabBar->showDestinationTab(found->second, false);
+}
+
+// Delegates -------------------------------------------------------------------------------------------------
+
+void ConversionDestinationController::conversionOptionsDidLoad(CatalogType destination, CatalogType) {
+    observeEstimateOptions(destination);
+}
+
+void ConversionDestinationController::settingsPageDidChange(SettingsViewController* from,
+                                                            SettingsViewController* to) {
+    QWidget* window = _tabContainer ? _tabContainer->window() : nullptr;
+    if (!window || !_tabContainer || !to)
+        return;
+    const std::optional<QSize> size = to->originalFrameSize();
+    if (!size)
+        return;
+    const int containerHeight = _tabContainer->height();
+    const double delta = to->heightDelta();
+    if (from && from->scrollView()) {
+        from->scrollView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _model.containedViewHasScroller = false;
+        // The settings area takes the new pane's height; the window grows or shrinks below its top
+        // edge, which stays in place.
+        const int height = size->height();
+        _tabContainer->setMaximumHeight(static_cast<int>(height + delta));
+        if (!window->isMaximized() && !window->isFullScreen() && window->isWindow() &&
+            window != _tabContainer)
+            window->resize(window->width(), std::max(1, window->height() - containerHeight + height));
+    }
+    if (QScrollArea* scroll = to->scrollView()) {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        scroll->verticalScrollBar()->setValue(0);
+        _model.containedViewHasScroller = true;
+    }
+    _currentSettingsViewController = to;
+    if (currentSettingsViewDidChange)
+        currentSettingsViewDidChange(to->scrollView() ? static_cast<QWidget*>(to->scrollView()) : to);
+}
+
+void ConversionDestinationController::reloadSettingsPages() {
+    auto [identifiers, kinds] = _tabBar->settingsPages();
+    _pages->types = std::move(kinds);
+    _pages->setArrangedObjects(identifiers);
+}
+
+void ConversionDestinationController::browseDestinationPath(QObject* sender) {
+    const std::string path = _folderChoice->chooseDestinationFolder();
+    if (auto* page = qobject_cast<BrowseViewController*>(sender))
+        page->showDestinationPath(QString::fromStdString(path));
+}
+
+// The export folder ---------------------------------------------------------------------------------------
+
+void ConversionDestinationController::createExportFolder() {
+    _folderChoice->destinationURL = _model.destinationURL;
+    auto made = _folderChoice->createExportFolder();
+    if (made) {
+        _model.destinationURL = _folderChoice->destinationURL;
+        return;
+    }
+    const std::string description = made.error().errorDescription();
+    QPointer<ConversionDestinationController> self(this);
+    DispatchQueue::main().async([self, description] {
+        if (self)
+            self->showUnknownErrorAlert(description);
+    });
+}
+
+void ConversionDestinationController::showUnknownErrorAlert(const std::string& description) {
+    AlertRequest request;
+    request.messageText = localized("ConversionController.Alert.Title.UnknownError",
+                                    "The title of an alert displaying an unknown error");
+    const std::string format =
+        localized("ConversionController.Alert.Message.UnknownError",
+                  "The message of an alert displaying an unknown error. Takes 1 %@ parameter");
+    request.informativeText = formatText(format, {description}).value_or(description);
+    request.style = AlertStyle::critical;
+    request.buttonTitles = {localized("Alert.OK", {}, "OK")};
+    if (cancelConversion)
+        cancelConversion();
+    _services.alerts->runModal(request);
+}
+
+} // namespace quor

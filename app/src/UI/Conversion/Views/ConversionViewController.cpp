@@ -1,0 +1,876 @@
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
+#include "app/src/UI/Conversion/Views/ConversionTabViews.h"
+#include "app/src/UI/Conversion/Views/ConversionViewParts.h"
+#include "app/src/UI/Conversion/Views/TimelineDensityView.h"
+#include "core/Localization/Localized.h"
+#include "core/Views/ByteCountFormatter.h"
+#include "core/Views/NumberScrollView.h"
+#include "ui-controls/FlatButton/FlatButton.h"
+#include "ui-controls/Foundation/NotificationCenter.h"
+#include "ui-controls/Foundation/UIKitResources.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
+#include "ui-controls/Label/NSLabel.h"
+#include "ui-controls/Spinners/TeardownSpinner.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace quor {
+
+namespace {
+
+QString text(const char* key, const char* comment) {
+    return QString::fromStdString(localized(key, comment, ""));
+}
+QString qText(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// A face of the screen's family, or the system font of that size when the face is missing.
+QFont screenFont(const QString& style, double pointSize, bool fallBackToSystem = true) {
+    QFont font = QFontDatabase::font(QStringLiteral("Inter"), style, 12);
+    if (font.family() != QLatin1String("Inter") && fallBackToSystem)
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSizeF(pointSize);
+    return font;
+}
+
+QColor colorNamed(const QString& name, QColor fallback = Qt::white) {
+    return uikit::namedColor(name).value_or(fallback);
+}
+
+// The opacity of a widget, through its one graphics effect.
+QGraphicsOpacityEffect* opacityEffect(QWidget* widget) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        effect->setOpacity(1.0);
+        widget->setGraphicsEffect(effect);
+    }
+    return effect;
+}
+
+// The loading panel and what it holds only show or hide: graphics effects do not nest.
+bool showsOnly(const QWidget* widget) {
+    return widget->objectName().startsWith(QLatin1String("loading")) ||
+           (widget->parentWidget() && widget->parentWidget()->objectName() == QLatin1String("loadingView"));
+}
+
+void setAlpha(QWidget* widget, double alpha) {
+    if (!widget)
+        return;
+    if (showsOnly(widget)) {
+        widget->setVisible(alpha > 0);
+        return;
+    }
+    auto* effect = opacityEffect(widget);
+    if (auto* running = effect->findChild<QPropertyAnimation*>())
+        running->stop();
+    effect->setOpacity(alpha);
+}
+
+void animateAlpha(QWidget* widget, double alpha, int milliseconds = 250) {
+    if (!widget)
+        return;
+    auto* effect = opacityEffect(widget);
+    if (auto* running = effect->findChild<QPropertyAnimation*>())
+        running->stop();
+    auto* animation = new QPropertyAnimation(effect, "opacity", effect);
+    animation->setDuration(milliseconds);
+    animation->setEndValue(alpha);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// A flat button of the screen that the keyboard reaches: Tab focuses it, Space presses it.
+class ScreenButton : public uikit::FlatButton {
+public:
+    ScreenButton(const QString& title, std::function<void()> action, QWidget* parent) : FlatButton(parent) {
+        setTitle(title);
+        setFocusPolicy(Qt::StrongFocus);
+        _action = std::move(action);
+        setTarget(this, [](FlatButton* button) { static_cast<ScreenButton*>(button)->press(); });
+        setOnAnimationDuration(0);
+        setBorderWidthValue(1);
+        setBorderColor(Qt::white);
+        setActiveBorderColor(colorNamed(QStringLiteral("LineColor")));
+        setButtonColor(colorNamed(QStringLiteral("Transparent"), Qt::transparent));
+        setActiveButtonColor(colorNamed(QStringLiteral("Transparent"), Qt::transparent));
+        setTextColor(Qt::white);
+        setActiveTextColor(Qt::white);
+    }
+    void press() {
+        if (_action && isEnabled())
+            _action();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+            press();
+            return;
+        }
+        FlatButton::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        FlatButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setPen(QPen(colorNamed(QStringLiteral("GenericBlue")), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+
+private:
+    std::function<void()> _action;
+};
+
+QLabel* makeLabel(const QString& value, QWidget* parent, Qt::Alignment alignment = Qt::AlignCenter) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    label->setAlignment(alignment);
+    return label;
+}
+
+constexpr int topBarImageSide = 40;
+
+} // namespace
+
+ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services)
+    : ConversionScreen(parent) {
+    installConversionArtwork();
+    ConversionDestinationServices destinationServices;
+    destinationServices.defaults = services.defaults;
+    _model = std::make_shared<ConversionScreenModel>(*this, std::move(services));
+    buildViews();
+    buildBuiltViews();
+    styleNumberViews();
+    auto& center = uikit::NotificationCenter::defaultCenter();
+    center.addObserver(this, conversion_tab_event::refreshHorizontal,
+                       [this](QObject*) { refreshHorizontal(); });
+    center.addObserver(this, conversion_tab_event::refreshVertical, [this](QObject*) { refreshVertical(); });
+    // The back button is enabled exactly while going back is allowed.
+    _model->goBackState.asObservable()
+        .subscribe(Observer<bool>([button = QPointer<QPushButton>(_topBarBackButton)](bool enabled) {
+            if (button)
+                button->setEnabled(enabled);
+        }))
+        .disposed(_model->disposeBag);
+    _model->observeDestinationChoice();
+    _model->currentTabSelected = catalog_type::appName(CatalogType::Lightroom).value_or("");
+    _destinations =
+        new ConversionDestinationController(*_model, _converToTabHeader, _convertToTabContainerView,
+                                            _catalogCreatorScrollView, destinationServices);
+    connect(this, &ConversionViewController::showSelectedDestinationTabRequested, _destinations,
+            &ConversionDestinationController::showSelectedDestinationTab);
+    _destinations->currentSettingsViewDidChange = [this](QWidget* pane) {
+        setCurrentSettingsView(pane);
+        refreshVertical();
+    };
+    _viewLoaded = true;
+    updateTopBar(std::nullopt);
+    applyDisplayMode(_model->displayMode);
+    showBottomView(BottomViewType::BottomViewOptions);
+}
+
+ConversionViewController::~ConversionViewController() {
+    uikit::NotificationCenter::defaultCenter().removeObserver(this);
+    // A load may still hold the model: it must not reach this view any more.
+    _model->detachView();
+    _model.reset();
+}
+
+// --- Building -------------------------------------------------------------------------------------
+
+void ConversionViewController::buildViews() {
+    setObjectName(QStringLiteral("conversionScreen"));
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Top bar.
+    auto* topBar = new QWidget(this);
+    topBar->setObjectName(QStringLiteral("topBar"));
+    auto* topBarLayout = new QHBoxLayout(topBar);
+    topBarLayout->setContentsMargins(16, 8, 16, 8);
+    _topBarBackButton = new QPushButton(
+        text("ConversionController.Action.Back", "The BACK button in the Conversion screen."), topBar);
+    _topBarBackButton->setObjectName(QStringLiteral("topBarBackButton"));
+    _topBarBackButton->setFocusPolicy(Qt::StrongFocus);
+    connect(_topBarBackButton, &QPushButton::clicked, this, [this] {
+        if (_model->completionHandler)
+            _model->completionHandler();
+    });
+    _topBarCatalogToConvertImage = new uikit::AspectFillImageView(topBar);
+    _topBarCatalogToConvertImage->setObjectName(QStringLiteral("topBarCatalogToConvertImage"));
+    _topBarCatalogToConvertImage->setFixedSize(topBarImageSide, topBarImageSide);
+    _topBarCatalogToConvertImage->aspectFit();
+    _topBarVolumeName = makeLabel(QString(), topBar, Qt::AlignLeft | Qt::AlignVCenter);
+    _topBarVolumeName->setObjectName(QStringLiteral("topBarVolumeName"));
+    _topBarVolumeName->setFont(screenFont(QStringLiteral("Medium"), 16));
+    topBarLayout->addWidget(_topBarBackButton);
+    topBarLayout->addSpacing(12);
+    topBarLayout->addWidget(_topBarCatalogToConvertImage);
+    topBarLayout->addWidget(_topBarVolumeName, 1);
+    root->addWidget(topBar);
+
+    // Content.
+    _visualEffectView = new QWidget(this);
+    _visualEffectView->setObjectName(QStringLiteral("visualEffectView"));
+    auto* content = new QVBoxLayout(_visualEffectView);
+    _contentLayout = content;
+    content->setContentsMargins(24, 8, 24, 0);
+    content->setSpacing(8);
+
+    auto* summary = new QWidget(_visualEffectView);
+    auto* grid = new QGridLayout(summary);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(18);
+    const std::array<const char*, 6> captions = {"VERSIONS", "VERSIONS", "VIDEOS",
+                                                 "ALBUMS",   "FACES",    "IN THE CLOUD"};
+    for (std::size_t i = 0; i < _counterViews.size(); ++i) {
+        _counterViews[i] = new NumberScrollView(summary);
+        _counterViews[i]->setText(QString::fromLatin1(conversion_screen::countPlaceholder));
+        _counterFields[i] = makeLabel(QString::fromLatin1(conversion_screen::countPlaceholder), summary);
+        _counterFields[i]->setVisible(false);
+        QLabel* caption = i == 0 ? nullptr : makeLabel(QString::fromLatin1(captions[i]), summary);
+        if (i == 0) {
+            _masterCounterLabel =
+                makeLabel(text("MASTERS", "A label for masters in capital letters"), summary);
+            caption = _masterCounterLabel;
+        }
+        caption->setFont(screenFont(QStringLiteral("Regular"), 11));
+        grid->addWidget(_counterViews[i], 0, static_cast<int>(i), Qt::AlignCenter);
+        grid->addWidget(caption, 1, static_cast<int>(i), Qt::AlignCenter);
+        grid->addWidget(_counterFields[i], 2, static_cast<int>(i), Qt::AlignCenter);
+    }
+    static const std::array<const char*, 6> dateNames = {"startDateYearField", "startDateMonthField",
+                                                         "startDateDayField",  "endDateYearField",
+                                                         "endDateMonthField",  "endDateDayField"};
+    auto* dates = new QWidget(summary);
+    auto* datesLayout = new QGridLayout(dates);
+    datesLayout->setContentsMargins(0, 0, 0, 0);
+    for (std::size_t i = 0; i < _dateFields.size(); ++i) {
+        _dateFields[i] = makeLabel(QString::fromLatin1(conversion_screen::shortPlaceholder), dates);
+        _dateFields[i]->setObjectName(QString::fromLatin1(dateNames[i]));
+        _dateFields[i]->setFont(screenFont(QStringLiteral("Light"), i % 3 == 0 ? 18 : 13));
+        datesLayout->addWidget(_dateFields[i], static_cast<int>(i % 3), static_cast<int>(i / 3) * 2);
+    }
+    datesLayout->addWidget(makeLabel(QStringLiteral("→"), dates), 1, 1);
+    _lastOpenedLabel = makeLabel(QString(), summary);
+    _lastOpenedLabel->setObjectName(QStringLiteral("lastOpenedLabel"));
+    grid->addWidget(dates, 0, 6, 2, 1, Qt::AlignCenter);
+    grid->addWidget(_lastOpenedLabel, 2, 6, Qt::AlignCenter);
+    _estimatedSizeView = new NumberScrollView(summary);
+    _estimatedSizeUnitView = new NumberScrollView(summary);
+    _estimatedTimeView = new NumberScrollView(summary);
+    auto* size = new QHBoxLayout();
+    size->addWidget(_estimatedSizeView);
+    size->addWidget(_estimatedSizeUnitView, 0, Qt::AlignBottom);
+    grid->addLayout(size, 0, 7, Qt::AlignCenter);
+    grid->addWidget(makeLabel(QStringLiteral("ESTIMATED SIZE"), summary), 1, 7, Qt::AlignCenter);
+    grid->addWidget(_estimatedTimeView, 0, 8, Qt::AlignCenter);
+    grid->addWidget(makeLabel(QStringLiteral("ESTIMATED TIME"), summary), 1, 8, Qt::AlignCenter);
+    content->addWidget(summary);
+
+    _topTimeLineStack = new QWidget(_visualEffectView);
+    auto* timelineLayout = new QVBoxLayout(_topTimeLineStack);
+    timelineLayout->setContentsMargins(0, 0, 0, 0);
+    _timelineView = new TimelineDensityView(_topTimeLineStack);
+    _timelineView->setObjectName(QStringLiteral("timelineView"));
+    _timelineView->setMinimumHeight(110);
+    timelineLayout->addWidget(_timelineView);
+    content->addWidget(_topTimeLineStack, 1);
+
+    // Bottom area: its four pages.
+    _bottomTabView = new QStackedWidget(_visualEffectView);
+    _bottomTabView->setObjectName(QStringLiteral("bottomTabView"));
+    _bottomTabView->setMinimumHeight(260);
+
+    auto* optionsPage = new QWidget(_bottomTabView);
+    auto* optionsLayout = new QVBoxLayout(optionsPage);
+    optionsLayout->setContentsMargins(0, 0, 0, 0);
+    _convertToImageBackgroundViewContainer = new QWidget(optionsPage);
+    _convertToCaption = makeLabel(QStringLiteral("CONVERT TO"), optionsPage);
+    _convertToCaption->setObjectName(QStringLiteral("convertToCaption"));
+    _converToTabHeader = new QWidget(optionsPage);
+    _converToTabHeader->setObjectName(QStringLiteral("converToTabHeader"));
+    _converToTabHeader->setMinimumHeight(48);
+    _convertToHorizontalStackView = new QHBoxLayout(_converToTabHeader);
+    _convertToHorizontalStackView->setContentsMargins(0, 0, 0, 6);
+    _lineTabCursor = new QFrame(_converToTabHeader);
+    _lineTabCursor->setObjectName(QStringLiteral("lineTabCursor"));
+    _lineTabCursor->setFrameShape(QFrame::HLine);
+    _lineTabCursor->setStyleSheet(QStringLiteral("color: #1773c7; background: #1773c7;"));
+    _lineTabCursor->setFixedHeight(2);
+    _convertToTabContainerView = new ConversionTabView(optionsPage);
+    _convertToTabContainerView->setObjectName(QStringLiteral("convertToTabContainerView"));
+    _settingsFade = new EdgeFadeOverlay(_convertToTabContainerView, Qt::black);
+    optionsLayout->addWidget(_convertToCaption);
+    optionsLayout->addWidget(_converToTabHeader);
+    optionsLayout->addWidget(_convertToTabContainerView, 1);
+    _convertToImageBackgroundViewContainer->lower();
+    _bottomTabView->addWidget(optionsPage);
+
+    auto* progressPage = new QWidget(_bottomTabView);
+    auto* progressLayout = new QVBoxLayout(progressPage);
+    _converToFinalStepImageBackgroundViewContainer = new QWidget(progressPage);
+    _converToFinalStepImageBackgroundViewContainer->setVisible(false);
+    _mainProgressLabel = makeLabel(QString(), progressPage);
+    _mainPercentProgressLabel = makeLabel(QStringLiteral("0%"), progressPage);
+    progressLayout->addWidget(_mainProgressLabel);
+    progressLayout->addWidget(_mainPercentProgressLabel);
+    for (std::size_t i = 0; i < _progressViews.size(); ++i) {
+        auto* row = new QHBoxLayout();
+        _progressViews[i] = new QProgressBar(progressPage);
+        _progressViews[i]->setRange(0, 1000);
+        _progressViews[i]->setTextVisible(false);
+        _checkmarks[i] = makeLabel(QStringLiteral("✓"), progressPage);
+        row->addWidget(_progressViews[i], 1);
+        row->addWidget(_checkmarks[i]);
+        progressLayout->addLayout(row);
+    }
+    progressLayout->addStretch(1);
+    _bottomTabView->addWidget(progressPage);
+
+    auto* finishedPage = new QWidget(_bottomTabView);
+    auto* finishedLayout = new QVBoxLayout(finishedPage);
+    finishedLayout->setContentsMargins(0, 0, 0, 0);
+    _catalogCreatorScrollView = new ConversionResultScrollView(finishedPage);
+    _catalogCreatorScrollView->setObjectName(QStringLiteral("catalogCreatorScrollView"));
+    _catalogCreatorScrollView->setFrameShape(QFrame::NoFrame);
+    _catalogCreatorScrollView->setWidgetResizable(true);
+    _resultFade = new EdgeFadeOverlay(_catalogCreatorScrollView, Qt::black);
+    finishedLayout->addWidget(_catalogCreatorScrollView);
+    _bottomTabView->addWidget(finishedPage);
+
+    _bottomTabView->addWidget(new QWidget(_bottomTabView));
+    content->addWidget(_bottomTabView, 2);
+    root->addWidget(_visualEffectView, 1);
+
+    // Buttons under the content.
+    auto* buttons = new QWidget(this);
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(24, 8, 24, 16);
+    _previousStepButton = new ScreenButton(QStringLiteral("‹"), {}, buttons);
+    _previousStepButton->setObjectName(QStringLiteral("previousStepButton"));
+    _previousStepButton->setFixedSize(50, 30);
+    _convertButton = new ScreenButton(QString(), {}, buttons);
+    _convertButton->setObjectName(QStringLiteral("convertButton"));
+    _convertButton->setMinimumSize(180, 30);
+    buttonsLayout->addWidget(_previousStepButton);
+    buttonsLayout->addStretch(1);
+    buttonsLayout->addWidget(_convertButton);
+    root->addWidget(buttons);
+}
+
+void ConversionViewController::buildBuiltViews() {
+    _convertView = new QWidget(this);
+    _convertView->setObjectName(QStringLiteral("convertView"));
+    _convertView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _convertView->lower();
+
+    _convertThisProjectButton = new ScreenButton(
+        text("ConversionController.Action.ConvertThisProject",
+             "The CONVERT THIS PROJECT button in the Conversion screen."),
+        [this] { _model->enableConversionAction(); }, this);
+    _convertThisProjectButton->setObjectName(QStringLiteral("convertThisProjectButton"));
+    _convertThisProjectButton->setFixedSize(250, 30);
+
+    _errorLogo = new QLabel(this);
+    _errorLogo->setObjectName(QStringLiteral("errorLogo"));
+    _errorLogo->setFixedSize(50, 50);
+    _errorLogo->setScaledContents(true);
+    _errorLogo->setPixmap(QPixmap::fromImage(uikit::namedImage(QStringLiteral("Warning"))));
+
+    _errorMessage =
+        uikit::NSLabel::labelWithString(text("ConversionController.Error.CannotLoadCatalog",
+                                             "The title of the error label when opening a Catalog fails"),
+                                        this);
+    _errorMessage->setObjectName(QStringLiteral("errorMessage"));
+    _errorMessage->setTextFormat(Qt::PlainText);
+    _errorMessage->setAlignment(Qt::AlignCenter);
+    _errorMessage->setFont(screenFont(QStringLiteral("Bold"), 17, false));
+    _errorMessage->setFixedSize(500, 24);
+
+    _errorDetail = makeLabel(QStringLiteral("Detail of the error"), this);
+    _errorDetail->setObjectName(QStringLiteral("errorDetail"));
+    _errorDetail->setWordWrap(true);
+    _errorDetail->setFont(screenFont(QStringLiteral("Regular"), 14, false));
+    _errorDetail->setFixedWidth(600);
+    _errorDetail->setMinimumHeight(40);
+
+    _backButtonIfError = new ScreenButton(
+        text("ConversionController.Action.Back", "The BACK button in the Conversion screen."),
+        [this] { _model->backIfErrorAction(); }, this);
+    _backButtonIfError->setObjectName(QStringLiteral("backButtonIfError"));
+    _backButtonIfError->setFixedSize(120, 30);
+
+    _loadingView = new QWidget(_visualEffectView);
+    _loadingView->setObjectName(QStringLiteral("loadingView"));
+    _loadingView->setAutoFillBackground(true);
+    QPalette black = _loadingView->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    _loadingView->setPalette(black);
+    _catalogIconPlaceHolderForLoadingView = new QWidget(_loadingView);
+    _catalogIconPlaceHolderForLoadingView->setFixedSize(250, 250);
+    _spinnerView = new uikit::TeardownSpinnerView(_loadingView);
+    _spinnerView->setAnimateOpacity(false);
+    _spinnerView->setStrokeColor(colorNamed(QStringLiteral("GenericBlue")));
+    _spinnerView->setStrokeWidth(5);
+    _spinnerView->setCaption(QString());
+    _spinnerView->setCaptionSize(25);
+    _spinnerView->setCaptionColor(Qt::white);
+    _spinnerView->setFixedSize(250, 250);
+    _loadingCaption = makeLabel(text("ConversionController.Message.PleaseWait",
+                                     "Please wait while we are looking into your project..."),
+                                _loadingView);
+    _loadingCaption->setWordWrap(true);
+    _loadingCaption->setFont(screenFont(QStringLiteral("Regular"), 18, false));
+    _loadingCaption->setStyleSheet(QStringLiteral("color: white;"));
+    _loadingCaption->setObjectName(QStringLiteral("loadingCaption"));
+    _loadingCaption->setMinimumHeight(40);
+    setAlpha(_loadingCaption, 0);
+    _loadingView->hide();
+    placeOverlays();
+}
+
+void ConversionViewController::styleNumberViews() {
+    const QFont large = screenFont(QStringLiteral("Thin"), 56);
+    const QFont small = screenFont(QStringLiteral("Thin"), 38);
+    const QColor blue = colorNamed(QStringLiteral("GenericBlue"));
+    for (NumberScrollView* view :
+         {masterCounterView(), versionCounterView(), videoCounterView(), faceCounterView(),
+          albumCounterView(), _estimatedSizeView, cloudMasterCounterView()}) {
+        view->setFont(large, blue);
+        view->setKerning(-3, -3);
+    }
+    _estimatedSizeUnitView->setFont(small, blue);
+    _estimatedSizeUnitView->setKerning(-1, -1);
+    _estimatedTimeView->setFont(large, blue);
+    _estimatedTimeView->setKerning(-3, -3);
+}
+
+void ConversionViewController::placeOverlays() {
+    if (!_visualEffectView)
+        return;
+    _loadingView->setGeometry(_visualEffectView->rect());
+    const QRect loading = _loadingView->rect();
+    _catalogIconPlaceHolderForLoadingView->move(loading.center() - QPoint(125, 125));
+    _spinnerView->move(loading.center() - QPoint(125, 125));
+    const int captionY = _topTimeLineStack->geometry().center().y();
+    _loadingCaption->setGeometry(0, captionY - 20, loading.width(),
+                                 std::max(40, _loadingCaption->sizeHint().height()));
+
+    const QPoint tabsTop = _bottomTabView->mapTo(this, QPoint(0, 0));
+    const int top = tabsTop.y() + _converToTabHeader->height();
+    _convertView->setGeometry(0, top, width(), std::max(0, height() - top));
+    const QPoint center = _convertView->geometry().center();
+    _convertThisProjectButton->move(center - QPoint(125, 15));
+    _errorLogo->move(center.x() - 25, top + 10 - 25);
+    _errorMessage->move(center.x() - 250, _errorLogo->geometry().bottom() + 20 - 12);
+    _errorDetail->adjustSize();
+    _errorDetail->setFixedHeight(std::max(40, _errorDetail->heightForWidth(600)));
+    _errorDetail->move(center.x() - 300,
+                       _errorMessage->geometry().bottom() + 20 - _errorDetail->height() / 2);
+    _backButtonIfError->move(center.x() - 60, _errorDetail->geometry().bottom() + 20 - 15);
+    for (QWidget* overlay : std::initializer_list<QWidget*>{_convertThisProjectButton, _errorLogo,
+                                                            _errorMessage, _errorDetail, _backButtonIfError})
+        overlay->raise();
+    if (_droppedIcon &&
+        !(_droppedIcon->flight() && _droppedIcon->flight()->state() == QAbstractAnimation::Running)) {
+        const QPoint placeholder = _catalogIconPlaceHolderForLoadingView->mapTo(this, QPoint(0, 0));
+        const double side = CatalogIconFlight::iconSide;
+        _droppedIcon->setGeometry(QRect(placeholder.x() + 125 - 65, placeholder.y() + 125 - 65,
+                                        static_cast<int>(side), static_cast<int>(side)));
+        _droppedIcon->raise();
+    }
+}
+
+void ConversionViewController::resizeEvent(QResizeEvent* event) {
+    ConversionScreen::resizeEvent(event);
+    placeOverlays();
+}
+
+// --- ConversionScreen ---------------------------------------------------------------------------------
+
+ConversionState ConversionViewController::idleState() const {
+    return _model->idleState.value();
+}
+
+void ConversionViewController::updateLoadingAppearance() {
+    _model->sourceCatalogType = sourceCatalogType;
+    _model->catalogToConvertEstimatedSize = catalogToConvertEstimatedSize;
+    _model->completionHandler = completionHandler;
+    _model->catalogTypeDestinationObs.accept(catalogTypeDestination);
+    _model->updateLoadingAppearance(_viewLoaded);
+}
+
+void ConversionViewController::setCatalogToConvert(const std::optional<CatalogLocation>& location,
+                                                   ConversionViewMode mode, bool comingFromDrop) {
+    _model->sourceCatalogType = sourceCatalogType;
+    _model->catalogToConvertEstimatedSize = catalogToConvertEstimatedSize;
+    _model->completionHandler = completionHandler;
+    _model->setCatalogToConvert(location, mode, comingFromDrop);
+    emit stateChanged();
+}
+
+// --- Loading look --------------------------------------------------------------------------------------
+
+void ConversionViewController::prepareLoadingLook(bool animated) {
+    if (animated) {
+        setAlpha(_spinnerView, 0);
+        setAlpha(_catalogIconPlaceHolderForLoadingView, 0);
+        _loadingView->show();
+        _loadingView->raise();
+        setAlpha(_loadingView, 1);
+        _topBarCatalogToConvertImage->setVisible(false);
+        if (_droppedIcon)
+            _droppedIcon->setOpacity(1.0);
+    } else {
+        _topBarCatalogToConvertImage->setVisible(true);
+    }
+    placeOverlays();
+}
+
+void ConversionViewController::resetSummaryDisplay() {
+    const QString placeholder = QString::fromLatin1(conversion_screen::countPlaceholder);
+    for (NumberScrollView* view : {masterCounterView(), versionCounterView(), videoCounterView(),
+                                   albumCounterView(), faceCounterView()})
+        view->setText(placeholder, true);
+    for (QLabel* field : {masterCounterTextField(), cloudMasterCounterTextField(), versionCounterTextField(),
+                          albumCounterTextField(), faceCounterTextField()})
+        field->setText(placeholder);
+    for (QLabel* field :
+         {startDateYearField(), startDateMonthField(), startDateDayField(), endDateYearField()})
+        field->setText(QString::fromLatin1(conversion_screen::shortPlaceholder));
+    _estimatedSizeView->setText(QString::fromLatin1(conversion_screen::shortPlaceholder), false);
+    _estimatedTimeView->setText(QString::fromLatin1(conversion_screen::durationPlaceholder), false);
+    clearTimeline();
+}
+
+void ConversionViewController::placeDroppedCatalogIcon(CatalogType sourceType) {
+    if (_droppedIcon) {
+        _droppedIcon->deleteLater();
+        _droppedIcon = nullptr;
+    }
+    const auto picture = catalogKindPicture(sourceType);
+    if (!picture)
+        return;
+    _droppedIcon = new CatalogIconFlight(*picture, this);
+    _droppedIcon->setObjectName(QStringLiteral("droppedIcon"));
+    // The icon belongs to the loading panel: it shows only while the panel does.
+    _droppedIcon->setVisible(_loadingView->isVisible());
+    placeOverlays();
+}
+
+void ConversionViewController::beginLoadingAppearance(bool animated) {
+    if (!animated) {
+        setAlpha(_timelineView, 0);
+        setAlpha(_loadingView, 0);
+        _loadingView->hide();
+        if (_droppedIcon)
+            _droppedIcon->hide();
+        _topBarCatalogToConvertImage->setVisible(true);
+        return;
+    }
+    placeDroppedCatalogIcon(_model->sourceCatalogType);
+    _spinnerView->setSpeed(2.0);
+    setAlpha(_spinnerView, 1);
+    setAlpha(_catalogIconPlaceHolderForLoadingView, 1);
+    _topBarCatalogToConvertImage->setVisible(false);
+    _loadingView->show();
+    _loadingView->raise();
+    setAlpha(_loadingView, 1);
+    if (_droppedIcon) {
+        _droppedIcon->setOpacity(1.0);
+        _droppedIcon->show();
+        _droppedIcon->raise();
+    }
+}
+
+void ConversionViewController::endLoadingAppearance(bool animated) {
+    auto finishLook = [this] {
+        setAlpha(_loadingView, 0);
+        _loadingView->hide();
+        setAlpha(_loadingCaption, 0);
+        setAlpha(_catalogIconPlaceHolderForLoadingView, 0);
+        _topBarCatalogToConvertImage->setVisible(true);
+        if (_droppedIcon) {
+            _droppedIcon->deleteLater();
+            _droppedIcon = nullptr;
+        }
+    };
+    if (!animated) {
+        animateAlpha(_timelineView, 1);
+        setAlpha(_loadingView, 0);
+        _loadingView->hide();
+        if (_droppedIcon)
+            _droppedIcon->hide();
+        _topBarCatalogToConvertImage->setVisible(true);
+        return;
+    }
+    // Without an icon to fly, the loading panel still has to go.
+    if (!_droppedIcon || _droppedIcon->image().isNull()) {
+        finishLook();
+        return;
+    }
+    const QImage image = _droppedIcon->image();
+    const QRect bar(_topBarCatalogToConvertImage->mapTo(this, QPoint(0, 0)),
+                    _topBarCatalogToConvertImage->size());
+    const double th = bar.height();
+    const double width = image.height() > 0 ? image.width() * th / image.height() : th;
+    const QRectF target(bar.center().x() + 0.5 - width / 2, bar.top(), width, th);
+    _droppedIcon->raise();
+    _droppedIcon->flyTo(target, [self = QPointer<ConversionViewController>(this), finishLook] {
+        if (self)
+            finishLook();
+    });
+}
+
+// --- Top bar, bottom views, buttons ------------------------------------------------------------------------
+
+void ConversionViewController::updateTopBar(const std::optional<CatalogLocation>& location) {
+    if (!location) {
+        _topBarBackButton->setVisible(false);
+        _topBarCatalogToConvertImage->setVisible(false);
+        _topBarVolumeName->setVisible(false);
+        return;
+    }
+    _topBarBackButton->setVisible(true);
+    _topBarCatalogToConvertImage->setVisible(false);
+    _topBarVolumeName->setVisible(true);
+    // The name comes from the catalog: shown as plain text.
+    _topBarVolumeName->setText(qText(location->name));
+    if (const auto picture = catalogKindPicture(location->type)) {
+        _topBarCatalogToConvertImage->setImage(*picture);
+    } else if (location->url && std::filesystem::exists(*location->url)) {
+        const QIcon icon =
+            QFileIconProvider().icon(QFileInfo(QString::fromStdString(location->url->string())));
+        _topBarCatalogToConvertImage->setImage(
+            icon.pixmap(topBarImageSide * 2, topBarImageSide * 2).toImage());
+    } else {
+        _topBarCatalogToConvertImage->setImage(QImage());
+    }
+}
+
+void ConversionViewController::showBottomView(BottomViewType type) {
+    _bottomTabView->setCurrentIndex(static_cast<int>(type));
+    _convertToImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewOptions);
+    _converToFinalStepImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewProgress ||
+                                                               type == BottomViewType::BottomViewFinished);
+}
+
+void ConversionViewController::resetProgressDisplay() {
+    _mainProgressLabel->setVisible(false);
+    _mainProgressLabel->clear();
+    _mainPercentProgressLabel->setText(QStringLiteral("0%"));
+    for (QProgressBar* view : _progressViews)
+        view->setVisible(false);
+    for (QLabel* checkmark : _checkmarks)
+        checkmark->setVisible(false);
+}
+
+void ConversionViewController::applyConvertButtonLook(const ConvertButtonLook& look) {
+    _convertButton->setTitle(qText(look.title));
+    _convertButton->setToolTip(qText(look.toolTip));
+    animateAlpha(_previousStepButton, look.previousStepAlpha);
+    if (look.enabled)
+        setConvertButtonEnabled(*look.enabled);
+    emit stateChanged();
+}
+
+void ConversionViewController::setConvertButtonEnabled(bool enabled) {
+    setAlpha(_convertButton, enabled ? 1.0 : 0.5);
+    _convertButton->setEnabled(enabled);
+}
+
+void ConversionViewController::applyDisplayMode(ConversionViewMode mode) {
+    const bool analysis = mode == ConversionViewMode::AnalysisOnly;
+    const bool conversion = mode == ConversionViewMode::Conversion;
+    const bool failed = mode == ConversionViewMode::CannotConvert;
+
+    _convertButton->setVisible(conversion);
+    if (conversion)
+        animateAlpha(_convertButton, 1);
+    else
+        setAlpha(_convertButton, 0);
+
+    if (analysis)
+        for (QWidget* child :
+             _convertToTabContainerView->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != _settingsFade)
+                child->setVisible(false);
+    if (conversion) {
+        for (QWidget* child :
+             _convertToTabContainerView->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child != _settingsFade)
+                child->setVisible(true);
+        _settingsFade->setVisible(_settingsFade->fade().has_value());
+        animateAlpha(_convertToTabContainerView, 1);
+        animateAlpha(_convertToCaption, 1);
+        _converToTabHeader->setVisible(true);
+        animateAlpha(_converToTabHeader, 1);
+    } else {
+        setAlpha(_convertToTabContainerView, 0);
+        setAlpha(_convertToCaption, 0);
+        setAlpha(_converToTabHeader, 0);
+        _converToTabHeader->setVisible(failed ? false : !analysis);
+    }
+
+    _convertThisProjectButton->setVisible(analysis);
+    setAlpha(_convertThisProjectButton, analysis ? 1 : 0);
+    _errorLogo->setVisible(failed);
+    _errorMessage->setVisible(failed);
+    _errorDetail->setVisible(failed);
+    _backButtonIfError->setVisible(failed);
+    if (conversion) {
+        _timelineView->setSizePolicy(_timelineView->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
+        if (!_model->currentTabSelected.empty())
+            QMetaObject::invokeMethod(
+                this, [this] { emit showSelectedDestinationTabRequested(); }, Qt::QueuedConnection);
+    }
+    placeOverlays();
+}
+
+// --- Summary -----------------------------------------------------------------------------------------------
+
+void ConversionViewController::showCatalogSummary(const CatalogSummaryDisplay& summary) {
+    const QString placeholder = QString::fromLatin1(conversion_screen::countPlaceholder);
+    if (!summary.masters) {
+        masterCounterView()->setText(placeholder, true);
+        versionCounterView()->setText(placeholder, true);
+        masterCounterTextField()->setText(placeholder);
+        versionCounterTextField()->setText(placeholder);
+    } else {
+        const MasterCountDisplay& masters = *summary.masters;
+        _masterCounterLabel->setText(qText(masters.label));
+        masterCounterView()->setText(qText(masters.counterText), true);
+        if (masters.pairText) {
+            // The parts are escaped one by one: only the styling is ours.
+            const QString shaded = colorNamed(QStringLiteral("GenericBlueShaded")).name();
+            masterCounterTextField()->setTextFormat(Qt::RichText);
+            masterCounterTextField()->setText(
+                qText(masters.totalText).toHtmlEscaped() +
+                QStringLiteral("<span style=\"color:%1\">(").arg(shaded) +
+                QStringLiteral("<span style=\"font-family:Inter; font-weight:100; font-size:18pt\">") +
+                qText(*masters.pairText).toHtmlEscaped() + QStringLiteral("</span>)</span>"));
+        } else {
+            masterCounterTextField()->setTextFormat(Qt::PlainText);
+            masterCounterTextField()->setText(qText(masters.totalText));
+        }
+        const QString versions = summary.versionText ? qText(*summary.versionText) : placeholder;
+        versionCounterView()->setText(versions, true);
+        versionCounterTextField()->setText(versions);
+    }
+    if (summary.videoText) {
+        videoCounterView()->setText(qText(*summary.videoText), true);
+        videoCounterTextField()->setText(qText(*summary.videoText));
+    } else {
+        videoCounterView()->setText(placeholder, true);
+    }
+    cloudMasterCounterView()->setText(qText(summary.cloudMastersText), true);
+    cloudMasterCounterTextField()->setText(qText(summary.cloudMastersText));
+    albumCounterView()->setText(qText(summary.albumText), true);
+    albumCounterTextField()->setText(qText(summary.albumText));
+    faceCounterView()->setText(qText(summary.faceText), true);
+    faceCounterTextField()->setText(qText(summary.faceText));
+    const std::array<const DateDisplay*, 2> dates = {&summary.startDate, &summary.endDate};
+    for (std::size_t i = 0; i < 2; ++i) {
+        _dateFields[i * 3]->setText(qText(dates[i]->year));
+        _dateFields[i * 3 + 1]->setText(qText(dates[i]->month));
+        _dateFields[i * 3 + 2]->setText(qText(dates[i]->day));
+    }
+    _lastOpenedLabel->setText(qText(summary.lastEditText));
+}
+
+void ConversionViewController::showEstimate(const std::optional<EstimateDisplay>& estimate) {
+    if (!estimate) {
+        _estimatedSizeView->setText(QString::fromLatin1(conversion_screen::shortPlaceholder), false);
+        _estimatedTimeView->setText(QString::fromLatin1(conversion_screen::durationPlaceholder), false);
+        return;
+    }
+    ByteCountFormatter formatter;
+    formatter.setCountStyle(ByteCountFormatter::CountStyle::file);
+    const auto [count, unit] = formatter.countAndUnit(estimate->bytes);
+    _estimatedSizeView->setText(count, true);
+    _estimatedSizeUnitView->setText(unit, true);
+    _estimatedTimeView->setText(qText(estimate->durationText), true);
+}
+
+void ConversionViewController::showTimeline(const std::vector<CountOnDate>& countOnDates) {
+    _timelineView->setShowYearLabels(true);
+    _timelineView->setDensityFunction(countOnDates);
+    _timelineView->setDateRange(std::nullopt, std::nullopt);
+}
+
+void ConversionViewController::clearTimeline() {
+    _timelineView->setDensityFunction({});
+    _timelineView->setDateRange(std::nullopt, std::nullopt);
+}
+
+void ConversionViewController::showLoadingError(const LoadingErrorDisplay& error) {
+    const std::array<const DateDisplay*, 2> dates = {&error.today, &error.today};
+    for (std::size_t i = 0; i < 2; ++i) {
+        _dateFields[i * 3]->setText(qText(dates[i]->year));
+        _dateFields[i * 3 + 1]->setText(qText(dates[i]->month));
+        _dateFields[i * 3 + 2]->setText(qText(dates[i]->day));
+    }
+    _lastOpenedLabel->setText(qText(error.lastEditText));
+    // Error details may carry catalog text: plain text.
+    _errorDetail->setTextFormat(Qt::PlainText);
+    _errorDetail->setText(qText(error.detail));
+    const QString placeholder = QString::fromLatin1(conversion_screen::countPlaceholder);
+    for (NumberScrollView* view :
+         {masterCounterView(), versionCounterView(), videoCounterView(), albumCounterView(),
+          faceCounterView(), _estimatedSizeView, _estimatedTimeView})
+        view->setText(placeholder, true);
+    placeOverlays();
+}
+
+// --- Relayout ---------------------------------------------------------------------------------------------
+
+void ConversionViewController::refreshHorizontal() {
+    _destinations->refreshHorizontal(width());
+    updateScrollFadeMasks();
+    placeOverlays();
+}
+
+void ConversionViewController::refreshVertical() {
+    updateScrollFadeMasks();
+    if (auto* pane = qobject_cast<QAbstractScrollArea*>(_currentSettingsView.data())) {
+        const bool scrolls = pane->verticalScrollBar() && pane->verticalScrollBar()->isVisible();
+        const int timelineShare = scrolls ? 0 : 1;
+        if (_contentLayout->stretch(_contentLayout->indexOf(_topTimeLineStack)) != timelineShare)
+            _contentLayout->setStretchFactor(_topTimeLineStack, timelineShare);
+    }
+    placeOverlays();
+}
+
+void ConversionViewController::updateScrollFadeMasks() {
+    if (_model->containedViewHasScroller)
+        _settingsFade->setFade(std::make_pair(EdgeFadeStyle::bottom, 0.15));
+    else
+        _settingsFade->setFade(std::nullopt);
+    _resultFade->setFade(std::make_pair(EdgeFadeStyle::topAndBottom, 0.1));
+}
+
+} // namespace quor

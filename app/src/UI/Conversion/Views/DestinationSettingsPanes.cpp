@@ -1,0 +1,476 @@
+#include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
+
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/SettingsChoices.h"
+#include "core/Localization/Localized.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace quor {
+
+namespace {
+
+// Every control of a pane is seen whatever the source (the tag bit of the Lightroom sources).
+constexpr int shownTag = 2;
+
+// Heights of the collapsible groups.
+constexpr int suffixGroupHeight = 78;
+constexpr int suffixGroupHeightWithoutVersionName = 54;
+constexpr int qualityGroupHeight = 30;
+constexpr int referencedFolderGroupHeight = 30;
+
+QString text(std::string_view key, std::string_view fallback) {
+    return QString::fromStdString(localized(key, {}, fallback));
+}
+
+template <class W>
+W* tagged(W* widget, const char* objectName) {
+    setViewTag(widget, shownTag);
+    widget->setObjectName(QString::fromLatin1(objectName));
+    return widget;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* objectName, std::string_view key, std::string_view title) {
+    return tagged(new QCheckBox(text(key, title), parent), objectName);
+}
+
+} // namespace
+
+DestinationSettingsPane::DestinationSettingsPane(Layout layout, QWidget* parent)
+    : SettingsViewController(parent), _layout(std::move(layout)) {
+    useScrollView();
+}
+
+void DestinationSettingsPane::loadView() {
+    QWidget* form = contentView();
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(20, 10, 20, 10);
+    column->setSpacing(6);
+
+    auto* fields = new QFormLayout;
+    fields->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(fields);
+    auto addRow = [&](std::string_view key, std::string_view title, QWidget* field) {
+        auto* label = tagged(new QLabel(text(key, title), form), "");
+        label->setBuddy(field);
+        fields->addRow(label, field);
+    };
+
+    exportedFolderStructureTypePopUpButton = tagged(makePopUp(_layout.folderMenu, form), "folderLayoutPopUp");
+    const std::pair<std::string_view, std::string_view> layouts[] = {
+        {"SettingsPane.FolderLayout.Flat", "All in one folder"},
+        {"SettingsPane.FolderLayout.YearMonth", "Year / Month"},
+        {"SettingsPane.FolderLayout.YearMonthDay", "Year / Month / Day"},
+        {"SettingsPane.FolderLayout.ProjectYearMonth", "Project / Year / Month"},
+        {"SettingsPane.FolderLayout.ProjectYearMonthDay", "Project / Year / Month / Day"},
+        {"SettingsPane.FolderLayout.Project", "Project"},
+        {"SettingsPane.FolderLayout.YearYearMonthDay", "Year / Year-Month-Day"},
+    };
+    for (int tag = 0; tag < 7; ++tag)
+        exportedFolderStructureTypePopUpButton->addTaggedItem(text(layouts[tag].first, layouts[tag].second),
+                                                              tag);
+    addRow("SettingsPane.FolderLayout", "Folder layout:", exportedFolderStructureTypePopUpButton);
+
+    if (_layout.libraryStructure) {
+        libraryStructureExportTypePopUpButton = tagged(makePopUp({}, form), "libraryStructurePopUp");
+        libraryStructureExportTypePopUpButton->addTaggedItem(
+            text("SettingsPane.LibraryStructure.SameAsOriginal", "Same as the original"), 0);
+        libraryStructureExportTypePopUpButton->addTaggedItem(
+            text("SettingsPane.LibraryStructure.Separate", "Albums and projects apart"), 1);
+        addRow("SettingsPane.LibraryStructure", "Library structure:", libraryStructureExportTypePopUpButton);
+    }
+    if (!_layout.libraryVersions.empty()) {
+        libraryVersionPopUpButton = tagged(makePopUp({}, form), "libraryVersionPopUp");
+        int position = 0;
+        for (std::string_view version : _layout.libraryVersions)
+            libraryVersionPopUpButton->addTaggedItem(QString::fromUtf8(version.data(), int(version.size())),
+                                                     position++);
+        addRow("SettingsPane.LibraryVersion", "Catalog version:", libraryVersionPopUpButton);
+    }
+    if (_layout.exifBurn) {
+        exifGPSBurnOptionPopUpButton = tagged(makePopUp({}, form), "exifBurnPopUp");
+        const std::pair<std::string_view, std::string_view> options[] = {
+            {"SettingsPane.ExifBurn.Never", "Never"},
+            {"SettingsPane.ExifBurn.Previews", "Only in previews"},
+            {"SettingsPane.ExifBurn.Masters", "Only in copied masters"},
+            {"SettingsPane.ExifBurn.Both", "In copied masters and previews"},
+        };
+        for (int tag = 0; tag < 4; ++tag)
+            exifGPSBurnOptionPopUpButton->addTaggedItem(text(options[tag].first, options[tag].second), tag);
+        addRow("SettingsPane.ExifBurn", "Write GPS into files:", exifGPSBurnOptionPopUpButton);
+    }
+
+    if (_layout.exportXMP)
+        column->addWidget(exportSideCarXMPCheckBox =
+                              checkBox(form, "exportSideCarXMPCheckBox", "SettingsPane.ExportXMP",
+                                       "Write XMP sidecar files"));
+    column->addWidget(ignoreVideosCheckBox = checkBox(form, "ignoreVideosCheckBox",
+                                                      "SettingsPane.IgnoreVideos", "Leave videos out"));
+    column->addWidget(separateImageAndVideoHierarchiesCheckBox = checkBox(
+                          form, "separateImageAndVideoHierarchiesCheckBox", "SettingsPane.SeparateVideos",
+                          "Keep images and videos in separate folders"));
+    column->addWidget(copyReferencedMasterFilesCheckBox =
+                          checkBox(form, "copyReferencedMasterFilesCheckBox", "SettingsPane.CopyReferenced",
+                                   "Copy referenced masters"));
+    if (_layout.referencedFolders) {
+        handlingReferencedFolderStackView = tagged(new QWidget(form), "handlingReferencedFolderStackView");
+        auto* row = new QHBoxLayout(handlingReferencedFolderStackView);
+        row->setContentsMargins(20, 0, 0, 0);
+        row->addWidget(createLuminarFoldersForReferencedFolders = checkBox(
+                           handlingReferencedFolderStackView, "createLuminarFoldersForReferencedFolders",
+                           "SettingsPane.ReferencedFolders", "Create folders for the referenced folders"));
+        handlingReferencedFolderStackView->setFixedHeight(referencedFolderGroupHeight);
+        column->addWidget(handlingReferencedFolderStackView);
+    }
+    if (_layout.iptcStatus)
+        column->addWidget(useIPTCStatusForVersionNameXMPCheckBox =
+                              checkBox(form, "useIPTCStatusForVersionNameXMPCheckBox",
+                                       "SettingsPane.IPTCStatus", "Name versions after their IPTC status"));
+
+    auto* previews = new QFormLayout;
+    previews->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addLayout(previews);
+    availablePreviewsImportTypePopUpButton = tagged(makePopUp({}, form), "previewImportPopUp");
+    const std::pair<std::string_view, std::string_view> types[] = {
+        {"SettingsPane.Previews.Never", "Never"},
+        {"SettingsPane.Previews.ApproximateOrLossy", "When the conversion is approximate or lossy"},
+        {"SettingsPane.Previews.Lossy", "When the conversion is lossy"},
+        {"SettingsPane.Previews.Always", "Always"},
+    };
+    for (int tag = 0; tag < 4; ++tag)
+        availablePreviewsImportTypePopUpButton->addTaggedItem(text(types[tag].first, types[tag].second), tag);
+    {
+        auto* label = tagged(new QLabel(text("SettingsPane.Previews", "Import previews:"), form), "");
+        label->setBuddy(availablePreviewsImportTypePopUpButton);
+        previews->addRow(label, availablePreviewsImportTypePopUpButton);
+    }
+
+    previewQualityStackView = tagged(new QWidget(form), "previewQualityStackView");
+    {
+        auto* row = new QHBoxLayout(previewQualityStackView);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = tagged(
+            new QLabel(text("SettingsPane.PreviewQuality", "Preview sizes:"), previewQualityStackView), "");
+        availablePreviewsImportQualityPopUpButton =
+            tagged(makePopUp({}, previewQualityStackView), "previewQualityPopUp");
+        const std::pair<std::string_view, std::string_view> qualities[] = {
+            {"SettingsPane.PreviewQuality.FullSize", "Full size only"},
+            {"SettingsPane.PreviewQuality.Large", "Large size"},
+            {"SettingsPane.PreviewQuality.Any", "Any size"},
+        };
+        for (int tag = 0; tag < 3; ++tag)
+            availablePreviewsImportQualityPopUpButton->addTaggedItem(
+                text(qualities[tag].first, qualities[tag].second), tag);
+        label->setBuddy(availablePreviewsImportQualityPopUpButton);
+        row->addWidget(label);
+        row->addWidget(availablePreviewsImportQualityPopUpButton, 1);
+    }
+    previewQualityStackView->setFixedHeight(qualityGroupHeight);
+    column->addWidget(previewQualityStackView);
+
+    previewSuffixStackView = tagged(new QWidget(form), "previewSuffixStackView");
+    {
+        auto* rows = new QVBoxLayout(previewSuffixStackView);
+        rows->setContentsMargins(0, 0, 0, 0);
+        auto* row = new QHBoxLayout;
+        auto* label = tagged(
+            new QLabel(text("SettingsPane.PreviewSuffix", "Preview name suffix:"), previewSuffixStackView),
+            "");
+        previewFileSuffixField = tagged(new QLineEdit(previewSuffixStackView), "previewFileSuffixField");
+        label->setBuddy(previewFileSuffixField);
+        row->addWidget(label);
+        row->addWidget(previewFileSuffixField, 1);
+        rows->addLayout(row);
+        previewNamingExampleField = tagged(new QLabel(previewSuffixStackView), "previewNamingExampleField");
+        // The example repeats what the user typed: never read as markup.
+        previewNamingExampleField->setTextFormat(Qt::PlainText);
+        rows->addWidget(previewNamingExampleField);
+        if (_layout.modifyVersionName) {
+            previewNamingModifyVersionName =
+                checkBox(previewSuffixStackView, "previewNamingModifyVersionName",
+                         "SettingsPane.SuffixVersionName", "Add the suffix to version names too");
+            rows->addWidget(previewNamingModifyVersionName);
+        }
+    }
+    previewSuffixStackView->setFixedHeight(_layout.modifyVersionName ? suffixGroupHeight
+                                                                     : suffixGroupHeightWithoutVersionName);
+    column->addWidget(previewSuffixStackView);
+    column->addStretch(1);
+
+    connect(exportedFolderStructureTypePopUpButton, &PopUpButton::choiceMade, this,
+            &DestinationSettingsPane::applyFolderLayoutChoice);
+    if (libraryStructureExportTypePopUpButton)
+        connect(libraryStructureExportTypePopUpButton, &PopUpButton::choiceMade, this,
+                &DestinationSettingsPane::applyLibraryStructureExportChoice);
+    if (libraryVersionPopUpButton)
+        connect(libraryVersionPopUpButton, &PopUpButton::choiceMade, this,
+                &DestinationSettingsPane::applyLibraryVersionChoice);
+    if (exifGPSBurnOptionPopUpButton)
+        connect(exifGPSBurnOptionPopUpButton, &PopUpButton::choiceMade, this,
+                &DestinationSettingsPane::applyExifBurningOption);
+    connect(availablePreviewsImportTypePopUpButton, &PopUpButton::choiceMade, this,
+            &DestinationSettingsPane::applyPreviewImportChoice);
+    connect(availablePreviewsImportQualityPopUpButton, &PopUpButton::choiceMade, this,
+            &DestinationSettingsPane::applyPreviewQualityChoice);
+
+    _collapsibleGroups = {previewSuffixStackView, previewQualityStackView};
+    if (handlingReferencedFolderStackView)
+        _collapsibleGroups.push_back(handlingReferencedFolderStackView);
+}
+
+void DestinationSettingsPane::viewDidLoad() {
+    destCatalogType = paneKind();
+    showSupportedSourceControls();
+    conversionOptions = makeOptions(*destCatalogType);
+    bindConversionOptions();
+    afterLoading();
+}
+
+std::shared_ptr<ConversionOptions> DestinationSettingsPane::storedOptions() const {
+    if (!destCatalogType)
+        return nullptr;
+    return ConversionModel::shared().conversionOptions(*destCatalogType);
+}
+
+void DestinationSettingsPane::bindConversionOptions() {
+    if (destCatalogType && conversionOptions)
+        ConversionModel::shared().setConversionOptions(*destCatalogType, conversionOptions);
+    const std::shared_ptr<ConversionOptions> options = storedOptions();
+    if (options && acceptsOptions(options)) {
+        auto keep = [this](Disposable disposable) { disposeBag.insert(std::move(disposable)); };
+        if (exportSideCarXMPCheckBox)
+            keep(bindTwoWay(exportSideCarXMPCheckBox, options->exportSideCarXMP));
+        keep(bindTwoWay(ignoreVideosCheckBox, options->ignoreVideos));
+        keep(bindTwoWay(separateImageAndVideoHierarchiesCheckBox,
+                        options->separateImageAndVideoMasterHierarchies));
+        keep(bindTwoWay(copyReferencedMasterFilesCheckBox, options->copyReferencedMasterFiles));
+        if (auto luminar = std::dynamic_pointer_cast<LuminarConversionOptions>(options);
+            luminar && createLuminarFoldersForReferencedFolders)
+            keep(bindTwoWay(createLuminarFoldersForReferencedFolders,
+                            luminar->createLuminarFoldersForReferencedFolders));
+        keep(bindTwoWay(previewFileSuffixField, options->previewFileNameSuffix));
+        if (previewNamingModifyVersionName)
+            keep(bindTwoWay(previewNamingModifyVersionName, options->applyPreviewSuffixToVersionName));
+        if (auto captureOne = std::dynamic_pointer_cast<CaptureOneConversionOptions>(options);
+            captureOne && useIPTCStatusForVersionNameXMPCheckBox)
+            keep(bindTwoWay(useIPTCStatusForVersionNameXMPCheckBox, captureOne->useIPTCStatusForVersionName));
+
+        keep(observe<FolderLayoutType>(
+            this, options->targetFolderStructure, [this](const FolderLayoutType& layout) {
+                exportedFolderStructureTypePopUpButton->selectItemWithTag(static_cast<int>(layout));
+            }));
+        if (exifGPSBurnOptionPopUpButton)
+            keep(observe<ExifBurnOption>(
+                this, options->exifGPSBurnOption, [this](const ExifBurnOption& option) {
+                    exifGPSBurnOptionPopUpButton->selectItemWithTag(static_cast<int>(option));
+                }));
+        keep(observe<PreviewImportType>(
+            this, options->previewImportType, [this](const PreviewImportType& type) {
+                availablePreviewsImportTypePopUpButton->selectItemWithTag(static_cast<int>(type));
+            }));
+        keep(observe<PreviewImportQuality>(
+            this, options->previewImportQuality, [this](const PreviewImportQuality& quality) {
+                availablePreviewsImportQualityPopUpButton->selectItemWithTag(static_cast<int>(quality));
+            }));
+        keep(observe<PreviewImportType>(this, options->previewImportType,
+                                        [this](const PreviewImportType& type) {
+                                            const bool imports = type != PreviewImportType::Never;
+                                            availablePreviewsImportQualityPopUpButton->setEnabled(imports);
+                                            previewFileSuffixField->setEnabled(imports);
+                                            previewSuffixStackView->setHidden(!imports);
+                                            previewQualityStackView->setHidden(!imports);
+                                        }));
+        keep(observe<std::string>(this, options->previewFileNameSuffix,
+                                  [this](const std::string& suffix) { updatePreviewNamingExample(suffix); }));
+        if (auto luminar = std::dynamic_pointer_cast<LuminarConversionOptions>(options);
+            luminar && handlingReferencedFolderStackView) {
+            std::weak_ptr<LuminarConversionOptions> weak = luminar;
+            keep(observe<ControlState>(
+                this, options->copyReferencedMasterFiles, [this, weak](const ControlState& state) {
+                    // Referenced folders only matter while masters stay where they are; a change of
+                    // the copy choice always clears the option.
+                    handlingReferencedFolderStackView->setHidden(state != ControlState::off);
+                    if (auto set = weak.lock())
+                        set->createLuminarFoldersForReferencedFolders.accept(ControlState::off);
+                }));
+        }
+    }
+    tellDelegateOptionsDidLoad();
+}
+
+void DestinationSettingsPane::updatePreviewNamingExample(const std::string& suffix) {
+    previewNamingExampleField->setText(
+        QString::fromStdString(settings_choices::previewNamingExample(suffix)));
+    if (previewNamingModifyVersionName)
+        previewNamingModifyVersionName->setHidden(suffix.empty());
+}
+
+std::optional<QSize> DestinationSettingsPane::originalFrameSize() const {
+    double height = _layout.fullHeight;
+    for (const QWidget* group : _collapsibleGroups)
+        if (group->isHidden())
+            height -= group->height();
+    return QSize(width(), static_cast<int>(height));
+}
+
+double DestinationSettingsPane::heightDelta() const {
+    double delta = 0;
+    for (const QWidget* group : _collapsibleGroups)
+        delta += group->height();
+    return delta;
+}
+
+bool DestinationSettingsPane::validateMenuItem(std::string_view menuIdentifier, int tag) const {
+    return settings_choices::isMenuItemEnabled(menuIdentifier, _layout.folderMenu, tag, sourceCatalogType());
+}
+
+void DestinationSettingsPane::applyFolderLayoutChoice() {
+    if (auto options = storedOptions())
+        options->targetFolderStructure.accept(
+            settings_choices::folderLayout(exportedFolderStructureTypePopUpButton->selectedTag()));
+}
+
+void DestinationSettingsPane::applyLibraryStructureExportChoice() {
+    if (!libraryStructureExportTypePopUpButton)
+        return;
+    if (auto options = storedOptions())
+        options->targetLibraryStructure.accept(
+            settings_choices::libraryStructure(libraryStructureExportTypePopUpButton->selectedPosition()));
+}
+
+void DestinationSettingsPane::applyLibraryVersionChoice() {
+    if (!libraryVersionPopUpButton)
+        return;
+    if (auto options = storedOptions())
+        options->targetLibraryVersion.accept(libraryVersionAt(libraryVersionPopUpButton->selectedPosition()));
+}
+
+void DestinationSettingsPane::applyPreviewImportChoice() {
+    if (auto options = storedOptions())
+        options->previewImportType.accept(
+            settings_choices::previewImportType(availablePreviewsImportTypePopUpButton->selectedTag()));
+}
+
+void DestinationSettingsPane::applyPreviewQualityChoice() {
+    if (auto options = storedOptions())
+        options->previewImportQuality.accept(
+            settings_choices::previewImportQuality(availablePreviewsImportQualityPopUpButton->selectedTag()));
+}
+
+void DestinationSettingsPane::applyExifBurningOption() {
+    if (!exifGPSBurnOptionPopUpButton)
+        return;
+    if (auto options = storedOptions())
+        options->exifGPSBurnOption.accept(
+            settings_choices::exifBurnOption(exifGPSBurnOptionPopUpButton->selectedTag()));
+}
+
+// The panes ------------------------------------------------------------------------------------------
+
+LightroomSettingsViewController::LightroomSettingsViewController(QWidget* parent)
+    : DestinationSettingsPane(Layout{.folderMenu = settings_choices::lightroomFolderMenu,
+                                     .fullHeight = 413 + settings_choices::paneExtraHeight,
+                                     .exportXMP = true,
+                                     .libraryStructure = true,
+                                     .libraryVersions = {"v10", "v9", "v8"}},
+                              parent) {
+    setObjectName(QStringLiteral("LightroomSettings"));
+}
+
+std::shared_ptr<ConversionOptions> LightroomSettingsViewController::makeOptions(CatalogType kind) const {
+    return std::make_shared<LightroomConversionOptions>(kind);
+}
+
+std::string LightroomSettingsViewController::libraryVersionAt(std::optional<int> position) const {
+    return settings_choices::lightroomLibraryVersion(position);
+}
+
+CaptureOneSettingsViewController::CaptureOneSettingsViewController(QWidget* parent)
+    : DestinationSettingsPane(Layout{.folderMenu = settings_choices::captureOneFolderMenu,
+                                     .fullHeight = 519 + settings_choices::paneExtraHeight,
+                                     .exportXMP = true,
+                                     .libraryStructure = true,
+                                     .libraryVersions = {"v21", "v20"},
+                                     .exifBurn = true,
+                                     .iptcStatus = true},
+                              parent) {
+    setObjectName(QStringLiteral("CaptureOneSettings"));
+    // Capture One subtracts its quality row before its suffix row; the sum is the same.
+}
+
+std::shared_ptr<ConversionOptions> CaptureOneSettingsViewController::makeOptions(CatalogType kind) const {
+    return std::make_shared<CaptureOneConversionOptions>(kind);
+}
+
+bool CaptureOneSettingsViewController::acceptsOptions(
+    const std::shared_ptr<ConversionOptions>& options) const {
+    return std::dynamic_pointer_cast<CaptureOneConversionOptions>(options) != nullptr;
+}
+
+std::string CaptureOneSettingsViewController::libraryVersionAt(std::optional<int> position) const {
+    return settings_choices::captureOneLibraryVersion(position);
+}
+
+LuminarSettingsViewController::LuminarSettingsViewController(QWidget* parent)
+    : DestinationSettingsPane(Layout{.folderMenu = settings_choices::luminarFolderMenu,
+                                     .fullHeight = 390,
+                                     .libraryVersions = {},
+                                     .referencedFolders = true},
+                              parent) {
+    setObjectName(QStringLiteral("LuminarSettings"));
+}
+
+std::shared_ptr<ConversionOptions> LuminarSettingsViewController::makeOptions(CatalogType kind) const {
+    return std::make_shared<LuminarConversionOptions>(kind);
+}
+
+bool LuminarSettingsViewController::acceptsOptions(const std::shared_ptr<ConversionOptions>& options) const {
+    return std::dynamic_pointer_cast<LuminarConversionOptions>(options) != nullptr;
+}
+
+void LuminarSettingsViewController::afterLoading() {
+    // A Luminar 4 or Luminar AI source has no previews of its own to bring over.
+    const auto source = sourceCatalogType();
+    const bool hasPreviews = source != CatalogType::Luminar4 && source != CatalogType::LuminarAI;
+    availablePreviewsImportTypePopUpButton->setEnabled(hasPreviews);
+    availablePreviewsImportQualityPopUpButton->setEnabled(hasPreviews);
+}
+
+FileSystemSettingsViewController::FileSystemSettingsViewController(QWidget* parent)
+    : DestinationSettingsPane(Layout{.folderMenu = settings_choices::fileSystemFolderMenu,
+                                     .fullHeight = 343 + settings_choices::paneExtraHeight,
+                                     .exportXMP = true,
+                                     .libraryVersions = {},
+                                     .modifyVersionName = false},
+                              parent) {
+    setObjectName(QStringLiteral("FileSystemSettings"));
+}
+
+std::shared_ptr<ConversionOptions> FileSystemSettingsViewController::makeOptions(CatalogType kind) const {
+    return std::make_shared<FileSystemConversionOptions>(kind);
+}
+
+// Legacy Photos ---------------------------------------------------------------------------------------
+
+ApplePhotosSettingsViewController::ApplePhotosSettingsViewController(QWidget* parent)
+    : SettingsViewController(parent) {
+    setObjectName(QStringLiteral("ApplePhotosSettings"));
+}
+
+void ApplePhotosSettingsViewController::loadView() {
+    auto* column = new QVBoxLayout(contentView());
+    column->setContentsMargins(20, 10, 20, 10);
+    exportXMPCheckBox =
+        checkBox(contentView(), "exportXMPCheckBox", "SettingsPane.ExportXMP", "Write XMP sidecar files");
+    column->addWidget(exportXMPCheckBox);
+    column->addStretch(1);
+}
+
+void ApplePhotosSettingsViewController::viewDidLoad() {
+    destCatalogType = CatalogType::ApplePhotos;
+    conversionOptions = std::make_shared<ConversionOptions>(CatalogType::ApplePhotos);
+}
+
+} // namespace quor

@@ -1,0 +1,82 @@
+#pragma once
+
+// The destination tabs of the conversion screen: one 150 × 39 button per offered destination in a
+// horizontal row, a cursor line under the selected one, and the choice a click makes. Buttons are
+// named after the decimal raw value of their kind ("2" for Lightroom, "200" for the folder tree); a
+// click reads the kind back from that name and publishes it, and the screen answers by selecting the
+// tab (`selectDestinationTab`), which moves the cursor and turns the settings page.
+//
+// Records are kept by the kind's application name; every walk that needs an order sorts them by
+// their position.
+
+#include "app/src/UI/Conversion/Views/ConversionPageController.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+struct DestinationTabContent {
+    QPushButton* view = nullptr;
+    int contentIndex = 0;
+    QString caption;
+    QIcon icon;
+    CatalogType catalogType = CatalogType::Unknown;
+};
+
+class DestinationTabBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DestinationTabBar(QWidget* parent = nullptr);
+
+    std::map<std::string, DestinationTabContent> destinationTabContents;
+    std::string currentTabSelected;
+    // In analysis only, the cursor and the pages stay where they are.
+    bool analysisOnly = false;
+    // The page controller the tabs turn; may be null.
+    QPointer<ConversionPageController> conversionPageController;
+    // Publishes a clicked tab's kind (the screen's destination stream).
+    std::function<void(CatalogType)> publishDestination;
+    // A click returns the screen to its options (idle).
+    std::function<void()> returnToIdle;
+
+    QWidget* convertToHorizontalStackView() const { return _tabs; }
+    QHBoxLayout* tabLayout() const { return _tabLayout; }
+    QFrame* lineTabCursor() const { return _cursor; }
+
+    // The records in bar order.
+    std::vector<std::pair<std::string, DestinationTabContent*>> sortedContents();
+    // One button per record, placed at its position (appended when the bar has fewer buttons).
+    void buildDestinationTabs(std::map<std::string, DestinationTabContent> contents);
+    // Shows exactly the tabs of the destinations a source of that kind can be converted to.
+    void refreshDestinationTabVisibility(std::optional<CatalogType> source);
+    // Spreads the tabs over `viewWidth`.
+    void updateDestinationTabSpacing(double viewWidth);
+
+    // The settings pages of the tabs in bar order (a record whose position lies past the pages
+    // collected so far is appended), then the folder page, and the kind of each tab's page.
+    std::pair<std::vector<std::string>, std::vector<CatalogType>> settingsPages();
+    static constexpr char folderPageIdentifier[] = "BrowseViewController";
+
+    // The tab buttons' action.
+    void selectDestinationFormatTab(QObject* sender);
+    void selectDestinationTab(CatalogType type);
+    void showDestinationTab(const DestinationTabContent& content, bool animated);
+    void placeTabCursor(const DestinationTabContent& content);
+
+private:
+    double cursorX(const DestinationTabContent& content) const;
+
+    QWidget* _tabs;
+    QHBoxLayout* _tabLayout;
+    QFrame* _cursor;
+};
+
+} // namespace quor

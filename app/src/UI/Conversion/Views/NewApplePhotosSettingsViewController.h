@@ -1,0 +1,38 @@
+#pragma once
+
+// The settings pane of the current Photos library destination: copy or embed the media, the folder
+// layout of copied media, and the library generation (the older one always embeds).
+
+#include "app/src/UI/Conversion/Views/SettingsViewController.h"
+
+#include <QLabel>
+#include <QRadioButton>
+
+namespace quor {
+
+class NewApplePhotosSettingsViewController : public SettingsViewController {
+    Q_OBJECT
+public:
+    explicit NewApplePhotosSettingsViewController(QWidget* parent = nullptr);
+
+    QCheckBox* copyReferencedMasterFilesCheckBox = nullptr;
+    QRadioButton* embedMediaInLibrary = nullptr;
+    QRadioButton* keepAtCurrentLocation = nullptr;
+    PopUpButton* exportedFolderStructureTypePopUpButton = nullptr;
+    QLabel* bigSurWarningLabel = nullptr;
+    PopUpButton* libraryVersionPopUpButton = nullptr;
+    QLabel* libraryVersionExplanationLabel = nullptr;
+
+    void applyLibraryVersionChoice();
+    void applyFolderLayoutChoice();
+
+protected:
+    void loadView() override;
+    void viewDidLoad() override;
+    void bindConversionOptions() override;
+
+private:
+    std::shared_ptr<ConversionOptions> storedOptions() const;
+};
+
+} // namespace quor

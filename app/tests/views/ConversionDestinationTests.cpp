@@ -1,0 +1,476 @@
+// The destination side inside the conversion screen: the tabs a source offers, the settled
+// destination and its words, the estimate that follows the shown pane's options, the folder page's
+// Browse, the export folder and its failure alert, the pane switch that resizes the window.
+
+#include "app/src/DB/CatalogCacheDatabase.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/Conversion/ConversionConstants.h"
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/Views/BrowseViewController.h"
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
+#include "app/src/UI/Conversion/Views/ConversionTabViews.h"
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+#include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
+#include "app/tests/views/support/ModalDriver.h"
+#include "core/Views/NumberScrollView.h"
+#include "ui-controls/Foundation/AnimationClock.h"
+
+#include "catalog-library/Catalogs/CatalogVolume.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempFolder {
+    fs::path path;
+    TempFolder() {
+        char pattern[] = "/tmp/quor-destination-test-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, ignored);
+        fs::remove_all(path, ignored);
+    }
+};
+
+struct ScriptedChooser : FolderChooser {
+    std::vector<std::optional<fs::path>> answers;
+    int asked = 0;
+    std::optional<fs::path> choose(const FolderChooserRequest&) override {
+        ++asked;
+        auto answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    }
+};
+
+struct RecordingAlerts : AlertPresenter {
+    std::vector<AlertRequest> shown;
+    ModalResponse runModal(const AlertRequest& request) override {
+        shown.push_back(request);
+        return ModalResponse::alertFirstButtonReturn;
+    }
+};
+
+// Moves the animation clock and lets the main queue run.
+struct ManualClock {
+    uikit::ManualAnimationClock clock;
+    ManualClock() { uikit::setAnimationClock(&clock); }
+    ~ManualClock() { uikit::setAnimationClock(nullptr); }
+    void run(double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.05) {
+            QCoreApplication::processEvents();
+            clock.advance(0.05);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+struct ScreenFixture : ::testing::Test {
+    ManualClock clock;
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    std::unique_ptr<ConversionViewController> screen;
+
+    ScreenFixture() {
+        ConversionModel::shared().removeAll();
+        auto& exports = BrontavelCatalogTypeExportHelper::shared();
+        exports.allow(CatalogType::FileSystem);
+        exports.allow(CatalogType::Lightroom);
+        ConversionScreenModel::Services services;
+        services.defaults = &defaults;
+        screen = std::make_unique<ConversionViewController>(nullptr, services);
+        screen->resize(1200, 800);
+    }
+    ~ScreenFixture() override {
+        screen.reset();
+        ConversionModel::shared().removeAll();
+    }
+    ConversionDestinationController& destinations() { return *screen->destinations(); }
+    QPushButton* tab(CatalogType kind) {
+        return destinations().tabBar()->findChild<QPushButton*>(
+            QString::number(catalog_type::rawValue(kind)));
+    }
+    void chooseSource(CatalogType source, CatalogType published) {
+        screen->model().sourceCatalogType = source;
+        screen->model().catalogTypeDestinationObs.accept(published);
+        clock.run(1);
+    }
+};
+
+TEST_F(ScreenFixture, TheTabsFollowWhatTheSourceCanBecome) {
+    ASSERT_TRUE(tab(CatalogType::Lightroom));
+    ASSERT_TRUE(tab(CatalogType::FileSystem));
+    EXPECT_EQ(destinations().conversionPageController()->pages,
+              (std::vector<std::string>{"Lightroom", "FileSystem", "BrowseViewController"}));
+
+    // A Lightroom catalog only becomes a folder tree; an unknown destination settles there.
+    chooseSource(CatalogType::Lightroom, CatalogType::Unknown);
+    EXPECT_TRUE(tab(CatalogType::Lightroom)->isHidden());
+    EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_EQ(screen->model().currentTabSelected, "FileSystem");
+    EXPECT_EQ(destinations().catalogOrFolderString, "Folder");
+    EXPECT_TRUE(destinations().openCatalogButtonHidden);
+    EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 1);
+
+    // A takeout becomes either.
+    chooseSource(CatalogType::GooglePhotos, CatalogType::Unknown);
+    EXPECT_FALSE(tab(CatalogType::Lightroom)->isHidden());
+    EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::Lightroom);
+    EXPECT_EQ(destinations().catalogOrFolderString, "Catalog");
+    EXPECT_FALSE(destinations().openCatalogButtonHidden);
+    EXPECT_EQ(destinations().convertedTextBottomLine,
+              "The Google Photos catalog was successfully converted into a Lightroom catalog.");
+    EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 0);
+
+    // The source's own kind is stored but changes nothing else.
+    chooseSource(CatalogType::Lightroom, CatalogType::Lightroom);
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::Lightroom);
+    EXPECT_EQ(screen->model().currentTabSelected, "Lightroom");
+    EXPECT_EQ(destinations().catalogOrFolderString, "Catalog");
+    EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 0);
+}
+
+TEST_F(ScreenFixture, ATabClickReturnsToTheOptionsAndPublishesItsKind) {
+    chooseSource(CatalogType::GooglePhotos, CatalogType::Lightroom);
+    screen->model().idleState.accept(ConversionState::browse);
+    tab(CatalogType::FileSystem)->click();
+    clock.run(1);
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
+    EXPECT_EQ(screen->model().catalogTypeDestinationObs.value(), CatalogType::FileSystem);
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_EQ(destinations().conversionPageController()->selectedIndex(), 1);
+}
+
+TEST_F(ScreenFixture, IgnoringVideosOfATakeoutChangesTheEstimate) {
+    chooseSource(CatalogType::GooglePhotos, CatalogType::FileSystem);
+    auto* pane = dynamic_cast<FileSystemSettingsViewController*>(
+        destinations().conversionPageController()->savedViewControllers.at("FileSystem"));
+    ASSERT_TRUE(pane);
+    auto options = ConversionModel::shared().conversionOptions(CatalogType::FileSystem);
+    ASSERT_TRUE(options);
+
+    // Before the sizes are known nothing is estimated.
+    const QString before = screen->estimatedSizeView()->text();
+    pane->ignoreVideosCheckBox->click();
+    EXPECT_EQ(options->ignoreVideos.value(), ControlState::on);
+    clock.run(0.2);
+    EXPECT_EQ(screen->estimatedSizeView()->text(), before);
+    pane->ignoreVideosCheckBox->click();
+
+    screen->model().masterCatalogFileSize = CatalogFileSize{3'000'000'000, 0, false};
+    screen->model().videosCatalogFileSize = CatalogFileSize{2'000'000'000, 0, false};
+    screen->model().versionsCount = 1000;
+    screen->model().refreshEstimatedSize();
+    clock.run(1);
+    const QString withVideos = screen->estimatedSizeView()->text();
+    pane->ignoreVideosCheckBox->click();
+    EXPECT_EQ(options->ignoreVideos.value(), ControlState::on);
+    clock.run(1);
+    EXPECT_NE(screen->estimatedSizeView()->text(), withVideos);
+    pane->ignoreVideosCheckBox->click();
+    clock.run(1);
+    EXPECT_EQ(screen->estimatedSizeView()->text(), withVideos);
+}
+
+TEST_F(ScreenFixture, SwitchingPanesResizesTheWindowBelowItsTopEdge) {
+    chooseSource(CatalogType::GooglePhotos, CatalogType::Lightroom);
+    screen->show();
+    screen->move(100, 120);
+    clock.run(0.5);
+    auto* pages = destinations().conversionPageController();
+    SettingsViewController* lightroom = pages->savedViewControllers.at("Lightroom");
+    SettingsViewController* folderTree = pages->settingsViewController("FileSystem");
+    const QPoint topLeft = screen->pos();
+    const int height = screen->height();
+    const int area = screen->convertToTabContainerView()->height();
+    destinations().settingsPageDidChange(lightroom, folderTree);
+    EXPECT_EQ(destinations().currentSettingsViewController(), folderTree);
+    EXPECT_TRUE(screen->model().containedViewHasScroller);
+    EXPECT_EQ(screen->pos(), topLeft);
+    EXPECT_EQ(screen->height(), height - area + folderTree->originalFrameSize()->height());
+
+    // From a pane without a scroll area nothing is resized.
+    auto* page = pages->settingsViewController("BrowseViewController");
+    const int now = screen->height();
+    destinations().settingsPageDidChange(page, lightroom);
+    EXPECT_EQ(screen->height(), now);
+    EXPECT_EQ(destinations().currentSettingsViewController(), lightroom);
+}
+
+TEST_F(ScreenFixture, TheKeyboardWalksTabsPaneControlsAndTheFolderPage) {
+    chooseSource(CatalogType::GooglePhotos, CatalogType::Lightroom);
+    screen->model().displayMode = ConversionViewMode::Conversion;
+    screen->model().applyDisplayMode();
+    screen->show();
+    screen->activateWindow();
+    QApplication::setActiveWindow(screen.get());
+    clock.run(0.3);
+    const auto walk = [&](QWidget* from, int steps) {
+        std::vector<QString> names;
+        from->setFocus(Qt::TabFocusReason);
+        for (int step = 0; step < steps; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused)
+                break;
+            names.push_back(focused->objectName());
+            QTest::keyClick(focused, Qt::Key_Tab);
+        }
+        return names;
+    };
+    const auto contains = [](const std::vector<QString>& names, const char* name) {
+        const bool found = std::find(names.begin(), names.end(), QString::fromLatin1(name)) != names.end();
+        if (!found) {
+            QStringList walked;
+            for (const QString& each : names)
+                walked << each;
+            ADD_FAILURE() << name << " not reached: " << walked.join(QStringLiteral(", ")).toStdString();
+        }
+        return found;
+    };
+    const auto fromTabs = walk(tab(CatalogType::Lightroom), 40);
+    EXPECT_TRUE(contains(fromTabs, "200"));
+    EXPECT_TRUE(contains(fromTabs, "folderLayoutPopUp"));
+    EXPECT_TRUE(contains(fromTabs, "exportSideCarXMPCheckBox"));
+
+    // Space opens a pop-up.
+    auto* lightroom = dynamic_cast<LightroomSettingsViewController*>(
+        destinations().conversionPageController()->savedViewControllers.at("Lightroom"));
+    ASSERT_TRUE(lightroom);
+    lightroom->exportedFolderStructureTypePopUpButton->setFocus();
+    QTest::keyClick(lightroom->exportedFolderStructureTypePopUpButton, Qt::Key_Space);
+    QAbstractItemView* list = lightroom->exportedFolderStructureTypePopUpButton->view();
+    EXPECT_TRUE(list->isVisible());
+    lightroom->exportedFolderStructureTypePopUpButton->hidePopup();
+
+    auto* pages = destinations().conversionPageController();
+    pages->showPane(2, PaneTransition::none);
+    auto* page = dynamic_cast<BrowseViewController*>(pages->savedViewControllers.at("BrowseViewController"));
+    ASSERT_TRUE(page);
+    const auto fromFolderPage = walk(tab(CatalogType::FileSystem), 12);
+    EXPECT_TRUE(contains(fromFolderPage, "browseButton"));
+}
+
+TEST(ConversionDestinationLateKindsTests, KindsFixedAfterTheScreenWasMadeBringTheirTabsWithTheFirstCatalog) {
+    ManualClock clock;
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    ConversionModel::shared().removeAll();
+    ConversionScreenModel::Services services;
+    services.defaults = &defaults;
+    ConversionViewController screen(nullptr, services);
+    auto* destinations = screen.destinations();
+    EXPECT_TRUE(destinations->tabBar()->destinationTabContents.empty());
+    // As the shell does once the tour has closed.
+    BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::Lightroom);
+    BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+    screen.model().sourceCatalogType = CatalogType::Aperture;
+    screen.model().catalogTypeDestinationObs.accept(CatalogType::Unknown);
+    clock.run(1);
+    EXPECT_EQ(destinations->tabBar()->destinationTabContents.size(), 2u);
+    EXPECT_EQ(destinations->conversionPageController()->pages,
+              (std::vector<std::string>{"Lightroom", "FileSystem", "BrowseViewController"}));
+    EXPECT_EQ(destinations->conversionPageController()->selectedIndex(), 0);
+    EXPECT_TRUE(ConversionModel::shared().conversionOptions(CatalogType::Lightroom));
+    ConversionModel::shared().removeAll();
+}
+
+TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
+    ManualClock clock;
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    ConversionModel::shared().removeAll();
+    BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+    ConversionScreenModel::Services screenServices;
+    screenServices.defaults = &defaults;
+    ConversionViewController screen(nullptr, screenServices);
+    // A controller of its own over the screen's areas, with scripted services.
+    auto chooser = std::make_shared<ScriptedChooser>();
+    auto alerts = std::make_shared<RecordingAlerts>();
+    ConversionDestinationServices services;
+    services.folderChooser = chooser;
+    services.alerts = alerts;
+    services.defaults = &defaults;
+    QWidget header, container;
+    new QHBoxLayout(&header);
+    ConversionDestinationController controller(screen.model(), &header, &container, nullptr, services);
+    int cancelled = 0;
+    controller.cancelConversion = [&] { ++cancelled; };
+
+    const fs::path out = home.path / "Out";
+    fs::create_directories(out);
+    auto* page = dynamic_cast<BrowseViewController*>(
+        controller.conversionPageController()->settingsViewController("BrowseViewController"));
+    ASSERT_TRUE(page);
+    chooser->answers = {out, std::nullopt};
+    page->browseButton->click();
+    EXPECT_FALSE(page->destinationPath->isHidden());
+    EXPECT_EQ(page->destinationPath->toolTip().toStdString(), out.string());
+    EXPECT_EQ(screen.model().destinationURL, out);
+
+    // Cancelling goes back to the folder step.
+    page->browseButton->click();
+    EXPECT_EQ(screen.model().idleState.value(), ConversionState::browse);
+    EXPECT_TRUE(screen.model().goBackState.value());
+    EXPECT_EQ(page->destinationPath->toolTip(), QString());
+    EXPECT_FALSE(screen.model().destinationURL);
+    EXPECT_EQ(defaults.value(conversion_constants::outputDirectory), out);
+
+    // A sender that is not the folder page still runs the chooser.
+    chooser->answers = {out};
+    controller.browseDestinationPath(&header);
+    EXPECT_EQ(chooser->asked, 3);
+
+    for (const char* expected : {"Brontavel Export", "Brontavel Export-1"}) {
+        screen.model().destinationURL = out;
+        controller.createExportFolder();
+        EXPECT_EQ(screen.model().destinationURL, out / expected);
+    }
+
+    // A chosen folder that takes no export folder: the run stops and the alert says why.
+    const fs::path notAFolder = home.path / "file";
+    std::ofstream(notAFolder) << "x";
+    screen.model().destinationURL = notAFolder;
+    controller.createExportFolder();
+    EXPECT_TRUE(alerts->shown.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].style, AlertStyle::critical);
+    EXPECT_EQ(alerts->shown[0].messageText, "An unexpected error occurred");
+    EXPECT_NE(alerts->shown[0].informativeText.find(notAFolder.string()), std::string::npos);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(screen.model().destinationURL, notAFolder);
+    ConversionModel::shared().removeAll();
+}
+
+// Real catalogs ------------------------------------------------------------------------------------------
+
+// The application model's tests keep the sample catalogs.
+const fs::path sampleData = fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "data";
+
+// The 2022 takeout with media of the listed sizes (sparse files) and its side files as they were.
+fs::path rebuildTakeout(const fs::path& into) {
+    const fs::path source = sampleData / "google-takeout" / "osxphotos-takeout-2022";
+    std::ifstream list(source / "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const auto size = std::stoull(line.substr(0, tab));
+        const fs::path target = into / line.substr(tab + 1);
+        fs::create_directories(target.parent_path());
+        if (fs::exists(source / line.substr(tab + 1))) {
+            fs::copy_file(source / line.substr(tab + 1), target);
+        } else {
+            std::ofstream(target, std::ios::binary).close();
+            fs::resize_file(target, size);
+        }
+    }
+    return into / "Takeout";
+}
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    return done();
+}
+
+struct RealCatalogFixture : ::testing::Test {
+    TempFolder home;
+    UserDefaults defaults{home.path / "defaults.json"};
+    CatalogCacheDatabase cache{CatalogCacheConfiguration{home.path / "cache.realm"}};
+    std::unique_ptr<ConversionViewController> screen;
+
+    RealCatalogFixture() {
+        ConversionModel::shared().removeAll();
+        BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::FileSystem);
+        BrontavelCatalogTypeExportHelper::shared().allow(CatalogType::Lightroom);
+        ConversionScreenServices services;
+        services.cache = &cache;
+        services.defaults = &defaults;
+        screen = std::make_unique<ConversionViewController>(nullptr, services);
+        screen->resize(1200, 800);
+        screen->show();
+    }
+    ~RealCatalogFixture() override {
+        runUntil([this] { return screen->model().loadsInFlight() == 0; });
+        screen.reset();
+        ConversionModel::shared().removeAll();
+    }
+    QPushButton* tab(CatalogType kind) {
+        return screen->destinations()->tabBar()->findChild<QPushButton*>(
+            QString::number(catalog_type::rawValue(kind)));
+    }
+    void open(const fs::path& url, CatalogType kind) {
+        // As the browser hands a catalog over: the destination is not chosen yet.
+        screen->sourceCatalogType = kind;
+        screen->catalogTypeDestination = CatalogType::Unknown;
+        screen->updateLoadingAppearance();
+        screen->setCatalogToConvert(
+            CatalogLocation(CatalogVolume::rootVolume(), kind, url.stem().string(), url),
+            ConversionViewMode::Conversion, false);
+        ASSERT_TRUE(runUntil([this] { return screen->model().loadsInFlight() == 0; }));
+    }
+};
+
+TEST_F(RealCatalogFixture, ALightroomFiveCatalogOnlyBecomesAFolderTree) {
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    open(catalog, CatalogType::Lightroom);
+    EXPECT_TRUE(runUntil(
+        [this] { return screen->destinations()->conversionPageController()->selectedIndex() == 1; }));
+    EXPECT_TRUE(tab(CatalogType::Lightroom)->isHidden());
+    EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_EQ(screen->destinations()->conversionPageController()->selectedIndex(), 1);
+}
+
+TEST_F(RealCatalogFixture, ATakeoutsVideoChoiceReachesTheOptionsAndTheEstimate) {
+    const fs::path takeout = rebuildTakeout(home.path / "takeout");
+    open(takeout, CatalogType::GooglePhotos);
+    EXPECT_FALSE(tab(CatalogType::Lightroom)->isHidden());
+    EXPECT_FALSE(tab(CatalogType::FileSystem)->isHidden());
+    ASSERT_TRUE(runUntil(
+        [this] { return screen->model().masterCatalogFileSize && screen->model().videosCatalogFileSize; }));
+
+    tab(CatalogType::FileSystem)->click();
+    runUntil([this] { return screen->destinations()->conversionPageController()->selectedIndex() == 1; });
+    ASSERT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
+    auto* pane = dynamic_cast<FileSystemSettingsViewController*>(
+        screen->destinations()->conversionPageController()->savedViewControllers.at("FileSystem"));
+    ASSERT_TRUE(pane);
+    // Videos that hold bytes make the difference visible.
+    screen->model().videosCatalogFileSize = CatalogFileSize{4'000'000'000, 0, false};
+    screen->model().refreshEstimatedSize();
+    const auto shown = [this] {
+        return screen->estimatedSizeView()->text() + screen->estimatedSizeUnitView()->text();
+    };
+    const QString withVideos = shown();
+    pane->ignoreVideosCheckBox->click();
+    EXPECT_EQ(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
+              ControlState::on);
+    EXPECT_TRUE(runUntil([&] { return shown() != withVideos; })) << withVideos.toStdString();
+}
+
+} // namespace
+} // namespace quor

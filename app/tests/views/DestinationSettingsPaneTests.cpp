@@ -1,0 +1,451 @@
+// The destination settings panes offscreen: bindings in both directions, the pop-up actions and
+// their menus, the preview rows and the naming example, the preferred sizes, the Photos panes, and
+// the folder page.
+
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/Views/BrowseViewController.h"
+#include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
+#include "app/src/UI/Conversion/Views/NewApplePhotosSettingsViewController.h"
+#include "app/src/UI/VolumeBrowser/Views/CatalogInfoView.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+struct RecordingDelegate : SettingsViewControllerDelegate, PathSettingsViewControllerDelegate {
+    std::vector<std::pair<CatalogType, CatalogType>> loaded;
+    std::vector<std::pair<SettingsViewController*, SettingsViewController*>> changes;
+    int reloads = 0;
+    std::vector<QObject*> browses;
+    void conversionOptionsDidLoad(CatalogType destination, CatalogType source) override {
+        loaded.emplace_back(destination, source);
+    }
+    void settingsPageDidChange(SettingsViewController* from, SettingsViewController* to) override {
+        changes.emplace_back(from, to);
+    }
+    void reloadSettingsPages() override { ++reloads; }
+    void browseDestinationPath(QObject* sender) override { browses.push_back(sender); }
+};
+
+struct PaneFixture : ::testing::Test {
+    RecordingDelegate delegate;
+    PaneFixture() { ConversionModel::shared().removeAll(); }
+    ~PaneFixture() override { ConversionModel::shared().removeAll(); }
+
+    template <class Pane>
+    std::unique_ptr<Pane> load(std::optional<CatalogType> source = CatalogType::Aperture) {
+        auto pane = std::make_unique<Pane>();
+        pane->setSourceCatalogType(source);
+        pane->delegate = &delegate;
+        pane->resize(500, 600);
+        pane->loadViewIfNeeded();
+        return pane;
+    }
+};
+
+void choose(PopUpButton* popUp, int tag) {
+    const int index = popUp->findData(tag);
+    ASSERT_GE(index, 0);
+    popUp->setCurrentIndex(index);
+    emit popUp->choiceMade();
+}
+
+void type(QLineEdit* field, const QString& text) {
+    field->clear();
+    // Typing reports textEdited; a cleared field reports it too.
+    QTest::keyClicks(field, text);
+    if (text.isEmpty())
+        emit field->textEdited(QString());
+}
+
+TEST_F(PaneFixture, AFreshLightroomPaneShowsTheDefaultsAndHidesThePreviewRows) {
+    auto pane = load<LightroomSettingsViewController>(CatalogType::Aperture);
+    auto options = std::dynamic_pointer_cast<LightroomConversionOptions>(
+        ConversionModel::shared().conversionOptions(CatalogType::Lightroom));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options, pane->conversionOptions);
+    EXPECT_EQ(pane->destCatalogType, CatalogType::Lightroom);
+    EXPECT_EQ(options->targetLibraryVersion.value(), "v10");
+    EXPECT_EQ(pane->exportedFolderStructureTypePopUpButton->selectedTag(), 1);
+    EXPECT_EQ(pane->availablePreviewsImportTypePopUpButton->selectedTag(), 0);
+    EXPECT_EQ(pane->availablePreviewsImportQualityPopUpButton->selectedTag(), 0);
+    EXPECT_TRUE(pane->previewSuffixStackView->isHidden());
+    EXPECT_TRUE(pane->previewQualityStackView->isHidden());
+    EXPECT_FALSE(pane->previewFileSuffixField->isEnabled());
+    EXPECT_FALSE(pane->availablePreviewsImportQualityPopUpButton->isEnabled());
+    EXPECT_EQ(pane->previewNamingExampleField->text(),
+              "Filename will be the same as master (with .jpg extension)");
+    EXPECT_TRUE(pane->previewNamingModifyVersionName->isHidden());
+    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isChecked());
+    EXPECT_TRUE(pane->separateImageAndVideoHierarchiesCheckBox->isChecked());
+    EXPECT_FALSE(pane->ignoreVideosCheckBox->isChecked());
+    EXPECT_EQ(delegate.loaded, (std::vector<std::pair<CatalogType, CatalogType>>{
+                                   {CatalogType::Lightroom, CatalogType::Aperture}}));
+}
+
+TEST_F(PaneFixture, ImportingPreviewsGivesEachPaneItsFullHeight) {
+    struct Case {
+        std::function<std::unique_ptr<DestinationSettingsPane>()> make;
+        int fullHeight;
+        int heightWithPreviews;
+    };
+    const Case cases[] = {
+        {[&] { return load<LightroomSettingsViewController>(); }, 420, 420},
+        {[&] { return load<CaptureOneSettingsViewController>(); }, 526, 526},
+        // The referenced-folder row stays hidden while masters are copied.
+        {[&] { return load<LuminarSettingsViewController>(); }, 390, 390 - 30},
+        {[&] { return load<FileSystemSettingsViewController>(); }, 350, 350},
+    };
+    for (const auto& [make, fullHeight, withPreviews] : cases) {
+        auto pane = make();
+        SCOPED_TRACE(pane->objectName().toStdString());
+        const double groups =
+            pane->previewSuffixStackView->height() + pane->previewQualityStackView->height();
+        const double referenced =
+            pane->handlingReferencedFolderStackView ? pane->handlingReferencedFolderStackView->height() : 0;
+        EXPECT_EQ(pane->heightDelta(), groups + referenced);
+        EXPECT_EQ(pane->originalFrameSize()->height(), fullHeight - groups - referenced);
+        EXPECT_EQ(pane->originalFrameSize()->width(), pane->width());
+
+        choose(pane->availablePreviewsImportTypePopUpButton, 3);
+        EXPECT_EQ(pane->conversionOptions->previewImportType.value(), PreviewImportType::Always);
+        EXPECT_FALSE(pane->previewSuffixStackView->isHidden());
+        EXPECT_FALSE(pane->previewQualityStackView->isHidden());
+        EXPECT_TRUE(pane->previewFileSuffixField->isEnabled());
+        EXPECT_TRUE(pane->availablePreviewsImportQualityPopUpButton->isEnabled());
+        EXPECT_EQ(pane->originalFrameSize()->height(), withPreviews);
+
+        choose(pane->availablePreviewsImportTypePopUpButton, 0);
+        EXPECT_TRUE(pane->previewSuffixStackView->isHidden());
+        EXPECT_FALSE(pane->previewFileSuffixField->isEnabled());
+    }
+}
+
+TEST_F(PaneFixture, TheNamingExampleFollowsTheSuffix) {
+    auto pane = load<LightroomSettingsViewController>();
+    choose(pane->availablePreviewsImportTypePopUpButton, 3);
+    type(pane->previewFileSuffixField, "_small");
+    EXPECT_EQ(pane->conversionOptions->previewFileNameSuffix.value(), "_small");
+    EXPECT_EQ(pane->previewNamingExampleField->text(),
+              QString::fromUtf8("e.g. DSC00123.jpg \u27F6 DSC00123_small.jpg"));
+    EXPECT_FALSE(pane->previewNamingModifyVersionName->isHidden());
+
+    type(pane->previewFileSuffixField, "   ");
+    EXPECT_EQ(pane->conversionOptions->previewFileNameSuffix.value(), "   ");
+    EXPECT_EQ(pane->previewNamingExampleField->text(),
+              QString::fromUtf8("e.g. DSC00123.jpg \u27F6 DSC00123.jpg"));
+    EXPECT_FALSE(pane->previewNamingModifyVersionName->isHidden());
+
+    type(pane->previewFileSuffixField, "");
+    EXPECT_EQ(pane->conversionOptions->previewFileNameSuffix.value(), "");
+    EXPECT_EQ(pane->previewNamingExampleField->text(),
+              "Filename will be the same as master (with .jpg extension)");
+    EXPECT_TRUE(pane->previewNamingModifyVersionName->isHidden());
+
+    // Markup typed as a suffix stays text.
+    pane->conversionOptions->previewFileNameSuffix.accept("<b>x</b>");
+    EXPECT_EQ(pane->previewFileSuffixField->text(), "<b>x</b>");
+    EXPECT_EQ(pane->previewNamingExampleField->textFormat(), Qt::PlainText);
+}
+
+TEST_F(PaneFixture, ControlsAndRelaysStayEqualWithoutEcho) {
+    auto pane = load<CaptureOneSettingsViewController>();
+    auto options = std::dynamic_pointer_cast<CaptureOneConversionOptions>(pane->conversionOptions);
+    ASSERT_TRUE(options);
+    int clicks = 0;
+    QObject::connect(pane->ignoreVideosCheckBox, &QCheckBox::clicked, [&] { ++clicks; });
+    // From the relay: the box follows without reporting a click.
+    options->ignoreVideos.accept(ControlState::on);
+    EXPECT_TRUE(pane->ignoreVideosCheckBox->isChecked());
+    EXPECT_EQ(clicks, 0);
+    // From the user: the relay follows.
+    pane->ignoreVideosCheckBox->click();
+    EXPECT_EQ(options->ignoreVideos.value(), ControlState::off);
+    pane->useIPTCStatusForVersionNameXMPCheckBox->click();
+    EXPECT_EQ(options->useIPTCStatusForVersionName.value(), ControlState::on);
+    pane->exportSideCarXMPCheckBox->click();
+    EXPECT_EQ(options->exportSideCarXMP.value(), ControlState::on);
+
+    options->targetFolderStructure.accept(FolderLayoutType::YearYearMonthDay);
+    EXPECT_EQ(pane->exportedFolderStructureTypePopUpButton->selectedTag(), 6);
+    options->exifGPSBurnOption.accept(ExifBurnOption::OnlyInCopiedMasters);
+    EXPECT_EQ(pane->exifGPSBurnOptionPopUpButton->selectedTag(), 2);
+    choose(pane->exifGPSBurnOptionPopUpButton, 1);
+    EXPECT_EQ(options->exifGPSBurnOption.value(), ExifBurnOption::OnlyInPreviews);
+
+    // Library pop-ups write by position.
+    pane->libraryVersionPopUpButton->setCurrentIndex(1);
+    emit pane->libraryVersionPopUpButton->choiceMade();
+    EXPECT_EQ(options->targetLibraryVersion.value(), "v20");
+    pane->libraryStructureExportTypePopUpButton->setCurrentIndex(1);
+    emit pane->libraryStructureExportTypePopUpButton->choiceMade();
+    EXPECT_EQ(options->targetLibraryStructure.value(), LibraryStructureExportType::SeparateAlbumsAndProjects);
+
+    // A released pane writes nothing more into the set that outlives it.
+    pane.reset();
+    options->ignoreVideos.accept(ControlState::on);
+    EXPECT_EQ(options->ignoreVideos.value(), ControlState::on);
+}
+
+TEST_F(PaneFixture, FolderLayoutActionsFallBackAndMenusFollowTheSource) {
+    auto pane = load<LightroomSettingsViewController>(CatalogType::Lightroom);
+    PopUpButton* layouts = pane->exportedFolderStructureTypePopUpButton;
+    for (int index = 0; index < layouts->count(); ++index) {
+        const bool project = index >= 3 && index <= 5;
+        EXPECT_EQ(layouts->isItemEnabled(index), !project) << index;
+    }
+    // The same pane shown for another source re-checks its menu.
+    pane->setSourceCatalogType(CatalogType::iViewMedia);
+    for (int index = 0; index < layouts->count(); ++index)
+        EXPECT_TRUE(layouts->isItemEnabled(index)) << index;
+    pane->setSourceCatalogType(std::nullopt);
+    for (int index = 0; index < layouts->count(); ++index)
+        EXPECT_FALSE(layouts->isItemEnabled(index)) << index;
+    // Other menus stay enabled.
+    for (int index = 0; index < pane->availablePreviewsImportTypePopUpButton->count(); ++index)
+        EXPECT_TRUE(pane->availablePreviewsImportTypePopUpButton->isItemEnabled(index));
+
+    auto options = pane->conversionOptions;
+    layouts->addTaggedItem(QStringLiteral("odd"), 9);
+    choose(layouts, 9);
+    EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::YearMonth);
+    layouts->setCurrentIndex(-1);
+    emit layouts->choiceMade();
+    EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::Flat);
+    choose(layouts, 2);
+    EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::YearMonthDay);
+
+    // Without an entry in the model the actions do nothing.
+    ConversionModel::shared().removeAll();
+    choose(layouts, 0);
+    EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::YearMonthDay);
+}
+
+TEST_F(PaneFixture, TheKeyboardSkipsLayoutsTheSourceDoesNotOffer) {
+    auto pane = load<LightroomSettingsViewController>(CatalogType::Lightroom);
+    PopUpButton* layouts = pane->exportedFolderStructureTypePopUpButton;
+    layouts->setFocus();
+    choose(layouts, 2);
+    QTest::keyClick(layouts, Qt::Key_Down);
+    EXPECT_EQ(layouts->selectedTag(), 6);
+    EXPECT_EQ(pane->conversionOptions->targetFolderStructure.value(), FolderLayoutType::YearYearMonthDay);
+    QTest::keyClick(layouts, Qt::Key_Up);
+    EXPECT_EQ(layouts->selectedTag(), 2);
+}
+
+TEST_F(PaneFixture, LuminarReferencedFoldersAndPreviewsDependOnTheSource) {
+    auto pane = load<LuminarSettingsViewController>(CatalogType::Luminar4);
+    auto options = std::dynamic_pointer_cast<LuminarConversionOptions>(
+        ConversionModel::shared().conversionOptions(CatalogType::Luminar4));
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->targetLibraryVersion.value(), "");
+    EXPECT_FALSE(pane->availablePreviewsImportTypePopUpButton->isEnabled());
+    EXPECT_FALSE(pane->availablePreviewsImportQualityPopUpButton->isEnabled());
+    EXPECT_EQ(options->previewImportType.value(), PreviewImportType::Never);
+
+    EXPECT_TRUE(pane->handlingReferencedFolderStackView->isHidden());
+    pane->copyReferencedMasterFilesCheckBox->click();
+    EXPECT_FALSE(pane->handlingReferencedFolderStackView->isHidden());
+    EXPECT_FALSE(pane->createLuminarFoldersForReferencedFolders->isChecked());
+    pane->createLuminarFoldersForReferencedFolders->click();
+    EXPECT_EQ(options->createLuminarFoldersForReferencedFolders.value(), ControlState::on);
+    pane->copyReferencedMasterFilesCheckBox->click();
+    EXPECT_TRUE(pane->handlingReferencedFolderStackView->isHidden());
+    EXPECT_EQ(options->createLuminarFoldersForReferencedFolders.value(), ControlState::off);
+
+    for (CatalogType source : {CatalogType::LuminarNeo, CatalogType::Aperture}) {
+        auto other = load<LuminarSettingsViewController>(source);
+        EXPECT_TRUE(other->availablePreviewsImportTypePopUpButton->isEnabled());
+        EXPECT_TRUE(other->availablePreviewsImportQualityPopUpButton->isEnabled());
+    }
+    auto ai = load<LuminarAISettingsViewController>(CatalogType::LuminarAI);
+    EXPECT_EQ(ai->destCatalogType, CatalogType::LuminarAI);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LuminarConversionOptions>(
+        ConversionModel::shared().conversionOptions(CatalogType::LuminarAI)));
+    EXPECT_FALSE(ai->availablePreviewsImportTypePopUpButton->isEnabled());
+}
+
+TEST_F(PaneFixture, EachLoadStartsAFreshOptionSet) {
+    auto first = load<CaptureOneSettingsViewController>();
+    first->conversionOptions->exifGPSBurnOption.accept(ExifBurnOption::OnlyInPreviews);
+    first->conversionOptions->targetLibraryVersion.accept("v20");
+    auto second = load<CaptureOneSettingsViewController>();
+    auto stored = std::dynamic_pointer_cast<CaptureOneConversionOptions>(
+        ConversionModel::shared().conversionOptions(CatalogType::CaptureOne));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored, second->conversionOptions);
+    EXPECT_EQ(stored->exifGPSBurnOption.value(), ExifBurnOption::Never);
+    EXPECT_EQ(stored->useIPTCStatusForVersionName.value(), ControlState::off);
+    EXPECT_EQ(stored->targetLibraryVersion.value(), "v21");
+}
+
+TEST_F(PaneFixture, ForeignOptionSetsAreNotBoundAndWithoutSourceNobodyIsTold) {
+    // A Capture One pane finds a plain set stored under its kind: no bindings, the delegate told.
+    struct Intruding : CaptureOneSettingsViewController {
+        std::shared_ptr<ConversionOptions> makeOptions(CatalogType kind) const override {
+            return std::make_shared<ConversionOptions>(kind);
+        }
+    };
+    auto pane = load<Intruding>();
+    pane->conversionOptions->ignoreVideos.accept(ControlState::on);
+    EXPECT_FALSE(pane->ignoreVideosCheckBox->isChecked());
+    EXPECT_EQ(delegate.loaded.size(), 1u);
+
+    auto unsourced = load<LightroomSettingsViewController>(std::nullopt);
+    EXPECT_EQ(delegate.loaded.size(), 1u);
+    EXPECT_TRUE(unsourced->conversionOptions);
+}
+
+TEST_F(PaneFixture, TheFolderPaneBindsForEverySource) {
+    // A takeout's choices reach the option set like a Lightroom catalog's.
+    for (CatalogType source : {CatalogType::GooglePhotos, CatalogType::Lightroom, CatalogType::CaptureOne}) {
+        auto pane = load<FileSystemSettingsViewController>(source);
+        auto options = ConversionModel::shared().conversionOptions(CatalogType::FileSystem);
+        ASSERT_TRUE(std::dynamic_pointer_cast<FileSystemConversionOptions>(options));
+        pane->ignoreVideosCheckBox->click();
+        EXPECT_EQ(options->ignoreVideos.value(), ControlState::on);
+        pane->exportSideCarXMPCheckBox->click();
+        EXPECT_EQ(options->exportSideCarXMP.value(), ControlState::on);
+        options->copyReferencedMasterFiles.accept(ControlState::off);
+        EXPECT_FALSE(pane->copyReferencedMasterFilesCheckBox->isChecked());
+        choose(pane->availablePreviewsImportTypePopUpButton, 1);
+        type(pane->previewFileSuffixField, "_p");
+        EXPECT_EQ(options->previewFileNameSuffix.value(), "_p");
+        choose(pane->availablePreviewsImportQualityPopUpButton, 2);
+        EXPECT_EQ(options->previewImportQuality.value(), PreviewImportQuality::AnySize);
+        pane->availablePreviewsImportQualityPopUpButton->addTaggedItem(QStringLiteral("odd"), 5);
+        choose(pane->availablePreviewsImportQualityPopUpButton, 5);
+        EXPECT_EQ(options->previewImportQuality.value(), PreviewImportQuality::FullSizeOnly);
+        EXPECT_EQ(pane->previewNamingModifyVersionName, nullptr);
+    }
+}
+
+TEST_F(PaneFixture, TagsDecideWhichViewsAreShown) {
+    SettingsViewController pane;
+    auto* hidden = new QWidget(&pane);
+    auto* shown = new QWidget(&pane);
+    auto* inner = new QWidget(shown);
+    auto* untagged = new QWidget(&pane);
+    setViewTag(hidden, 0);
+    setViewTag(shown, 514);
+    setViewTag(inner, 1);
+    EXPECT_FALSE(SettingsViewController::allSubviews(nullptr));
+    EXPECT_TRUE(SettingsViewController::allSubviews(inner)->empty());
+    EXPECT_EQ(*SettingsViewController::allSubviews(&pane),
+              (std::vector<QWidget*>{hidden, shown, untagged, inner}));
+    pane.showSupportedSourceControls();
+    EXPECT_TRUE(hidden->isHidden());
+    EXPECT_FALSE(shown->isHidden());
+    EXPECT_FALSE(inner->isHidden());
+    EXPECT_FALSE(untagged->isHidden());
+
+    EXPECT_EQ(conversion_tab_event::fromRawValue("com.brontavelEvent.convert"), ConversionTabEvent::Convert);
+    EXPECT_EQ(conversion_tab_event::fromRawValue("com.brontavelEvent.refreshVertical"),
+              ConversionTabEvent::RefreshVertical);
+    EXPECT_FALSE(conversion_tab_event::fromRawValue("convert"));
+}
+
+TEST_F(PaneFixture, ThePhotosPaneTiesEmbeddingCopyingAndTheLibraryVersion) {
+    auto pane = load<NewApplePhotosSettingsViewController>();
+    auto options = ConversionModel::shared().conversionOptions(CatalogType::NewApplePhotos);
+    ASSERT_TRUE(std::dynamic_pointer_cast<NewApplePhotosConversionOptions>(options));
+    EXPECT_EQ(options->targetLibraryVersion.value(), "v10");
+    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isChecked());
+    EXPECT_FALSE(pane->embedMediaInLibrary->isChecked());
+    EXPECT_TRUE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+    EXPECT_TRUE(pane->bigSurWarningLabel->isHidden());
+    EXPECT_EQ(pane->libraryVersionExplanationLabel->text().toStdString(),
+              "The library is made for Photos on macOS Monterey and later.");
+
+    pane->embedMediaInLibrary->click();
+    EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::on);
+    EXPECT_EQ(options->copyReferencedMasterFiles.value(), ControlState::off);
+    EXPECT_FALSE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+    pane->copyReferencedMasterFilesCheckBox->click();
+    EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::off);
+    EXPECT_TRUE(pane->keepAtCurrentLocation->isChecked());
+    EXPECT_TRUE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+
+    // The older generation always embeds; going back leaves embedding on.
+    choose(pane->libraryVersionPopUpButton, 0);
+    EXPECT_EQ(options->targetLibraryVersion.value(), "v9");
+    EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::on);
+    EXPECT_FALSE(pane->embedMediaInLibrary->isEnabled());
+    EXPECT_FALSE(pane->copyReferencedMasterFilesCheckBox->isEnabled());
+    EXPECT_FALSE(pane->bigSurWarningLabel->isHidden());
+    choose(pane->libraryVersionPopUpButton, 1);
+    EXPECT_TRUE(pane->embedMediaInLibrary->isEnabled());
+    EXPECT_TRUE(pane->copyReferencedMasterFilesCheckBox->isEnabled());
+    EXPECT_EQ(options->embedMediaInLibrary.value(), ControlState::on);
+    EXPECT_EQ(options->copyReferencedMasterFiles.value(), ControlState::off);
+    EXPECT_FALSE(pane->exportedFolderStructureTypePopUpButton->isEnabled());
+
+    pane->exportedFolderStructureTypePopUpButton->addTaggedItem(QStringLiteral("odd"), 9);
+    choose(pane->exportedFolderStructureTypePopUpButton, 9);
+    EXPECT_EQ(options->targetFolderStructure.value(), FolderLayoutType::YearMonth);
+
+    auto legacy = load<ApplePhotosSettingsViewController>();
+    EXPECT_EQ(legacy->destCatalogType, CatalogType::ApplePhotos);
+    ASSERT_TRUE(legacy->conversionOptions);
+    EXPECT_FALSE(ConversionModel::shared().conversionOptions(CatalogType::ApplePhotos));
+}
+
+TEST_F(PaneFixture, TheFolderPageAsksItsDelegateAndShowsTheMiddleOfLongPaths) {
+    auto page = load<BrowseViewController>();
+    EXPECT_TRUE(page->destinationPath->isHidden());
+    page->browseButton->click();
+    EXPECT_TRUE(delegate.browses.empty());
+    EXPECT_TRUE(page->destinationPath->isHidden());
+
+    page->pathDelegate = &delegate;
+    page->browseButton->click();
+    ASSERT_EQ(delegate.browses.size(), 1u);
+    EXPECT_EQ(delegate.browses[0], page.get());
+
+    const QString path =
+        QStringLiteral("/media/photos/") + QString(200, QLatin1Char('a')) + QStringLiteral("/end");
+    page->showDestinationPath(path);
+    EXPECT_FALSE(page->destinationPath->isHidden());
+    const QString shown = page->destinationPath->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("/media"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("/end"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(page->destinationPath->toolTip(), path);
+    EXPECT_EQ(page->destinationPath->textFormat(), Qt::PlainText);
+}
+
+} // namespace
+} // namespace quor
+
+namespace quor {
+namespace {
+
+TEST(CatalogInfoViewTests, TheStripHoldsFourFactsBetweenThreeLines) {
+    std::unique_ptr<CatalogInfoView> strip(CatalogInfoView::makeStrip());
+    ASSERT_TRUE(strip->stackView());
+    ASSERT_EQ(strip->stackView()->count(), 7);
+    const char* captions[] = {"VERSION", "MASTER", "PHOTOS", "VIDEOS"};
+    for (int position = 0; position < 7; ++position) {
+        QWidget* view = strip->stackView()->itemAt(position)->widget();
+        if (position % 2 == 1) {
+            EXPECT_EQ(view->objectName(), "separator");
+            EXPECT_EQ(view->size(), QSize(1, 20));
+            continue;
+        }
+        const auto labels = view->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 2);
+        EXPECT_EQ(labels[0]->text(), "100");
+        EXPECT_EQ(labels[1]->text(), QString::fromLatin1(captions[position / 2]));
+    }
+    CatalogInfoView empty;
+    EXPECT_EQ(empty.stackView(), nullptr);
+    EXPECT_TRUE(empty.findChildren<QWidget*>().isEmpty());
+}
+
+} // namespace
+} // namespace quor

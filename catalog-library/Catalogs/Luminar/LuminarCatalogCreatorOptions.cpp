@@ -1,0 +1,31 @@
+#include "catalog-library/Catalogs/Luminar/LuminarCatalogCreatorOptions.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Luminar/LuminarCatalogConstants.h"
+
+namespace quor {
+
+CatalogCreatorOptions LuminarCatalogCreatorOptions::make(std::string outputName, std::string outputFolderPath,
+                                                         std::optional<std::string> outputUUID,
+                                                         std::optional<std::string> masterFolder,
+                                                         std::optional<std::string> videoFolder,
+                                                         std::optional<std::string> previewFolder) {
+    const LuminarCatalogCreatorOptionsDefaults defaults;
+    LuminarCatalogCreatorOptions part;
+    part.MASTER_FOLDER_NAME = LuminarCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME();
+    part.VIDEO_FOLDER_NAME = LuminarCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME();
+    part.PREVIEW_FOLDER_NAME = LuminarCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME();
+    part._masterFolder = std::move(masterFolder);
+    part._videoFolder = std::move(videoFolder);
+    part._previewFolder = std::move(previewFolder);
+    part.separateImageAndVideoMasterHierarchies = defaults.separateImageAndVideoMasterHierarchies;
+    part.duplicateMasterToSynthesizeVersion = defaults.duplicateMasterToSynthesizeVersion;
+    part.putAllDuplicatedMastersInAnAlbum = defaults.putAllDuplicatedMastersInAnAlbum;
+    part.createReferencedFolders = defaults.createReferencedFolders;
+    CatalogCreatorOptions options(CatalogType::Luminar4, std::move(outputName), std::move(outputFolderPath),
+                                  defaults, std::move(part));
+    options.outputUUID = std::move(outputUUID);
+    return options;
+}
+
+} // namespace quor

@@ -1,0 +1,46 @@
+#pragma once
+
+// The Luminar writer's own part of its option set (the writer itself comes later); the fields every
+// writer reads are in the common option value (CatalogCreatorOptions.h).
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+struct CatalogCreatorOptions;
+
+// The Luminar application whose catalog is written.
+enum class LuminarAppVersion { luminar4, luminarAI };
+
+struct LuminarCatalogCreatorOptions {
+    // A Luminar option set with the writer's defaults (videos left out, no previews imported, flat
+    // layout, a further version written as a duplicate master, adjustment models used, Luminar 4)
+    // and the localized folder names.
+    static CatalogCreatorOptions make(std::string outputName, std::string outputFolderPath,
+                                      std::optional<std::string> outputUUID = std::nullopt,
+                                      std::optional<std::string> masterFolder = std::nullopt,
+                                      std::optional<std::string> videoFolder = std::nullopt,
+                                      std::optional<std::string> previewFolder = std::nullopt);
+
+    std::string MASTER_FOLDER_NAME;
+    std::string VIDEO_FOLDER_NAME;
+    std::string PREVIEW_FOLDER_NAME;
+    std::optional<std::string> _masterFolder;
+    std::optional<std::string> _videoFolder;
+    std::optional<std::string> _previewFolder;
+    bool separateImageAndVideoMasterHierarchies = true;
+    bool duplicateMasterToSynthesizeVersion = true;
+    bool putAllDuplicatedMastersInAnAlbum = false;
+    bool createReferencedFolders = false;
+    LuminarAppVersion appVersion = LuminarAppVersion::luminar4;
+    std::optional<std::filesystem::path> databaseTemplateUrl;
+    std::optional<std::filesystem::path> previewsTemplateUrl;
+
+    bool operator==(const LuminarCatalogCreatorOptions&) const = default;
+};
+
+} // namespace quor

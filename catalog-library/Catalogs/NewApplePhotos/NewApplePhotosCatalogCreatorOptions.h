@@ -1,0 +1,39 @@
+#pragma once
+
+// The Photos library writer's own part of its option set (the writer itself comes later); the
+// fields every writer reads are in the common option value (CatalogCreatorOptions.h).
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+struct CatalogCreatorOptions;
+
+struct NewApplePhotosCatalogCreatorOptions {
+    // A Photos option set with the writer's defaults (videos left out, media referenced, flat
+    // layout, adjustment models used) and the localized folder names.
+    static CatalogCreatorOptions make(std::string outputName, std::string outputFolderPath,
+                                      std::optional<std::string> outputUUID = std::nullopt,
+                                      std::optional<std::string> masterFolder = std::nullopt,
+                                      std::optional<std::string> videoFolder = std::nullopt,
+                                      std::optional<std::string> previewFolder = std::nullopt);
+
+    std::string MASTER_FOLDER_NAME;
+    std::string VIDEO_FOLDER_NAME;
+    std::string PREVIEW_FOLDER_NAME;
+    std::optional<std::string> _masterFolder;
+    std::optional<std::string> _videoFolder;
+    std::optional<std::string> _previewFolder;
+    // The media files are copied into the library.
+    bool embedMediaInLibrary = false;
+    bool _isPrepared = false;
+    std::optional<std::filesystem::path> databaseTemplateUrl;
+
+    bool operator==(const NewApplePhotosCatalogCreatorOptions&) const = default;
+};
+
+} // namespace quor
