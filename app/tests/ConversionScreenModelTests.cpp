@@ -5,15 +5,18 @@
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
+#include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "core/Dates/DateFormatter.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 
 #include <cctype>
 #include <condition_variable>
@@ -333,7 +336,10 @@ TEST_F(ConversionScreenModelTest, ATakeoutLoadsInThePartsOrderShowsTheReadersFig
     EXPECT_EQ(view.summary->albumText, std::to_string(info.albumCount));
     EXPECT_EQ(view.summary->faceText, std::to_string(info.faceCount));
     ASSERT_TRUE(info.startDate && info.endDate);
-    EXPECT_NE(view.summary->startDate.year, "-");
+    EXPECT_EQ(view.summary->startDate.year, std::to_string(timeline::yearOf(*info.startDate)));
+    EXPECT_EQ(view.summary->endDate.year, std::to_string(timeline::yearOf(*info.endDate)));
+    EXPECT_EQ(view.summary->startDate.day, DateFormatter("d", "en_US_POSIX").string(*info.startDate));
+    EXPECT_EQ(view.summary->endDate.month, DateFormatter("LLL", "en_US_POSIX").string(*info.endDate));
     EXPECT_EQ(view.topBar, std::optional<CatalogLocation>(location));
     EXPECT_EQ(model->acHelper->catalogURL(), reader->catalogURL());
     ASSERT_TRUE(view.timeline);

@@ -146,6 +146,16 @@ QLabel* makeLabel(const QString& value, QWidget* parent, Qt::Alignment alignment
 
 constexpr int topBarImageSide = 40;
 
+// The container shows the named image, filling it without distortion.
+void fillWithImage(QWidget* container, const QString& imageName) {
+    auto* image = uikit::AspectFillImageView::imageViewWithImage(uikit::namedImage(imageName), container);
+    image->aspectFill();
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(image);
+}
+
 } // namespace
 
 ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services)
@@ -297,6 +307,8 @@ void ConversionViewController::buildViews() {
     auto* optionsLayout = new QVBoxLayout(optionsPage);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     _convertToImageBackgroundViewContainer = new QWidget(optionsPage);
+    _convertToImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fillWithImage(_convertToImageBackgroundViewContainer, QStringLiteral("ConversionBackground"));
     _convertToCaption = makeLabel(QStringLiteral("CONVERT TO"), optionsPage);
     _convertToCaption->setObjectName(QStringLiteral("convertToCaption"));
     _converToTabHeader = new QWidget(optionsPage);
@@ -321,6 +333,8 @@ void ConversionViewController::buildViews() {
     auto* progressPage = new QWidget(_bottomTabView);
     auto* progressLayout = new QVBoxLayout(progressPage);
     _converToFinalStepImageBackgroundViewContainer = new QWidget(progressPage);
+    _converToFinalStepImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fillWithImage(_converToFinalStepImageBackgroundViewContainer, QStringLiteral("ConvertionDoneBackground"));
     _converToFinalStepImageBackgroundViewContainer->setVisible(false);
     _mainProgressLabel = makeLabel(QString(), progressPage);
     _mainPercentProgressLabel = makeLabel(QStringLiteral("0%"), progressPage);
@@ -460,6 +474,12 @@ void ConversionViewController::styleNumberViews() {
 void ConversionViewController::placeOverlays() {
     if (!_visualEffectView)
         return;
+    // The background pictures lie under their pages' content.
+    for (QWidget* background :
+         {_convertToImageBackgroundViewContainer, _converToFinalStepImageBackgroundViewContainer}) {
+        background->setGeometry(background->parentWidget()->rect());
+        background->lower();
+    }
     _loadingView->setGeometry(_visualEffectView->rect());
     const QRect loading = _loadingView->rect();
     _catalogIconPlaceHolderForLoadingView->move(loading.center() - QPoint(125, 125));
