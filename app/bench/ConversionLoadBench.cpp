@@ -7,7 +7,6 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/Views/ShellPorts.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
-#include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
@@ -146,30 +145,4 @@ void BM_ScreenTimeToSummary(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenTimeToSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-} // namespace
-namespace {
-void BM_Steps(benchmark::State& state) {
-    Fixture& f = fixture();
-    double load = 0, sig = 0, masters = 0, videos = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        auto reader = quor::CatalogHelperFactory::getCatalogHelper(f.tree.string(), screenConfiguration());
-        reader->Load();
-        benchmark::DoNotOptimize(reader->getInfo());
-        load += t.restart();
-        benchmark::DoNotOptimize(reader->signature()->hash());
-        sig += t.restart();
-        benchmark::DoNotOptimize(std::dynamic_pointer_cast<quor::HasMasters>(reader)->masterFilesSize());
-        masters += t.restart();
-        if (auto v = std::dynamic_pointer_cast<quor::HasVideos>(reader))
-            benchmark::DoNotOptimize(v->videoFilesSize());
-        videos += t.restart();
-    }
-    state.counters["load"] = load / 3;
-    state.counters["sig"] = sig / 3;
-    state.counters["masters"] = masters / 3;
-    state.counters["videos"] = videos / 3;
-}
-BENCHMARK(BM_Steps)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
