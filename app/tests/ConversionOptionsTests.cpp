@@ -28,10 +28,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 // An option set whose creator options belong to another writer.
 struct ForeignOptions : public ConversionOptionsProtocol {
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override {
-        auto options = std::make_shared<quor::testing::FakeCreatorOptions>();
-        options->type = CatalogType::FileSystem;
-        return options;
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override {
+        return TemplateCatalogCreatorOptions::make(CatalogType::FileSystem, "Converted", "/tmp/out");
     }
 };
 
@@ -57,8 +55,8 @@ TEST(ConversionOptionsTests, AFreshSetDescribesItself) {
                                                        "  create a Library with embedded media: no",
                                                    }));
     EXPECT_EQ(options.optionsDescription().back(), 'o'); // no line feed after the last line
-    EXPECT_EQ(options.makeCatalogCreatorOptions(), nullptr);
-    EXPECT_EQ(options.catalogCreatorOptions(), nullptr);
+    EXPECT_EQ(options.makeCatalogCreatorOptions(), std::nullopt);
+    EXPECT_EQ(options.catalogCreatorOptions(), std::nullopt);
 
     // Mixed counts as no; changed values show.
     ConversionOptions changed(CatalogType::Lightroom);
@@ -89,38 +87,41 @@ TEST(ConversionOptionsTests, TheFolderSetMapsToFolderCreatorOptions) {
     options.separateImageAndVideoMasterHierarchies.accept(ControlState::on);
 
     const auto made = options.makeCatalogCreatorOptions();
-    const auto* folders = dynamic_cast<const FoldersCatalogCreatorOptions*>(made.get());
+    ASSERT_TRUE(made);
+    const auto* folders = made->familyOptions<FoldersCatalogCreatorOptions>();
     ASSERT_NE(folders, nullptr);
-    EXPECT_EQ(folders->outputName(), "Export 1");
-    EXPECT_EQ(folders->outputFolderPath(), "/media/ann/Out");
-    EXPECT_EQ(folders->outputUUID(), std::nullopt);
-    EXPECT_EQ(folders->folderLayout(), FolderLayoutType::ProjectYearMonthDay);
-    EXPECT_EQ(folders->previewImportType(), PreviewImportType::WhenLossy);
-    EXPECT_EQ(folders->previewImportQuality(), PreviewImportQuality::AnySize);
-    EXPECT_EQ(folders->previewFileNameSuffix(), "-preview");
-    EXPECT_FALSE(folders->applyPreviewSuffixToVersionName());
-    EXPECT_TRUE(folders->exportSidecarXMP());
-    EXPECT_TRUE(folders->ignoreVideos());
-    EXPECT_FALSE(folders->copyReferencedMasterFiles());
+    EXPECT_EQ(made->catalogType, CatalogType::FileSystem);
+    EXPECT_EQ(made->outputName, "Export 1");
+    EXPECT_EQ(made->outputFolderPath, "/media/ann/Out");
+    EXPECT_EQ(made->outputUUID, std::nullopt);
+    EXPECT_EQ(made->folderLayout, FolderLayoutType::ProjectYearMonthDay);
+    EXPECT_EQ(made->previewImportType, PreviewImportType::WhenLossy);
+    EXPECT_EQ(made->previewImportQuality, PreviewImportQuality::AnySize);
+    EXPECT_EQ(made->previewFileNameSuffix, "-preview");
+    EXPECT_FALSE(made->applyPreviewSuffixToVersionName);
+    EXPECT_TRUE(made->exportSidecarXMP);
+    EXPECT_TRUE(made->ignoreVideos);
+    EXPECT_FALSE(made->copyReferencedMasterFiles);
     EXPECT_TRUE(folders->separateImageAndVideoMasterHierarchies);
-    EXPECT_FALSE(folders->adjustDevelopSettingsUsingML());
+    EXPECT_FALSE(made->adjustDevelopSettingsUsingML);
 
     // Mixed boxes are not set.
     for (auto* box : {&options.exportSideCarXMP, &options.ignoreVideos, &options.copyReferencedMasterFiles,
                       &options.separateImageAndVideoMasterHierarchies})
         box->accept(ControlState::mixed);
-    const auto mixed =
-        std::dynamic_pointer_cast<FoldersCatalogCreatorOptions>(options.makeCatalogCreatorOptions());
-    ASSERT_NE(mixed, nullptr);
-    EXPECT_FALSE(mixed->exportSidecarXMP());
-    EXPECT_FALSE(mixed->ignoreVideos());
-    EXPECT_FALSE(mixed->copyReferencedMasterFiles());
-    EXPECT_FALSE(mixed->separateImageAndVideoMasterHierarchies);
+    const auto mixed = options.makeCatalogCreatorOptions();
+    ASSERT_TRUE(mixed);
+    ASSERT_NE(mixed->familyOptions<FoldersCatalogCreatorOptions>(), nullptr);
+    EXPECT_FALSE(mixed->exportSidecarXMP);
+    EXPECT_FALSE(mixed->ignoreVideos);
+    EXPECT_FALSE(mixed->copyReferencedMasterFiles);
+    EXPECT_FALSE(
+        mixed->familyOptions<FoldersCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies);
 
     // A folder set made for another kind gives nothing.
     for (CatalogType kind : {CatalogType::Lightroom, CatalogType::GooglePhotos, CatalogType::Unknown})
-        EXPECT_EQ(FileSystemConversionOptions(kind).makeCatalogCreatorOptions(), nullptr);
-    EXPECT_EQ(FileSystemConversionOptions(std::nullopt).makeCatalogCreatorOptions(), nullptr);
+        EXPECT_EQ(FileSystemConversionOptions(kind).makeCatalogCreatorOptions(), std::nullopt);
+    EXPECT_EQ(FileSystemConversionOptions(std::nullopt).makeCatalogCreatorOptions(), std::nullopt);
 }
 
 TEST(ConversionOptionsTests, TheModelKeepsTheLastSetOfEachKindAndRelaysReadAcrossThreads) {
@@ -192,7 +193,7 @@ TEST(CatalogTypeIOHelperTests, CreatorsForDestinations) {
 
     const auto creator = helper.catalogCreator(CatalogType::FileSystem, folders);
     ASSERT_NE(std::dynamic_pointer_cast<FoldersCatalogCreator>(creator), nullptr);
-    EXPECT_EQ(creator->options().outputName(), "Out");
+    EXPECT_EQ(creator->options().outputName, "Out");
 
     // No writer for these kinds, whatever the options.
     for (CatalogType kind : {CatalogType::LuminarNeo, CatalogType::CaptureOneSession,

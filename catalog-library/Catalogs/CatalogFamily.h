@@ -30,7 +30,7 @@ namespace quor {
 class CatalogApp;
 class CatalogCreator;
 class CatalogCreatorError;
-class CatalogCreatorOptions;
+struct CatalogCreatorOptions;
 class CatalogError;
 class CatalogHelper;
 

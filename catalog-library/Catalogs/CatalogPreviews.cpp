@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/CatalogPreviews.h"
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Imaging/ImageUtilities.h"
 #include "core/Utils/Extensions/SafeComponent.h"

@@ -99,7 +99,7 @@ double median(std::vector<double> values) {
 
 void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destination) {
     auto creator = FoldersCatalogCreator::make(
-        FoldersCatalogCreatorOptions("Export", destination.string(), FolderLayoutType::Flat));
+        FoldersCatalogCreatorOptions::make("Export", destination.string(), FolderLayoutType::Flat));
     auto coordinator = ConversionCoordinator::make(reader, creator);
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {});
     bool completed = false;

@@ -23,6 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quor::testing;
 
+CatalogCreator_TemplateOptions& part(CatalogCreatorOptions& options) {
+    return std::get<CatalogCreator_TemplateOptions>(options.family);
+}
+
 class InfoReader : public FakeFullReader {
 public:
     std::function<CatalogInfo()> info;
@@ -129,9 +133,9 @@ protected:
     }
     void TearDown() override { setMainExecutor(nullptr); }
 
-    CatalogCreator_TemplateOptions options() const {
-        CatalogCreator_TemplateOptions options("Trip", output.string());
-        options.databaseTemplateUrl = templateFile;
+    CatalogCreatorOptions options() const {
+        auto options = CatalogCreator_TemplateOptions::make("Trip", output.string());
+        part(options).databaseTemplateUrl = templateFile;
         return options;
     }
     std::shared_ptr<RowWriter> writer(bool prepared = true) {
@@ -301,27 +305,27 @@ TEST_F(CreatorTemplate, PreparationChecksTheFoldersBeforeItCopies) {
 
     // Missing template, a name that tries to leave the output folder, a foreign option set.
     auto missing = options();
-    missing.databaseTemplateUrl = folder.path() / "nothing.db";
+    part(missing).databaseTemplateUrl = folder.path() / "nothing.db";
     try {
         RowWriter(missing).prepare();
         ADD_FAILURE();
     } catch (const CatalogCreatorError& e) {
         EXPECT_EQ(e.code(), CatalogCreatorError::Code::cannotInitialize);
     }
-    CatalogCreator_TemplateOptions escaping("../../escape", output.string());
-    escaping.databaseTemplateUrl = templateFile;
-    escaping._masterFolder = (folder.path() / "elsewhere").string();
+    auto escaping = CatalogCreator_TemplateOptions::make("../../escape", output.string());
+    part(escaping).databaseTemplateUrl = templateFile;
+    part(escaping)._masterFolder = (folder.path() / "elsewhere").string();
     RowWriter inside(escaping);
     inside.prepare();
     EXPECT_EQ(inside.pathURL()->parent_path(), output);
     EXPECT_FALSE(CatalogCreator_Template::make(nullptr));
-    FakeCreatorOptions foreign;
+    const auto foreign = fakeCreatorOptions();
     EXPECT_FALSE(CatalogCreator_Template::make(&foreign));
 }
 
 TEST_F(CreatorTemplate, VideosFolderLiesInAFolderOfItsName) {
     auto withVideos = options();
-    withVideos._defaults.ignoreVideos = false;
+    withVideos.ignoreVideos = false;
     RowWriter w(withVideos);
     w.prepare();
     const std::string name = CatalogCreator_TemplateOptionsDefaults::VIDEO_FOLDER_NAME();

@@ -129,18 +129,18 @@ TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker) {
     }
 
     // The folder export is made from its own options; any other options are refused with the reason.
-    FoldersCatalogCreatorOptions options("Export", folder.path().string(), FolderLayoutType::Flat);
+    const auto options =
+        FoldersCatalogCreatorOptions::make("Export", folder.path().string(), FolderLayoutType::Flat);
     auto creator = makeCatalogCreator(options);
     ASSERT_TRUE(creator);
     EXPECT_NE(std::dynamic_pointer_cast<FoldersCatalogCreator>(*creator), nullptr);
 
-    testing::FakeCreatorOptions foreign;
-    foreign.type = CatalogType::FileSystem;
+    auto foreign = testing::fakeCreatorOptions(CatalogType::FileSystem);
     auto refused = makeCatalogCreator(foreign);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code(), CatalogCreatorError::Code::invalidParameter);
 
-    foreign.type = CatalogType::DXO;
+    foreign.catalogType = CatalogType::DXO;
     auto none = makeCatalogCreator(foreign);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().code(), CatalogCreatorError::Code::invalidParameter);

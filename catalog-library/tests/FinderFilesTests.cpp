@@ -139,10 +139,10 @@ TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout) {
         fs::create_directories(out);
         auto reader = FinderCatalogHelper::make(root.string(), {});
         ASSERT_TRUE(reader && reader->Load());
-        FoldersCatalogCreatorOptions options("Export", out.string(), layout);
-        options._exportSidecarXMP = true;
+        auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), layout);
+        options.exportSidecarXMP = true;
         // Every file of a folder tree is referenced in place: copying it is the conversion.
-        options._copyReferencedMasterFiles = true;
+        options.copyReferencedMasterFiles = true;
         auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
         bool prepared = false;
         coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},

@@ -144,14 +144,14 @@ protected:
         reader->info.albumCount = 2;
     }
 
-    FoldersCatalogCreatorOptions options(FolderLayoutType layout) {
-        FoldersCatalogCreatorOptions o("Export", out.string(), layout);
-        o._exportSidecarXMP = true;
-        o._previewImportType = PreviewImportType::WhenLossy;
+    CatalogCreatorOptions options(FolderLayoutType layout) {
+        auto o = FoldersCatalogCreatorOptions::make("Export", out.string(), layout);
+        o.exportSidecarXMP = true;
+        o.previewImportType = PreviewImportType::WhenLossy;
         return o;
     }
 
-    Outcome exportWith(const FoldersCatalogCreatorOptions& o) {
+    Outcome exportWith(const CatalogCreatorOptions& o) {
         auto creator = FoldersCatalogCreator::make(o);
         coordinator = ConversionCoordinator::make(reader, creator);
         bool prepared = false;
@@ -303,7 +303,7 @@ TEST_F(FolderExport, writesTheBestPreviewAtOrAboveTheWritersMinimum) {
         fs::create_directories(out);
         reader->askedQualities.clear();
         auto o = options(FolderLayoutType::Flat);
-        o._previewImportQuality = quality;
+        o.previewImportQuality = quality;
         const Outcome outcome = exportWith(o);
         ASSERT_TRUE(outcome.completed);
         EXPECT_EQ(reader->askedQualities, (std::vector<PreviewQuality>{minimum, minimum}));
@@ -320,7 +320,7 @@ TEST_F(FolderExport, aCancelDuringTheMastersEndsTheRunAsCancelled) {
     bool cancelCompletionRan = false;
     auto dsc = std::dynamic_pointer_cast<FolderMaster>(reader->_masters[2]);
     auto o = options(FolderLayoutType::Flat);
-    o._exportSidecarXMP = false;
+    o.exportSidecarXMP = false;
     onPrepared = [&] { dsc->onFileName = [&] { coordinator->cancel([&] { cancelCompletionRan = true; }); }; };
     const Outcome outcome = exportWith(o);
     EXPECT_FALSE(outcome.completed);
@@ -457,7 +457,7 @@ TEST_F(FolderExport, emptyCatalogAndMissingSummary) {
     reader->_videos.clear();
     reader->_albums.clear();
     auto o = options(FolderLayoutType::YearMonth);
-    o._previewImportType = PreviewImportType::Never;
+    o.previewImportType = PreviewImportType::Never;
     const Outcome empty = exportWith(o);
     ASSERT_TRUE(empty.completed);
     EXPECT_TRUE(fs::is_directory(masters()));

@@ -162,7 +162,7 @@ TEST(FoldersAdjustmentQuality, gradesLocalWorkLostAndGlobalSettingsApproximate) 
 
 TEST(FoldersAdjustmentQuality, theSourceKindNeverChangesTheAnswer) {
     auto creator =
-        FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("E", "/tmp", FolderLayoutType::Flat));
+        FoldersCatalogCreator::make(FoldersCatalogCreatorOptions::make("E", "/tmp", FolderLayoutType::Flat));
     const Stack stack = withDevelop([](Develop& d) { d.light.exposure = 1; });
     for (CatalogType type : {CatalogType::Lightroom, CatalogType::Aperture, CatalogType::Unknown})
         EXPECT_EQ(creator->conversionQuality(type, stack), Q::approximate);
@@ -219,9 +219,9 @@ protected:
     }
 
     std::set<std::string> exportedPreviews(PreviewImportType type) {
-        FoldersCatalogCreatorOptions options("Export-" + std::to_string(static_cast<int>(type)), out.string(),
-                                             FolderLayoutType::Flat);
-        options._previewImportType = type;
+        auto options = FoldersCatalogCreatorOptions::make("Export-" + std::to_string(static_cast<int>(type)),
+                                                          out.string(), FolderLayoutType::Flat);
+        options.previewImportType = type;
         auto creator = FoldersCatalogCreator::make(options);
         auto coordinator = ConversionCoordinator::make(reader, creator);
         coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
@@ -250,8 +250,8 @@ protected:
 };
 
 TEST_F(GradedFolderExport, gradesCroppedBlackAndWhiteAndUntouchedVersions) {
-    auto creator =
-        FoldersCatalogCreator::make(FoldersCatalogCreatorOptions("E", out.string(), FolderLayoutType::Flat));
+    auto creator = FoldersCatalogCreator::make(
+        FoldersCatalogCreatorOptions::make("E", out.string(), FolderLayoutType::Flat));
     EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["cropped"]->adjustments()),
               Q::exact);
     EXPECT_EQ(creator->conversionQuality(CatalogType::Lightroom, *versions["mono"]->adjustments()),

@@ -11,23 +11,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Another writer's options.
-struct OtherOptions final : CatalogCreatorOptions {
-    CatalogType catalogType() const override { return CatalogType::Lightroom; }
-    std::string outputName() const override { return "x"; }
-    std::string outputFolderPath() const override { return "/tmp"; }
-    std::optional<std::string> outputUUID() const override { return std::nullopt; }
-    void setOutputUUID(std::optional<std::string>) override {}
-    bool copyReferencedMasterFiles() const override { return true; }
-    bool exportSidecarXMP() const override { return false; }
-    bool ignoreVideos() const override { return false; }
-    bool adjustDevelopSettingsUsingML() const override { return false; }
-    FolderLayoutType folderLayout() const override { return FolderLayoutType::Flat; }
-    PreviewImportType previewImportType() const override { return PreviewImportType::Never; }
-    PreviewImportQuality previewImportQuality() const override { return PreviewImportQuality::FullSizeOnly; }
-    std::string previewFileNameSuffix() const override { return ""; }
-    bool applyPreviewSuffixToVersionName() const override { return false; }
-};
+// Another writer's options: no folder part, referenced masters copied.
+CatalogCreatorOptions otherOptions() {
+    CatalogCreatorOptions options(CatalogType::Lightroom, "x", "/tmp");
+    options.copyReferencedMasterFiles = true;
+    return options;
+}
 
 // A local date at noon, so that no time zone moves it to another day.
 Date localNoon(int year, int month, int day) {
@@ -46,35 +35,58 @@ protected:
 };
 
 TEST_F(FoldersCreator, isMadeOnlyFromFolderOptions) {
-    EXPECT_EQ(FoldersCatalogCreator::make(OtherOptions{}), nullptr);
-    FoldersCatalogCreatorOptions options("Export", "/out", FolderLayoutType::YearMonth);
+    EXPECT_EQ(FoldersCatalogCreator::make(otherOptions()), nullptr);
+    auto options = FoldersCatalogCreatorOptions::make("Export", "/out", FolderLayoutType::YearMonth);
+    // The short form's starting values, written out: only the name, the folder and the layout are given.
+    EXPECT_EQ(options.catalogType, CatalogType::FileSystem);
+    EXPECT_EQ(options.outputName, "Export");
+    EXPECT_EQ(options.outputFolderPath, "/out");
+    EXPECT_EQ(options.outputUUID, std::nullopt);
+    EXPECT_EQ(options.folderLayout, FolderLayoutType::YearMonth);
+    EXPECT_EQ(options.previewImportType, PreviewImportType::Never);
+    EXPECT_EQ(options.previewImportQuality, PreviewImportQuality::FullSizeOnly);
+    EXPECT_EQ(options.previewFileNameSuffix, "");
+    EXPECT_FALSE(options.applyPreviewSuffixToVersionName);
+    EXPECT_FALSE(options.copyReferencedMasterFiles);
+    EXPECT_FALSE(options.exportSidecarXMP);
+    EXPECT_FALSE(options.ignoreVideos);
+    EXPECT_FALSE(options.adjustDevelopSettingsUsingML);
+    ASSERT_NE(options.familyOptions<FoldersCatalogCreatorOptions>(), nullptr);
+    EXPECT_TRUE(
+        options.familyOptions<FoldersCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies);
+    EXPECT_FALSE(options.embedMediaInLibrary());
+    EXPECT_TRUE(options.acceptsSourceType(CatalogType::FileSystem));
+    EXPECT_TRUE(options.acceptsSourceType(CatalogType::Lightroom));
+
+    // A folder export never uses the adjustment models, whatever the options say.
+    options.adjustDevelopSettingsUsingML = true;
     auto creator = FoldersCatalogCreator::make(options);
     ASSERT_TRUE(creator);
     EXPECT_TRUE(creator->isPrepared());
     EXPECT_NO_THROW(creator->prepare());
-    EXPECT_EQ(creator->options().catalogType(), CatalogType::FileSystem);
-    EXPECT_FALSE(creator->options().embedMediaInLibrary());
-    EXPECT_FALSE(creator->options().adjustDevelopSettingsUsingML());
-    EXPECT_TRUE(creator->options().acceptsSourceType(CatalogType::FileSystem));
-    EXPECT_EQ(creator->options().previewImportType(), PreviewImportType::Never);
+    EXPECT_FALSE(creator->options().adjustDevelopSettingsUsingML);
+    EXPECT_EQ(creator->options().outputName, "Export");
     EXPECT_EQ(creator->openableURL(), fs::path("/out/Export") / foldersMastersFolderName());
     bool ran = false;
     creator->runCompletion([&] { ran = true; });
     EXPECT_TRUE(ran);
     EXPECT_EQ(FoldersCatalogCreator::size(options, 3, 4), 1);
-    EXPECT_EQ(FoldersCatalogCreator::size(OtherOptions{}, 3, 4), 7);
+    EXPECT_EQ(FoldersCatalogCreator::size(otherOptions(), 3, 4), 7);
 }
 
 TEST_F(FoldersCreator, kindRootsAndTheSharedVideoRoot) {
-    FoldersCatalogCreatorOptions options("Export", "/out", FolderLayoutType::Flat);
-    EXPECT_EQ(options.mastersFolderPath(), fs::path("/out/Export") / foldersMastersFolderName());
-    EXPECT_EQ(options.previewsFolderPath(), fs::path("/out/Export") / foldersPreviewsFolderName());
-    EXPECT_EQ(options.videosFolderPath(), fs::path("/out/Export") / foldersVideosFolderName());
-    options.separateImageAndVideoMasterHierarchies = false;
-    EXPECT_EQ(options.videosFolderPath(), options.mastersFolderPath());
+    auto options = FoldersCatalogCreatorOptions::make("Export", "/out", FolderLayoutType::Flat);
+    auto separate = FoldersCatalogCreator::make(options);
+    EXPECT_EQ(separate->mastersFolderPath(), fs::path("/out/Export") / foldersMastersFolderName());
+    EXPECT_EQ(separate->previewsFolderPath(), fs::path("/out/Export") / foldersPreviewsFolderName());
+    EXPECT_EQ(separate->videosFolderPath(), fs::path("/out/Export") / foldersVideosFolderName());
+    options.familyOptions<FoldersCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies = false;
+    auto shared = FoldersCatalogCreator::make(options);
+    EXPECT_EQ(shared->videosFolderPath(), shared->mastersFolderPath());
     // A hostile output name stays one component of the output folder.
-    FoldersCatalogCreatorOptions hostile("../../etc", "/out", FolderLayoutType::Flat);
-    EXPECT_EQ(hostile.rootFolderPath().parent_path(), fs::path("/out"));
+    auto hostile = FoldersCatalogCreator::make(
+        FoldersCatalogCreatorOptions::make("../../etc", "/out", FolderLayoutType::Flat));
+    EXPECT_EQ(hostile->rootFolderPath().parent_path(), fs::path("/out"));
 }
 
 TEST_F(FoldersCreator, layoutComponents) {

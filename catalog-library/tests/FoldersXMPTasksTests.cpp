@@ -41,9 +41,9 @@ protected:
     }
     ConversionCoordinator& coordinator() {
         if (!_coordinator) {
-            _coordinator =
-                ConversionCoordinator::make(reader, FoldersCatalogCreator::make(FoldersCatalogCreatorOptions(
-                                                        "Export", out.string(), FolderLayoutType::Flat)));
+            _coordinator = ConversionCoordinator::make(
+                reader, FoldersCatalogCreator::make(FoldersCatalogCreatorOptions::make(
+                            "Export", out.string(), FolderLayoutType::Flat)));
             for (const auto& master : reader->_masters)
                 _coordinator->registerMaster(master);
             for (const auto& video : reader->_videos)

@@ -89,9 +89,9 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
 
     const fs::path out = folder.path() / "out";
     fs::create_directories(out);
-    FoldersCatalogCreatorOptions options("Export", out.string(), FolderLayoutType::Flat);
-    options._exportSidecarXMP = true;
-    options._copyReferencedMasterFiles = true;
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::Flat);
+    options.exportSidecarXMP = true;
+    options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
     bool prepared = false;
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},

@@ -59,8 +59,8 @@ TEST(MetaContainerSidecarExport, TheFolderWriterWritesRealSidecars) {
         std::make_shared<FolderMaster>("m2", folder.makeFile("src/IMG_2.jpg", "bytes")));
     reader->info.photoCount = CatalogPhotoCount{0, 2, 0, 0, 0};
 
-    FoldersCatalogCreatorOptions options("Export", out.string(), FolderLayoutType::Flat);
-    options._exportSidecarXMP = true;
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::Flat);
+    options.exportSidecarXMP = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
     bool prepared = false;
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},

@@ -67,7 +67,8 @@ TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistr
     catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
     EXPECT_TRUE(isSupportedConversion(kStandIn, CatalogType::FileSystem));
 
-    TemplateCatalogCreatorOptions options(kStandIn, "Converted", (folder.path() / "out").string());
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
     auto made = makeCatalogCreator(options);
     ASSERT_TRUE(made);
     StateRecorder recorder;
@@ -105,7 +106,8 @@ TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistr
 TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions) {
     catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
     folder.makeFile("out/Converted.templatecat", "someone's catalog");
-    TemplateCatalogCreatorOptions options(kStandIn, "Converted", (folder.path() / "out").string());
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
     auto made = makeCatalogCreator(options);
     ASSERT_TRUE(made);
     try {
@@ -116,8 +118,7 @@ TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions)
     }
     EXPECT_FALSE((*made)->isPrepared());
 
-    FakeCreatorOptions foreign;
-    foreign.type = kStandIn;
+    const auto foreign = fakeCreatorOptions(kStandIn);
     auto refused = makeCatalogCreator(foreign);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code(), CatalogCreatorError::Code::invalidParameter);

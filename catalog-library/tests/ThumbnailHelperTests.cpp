@@ -3,7 +3,7 @@
 // thumbnails it answers.
 
 #include "catalog-library/Catalogs/CatalogPreviews.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/ThumbnailHelper.h"
 #include "catalog-library/Catalogs/VersionThumbnail.h"
 #include "catalog-library/tests/TestFolder.h"

@@ -9,8 +9,7 @@
 // is made, and keeps the text, so a later change of the string table does not reach it.
 
 #include "catalog-library/Catalogs/CatalogCounts.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>

@@ -6,13 +6,12 @@
 // versions written into a composed text. The texts are Lightroom's own defaults byte for byte
 // (keys in ascending order, entries joined by ",\n", no indentation).
 
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LRLibraryVersion.h"
+
 #include <optional>
 #include <string_view>
 
 namespace quor {
-
-// The catalog-format generations the Lightroom writer produces, newest first.
-enum class LRLibraryVersion { v10, v9, v8 };
 
 namespace lightroom_develop {
 

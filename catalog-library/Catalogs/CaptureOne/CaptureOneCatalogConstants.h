@@ -6,7 +6,7 @@
 // Capture One definitions.
 
 #include "catalog-library/Catalogs/CatalogCounts.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>

@@ -74,7 +74,7 @@ CatalogCreatorConstraintsHelper::constraints(CatalogType destination) const {
 
 Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError>
 makeCatalogCreator(const CatalogCreatorOptions& options) {
-    const auto& row = catalog_families::of(options.catalogType());
+    const auto& row = catalog_families::of(options.catalogType);
     if (!row.creator)
         return Unexpected(CatalogCreatorError::invalidParameter(
             fmt::format("No writer exists for {}.", catalog_type::untranslatedDescription(row.type))));

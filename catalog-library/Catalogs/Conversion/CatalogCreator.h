@@ -145,39 +145,6 @@ public:
     std::optional<CatalogCreatorConstraints> constraints(CatalogType destination) const;
 };
 
-// How a writer lays out albums and projects.
-enum class LibraryStructureExportType : int { SameAsOriginal = 0, SeparateAlbumsAndProjects = 1 };
-
-namespace library_structure_export_type {
-std::optional<LibraryStructureExportType> fromRawValue(std::int64_t rawValue);
-// "same as original", "separate albums and projects" (plain English, for the log).
-std::string_view label(LibraryStructureExportType type);
-} // namespace library_structure_export_type
-
-// The kinds of output folder a writer's options resolve to a path.
-struct CatalogCreatorOutputFolderType {
-    struct Custom {
-        std::string name;
-        bool operator==(const Custom&) const = default;
-    };
-    struct PhotoMasters {
-        bool operator==(const PhotoMasters&) const = default;
-    };
-    struct VideoMasters {
-        bool operator==(const VideoMasters&) const = default;
-    };
-    struct PreviewMasters {
-        bool operator==(const PreviewMasters&) const = default;
-    };
-    std::variant<Custom, PhotoMasters, VideoMasters, PreviewMasters> value;
-
-    static CatalogCreatorOutputFolderType custom(std::string named) { return {Custom{std::move(named)}}; }
-    static CatalogCreatorOutputFolderType photoMasters() { return {PhotoMasters{}}; }
-    static CatalogCreatorOutputFolderType videoMasters() { return {VideoMasters{}}; }
-    static CatalogCreatorOutputFolderType previewMasters() { return {PreviewMasters{}}; }
-    bool operator==(const CatalogCreatorOutputFolderType&) const = default;
-};
-
 // The writer of the options' destination kind, made by the kind's registry row; fails with
 // CatalogCreatorError::invalidParameter for a kind that has no writer.
 [[nodiscard]] Expected<std::shared_ptr<CatalogCreator>, CatalogCreatorError>

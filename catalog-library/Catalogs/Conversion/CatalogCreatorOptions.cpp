@@ -3,6 +3,8 @@
 #include "core/Localization/Localized.h"
 
 #include <array>
+#include <utility>
+#include <variant>
 
 namespace quor {
 
@@ -121,6 +123,35 @@ std::string_view folder_layout_type::name(FolderLayoutType layout) {
 bool folder_layout_type::isProjectBased(FolderLayoutType layout) {
     const auto raw = static_cast<int>(layout);
     return raw >= 3 && raw <= 5;
+}
+
+CatalogCreatorOptions::CatalogCreatorOptions(CatalogType catalogType, std::string outputName,
+                                             std::string outputFolderPath,
+                                             const CommonCreatorOptions& defaults,
+                                             CatalogCreatorFamilyOptions family)
+    : CommonCreatorOptions(defaults), catalogType(catalogType), outputName(std::move(outputName)),
+      outputFolderPath(std::move(outputFolderPath)), family(std::move(family)) {}
+
+bool CatalogCreatorOptions::embedMediaInLibrary() const {
+    return std::visit(
+        [](const auto& part) {
+            if constexpr (requires { bool(part.embedMediaInLibrary); })
+                return bool(part.embedMediaInLibrary);
+            else
+                return false;
+        },
+        family);
+}
+
+bool CatalogCreatorOptions::acceptsSourceType(CatalogType source) const {
+    return std::visit(
+        [source](const auto& part) {
+            if constexpr (requires { bool(part.acceptsSourceType(source)); })
+                return bool(part.acceptsSourceType(source));
+            else
+                return true;
+        },
+        family);
 }
 
 } // namespace quor

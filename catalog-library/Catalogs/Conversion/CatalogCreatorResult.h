@@ -7,7 +7,7 @@
 // "conversion.log.csv", a text description and the summary lines of the conversion screen.
 
 #include "catalog-library/Catalogs/CatalogObjectType.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "core/Base/Date.h"
 

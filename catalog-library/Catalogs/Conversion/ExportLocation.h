@@ -11,7 +11,7 @@
 
 #include "catalog-library/Catalogs/CatalogEntities.h"
 #include "catalog-library/Catalogs/CatalogType.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 
 #include <functional>
 #include <map>

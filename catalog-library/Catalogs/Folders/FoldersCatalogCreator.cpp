@@ -111,41 +111,52 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
     return components;
 }
 
-FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputName,
-                                                           std::string outputFolderPath,
-                                                           FolderLayoutType folderLayout)
-    : _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)),
-      _folderLayout(folderLayout) {}
-
-fs::path FoldersCatalogCreatorOptions::rootFolderPath() const {
-    return appendingSafeComponent(fs::path(_outputFolderPath), _outputName, "Export");
-}
-
-fs::path FoldersCatalogCreatorOptions::mastersFolderPath() const {
-    return appendingSafeComponent(rootFolderPath(), foldersMastersFolderName(), "Masters");
-}
-
-fs::path FoldersCatalogCreatorOptions::previewsFolderPath() const {
-    return appendingSafeComponent(rootFolderPath(), foldersPreviewsFolderName(), "Previews");
-}
-
-fs::path FoldersCatalogCreatorOptions::videosFolderPath() const {
-    if (!separateImageAndVideoMasterHierarchies)
-        return mastersFolderPath();
-    return appendingSafeComponent(rootFolderPath(), foldersVideosFolderName(), "Videos");
+CatalogCreatorOptions FoldersCatalogCreatorOptions::make(std::string outputName, std::string outputFolderPath,
+                                                         FolderLayoutType folderLayout) {
+    CommonCreatorOptions defaults;
+    defaults.ignoreVideos = false;
+    defaults.adjustDevelopSettingsUsingML = false;
+    defaults.folderLayout = folderLayout;
+    return CatalogCreatorOptions(CatalogType::FileSystem, std::move(outputName), std::move(outputFolderPath),
+                                 defaults, FoldersCatalogCreatorOptions{});
 }
 
 std::shared_ptr<FoldersCatalogCreator> FoldersCatalogCreator::make(const CatalogCreatorOptions& options) {
-    const auto* folders = dynamic_cast<const FoldersCatalogCreatorOptions*>(&options);
-    if (!folders)
+    if (!options.familyOptions<FoldersCatalogCreatorOptions>())
         return nullptr;
-    return std::make_shared<FoldersCatalogCreator>(*folders);
+    return std::make_shared<FoldersCatalogCreator>(options);
 }
 
-FoldersCatalogCreator::FoldersCatalogCreator(FoldersCatalogCreatorOptions options)
+FoldersCatalogCreator::FoldersCatalogCreator(CatalogCreatorOptions options)
     : START_MESSAGE(localized("FolderExport.Starting", "Progress message when the folder export starts")),
       END_MESSAGE(localized("FolderExport.Complete", "Progress message when the folder export is finished")),
-      _options(std::move(options)) {}
+      _options(std::move(options)) {
+    if (!_options.familyOptions<FoldersCatalogCreatorOptions>())
+        _options.family = FoldersCatalogCreatorOptions{};
+    _options.adjustDevelopSettingsUsingML = false;
+}
+
+const FoldersCatalogCreatorOptions& FoldersCatalogCreator::foldersOptions() const {
+    return std::get<FoldersCatalogCreatorOptions>(_options.family);
+}
+
+fs::path FoldersCatalogCreator::rootFolderPath() const {
+    return appendingSafeComponent(fs::path(_options.outputFolderPath), _options.outputName, "Export");
+}
+
+fs::path FoldersCatalogCreator::mastersFolderPath() const {
+    return appendingSafeComponent(rootFolderPath(), foldersMastersFolderName(), "Masters");
+}
+
+fs::path FoldersCatalogCreator::previewsFolderPath() const {
+    return appendingSafeComponent(rootFolderPath(), foldersPreviewsFolderName(), "Previews");
+}
+
+fs::path FoldersCatalogCreator::videosFolderPath() const {
+    if (!foldersOptions().separateImageAndVideoMasterHierarchies)
+        return mastersFolderPath();
+    return appendingSafeComponent(rootFolderPath(), foldersVideosFolderName(), "Videos");
+}
 
 AdjustmentConversionQuality
 FoldersCatalogCreator::conversionQuality(CatalogType, const ImageAdjustmentStack& adjustments) const {
@@ -162,7 +173,7 @@ CreatorProgressStep FoldersCatalogCreator::fileOperationsProgressStep() const {
 
 std::int64_t FoldersCatalogCreator::size(const CatalogCreatorOptions& options, std::int64_t first,
                                          std::int64_t second) {
-    return options.copyReferencedMasterFiles() ? first + second : 1;
+    return options.copyReferencedMasterFiles ? first + second : 1;
 }
 
 } // namespace quor

@@ -13,6 +13,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Folders/FoldersCatalogCreatorOptions.h"
 #include "core/Base/Date.h"
 
 #include <cstdint>
@@ -55,49 +56,6 @@ std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
                                                 const std::optional<Date>& captureDate,
                                                 const std::optional<std::string>& projectName);
 
-struct FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
-    FoldersCatalogCreatorOptions(std::string outputName, std::string outputFolderPath,
-                                 FolderLayoutType folderLayout);
-
-    std::string _outputName;
-    std::string _outputFolderPath;
-    std::optional<std::string> _outputUUID;
-    FolderLayoutType _folderLayout;
-    PreviewImportType _previewImportType = PreviewImportType::Never;
-    PreviewImportQuality _previewImportQuality = PreviewImportQuality::FullSizeOnly;
-    std::string _previewFileNameSuffix;
-    bool _applyPreviewSuffixToVersionName = false;
-    bool _copyReferencedMasterFiles = false;
-    bool _exportSidecarXMP = false;
-    bool _ignoreVideos = false;
-    bool separateImageAndVideoMasterHierarchies = true;
-    static constexpr bool _adjustDevelopSettingsUsingML = false;
-
-    CatalogType catalogType() const override { return CatalogType::FileSystem; }
-    std::string outputName() const override { return _outputName; }
-    std::string outputFolderPath() const override { return _outputFolderPath; }
-    std::optional<std::string> outputUUID() const override { return _outputUUID; }
-    void setOutputUUID(std::optional<std::string> uuid) override { _outputUUID = std::move(uuid); }
-    bool copyReferencedMasterFiles() const override { return _copyReferencedMasterFiles; }
-    bool embedMediaInLibrary() const override { return false; }
-    bool exportSidecarXMP() const override { return _exportSidecarXMP; }
-    bool ignoreVideos() const override { return _ignoreVideos; }
-    bool adjustDevelopSettingsUsingML() const override { return _adjustDevelopSettingsUsingML; }
-    FolderLayoutType folderLayout() const override { return _folderLayout; }
-    PreviewImportType previewImportType() const override { return _previewImportType; }
-    PreviewImportQuality previewImportQuality() const override { return _previewImportQuality; }
-    std::string previewFileNameSuffix() const override { return _previewFileNameSuffix; }
-    bool applyPreviewSuffixToVersionName() const override { return _applyPreviewSuffixToVersionName; }
-    bool acceptsSourceType(CatalogType) const override { return true; }
-
-    // outputFolderPath / outputName (the name made a safe component).
-    std::filesystem::path rootFolderPath() const;
-    std::filesystem::path mastersFolderPath() const;
-    std::filesystem::path previewsFolderPath() const;
-    // Its own root with separateImageAndVideoMasterHierarchies, else the masters folder.
-    std::filesystem::path videosFolderPath() const;
-};
-
 // The context handed to every task of a folder export; it carries nothing.
 class FoldersTaskContext final : public CoordinatorTaskContext {
 public:
@@ -106,13 +64,23 @@ public:
 
 class FoldersCatalogCreator final : public FileBasedCatalogCreator {
 public:
-    // Null unless `options` is a FoldersCatalogCreatorOptions.
+    // Null unless the family part of `options` is a FoldersCatalogCreatorOptions.
     static std::shared_ptr<FoldersCatalogCreator> make(const CatalogCreatorOptions& options);
-    explicit FoldersCatalogCreator(FoldersCatalogCreatorOptions options);
+    // Options without the folder part get the part's defaults (make() refuses them instead). The
+    // adjustment models are never used by a folder export, whatever the options say.
+    explicit FoldersCatalogCreator(CatalogCreatorOptions options);
 
-    const FoldersCatalogCreatorOptions& foldersOptions() const { return _options; }
+    const FoldersCatalogCreatorOptions& foldersOptions() const;
 
     const CatalogCreatorOptions& options() const override { return _options; }
+
+    // outputFolderPath / outputName (the name made a safe component).
+    std::filesystem::path rootFolderPath() const;
+    std::filesystem::path mastersFolderPath() const;
+    std::filesystem::path previewsFolderPath() const;
+    // Its own root with separateImageAndVideoMasterHierarchies, else the masters folder.
+    std::filesystem::path videosFolderPath() const;
+
     // Nothing to prepare: no template, no database. The folders are made by the export's tasks.
     void prepare() override {}
     bool isPrepared() const override { return true; }
@@ -123,7 +91,7 @@ public:
                                                   const ImageAdjustmentStack& adjustments) const override;
     // The masters folder.
     std::optional<std::filesystem::path> openableURL() const override { return masterFolderURL(); }
-    std::filesystem::path masterFolderURL() const { return _options.mastersFolderPath(); }
+    std::filesystem::path masterFolderURL() const { return mastersFolderPath(); }
 
     CreatorProgressStep filePreparationProgressStep() const override;
     CreatorProgressStep fileOperationsProgressStep() const override;
@@ -140,7 +108,7 @@ public:
     const std::string END_MESSAGE;
 
 private:
-    FoldersCatalogCreatorOptions _options;
+    CatalogCreatorOptions _options;
 };
 
 } // namespace quor

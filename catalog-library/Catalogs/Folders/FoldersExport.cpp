@@ -152,8 +152,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         info->masterCount(configuration), info->versionCount(configuration),
         info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
         info->faceCount,
-        _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On
-                                                : CatalogCreatorMLUsageState::Off);
+        _options.adjustDevelopSettingsUsingML ? CatalogCreatorMLUsageState::On
+                                              : CatalogCreatorMLUsageState::Off);
 
     auto publish = [&](const CatalogCreationState& state) { observable.onNext(state); };
     auto publishEnd = [&] {
@@ -197,14 +197,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     publish(
         messageState(localized("FolderExport.ConvertingMastersAndVersions",
                                "Progress message: the folder export is converting masters and versions")));
-    const fs::path root = _options.rootFolderPath();
-    const fs::path mastersFolder = _options.mastersFolderPath();
-    const fs::path previewsFolder = _options.previewsFolderPath();
-    const fs::path videosFolder = _options.videosFolderPath();
-    const FolderLayoutType layout = _options.folderLayout();
-    const bool copyReferenced = _options.copyReferencedMasterFiles();
-    const bool sidecars = _options.exportSidecarXMP();
-    const bool withVideos = !_options.ignoreVideos();
+    const fs::path root = rootFolderPath();
+    const fs::path mastersFolder = mastersFolderPath();
+    const fs::path previewsFolder = previewsFolderPath();
+    const fs::path videosFolder = videosFolderPath();
+    const FolderLayoutType layout = _options.folderLayout;
+    const bool copyReferenced = _options.copyReferencedMasterFiles;
+    const bool sidecars = _options.exportSidecarXMP;
+    const bool withVideos = !_options.ignoreVideos;
     const auto freeNames = std::make_shared<FreeNameRegistry>();
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
@@ -213,7 +213,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
     FolderSet folderSet;
     folderSet.insert(mastersFolder);
-    if (_options.previewImportType() != PreviewImportType::Never)
+    if (_options.previewImportType != PreviewImportType::Never)
         folderSet.insert(previewsFolder);
 
     const HasMasters::Masters masters =
@@ -317,14 +317,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const auto stack = version->adjustments();
             const AdjustmentConversionQuality quality =
                 stack ? conversionQuality(sourceType, *stack) : AdjustmentConversionQuality::exact;
-            if (!preview_import_type::shouldImportPreview(_options.previewImportType(), quality) ||
+            if (!preview_import_type::shouldImportPreview(_options.previewImportType, quality) ||
                 !previewsReader)
                 continue;
             VersionPreviewMaster preview;
             try {
-                preview = previewsReader->synthesizeMaster(*version, *master, _options.previewImportQuality(),
-                                                           _options.previewFileNameSuffix(),
-                                                           _options.applyPreviewSuffixToVersionName());
+                preview = previewsReader->synthesizeMaster(*version, *master, _options.previewImportQuality,
+                                                           _options.previewFileNameSuffix,
+                                                           _options.applyPreviewSuffixToVersionName);
             } catch (const std::exception& error) {
                 QUOR_CATALOG_LOG(LogLevel::warning, "doExport(withCoordinator:completionHandler:observable:)",
                                  "The preview of a version of {} cannot be produced: {}",

@@ -5,7 +5,7 @@
 // the previews helper's lock queue, and the starting values of the Luminar definitions and records.
 
 #include "catalog-library/Catalogs/CatalogCounts.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>

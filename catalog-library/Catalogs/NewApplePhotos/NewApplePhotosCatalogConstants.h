@@ -3,7 +3,7 @@
 // The fixed texts and starting values of the current Photos library side of the library: the
 // writer's option defaults and the names of the collections it creates, and the reader's queues.
 
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <string>

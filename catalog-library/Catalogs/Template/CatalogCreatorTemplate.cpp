@@ -83,27 +83,35 @@ CatalogCreationState completion(CatalogCreationStateCompletion::RawValue status)
 
 } // namespace
 
-CatalogCreator_TemplateOptions::CatalogCreator_TemplateOptions(std::string outputName,
-                                                               std::string outputFolderPath,
-                                                               std::optional<std::string> outputUUID,
-                                                               std::optional<std::string> masterFolder,
-                                                               std::optional<std::string> videoFolder,
-                                                               std::optional<std::string> previewFolder)
+CatalogCreator_TemplateOptions::CatalogCreator_TemplateOptions()
     : MASTER_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::MASTER_FOLDER_NAME()),
       VIDEO_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::VIDEO_FOLDER_NAME()),
-      PREVIEW_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::PREVIEW_FOLDER_NAME()),
-      _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)),
-      _outputUUID(std::move(outputUUID)), _masterFolder(std::move(masterFolder)),
-      _previewFolder(std::move(previewFolder)), _videoFolder(std::move(videoFolder)) {}
+      PREVIEW_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::PREVIEW_FOLDER_NAME()) {}
 
-std::string CatalogCreator_TemplateOptions::masterFolder() const {
-    return _masterFolder ? *_masterFolder : joined(_outputFolderPath, MASTER_FOLDER_NAME);
+CatalogCreatorOptions CatalogCreator_TemplateOptions::make(std::string outputName,
+                                                           std::string outputFolderPath,
+                                                           std::optional<std::string> outputUUID,
+                                                           std::optional<std::string> masterFolder,
+                                                           std::optional<std::string> videoFolder,
+                                                           std::optional<std::string> previewFolder) {
+    CatalogCreator_TemplateOptions part;
+    part._masterFolder = std::move(masterFolder);
+    part._videoFolder = std::move(videoFolder);
+    part._previewFolder = std::move(previewFolder);
+    CatalogCreatorOptions options(CatalogType::Unknown, std::move(outputName), std::move(outputFolderPath),
+                                  CatalogCreator_TemplateOptionsDefaults{}, std::move(part));
+    options.outputUUID = std::move(outputUUID);
+    return options;
 }
-std::string CatalogCreator_TemplateOptions::videoFolder() const {
-    return _videoFolder ? *_videoFolder : joined(_outputFolderPath, VIDEO_FOLDER_NAME);
+
+std::string CatalogCreator_TemplateOptions::masterFolder(const std::string& outputFolderPath) const {
+    return _masterFolder ? *_masterFolder : joined(outputFolderPath, MASTER_FOLDER_NAME);
 }
-std::string CatalogCreator_TemplateOptions::previewFolder() const {
-    return _previewFolder ? *_previewFolder : joined(_outputFolderPath, PREVIEW_FOLDER_NAME);
+std::string CatalogCreator_TemplateOptions::videoFolder(const std::string& outputFolderPath) const {
+    return _videoFolder ? *_videoFolder : joined(outputFolderPath, VIDEO_FOLDER_NAME);
+}
+std::string CatalogCreator_TemplateOptions::previewFolder(const std::string& outputFolderPath) const {
+    return _previewFolder ? *_previewFolder : joined(outputFolderPath, PREVIEW_FOLDER_NAME);
 }
 
 std::string CatalogCreator_TemplateOptions::folderPath(const CatalogCreatorOutputFolderType& type,
@@ -118,13 +126,16 @@ std::string CatalogCreator_TemplateOptions::folderPath(const CatalogCreatorOutpu
 }
 
 std::shared_ptr<CatalogCreator_Template> CatalogCreator_Template::make(const CatalogCreatorOptions* options) {
-    const auto* own = dynamic_cast<const CatalogCreator_TemplateOptions*>(options);
-    if (!own)
+    if (!options || !options->familyOptions<CatalogCreator_TemplateOptions>())
         return nullptr;
-    return std::make_shared<CatalogCreator_Template>(*own);
+    return std::make_shared<CatalogCreator_Template>(*options);
 }
 
-CatalogCreator_Template::CatalogCreator_Template(CatalogCreator_TemplateOptions options)
+const CatalogCreator_TemplateOptions& CatalogCreator_Template::templateOptions() const {
+    return std::get<CatalogCreator_TemplateOptions>(_options.family);
+}
+
+CatalogCreator_Template::CatalogCreator_Template(CatalogCreatorOptions options)
     : BRONTAVEL_IMPORT_FOLDER(
           localized("<<<Replace>>>.Collection.BrontavelImport",
                     "The name of the enclosing folder created by Brontavel when exporting")),
@@ -134,7 +145,10 @@ CatalogCreator_Template::CatalogCreator_Template(CatalogCreator_TemplateOptions 
                                              "The collection of versions converted with some losses")),
       LOSSY_CONVERSION_COLLECTION(localized("<<<Replace>>>.Collection.LossyConversion",
                                             "The collection of versions converted with more losses")),
-      _options(std::move(options)) {}
+      _options(std::move(options)) {
+    if (!_options.familyOptions<CatalogCreator_TemplateOptions>())
+        _options.family = CatalogCreator_TemplateOptions{};
+}
 
 void CatalogCreator_Template::prepare() {
     if (_isPrepared)
@@ -145,7 +159,7 @@ void CatalogCreator_Template::prepare() {
 
 void CatalogCreator_Template::_prepareTemplatesAndPaths() {
     // 1–3. The template catalog.
-    std::optional<fs::path> templateURL = _options.databaseTemplateUrl;
+    std::optional<fs::path> templateURL = templateOptions().databaseTemplateUrl;
     if (!templateURL)
         templateURL = Bundle::main().url(kTemplateName, kCreatorTemplatePlaceholder, kTemplateName);
     if (!templateURL) {
@@ -165,8 +179,8 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
                       "CatalogCreator.Error.DBTemplateFileNotFound", std::string(kTemplateName)));
 
     // 4. The catalog folder: the output name as one folder inside the output folder.
-    const std::string name = safeComponent(_options.outputName());
-    const fs::path catalogFolder = (fs::path(_options.outputFolderPath()) / name).lexically_normal();
+    const std::string name = safeComponent(_options.outputName);
+    const fs::path catalogFolder = (fs::path(_options.outputFolderPath) / name).lexically_normal();
     if (!fs::is_directory(catalogFolder, error)) {
         fs::create_directories(catalogFolder, error);
         if (error) {
@@ -180,8 +194,8 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
 
     // The masters and videos folders are checked before anything is copied, so that a failed
     // preparation leaves no catalog copy for a retry to trip over.
-    const fs::path masters(
-        _options.folderPath(CatalogCreatorOutputFolderType::photoMasters(), _options.outputFolderPath()));
+    const fs::path masters(templateOptions().folderPath(CatalogCreatorOutputFolderType::photoMasters(),
+                                                        _options.outputFolderPath));
     if (fs::exists(fs::symlink_status(masters, error))) {
         QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The master destination should be empty");
         throw CatalogCreatorError::cannotCreateDestination(localized(
@@ -189,9 +203,10 @@ void CatalogCreator_Template::_prepareTemplatesAndPaths() {
             "An error was encountered when creating the destination as the folder for masters is not empty"));
     }
     std::optional<fs::path> videos;
-    if (!_options.ignoreVideos()) {
-        videos = fs::path(
-            _options.folderPath(CatalogCreatorOutputFolderType::videoMasters(), _options.videoFolder()));
+    if (!_options.ignoreVideos) {
+        videos =
+            fs::path(templateOptions().folderPath(CatalogCreatorOutputFolderType::videoMasters(),
+                                                  templateOptions().videoFolder(_options.outputFolderPath)));
         if (fs::exists(fs::symlink_status(*videos, error))) {
             QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "The video destination should be empty");
             throw CatalogCreatorError::cannotCreateDestination(localized(
@@ -268,8 +283,8 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
         info->masterCount(configuration), info->versionCount(configuration),
         videoCount.supportedVideoCount + videoCount.unsupportedVideoCount + videoCount.otherVideoCount,
         videoCount.versionCount, info->albumCount, info->faceCount,
-        _options.adjustDevelopSettingsUsingML() ? CatalogCreatorMLUsageState::On
-                                                : CatalogCreatorMLUsageState::Off);
+        _options.adjustDevelopSettingsUsingML ? CatalogCreatorMLUsageState::On
+                                              : CatalogCreatorMLUsageState::Off);
     result->setCreationDate(Date::now());
 
     const auto deliver = [&] {
@@ -314,7 +329,7 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
         }
     }
 
-    if (!_options.ignoreVideos() && _videoFolderURL) {
+    if (!_options.ignoreVideos && _videoFolderURL) {
         observable.onNext(message(messages.preparingVideos));
         if (auto videos = std::dynamic_pointer_cast<HasVideos>(reader))
             for (const auto& video : videos->videos(CancellationRef()))
@@ -331,7 +346,7 @@ void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
     observable.onNext(completion(CatalogCreationStateCompletion::albums));
 
     YOURTaskContext context(_entityGenerator, _databaseURL->parent_path().string(),
-                            _options.adjustDevelopSettingsUsingML());
+                            _options.adjustDevelopSettingsUsingML);
     try {
         coordinator.runAllTasks(*this, context, observable, *result);
     } catch (const std::exception& error) {

@@ -27,6 +27,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Template/CatalogCreatorTemplateConstants.h"
+#include "catalog-library/Catalogs/Template/CatalogCreatorTemplateOptions.h"
 #include "core/Base/Error.h"
 
 #include <cstdint>
@@ -91,61 +92,15 @@ private:
     Code _code;
 };
 
-struct CatalogCreator_TemplateOptions final : public CatalogCreatorOptions {
-    CatalogCreator_TemplateOptions(std::string outputName, std::string outputFolderPath,
-                                   std::optional<std::string> outputUUID = std::nullopt,
-                                   std::optional<std::string> masterFolder = std::nullopt,
-                                   std::optional<std::string> videoFolder = std::nullopt,
-                                   std::optional<std::string> previewFolder = std::nullopt);
-
-    std::string MASTER_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::string _outputName;
-    std::string _outputFolderPath;
-    std::optional<std::string> _outputUUID;
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _previewFolder;
-    std::optional<std::string> _videoFolder;
-    // Replaces the template catalog of the resource folder when set.
-    std::optional<std::filesystem::path> databaseTemplateUrl;
-    // copyReferencedMasterFiles, exportSidecarXMP, ignoreVideos (true), adjustDevelopSettingsUsingML
-    // (true), folderLayout, preview settings.
-    CatalogCreator_TemplateOptionsDefaults _defaults;
-
-    CatalogType catalogType() const override { return CatalogType::Unknown; }
-    std::string outputName() const override { return _outputName; }
-    std::string outputFolderPath() const override { return _outputFolderPath; }
-    std::optional<std::string> outputUUID() const override { return _outputUUID; }
-    void setOutputUUID(std::optional<std::string> uuid) override { _outputUUID = std::move(uuid); }
-    bool copyReferencedMasterFiles() const override { return _defaults.copyReferencedMasterFiles; }
-    bool exportSidecarXMP() const override { return _defaults.exportSidecarXMP; }
-    bool ignoreVideos() const override { return _defaults.ignoreVideos; }
-    bool adjustDevelopSettingsUsingML() const override { return _defaults.adjustDevelopSettingsUsingML; }
-    FolderLayoutType folderLayout() const override { return _defaults.folderLayout; }
-    PreviewImportType previewImportType() const override { return _defaults.previewImportType; }
-    PreviewImportQuality previewImportQuality() const override { return _defaults.previewImportQuality; }
-    std::string previewFileNameSuffix() const override { return _defaults.previewFileNameSuffix; }
-    bool applyPreviewSuffixToVersionName() const override {
-        return _defaults.applyPreviewSuffixToVersionName;
-    }
-
-    // `_masterFolder` (videos, previews: their own) when set, else the output folder / the name.
-    std::string masterFolder() const;
-    std::string videoFolder() const;
-    std::string previewFolder() const;
-    // photoMasters: (`_masterFolder` or `base`) / MASTER_FOLDER_NAME, likewise for videos and
-    // previews; custom: `base` / its name.
-    std::string folderPath(const CatalogCreatorOutputFolderType& type, const std::string& base) const;
-};
-
 class CatalogCreator_Template : public DatabaseCatalogCreator {
 public:
     // Nothing for absent options or the options of another writer.
     static std::shared_ptr<CatalogCreator_Template> make(const CatalogCreatorOptions* options);
-    explicit CatalogCreator_Template(CatalogCreator_TemplateOptions options);
+    // `options` hold the template's part (make() checks).
+    explicit CatalogCreator_Template(CatalogCreatorOptions options);
 
     const CatalogCreatorOptions& options() const override { return _options; }
+    const CatalogCreator_TemplateOptions& templateOptions() const;
     // Runs the preparation once; a failed one leaves the writer unprepared (a later call retries).
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
@@ -188,7 +143,7 @@ protected:
     std::optional<std::filesystem::path> _masterFolderURL;
     std::optional<std::filesystem::path> _videoFolderURL;
     std::shared_ptr<YOUREntityGenerator> _entityGenerator;
-    CatalogCreator_TemplateOptions _options;
+    CatalogCreatorOptions _options;
     std::optional<std::filesystem::path> _pathURL;
     std::optional<std::filesystem::path> _databaseURL;
     bool _isPrepared = false;

@@ -5,7 +5,7 @@
 // (the metadata container, its EXIF parts) and the iView MediaPro video definitions.
 
 #include "catalog-library/Catalogs/CatalogCounts.h"
-#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 
 #include <cstdint>
 #include <string>

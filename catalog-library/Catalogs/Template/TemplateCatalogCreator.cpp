@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
+#include "catalog-library/Catalogs/Template/CatalogCreatorTemplateConstants.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -89,29 +90,31 @@ std::vector<typename Map::mapped_type> sortedValues(const Map& map) {
 
 } // namespace
 
-TemplateCatalogCreatorOptions::TemplateCatalogCreatorOptions(CatalogType type, std::string outputName,
-                                                             std::string outputFolderPath)
-    : _type(type), _outputName(std::move(outputName)), _outputFolderPath(std::move(outputFolderPath)) {}
+CatalogCreatorOptions TemplateCatalogCreatorOptions::make(CatalogType type, std::string outputName,
+                                                          std::string outputFolderPath) {
+    return CatalogCreatorOptions(type, std::move(outputName), std::move(outputFolderPath),
+                                 CatalogCreator_TemplateOptionsDefaults{}, TemplateCatalogCreatorOptions{});
+}
 
-fs::path TemplateCatalogCreatorOptions::catalogPath() const {
-    return fs::path(_outputFolderPath) / (_outputName + "." + std::string(kTemplateCatalogExtension));
+fs::path TemplateCatalogCreator::catalogPath() const {
+    return fs::path(_options.outputFolderPath) /
+           (_options.outputName + "." + std::string(kTemplateCatalogExtension));
 }
 
 CatalogCreatorMakerResult TemplateCatalogCreator::make(const CatalogCreatorOptions& options) {
-    const auto* own = dynamic_cast<const TemplateCatalogCreatorOptions*>(&options);
-    if (!own)
+    if (!options.familyOptions<TemplateCatalogCreatorOptions>())
         return Unexpected(
             CatalogCreatorError::invalidParameter("The options are not those of the template writer."));
-    return std::shared_ptr<CatalogCreator>(std::make_shared<TemplateCatalogCreator>(*own));
+    return std::shared_ptr<CatalogCreator>(std::make_shared<TemplateCatalogCreator>(options));
 }
 
-TemplateCatalogCreator::TemplateCatalogCreator(TemplateCatalogCreatorOptions options)
+TemplateCatalogCreator::TemplateCatalogCreator(CatalogCreatorOptions options)
     : _options(std::move(options)), _generator(std::make_unique<GenericEntityGenerator>()) {}
 
 TemplateCatalogCreator::~TemplateCatalogCreator() = default;
 
 void TemplateCatalogCreator::prepare() {
-    const auto path = _options.catalogPath();
+    const auto path = catalogPath();
     std::error_code error;
     if (fs::exists(fs::symlink_status(path, error)))
         throw CatalogCreatorError::cannotCreateDestination("A file already exists at " + path.string());
@@ -136,7 +139,7 @@ void TemplateCatalogCreator::prepare() {
 }
 
 CreatorDatabases TemplateCatalogCreator::openDatabases() {
-    _database = std::make_shared<DatabaseQueue>(_options.catalogPath());
+    _database = std::make_shared<DatabaseQueue>(catalogPath());
     return {_database, nullptr};
 }
 

@@ -15,7 +15,7 @@
 #include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Template/CatalogCreatorTemplateConstants.h"
+#include "catalog-library/Catalogs/Template/TemplateCatalogCreatorOptions.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,43 +30,13 @@ class GenericEntityGenerator;
 
 inline constexpr std::string_view kTemplateCatalogExtension = "templatecat";
 
-struct TemplateCatalogCreatorOptions final : public CatalogCreatorOptions {
-    // `type` is the kind the template stands in for in its test.
-    TemplateCatalogCreatorOptions(CatalogType type, std::string outputName, std::string outputFolderPath);
-
-    CatalogType _type;
-    std::string _outputName;
-    std::string _outputFolderPath;
-    std::optional<std::string> _outputUUID;
-    CatalogCreator_TemplateOptionsDefaults _defaults;
-
-    // outputFolderPath / "<outputName>.templatecat".
-    std::filesystem::path catalogPath() const;
-
-    CatalogType catalogType() const override { return _type; }
-    std::string outputName() const override { return _outputName; }
-    std::string outputFolderPath() const override { return _outputFolderPath; }
-    std::optional<std::string> outputUUID() const override { return _outputUUID; }
-    void setOutputUUID(std::optional<std::string> uuid) override { _outputUUID = std::move(uuid); }
-    bool copyReferencedMasterFiles() const override { return _defaults.copyReferencedMasterFiles; }
-    bool exportSidecarXMP() const override { return _defaults.exportSidecarXMP; }
-    bool ignoreVideos() const override { return _defaults.ignoreVideos; }
-    bool adjustDevelopSettingsUsingML() const override { return _defaults.adjustDevelopSettingsUsingML; }
-    FolderLayoutType folderLayout() const override { return _defaults.folderLayout; }
-    PreviewImportType previewImportType() const override { return _defaults.previewImportType; }
-    PreviewImportQuality previewImportQuality() const override { return _defaults.previewImportQuality; }
-    std::string previewFileNameSuffix() const override { return _defaults.previewFileNameSuffix; }
-    bool applyPreviewSuffixToVersionName() const override {
-        return _defaults.applyPreviewSuffixToVersionName;
-    }
-};
-
 class TemplateCatalogCreator final : public DatabaseCatalogCreator {
 public:
     // The registry row's writer maker: refuses options that are not the template's.
     [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
 
-    explicit TemplateCatalogCreator(TemplateCatalogCreatorOptions options);
+    // `options` hold the template's part (make() checks).
+    explicit TemplateCatalogCreator(CatalogCreatorOptions options);
     ~TemplateCatalogCreator() override;
 
     const CatalogCreatorOptions& options() const override { return _options; }
@@ -80,7 +50,9 @@ public:
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
     }
-    std::optional<std::filesystem::path> openableURL() const override { return _options.catalogPath(); }
+    std::optional<std::filesystem::path> openableURL() const override { return catalogPath(); }
+    // outputFolderPath / "<outputName>.templatecat".
+    std::filesystem::path catalogPath() const;
 
     CreatorDatabases openDatabases() override;
     void closeDatabases() override;
@@ -92,7 +64,7 @@ public:
     GenericEntityGenerator& generator() { return *_generator; }
 
 private:
-    TemplateCatalogCreatorOptions _options;
+    CatalogCreatorOptions _options;
     bool _isPrepared = false;
     std::shared_ptr<DatabaseQueue> _database;
     std::unique_ptr<GenericEntityGenerator> _generator;

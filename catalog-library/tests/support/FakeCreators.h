@@ -82,32 +82,20 @@ struct FakeTaskContext : public CoordinatorTaskContext {
     std::string description() const override { return "FakeTaskContext"; }
 };
 
-struct FakeCreatorOptions : public CatalogCreatorOptions {
-    CatalogType type = CatalogType::Unknown;
-    std::string name = "Converted";
-    std::string folder;
-    std::optional<std::string> uuid;
-
-    CatalogType catalogType() const override { return type; }
-    std::string outputName() const override { return name; }
-    std::string outputFolderPath() const override { return folder; }
-    std::optional<std::string> outputUUID() const override { return uuid; }
-    void setOutputUUID(std::optional<std::string> value) override { uuid = std::move(value); }
-    bool copyReferencedMasterFiles() const override { return false; }
-    bool exportSidecarXMP() const override { return false; }
-    bool ignoreVideos() const override { return false; }
-    bool adjustDevelopSettingsUsingML() const override { return false; }
-    FolderLayoutType folderLayout() const override { return FolderLayoutType::Flat; }
-    PreviewImportType previewImportType() const override { return PreviewImportType::Never; }
-    PreviewImportQuality previewImportQuality() const override { return PreviewImportQuality::AnySize; }
-    std::string previewFileNameSuffix() const override { return {}; }
-    bool applyPreviewSuffixToVersionName() const override { return false; }
-};
+// The fakes' option set: no family part (so every real writer refuses it), nothing copied or
+// written, videos kept, no adjustment models, any preview size.
+inline CatalogCreatorOptions fakeCreatorOptions(CatalogType type = CatalogType::Unknown) {
+    CommonCreatorOptions common;
+    common.ignoreVideos = false;
+    common.adjustDevelopSettingsUsingML = false;
+    common.previewImportQuality = PreviewImportQuality::AnySize;
+    return CatalogCreatorOptions(type, "Converted", "", common);
+}
 
 // What both fake creators share: scripted preparation, task building and the export's ending.
 class FakeCreatorBase : public virtual CatalogCreator {
 public:
-    FakeCreatorOptions _options;
+    CatalogCreatorOptions _options = fakeCreatorOptions();
     std::exception_ptr prepareError;
     std::exception_ptr closeError;
     int prepareCount = 0;

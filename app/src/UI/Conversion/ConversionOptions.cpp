@@ -15,8 +15,8 @@ std::string_view yesNo(ControlState state) {
 ConversionOptions::ConversionOptions(std::optional<CatalogType> destination)
     : conversionDestination(destination) {}
 
-std::shared_ptr<CatalogCreatorOptions> ConversionOptions::makeCatalogCreatorOptions() const {
-    return nullptr;
+std::optional<CatalogCreatorOptions> ConversionOptions::makeCatalogCreatorOptions() const {
+    return std::nullopt;
 }
 
 std::string ConversionOptions::optionsDescription() const {
@@ -49,23 +49,20 @@ std::string ConversionOptions::optionsDescription() const {
 FileSystemConversionOptions::FileSystemConversionOptions(std::optional<CatalogType> destination)
     : ConversionOptions(destination) {}
 
-std::shared_ptr<CatalogCreatorOptions> FileSystemConversionOptions::makeCatalogCreatorOptions() const {
+std::optional<CatalogCreatorOptions> FileSystemConversionOptions::makeCatalogCreatorOptions() const {
     if (conversionDestination != CatalogType::FileSystem)
-        return nullptr;
-    auto options = std::make_shared<FoldersCatalogCreatorOptions>(fileConvertedName, catalogFolderPath,
-                                                                  FolderLayoutType::Flat);
-    options->_outputName = fileConvertedName;
-    options->_outputFolderPath = catalogFolderPath;
-    options->_outputUUID = std::nullopt;
-    options->_folderLayout = targetFolderStructure.value();
-    options->_previewImportType = previewImportType.value();
-    options->_previewImportQuality = previewImportQuality.value();
-    options->_previewFileNameSuffix = previewFileNameSuffix.value();
-    options->_applyPreviewSuffixToVersionName = false;
-    options->_copyReferencedMasterFiles = isOn(copyReferencedMasterFiles.value());
-    options->_exportSidecarXMP = isOn(exportSideCarXMP.value());
-    options->_ignoreVideos = isOn(ignoreVideos.value());
-    options->separateImageAndVideoMasterHierarchies = isOn(separateImageAndVideoMasterHierarchies.value());
+        return std::nullopt;
+    auto options = FoldersCatalogCreatorOptions::make(fileConvertedName, catalogFolderPath,
+                                                      targetFolderStructure.value());
+    options.previewImportType = previewImportType.value();
+    options.previewImportQuality = previewImportQuality.value();
+    options.previewFileNameSuffix = previewFileNameSuffix.value();
+    options.applyPreviewSuffixToVersionName = false;
+    options.copyReferencedMasterFiles = isOn(copyReferencedMasterFiles.value());
+    options.exportSidecarXMP = isOn(exportSideCarXMP.value());
+    options.ignoreVideos = isOn(ignoreVideos.value());
+    options.familyOptions<FoldersCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies =
+        isOn(separateImageAndVideoMasterHierarchies.value());
     return options;
 }
 

@@ -29,8 +29,8 @@ constexpr bool isOn(ControlState state) {
 class ConversionOptionsProtocol {
 public:
     virtual ~ConversionOptionsProtocol() = default;
-    // The writer's creator options made from the current values; null when this set gives none.
-    virtual std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const = 0;
+    // The writer's creator options made from the current values; nothing when this set gives none.
+    virtual std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const = 0;
 };
 
 class ConversionOptions : public ConversionOptionsProtocol {
@@ -58,11 +58,9 @@ public:
     BehaviorRelay<ControlState> embedMediaInLibrary{ControlState::off};
 
     // The base set gives no creator options; each destination's subclass gives its own.
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
     // The same operation under the name the screens use.
-    std::shared_ptr<CatalogCreatorOptions> catalogCreatorOptions() const {
-        return makeCatalogCreatorOptions();
-    }
+    std::optional<CatalogCreatorOptions> catalogCreatorOptions() const { return makeCatalogCreatorOptions(); }
 
     // The fifteen lines printed into a conversion's log. Needs a destination.
     virtual std::string optionsDescription() const;
@@ -73,10 +71,10 @@ class FileSystemConversionOptions : public ConversionOptions {
 public:
     explicit FileSystemConversionOptions(std::optional<CatalogType> conversionDestination);
 
-    // FoldersCatalogCreatorOptions from the current values; null unless the destination is
+    // A folder export's options from the current values; nothing unless the destination is
     // FileSystem. The preview suffix is never applied to version names, and the regression models
     // are not used.
-    std::shared_ptr<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
+    std::optional<CatalogCreatorOptions> makeCatalogCreatorOptions() const override;
 };
 
 } // namespace quor
