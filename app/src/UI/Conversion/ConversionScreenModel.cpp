@@ -577,10 +577,10 @@ void ConversionScreenModel::updateEstimatedSizeFor(const CatalogFileSize& master
     if (!creatorOptions)
         return;
     const bool copyReferenced =
-        creatorOptions->copyReferencedMasterFiles() || creatorOptions->embedMediaInLibrary();
+        creatorOptions->copyReferencedMasterFiles || creatorOptions->embedMediaInLibrary();
     const ConversionEstimate estimate =
-        estimateConversion(masterSize, videoSize, versionCount, copyReferenced,
-                           creatorOptions->ignoreVideos(), _services.logger.get());
+        estimateConversion(masterSize, videoSize, versionCount, copyReferenced, creatorOptions->ignoreVideos,
+                           _services.logger.get());
     _view.showEstimate(EstimateDisplay{estimate.bytes, abbreviatedDuration(estimate.seconds)});
 }
 
