@@ -497,8 +497,10 @@ void ConversionViewController::placeOverlays() {
     _errorMessage->move(center.x() - 250, _errorLogo->geometry().bottom() + 20 - 12);
     _errorDetail->adjustSize();
     _errorDetail->setFixedHeight(std::max(40, _errorDetail->heightForWidth(600)));
-    _errorDetail->move(center.x() - 300,
-                       _errorMessage->geometry().bottom() + 20 - _errorDetail->height() / 2);
+    // A detail of several lines grows downwards from under the title instead of over it.
+    const int detailTop = std::max(_errorMessage->geometry().bottom() + 20 - _errorDetail->height() / 2,
+                                   _errorMessage->geometry().bottom() + 4);
+    _errorDetail->move(center.x() - 300, detailTop);
     _backButtonIfError->move(center.x() - 60, _errorDetail->geometry().bottom() + 20 - 15);
     for (QWidget* overlay : std::initializer_list<QWidget*>{_convertThisProjectButton, _errorLogo,
                                                             _errorMessage, _errorDetail, _backButtonIfError})
