@@ -81,7 +81,7 @@ fs::path rebuildTakeout(const fs::path& into) {
 }
 
 // The conversion screen: a takeout's loading icon half-way into the top bar, its summary with the
-// tool tip of its highest peak, then a Lightroom 5 catalog that cannot be read.
+// tool tip of its highest peak, a Lightroom 5 catalog's summary, then a copy of it cut short.
 void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) {
     auto* controller = window->mainViewController();
     auto* screen = dynamic_cast<quor::ConversionViewController*>(controller->converterViewController());
@@ -97,7 +97,7 @@ void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) 
         flight->pause();
         flight->setCurrentTime(flight->duration() / 2);
         wait(100);
-        save(window, "8-conversion-icon-flight");
+        save(window, "13-conversion-icon-flight");
         flight->resume();
     }
     waitFor([screen] { return !screen->droppedIcon(); });
@@ -111,17 +111,29 @@ void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) 
         timeline->trackingAreaEntered(*highest, QPointF(x, timeline->height() / 2.0));
         wait(700);
     }
-    save(window, "9-conversion-takeout");
+    save(window, "14-conversion-takeout");
 
+    // A Lightroom 5 catalog, then a copy of it cut short.
     const fs::path lightroom = scratch / "Trip.lrcat";
     fs::copy_file(fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "lr5_test_catalog_1.lrcat", lightroom);
     const quor::CatalogLocation lightroomLocation(quor::CatalogVolume::rootVolume(),
                                                   quor::CatalogType::Lightroom, "Trip", lightroom);
     controller->volumeBrowserDidSelectCatalog({lightroomLocation, std::nullopt}, false,
                                               quor::CatalogType::FileSystem, 100, false);
+    waitFor([screen] { return screen->model().loadsInFlight() == 0 && screen->model().acHelper != nullptr; });
+    wait(1500);
+    save(window, "15-conversion-lightroom");
+
+    const fs::path cut = scratch / "Cut.lrcat";
+    fs::copy_file(lightroom, cut);
+    fs::resize_file(cut, 6000);
+    const quor::CatalogLocation cutLocation(quor::CatalogVolume::rootVolume(), quor::CatalogType::Lightroom,
+                                            "Cut", cut);
+    controller->volumeBrowserDidSelectCatalog({cutLocation, std::nullopt}, false,
+                                              quor::CatalogType::FileSystem, 100, false);
     waitFor([screen] { return screen->model().displayMode == quor::ConversionViewMode::CannotConvert; });
     wait(800);
-    save(window, "10-conversion-error");
+    save(window, "16-conversion-error");
 }
 
 } // namespace
@@ -179,8 +191,6 @@ int main(int argc, char** argv) {
         return *status;
     wait(500);
     save(delegate.mainWindow(), "5-main-window");
-    pictureConversionScreen(delegate.mainWindow(), fs::path(home.path().toStdString()));
-    delegate.mainWindow()->mainViewController()->showBrowserScreen();
 
     QTimer::singleShot(0, [] {
         wait(600);
@@ -199,6 +209,7 @@ int main(int argc, char** argv) {
         if (window->objectName() == QLatin1String("preferencesWindow") && window->isVisible())
             save(window, "7-preferences");
     quor::walkthrough::pictureBrowser(browser, delegate.mainWindow(), save);
+    pictureConversionScreen(delegate.mainWindow(), fs::path(home.path().toStdString()));
     pictureDestinationSettings(outputFolder);
     quor::setMainExecutor(nullptr);
     return 0;

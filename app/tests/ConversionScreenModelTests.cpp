@@ -5,15 +5,18 @@
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
+#include "app/src/UI/Conversion/TimelineGeometry.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "core/Dates/DateFormatter.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
 
 #include <cctype>
 #include <condition_variable>
@@ -333,7 +336,10 @@ TEST_F(ConversionScreenModelTest, ATakeoutLoadsInThePartsOrderShowsTheReadersFig
     EXPECT_EQ(view.summary->albumText, std::to_string(info.albumCount));
     EXPECT_EQ(view.summary->faceText, std::to_string(info.faceCount));
     ASSERT_TRUE(info.startDate && info.endDate);
-    EXPECT_NE(view.summary->startDate.year, "-");
+    EXPECT_EQ(view.summary->startDate.year, std::to_string(timeline::yearOf(*info.startDate)));
+    EXPECT_EQ(view.summary->endDate.year, std::to_string(timeline::yearOf(*info.endDate)));
+    EXPECT_EQ(view.summary->startDate.day, DateFormatter("d", "en_US_POSIX").string(*info.startDate));
+    EXPECT_EQ(view.summary->endDate.month, DateFormatter("LLL", "en_US_POSIX").string(*info.endDate));
     EXPECT_EQ(view.topBar, std::optional<CatalogLocation>(location));
     EXPECT_EQ(model->acHelper->catalogURL(), reader->catalogURL());
     ASSERT_TRUE(view.timeline);
@@ -459,29 +465,53 @@ TEST_F(ConversionScreenModelTest, LoadsThatFailOrEndWithoutSummaryShowTheErrorVi
     EXPECT_EQ(model->displayMode, ConversionViewMode::CannotConvert);
 }
 
-TEST_F(ConversionScreenModelTest, ALightroomCatalogThatCannotBeReadShowsItsReasonInTheErrorView) {
+TEST_F(ConversionScreenModelTest, ALightroomCatalogShowsItsReadersFiguresAndACutCopyItsReason) {
     const fs::path whole = folder.path() / "Trip.lrcat";
     fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "lr5_test_catalog_1.lrcat", whole);
     const fs::path truncated = folder.path() / "Cut.lrcat";
     fs::copy_file(whole, truncated);
     fs::resize_file(truncated, 6000);
     makeModel();
-    for (const fs::path& catalog : {whole, truncated}) {
-        std::string expected;
-        try {
-            auto reader =
-                CatalogHelperFactory::getCatalogHelper(catalog.string(), model->catalogHelperConfiguration());
-            if (!reader || !reader->Load())
-                GTEST_SKIP() << "a Lightroom reader now opens the catalog";
-        } catch (...) {
-            expected = describe(std::current_exception());
-        }
-        view.error.reset();
-        load(locationOf(catalog, CatalogType::Lightroom));
-        ASSERT_TRUE(view.error) << catalog;
-        EXPECT_FALSE(view.error->detail.empty());
-        EXPECT_EQ(view.error->detail, expected.empty() ? view.error->detail : expected);
+
+    const CatalogLocation trip = locationOf(whole, CatalogType::Lightroom);
+    load(trip);
+    ASSERT_FALSE(view.error) << view.error->detail;
+    auto reader = CatalogHelperFactory::getCatalogHelper(whole.string(), model->catalogHelperConfiguration());
+    ASSERT_TRUE(reader && reader->Load());
+    const CatalogInfo info = reader->getInfo();
+    ASSERT_TRUE(view.summary && view.summary->masters && info.photoCount);
+    const auto& photos = *info.photoCount;
+    EXPECT_EQ(view.summary->masters->totalText,
+              spaceGroupedNumber(photos.rawMasterCount + photos.jpegMasterCount + photos.otherMasterCount -
+                                 photos.dualFormatMasterCount));
+    EXPECT_EQ(view.summary->versionText, spaceGroupedNumber(photos.versionCount));
+    EXPECT_EQ(view.summary->albumText, std::to_string(info.albumCount));
+    if (info.startDate) {
+        EXPECT_EQ(view.summary->startDate.year, std::to_string(timeline::yearOf(*info.startDate)));
     }
+    const auto stored = cache->catalogAnalytics(*trip.signature());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->signature, reader->signature() ? reader->signature()->hash() : std::string());
+    reader.reset();
+
+    std::string expected;
+    try {
+        auto cut =
+            CatalogHelperFactory::getCatalogHelper(truncated.string(), model->catalogHelperConfiguration());
+        if (cut && cut->Load())
+            cut->getInfo();
+    } catch (...) {
+        expected = describe(std::current_exception());
+    }
+    view.error.reset();
+    load(locationOf(truncated, CatalogType::Lightroom));
+    ASSERT_TRUE(view.error);
+    EXPECT_FALSE(view.error->detail.empty());
+    if (!expected.empty()) {
+        EXPECT_EQ(view.error->detail, expected);
+    }
+    EXPECT_EQ(model->displayMode, ConversionViewMode::CannotConvert);
+    EXPECT_FALSE(cache->catalogAnalytics(*locationOf(truncated, CatalogType::Lightroom).signature()));
 }
 
 TEST_F(ConversionScreenModelTest, TheSummaryCountsPairsOnceAndKeepsWhatItCannotTell) {

@@ -3,9 +3,12 @@
 #include "catalog-library/Catalogs/FileSystem/Scanner/RecursiveFoldersScanner.h"
 #include "catalog-library/Utils/ImageType.h"
 #include "catalog-library/Utils/MetaUtilities.h"
+#include "platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
+#include <limits>
 #include <system_error>
+#include <vector>
 
 namespace quor {
 
@@ -127,6 +130,30 @@ std::shared_ptr<const CatalogSignature> FSCatalogHelper::signature() {
 }
 
 // MARK: Masters
+
+FilesSize FSCatalogHelper::masterFilesSize() {
+    // One file-system query per master: spread over the workers, in slices of their own.
+    constexpr std::size_t slices = 16;
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    const std::size_t count = mastersByUuid.size();
+    std::vector<std::int64_t> sums(slices, 0);
+    DispatchQueue::concurrentPerform(slices, [&](std::size_t slice) {
+        std::int64_t sum = 0;
+        for (std::size_t index = slice; index < count; index += slices) {
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(mastersByUuid.at(index).second->filePath(), error);
+            if (error)
+                continue;
+            const auto add = static_cast<std::int64_t>(std::min<std::uintmax_t>(bytes, largest));
+            sum = sum > largest - add ? largest : sum + add;
+        }
+        sums[slice] = sum;
+    });
+    FilesSize size;
+    for (std::int64_t sum : sums)
+        size.referencedBytes = size.referencedBytes > largest - sum ? largest : size.referencedBytes + sum;
+    return size;
+}
 
 void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>& accepts,
                                   const CancellationRef& cancellation) {

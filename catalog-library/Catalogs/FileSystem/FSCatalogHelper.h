@@ -133,6 +133,8 @@ public:
                     const std::optional<std::set<std::string>>& restrictedTo) override;
     std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
     std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    // The sizes of the master files found by the scan (all referenced), without reading the masters.
+    FilesSize masterFilesSize() override;
     // Paths of the masters lying in the folder or below it (whole path components compared).
     std::vector<std::string> masterPaths(const std::string& folderPath) override;
     // The folders holding masters, first occurrence kept, in map order.

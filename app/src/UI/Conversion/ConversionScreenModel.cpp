@@ -350,6 +350,7 @@ void ConversionScreenModel::prepare() {
             context->countOnDates = std::move(record->countOnDates);
             context->cachedSignature = std::move(record->signature);
             context->needsCacheUpdate = false;
+            context->hadCacheEntry = true;
         }
     }
     ++*_loadsInFlight;
@@ -392,12 +393,13 @@ std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext&
             return std::nullopt;
         CatalogInfo info = context.reader->getInfo();
         context.catalogInfo = info;
-        const auto signature = context.reader->signature();
-        context.signatureHash = signature ? signature->hash() : std::string();
-        if (context.signatureHash != context.cachedSignature) {
-            context.needsCacheUpdate = true;
+        // A catalog seen before is compared now, since its cached counts may be stale; for a new one
+        // the signature only names the cache entry and is taken after the summary is on screen.
+        if (context.hadCacheEntry) {
+            compareSignature(context);
             // Counts of a catalog that changed since they were cached are read again.
-            context.countOnDates.clear();
+            if (context.needsCacheUpdate)
+                context.countOnDates.clear();
         }
         if (auto masters = std::dynamic_pointer_cast<HasMasters>(context.reader)) {
             const FilesSize size = masters->masterFilesSize();
@@ -425,11 +427,20 @@ std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext&
     }
 }
 
+void ConversionScreenModel::compareSignature(CatalogLoadContext& context) {
+    const auto signature = context.reader->signature();
+    context.signatureHash = signature ? signature->hash() : std::string();
+    if (context.signatureHash != context.cachedSignature)
+        context.needsCacheUpdate = true;
+}
+
 void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContext>& context,
                                          CatalogInfo info) {
     auto shown = std::make_shared<std::promise<bool>>();
     std::future<bool> displayed = shown->get_future();
-    postToMain([context, info = std::move(info), shown](ConversionScreenModel& self) {
+    // Only the posted block holds the promise: a block dropped unrun (a detached view, a quitting
+    // application) breaks it, and the wait below ends.
+    postToMain([context, info = std::move(info), shown = std::move(shown)](ConversionScreenModel& self) {
         if (!self.isCurrent(*context)) {
             if (context->reader)
                 context->reader->unLoad();
@@ -447,7 +458,18 @@ void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContex
         // The main queue dropped the block (the application is quitting): nothing was shown.
         return;
     }
-    if (!wasShown || !context->needsCacheUpdate)
+    if (!wasShown)
+        return;
+    if (!context->hadCacheEntry) {
+        try {
+            compareSignature(*context);
+        } catch (...) {
+            QUOR_LOG_ERROR(*_services.logger, "The catalog's signature could not be taken: {}",
+                           describe(std::current_exception()));
+            return;
+        }
+    }
+    if (!context->needsCacheUpdate)
         return;
     if (const auto digest = context->location->signature())
         _services.cache->addCatalogFor(*digest, *context->catalogInfo, context->masterFilesSize,

@@ -53,6 +53,8 @@ struct CatalogLoadContext {
     std::uint64_t masterFilesSize = 0;
     std::uint64_t videoFilesSize = 0;
     bool needsCacheUpdate = true;
+    // The cache had an entry: its signature is compared before the summary is shown.
+    bool hadCacheEntry = false;
     std::string signatureHash;
     std::string cachedSignature;
     // The reader this load opened; it becomes the screen's reader when the summary is shown.
@@ -166,6 +168,8 @@ private:
     void runLoad(std::shared_ptr<CatalogLoadContext> context);
     // The reader-opening step; none when the load ends without summary.
     std::optional<CatalogInfo> openReader(CatalogLoadContext& context);
+    // The reader's signature hash; a change from the cached one calls for a new entry.
+    void compareSignature(CatalogLoadContext& context);
     void completeLoad(const std::shared_ptr<CatalogLoadContext>& context, CatalogInfo info);
     void failLoad(const std::shared_ptr<CatalogLoadContext>& context, std::exception_ptr error);
     bool isCurrent(const CatalogLoadContext& context) const;

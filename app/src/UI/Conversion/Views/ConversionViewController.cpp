@@ -147,6 +147,16 @@ QLabel* makeLabel(const QString& value, QWidget* parent, Qt::Alignment alignment
 
 constexpr int topBarImageSide = 40;
 
+// The container shows the named image, filling it without distortion.
+void fillWithImage(QWidget* container, const QString& imageName) {
+    auto* image = uikit::AspectFillImageView::imageViewWithImage(uikit::namedImage(imageName), container);
+    image->aspectFill();
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(image);
+}
+
 } // namespace
 
 ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services)
@@ -309,6 +319,8 @@ void ConversionViewController::buildViews() {
     auto* optionsLayout = new QVBoxLayout(optionsPage);
     optionsLayout->setContentsMargins(0, 0, 0, 0);
     _convertToImageBackgroundViewContainer = new QWidget(optionsPage);
+    _convertToImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fillWithImage(_convertToImageBackgroundViewContainer, QStringLiteral("ConversionBackground"));
     _convertToCaption = makeLabel(QStringLiteral("CONVERT TO"), optionsPage);
     _convertToCaption->setObjectName(QStringLiteral("convertToCaption"));
     _converToTabHeader = new QWidget(optionsPage);
@@ -333,6 +345,8 @@ void ConversionViewController::buildViews() {
     auto* progressPage = new QWidget(_bottomTabView);
     auto* progressLayout = new QVBoxLayout(progressPage);
     _converToFinalStepImageBackgroundViewContainer = new QWidget(progressPage);
+    _converToFinalStepImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    fillWithImage(_converToFinalStepImageBackgroundViewContainer, QStringLiteral("ConvertionDoneBackground"));
     _converToFinalStepImageBackgroundViewContainer->setVisible(false);
     _mainProgressLabel = makeLabel(QString(), progressPage);
     _mainPercentProgressLabel = makeLabel(QStringLiteral("0%"), progressPage);
@@ -472,6 +486,12 @@ void ConversionViewController::styleNumberViews() {
 void ConversionViewController::placeOverlays() {
     if (!_visualEffectView)
         return;
+    // The background pictures lie under their pages' content.
+    for (QWidget* background :
+         {_convertToImageBackgroundViewContainer, _converToFinalStepImageBackgroundViewContainer}) {
+        background->setGeometry(background->parentWidget()->rect());
+        background->lower();
+    }
     _loadingView->setGeometry(_visualEffectView->rect());
     const QRect loading = _loadingView->rect();
     _catalogIconPlaceHolderForLoadingView->move(loading.center() - QPoint(125, 125));
@@ -489,8 +509,10 @@ void ConversionViewController::placeOverlays() {
     _errorMessage->move(center.x() - 250, _errorLogo->geometry().bottom() + 20 - 12);
     _errorDetail->adjustSize();
     _errorDetail->setFixedHeight(std::max(40, _errorDetail->heightForWidth(600)));
-    _errorDetail->move(center.x() - 300,
-                       _errorMessage->geometry().bottom() + 20 - _errorDetail->height() / 2);
+    // A detail of several lines grows downwards from under the title instead of over it.
+    const int detailTop = std::max(_errorMessage->geometry().bottom() + 20 - _errorDetail->height() / 2,
+                                   _errorMessage->geometry().bottom() + 4);
+    _errorDetail->move(center.x() - 300, detailTop);
     _backButtonIfError->move(center.x() - 60, _errorDetail->geometry().bottom() + 20 - 15);
     for (QWidget* overlay : std::initializer_list<QWidget*>{_convertThisProjectButton, _errorLogo,
                                                             _errorMessage, _errorDetail, _backButtonIfError})

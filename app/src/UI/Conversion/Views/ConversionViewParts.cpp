@@ -7,9 +7,11 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace quor {
 
@@ -295,6 +297,19 @@ void installConversionArtwork() {
         painter.drawPath(tick);
         return image;
     });
+    // The settings and result pages lie on a dim wash of the screen's blue.
+    for (const char* name : {"ConversionBackground", "ConvertionDoneBackground"}) {
+        registerIfMissing(QString::fromLatin1(name),
+                          [done = std::string_view(name) == "ConvertionDoneBackground"] {
+                              QImage image = blankImage(800, 400);
+                              QPainter painter(&image);
+                              QRadialGradient wash(QPointF(400, done ? 120 : 420), 520);
+                              wash.setColorAt(0, done ? QColor(20, 70, 60, 150) : QColor(23, 60, 110, 150));
+                              wash.setColorAt(1, QColor(0, 0, 0, 0));
+                              painter.fillRect(image.rect(), wash);
+                              return image;
+                          });
+    }
     registerIfMissing(QStringLiteral("Warning"), [] {
         QImage image = blankImage(100, 100);
         QPainter painter(&image);
