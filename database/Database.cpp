@@ -1,8 +1,10 @@
 #include "database/Database.h"
 
 #include <SQLiteCpp/Backup.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +19,11 @@
 namespace quor {
 
 namespace fs = std::filesystem;
+
+static_assert(static_cast<int>(CheckpointMode::passive) == SQLITE_CHECKPOINT_PASSIVE);
+static_assert(static_cast<int>(CheckpointMode::full) == SQLITE_CHECKPOINT_FULL);
+static_assert(static_cast<int>(CheckpointMode::restart) == SQLITE_CHECKPOINT_RESTART);
+static_assert(static_cast<int>(CheckpointMode::truncate) == SQLITE_CHECKPOINT_TRUNCATE);
 
 namespace {
 
@@ -72,7 +79,7 @@ std::string openingURI(const fs::path& path, const Configuration& configuration)
     return uri;
 }
 
-SQLite::Database openConnection(const fs::path& path, const Configuration& configuration) {
+std::unique_ptr<SQLite::Database> openConnection(const fs::path& path, const Configuration& configuration) {
     if ((configuration.immutable || configuration.noLock) && !configuration.readonly)
         throw DatabaseError::misuse("immutable and nolock openings must be read-only");
     if (configuration.immutable) {
@@ -87,7 +94,7 @@ SQLite::Database openConnection(const fs::path& path, const Configuration& confi
     flags |= configuration.readonly ? SQLite::OPEN_READONLY : (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     const auto timeout = static_cast<int>(std::max<std::int64_t>(0, configuration.busyTimeout.count()));
     try {
-        return SQLite::Database(openingURI(path, configuration), flags, timeout);
+        return std::make_unique<SQLite::Database>(openingURI(path, configuration), flags, timeout);
     } catch (const SQLite::Exception& exception) {
         throw translate(exception);
     }
@@ -102,7 +109,7 @@ void check(sqlite3* connection, int rc, std::string_view what) {
 
 Database::Database(const fs::path& path, Configuration configuration)
     : _configuration(std::move(configuration)), _path(path == inMemoryPath ? path : fs::absolute(path)),
-      _connection(openConnection(path, _configuration)) {
+      _connection(openConnection(path, _configuration)), _handle(_connection->getHandle()) {
     configure();
 }
 
@@ -174,7 +181,7 @@ void Database::execute(std::string_view sql, const StatementArguments& arguments
 
 void Database::executeScript(std::string_view sql) {
     try {
-        _connection.exec(std::string(sql));
+        _connection->exec(std::string(sql));
     } catch (const SQLite::Exception& exception) {
         throw translate(exception, sql);
     }
@@ -298,7 +305,7 @@ void Database::backup(const fs::path& destinationPath) {
         Configuration targetConfiguration;
         targetConfiguration.foreignKeysEnabled = false;
         Database target(partial, targetConfiguration);
-        SQLite::Backup backup(target.connection(), "main", _connection, "main");
+        SQLite::Backup backup(*target._connection, "main", *_connection, "main");
         const auto deadline = std::chrono::steady_clock::now() + _configuration.busyTimeout;
         for (;;) {
             // All pages in one step: the copy is one snapshot of the source.

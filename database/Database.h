@@ -18,9 +18,6 @@
 #include "database/StatementArguments.h"
 #include "database/Transaction.h"
 
-#include <SQLiteCpp/Database.h>
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,13 +29,18 @@
 #include <unordered_map>
 #include <vector>
 
+namespace SQLite {
+class Database;
+}
+
 namespace quor {
 
+// SQLite's checkpoint modes, with SQLite's values (checked in Database.cpp).
 enum class CheckpointMode {
-    passive = SQLITE_CHECKPOINT_PASSIVE,
-    full = SQLITE_CHECKPOINT_FULL,
-    restart = SQLITE_CHECKPOINT_RESTART,
-    truncate = SQLITE_CHECKPOINT_TRUNCATE,
+    passive = 0,
+    full = 1,
+    restart = 2,
+    truncate = 3,
 };
 
 struct CheckpointResult {
@@ -60,8 +62,7 @@ public:
 
     const std::filesystem::path& path() const { return _path; }
     const Configuration& configuration() const { return _configuration; }
-    sqlite3* handle() const { return _connection.getHandle(); }
-    SQLite::Database& connection() { return _connection; }
+    sqlite3* handle() const { return _handle; }
 
     bool isReadOnly() const;
     bool isInsideTransaction() const;
@@ -255,7 +256,8 @@ private:
     // The connection is declared before the cached statements: members are destroyed in reverse
     // order, so every statement is finalized before the connection closes (SQLite refuses to close
     // a connection with live statements).
-    SQLite::Database _connection;
+    std::unique_ptr<SQLite::Database> _connection;
+    sqlite3* _handle;
     std::unordered_map<std::string, std::unique_ptr<Statement>, SQLHash, std::equal_to<>> _statementCache;
     int _savepointDepth = 0;
 };

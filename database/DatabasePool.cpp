@@ -1,5 +1,7 @@
 #include "database/DatabasePool.h"
 
+#include <sqlite3.h>
+
 namespace quor {
 
 DatabasePool::DatabasePool(const std::filesystem::path& path, Configuration configuration)

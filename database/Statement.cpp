@@ -3,6 +3,7 @@
 #include "database/DatabaseError.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <climits>
 #include <memory>

@@ -10,8 +10,6 @@
 
 #include "database/StatementArguments.h"
 
-#include <sqlite3.h>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -19,6 +17,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+// SQLite's connection and statement handles; only database/*.cpp and callers that use SQLite's own
+// functions include <sqlite3.h>.
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quor {
 

@@ -4,6 +4,7 @@
 #include "database/DatabaseError.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>

@@ -8,6 +8,7 @@
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <cstdlib>

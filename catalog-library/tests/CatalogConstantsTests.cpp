@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -321,45 +322,55 @@ TEST(CatalogConstantsTests, LocalizedTextsHaveEnglishEntries) {
 }
 
 TEST(CatalogConstantsTests, ReaderQueuesHaveTheirKindAndQuality) {
+    // Each queue against the recorded label (texts written out here, not taken from the constants),
+    // kind and quality of service.
     struct Case {
         DispatchQueue queue;
-        std::string_view label;
+        std::string_view constant;
+        std::string_view recorded;
         bool concurrent;
         QualityOfService qos;
     };
     const std::vector<Case> cases{
         {LightroomCatalogHelperConstants::makeIncSyncQueue(),
-         LightroomCatalogHelperConstants::incSyncQueueLabel, true, QualityOfService::unspecified},
+         LightroomCatalogHelperConstants::incSyncQueueLabel, "io.quor.Sync.LightroomCatalogHelper", true,
+         QualityOfService::unspecified},
         {ApertureCatalogHelperConstants::makeIncSyncQueue(),
-         ApertureCatalogHelperConstants::incSyncQueueLabel, true, QualityOfService::unspecified},
+         ApertureCatalogHelperConstants::incSyncQueueLabel, "io.quor.Sync.ApertureCatalogHelper", true,
+         QualityOfService::unspecified},
         {ApertureCatalogHelperConstants::makeProgressQueue(),
-         ApertureCatalogHelperConstants::progressQueueLabel, false, QualityOfService::background},
+         ApertureCatalogHelperConstants::progressQueueLabel, "AppleAperture.Progress", false,
+         QualityOfService::background},
         {ApplePhotosCatalogHelperConstants::makeProgressQueue(),
-         ApplePhotosCatalogHelperConstants::progressQueueLabel, false, QualityOfService::background},
+         ApplePhotosCatalogHelperConstants::progressQueueLabel, "ApplePhotos.Progress", false,
+         QualityOfService::background},
         {CaptureOneCatalogHelperConstants::makeIncSyncQueue(),
-         CaptureOneCatalogHelperConstants::incSyncQueueLabel, true, QualityOfService::unspecified},
+         CaptureOneCatalogHelperConstants::incSyncQueueLabel, "io.quor.Sync.CaptureOneCatalogHelper", true,
+         QualityOfService::unspecified},
         {CaptureOneCatalogHelperConstants::makeProgressQueue(),
-         CaptureOneCatalogHelperConstants::progressQueueLabel, false, QualityOfService::background},
+         CaptureOneCatalogHelperConstants::progressQueueLabel, "PhaseOneCaptureOne.Progress", false,
+         QualityOfService::background},
         {LuminarCatalogHelperConstants::makeIncSyncQueue(), LuminarCatalogHelperConstants::incSyncQueueLabel,
-         true, QualityOfService::unspecified},
+         "io.quor.Sync.LuminarCatalogHelper", true, QualityOfService::unspecified},
         {LuminarCatalogHelperConstants::makeProgressQueue(),
-         LuminarCatalogHelperConstants::progressQueueLabel, false, QualityOfService::background},
+         LuminarCatalogHelperConstants::progressQueueLabel, "Luminar.Progress", false,
+         QualityOfService::background},
         {LuminarCatalogCachedPreviewsHelperConstants::makeLockQueue(),
-         LuminarCatalogCachedPreviewsHelperConstants::lockQueueLabel, false, QualityOfService::unspecified},
+         LuminarCatalogCachedPreviewsHelperConstants::lockQueueLabel, "luminar.previews.mutex", false,
+         QualityOfService::unspecified},
         {NewApplePhotosCatalogHelperConstants::makeIncSyncQueue(),
-         NewApplePhotosCatalogHelperConstants::incSyncQueueLabel, true, QualityOfService::unspecified},
+         NewApplePhotosCatalogHelperConstants::incSyncQueueLabel, "io.quor.Sync.NewApplePhotosCatalogHelper",
+         true, QualityOfService::unspecified},
         {NewApplePhotosCatalogHelperConstants::makeProgressQueue(),
-         NewApplePhotosCatalogHelperConstants::progressQueueLabel, false, QualityOfService::background},
+         NewApplePhotosCatalogHelperConstants::progressQueueLabel, "AppleAperture.Progress", false,
+         QualityOfService::background},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.label));
-        EXPECT_EQ(c.queue.label(), c.label);
+        SCOPED_TRACE(std::string(c.recorded));
+        EXPECT_EQ(c.queue.label(), c.recorded);
+        EXPECT_EQ(c.constant, c.recorded);
         EXPECT_EQ(c.queue.isConcurrent(), c.concurrent);
         EXPECT_EQ(c.queue.qos(), c.qos);
-        // The readers' synchronisation queues carry the maker's prefix.
-        if (c.concurrent) {
-            EXPECT_EQ(c.label.rfind("io.quor.", 0), 0U);
-        }
     }
 }
 
@@ -376,6 +387,67 @@ TEST(CatalogConstantsTests, CaptureOneReadersStartWithDifferentCatalogIdentities
     CaptureOneCatalogHelperDefaults first;
     CaptureOneCatalogHelperDefaults second;
     EXPECT_NE(first._catalogUUID, second._catalogUUID);
-    EXPECT_EQ(first._catalogUUID.size(),
-              CaptureOneCatalogHelperConstants::CATALOG_UUID_FOR_UNITTESTING.size());
+    // A random UUID in its upper-case text form: 8-4-4-4-12 hexadecimal digits.
+    for (const auto& uuid : {first._catalogUUID, second._catalogUUID}) {
+        ASSERT_EQ(uuid.size(), 36u) << uuid;
+        for (std::size_t i = 0; i < uuid.size(); ++i) {
+            if (i == 8 || i == 13 || i == 18 || i == 23)
+                EXPECT_EQ(uuid[i], '-') << uuid;
+            else
+                EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(uuid[i])) ||
+                            (uuid[i] >= 'A' && uuid[i] <= 'F'))
+                    << uuid;
+        }
+    }
+    EXPECT_EQ(CaptureOneCatalogHelperConstants::CATALOG_UUID_FOR_UNITTESTING,
+              "CAFC244D-F72E-44D0-B6D7-B3BCF8C497A9");
+}
+
+TEST(CatalogConstantsTests, WritersOptionDefaultsAreTheRecordedStartingValues) {
+    // The fields every writer reads, as each family's option set starts, written out here rather than
+    // taken from the shared defaults: a change of the shared value must not move a family silently.
+    struct Case {
+        std::string_view family;
+        CommonCreatorOptions actual;
+        bool copyReferencedMasterFiles;
+        bool exportSidecarXMP;
+        bool ignoreVideos;
+        bool adjustDevelopSettingsUsingML;
+    };
+    const std::vector<Case> cases{
+        {"Lightroom", LightroomCatalogCreatorOptionsDefaults{}, false, false, false, true},
+        {"CaptureOne", CaptureOneCatalogCreatorOptionsDefaults{}, false, false, false, true},
+        {"Luminar", LuminarCatalogCreatorOptionsDefaults{}, false, false, true, true},
+        {"NewApplePhotos", NewApplePhotosCatalogCreatorOptionsDefaults{}, false, false, true, true},
+        {"CatalogCreator_Template", CatalogCreator_TemplateOptionsDefaults{}, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.family));
+        EXPECT_EQ(c.actual.copyReferencedMasterFiles, c.copyReferencedMasterFiles);
+        EXPECT_EQ(c.actual.exportSidecarXMP, c.exportSidecarXMP);
+        EXPECT_EQ(c.actual.ignoreVideos, c.ignoreVideos);
+        EXPECT_EQ(c.actual.adjustDevelopSettingsUsingML, c.adjustDevelopSettingsUsingML);
+        // Every family starts flat, without previews and without a preview suffix.
+        EXPECT_EQ(c.actual.folderLayout, FolderLayoutType::Flat);
+        EXPECT_EQ(c.actual.previewImportType, PreviewImportType::Never);
+        EXPECT_EQ(c.actual.previewImportQuality, PreviewImportQuality::FullSizeOnly);
+        EXPECT_EQ(c.actual.previewFileNameSuffix, "");
+        EXPECT_FALSE(c.actual.applyPreviewSuffixToVersionName);
+    }
+
+    // The fields only some families have.
+    const LightroomCatalogCreatorOptionsDefaults lightroom;
+    EXPECT_TRUE(lightroom.separateImageAndVideoMasterHierarchies);
+    EXPECT_EQ(lightroom.libraryStructureExportType, LibraryStructureExportType::SameAsOriginal);
+    const CaptureOneCatalogCreatorOptionsDefaults captureOne;
+    EXPECT_FALSE(captureOne.useIPTCStatusForVersionName);
+    EXPECT_EQ(captureOne.writeExifGPSInMaster, ExifBurnOption::Never);
+    const LuminarCatalogCreatorOptionsDefaults luminar;
+    EXPECT_TRUE(luminar.separateImageAndVideoMasterHierarchies);
+    EXPECT_TRUE(luminar.duplicateMasterToSynthesizeVersion);
+    EXPECT_FALSE(luminar.putAllDuplicatedMastersInAnAlbum);
+    EXPECT_FALSE(luminar.createReferencedFolders);
+    const NewApplePhotosCatalogCreatorOptionsDefaults photos;
+    EXPECT_FALSE(photos.embedMediaInLibrary);
+    EXPECT_FALSE(photos._isPrepared);
 }

@@ -449,6 +449,9 @@ TEST_F(LightroomCatalogCreatorTest, theWriteConnectionLeavesOnlyTheCatalogBehind
         for (int i = 0; i < 50; ++i)
             db.execute("INSERT INTO AgLibraryImport (id_local, importDate, name) VALUES (?, '', 'x')",
                        {1000 + i});
+        // Lightroom's triggers on library files run on the writer's connection.
+        db.execute("INSERT INTO AgLibraryFile (id_local, id_global, baseName, folder, idx_filename, "
+                   "originalFilename) VALUES (2000, 'F', 'a', 0, 'a.jpg', 'a.jpg')");
     });
     creator.closeDatabases();
     EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata"}));

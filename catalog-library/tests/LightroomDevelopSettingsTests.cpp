@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace quor;
 using Kind = AdobeDevelopSettingsDecodingError::Kind;
@@ -52,18 +55,36 @@ TEST(LightroomDevelopSettings, theFieldTableHasTheKeysInDeclarationOrder) {
     EXPECT_LT(position("GrayMixerPurple"), position("GrayMixerMagenta"));
     EXPECT_LT(position("ProcessVersion"), position("PostCropVignetteAmount"));
 
-    // The fixed values agree with the starting values of the Lightroom constants.
+    // The fixed starting values, in the settings and in the Lightroom constants' copy of them, are
+    // the recorded ones.
     const AdobeDevelopSettingsDefaults defaults;
     const AdobeDevelopSettings settings;
-    EXPECT_EQ(settings.UprightCenterMode, defaults.UprightCenterMode);
-    EXPECT_EQ(settings.UprightCenterNormX, defaults.UprightCenterNormX);
-    EXPECT_EQ(settings.UprightCenterNormY, defaults.UprightCenterNormY);
-    EXPECT_EQ(settings.UprightFocalMode, defaults.UprightFocalMode);
-    EXPECT_EQ(settings.UprightFourSegmentsCount, defaults.UprightFourSegmentsCount);
-    EXPECT_EQ(settings.UprightTransformCount, defaults.UprightTransformCount);
-    EXPECT_EQ(settings.UprightVersion, defaults.UprightVersion);
-    EXPECT_EQ(settings.UprightPreview, defaults.UprightPreview);
-    EXPECT_EQ(settings.SYNTHETIC_CROP_TOLERANCE, AdobeDevelopSettingsDefaults::SYNTHETIC_CROP_TOLERANCE);
+    struct Fixed {
+        std::string_view key;
+        double recorded;
+        double ofSettings;
+        double ofDefaults;
+    };
+    const std::vector<Fixed> fixed{
+        {"UprightCenterMode", 0, double(*settings.UprightCenterMode), double(defaults.UprightCenterMode)},
+        {"UprightCenterNormX", 0.5, *settings.UprightCenterNormX, defaults.UprightCenterNormX},
+        {"UprightCenterNormY", 0.5, *settings.UprightCenterNormY, defaults.UprightCenterNormY},
+        {"UprightFocalMode", 0, double(*settings.UprightFocalMode), double(defaults.UprightFocalMode)},
+        {"UprightFourSegmentsCount", 0, double(*settings.UprightFourSegmentsCount),
+         double(defaults.UprightFourSegmentsCount)},
+        {"UprightTransformCount", 0, double(*settings.UprightTransformCount),
+         double(defaults.UprightTransformCount)},
+        {"UprightVersion", 0, double(*settings.UprightVersion), double(defaults.UprightVersion)},
+        {"UprightPreview", 0, double(*settings.UprightPreview), double(defaults.UprightPreview)},
+        {"_SYNTHETIC_CROP_TOLERANCE", 0.00001, settings.SYNTHETIC_CROP_TOLERANCE,
+         AdobeDevelopSettingsDefaults::SYNTHETIC_CROP_TOLERANCE},
+    };
+    for (const auto& f : fixed) {
+        SCOPED_TRACE(std::string(f.key));
+        EXPECT_DOUBLE_EQ(f.ofSettings, f.recorded);
+        EXPECT_DOUBLE_EQ(f.ofDefaults, f.recorded);
+    }
+    EXPECT_FALSE(settings.UprightFocalLength35mm);
 }
 
 TEST(LightroomDevelopSettings, theThreeRequiredKeysAloneDecode) {

@@ -106,7 +106,8 @@ TEST_F(ImageHashingTest, DCTHashNeverSetsTheFirstRowOrColumn) {
         EXPECT_EQ(hash & firstRowAndColumn, 0u) << seed;
         EXPECT_LE(std::popcount(hash), 49);
     }
-    EXPECT_EQ(hashing.dctHash(RGBAImage(), TypeDCT::CBLAST), ImageHashing::dctFailure);
+    // The failure value is the unsigned integer with all 64 bits set.
+    EXPECT_EQ(hashing.dctHash(RGBAImage(), TypeDCT::CBLAST), 0xFFFFFFFFFFFFFFFFull);
     EXPECT_EQ(hashing.dctHash(RGBAImage()), -1);
 }
 

@@ -6,6 +6,7 @@
 #include "database/DatabaseQueue.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>

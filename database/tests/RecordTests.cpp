@@ -2,6 +2,7 @@
 #include "database/IdentifierAllowList.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <array>
 #include <optional>

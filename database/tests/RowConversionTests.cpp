@@ -1,6 +1,7 @@
 #include "database/DatabaseQueue.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <optional>

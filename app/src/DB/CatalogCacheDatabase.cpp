@@ -8,6 +8,7 @@
 #include "platform/UserDefaults/PrivateFiles.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>

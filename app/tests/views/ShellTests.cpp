@@ -430,7 +430,7 @@ TEST(OnBoardingTest, TheParallaxAndASecondNextDuringAChange) {
     EXPECT_EQ(tour.currentPageID, 1);
     EXPECT_EQ(tour.onBoardingPageController->selectedIndex(), 1);
     EXPECT_NEAR(tour.bgImageView->boundsOriginX(), 297.25, 0.01);
-    EXPECT_NEAR(tour.bgImageView->opacity(), kDimmedBackgroundOpacity, 1e-9);
+    EXPECT_NEAR(tour.bgImageView->opacity(), 0.2, 1e-9); // dimmed on every page after the first
     EXPECT_NEAR(tour.gradientFrame->opacity(), 0.0, 1e-9);
     EXPECT_FALSE(tour.previousButton->isHidden());
     EXPECT_FALSE(tour.nextButton->isHidden());

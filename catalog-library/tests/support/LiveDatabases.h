@@ -5,6 +5,8 @@
 
 #include "database/Database.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
