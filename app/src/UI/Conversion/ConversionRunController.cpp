@@ -25,6 +25,7 @@ struct ConversionRunController::Run {
     std::shared_ptr<CatalogHelper> reader;
     CatalogType source = CatalogType::Unknown;
     CatalogType destination = CatalogType::Unknown;
+    std::optional<CatalogLocation> location;
     std::atomic<bool> cancelled{false};
     // Cancelled by the user (not by the run's own failure): its errors are not shown.
     std::atomic<bool> userCancelled{false};
@@ -114,6 +115,7 @@ void ConversionRunController::startConversion() {
     run->reader = _model.acHelper;
     run->source = _model.sourceCatalogType;
     run->destination = _model.catalogTypeDestination;
+    run->location = _model.location;
     {
         std::lock_guard lock(_mutex);
         _activeRun = run;
@@ -126,7 +128,14 @@ void ConversionRunController::startConversion() {
             if (!self)
                 return;
             if (status == PreliminaryChecksStatus::OK) {
-                auto body = [self, run] { self->doConvertCatalog(run); };
+                self->_runsInFlight->fetch_add(1);
+                auto body = [self, run] {
+                    struct InFlight {
+                        std::shared_ptr<std::atomic<int>> count;
+                        ~InFlight() { count->fetch_sub(1); }
+                    } inFlight{self->_runsInFlight};
+                    self->doConvertCatalog(run);
+                };
                 if (self->_services.runOnConversionQueue)
                     self->_services.runOnConversionQueue(body);
                 else
@@ -741,8 +750,11 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
             volume = CatalogVolume::make(*url, true);
         return volume ? *volume : CatalogVolume::rootVolume();
     };
-    const std::optional<fs::path> sourceURL =
-        reader ? std::optional<fs::path>(reader->catalogURL()) : std::nullopt;
+    // The history is looked up by the location the browser handed over; a reader may name an inner
+    // path of it (a takeout's "Google Photos" folder), which the browser would never find.
+    std::optional<fs::path> sourceURL = run->location ? run->location->url : std::nullopt;
+    if (!sourceURL && reader)
+        sourceURL = reader->catalogURL();
     const CatalogLocation sourceLocation(volumeOf(sourceURL), run->source,
                                          reader ? reader->getInfo().name() : std::string(), sourceURL);
     const CatalogLocation destinationLocation(volumeOf(destinationURL), run->destination,
@@ -774,6 +786,7 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
         if (auto* recorder = self.analytics())
             recorder->endEvent("Conversion_Time");
         self._view.showFinished(partsCompletedMessage());
+        self._model.acHelper.reset(); // the screen keeps no reader after a completed run
         self._model.showBottomView(BottomViewType::BottomViewFinished);
         if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
             auto stored = self.catalogCreatorResult();

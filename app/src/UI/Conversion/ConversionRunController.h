@@ -104,6 +104,10 @@ public:
     const PercentProgress& percentProgress() const {
         return _percent;
     }
+    // Runs queued or executing on the conversion queue (their last step included).
+    int runsInFlight() const {
+        return _runsInFlight->load();
+    }
 
     // The percentage of the reading phase and the writing phase (main thread).
     void updateReadingProgress(double masters, double versions, double videos);
@@ -138,6 +142,7 @@ private:
     PercentProgress _percent;
     Disposable _preliminariesSubscription;
 
+    std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);
     mutable std::mutex _mutex;
     std::shared_ptr<Run> _activeRun;
     std::shared_ptr<ConversionCoordinator> _coordinator;
