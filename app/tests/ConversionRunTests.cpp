@@ -9,6 +9,7 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
@@ -440,7 +441,8 @@ protected:
         run.skipAnalytics = true;
         run.logger = log.logger;
         run.beforeExport = [this] { gate(); };
-        controller = std::make_shared<ConversionRunController>(*model, view, run);
+        controller = std::make_shared<ConversionRunController>(
+            model, std::shared_ptr<ConversionRunView>(std::shared_ptr<void>(), &view), run);
         controller->destinationPageCount = 2;
     }
     void TearDown() override {
@@ -596,7 +598,7 @@ TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
                                std::chrono::seconds(30)));
     main->drain();
     EXPECT_EQ(testing::contents(chosen), "not a folder");
-    EXPECT_EQ(alerts->asked.back().messageText, "ConversionController.Alert.Title.UnknownError");
+    EXPECT_EQ(alerts->asked.back().messageText, localized("ConversionController.Alert.Title.UnknownError"));
     EXPECT_TRUE(model->goBackState.value());
     EXPECT_FALSE(controller->runFolder());
     EXPECT_FALSE(history->event(*model->location));

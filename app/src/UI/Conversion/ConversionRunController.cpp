@@ -50,9 +50,11 @@ std::string partsCompletedMessage() {
 
 } // namespace
 
-ConversionRunController::ConversionRunController(ConversionScreenModel& model, ConversionRunView& view,
+ConversionRunController::ConversionRunController(std::shared_ptr<ConversionScreenModel> model,
+                                                 std::shared_ptr<ConversionRunView> view,
                                                  ConversionRunServices services)
-    : _model(model), _view(view), _services(std::move(services)) {
+    : _modelHolder(std::move(model)), _viewHolder(std::move(view)), _model(*_modelHolder),
+      _view(*_viewHolder), _services(std::move(services)) {
     if (!_services.clock)
         _services.clock = SystemClock::shared();
 }

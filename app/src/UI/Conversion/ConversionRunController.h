@@ -75,8 +75,9 @@ struct ConversionRunServices {
 
 class ConversionRunController : public std::enable_shared_from_this<ConversionRunController> {
 public:
-    ConversionRunController(ConversionScreenModel& model, ConversionRunView& view,
-                            ConversionRunServices services);
+    // Both are kept alive by the controller: a run that outlives the screen still finds them.
+    ConversionRunController(std::shared_ptr<ConversionScreenModel> model,
+                            std::shared_ptr<ConversionRunView> view, ConversionRunServices services);
     ~ConversionRunController();
 
     // The settings pages before the folder page (its index); set by the screen.
@@ -136,6 +137,8 @@ private:
     AnalyticsRecorder* analytics() const;
     static std::optional<std::filesystem::path> catalogURLFrom(const CatalogCreator* creator);
 
+    std::shared_ptr<ConversionScreenModel> _modelHolder;
+    std::shared_ptr<ConversionRunView> _viewHolder;
     ConversionScreenModel& _model;
     ConversionRunView& _view;
     ConversionRunServices _services;
