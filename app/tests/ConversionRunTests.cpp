@@ -225,7 +225,10 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         alerts.answers.assign(c.answers.begin(), c.answers.end());
         bool photoStreams = false;
         EXPECT_EQ(runPreflightChecks(c.input, alerts, [&] { photoStreams = true; }), c.verdict) << c.name;
-        EXPECT_EQ(alerts.titles(), c.titles) << c.name;
+        std::vector<std::string> titles;
+        for (const auto& key : c.titles)
+            titles.push_back(localized(key));
+        EXPECT_EQ(alerts.titles(), titles) << c.name;
         EXPECT_EQ(photoStreams, c.photoStreams) << c.name;
     }
 }
