@@ -414,6 +414,20 @@ public:
     void deliver(const UserNotification& notification) override { delivered.push_back(notification); }
 };
 
+class RecordingWorkspace : public Workspace {
+public:
+    bool opens = true;
+    std::vector<fs::path> opened;
+    std::vector<fs::path> revealed;
+    bool open(const fs::path& url) override {
+        opened.push_back(url);
+        return opens;
+    }
+    void activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
+        revealed.insert(revealed.end(), urls.begin(), urls.end());
+    }
+};
+
 class FixedClock : public Clock {
 public:
     Date now() const override { return Date::since1970(1700000000); }
@@ -439,6 +453,7 @@ protected:
         ConversionRunServices run;
         run.alerts = alerts;
         run.notifier = notifier;
+        run.workspace = workspace;
         run.clock = std::make_shared<FixedClock>();
         run.history = history.get();
         run.skipAnalytics = true;
@@ -507,6 +522,7 @@ protected:
     RecordingRunView view;
     std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
     std::shared_ptr<CountingNotifier> notifier = std::make_shared<CountingNotifier>();
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
     std::shared_ptr<ConversionScreenModel> model;
     std::shared_ptr<FileSystemConversionOptions> options;
     std::shared_ptr<ConversionRunController> controller;
@@ -552,6 +568,18 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewFinished);
     ASSERT_FALSE(view.percents.empty());
     EXPECT_EQ(view.percents.back(), "100.0%");
+
+    // The result actions: the report opens (shown when nothing opens it), the result is shown.
+    const fs::path report = *exportFolder / "conversion.log.csv";
+    controller->openBuildLogs();
+    workspace->opens = false;
+    controller->openBuildLogs();
+    controller->showConvertedCatalogInFinder();
+    EXPECT_EQ(workspace->opened, (std::vector<fs::path>{report, report}));
+    EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{report, *controller->openableURL()}));
+    fs::remove(report);
+    controller->openBuildLogs(); // a missing report: nothing to open
+    EXPECT_EQ(workspace->opened.size(), 2u);
 
     // Done leaves the screen.
     int left = 0;

@@ -340,8 +340,15 @@ void ConversionRunController::openBuildLogs() {
         std::lock_guard lock(_mutex);
         folder = _destinationURL;
     }
-    if (folder && _services.workspace)
-        _services.workspace->open(*folder / std::string(CatalogCreatorResult::reportFileName));
+    if (!folder || !_services.workspace)
+        return;
+    // Only a regular file is handed to the desktop's opener; when that fails it is shown instead.
+    const fs::path report = *folder / std::string(CatalogCreatorResult::reportFileName);
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(report, error)))
+        return;
+    if (!_services.workspace->open(report))
+        _services.workspace->activateFileViewerSelecting({report});
 }
 
 #ifndef NDEBUG
