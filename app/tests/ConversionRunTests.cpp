@@ -201,7 +201,7 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         in.constraints = 0;
         in.copyReferencedMasterFiles = false;
         cases.push_back(
-            {"A9: Escape proceeds", in, {third}, {"Alert.Conversion.MissingVolumes.Title"}, S::OK});
+            {"A9: any other answer proceeds", in, {third}, {"Alert.Conversion.MissingVolumes.Title"}, S::OK});
         in.copyReferencedMasterFiles = true;
         cases.push_back({"A10 cancelled", in, {second}, {"Alert.Conversion.MissingVolumes.Title"}, S::KO});
         cases.push_back({"A10 then A11 continued",
@@ -508,9 +508,9 @@ protected:
         gateOpen = true;
         gateChanged.notify_all();
     }
-    bool waitAtGate() {
-        std::unique_lock lock(gateMutex);
-        return gateChanged.wait_for(lock, std::chrono::seconds(20), [this] { return atGate; });
+    bool isAtGate() {
+        std::lock_guard lock(gateMutex);
+        return atGate;
     }
 
     TemporaryFolder folder;
@@ -596,7 +596,7 @@ TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {
     testing::write(chosen / "Earlier" / "photo.jpg", "x");
     gateOpen = false;
     pressConvertTwice();
-    ASSERT_TRUE(waitAtGate());
+    ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
     const auto exportFolder = controller->runFolder();
     ASSERT_TRUE(exportFolder);
     ASSERT_TRUE(fs::exists(*exportFolder / conversionLogFileName));
@@ -640,6 +640,9 @@ TEST_F(ConversionRunTest, ANoFromThePreflightCancelsAtOnceAndAFreshStartAsksAgai
     model->sourceCatalogType = CatalogType::iViewMedia; // asks A1
     alerts->answers = {second};
     pressConvertTwice();
+    // The facts are gathered off the main thread, then the question is asked on it.
+    ASSERT_TRUE(main->runUntil(
+        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 1; }));
     main->drain();
     EXPECT_EQ(model->idleState.value(), ConversionState::idle);
     EXPECT_EQ(model->preliminariesChecker.value(), PreliminaryChecksStatus::KO);
@@ -649,6 +652,8 @@ TEST_F(ConversionRunTest, ANoFromThePreflightCancelsAtOnceAndAFreshStartAsksAgai
     // The old KO does not reach the next start: it is reset before the questions.
     alerts->answers = {second};
     pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 2; }));
     main->drain();
     EXPECT_EQ(alerts->asked.size(), 2u);
     EXPECT_EQ(notifier->delivered.size(), 2u);

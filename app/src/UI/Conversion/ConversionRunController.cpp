@@ -122,7 +122,10 @@ void ConversionRunController::startConversion() {
         std::lock_guard lock(_mutex);
         _activeRun = run;
     }
-    _model.preliminariesChecker.accept(preflightConversion());
+    preflightConversion(run);
+}
+
+void ConversionRunController::watchPreliminaryChecks(const std::shared_ptr<Run>& run) {
     std::weak_ptr<ConversionRunController> weak = weak_from_this();
     _preliminariesSubscription =
         _model.preliminariesChecker.asObservable().subscribe([weak, run](PreliminaryChecksStatus status) {
@@ -148,38 +151,57 @@ void ConversionRunController::startConversion() {
         });
 }
 
-PreliminaryChecksStatus ConversionRunController::preflightConversion() {
-    auto reader = _model.acHelper;
-    if (!reader || !_services.alerts)
-        return _model.preliminariesChecker.value();
-    try {
-        if (!reader->Load(CatalogLoadingHint::standard))
-            return _model.preliminariesChecker.value();
-    } catch (const std::exception&) {
-        QUOR_LOG_ERROR(_services.logger, "Unexpected error when checking the catalog {}",
-                       reader->getCatalogName());
-        return _model.preliminariesChecker.value();
+void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& run) {
+    auto reader = run->reader;
+    if (!reader || !_services.alerts) {
+        watchPreliminaryChecks(run);
+        return;
     }
     PreflightInput input;
-    input.sourceCatalogType = _model.sourceCatalogType;
-    input.catalogTypeDestination = _model.catalogTypeDestination;
-    if (auto options = ConversionModel::shared().conversionOptions(_model.catalogTypeDestination)) {
+    input.sourceCatalogType = run->source;
+    input.catalogTypeDestination = run->destination;
+    if (auto options = ConversionModel::shared().conversionOptions(run->destination)) {
         if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
             input.copyReferencedMasterFiles = creatorOptions->copyReferencedMasterFiles;
             input.previewImportType = creatorOptions->previewImportType;
         }
     }
-    if (auto constraints =
-            CatalogCreatorConstraintsHelper::shared().constraints(_model.catalogTypeDestination))
+    if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
         input.constraints = constraints->rawValue();
-    input.facts = gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false));
-    return runPreflightChecks(
-        input, *_services.alerts,
-        [reader] {
-            if (auto* configurable = dynamic_cast<ConfigurableCatalogHelper*>(reader.get()))
-                configurable->addConfigurationOption(CatalogHelperConfigurationOption::processPhotoStreams);
-        },
-        _services.logger.get());
+    // The facts may take the file system a while (offline network folders): they are gathered off
+    // the main thread, then the questions are asked there in their order.
+    _runsInFlight->fetch_add(1);
+    auto self = shared_from_this();
+    DispatchQueue::global(QualityOfService::userInitiated).async([self, run, reader, input]() mutable {
+        struct InFlight {
+            std::shared_ptr<std::atomic<int>> count;
+            ~InFlight() { count->fetch_sub(1); }
+        } inFlight{self->_runsInFlight};
+        bool loaded = false;
+        try {
+            loaded = reader->Load(CatalogLoadingHint::standard);
+        } catch (const std::exception&) {
+            QUOR_LOG_ERROR(self->_services.logger, "Unexpected error when checking the catalog {}",
+                           reader->getCatalogName());
+        }
+        if (loaded)
+            input.facts = gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false));
+        self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
+            if (run->cancelled)
+                return; // cancelled while the facts were gathered
+            if (loaded) {
+                screen._model.preliminariesChecker.accept(runPreflightChecks(
+                    input, *screen._services.alerts,
+                    [reader] {
+                        if (auto* configurable = dynamic_cast<ConfigurableCatalogHelper*>(reader.get()))
+                            configurable->addConfigurationOption(
+                                CatalogHelperConfigurationOption::processPhotoStreams);
+                    },
+                    screen._services.logger.get()));
+            }
+            screen.watchPreliminaryChecks(run);
+        });
+    });
 }
 
 void ConversionRunController::cancelConversion() {

@@ -119,7 +119,9 @@ private:
 
     void enterBrowseStep();
     void startConversion();
-    PreliminaryChecksStatus preflightConversion();
+    // Gathers the facts off the main thread, asks the questions on it, then watches the verdict.
+    void preflightConversion(const std::shared_ptr<Run>& run);
+    void watchPreliminaryChecks(const std::shared_ptr<Run>& run);
     void doConvertCatalog(const std::shared_ptr<Run>& run);
     void writeLogHeader(const Run& run, const std::shared_ptr<ConversionOptions>& options);
     void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result);
