@@ -117,6 +117,7 @@ public:
         if (_action && isEnabled())
             _action();
     }
+    void setAction(std::function<void()> action) { _action = std::move(action); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -282,7 +283,8 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
         _runController = std::make_shared<ConversionRunController>(
             _model, std::make_shared<ConversionRunWidgets>(this), std::move(runServices));
     }
-    _convertButton->setTarget(this, [this](uikit::FlatButton*) {
+    // Mouse, Space and Enter all reach the button's one action.
+    static_cast<ScreenButton*>(_convertButton)->setAction([this] {
         _runController->destinationPageCount = static_cast<int>(
             _destinations->tabBar() ? _destinations->tabBar()->destinationTabContents.size() : 0);
         _runController->convertCatalog();
