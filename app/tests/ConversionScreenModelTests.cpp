@@ -28,6 +28,7 @@ namespace quor {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::rebuild2022Takeout;
 using testing::RecordingLogger;
 using testing::TemporaryFolder;
 
@@ -141,29 +142,6 @@ public:
 private:
     CatalogHelperConfiguration _configuration;
 };
-
-// Media of the listed size (sparse) and the side files as they were.
-fs::path rebuild2022Takeout(const fs::path& into) {
-    const fs::path source = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto size = std::stoull(line.substr(0, tab));
-        const auto relative = line.substr(tab + 1);
-        const fs::path target = into / relative;
-        fs::create_directories(target.parent_path());
-        if (fs::exists(source / relative)) {
-            fs::copy_file(source / relative, target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, size);
-        }
-    }
-    return into / "Takeout";
-}
 
 CatalogLocation locationOf(const fs::path& url, CatalogType type) {
     return CatalogLocation(CatalogVolume("11111111-2222-3333-4444-555555555555", "Photos", std::nullopt),

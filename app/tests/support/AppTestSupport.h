@@ -6,6 +6,7 @@
 #include "core/Base/Logger.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +70,30 @@ inline mode_t modeOf(const std::filesystem::path& path) {
     if (::stat(path.c_str(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
+}
+
+// A copy of the 2022 takeout: media of the listed size (sparse), the side files as they were.
+inline std::filesystem::path rebuild2022Takeout(const std::filesystem::path& into) {
+    const std::filesystem::path source =
+        std::filesystem::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
+    std::ifstream list(source / "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const auto size = std::stoull(line.substr(0, tab));
+        const auto relative = line.substr(tab + 1);
+        const std::filesystem::path target = into / relative;
+        std::filesystem::create_directories(target.parent_path());
+        if (std::filesystem::exists(source / relative)) {
+            std::filesystem::copy_file(source / relative, target);
+        } else {
+            std::ofstream(target, std::ios::binary).close();
+            std::filesystem::resize_file(target, size);
+        }
+    }
+    return into / "Takeout";
 }
 
 // A logger with one memory destination that keeps every level.

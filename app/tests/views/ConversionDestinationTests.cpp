@@ -13,6 +13,7 @@
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "core/Views/NumberScrollView.h"
+#include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
 #include "catalog-library/Catalogs/CatalogVolume.h"
@@ -470,6 +471,47 @@ TEST_F(RealCatalogFixture, ATakeoutsVideoChoiceReachesTheOptionsAndTheEstimate) 
     EXPECT_EQ(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
               ControlState::on);
     EXPECT_TRUE(runUntil([&] { return shown() != withVideos; })) << withVideos.toStdString();
+}
+
+} // namespace
+} // namespace quor
+
+namespace quor {
+namespace {
+
+TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard) {
+    // The history is kept in this test's home.
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path / "data").string()));
+    const fs::path takeout = rebuildTakeout(home.path / "takeout");
+    open(takeout, CatalogType::GooglePhotos);
+    ASSERT_TRUE(screen->model().acHelper);
+    tab(CatalogType::FileSystem)->click();
+    auto* pages = screen->destinations()->conversionPageController();
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    const int folderPage = static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+
+    // Space on Convert: the folder page.
+    QTest::keyClick(screen->convertButton(), Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() == folderPage; }));
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::browse);
+
+    // The folder is chosen (as the Browse button's panel would), then Space on Convert runs.
+    const fs::path chosen = home.path / "Out";
+    fs::create_directories(chosen);
+    screen->model().destinationURL = chosen;
+    screen->model().setConvertButtonEnabled(true);
+    QTest::keyClick(screen->convertButton(), Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] {
+        return screen->model().idleState.value() == ConversionState::finished &&
+               screen->runController().runsInFlight() == 0 &&
+               screen->mainPercentProgressLabel()->text() == "100%";
+    })) << int(screen->model().idleState.value());
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(exportFolder->parent_path(), chosen);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
+    EXPECT_TRUE(fs::exists(home.path / "data" / "quor" / "history.json"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
 #include "app/src/UI/Conversion/Views/TimelineDensityView.h"
+#include "app/src/Views/DesktopPorts.h"
+#include "app/src/Views/ShellPorts.h"
 #include "core/Localization/Localized.h"
 #include "core/Views/ByteCountFormatter.h"
 #include "core/Views/NumberScrollView.h"
@@ -115,6 +117,7 @@ public:
         if (_action && isEnabled())
             _action();
     }
+    void setAction(std::function<void()> action) { _action = std::move(action); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -159,6 +162,100 @@ void fillWithImage(QWidget* container, const QString& imageName) {
 
 } // namespace
 
+namespace {
+
+// What a run shows, on the screen's widgets while the screen exists; nothing once it is gone.
+class ConversionRunWidgets final : public ConversionRunView {
+public:
+    explicit ConversionRunWidgets(ConversionViewController* screen) : _screen(screen) {}
+
+    void showConversionPage(int index) override {
+        if (_screen && _screen->destinations() && _screen->destinations()->conversionPageController())
+            _screen->destinations()->conversionPageController()->showPane(index, PaneTransition::slide);
+    }
+    void showRunningScreen(CatalogType, CatalogType) override {
+        if (!_screen)
+            return;
+        _screen->convertButton()->setTitle(
+            qText(localized("ConversionController.Action.Cancel",
+                            "The CANCEL action button name in the Conversion screen.")));
+        _screen->convertButton()->setToolTip(qText(localized(
+            "ConversionController.Tooltip.Cancel", "Cancel the conversion of the selected Aperture")));
+    }
+    void showPreparing() override {
+        if (!_screen)
+            return;
+        _screen->mainProgressLabel()->setVisible(true);
+        _screen->mainProgressLabel()->setText(
+            qText(localized("ConversionController.Progress.Preparing",
+                            "The progress message indicating that conversion is being prepared.")));
+        for (QProgressBar* bar : _screen->progressViews()) {
+            bar->setVisible(true);
+            bar->setRange(0, 1000);
+            bar->setValue(0);
+        }
+        _screen->mainPercentProgressLabel()->setText(QStringLiteral("0%"));
+    }
+    void showProgressMessage(const std::string& message) override {
+        if (_screen)
+            _screen->mainProgressLabel()->setText(qText(message));
+    }
+    void showPercentText(const std::string& text) override {
+        if (_screen)
+            _screen->mainPercentProgressLabel()->setText(qText(text));
+    }
+    void showPartProgress(int part, double fraction) override {
+        if (_screen && part >= 0 && part < 5)
+            _screen->progressViews()[static_cast<std::size_t>(part)]->setValue(
+                static_cast<int>(fraction * 1000.0));
+    }
+    void showPartCompleted(int part) override {
+        if (!_screen || part < 0 || part >= 5)
+            return;
+        _screen->checkmarks()[static_cast<std::size_t>(part)]->setVisible(true);
+        _screen->progressViews()[static_cast<std::size_t>(part)]->setVisible(false);
+    }
+    void showCancelling() override {
+        if (!_screen)
+            return;
+        _screen->convertButton()->setTitle(
+            qText(localized("ConversionController.Action.Cancelling",
+                            "The CANCELLING action button name in the Conversion screen.")));
+        _screen->convertButton()->setEnabled(false);
+    }
+    void showCancelled(const std::string& message) override {
+        if (!_screen)
+            return;
+        for (QProgressBar* bar : _screen->progressViews()) {
+            bar->setVisible(false);
+            bar->setValue(0);
+        }
+        for (QLabel* mark : _screen->checkmarks())
+            mark->setVisible(false);
+        _screen->mainPercentProgressLabel()->setText(QStringLiteral("0%"));
+        _screen->mainProgressLabel()->setText(qText(message));
+        _screen->convertButton()->setEnabled(true);
+    }
+    void showResult(const CatalogCreatorResult&) override {
+        if (_screen && _screen->destinations() && _screen->destinations()->catalogCreatorResultTableView())
+            _screen->destinations()->catalogCreatorResultTableView()->update();
+    }
+    void showFinished(const std::string& message) override {
+        if (!_screen)
+            return;
+        _screen->mainProgressLabel()->setVisible(true);
+        _screen->mainProgressLabel()->setText(qText(message));
+        _screen->mainPercentProgressLabel()->setText(QStringLiteral("100%"));
+        for (QProgressBar* bar : _screen->progressViews())
+            bar->setVisible(false);
+    }
+
+private:
+    QPointer<ConversionViewController> _screen;
+};
+
+} // namespace
+
 ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services)
     : ConversionScreen(parent) {
     installConversionArtwork();
@@ -186,6 +283,23 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
                                             _catalogCreatorScrollView, destinationServices);
     connect(this, &ConversionViewController::showSelectedDestinationTabRequested, _destinations,
             &ConversionDestinationController::showSelectedDestinationTab);
+    {
+        ConversionRunServices runServices;
+        QPointer<QWidget> self(this);
+        runServices.alerts =
+            std::make_shared<QtAlertPresenter>([self] { return self ? self->window() : nullptr; });
+        runServices.notifier = std::make_shared<DesktopUserNotifier>();
+        runServices.workspace = std::make_shared<DesktopWorkspace>();
+        _runController = std::make_shared<ConversionRunController>(
+            _model, std::make_shared<ConversionRunWidgets>(this), std::move(runServices));
+    }
+    // Mouse, Space and Enter all reach the button's one action.
+    static_cast<ScreenButton*>(_convertButton)->setAction([this] {
+        _runController->destinationPageCount = static_cast<int>(
+            _destinations->tabBar() ? _destinations->tabBar()->destinationTabContents.size() : 0);
+        _runController->convertCatalog();
+    });
+    _destinations->cancelConversion = [this] { _runController->cancelConversion(); };
     _destinations->currentSettingsViewDidChange = [this](QWidget* pane) {
         setCurrentSettingsView(pane);
         refreshVertical();

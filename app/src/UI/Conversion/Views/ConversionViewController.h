@@ -13,6 +13,7 @@
 #include "app/src/Views/MainViewController.h"
 
 #ifndef Q_MOC_RUN
+#include "app/src/UI/Conversion/ConversionRunController.h"
 #include "app/src/UI/Conversion/ConversionScreenModel.h"
 #include "app/src/UI/Conversion/ConversionView.h"
 #endif
@@ -55,6 +56,8 @@ public:
     ~ConversionViewController() override;
 
     ConversionScreenModel& model() { return *_model; }
+    // The convert button's runs: pre-flight questions, the run, its cancellation and its result.
+    ConversionRunController& runController() { return *_runController; }
 
     // --- ConversionScreen (the main view controller's side) ---------------------------------------
     ConversionState idleState() const override;
@@ -166,6 +169,7 @@ private:
     void placeOverlays();
 
     std::shared_ptr<ConversionScreenModel> _model;
+    std::shared_ptr<ConversionRunController> _runController;
     bool _viewLoaded = false;
     ConversionDestinationController* _destinations = nullptr;
 

@@ -1,0 +1,894 @@
+#include "app/src/UI/Conversion/ConversionRunController.h"
+
+#include "app/src/Analytics/QuorCountly.h"
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/DestinationFolder.h"
+#include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <fmt/format.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+struct ConversionRunController::Run {
+    // Taken from the screen on the main thread when the run starts.
+    std::optional<fs::path> chosenFolder;
+    std::shared_ptr<CatalogHelper> reader;
+    CatalogType source = CatalogType::Unknown;
+    CatalogType destination = CatalogType::Unknown;
+    std::optional<CatalogLocation> location;
+    std::atomic<bool> cancelled{false};
+    // Cancelled by the user (not by the run's own failure): its errors are not shown.
+    std::atomic<bool> userCancelled{false};
+    std::atomic<bool> cleanedUp{false};
+    // Guarded by the controller's mutex.
+    std::optional<fs::path> exportFolder;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::vector<std::shared_ptr<ProgressNotificationToken>> progressTokens;
+    // The completion event waits for both: the final display ran, the result was stored.
+    std::atomic<int> completionJoin{0};
+    std::optional<std::string> completionEvent;
+    AnalyticsSegmentation completionSegmentation;
+    double completionSum = 0;
+};
+
+namespace {
+
+std::string partsCompletedMessage() {
+    return localized("ConversionController.Progress.ExportComplete",
+                     "The progress label when export is complete.");
+}
+
+} // namespace
+
+ConversionRunController::ConversionRunController(std::shared_ptr<ConversionScreenModel> model,
+                                                 std::shared_ptr<ConversionRunView> view,
+                                                 ConversionRunServices services)
+    : _modelHolder(std::move(model)), _viewHolder(std::move(view)), _model(*_modelHolder),
+      _view(*_viewHolder), _services(std::move(services)) {
+    if (!_services.clock)
+        _services.clock = SystemClock::shared();
+}
+
+ConversionRunController::~ConversionRunController() {
+    _preliminariesSubscription.dispose();
+}
+
+void ConversionRunController::postToMain(std::function<void(ConversionRunController&)> block) {
+    DispatchQueue::main().async([self = shared_from_this(), block = std::move(block)] { block(*self); });
+}
+
+AnalyticsRecorder* ConversionRunController::analytics() const {
+    if (_services.skipAnalytics)
+        return nullptr;
+    if (_services.analytics)
+        return _services.analytics;
+    if (QuorCountly::shared().skipAnalytics)
+        return nullptr;
+    return &QuorCountly::shared().client();
+}
+
+// --- Actions ------------------------------------------------------------------------------------
+
+void ConversionRunController::convertCatalog() {
+    switch (_model.idleState.value()) {
+    case ConversionState::finished:
+        if (_model.completionHandler)
+            _model.completionHandler();
+        break;
+    case ConversionState::running:
+        cancelConversion();
+        break;
+    case ConversionState::browse:
+        startConversion();
+        break;
+    case ConversionState::idle:
+        enterBrowseStep();
+        break;
+    }
+}
+
+void ConversionRunController::enterBrowseStep() {
+    _model.idleState.accept(ConversionState::browse);
+    _view.showConversionPage(destinationPageCount);
+}
+
+void ConversionRunController::backToSettings() {
+    _model.idleState.accept(ConversionState::idle);
+}
+
+void ConversionRunController::startConversion() {
+    _preliminariesSubscription.dispose();
+    _model.preliminariesChecker.accept(PreliminaryChecksStatus::unset);
+    _model.idleState.accept(ConversionState::running);
+    _model.goBackState.accept(false);
+    _percent.reset();
+    auto run = std::make_shared<Run>();
+    run->chosenFolder = chosenFolder ? chosenFolder() : _model.destinationURL;
+    run->reader = _model.acHelper;
+    run->source = _model.sourceCatalogType;
+    run->destination = _model.catalogTypeDestination;
+    run->location = _model.location;
+    {
+        std::lock_guard lock(_mutex);
+        _activeRun = run;
+    }
+    preflightConversion(run);
+}
+
+void ConversionRunController::watchPreliminaryChecks(const std::shared_ptr<Run>& run) {
+    std::weak_ptr<ConversionRunController> weak = weak_from_this();
+    _preliminariesSubscription =
+        _model.preliminariesChecker.asObservable().subscribe([weak, run](PreliminaryChecksStatus status) {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            if (status == PreliminaryChecksStatus::OK) {
+                self->_runsInFlight->fetch_add(1);
+                auto body = [self, run] {
+                    struct InFlight {
+                        std::shared_ptr<std::atomic<int>> count;
+                        ~InFlight() { count->fetch_sub(1); }
+                    } inFlight{self->_runsInFlight};
+                    self->doConvertCatalog(run);
+                };
+                if (self->_services.runOnConversionQueue)
+                    self->_services.runOnConversionQueue(body);
+                else
+                    DispatchQueue::global(QualityOfService::userInitiated).async(body);
+            } else if (status == PreliminaryChecksStatus::KO) {
+                self->cancelConversion();
+            }
+        });
+}
+
+void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& run) {
+    auto reader = run->reader;
+    if (!reader || !_services.alerts) {
+        watchPreliminaryChecks(run);
+        return;
+    }
+    PreflightInput input;
+    input.sourceCatalogType = run->source;
+    input.catalogTypeDestination = run->destination;
+    if (auto options = ConversionModel::shared().conversionOptions(run->destination)) {
+        if (auto creatorOptions = options->makeCatalogCreatorOptions()) {
+            input.copyReferencedMasterFiles = creatorOptions->copyReferencedMasterFiles;
+            input.previewImportType = creatorOptions->previewImportType;
+        }
+    }
+    if (auto constraints = CatalogCreatorConstraintsHelper::shared().constraints(run->destination))
+        input.constraints = constraints->rawValue();
+    // The facts may take the file system a while (offline network folders): they are gathered off
+    // the main thread, then the questions are asked there in their order.
+    _runsInFlight->fetch_add(1);
+    auto self = shared_from_this();
+    DispatchQueue::global(QualityOfService::userInitiated).async([self, run, reader, input]() mutable {
+        struct InFlight {
+            std::shared_ptr<std::atomic<int>> count;
+            ~InFlight() { count->fetch_sub(1); }
+        } inFlight{self->_runsInFlight};
+        bool loaded = false;
+        try {
+            loaded = reader->Load(CatalogLoadingHint::standard);
+        } catch (const std::exception&) {
+            QUOR_LOG_ERROR(self->_services.logger, "Unexpected error when checking the catalog {}",
+                           reader->getCatalogName());
+        }
+        if (loaded)
+            input.facts = gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false));
+        self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
+            if (run->cancelled)
+                return; // cancelled while the facts were gathered
+            if (loaded) {
+                screen._model.preliminariesChecker.accept(runPreflightChecks(
+                    input, *screen._services.alerts,
+                    [reader] {
+                        if (auto* configurable = dynamic_cast<ConfigurableCatalogHelper*>(reader.get()))
+                            configurable->addConfigurationOption(
+                                CatalogHelperConfigurationOption::processPhotoStreams);
+                    },
+                    screen._services.logger.get()));
+            }
+            screen.watchPreliminaryChecks(run);
+        });
+    });
+}
+
+void ConversionRunController::cancelConversion() {
+    std::shared_ptr<Run> run;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
+    {
+        std::lock_guard lock(_mutex);
+        run = _activeRun;
+        if (run) {
+            if (run->cancelled.exchange(true))
+                return; // this run is being cancelled already: one notification, one clean-up
+            run->userCancelled = true;
+            coordinator = run->coordinator;
+            tokens = run->progressTokens;
+        }
+    }
+    postToMain([](ConversionRunController& self) {
+        self._view.showCancelling();
+        self._model.goBackState.accept(true);
+    });
+    for (const auto& token : tokens) {
+        if (token)
+            token->cancel();
+    }
+    if (coordinator && run) {
+        std::weak_ptr<ConversionRunController> weak = weak_from_this();
+        coordinator->cancel([weak, run] {
+            if (auto self = weak.lock()) {
+                self->cleanUp(run);
+                self->_model.idleState.accept(ConversionState::idle);
+                self->endRun(run);
+            }
+        });
+    } else {
+        if (run)
+            cleanUp(run);
+        endRun(run);
+    }
+    postCancelledDisplay(run ? run->reader : _model.acHelper);
+}
+
+void ConversionRunController::cancelFromRun(const std::shared_ptr<Run>& run) {
+    if (run->cancelled.exchange(true))
+        return; // the user cancelled first
+    std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
+    {
+        std::lock_guard lock(_mutex);
+        tokens = run->progressTokens;
+    }
+    for (const auto& token : tokens) {
+        if (token)
+            token->cancel();
+    }
+    postToMain([](ConversionRunController& self) {
+        self._view.showCancelling();
+        self._model.goBackState.accept(true);
+    });
+    cleanUp(run);
+    endRun(run);
+    postCancelledDisplay(run->reader);
+}
+
+void ConversionRunController::postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader) {
+    const std::string catalogType =
+        reader ? catalog_type::description(reader->getCatalogType()) : std::string();
+    const std::string catalogName = reader ? reader->getCatalogName() : std::string();
+    postToMain([catalogType, catalogName](ConversionRunController& self) {
+        self._model.showBottomView(BottomViewType::BottomViewOptions);
+        self._model.goBackState.accept(true);
+        self._view.showCancelled(
+            localized("ConversionController.Message.Cancelled",
+                      "The Cancelled progress status displayed in the Conversion screen."));
+        self.notify(
+            fillLocalizedFormat(localized("Brontavel.Notification.Title.ExportCancelled",
+                                          "The title of the notification upon cancelled export of the "
+                                          "catalog. Takes 1 %@ parameter that is the type of the catalog."),
+                                {catalogType}),
+            fillLocalizedFormat(localized("Brontavel.Notification.Subtitle.ExportCancelled",
+                                          "The message of the notification upon cancellation of the export "
+                                          "of the catalog. Takes 1 %@ parameter that is the name of the "
+                                          "catalog."),
+                                {catalogName}));
+        self._model.idleState.accept(ConversionState::idle);
+    });
+}
+
+void ConversionRunController::endRun(const std::shared_ptr<Run>& run) {
+    std::lock_guard lock(_mutex);
+    if (!run || _activeRun == run)
+        _activeRun.reset();
+}
+
+bool ConversionRunController::cleanUp(const std::shared_ptr<Run>& run) {
+    std::optional<fs::path> folder;
+    {
+        std::lock_guard lock(_mutex);
+        if (_activeRun != run || run->cleanedUp.exchange(true))
+            return true;
+        folder = run->exportFolder;
+    }
+    if (!folder)
+        return true;
+    const CleanUpOutcome outcome = emptyExportFolder(*folder);
+    if (!outcome.success)
+        QUOR_LOG_ERROR(_services.logger, "Cleaning up the destination raised an error that was ignored: {}",
+                       outcome.error);
+    if (outcome.headerFound || !outcome.success)
+        _model.idleState.accept(ConversionState::finished);
+    if (!outcome.success) {
+        postToMain([](ConversionRunController& self) {
+            if (self._services.alerts)
+                self._services.alerts->runModal(AlertRequest{
+                    localized("ConversionController.Alert.Title.DestinatyionNotCleaned",
+                              "The title of the alter indicating that the destination folder could not be "
+                              "cleaned."),
+                    localized("ConversionController.Alert.Message.DestinatyionNotCleaned",
+                              "The message of the alter indicating that the destination folder could not be "
+                              "cleaned."),
+                    {},
+                    AlertStyle::critical});
+        });
+    }
+    return outcome.success;
+}
+
+void ConversionRunController::notify(const std::string& title, const std::string& subtitle) {
+    if (_services.notifier)
+        _services.notifier->deliver(UserNotification{title, subtitle, {}});
+}
+
+void ConversionRunController::showUnknownError(const std::string& description) {
+    postToMain([description](ConversionRunController& self) {
+        if (self._services.alerts)
+            self._services.alerts->runModal(
+                AlertRequest{localized("ConversionController.Alert.Title.UnknownError", "Unknown error"),
+                             fillLocalizedFormat(localized("ConversionController.Alert.Message.UnknownError",
+                                                           "Unknown error message. Takes 1 %@ parameter"),
+                                                 {description}),
+                             {},
+                             AlertStyle::critical});
+    });
+}
+
+void ConversionRunController::showConvertedCatalogInFinder() {
+    if (auto url = openableURL(); url && _services.workspace)
+        _services.workspace->activateFileViewerSelecting({*url});
+}
+
+void ConversionRunController::openConvertedCatalog() {
+    // No photo application runs here: the created catalog is shown in the file manager.
+    showConvertedCatalogInFinder();
+}
+
+void ConversionRunController::openBuildLogs() {
+    std::optional<fs::path> folder;
+    {
+        std::lock_guard lock(_mutex);
+        folder = _destinationURL;
+    }
+    if (!folder || !_services.workspace)
+        return;
+    // Only a regular file is handed to the desktop's opener; when that fails it is shown instead.
+    const fs::path report = *folder / std::string(CatalogCreatorResult::reportFileName);
+    std::error_code error;
+    if (!fs::is_regular_file(fs::symlink_status(report, error)))
+        return;
+    if (!_services.workspace->open(report))
+        _services.workspace->activateFileViewerSelecting({report});
+}
+
+#ifndef NDEBUG
+void ConversionRunController::calltestCatalogCreatorResultForTest() {
+    auto result = catalogCreatorResult();
+    if (result && result->issueCategoryCount() > 0)
+        result->clearIssues();
+    if (result)
+        _view.showResult(*result);
+}
+#endif
+
+// --- Progress -------------------------------------------------------------------------------------
+
+void ConversionRunController::updateReadingProgress(double masters, double versions, double videos) {
+    const double fraction = PercentProgress::readingFraction(masters, versions, videos);
+    _view.showMainProgress(fraction);
+    updatePercentProgress(fraction * 100.0);
+}
+
+void ConversionRunController::updatePercentProgress(double percent) {
+    if (auto text = _percent.update(percent))
+        _view.showPercentText(*text);
+}
+
+// --- The run ----------------------------------------------------------------------------------------
+
+void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) {
+    auto endWithGoBack = [this, &run] {
+        endRun(run);
+        _model.goBackState.accept(true);
+    };
+    auto options = ConversionModel::shared().conversionOptions(run->destination);
+    auto reader = run->reader;
+    if (!options || !reader) {
+        QUOR_LOG_ERROR(_services.logger, "A conversion cannot start: {}",
+                       !options ? "no option set" : "no reader");
+        showUnknownError(!options ? "No options for the destination" : "No catalog");
+        cancelFromRun(run);
+        endWithGoBack();
+        return;
+    }
+    const std::optional<fs::path>& chosen = run->chosenFolder;
+    if (!chosen || run->cancelled)
+        return endWithGoBack();
+    auto exportFolder = DestinationFolderChoice::makeUniqueFolder(
+        *chosen, localized("ConversionController.ExportFolderName", "The name of the export folder"));
+    if (!exportFolder) {
+        showUnknownError(exportFolder.error().errorDescription());
+        return endWithGoBack();
+    }
+    bool cancelledDuringCreation = false;
+    {
+        std::lock_guard lock(_mutex);
+        cancelledDuringCreation = run->cancelled;
+        if (!cancelledDuringCreation) {
+            run->exportFolder = *exportFolder;
+            _destinationURL = *exportFolder;
+        }
+    }
+    if (cancelledDuringCreation) {
+        // Cancelled while the folder was being made: the empty folder this run made goes again.
+        std::error_code ignored;
+        fs::remove(*exportFolder, ignored);
+        return endWithGoBack();
+    }
+    std::error_code error;
+    if (fs::directory_iterator(*exportFolder, error) != fs::directory_iterator()) {
+        postToMain([](ConversionRunController& self) {
+            if (self._services.alerts)
+                self._services.alerts->runModal(AlertRequest{
+                    localized("ConversionController.Alert.Title.DestinationMustBeEmpty",
+                              "The title of an alert informing that the destination directory must be empty"),
+                    localized(
+                        "ConversionController.Alert.Message.DestinationMustBeEmpty",
+                        "The message of an alert informing that the destination directory must be empty"),
+                    {},
+                    AlertStyle::critical});
+        });
+        return endWithGoBack();
+    }
+    if (error) {
+        QUOR_LOG_ERROR(_services.logger, "Unexpected error when launching a catalog conversion : {}",
+                       error.message());
+        return endWithGoBack();
+    }
+    const CatalogType source = run->source;
+    const CatalogType destination = run->destination;
+    postToMain([source, destination](ConversionRunController& self) {
+        self._model.showBottomView(BottomViewType::BottomViewProgress);
+        self._view.showRunningScreen(source, destination);
+        self._view.showPreparing();
+    });
+    if (auto* recorder = analytics())
+        recorder->startEvent("Conversion_Time");
+
+    bool loaded = false;
+    try {
+        loaded = reader->Load(CatalogLoadingHint::standard);
+    } catch (const std::exception& e) {
+        QUOR_LOG_ERROR(_services.logger, "The catalog could not be loaded: {}", e.what());
+    }
+    if (!loaded || run->cancelled)
+        return endWithGoBack();
+
+    const CatalogInfo info = reader->getInfo();
+    options->fileConvertedName = fillLocalizedFormat(
+        localized("%@ [Converted]", "The formatting string for the name of the converted catalog: "
+                                    "e.g '%@ [Converted]'. Has 1 string parameter."),
+        {info.name()});
+    options->mastersFolderPath = exportFolder->string();
+    options->catalogFolderPath = exportFolder->string();
+
+    auto creator = _services.makeCreator
+                       ? _services.makeCreator(destination, *options)
+                       : BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, *options);
+    if (!creator) {
+        QUOR_LOG_ERROR(_services.logger, "No writer for the destination {}",
+                       catalog_type::description(destination));
+        showUnknownError("No writer for the destination");
+        cancelFromRun(run);
+        return endWithGoBack();
+    }
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    bool cancelledBeforeCoordinator = false;
+    {
+        std::lock_guard lock(_mutex);
+        cancelledBeforeCoordinator = run->cancelled;
+        if (!cancelledBeforeCoordinator)
+            run->coordinator = coordinator;
+    }
+    if (cancelledBeforeCoordinator)
+        return endWithGoBack();
+    {
+        std::lock_guard lock(_mutex);
+        _coordinator = coordinator;
+        _catalogCreator = creator;
+        _acHelper = reader;
+    }
+    writeLogHeader(*run, options);
+
+    if (auto* progressReader = dynamic_cast<CatalogHelperWithProgress*>(reader.get())) {
+        std::weak_ptr<ConversionRunController> weak = weak_from_this();
+        auto fractions = std::make_shared<std::array<std::atomic<double>, 3>>();
+        const ProgressScope scopes[] = {ProgressScope::masterScanning, ProgressScope::versionScanning,
+                                        ProgressScope::videoScanning};
+        std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
+        for (int part = 0; part < 3; ++part) {
+            tokens.push_back(progressReader->addProgressObserver(
+                scopes[part], [weak, fractions, part](const std::shared_ptr<Progress>& progress) {
+                    if (!progress)
+                        return;
+                    (*fractions)[static_cast<std::size_t>(part)] = progress->fractionCompleted();
+                    DispatchQueue::main().async([weak, fractions, part] {
+                        if (auto self = weak.lock()) {
+                            self->_view.showPartProgress(part, (*fractions)[static_cast<std::size_t>(part)]);
+                            self->updateReadingProgress((*fractions)[0], (*fractions)[1], (*fractions)[2]);
+                        }
+                    });
+                }));
+        }
+        std::lock_guard lock(_mutex);
+        run->progressTokens = std::move(tokens);
+    }
+
+    if (run->cancelled) {
+        coordinator->clearCancellation(); // runs the cancel completion
+        return endWithGoBack();
+    }
+    DisposeBag bag;
+    std::weak_ptr<ConversionRunController> weak = weak_from_this();
+    coordinator->prepare()
+        .subscribe(
+            [weak](const CatalogReadingProgress& progress) {
+                if (!progress.message)
+                    return;
+                DispatchQueue::main().async([weak, message = *progress.message] {
+                    if (auto self = weak.lock())
+                        self->_view.showProgressMessage(message);
+                });
+            },
+            [self = shared_from_this(), run](std::exception_ptr error) { self->failPreparation(run, error); },
+            [logger = _services.logger] {
+                QUOR_LOG_INFO(
+                    logger,
+                    "The conversion controller confirms that the coordinator completed the preparation");
+            })
+        .disposed(bag);
+
+    if (!coordinator->isPrepared()) {
+        if (run->cancelled)
+            coordinator->clearCancellation();
+        else
+            cancelFromRun(run);
+        return endWithGoBack();
+    }
+    QUOR_LOG_INFO(_services.logger, "\n{}\n{}\n{}", std::string(45, '-'), options->optionsDescription(),
+                  std::string(45, '-'));
+    if (_services.beforeExport)
+        _services.beforeExport();
+
+    auto self = shared_from_this();
+    coordinator
+        ->exportCatalog([self, run](const CatalogCreatorResult& result) {
+            auto copy = std::make_shared<CatalogCreatorResult>(result);
+            DispatchQueue::main().async([self, run, copy] { self->handleResult(run, *copy); });
+        })
+        .subscribe(
+            [weak](const CatalogCreationState& state) {
+                DispatchQueue::main().async([weak, state] {
+                    auto screen = weak.lock();
+                    if (!screen)
+                        return;
+                    if (state.message)
+                        screen->_view.showProgressMessage(*state.message);
+                    if (state.mainProgress) {
+                        const double overall = PercentProgress::writingFraction(*state.mainProgress);
+                        screen->_view.showMainProgress(overall);
+                        screen->updatePercentProgress(overall * 100.0);
+                    }
+                    const std::optional<double> parts[] = {state.masterProgress, state.versionProgress,
+                                                           state.videoProgress, std::nullopt,
+                                                           state.albumProgress};
+                    for (int part = 0; part < 5; ++part) {
+                        if (parts[part])
+                            screen->_view.showPartProgress(part, *parts[part]);
+                    }
+                    if (state.completionStatus) {
+                        const auto raw = state.completionStatus->rawValue();
+                        for (int part = 0; part < 5; ++part) {
+                            if ((raw & (1 << part)) == (1 << part))
+                                screen->_view.showPartCompleted(part);
+                        }
+                    }
+                });
+            },
+            [self, run](std::exception_ptr error) { self->failExport(run, error); },
+            [self, run, options] { self->finishRun(run, options); })
+        .disposed(bag);
+    if (run->cancelled)
+        coordinator->clearCancellation();
+    _model.goBackState.accept(true);
+}
+
+void ConversionRunController::writeLogHeader(const Run& run,
+                                             const std::shared_ptr<ConversionOptions>& options) {
+    LogHeaderInput input;
+    fillSystemFacts(input);
+    input.catalogLibraryVersion = QuorCatalogKitModule::version();
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::shared_ptr<CatalogHelper> reader;
+    std::optional<fs::path> folder;
+    {
+        std::lock_guard lock(_mutex);
+        coordinator = run.coordinator;
+        reader = _acHelper;
+        folder = run.exportFolder;
+    }
+    if (!folder)
+        return;
+    if (coordinator)
+        input.sourceInfo = coordinator->sourceCatalogInfo();
+    if (options)
+        input.optionsDescription = options->optionsDescription();
+    input.catalogName = reader ? reader->getCatalogName() : std::string();
+    input.sourceCatalogType = run.source;
+    input.started = _services.clock->now();
+    if (auto error = writeFileInFolder(*folder, conversionLogFileName, composeLogHeader(input)))
+        QUOR_LOG_WARNING(_services.logger, "The log header could not be written: {}", *error);
+}
+
+void ConversionRunController::failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error) {
+    QUOR_LOG_ERROR(_services.logger, "The coordinator failed to prepare the data");
+    std::string informative;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CatalogError& e) {
+        if ((e.code() == CatalogError::Code::cannotLoad || e.code() == CatalogError::Code::cannotPrepare) &&
+            e.payload())
+            informative = *e.payload();
+        else
+            informative = fillLocalizedFormat(
+                localized("ConversionController.Alert.Message.CannotCreateDestinationError",
+                          "The message of an alert displaying a creation error for the destination catalog. "
+                          "Takes 1 "
+                          "%@ parameter"),
+                {e.what()});
+    } catch (const std::exception& e) {
+        informative = fillLocalizedFormat(
+            localized(
+                "ConversionController.Alert.Message.CannotCreateDestinationError",
+                "The message of an alert displaying a creation error for the destination catalog. Takes 1 "
+                "%@ parameter"),
+            {e.what()});
+    }
+    postToMain([informative, run](ConversionRunController& self) {
+        if (run->userCancelled)
+            return; // a preparation the user cancelled is not an error to show
+        if (self._services.alerts)
+            self._services.alerts->runModal(AlertRequest{
+                localized("ConversionController.Alert.Title.CannotCreateDestinationError",
+                          "The title of an alert displaying an creation error for the destination catalog."),
+                informative,
+                {},
+                AlertStyle::critical});
+    });
+}
+
+void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::exception_ptr error) {
+    std::string description = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        description = e.what();
+    }
+    QUOR_LOG_ERROR(_services.logger, "The coordinator failed to export the data because of error: {}",
+                   description);
+    std::weak_ptr<ConversionRunController> weak = weak_from_this();
+    const CatalogType destination = run->destination;
+    DispatchQueue::main().async([weak, run, destination] {
+        auto self = weak.lock();
+        if (!self)
+            return;
+        std::shared_ptr<ConversionCoordinator> coordinator = self->coordinator();
+        if (coordinator && !run->userCancelled) {
+            if (auto info = coordinator->sourceCatalogInfo(); info && self->analytics()) {
+                const std::string sourceName = catalog_type::description(coordinator->sourceCatalogType());
+                const std::string destinationName = catalog_type::description(destination);
+                const std::int64_t masters = info->photoCount ? info->photoCount->totalMasterCount() : 0;
+                const std::int64_t versions = info->photoCount ? info->photoCount->versionCount : 0;
+                self->analytics()->recordEvent("Conv_Fail_" + sourceName + "_" + destinationName,
+                                               {{"SourceType", sourceName},
+                                                {"DestinationType", destinationName},
+                                                {"MasterCount", std::to_string(masters)},
+                                                {"VersionCount", std::to_string(versions)}},
+                                               1, static_cast<double>(masters));
+            }
+        }
+        if (run->userCancelled)
+            return; // the user's own cancel: already shown as cancelled
+        if (self->_services.alerts)
+            self->_services.alerts->runModal(AlertRequest{
+                localized(
+                    "ConversionController.Alert.Title.PreparingTheReader",
+                    "The title of the alert indicating that the preparation of the catalog reader failed."),
+                localized("ConversionController.Alert.Message.PreparingTheReader",
+                          "The message of the altert indicating that the preparation of the catalog reader "
+                          "failed."),
+                {},
+                AlertStyle::critical});
+        self->cancelConversion();
+    });
+}
+
+void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
+                                           const CatalogCreatorResult& result) {
+    auto stored = std::make_shared<CatalogCreatorResult>(result);
+    std::optional<fs::path> folder;
+    {
+        std::lock_guard lock(_mutex);
+        _catalogCreatorResult = stored;
+        folder = run->exportFolder;
+    }
+    if (!result.isCancelled) {
+        _view.showResult(*stored);
+        if (folder) {
+            const std::string report = stored->csvReport(CatalogCreatorResult::reportCategories());
+            if (report.empty())
+                QUOR_LOG_WARNING(_services.logger, "Export did not produce a log file.");
+            else if (auto error = writeFileInFolder(
+                         *folder, std::string(CatalogCreatorResult::reportFileName), report))
+                QUOR_LOG_SEVERE(_services.logger,
+                                "Unable to write log file because of an unexpected error: {}", *error);
+        }
+    }
+    if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
+        if (auto* recorder = analytics()) {
+            auto segmentation = run->completionSegmentation;
+            auto mismatch = [](const CatalogCreatorResult::Count& count) {
+                return std::to_string(count.expected - count.actual);
+            };
+            segmentation.push_back({"MismatchedMasters", mismatch(stored->masterCount())});
+            segmentation.push_back({"MismatchedVersions", mismatch(stored->versionCount())});
+            segmentation.push_back({"MismatchedVideos", mismatch(stored->videoCount())});
+            recorder->recordEvent(*run->completionEvent, segmentation, 1, run->completionSum);
+        }
+    }
+}
+
+void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
+                                        const std::shared_ptr<ConversionOptions>& options) {
+    QUOR_LOG_INFO(_services.logger, "The coordinator completed the export");
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::shared_ptr<CatalogCreator> creator;
+    std::shared_ptr<CatalogHelper> reader;
+    {
+        std::lock_guard lock(_mutex);
+        coordinator = _coordinator;
+        creator = _catalogCreator;
+        reader = _acHelper;
+    }
+    if (run->cancelled)
+        return;
+    const auto destinationURL = catalogURLFrom(creator.get());
+    auto volumeOf = [](const std::optional<fs::path>& url) {
+        std::optional<CatalogVolume> volume;
+        if (url && !url->empty())
+            volume = CatalogVolume::make(*url, true);
+        return volume ? *volume : CatalogVolume::rootVolume();
+    };
+    // The history is looked up by the location the browser handed over; a reader may name an inner
+    // path of it (a takeout's "Google Photos" folder), which the browser would never find.
+    std::optional<fs::path> sourceURL = run->location ? run->location->url : std::nullopt;
+    if (!sourceURL && reader)
+        sourceURL = reader->catalogURL();
+    const CatalogLocation sourceLocation(volumeOf(sourceURL), run->source,
+                                         reader ? reader->getInfo().name() : std::string(), sourceURL);
+    const CatalogLocation destinationLocation(volumeOf(destinationURL), run->destination,
+                                              options ? options->fileConvertedName : std::string(),
+                                              destinationURL.value_or(fs::path()));
+    ConversionHistoryManager& history =
+        _services.history ? *_services.history : ConversionHistoryManager::shared();
+    history.recordConversion(sourceLocation, destinationLocation, *_services.clock);
+
+    std::optional<CatalogInfo> info = coordinator ? coordinator->sourceCatalogInfo() : std::nullopt;
+    if (info) {
+        const std::string sourceName = catalog_type::description(sourceLocation.type);
+        const std::string destinationName = catalog_type::description(destinationLocation.type);
+        run->completionEvent = "Conv_" + sourceName + "_" + destinationName;
+        const std::int64_t masters = info->photoCount ? info->photoCount->totalMasterCount() : 0;
+        run->completionSegmentation = {
+            {"SourceType", sourceName},
+            {"DestinationType", destinationName},
+            {"MasterCount", std::to_string(masters)},
+            {"VersionCount", std::to_string(info->photoCount ? info->photoCount->versionCount : 0)},
+            {"VideoCount", std::to_string(info->videoCount ? info->videoCount->supportedVideoCount +
+                                                                 info->videoCount->unsupportedVideoCount +
+                                                                 info->videoCount->otherVideoCount
+                                                           : 0)}};
+        run->completionSum = static_cast<double>(masters);
+    }
+    _model.idleState.accept(ConversionState::finished);
+    postToMain([run](ConversionRunController& self) {
+        if (auto* recorder = self.analytics())
+            recorder->endEvent("Conversion_Time");
+        self._view.showFinished(partsCompletedMessage());
+        self._model.acHelper.reset(); // the screen keeps no reader after a completed run
+        self._model.showBottomView(BottomViewType::BottomViewFinished);
+        if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
+            auto stored = self.catalogCreatorResult();
+            if (auto* recorder = self.analytics()) {
+                auto segmentation = run->completionSegmentation;
+                auto mismatch = [&](auto pick) {
+                    return stored ? std::to_string(pick(*stored).expected - pick(*stored).actual)
+                                  : std::string("0");
+                };
+                segmentation.push_back(
+                    {"MismatchedMasters", mismatch([](auto& r) { return r.masterCount(); })});
+                segmentation.push_back(
+                    {"MismatchedVersions", mismatch([](auto& r) { return r.versionCount(); })});
+                segmentation.push_back(
+                    {"MismatchedVideos", mismatch([](auto& r) { return r.videoCount(); })});
+                recorder->recordEvent(*run->completionEvent, segmentation, 1, run->completionSum);
+            }
+        }
+    });
+    const std::string title =
+        fillLocalizedFormat(localized("Brontavel.Notification.Title.ExportComplete",
+                                      "The title of the notification upon successful export of the catalog. "
+                                      "Takes 1 %@ parameter that is the type of the catalog."),
+                            {catalog_type::description(run->destination)});
+    const std::string subtitle = fillLocalizedFormat(
+        localized("Brontavel.Notification.Subtitle.ExportComplete",
+                  "The message of the notification upon successful export of the catalog. "
+                  "Takes 1 %@ parameter that is the name of the catalog."),
+        {reader ? reader->getCatalogName() : std::string()});
+    postToMain([title, subtitle](ConversionRunController& self) { self.notify(title, subtitle); });
+    _model.goBackState.accept(true);
+    {
+        std::lock_guard lock(_mutex);
+        _openableURL = creator ? creator->openableURL() : std::nullopt;
+        _coordinator.reset();
+        _catalogCreator.reset();
+        _acHelper.reset();
+        if (_activeRun == run)
+            _activeRun.reset();
+    }
+}
+
+std::optional<fs::path> ConversionRunController::catalogURLFrom(const CatalogCreator* creator) {
+    if (!creator)
+        return std::nullopt;
+    const auto& options = creator->options();
+    if (options.catalogType == CatalogType::FileSystem)
+        return fs::path(options.outputFolderPath) / options.outputName /
+               localized("FoldersCatalogCreatorOptions.FolderName.Masters", "The name of the masters folder");
+    return creator->openableURL();
+}
+
+std::optional<fs::path> ConversionRunController::runFolder() const {
+    std::lock_guard lock(_mutex);
+    return _destinationURL;
+}
+std::optional<fs::path> ConversionRunController::openableURL() const {
+    std::lock_guard lock(_mutex);
+    return _openableURL;
+}
+std::shared_ptr<CatalogCreatorResult> ConversionRunController::catalogCreatorResult() const {
+    std::lock_guard lock(_mutex);
+    return _catalogCreatorResult;
+}
+std::shared_ptr<ConversionCoordinator> ConversionRunController::coordinator() const {
+    std::lock_guard lock(_mutex);
+    return _coordinator;
+}
+std::shared_ptr<CatalogCreator> ConversionRunController::catalogCreator() const {
+    std::lock_guard lock(_mutex);
+    return _catalogCreator;
+}
+
+} // namespace quor

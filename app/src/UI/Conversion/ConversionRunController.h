@@ -1,0 +1,161 @@
+#pragma once
+
+// The action side of the conversion screen: the convert button through the run states, the questions
+// before a run, the run itself on the conversion queue with its progress, its cancellation and the
+// emptying of what it wrote, and its completion (issue report, history, notification, result).
+//
+// Each run has its own record: a cancel token, the export folder it made, its creator and
+// coordinator. Clean-up only ever touches the export folder of the run still active, so a cancel
+// after a run ended, or before one made its folder, leaves the user's folders alone. The run slots
+// shared by the main queue and the conversion queue are guarded by one mutex.
+
+#include "app/src/Ports/AlertPresenter.h"
+#include "app/src/Ports/Clock.h"
+#include "app/src/Ports/UserNotifier.h"
+#include "app/src/Ports/Workspace.h"
+#include "app/src/UI/Conversion/ConversionOptions.h"
+#include "app/src/UI/Conversion/ConversionRunSupport.h"
+#include "app/src/UI/Conversion/ConversionScreenModel.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class AnalyticsRecorder;
+class ConversionHistoryManager;
+
+// What the run shows, on the main thread. Every call has an empty default so a view shows only
+// what it has.
+class ConversionRunView {
+public:
+    virtual ~ConversionRunView() = default;
+    virtual void showConversionPage(int /*index*/) {}
+    virtual void showRunningScreen(CatalogType /*source*/, CatalogType /*destination*/) {}
+    virtual void showPreparing() {}
+    virtual void showProgressMessage(const std::string& /*message*/) {}
+    virtual void showMainProgress(double /*fraction*/) {}
+    virtual void showPercentText(const std::string& /*text*/) {}
+    // Part: 0 masters, 1 versions, 2 videos, 3 faces, 4 albums.
+    virtual void showPartProgress(int /*part*/, double /*fraction*/) {}
+    virtual void showPartCompleted(int /*part*/) {}
+    virtual void showCancelling() {}
+    virtual void showCancelled(const std::string& /*message*/) {}
+    virtual void showResult(const CatalogCreatorResult& /*result*/) {}
+    virtual void showFinished(const std::string& /*message*/) {}
+};
+
+struct ConversionRunServices {
+    std::shared_ptr<AlertPresenter> alerts;
+    std::shared_ptr<UserNotifier> notifier;
+    std::shared_ptr<Workspace> workspace;
+    std::shared_ptr<Clock> clock;
+    // The application's history when null.
+    ConversionHistoryManager* history = nullptr;
+    // The application's analytics when null; none at all when `skipAnalytics`.
+    AnalyticsRecorder* analytics = nullptr;
+    bool skipAnalytics = false;
+    std::shared_ptr<Logger> logger;
+    // The writer of a destination; the export helper's when empty.
+    std::function<std::shared_ptr<CatalogCreator>(CatalogType, const ConversionOptionsProtocol&)> makeCreator;
+    // The queue a run executes on; the global user-initiated queue when empty.
+    std::function<void(std::function<void()>)> runOnConversionQueue;
+    // Test-only hook: called on the conversion queue right before the export starts.
+    std::function<void()> beforeExport;
+};
+
+class ConversionRunController : public std::enable_shared_from_this<ConversionRunController> {
+public:
+    // Both are kept alive by the controller: a run that outlives the screen still finds them.
+    ConversionRunController(std::shared_ptr<ConversionScreenModel> model,
+                            std::shared_ptr<ConversionRunView> view, ConversionRunServices services);
+    ~ConversionRunController();
+
+    // The settings pages before the folder page (its index); set by the screen.
+    int destinationPageCount = 0;
+    // The folder the user chose; the run's export folder goes inside it.
+    std::function<std::optional<std::filesystem::path>()> chosenFolder;
+
+    // --- Actions (main thread) -------------------------------------------------------------------
+    void convertCatalog();
+    void cancelConversion();
+    void backToSettings();
+    void showConvertedCatalogInFinder();
+    void openConvertedCatalog();
+    void openBuildLogs();
+#ifndef NDEBUG
+    void calltestCatalogCreatorResultForTest();
+#endif
+
+    // --- Read by the screen and tests ---------------------------------------------------------------
+    std::optional<std::filesystem::path> runFolder() const;
+    std::optional<std::filesystem::path> openableURL() const;
+    std::shared_ptr<CatalogCreatorResult> catalogCreatorResult() const;
+    std::shared_ptr<ConversionCoordinator> coordinator() const;
+    std::shared_ptr<CatalogCreator> catalogCreator() const;
+    const PercentProgress& percentProgress() const {
+        return _percent;
+    }
+    // Runs queued or executing on the conversion queue (their last step included).
+    int runsInFlight() const {
+        return _runsInFlight->load();
+    }
+
+    // The percentage of the reading phase and the writing phase (main thread).
+    void updateReadingProgress(double masters, double versions, double videos);
+    void updatePercentProgress(double percent);
+
+private:
+    struct Run;
+
+    void enterBrowseStep();
+    void startConversion();
+    // Gathers the facts off the main thread, asks the questions on it, then watches the verdict.
+    void preflightConversion(const std::shared_ptr<Run>& run);
+    void watchPreliminaryChecks(const std::shared_ptr<Run>& run);
+    void doConvertCatalog(const std::shared_ptr<Run>& run);
+    void writeLogHeader(const Run& run, const std::shared_ptr<ConversionOptions>& options);
+    void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result);
+    void finishRun(const std::shared_ptr<Run>& run, const std::shared_ptr<ConversionOptions>& options);
+    void failExport(const std::shared_ptr<Run>& run, std::exception_ptr error);
+    void failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error);
+    void endRun(const std::shared_ptr<Run>& run);
+    // The run ends itself as a cancel would (its own failure), on the conversion queue.
+    void cancelFromRun(const std::shared_ptr<Run>& run);
+    void postCancelledDisplay(const std::shared_ptr<CatalogHelper>& reader);
+    bool cleanUp(const std::shared_ptr<Run>& run);
+    void showUnknownError(const std::string& description);
+    void postToMain(std::function<void(ConversionRunController&)> block);
+    void notify(const std::string& title, const std::string& subtitle);
+    AnalyticsRecorder* analytics() const;
+    static std::optional<std::filesystem::path> catalogURLFrom(const CatalogCreator* creator);
+
+    std::shared_ptr<ConversionScreenModel> _modelHolder;
+    std::shared_ptr<ConversionRunView> _viewHolder;
+    ConversionScreenModel& _model;
+    ConversionRunView& _view;
+    ConversionRunServices _services;
+    PercentProgress _percent;
+    Disposable _preliminariesSubscription;
+
+    std::shared_ptr<std::atomic<int>> _runsInFlight = std::make_shared<std::atomic<int>>(0);
+    mutable std::mutex _mutex;
+    std::shared_ptr<Run> _activeRun;
+    std::shared_ptr<ConversionCoordinator> _coordinator;
+    std::shared_ptr<CatalogCreator> _catalogCreator;
+    std::shared_ptr<CatalogHelper> _acHelper;
+    std::optional<std::filesystem::path> _destinationURL;
+    std::optional<std::filesystem::path> _openableURL;
+    std::shared_ptr<CatalogCreatorResult> _catalogCreatorResult;
+};
+
+} // namespace quor

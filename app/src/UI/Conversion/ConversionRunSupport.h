@@ -1,0 +1,143 @@
+#pragma once
+
+// The pieces of a conversion run that need no screen: the overall percentage, the questions asked
+// before a run starts, the header file a run leaves in its export folder, the emptying of that folder
+// after a cancel, and the files a run writes there (written under a temporary name, then renamed,
+// never through a link).
+
+#include "app/src/Ports/AlertPresenter.h"
+#include "app/src/UI/Conversion/ConversionScreenTypes.h"
+#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "core/Base/Date.h"
+#include "core/Base/Logger.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class CatalogHelper;
+
+// --- Overall percentage -----------------------------------------------------------------------------
+
+// Reading fills the first fifth of the overall progress, writing the rest. The text is refreshed only
+// when the value moved by more than a twentieth of a percent.
+class PercentProgress {
+public:
+    // Back to "nothing shown yet": the next value always refreshes.
+    void reset() { _current = -1.0; }
+    double current() const { return _current; }
+    // The text to show for `percent`, or none when the change is too small to show.
+    std::optional<std::string> update(double percent);
+    // The overall fraction of the reading phase, from the three reading fractions.
+    static double readingFraction(double masters, double versions, double videos);
+    // The overall fraction of the writing phase, from the writer's own fraction.
+    static double writingFraction(double fraction) { return fraction * 0.8 + 0.2; }
+
+private:
+    double _current = -1.0;
+};
+
+// --- Pre-flight questions -----------------------------------------------------------------------
+
+struct PreflightVolume {
+    std::string name;
+    bool isOnline = true;
+    std::int64_t masterCount = 0;
+};
+
+// What the questions need to know of the source, gathered off the main thread before any is asked.
+struct PreflightFacts {
+    bool hasPreviews = false;
+    bool cloudSynchronizationActive = false;
+    bool canProcessPhotoStreams = false;
+    // None: the reader tells nothing of its volumes.
+    std::optional<std::vector<PreflightVolume>> volumes;
+    // The master root folders that cannot be reached (volumes known offline left out); none when not
+    // looked for (no copying of referenced masters, or a reader without masters).
+    std::optional<std::vector<std::string>> offlineMasterRootFolders;
+    CatalogType readerCatalogType = CatalogType::Unknown;
+    // The error of the destination application's data, when it could not be loaded.
+    std::optional<std::string> destinationDataLoadingError;
+};
+
+struct PreflightInput {
+    CatalogType sourceCatalogType = CatalogType::Unknown;
+    CatalogType catalogTypeDestination = CatalogType::Unknown;
+    // None when the destination has no option set or the set gives no creator options.
+    std::optional<bool> copyReferencedMasterFiles;
+    std::optional<PreviewImportType> previewImportType;
+    std::uint16_t constraints = 0;
+    PreflightFacts facts;
+};
+
+// Gathers the facts from the reader (may block on the file system: not on the main thread).
+PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders);
+
+// " • Archive (12 masters)" lines of the offline volumes that hold masters, joined by line feeds.
+std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);
+
+// Asks the questions in their fixed order and answers the verdict: the first KO ends the chain.
+// `processPhotoStreams` is called when the user asks for the photo-stream assets to be read.
+PreliminaryChecksStatus runPreflightChecks(const PreflightInput& input, AlertPresenter& alerts,
+                                           const std::function<void()>& processPhotoStreams,
+                                           Logger* logger = nullptr);
+
+// --- The log header -----------------------------------------------------------------------------
+
+inline constexpr const char* conversionLogFileName = "Brontavel.log";
+
+struct ApplicationFacts {
+    std::string path = "-";
+    bool installed = false;
+    std::string version = "-";
+};
+
+struct LogHeaderInput {
+    std::string systemRelease;
+    std::uint64_t physicalMemory = 0;
+    unsigned activeProcessorCount = 0;
+    unsigned processorCount = 0;
+    std::optional<std::string> applicationLine;
+    std::string catalogLibraryVersion;
+    // The source summary of the run's coordinator, when there is one.
+    std::optional<CatalogInfo> sourceInfo;
+    std::optional<std::string> optionsDescription;
+    // None: no application (every value "-").
+    std::optional<ApplicationFacts> sourceApplication;
+    std::optional<ApplicationFacts> destinationApplication;
+    std::string catalogName;
+    CatalogType sourceCatalogType = CatalogType::Unknown;
+    Date started;
+};
+
+// The header's text: its lines joined by line feeds, no line feed after the last.
+std::string composeLogHeader(const LogHeaderInput& input);
+// The running system's facts: release ("Linux " and the kernel release), memory, processors.
+void fillSystemFacts(LogHeaderInput& input);
+
+// --- Files of the export folder -------------------------------------------------------------------
+
+// Writes `contents` as `name` directly inside `folder`: a new temporary file (never through a link),
+// then renamed over `name`. The error's description on failure.
+std::optional<std::string> writeFileInFolder(const std::filesystem::path& folder, const std::string& name,
+                                             const std::string& contents);
+
+// Empties `folder` when it holds the log header, through a descriptor of the folder itself that
+// follows no link; the folder stays. Entries are removed in listing order; the first failure stops
+// the removal. True on success (also when there was nothing to remove); `removedAnything` tells
+// whether the header was found.
+struct CleanUpOutcome {
+    bool success = true;
+    bool headerFound = false;
+    std::string error;
+};
+CleanUpOutcome emptyExportFolder(const std::filesystem::path& folder);
+
+} // namespace quor

@@ -1,0 +1,664 @@
+// A conversion run without widgets: the percentage, the pre-flight questions with scripted answers,
+// the log header, the files of the export folder and its clean-up, and whole runs of a rebuilt
+// takeout into a folder tree (completion, cancellation, unusable destinations).
+
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/DB/CatalogCacheDatabase.h"
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/ConversionRunController.h"
+#include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "core/Localization/Localized.h"
+#include "platform/Dispatch/Dispatch.h"
+#include "platform/UserDefaults/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::rebuild2022Takeout;
+using testing::RecordingLogger;
+using testing::TemporaryFolder;
+
+// --- Percentage --------------------------------------------------------------------------------------
+
+TEST(PercentProgressTest, TheTextMovesOnlyPastATwentiethOfAPercent) {
+    struct Step {
+        double value;
+        std::optional<std::string> text;
+        double current;
+    };
+    PercentProgress progress;
+    const Step steps[] = {
+        {0.0, "0.0%", 0.0},     // the first value of a run always shows
+        {12.2, "12.2%", 12.2},  //
+        {12.31, "12.3%", 12.4}, // the kept value is the tenth not below it
+        {12.38, std::nullopt, 12.4}, {12.46, "12.5%", 12.5},
+        {12.54, std::nullopt, 12.5}, {60.0, "60.0%", 60.0},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(progress.update(step.value), step.text) << step.value;
+        EXPECT_DOUBLE_EQ(progress.current(), step.current) << step.value;
+    }
+    EXPECT_DOUBLE_EQ(PercentProgress::readingFraction(1.0, 0.5, 0.0), 0.1);
+    EXPECT_DOUBLE_EQ(PercentProgress::writingFraction(0.0), 0.2);
+    EXPECT_DOUBLE_EQ(PercentProgress::writingFraction(0.5), 0.6);
+    EXPECT_DOUBLE_EQ(PercentProgress::writingFraction(1.0), 1.0);
+}
+
+// --- Pre-flight questions -----------------------------------------------------------------------
+
+class ScriptedAlerts : public AlertPresenter {
+public:
+    std::deque<ModalResponse> answers;
+    std::vector<AlertRequest> asked;
+    ModalResponse runModal(const AlertRequest& request) override {
+        asked.push_back(request);
+        if (answers.empty())
+            return ModalResponse::alertFirstButtonReturn;
+        const ModalResponse answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> result;
+        for (const auto& request : asked)
+            result.push_back(request.messageText);
+        return result;
+    }
+};
+
+constexpr auto first = ModalResponse::alertFirstButtonReturn;
+constexpr auto second = ModalResponse::alertSecondButtonReturn;
+constexpr auto third = ModalResponse::alertThirdButtonReturn;
+
+TEST(PreflightChecksTest, OfflineVolumesWithMastersMakeOneBulletLineEach) {
+    const std::vector<PreflightVolume> volumes = {
+        {"Archive", false, 12}, {"Empty", false, 0}, {"Online", true, 40}, {"Old", false, 1}};
+    EXPECT_EQ(offlineVolumeList(volumes), " \u2022 Archive (12 masters)\n \u2022 Old (1 masters)");
+    EXPECT_EQ(offlineVolumeList({{"Empty", false, 0}}), "");
+}
+
+TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain) {
+    using S = PreliminaryChecksStatus;
+    const std::uint16_t luminar = CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed |
+                                  CatalogCreatorConstraints::requiresAllMastersSynced |
+                                  CatalogCreatorConstraints::requiresCloudAssetsDecision;
+    const std::vector<PreflightVolume> archive = {{"Archive", false, 12}, {"Spare", false, 0}};
+    struct Case {
+        const char* name;
+        PreflightInput input;
+        std::vector<ModalResponse> answers;
+        std::vector<std::string> titles;
+        S verdict;
+        bool photoStreams = false;
+    };
+    auto input = [](CatalogType source, CatalogType destination) {
+        PreflightInput in;
+        in.sourceCatalogType = source;
+        in.catalogTypeDestination = destination;
+        in.facts.volumes = std::vector<PreflightVolume>{};
+        return in;
+    };
+    std::vector<Case> cases;
+    {
+        auto in = input(CatalogType::Lightroom, CatalogType::FileSystem);
+        in.previewImportType = PreviewImportType::Never;
+        cases.push_back({"A quiet Lightroom to folders", in, {}, {}, S::OK});
+    }
+    cases.push_back({"A1 cancelled",
+                     input(CatalogType::iViewMedia, CatalogType::FileSystem),
+                     {second},
+                     {"Alert.Conversion.IVAppPreFlight.Warning.Title"},
+                     S::KO});
+    {
+        // Check 4 stores unset over A1's OK; check 5 stores OK again.
+        auto in = input(CatalogType::MediaPro, CatalogType::NewApplePhotos);
+        in.previewImportType = PreviewImportType::Never;
+        cases.push_back(
+            {"A1 continued", in, {first}, {"Alert.Conversion.IVAppPreFlight.Warning.Title"}, S::OK});
+    }
+    cases.push_back({"A2 cancelled",
+                     input(CatalogType::NewApplePhotos, CatalogType::Lightroom),
+                     {second},
+                     {"Alert.Conversion.PhotosAppPreFlight.Warning.Title"},
+                     S::KO});
+    {
+        auto in = input(CatalogType::Lightroom, CatalogType::CaptureOne);
+        in.facts.destinationDataLoadingError = "broken";
+        cases.push_back(
+            {"A3 continued", in, {first}, {"Alert.Conversion.C1AppPreFlight.Error.Title"}, S::OK});
+        in.catalogTypeDestination = CatalogType::CaptureOneSession;
+        cases.push_back({"No A3 for sessions", in, {}, {}, S::OK});
+    }
+    {
+        auto in = input(CatalogType::Lightroom, CatalogType::FileSystem);
+        in.previewImportType = PreviewImportType::WhenLossy;
+        cases.push_back(
+            {"A4 aborted", in, {second}, {"Alert.Conversion.NoPreviewsInSource.Warning.Title"}, S::KO});
+        in.facts.hasPreviews = true;
+        cases.push_back({"WhenLossy with previews", in, {}, {}, S::OK});
+        in.previewImportType = PreviewImportType::Always;
+        cases.push_back({"A5 review options",
+                         in,
+                         {second},
+                         {"Alert.Conversion.MigrateAllPreviewsInSource.Warning.Title"},
+                         S::KO});
+    }
+    {
+        auto in = input(CatalogType::NewApplePhotos, CatalogType::Lightroom);
+        in.constraints = CatalogCreatorConstraints::requiresCloudAssetsDecision;
+        in.facts.cloudSynchronizationActive = true;
+        in.facts.canProcessPhotoStreams = true;
+        cases.push_back({"Lightroom asks only A7; ignore",
+                         in,
+                         {first, second},
+                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
+                          "Alert.Conversion.ShouldHandleICloudAssets.Error.Title"},
+                         S::OK});
+        cases.push_back({"A7 process",
+                         in,
+                         {first, first},
+                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
+                          "Alert.Conversion.ShouldHandleICloudAssets.Error.Title"},
+                         S::OK,
+                         true});
+        cases.push_back({"A7 abort",
+                         in,
+                         {first, third},
+                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
+                          "Alert.Conversion.ShouldHandleICloudAssets.Error.Title"},
+                         S::KO});
+        in.constraints = luminar;
+        in.catalogTypeDestination = CatalogType::CaptureOne;
+        cases.push_back({"A6 aborted before A7",
+                         in,
+                         {first, second},
+                         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
+                          "Alert.Conversion.RequiresAllMastersSynced.Error.Title"},
+                         S::KO});
+    }
+    {
+        auto in = input(CatalogType::Lightroom, CatalogType::Luminar4);
+        in.constraints = luminar;
+        in.facts.volumes = archive;
+        in.copyReferencedMasterFiles = true;
+        in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/me/Pictures"};
+        cases.push_back({"A8 cancelled, no A11",
+                         in,
+                         {second},
+                         {"Alert.Conversion.RequiresAllVolumesOnlineCanProceed.Error.Title"},
+                         S::KO});
+        in.catalogTypeDestination = CatalogType::NewApplePhotos;
+        in.constraints = 0;
+        in.copyReferencedMasterFiles = false;
+        cases.push_back(
+            {"A9: any other answer proceeds", in, {third}, {"Alert.Conversion.MissingVolumes.Title"}, S::OK});
+        in.copyReferencedMasterFiles = true;
+        cases.push_back({"A10 cancelled", in, {second}, {"Alert.Conversion.MissingVolumes.Title"}, S::KO});
+        cases.push_back({"A10 then A11 continued",
+                         in,
+                         {first, first},
+                         {"Alert.Conversion.MissingVolumes.Title",
+                          "Alert.Conversion.OfflineMasterRootFolders.Warning.Title"},
+                         S::OK});
+        cases.push_back({"A11 cancelled",
+                         in,
+                         {first, second},
+                         {"Alert.Conversion.MissingVolumes.Title",
+                          "Alert.Conversion.OfflineMasterRootFolders.Warning.Title"},
+                         S::KO});
+        in.copyReferencedMasterFiles = false;
+        in.facts.volumes = std::vector<PreflightVolume>{};
+        cases.push_back({"No A11 without copying", in, {}, {}, S::OK});
+    }
+    for (const auto& c : cases) {
+        ScriptedAlerts alerts;
+        alerts.answers.assign(c.answers.begin(), c.answers.end());
+        bool photoStreams = false;
+        EXPECT_EQ(runPreflightChecks(c.input, alerts, [&] { photoStreams = true; }), c.verdict) << c.name;
+        std::vector<std::string> titles;
+        for (const auto& key : c.titles)
+            titles.push_back(localized(key));
+        EXPECT_EQ(alerts.titles(), titles) << c.name;
+        EXPECT_EQ(photoStreams, c.photoStreams) << c.name;
+    }
+}
+
+TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
+    PreflightInput in;
+    in.sourceCatalogType = CatalogType::Lightroom;
+    in.catalogTypeDestination = CatalogType::FileSystem;
+    in.copyReferencedMasterFiles = true;
+    in.facts.readerCatalogType = CatalogType::Lightroom;
+    in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 12}};
+    in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a", "/Users/b"};
+    ScriptedAlerts alerts;
+    RecordingLogger log;
+    EXPECT_EQ(runPreflightChecks(in, alerts, {}, log.logger.get()), PreliminaryChecksStatus::OK);
+    ASSERT_EQ(alerts.asked.size(), 2u);
+    EXPECT_NE(alerts.asked[0].informativeText.find(" \u2022 Archive (12 masters)"), std::string::npos);
+    EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
+    EXPECT_EQ(alerts.asked[0].buttonTitles.size(), 2u);
+    EXPECT_EQ(alerts.asked[1].style, AlertStyle::warning);
+    EXPECT_EQ(log.lines(LogLevel::warning),
+              (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
+}
+
+// --- The log header -----------------------------------------------------------------------------
+
+TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {
+    LogHeaderInput input;
+    input.systemRelease = "6.1.0-18-amd64";
+    input.physicalMemory = 16'000'000'000;
+    input.activeProcessorCount = 8;
+    input.processorCount = 8;
+    input.catalogLibraryVersion = "CatalogKit Version: 1.0";
+    input.optionsDescription = "options\nmore";
+    input.sourceCatalogType = CatalogType::FileSystem;
+    input.started = Date::since1970(0);
+    input.destinationApplication = ApplicationFacts{"/usr/bin/app", true, "1"};
+
+    auto separators = [](const std::string& text) {
+        std::size_t count = 0;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);)
+            count += line == std::string(81, '-');
+        return count;
+    };
+    const std::string withoutCounts = composeLogHeader(input);
+    EXPECT_EQ(separators(withoutCounts), 5u);
+    EXPECT_EQ(withoutCounts.rfind("Linux 6.1.0-18-amd64\nMemory: 16 GB #Processors: 8/8 \n", 0), 0u);
+    EXPECT_NE(withoutCounts.find("Source Application: -\nisInstalled: -\nVersion: -"), std::string::npos);
+    EXPECT_NE(withoutCounts.find("Destination Application: /usr/bin/app\nisInstalled: yes\nVersion: 1"),
+              std::string::npos);
+    const auto lastLine = withoutCounts.substr(withoutCounts.rfind('\n') + 1);
+    EXPECT_EQ(lastLine.rfind("Started: 1970-01-01T", 0), 0u) << lastLine;
+    EXPECT_NE(withoutCounts.find("Conversion of the library: -\n"), std::string::npos);
+
+    CatalogInfo info;
+    info.photoCount = CatalogPhotoCount{3, 4, 5, 2, 20};
+    info.videoCount = CatalogVideoCount{1, 2, 3, 7};
+    info.albumCount = 9;
+    input.sourceInfo = info;
+    const std::string withCounts = composeLogHeader(input);
+    EXPECT_EQ(separators(withCounts), 6u);
+    EXPECT_NE(withCounts.find(
+                  "Theoretical master count: 12\nTheoretical version count: 20\nTheoretical video count: "
+                  "6\nTheoretical video version count: 7\nTheoretical album count: 9"),
+              std::string::npos);
+    info.videoCount.reset();
+    input.sourceInfo = info;
+    EXPECT_EQ(separators(composeLogHeader(input)), 5u);
+}
+
+// --- Files of the export folder -------------------------------------------------------------------
+
+TEST(ExportFolderFilesTest, WritingReplacesTheFileAndNeverGoesThroughALink) {
+    TemporaryFolder folder;
+    ASSERT_FALSE(writeFileInFolder(folder.path(), "report.csv", "one"));
+    ASSERT_FALSE(writeFileInFolder(folder.path(), "report.csv", "two"));
+    EXPECT_EQ(testing::contents(folder.path() / "report.csv"), "two");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"report.csv"}));
+
+    // A folder that is a link, or a file name that is one, is refused; the target is untouched.
+    fs::create_directory(folder.path() / "elsewhere");
+    testing::write(folder.path() / "elsewhere" / "victim", "kept");
+    fs::create_directory_symlink(folder.path() / "elsewhere", folder.path() / "linked");
+    EXPECT_TRUE(writeFileInFolder(folder.path() / "linked", "x", "y"));
+    fs::create_directory(folder.path() / "run");
+    fs::create_symlink(folder.path() / "elsewhere" / "victim", folder.path() / "run" / "report.csv");
+    ASSERT_FALSE(writeFileInFolder(folder.path() / "run", "report.csv", "new"));
+    EXPECT_EQ(testing::contents(folder.path() / "elsewhere" / "victim"), "kept");
+    EXPECT_FALSE(fs::is_symlink(folder.path() / "run" / "report.csv"));
+}
+
+TEST(ExportFolderFilesTest, CleanUpEmptiesOnlyAFolderWithTheHeaderAndFollowsNoLink) {
+    TemporaryFolder folder;
+    const fs::path outside = folder.path() / "outside";
+    fs::create_directories(outside);
+    testing::write(outside / "precious", "x");
+
+    const fs::path untouched = folder.path() / "untouched";
+    fs::create_directories(untouched);
+    testing::write(untouched / "a", "x");
+    const CleanUpOutcome none = emptyExportFolder(untouched);
+    EXPECT_TRUE(none.success);
+    EXPECT_FALSE(none.headerFound);
+    EXPECT_EQ(folder.names(untouched), (std::vector<std::string>{"a"}));
+
+    const fs::path run = folder.path() / "run";
+    fs::create_directories(run / "tree" / "2022");
+    testing::write(run / conversionLogFileName, "header");
+    testing::write(run / "tree" / "2022" / "a.jpg", "x");
+    testing::write(run / ".hidden", "x");
+    fs::create_directory_symlink(outside, run / "link");
+    fs::create_directory_symlink(outside, run / "tree" / "link");
+    const CleanUpOutcome done = emptyExportFolder(run);
+    EXPECT_TRUE(done.success) << done.error;
+    EXPECT_TRUE(fs::is_directory(run));
+    EXPECT_TRUE(folder.names(run).empty());
+    EXPECT_EQ(folder.names(outside), (std::vector<std::string>{"precious"}));
+
+    // A run folder replaced by a link is not followed.
+    fs::remove(run);
+    testing::write(outside / conversionLogFileName, "header");
+    fs::create_directory_symlink(outside, run);
+    EXPECT_FALSE(emptyExportFolder(run).success);
+    EXPECT_EQ(folder.names(outside), (std::vector<std::string>{conversionLogFileName, "precious"}));
+}
+
+TEST(ExportFolderFilesTest, AnEntryThatCannotBeRemovedStopsTheCleanUp) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not hold for root";
+    TemporaryFolder folder;
+    const fs::path run = folder.path() / "run";
+    fs::create_directories(run / "locked");
+    testing::write(run / conversionLogFileName, "header");
+    testing::write(run / "locked" / "file", "x");
+    fs::permissions(run / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const CleanUpOutcome outcome = emptyExportFolder(run);
+    fs::permissions(run / "locked", fs::perms::owner_all);
+    EXPECT_FALSE(outcome.success);
+    EXPECT_FALSE(outcome.error.empty());
+    EXPECT_TRUE(fs::exists(run / "locked" / "file"));
+}
+
+// --- Whole runs -------------------------------------------------------------------------------------
+
+class RecordingRunView : public ConversionView, public ConversionRunView {
+public:
+    // ConversionView
+    void prepareLoadingLook(bool) override {}
+    void resetSummaryDisplay() override {}
+    void placeDroppedCatalogIcon(CatalogType) override {}
+    void beginLoadingAppearance(bool) override {}
+    void endLoadingAppearance(bool) override {}
+    void updateTopBar(const std::optional<CatalogLocation>&) override {}
+    void showBottomView(BottomViewType type) override { bottomViews.push_back(type); }
+    void resetProgressDisplay() override {}
+    void applyConvertButtonLook(const ConvertButtonLook&) override {}
+    void setConvertButtonEnabled(bool) override {}
+    void applyDisplayMode(ConversionViewMode) override {}
+    void showCatalogSummary(const CatalogSummaryDisplay&) override {}
+    void showEstimate(const std::optional<EstimateDisplay>&) override {}
+    void showTimeline(const std::vector<CountOnDate>&) override {}
+    void clearTimeline() override {}
+    void showLoadingError(const LoadingErrorDisplay&) override {}
+    // ConversionRunView
+    void showConversionPage(int index) override { pages.push_back(index); }
+    void showPercentText(const std::string& text) override { percents.push_back(text); }
+    void showCancelled(const std::string&) override { ++cancelledShown; }
+    void showFinished(const std::string&) override { ++finishedShown; }
+    void showResult(const CatalogCreatorResult&) override { ++results; }
+
+    std::vector<BottomViewType> bottomViews;
+    std::vector<int> pages;
+    std::vector<std::string> percents;
+    int cancelledShown = 0;
+    int finishedShown = 0;
+    int results = 0;
+};
+
+class CountingNotifier : public UserNotifier {
+public:
+    std::vector<UserNotification> delivered;
+    void deliver(const UserNotification& notification) override { delivered.push_back(notification); }
+};
+
+class RecordingWorkspace : public Workspace {
+public:
+    bool opens = true;
+    std::vector<fs::path> opened;
+    std::vector<fs::path> revealed;
+    bool open(const fs::path& url) override {
+        opened.push_back(url);
+        return opens;
+    }
+    void activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
+        revealed.insert(revealed.end(), urls.begin(), urls.end());
+    }
+};
+
+class FixedClock : public Clock {
+public:
+    Date now() const override { return Date::since1970(1700000000); }
+};
+
+class ConversionRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setMainExecutor(main);
+        defaults = std::make_unique<UserDefaults>(folder.path() / "defaults.json");
+        cache =
+            std::make_unique<CatalogCacheDatabase>(CatalogCacheConfiguration{folder.path() / "cache.realm"});
+        history = std::make_unique<ConversionHistoryManager>(folder.path() / "history.json");
+        ConversionScreenServices services;
+        services.cache = cache.get();
+        services.defaults = defaults.get();
+        services.logger = log.logger;
+        model = std::make_shared<ConversionScreenModel>(view, services);
+        options = std::make_shared<FileSystemConversionOptions>(CatalogType::FileSystem);
+        ConversionModel::shared().setConversionOptions(CatalogType::FileSystem, options);
+        model->catalogTypeDestination = CatalogType::FileSystem;
+
+        ConversionRunServices run;
+        run.alerts = alerts;
+        run.notifier = notifier;
+        run.workspace = workspace;
+        run.clock = std::make_shared<FixedClock>();
+        run.history = history.get();
+        run.skipAnalytics = true;
+        run.logger = log.logger;
+        run.beforeExport = [this] { gate(); };
+        controller = std::make_shared<ConversionRunController>(
+            model, std::shared_ptr<ConversionRunView>(std::shared_ptr<void>(), &view), run);
+        controller->destinationPageCount = 2;
+    }
+    void TearDown() override {
+        releaseGate();
+        main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
+        main->drain();
+        controller.reset();
+        model.reset();
+        main->drain();
+        setMainExecutor(nullptr);
+        ConversionModel::shared().removeAll();
+    }
+
+    void useTakeout() {
+        takeout = rebuild2022Takeout(folder.path() / "source");
+        model->sourceCatalogType = CatalogType::GooglePhotos;
+        model->acHelper =
+            CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+        ASSERT_TRUE(model->acHelper && model->acHelper->Load());
+        model->location =
+            CatalogLocation(CatalogVolume::rootVolume(), CatalogType::GooglePhotos, "Takeout", takeout);
+        chosen = folder.path() / "chosen";
+        fs::create_directories(chosen);
+        model->destinationURL = chosen;
+    }
+    // Convert twice: the browse step, then the start.
+    void pressConvertTwice() {
+        controller->convertCatalog();
+        EXPECT_EQ(model->idleState.value(), ConversionState::browse);
+        EXPECT_EQ(view.pages.back(), 2);
+        controller->convertCatalog();
+    }
+    bool busy() const {
+        const auto state = model->idleState.value();
+        return state == ConversionState::running || !model->goBackState.value();
+    }
+    void gate() {
+        std::unique_lock lock(gateMutex);
+        atGate = true;
+        gateChanged.notify_all();
+        gateChanged.wait_for(lock, std::chrono::seconds(20), [this] { return gateOpen; });
+    }
+    void releaseGate() {
+        std::lock_guard lock(gateMutex);
+        gateOpen = true;
+        gateChanged.notify_all();
+    }
+    bool isAtGate() {
+        std::lock_guard lock(gateMutex);
+        return atGate;
+    }
+
+    TemporaryFolder folder;
+    std::shared_ptr<ManualExecutor> main = std::make_shared<ManualExecutor>();
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<CatalogCacheDatabase> cache;
+    std::unique_ptr<ConversionHistoryManager> history;
+    RecordingLogger log;
+    RecordingRunView view;
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
+    std::shared_ptr<CountingNotifier> notifier = std::make_shared<CountingNotifier>();
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<ConversionScreenModel> model;
+    std::shared_ptr<FileSystemConversionOptions> options;
+    std::shared_ptr<ConversionRunController> controller;
+    fs::path takeout;
+    fs::path chosen;
+    std::mutex gateMutex;
+    std::condition_variable gateChanged;
+    bool atGate = false;
+    bool gateOpen = true;
+};
+
+TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinishes) {
+    useTakeout();
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return model->idleState.value() == ConversionState::finished; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    ASSERT_TRUE(main->runUntil(
+        [this] { return view.results == 1 && view.finishedShown == 1 && controller->runsInFlight() == 0; }));
+    main->drain();
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(exportFolder->parent_path(), chosen);
+    const auto names = folder.names(*exportFolder);
+    EXPECT_NE(std::find(names.begin(), names.end(), conversionLogFileName), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "conversion.log.csv"), names.end());
+    EXPECT_GE(names.size(), 3u) << "the tree is written beside the two files";
+    const std::string header = testing::contents(*exportFolder / conversionLogFileName);
+    EXPECT_EQ(header.rfind("Linux ", 0), 0u);
+    EXPECT_NE(header.find("Theoretical master count: "), std::string::npos);
+    EXPECT_EQ(header.back() != '\n', true);
+
+    const auto event = history->event(*model->location);
+    ASSERT_TRUE(event);
+    ASSERT_EQ(event->to.size(), 1u);
+    EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
+    ASSERT_EQ(notifier->delivered.size(), 1u);
+    EXPECT_TRUE(model->goBackState.value());
+    EXPECT_TRUE(controller->openableURL());
+    EXPECT_FALSE(controller->coordinator());
+    EXPECT_FALSE(model->acHelper);
+    EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewFinished);
+    ASSERT_FALSE(view.percents.empty());
+    EXPECT_EQ(view.percents.back(), "100.0%");
+
+    // The result actions: the report opens (shown when nothing opens it), the result is shown.
+    const fs::path report = *exportFolder / "conversion.log.csv";
+    controller->openBuildLogs();
+    workspace->opens = false;
+    controller->openBuildLogs();
+    controller->showConvertedCatalogInFinder();
+    EXPECT_EQ(workspace->opened, (std::vector<fs::path>{report, report}));
+    EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{report, *controller->openableURL()}));
+    fs::remove(report);
+    controller->openBuildLogs(); // a missing report: nothing to open
+    EXPECT_EQ(workspace->opened.size(), 2u);
+
+    // Done leaves the screen.
+    int left = 0;
+    model->completionHandler = [&] { ++left; };
+    controller->convertCatalog();
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {
+    useTakeout();
+    // An earlier run's output in the chosen folder stays as it is.
+    fs::create_directories(chosen / "Earlier");
+    testing::write(chosen / "Earlier" / conversionLogFileName, "earlier header");
+    testing::write(chosen / "Earlier" / "photo.jpg", "x");
+    gateOpen = false;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return isAtGate(); }, std::chrono::seconds(30)));
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    ASSERT_TRUE(fs::exists(*exportFolder / conversionLogFileName));
+
+    controller->convertCatalog();   // running: the button cancels
+    controller->cancelConversion(); // a second press does nothing more
+    releaseGate();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !busy(); },
+                               std::chrono::seconds(60)));
+    main->drain();
+
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    EXPECT_TRUE(fs::is_directory(*exportFolder));
+    EXPECT_TRUE(folder.names(*exportFolder).empty())
+        << ::testing::PrintToString(folder.names(*exportFolder)) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(folder.names(chosen / "Earlier"),
+              (std::vector<std::string>{conversionLogFileName, "photo.jpg"}));
+    EXPECT_EQ(notifier->delivered.size(), 1u);
+    EXPECT_EQ(view.cancelledShown, 1);
+    EXPECT_FALSE(history->event(*model->location));
+}
+
+TEST_F(ConversionRunTest, ADestinationThatTakesNoExportFolderWritesNothing) {
+    useTakeout();
+    // A chosen "folder" that is a file (a read-only folder fails the same way, for non-root users).
+    fs::remove(chosen);
+    testing::write(chosen, "not a folder");
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0 && !alerts->asked.empty(); },
+                               std::chrono::seconds(30)));
+    main->drain();
+    EXPECT_EQ(testing::contents(chosen), "not a folder");
+    EXPECT_EQ(alerts->asked.back().messageText, localized("ConversionController.Alert.Title.UnknownError"));
+    EXPECT_TRUE(model->goBackState.value());
+    EXPECT_FALSE(controller->runFolder());
+    EXPECT_FALSE(history->event(*model->location));
+}
+
+TEST_F(ConversionRunTest, ANoFromThePreflightCancelsAtOnceAndAFreshStartAsksAgain) {
+    useTakeout();
+    model->sourceCatalogType = CatalogType::iViewMedia; // asks A1
+    alerts->answers = {second};
+    pressConvertTwice();
+    // The facts are gathered off the main thread, then the question is asked on it.
+    ASSERT_TRUE(main->runUntil(
+        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 1; }));
+    main->drain();
+    EXPECT_EQ(model->idleState.value(), ConversionState::idle);
+    EXPECT_EQ(model->preliminariesChecker.value(), PreliminaryChecksStatus::KO);
+    EXPECT_EQ(notifier->delivered.size(), 1u);
+    EXPECT_TRUE(folder.names(chosen).empty());
+
+    // The old KO does not reach the next start: it is reset before the questions.
+    alerts->answers = {second};
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] { return controller->runsInFlight() == 0 && notifier->delivered.size() == 2; }));
+    main->drain();
+    EXPECT_EQ(alerts->asked.size(), 2u);
+    EXPECT_EQ(notifier->delivered.size(), 2u);
+    EXPECT_TRUE(folder.names(chosen).empty());
+}
+
+} // namespace
+} // namespace quor
