@@ -51,25 +51,31 @@ void DesktopUserNotifier::deliver(const UserNotification& notification) {
 }
 
 bool DesktopWorkspace::open(const std::filesystem::path& url) {
-    // An argument vector: the path is never read by a shell.
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(url.string())});
+    // Local absolute paths only, passed as one argument: the path is never read by a shell.
+    if (url.empty() || !url.is_absolute())
+        return false;
+    return QProcess::startDetached(QStringLiteral("/usr/bin/xdg-open"),
+                                   {QString::fromStdString(url.string())});
 }
 
 void DesktopWorkspace::activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) {
-    if (urls.empty())
+    QStringList uris;
+    for (const auto& url : urls)
+        if (url.is_absolute())
+            uris << QUrl::fromLocalFile(QString::fromStdString(url.string())).toString();
+    if (uris.isEmpty())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface() &&
         bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1"))) {
-        QStringList uris;
-        for (const auto& url : urls)
-            uris << QUrl::fromLocalFile(QString::fromStdString(url.string())).toString();
         QDBusMessage message = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         message << uris << QString();
-        bus.call(message, QDBus::NoBlock);
-        return;
+        // A file manager that refuses the items leaves the folder to the desktop's opener.
+        const QDBusMessage reply = bus.call(message, QDBus::Block, 2000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return;
     }
     open(urls.front().parent_path());
 }

@@ -1,7 +1,7 @@
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 
 #include "app/src/Support/TextFormat.h"
-#include "app/src/UI/VolumeBrowser/Views/DesktopWorkspace.h"
+#include "app/src/Views/DesktopPorts.h"
 #include "core/Localization/Localized.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
 #include "ui-controls/Spinners/SpinnerSceneView.h"
