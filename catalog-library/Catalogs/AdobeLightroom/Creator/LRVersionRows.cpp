@@ -164,31 +164,6 @@ std::string mirroredOrientation(std::string_view code, FlipType flip) {
     return std::string(code);
 }
 
-std::string_view fileFormatText(ImageType type) {
-    switch (type) {
-    case ImageType::DNG:
-        return "DNG";
-    case ImageType::RAW:
-        return "RAW";
-    case ImageType::JPG:
-        return "JPG";
-    case ImageType::TIFF:
-        return "TIFF";
-    case ImageType::PNG:
-        return "PNG";
-    case ImageType::HEIC:
-        return "HEIC";
-    case ImageType::GIF:
-        return "GIF";
-    case ImageType::BMP:
-        return "BMP";
-    case ImageType::WEBP:
-        return "WEBP";
-    default:
-        return "unset";
-    }
-}
-
 ImageType imageType(std::string_view fileFormat) {
     return image_type::fromRawValue(fileFormat).value_or(ImageType::Unknown);
 }

@@ -62,8 +62,6 @@ std::optional<std::string> orientationCode(const std::optional<std::int64_t>& de
 // The code of the image seen through the flip; an unknown code is kept.
 std::string mirroredOrientation(std::string_view code, FlipType flip);
 
-// "DNG", "RAW", "JPG", "TIFF", "PNG", "HEIC", "GIF", "BMP", "WEBP"; "unset" for PDF, PSD and Unknown.
-std::string_view fileFormatText(ImageType type);
 // The kind of a master's file-format text ("JPEG", "DNG", …); Unknown for any other text.
 ImageType imageType(std::string_view fileFormat);
 

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRVersionRows.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomDevelopSettingsRows.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomVersionDefinition.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -76,7 +77,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
         if (masterText != row.captureTime)
             row.originalCaptureTime = std::move(masterText);
     }
-    row.fileFormat = std::string(rows::fileFormatText(format));
+    row.fileFormat = std::string(image_type::lightroomFileFormat(format));
     row.propertiesCache = entities.imageProperties.id_local;
     row.aspectRatioCache = master->catalogAspectRatio().value_or(-1);
     row.fileWidth = master->fileWidth();
