@@ -35,6 +35,16 @@ public:
     Rect orientedRect() const;
 };
 
+// A face a catalog records on one version, or on a master (and so on every version of it).
+class DetectedFaceInVersion : public virtual DetectedFace {
+public:
+    virtual std::string versionId() const = 0;
+};
+class DetectedFaceInMaster : public virtual DetectedFace {
+public:
+    virtual std::string masterId() const = 0;
+};
+
 using DetectedFaces = std::vector<std::shared_ptr<DetectedFace>>;
 
 // A person whose face a catalog knows.

@@ -62,9 +62,9 @@ Conversion convert(const fs::path& catalog, const fs::path& out, FolderLayoutTyp
     if (!reader)
         return conversion;
     fs::create_directories(out);
-    FoldersCatalogCreatorOptions options("Export", out.string(), layout);
-    options._exportSidecarXMP = true;
-    options._copyReferencedMasterFiles = true;
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), layout);
+    options.exportSidecarXMP = true;
+    options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
     bool prepared = false;
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},

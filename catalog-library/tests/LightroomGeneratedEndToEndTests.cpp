@@ -90,8 +90,8 @@ TEST(LightroomGeneratedEndToEnd, AGeneratedCatalogConvertsIntoAFolderTreeWithARe
     ASSERT_EQ(reader->faces().size(), 1u);
 
     const fs::path out = folder.makeDirectory("out");
-    FoldersCatalogCreatorOptions options("Export", out.string(), FolderLayoutType::Flat);
-    options._copyReferencedMasterFiles = true;
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::Flat);
+    options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
     bool prepared = false;
     coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},

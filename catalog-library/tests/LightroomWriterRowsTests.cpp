@@ -1,0 +1,709 @@
+// The rows that give a new Lightroom catalog its shape (folders, files, collections, stacks, import
+// sessions, keywords, faces and keyword links), written by their tasks through the coordinator's
+// database runner on a prepared empty catalog, then checked with SQL and with the catalog's
+// invariants.
+
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomLibraryObjects.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRCollectionCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRDetectedFaceCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRFolderTasks.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRImportSessionTasks.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRKeywordCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRStackCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRTaskSupport.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRUpdateAdobeVariableTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/tests/TestFolder.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/LightroomCatalogInvariants.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace quor {
+namespace {
+
+using namespace quor::testing;
+
+// Sets the process's time zone for one scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            _old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (_old)
+            ::setenv("TZ", _old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> _old;
+};
+
+// Runs a writer task inside the runner and keeps what it answered.
+class Recorded final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit Recorded(std::shared_ptr<GRDBDatabaseCoordinatorTask> task) : task(std::move(task)) {}
+    std::string description() const override { return task->description(); }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override {
+        result = task->run(db, context, coordinator);
+        return result;
+    }
+    std::shared_ptr<GRDBDatabaseCoordinatorTask> task;
+    TaskResultPtr result;
+};
+
+// Plain SQL the fixture needs in the catalog (the image rows the version tasks would write).
+class SQLTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    SQLTask(std::string sql, StatementArguments arguments)
+        : sql(std::move(sql)), arguments(std::move(arguments)) {}
+    std::string description() const override { return "SQLTask"; }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+        db.execute(sql, arguments);
+        return TaskResult::make(true);
+    }
+    std::string sql;
+    StatementArguments arguments;
+};
+
+struct FakeFaceInVersion : DetectedFaceInVersion {
+    FakeFaceInVersion(std::string version, Rect rect, std::int64_t rotation)
+        : version(std::move(version)), _rect(rect), _rotation(rotation) {}
+    std::string versionId() const override { return version; }
+    Rect rect() const override { return _rect; }
+    std::int64_t rotation() const override { return _rotation; }
+    std::string version;
+    Rect _rect;
+    std::int64_t _rotation;
+};
+
+struct FakeFaceInMaster : DetectedFaceInMaster {
+    explicit FakeFaceInMaster(std::string master) : master(std::move(master)) {}
+    std::string masterId() const override { return master; }
+    Rect rect() const override { return Rect(0.1, 0.1, 0.2, 0.2); }
+    std::int64_t rotation() const override { return 0; }
+    std::string master;
+};
+
+struct FakeUnplacedFace : DetectedFace {
+    Rect rect() const override { return Rect(0.1, 0.1, 0.2, 0.2); }
+    std::int64_t rotation() const override { return 0; }
+};
+
+struct FakePerson : FaceDefinition {
+    explicit FakePerson(std::string name) : _name(std::move(name)) {}
+    std::string uuid() const override { return "person-" + _name; }
+    std::optional<std::string> name() const override { return _name; }
+    std::string _name;
+};
+
+class LightroomWriterRows : public ::testing::Test {
+protected:
+    void SetUp() override { start(LRLibraryVersion::v10); }
+
+    void start(LRLibraryVersion version) {
+        capture = catalogLogCapture();
+        capture->clear();
+        const auto out = folder.path() / lr_library_version::name(version);
+        std::filesystem::create_directories(out);
+        options = LightroomCatalogCreatorOptions::make("Rows", version, out.string());
+        creator = LightroomCatalogCreator::create(&options);
+        creator->prepare();
+        ASSERT_TRUE(creator->isPrepared());
+        reader = std::make_shared<FakeFullReader>();
+        reader->rootFolderPaths = std::vector<std::string>{"/Photos", "/Other"};
+        coordinator = ConversionCoordinator::make(reader, creator);
+        context = std::make_unique<LRTaskContext>(CatalogType::Aperture, version, creator->entityGenerator(),
+                                                  "/Users/a/Catalog", 10, false);
+    }
+
+    AdobeLREntityGenerator& generator() { return *creator->entityGenerator(); }
+
+    template <class Task, class... Args>
+    std::shared_ptr<Recorded> file(Args&&... args) {
+        auto recorded = std::make_shared<Recorded>(std::make_shared<Task>(std::forward<Args>(args)...));
+        coordinator->add(CoordinatorTaskPtr(recorded), CoordinatorTaskType::coreTask);
+        return recorded;
+    }
+
+    // A master under `root` with one version whose image row is written (unless `registered` is
+    // false: then the version is known but has no row id).
+    std::int64_t version(const std::string& uuid, const std::optional<std::string>& path,
+                         bool registered = true) {
+        auto master = std::make_shared<FakeMaster>("m-" + uuid, "a.jpg");
+        master->_masterPath = path;
+        auto v = std::make_shared<FakeVersion>(uuid, master->uuid(), true);
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(v);
+        coordinator->registerMaster(master);
+        coordinator->registerVersion(v);
+        if (!registered)
+            return 0;
+        const auto id = generator().nextId();
+        coordinator->registerUuid(id, uuid);
+        coordinator->add(
+            std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",
+                                      StatementArguments{id, randomUUIDString()}),
+            CoordinatorTaskType::coreTask);
+        return id;
+    }
+
+    CatalogCreatorResult run() {
+        auto& gen = generator();
+        coordinator->add(
+            std::make_shared<LRUpdateAdobeVariableTask>("Adobe_entityIDCounter", std::nullopt,
+                                                        [&gen] { return std::any(gen.currentId()); }),
+            CoordinatorTaskType::coreTask);
+        CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), *context,
+                                 recorder.observer(), result);
+        db = std::make_unique<Database>(*creator->databaseURL());
+        return result;
+    }
+
+    std::vector<std::vector<DatabaseValue>> rows(const std::string& sql,
+                                                 const StatementArguments& arguments = {}) {
+        std::vector<std::vector<DatabaseValue>> all;
+        db->forEachRow(sql, arguments, [&](const Row& row) {
+            std::vector<DatabaseValue> values;
+            for (int i = 0; i < row.count(); ++i)
+                values.push_back(row.get<DatabaseValue>(i));
+            all.push_back(std::move(values));
+            return true;
+        });
+        return all;
+    }
+
+    bool logged(const std::string& text) const {
+        const auto messages = capture->messages();
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    }
+
+    void expectInvariants() {
+        EXPECT_EQ(lightroomCatalogInvariantViolations(*db), std::vector<std::string>{});
+    }
+
+    TestFolder folder;
+    CatalogCreatorOptions options;
+    std::shared_ptr<LightroomCatalogCreator> creator;
+    std::shared_ptr<FakeFullReader> reader;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::unique_ptr<LRTaskContext> context;
+    std::unique_ptr<Database> db;
+    std::shared_ptr<MemoryLogDestination> capture;
+    StateRecorder recorder;
+};
+
+using V = DatabaseValue;
+using Rows = std::vector<std::vector<DatabaseValue>>;
+
+std::int64_t integer(const V& value) {
+    return std::get<std::int64_t>(value.storage());
+}
+double real(const V& value) {
+    return std::get<double>(value.storage());
+}
+std::string text(const V& value) {
+    return std::get<std::string>(value.storage());
+}
+
+TEST(LightroomRowRules, genealogyMergeKeysLabelsAndRootPaths) {
+    for (const auto& [id, part] : std::vector<std::pair<std::int64_t, std::string>>{
+             {7, "/17"}, {42, "/242"}, {10, "/210"}, {1500, "/41500"}, {1, "/11"}})
+        EXPECT_EQ(genealogyPart(id), part) << id;
+
+    EXPECT_EQ(keywordMergeKey(23, "Paris"), "K23|paris");
+    EXPECT_EQ(keywordMergeKey(std::nullopt, "ÉTÉ"), "K0|été");
+    EXPECT_EQ(keywordMergeKey(5, std::nullopt), "K5|???");
+
+    using T = PhotoColorTag;
+    for (const auto& [tag, label] :
+         std::vector<std::pair<T, std::optional<std::string>>>{{T::unset, std::nullopt},
+                                                               {T::red, "red"},
+                                                               {T::yellow, "yellow"},
+                                                               {T::green, "green"},
+                                                               {T::blue, "blue"},
+                                                               {T::purple, "purple"},
+                                                               {T::orange, ""},
+                                                               {T::clear, ""},
+                                                               {T::grey, ""},
+                                                               {T::brown, ""}})
+        EXPECT_EQ(LRCollectionCreationTask::labelText(tag), label) << static_cast<int>(tag);
+
+    EXPECT_EQ(
+        LRDeclareRootFolderTask(1, "U", "/Users/a/Photos", true).relativePathFromCatalog("/Users/a/Catalog"),
+        "../Photos/");
+    EXPECT_EQ(LRDeclareRootFolderTask(1, "U", "/Users/a/Photos/", true)
+                  .relativePathFromCatalog("/Users/a/Catalog/"),
+              "../Photos/");
+    EXPECT_EQ(LRDeclareRootFolderTask(1, "U", "/Volumes/X/Photos", false)
+                  .relativePathFromCatalog("/Users/a/Catalog"),
+              std::nullopt);
+    EXPECT_EQ(LRDeclareLibraryFolderTask(3, "U", std::nullopt, 1).debugDescription(),
+              "LRDeclareLibraryFolderTask 3 in root 1 with path: nil");
+    EXPECT_EQ(LRLibraryFileCreationTask(AdobeLREntity(), "a.jpg", 12, std::nullopt, std::nullopt)
+                  .debugDescription(),
+              "LRLibraryFileCreationTask in folder: 12 with name: Optional(\"a.jpg\")");
+}
+
+TEST(LightroomRowRules, importDatesCarryTheOffsetOfTheCurrentZone) {
+    // 2021-05-03 12:22:10 UTC.
+    const Date date = Date::sinceReferenceDate(1620044530.0 - Date::timeIntervalBetween1970AndReferenceDate);
+    {
+        ScopedTimeZone zone("Europe/Berlin");
+        EXPECT_EQ(LRImportSessionCreationTask::importDateText(date), "2021-05-03T14:22:10+02:00");
+    }
+    {
+        ScopedTimeZone zone("UTC");
+        EXPECT_EQ(LRImportSessionCreationTask::importDateText(date), "2021-05-03T12:22:10Z");
+    }
+    {
+        ScopedTimeZone zone("America/St_Johns");
+        EXPECT_EQ(LRImportSessionCreationTask::importDateText(date), "2021-05-03T09:52:10-02:30");
+    }
+}
+
+TEST_F(LightroomWriterRows, rootFoldersLibraryFoldersAndFiles) {
+    auto& gen = generator();
+    const auto onVolume = gen.createEntity("/Users/a/Photos/", "MasterFolder");
+    const auto offVolume = gen.createEntity("/Volumes/X/Pics", "MasterFolder");
+    file<LRDeclareRootFolderTask>(onVolume->id_local, onVolume->uuid, "/Users/a/Photos/", true);
+    file<LRDeclareRootFolderTask>(offVolume->id_local, offVolume->uuid, "/Volumes/X/Pics", false);
+    const auto top = gen.createEntity("&&1", "LibraryFolderForRefFiles");
+    const auto year = gen.createEntity("2021&&1", "LibraryFolderForRefFiles");
+    const auto none = gen.createEntity("x&&2", "LibraryFolderForRefFiles");
+    file<LRDeclareLibraryFolderTask>(top->id_local, top->uuid, "", onVolume->id_local);
+    file<LRDeclareLibraryFolderTask>(year->id_local, year->uuid, "2021/", onVolume->id_local);
+    // Lightroom's pathFromRoot is NOT NULL: a folder without a path is refused and reported.
+    const auto pathless =
+        file<LRDeclareLibraryFolderTask>(none->id_local, none->uuid, std::nullopt, offVolume->id_local);
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> lc;
+        std::optional<std::string> sidecar;
+        std::vector<V> expected; // baseName, extension, lc_idx_filename, lc ext, sidecarExtensions
+    };
+    const std::vector<Case> cases = {
+        {"IMG_0001.CR2",
+         std::nullopt,
+         "xmp",
+         {V("IMG_0001"), V("CR2"), V("img_0001.cr2"), V("cr2"), V("xmp")}},
+        {"archive.tar.gz",
+         std::nullopt,
+         std::nullopt,
+         {V("archive.tar"), V("gz"), V("archive.tar.gz"), V("gz"), V("")}},
+        {"README", std::nullopt, std::nullopt, {V("README"), V(""), V("readme"), V(""), V("")}},
+        {".hidden", std::nullopt, std::nullopt, {V(".hidden"), V(""), V(".hidden"), V(""), V("")}},
+        {"a.", std::nullopt, std::nullopt, {V("a."), V(""), V("a."), V(""), V("")}},
+        {"Été.JPG", std::nullopt, "JPG", {V("Été"), V("JPG"), V("été.jpg"), V("jpg"), V("JPG")}},
+        {"Mixed.Jpg",
+         "kept AS given",
+         std::nullopt,
+         {V("Mixed"), V("Jpg"), V("kept AS given"), V("jpg"), V("")}},
+    };
+    std::vector<std::int64_t> ids;
+    for (const auto& c : cases) {
+        const auto entity = gen.createEntity("MasterFile" + std::to_string(year->id_local) + c.name);
+        ids.push_back(entity->id_local);
+        file<LRLibraryFileCreationTask>(*entity, c.name, year->id_local, c.sidecar, c.lc);
+    }
+    const auto nameless = file<LRLibraryFileCreationTask>(*gen.createEntity("nameless"), std::nullopt,
+                                                          year->id_local, std::nullopt, std::nullopt);
+    const auto result = run();
+
+    EXPECT_EQ(
+        rows("SELECT absolutePath, name, relativePathFromCatalog FROM AgLibraryRootFolder WHERE id_local IN "
+             "(?,?) ORDER BY id_local",
+             {onVolume->id_local, offVolume->id_local}),
+        (Rows{{V("/Users/a/Photos/"), V("Photos"), V("../Photos/")},
+              {V("/Volumes/X/Pics/"), V("Pics"), V(nullptr)}}));
+    EXPECT_EQ(
+        rows("SELECT id_global, pathFromRoot, rootFolder FROM AgLibraryFolder WHERE id_local IN (?,?,?) "
+             "ORDER BY id_local",
+             {top->id_local, year->id_local, none->id_local}),
+        (Rows{{V(top->uuid), V(""), V(onVolume->id_local)},
+              {V(year->uuid), V("2021/"), V(onVolume->id_local)}}));
+    EXPECT_EQ(pathless->result, nullptr);
+    EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 2u);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto row = rows("SELECT baseName, extension, lc_idx_filename, lc_idx_filenameExtension, "
+                              "sidecarExtensions, idx_filename, originalFilename, folder FROM AgLibraryFile "
+                              "WHERE id_local = ?",
+                              {ids[i]});
+        ASSERT_EQ(row.size(), 1u) << cases[i].name;
+        auto expected = cases[i].expected;
+        expected.insert(expected.end(), {V(cases[i].name), V(cases[i].name), V(year->id_local)});
+        EXPECT_EQ(row[0], expected) << cases[i].name;
+    }
+    EXPECT_FALSE(nameless->result->success());
+    expectInvariants();
+}
+
+TEST_F(LightroomWriterRows, collectionsInSetsWithLabelsCountersAndMembers) {
+    auto& gen = generator();
+    const auto a = version("va", "/Photos/a.jpg");
+    version("vb", "/Photos/b.jpg", false);
+    const auto c = version("vc", "/Photos/c.jpg");
+
+    const auto set = std::make_shared<LightroomAlbumSetDefinition>(
+        std::make_shared<AdobeLREntity>(*gen.createEntity("set", "__Sets__")), "set", "Trips", std::nullopt);
+    const auto album = std::make_shared<LightroomAlbumDefinition>(
+        std::make_shared<AdobeLREntity>(*gen.createEntity("album", "__Collections__")), "album", "Paris",
+        PhotoColorTag::green);
+    album->_versionsUuids = {"va", "vb", "vc"};
+    const auto orange =
+        std::make_shared<LightroomAlbumDefinition>(nullptr, "orange", "Orange", PhotoColorTag::orange);
+    coordinator->registerAlbum(album);
+
+    const auto setTask = file<LRCollectionCreationTask>(*set, nullptr, false);
+    const auto albumTask = file<LRCollectionCreationTask>(*album, set.get(), false);
+    const auto extraTask = file<LRCollectionCreationTask>(*orange, set.get(), true);
+    run();
+
+    const auto setId = set->entity->id_local;
+    const auto albumId = album->entity->id_local;
+    EXPECT_EQ(
+        rows("SELECT creationId, genealogy, imageCount, name, parent, systemOnly FROM AgLibraryCollection "
+             "WHERE id_local IN (?,?) ORDER BY id_local",
+             {setId, albumId}),
+        (Rows{{V("com.adobe.ag.library.group"), V(genealogyPart(setId)), V(nullptr), V("Trips"), V(nullptr),
+               V(0)},
+              {V("com.adobe.ag.library.collection"), V(genealogyPart(setId) + genealogyPart(albumId)),
+               V(nullptr), V("Paris"), V(setId), V(0)}}));
+    // The collection without an identity got one from the generator, used for all of its rows.
+    const auto orangeRow = rows("SELECT id_local, genealogy FROM AgLibraryCollection WHERE name = 'Orange'");
+    ASSERT_EQ(orangeRow.size(), 1u);
+    const auto orangeId = integer(orangeRow[0][0]);
+    EXPECT_EQ(orangeRow[0][1], V(genealogyPart(setId) + genealogyPart(orangeId)));
+    EXPECT_EQ(gen.lookupEntity("Orange", "__Collections__")->id_local, orangeId);
+
+    EXPECT_EQ(rows("SELECT collection, label, labelType FROM AgLibraryCollectionLabel ORDER BY collection"),
+              (Rows{{V(albumId), V("green"), V("Color")}, {V(orangeId), V(""), V("Color")}}));
+    // The label's id_global is UUID text like every other.
+    for (const auto& row : rows("SELECT id_global FROM AgLibraryCollectionLabel"))
+        EXPECT_EQ(text(row[0]).size(), 36u);
+
+    // Counters run on from 10: the set 11, the collection 12 and its two members 13 and 14, then 15.
+    EXPECT_EQ(
+        rows("SELECT collection, changeCounter FROM AgLibraryCollectionChangeCounter ORDER BY changeCounter"),
+        (Rows{{V(setId), V(11)}, {V(albumId), V(12)}, {V(orangeId), V(15)}}));
+    EXPECT_EQ(
+        rows(
+            "SELECT i.image, i.pick, i.positionInCollection, c.changeCounter FROM AgLibraryCollectionImage i "
+            "JOIN AgLibraryCollectionImageChangeCounter c ON c.collectionImage = i.id_local "
+            "WHERE i.collection = ? ORDER BY i.positionInCollection",
+            {albumId}),
+        (Rows{{V(a), V(0), V(0), V(13)}, {V(c), V(0), V(1), V(14)}}));
+    EXPECT_EQ(context->changeCount(), 15);
+    EXPECT_TRUE(logged("Unexpectedly found no local-id for version in coordinator for id vb when creating "
+                       "collection Paris [ID:album]"));
+
+    EXPECT_EQ(setTask->result->albumIncrement(), 0);
+    EXPECT_EQ(setTask->result->extraAlbumIncrement(), 0);
+    EXPECT_EQ(albumTask->result->albumIncrement(), 1);
+    EXPECT_EQ(albumTask->result->extraAlbumIncrement(), 0);
+    EXPECT_EQ(extraTask->result->albumIncrement(), 0);
+    EXPECT_EQ(extraTask->result->extraAlbumIncrement(), 1);
+    expectInvariants();
+}
+
+TEST_F(LightroomWriterRows, anOlderCatalogGetsNoCollectionLabels) {
+    start(LRLibraryVersion::v8);
+    const auto album =
+        std::make_shared<LightroomAlbumDefinition>(nullptr, "album", "Green", PhotoColorTag::green);
+    file<LRCollectionCreationTask>(*album, nullptr, false);
+    run();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM AgLibraryCollection WHERE name = 'Green'"), (Rows{{V(1)}}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM AgLibraryCollectionLabel"), (Rows{{V(0)}}));
+}
+
+struct FakeStack : LightroomStackDefinition {
+    FakeStack(std::vector<std::string> versions, bool expanded)
+        : LightroomStackDefinition("s", LightroomStackType::FolderStack) {
+        _versionUuids = std::move(versions);
+        isExpanded = expanded;
+    }
+};
+
+TEST_F(LightroomWriterRows, stacksTakeTheirKindFromTheRootsAndKeepOneDataRowEach) {
+    auto& gen = generator();
+    const auto a = version("a", "/Photos/2021/a.jpg");
+    version("b", "/Photos/2021/b.jpg", false);
+    const auto c = version("c", "/Photos/c.jpg");
+    const auto d = version("d", "/Other/d.jpg");
+    const auto e = version("e", std::nullopt);
+
+    const auto complex = std::make_shared<LightroomAlbumDefinition>(
+        std::make_shared<AdobeLREntity>(*gen.createEntity("complex", "__Collections__")), "complex",
+        "Complex stacks", std::nullopt);
+    coordinator->registerAlbum(complex);
+
+    const auto folderEntity = *gen.createEntity("stack1", "Stack");
+    const auto collectionEntity = *gen.createEntity("stack2", "Stack");
+    const auto unknownEntity = *gen.createEntity("stack3", "Stack");
+    const auto emptyEntity = *gen.createEntity("stack4", "Stack");
+    const auto folderStack = file<LRStackCreationTask>(
+        folderEntity, std::make_shared<FakeStack>(std::vector<std::string>{"a", "b", "c"}, false), "complex");
+    const auto collectionStack = file<LRStackCreationTask>(
+        collectionEntity, std::make_shared<FakeStack>(std::vector<std::string>{"c", "ghost", "d"}, true),
+        "complex");
+    const auto unknownStack = file<LRStackCreationTask>(
+        unknownEntity, std::make_shared<FakeStack>(std::vector<std::string>{"e"}, false), "complex");
+    const auto emptyStack = file<LRStackCreationTask>(
+        emptyEntity, std::make_shared<FakeStack>(std::vector<std::string>{}, false), "complex");
+    // The complex-stacks collection runs after the stacks and so holds their members.
+    file<LRCollectionCreationTask>(*complex, nullptr, true);
+    run();
+
+    // All three under /Photos: a folder stack; the second has no row, so 1 and 3 are written.
+    EXPECT_EQ(rows("SELECT id_global, collapsed, text FROM AgLibraryFolderStack"),
+              (Rows{{V(folderEntity.uuid), V(1), V("")}}));
+    EXPECT_EQ(rows("SELECT image, position, collapsed FROM AgLibraryFolderStackImage ORDER BY position"),
+              (Rows{{V(a), V(1), V(1)}, {V(c), V(3), V(1)}}));
+    EXPECT_EQ(rows("SELECT stack, stackCount, stackParent FROM AgLibraryFolderStackData"),
+              (Rows{{V(folderEntity.id_local), V(2), V(a)}}));
+    EXPECT_FALSE(folderStack->result->success());
+    EXPECT_EQ(folderStack->result->failureReason(), "LRStackCreationTask.Folder.Error");
+    EXPECT_EQ(folderStack->result->stackIncrement(), 1);
+
+    const auto complexId = complex->entity->id_local;
+    // Two roots: a collection stack; "ghost" is unknown and takes no position.
+    EXPECT_EQ(rows("SELECT stack, image, position, collapsed FROM AgLibraryCollectionStackImage "
+                   "WHERE collection = ? ORDER BY stack, position",
+                   {complexId}),
+              (Rows{{V(collectionEntity.id_local), V(c), V(1), V(0)},
+                    {V(collectionEntity.id_local), V(d), V(2), V(0)},
+                    {V(unknownEntity.id_local), V(e), V(1), V(1)}}));
+    EXPECT_EQ(
+        rows("SELECT stack, stackCount, stackParent FROM AgLibraryCollectionStackData WHERE collection = ? "
+             "ORDER BY stack",
+             {complexId}),
+        (Rows{{V(collectionEntity.id_local), V(2), V(c)},
+              {V(unknownEntity.id_local), V(1), V(e)},
+              {V(emptyEntity.id_local), V(0), V(nullptr)}}));
+    EXPECT_EQ(collectionStack->result->failureReason(), "LRStackCreationTask.Collection.Error");
+    EXPECT_TRUE(unknownStack->result->success());
+    EXPECT_TRUE(emptyStack->result->success());
+    EXPECT_EQ(emptyStack->result->failedTaskName(), "LRStackCreationTask");
+    EXPECT_EQ(emptyStack->result->failureReason(), "");
+
+    EXPECT_EQ(complex->versionUuids(), (std::vector<std::string>{"c", "d", "e"}));
+    EXPECT_EQ(
+        rows("SELECT image FROM AgLibraryCollectionImage WHERE collection = ? ORDER BY positionInCollection",
+             {complexId}),
+        (Rows{{V(c)}, {V(d)}, {V(e)}}));
+    expectInvariants();
+}
+
+TEST_F(LightroomWriterRows, importSessionsAndTheirImageLinks) {
+    ScopedTimeZone zone("Europe/Berlin");
+    const auto master = version("v1", "/Photos/a.jpg");
+    coordinator->registerUuid(master, "m1");
+    const auto session = generator().nextId();
+    coordinator->registerUuid(session, "S1");
+    const Date date = Date::sinceReferenceDate(1620044530.0 - Date::timeIntervalBetween1970AndReferenceDate);
+    file<LRImportSessionCreationTask>(session, date, "S1");
+    file<LRImportSessionReferenceTask>(generator().nextId(), "m1", "S1");
+    // Written once: the pair is unique in Lightroom's catalogs.
+    file<LRImportSessionReferenceTask>(generator().nextId(), "m1", "S1");
+    const auto orphan = file<LRImportSessionReferenceTask>(generator().nextId(), "m1", "never registered");
+    run();
+
+    EXPECT_EQ(rows("SELECT id_local, imageCount, importDate, name FROM AgLibraryImport"),
+              (Rows{{V(session), V(nullptr), V("2021-05-03T14:22:10+02:00"), V("Aperture Import S1")}}));
+    EXPECT_EQ(rows("SELECT image, import FROM AgLibraryImportImage"), (Rows{{V(master), V(session)}}));
+    EXPECT_TRUE(orphan->result->success());
+    EXPECT_TRUE(logged("no row is registered for the session"));
+    expectInvariants();
+}
+
+TEST_F(LightroomWriterRows, keywordTreeFacesAndKeywordLinks) {
+    auto& gen = generator();
+    const auto v1 = version("v1", "/Photos/a.jpg");
+    const auto v2 = version("v2", "/Photos/b.jpg");
+    // A second version of v1's master.
+    const auto copy = std::make_shared<FakeVersion>("v1-copy", "m-v1");
+    reader->_versions.push_back(copy);
+    coordinator->registerVersion(copy);
+    const auto copyId = gen.nextId();
+    coordinator->registerUuid(copyId, "v1-copy");
+    coordinator->add(std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",
+                                               StatementArguments{copyId, randomUUIDString()}),
+                     CoordinatorTaskType::coreTask);
+
+    auto root = std::make_shared<CatalogKeywordTreeNode>();
+    const auto rootId = gen.nextId();
+    root->setValue(CatalogKeyword(rootId, randomUUIDString(), std::nullopt, std::nullopt, std::nullopt, false,
+                                  std::nullopt));
+    auto node = [&](const std::shared_ptr<CatalogKeywordTreeNode>& parent, std::optional<std::string> name,
+                    std::optional<CatalogKeywordType> type = std::nullopt) {
+        auto child = std::make_shared<CatalogKeywordTreeNode>(
+            CatalogKeyword(gen.nextId(), randomUUIDString(), std::move(name), parent->value()->id(),
+                           std::nullopt, true, type));
+        parent->addChild(child);
+        coordinator->registerUuid(child->value()->id(), child->value()->uuid());
+        return child;
+    };
+    const auto paris = node(root, "Paris");
+    const auto parisUpper = node(root, "PARIS");
+    const auto nested = node(paris, "Paris", CatalogKeywordType::place);
+    const auto unnamed = node(root, std::nullopt);
+    const auto ann = node(root, "Ann", CatalogKeywordType::person);
+    coordinator->setValue(CoordinatorDataKey<std::int64_t>("PersonId_Ann"), ann->value()->id());
+    for (const auto& n : {root, paris, parisUpper, nested, unnamed, ann})
+        file<LRKeywordCreationTask>(n);
+    const auto skipped = file<LRKeywordCreationTask>(std::make_shared<CatalogKeywordTreeNode>(std::nullopt));
+
+    const auto person = std::make_shared<FakePerson>("Ann");
+    // The four rotations of one region, on v2.
+    const Rect rect(0.1, 0.2, 0.3, 0.4);
+    for (const auto rotation : {0, 90, 180, 270})
+        file<LRDetectedFaceCreationTask>(std::make_shared<FakeFaceInVersion>("v2", rect, rotation), person);
+    const auto inMaster =
+        file<LRDetectedFaceCreationTask>(std::make_shared<FakeFaceInMaster>("m-v1"), person);
+    const auto unplaced = file<LRDetectedFaceCreationTask>(std::make_shared<FakeUnplacedFace>(), person);
+    const auto nobody = file<LRDetectedFaceCreationTask>(std::make_shared<FakeUnplacedFace>(),
+                                                         std::make_shared<FakePerson>("Bob"));
+    const auto unknownMaster =
+        file<LRDetectedFaceCreationTask>(std::make_shared<FakeFaceInMaster>("nope"), person);
+
+    // PARIS is merged into Paris: linked once. An unregistered keyword is left out with a line.
+    file<LRVirtualCopyKeywordsCreationTask>(
+        std::vector<CatalogKeyword>{
+            *paris->value(), *parisUpper->value(), *nested->value(),
+            CatalogKeyword(999999, "nowhere", "Ghost", std::nullopt, std::nullopt, true, std::nullopt)},
+        "v1");
+    // The face keyword is also among the ids: linked once.
+    file<LRVirtualCopyKeywordsFromIDCreationTask>(
+        std::vector<std::int64_t>{ann->value()->id(), ann->value()->id()}, "v2");
+    const auto noVersion =
+        file<LRVirtualCopyKeywordsFromIDCreationTask>(std::vector<std::int64_t>{rootId}, "gone");
+    run();
+
+    const auto parisId = paris->value()->id();
+    EXPECT_EQ(
+        rows("SELECT id_local, genealogy, keywordType, lc_name, name, parent, imageCountCache "
+             "FROM AgLibraryKeyword WHERE id_local IN (?,?,?,?,?,?) ORDER BY id_local",
+             {rootId, parisId, parisUpper->value()->id(), nested->value()->id(), unnamed->value()->id(),
+              ann->value()->id()}),
+        (Rows{
+            {V(rootId), V(genealogyPart(rootId)), V(nullptr), V(nullptr), V(nullptr), V(nullptr), V(nullptr)},
+            {V(parisId), V(genealogyPart(rootId) + genealogyPart(parisId)), V(nullptr), V("paris"),
+             V("Paris"), V(rootId), V(nullptr)},
+            {V(nested->value()->id()),
+             V(genealogyPart(rootId) + genealogyPart(parisId) + genealogyPart(nested->value()->id())),
+             V(nullptr), V("paris"), V("Paris"), V(parisId), V(nullptr)},
+            {V(unnamed->value()->id()), V(genealogyPart(rootId) + genealogyPart(unnamed->value()->id())),
+             V(nullptr), V("???"), V("???"), V(rootId), V(nullptr)},
+            {V(ann->value()->id()), V(genealogyPart(rootId) + genealogyPart(ann->value()->id())), V("person"),
+             V("ann"), V("Ann"), V(rootId), V(nullptr)}}));
+    EXPECT_EQ(coordinator->value(CoordinatorDataKey<std::string>("K" + std::to_string(rootId) + "|paris")),
+              paris->value()->uuid());
+    EXPECT_EQ(skipped->result, nullptr);
+
+    // Corners per rotation: the region turned upright, y measured from the bottom.
+    const auto faces =
+        rows("SELECT orientation, imageOrientation, tl_x, tl_y, br_x, br_y, origination, regionType, "
+             "touchCount, version FROM AgLibraryFace WHERE image = ? ORDER BY id_local",
+             {v2});
+    ASSERT_EQ(faces.size(), 4u);
+    struct Corner {
+        std::int64_t rotation;
+        std::string code;
+        double tlx, tly, brx, bry;
+    };
+    const std::vector<Corner> corners = {{0, "AB", 0.1, 0.4, 0.4, 0.8},
+                                         {90, "BC", 0.2, 0.1, 0.6, 0.4},
+                                         {180, "CD", 0.6, 0.2, 0.9, 0.6},
+                                         {270, "DA", 0.4, 0.6, 0.8, 0.9}};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const auto& f = faces[i];
+        EXPECT_EQ(f[0], V(corners[i].rotation));
+        EXPECT_EQ(f[1], V(corners[i].code));
+        EXPECT_NEAR(real(f[2]), corners[i].tlx, 1e-6) << corners[i].rotation;
+        EXPECT_NEAR(real(f[3]), corners[i].tly, 1e-6) << corners[i].rotation;
+        EXPECT_NEAR(real(f[4]), corners[i].brx, 1e-6) << corners[i].rotation;
+        EXPECT_NEAR(real(f[5]), corners[i].bry, 1e-6) << corners[i].rotation;
+        EXPECT_EQ((std::vector<V>{f[6], f[7], f[8], f[9]}), (std::vector<V>{V(1), V(1), V(0), V(0)}));
+    }
+    // A face on a master: face, data and link rows on each of its versions, six consecutive ids.
+    const auto masterRows = rows("SELECT f.image, f.id_local, d.id_local, k.id_local, k.tag, k.userPick, "
+                                 "k.userReject, k.keyFace, k.rankOrder FROM AgLibraryFace f "
+                                 "JOIN AgLibraryFaceData d ON d.face = f.id_local "
+                                 "JOIN AgLibraryKeywordFace k ON k.face = f.id_local "
+                                 "WHERE f.image IN (?,?) ORDER BY f.id_local",
+                                 {v1, copyId});
+    ASSERT_EQ(masterRows.size(), 2u);
+    const auto first = integer(masterRows[0][1]);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto base = first + static_cast<std::int64_t>(3 * i);
+        EXPECT_EQ(masterRows[i], (std::vector<V>{V(i == 0 ? v1 : copyId), V(base), V(base + 1), V(base + 2),
+                                                 V(ann->value()->id()), V(1), V(0), V(nullptr), V(nullptr)}));
+    }
+    EXPECT_TRUE(inMaster->result->success());
+    EXPECT_TRUE(unplaced->result->success());
+    EXPECT_EQ(nobody->result, nullptr);
+    EXPECT_EQ(unknownMaster->result, nullptr);
+
+    EXPECT_EQ(rows("SELECT tag FROM AgLibraryKeywordImage WHERE image = ? ORDER BY id_local", {v1}),
+              (Rows{{V(parisId)}, {V(nested->value()->id())}}));
+    EXPECT_EQ(rows("SELECT tag FROM AgLibraryKeywordImage WHERE image = ?", {v2}),
+              (Rows{{V(ann->value()->id())}}));
+    EXPECT_TRUE(logged("Could not find keyword Optional(\"Ghost\") ID:999999 in the coordinator"));
+    EXPECT_TRUE(noVersion->result->success());
+    EXPECT_TRUE(logged("Keywords could not be assigned to version gone"));
+    expectInvariants();
+}
+
+TEST_F(LightroomWriterRows, aFaceTaskSaysWhatItCouldNotFind) {
+    version("v1", "/Photos/a.jpg");
+    reader->mastersWithoutVersionList.insert("m-v1");
+    coordinator->setValue(CoordinatorDataKey<std::int64_t>("PersonId_Ann"), std::int64_t{1});
+    const auto person = std::make_shared<FakePerson>("Ann");
+    const struct {
+        std::shared_ptr<DetectedFace> face;
+        std::shared_ptr<FaceDefinition> person;
+        std::string reason;
+    } cases[] = {
+        {std::make_shared<FakeUnplacedFace>(), std::make_shared<FakePerson>("Bob"),
+         "Could not find the keyword id of the face named `Bob`"},
+        {std::make_shared<FakeFaceInVersion>("unknown", Rect(0, 0, 1, 1), 0), person,
+         "Could not find the local id of version with uuid=unknown"},
+        {std::make_shared<FakeFaceInMaster>("nope"), person, "Could not find the master with uuid=nope"},
+        {std::make_shared<FakeFaceInMaster>("m-v1"), person, "Could not find the master with uuid=m-v1"},
+    };
+    for (const auto& c : cases) {
+        LRDetectedFaceCreationTask task(c.face, c.person);
+        try {
+            task.run(*std::make_unique<Database>(*creator->databaseURL()), *context, *coordinator);
+            ADD_FAILURE() << c.reason;
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotFindObject);
+            EXPECT_EQ(error.reason(), c.reason);
+        }
+    }
+}
+
+} // namespace
+} // namespace quor
