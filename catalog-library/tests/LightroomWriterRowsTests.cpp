@@ -5,12 +5,15 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomFolderHelper.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomLibraryObjects.h"
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomReaderQueries.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRCollectionCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRDetectedFaceCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRFolderTasks.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRImportSessionTasks.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRKeywordCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRMasterXmpFileCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRStackCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRTaskSupport.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRUpdateAdobeVariableTask.h"
@@ -18,10 +21,13 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
+#include "catalog-library/tests/FoldersFakes.h"
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
@@ -30,6 +36,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace quor {
 namespace {
@@ -162,10 +170,13 @@ protected:
         coordinator->registerUuid(id, uuid);
         coordinator->add(
             std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",
-                                      StatementArguments{id, randomUUIDString()}),
+                                      StatementArguments{id, imageGlobal(uuid)}),
             CoordinatorTaskType::coreTask);
         return id;
     }
+
+    // The id_global of a version's image row, which the reader reports as the version's uuid.
+    static std::string imageGlobal(const std::string& uuid) { return "IMAGE-" + uuid; }
 
     CatalogCreatorResult run() {
         auto& gen = generator();
@@ -260,7 +271,7 @@ TEST(LightroomRowRules, genealogyMergeKeysLabelsAndRootPaths) {
                   .relativePathFromCatalog("/Users/a/Catalog"),
               std::nullopt);
     EXPECT_EQ(LRDeclareLibraryFolderTask(3, "U", std::nullopt, 1).debugDescription(),
-              "LRDeclareLibraryFolderTask 3 in root 1 with path: nil");
+              "LRDeclareLibraryFolderTask for path nil");
     EXPECT_EQ(LRLibraryFileCreationTask(AdobeLREntity(), "a.jpg", 12, std::nullopt, std::nullopt)
                   .debugDescription(),
               "LRLibraryFileCreationTask in folder: 12 with name: Optional(\"a.jpg\")");
@@ -419,6 +430,18 @@ TEST_F(LightroomWriterRows, collectionsInSetsWithLabelsCountersAndMembers) {
     EXPECT_TRUE(logged("Unexpectedly found no local-id for version in coordinator for id vb when creating "
                        "collection Paris [ID:album]"));
 
+    // The reader finds the collection in its set with its members in order.
+    const auto sets = lightroom_reader::readCollectionSets(*db);
+    ASSERT_EQ(sets.count(std::to_string(setId)), 1u);
+    EXPECT_EQ(sets.at(std::to_string(setId))->name(), "Trips");
+    std::vector<std::shared_ptr<LightroomAlbumDefinition>> albums;
+    lightroom_reader::collectAlbums(*db, albums);
+    const auto paris =
+        std::find_if(albums.begin(), albums.end(), [](const auto& a) { return a->name() == "Paris"; });
+    ASSERT_NE(paris, albums.end());
+    EXPECT_EQ((*paris)->parentUuid(), std::to_string(setId));
+    EXPECT_EQ((*paris)->versionUuids(), (std::vector<std::string>{imageGlobal("va"), imageGlobal("vc")}));
+
     EXPECT_EQ(setTask->result->albumIncrement(), 0);
     EXPECT_EQ(setTask->result->extraAlbumIncrement(), 0);
     EXPECT_EQ(albumTask->result->albumIncrement(), 1);
@@ -508,6 +531,22 @@ TEST_F(LightroomWriterRows, stacksTakeTheirKindFromTheRootsAndKeepOneDataRowEach
     EXPECT_EQ(emptyStack->result->failedTaskName(), "LRStackCreationTask");
     EXPECT_EQ(emptyStack->result->failureReason(), "");
 
+    // The reader reads both kinds back with their members in position order.
+    std::map<std::string, std::shared_ptr<LightroomStackDefinition>> folderStacks, collectionStacks;
+    lightroom_reader::readStacks(*db, LightroomStackDefinition::LightroomStackType::FolderStack,
+                                 folderStacks);
+    lightroom_reader::readStacks(*db, LightroomStackDefinition::LightroomStackType::CollectionStack,
+                                 collectionStacks);
+    ASSERT_EQ(folderStacks.size(), 1u);
+    EXPECT_EQ(folderStacks.begin()->second->versionUuids(),
+              (std::vector<std::string>{imageGlobal("a"), imageGlobal("c")}));
+    std::vector<std::vector<std::string>> members;
+    for (const auto& [uuid, stack] : collectionStacks)
+        members.push_back(stack->versionUuids());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<std::vector<std::string>>{
+                           {}, {imageGlobal("c"), imageGlobal("d")}, {imageGlobal("e")}}));
+
     EXPECT_EQ(complex->versionUuids(), (std::vector<std::string>{"c", "d", "e"}));
     EXPECT_EQ(
         rows("SELECT image FROM AgLibraryCollectionImage WHERE collection = ? ORDER BY positionInCollection",
@@ -533,6 +572,10 @@ TEST_F(LightroomWriterRows, importSessionsAndTheirImageLinks) {
     EXPECT_EQ(rows("SELECT id_local, imageCount, importDate, name FROM AgLibraryImport"),
               (Rows{{V(session), V(nullptr), V("2021-05-03T14:22:10+02:00"), V("Aperture Import S1")}}));
     EXPECT_EQ(rows("SELECT image, import FROM AgLibraryImportImage"), (Rows{{V(master), V(session)}}));
+    std::vector<std::shared_ptr<LightroomImportDefinition>> sessions;
+    lightroom_reader::collectImportSessions(*db, sessions);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0]->_importDate, date);
     EXPECT_TRUE(orphan->result->success());
     EXPECT_TRUE(logged("no row is registered for the session"));
     expectInvariants();
@@ -661,6 +704,12 @@ TEST_F(LightroomWriterRows, keywordTreeFacesAndKeywordLinks) {
         EXPECT_EQ(masterRows[i], (std::vector<V>{V(i == 0 ? v1 : copyId), V(base), V(base + 1), V(base + 2),
                                                  V(ann->value()->id()), V(1), V(0), V(nullptr), V(nullptr)}));
     }
+    // The reader finds the person and all six regions.
+    std::map<std::string, std::shared_ptr<LightroomFaceDefinition>> persons;
+    lightroom_reader::readPersons(*db, persons);
+    ASSERT_EQ(persons.count(ann->value()->uuid()), 1u);
+    EXPECT_EQ(lightroom_reader::readDetectedFaces(*db, *persons.at(ann->value()->uuid())).size(), 6u);
+    EXPECT_EQ(lightroom_reader::readFacesForVersions(*db).at(imageGlobal("v2")).size(), 4u);
     EXPECT_TRUE(inMaster->result->success());
     EXPECT_TRUE(unplaced->result->success());
     EXPECT_EQ(nobody->result, nullptr);
@@ -703,6 +752,194 @@ TEST_F(LightroomWriterRows, aFaceTaskSaysWhatItCouldNotFind) {
             EXPECT_EQ(error.reason(), c.reason);
         }
     }
+}
+
+TEST_F(LightroomWriterRows, referencedFilesFindTheirRootAndFolderOnce) {
+    const auto pictures = folder.path() / "Pictures";
+    std::filesystem::create_directories(pictures);
+    context->setCatalogRootPath((folder.path() / "Catalog").string());
+    reader->rootFolderPaths = std::vector<std::string>{pictures.string(), "/Elsewhere/Photos", "/Other/"};
+    const auto volume = CatalogVolume::make(folder.path(), false);
+    ASSERT_TRUE(volume);
+    const auto p = pictures.string();
+
+    // The relative folder of a file below its root.
+    for (const auto& [path, expected] :
+         std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>>{
+             {p + "/2021/Summer/a.jpg", "2021/Summer/"},
+             {p + "/a.jpg", ""},
+             {"/Other/x/b.jpg", "x/"},
+             {"/Elsewhere/Photos2/a.jpg", std::nullopt},
+             {std::nullopt, std::nullopt}})
+        EXPECT_EQ(lightroom_folders::relativePath(path, *coordinator, false), expected)
+            << path.value_or("nil");
+    EXPECT_TRUE(logged("The master path is nil. Known root folders are ["));
+    EXPECT_TRUE(logged("Could not derive the root folder from the master path /Elsewhere/Photos2/a.jpg"));
+
+    const auto entity = [&](const std::string& path) {
+        return lightroom_folders::libraryFolderEntity(path, *volume, *coordinator, *creator, options, false,
+                                                      false);
+    };
+    const auto first = entity(p + "/2021/a.jpg");
+    const auto second = entity(p + "/2021/b.jpg");
+    const auto direct = entity(p + "/c.jpg");
+    const auto other = entity("/Other/2021/d.jpg");
+    const auto offRoot = entity("/Nowhere/e.jpg");
+    ASSERT_TRUE(first && direct && other);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first->id_local, other->id_local);
+    EXPECT_FALSE(offRoot);
+    EXPECT_TRUE(logged("There is no rootFolderPath for /Nowhere/e.jpg"));
+    EXPECT_EQ(coordinator->coreTasks().size(), 5u); // two roots, three folders
+    run();
+
+    EXPECT_EQ(
+        rows("SELECT absolutePath, name, relativePathFromCatalog FROM AgLibraryRootFolder ORDER BY id_local"),
+        (Rows{{V(p + "/"), V("Pictures"), V("../Pictures/")}, {V("/Other/"), V("Other"), V(nullptr)}}));
+    EXPECT_EQ(rows("SELECT f.pathFromRoot, r.absolutePath FROM AgLibraryFolder f JOIN AgLibraryRootFolder r "
+                   "ON r.id_local = f.rootFolder ORDER BY f.id_local"),
+              (Rows{{V("2021/"), V(p + "/")}, {V(""), V(p + "/")}, {V("2021/"), V("/Other/")}}));
+    expectInvariants();
+}
+
+struct FakeCopied : MasterCatalogObject {
+    FakeCopied(std::string name, std::optional<Date> date, std::optional<std::string> project = std::nullopt)
+        : name(std::move(name)), date(date), project(std::move(project)) {}
+    std::string uuid() const override { return name; }
+    std::optional<std::string> fileName() const override { return name; }
+    std::optional<Date> captureDate() const override { return date; }
+    std::optional<std::string> projectName() const override { return project; }
+    std::string name;
+    std::optional<Date> date;
+    std::optional<std::string> project;
+};
+
+TEST_F(LightroomWriterRows, copiedFilesDeclareEachNewFolderAndItsAncestorsOnce) {
+    ScopedTimeZone zone("UTC");
+    auto& gen = generator();
+    const auto out = folder.path() / "out";
+    const auto root = *gen.createEntity(out.string(), "MasterFolder");
+    const auto rootFolder = *gen.createEntity("", "RootFolderOfOutput");
+    auto rootLocation =
+        std::make_shared<ExportLocation>("", std::make_shared<AdobeLREntity>(rootFolder), false);
+    LightroomFolderHelper helper(root, out, creator->entityGenerator(), FolderLayoutType::YearMonthDay);
+
+    // 2021-05-03 12:00 UTC, twice, then 2021-05-04.
+    const Date day = Date::sinceReferenceDate(1620043200.0 - Date::timeIntervalBetween1970AndReferenceDate);
+    const auto first = helper.location(FakeCopied("a.jpg", day), rootLocation);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->relativePath, "2021/5/3");
+    EXPECT_EQ(helper.folderPath(first), (out / "2021/5/3").string());
+    const auto declared = [&] {
+        std::vector<std::optional<std::string>> paths;
+        for (const auto& task : helper.tasks())
+            if (const auto* folderTask = dynamic_cast<const LRDeclareLibraryFolderTask*>(task.get()))
+                paths.push_back(folderTask->pathFromRoot);
+        return paths;
+    };
+    EXPECT_EQ(declared(), (std::vector<std::optional<std::string>>{"2021/5/3/", "2021/", "2021/5/"}));
+    ASSERT_EQ(helper.tasks().size(), 4u);
+    const auto* create = dynamic_cast<const FileManagerCreateFolderTask*>(helper.tasks().back().get());
+    ASSERT_TRUE(create);
+    EXPECT_EQ(create->path, (out / "2021/5/3").string());
+
+    helper.location(FakeCopied("b.jpg", day), rootLocation);
+    EXPECT_EQ(helper.tasks().size(), 4u);
+    const auto next = helper.location(
+        FakeCopied("c.jpg", Date::sinceReferenceDate(day.timeIntervalSinceReferenceDate() + 86400)),
+        rootLocation);
+    EXPECT_EQ(next->relativePath, "2021/5/4");
+    EXPECT_EQ(declared().back(), "2021/5/4/");
+    EXPECT_EQ(helper.tasks().size(), 6u);
+    EXPECT_EQ(helper.folderPath(nullptr), std::nullopt);
+    EXPECT_EQ(helper.folderPath(rootLocation), out.string());
+
+    // The rows: file the helper's tasks after the root, as the export does.
+    coordinator->add(LRDeclareRootFolderTask(root.id_local, root.uuid, out.string(), false),
+                     CoordinatorTaskType::coreTask);
+    for (const auto& task : helper.tasks())
+        if (std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task))
+            coordinator->add(task, CoordinatorTaskType::coreTask);
+    run();
+    EXPECT_EQ(rows("SELECT pathFromRoot FROM AgLibraryFolder WHERE rootFolder = ? ORDER BY id_local",
+                   {root.id_local}),
+              (Rows{{V("2021/5/3/")}, {V("2021/")}, {V("2021/5/")}, {V("2021/5/4/")}}));
+    expectInvariants();
+}
+
+TEST_F(LightroomWriterRows, hostileFolderNamesStayInsideTheOutputFolder) {
+    const auto out = folder.path() / "out";
+    const auto root = *generator().createEntity(out.string(), "MasterFolder");
+    auto rootLocation = std::make_shared<ExportLocation>("", nullptr, false);
+    LightroomFolderHelper helper(root, out, creator->entityGenerator(), FolderLayoutType::Project);
+    const std::string longName(300, 'n');
+    for (const auto& project : {std::string("../../x"), std::string("a/b"), longName, std::string("..")}) {
+        const auto location = helper.location(FakeCopied("a.jpg", std::nullopt, project), rootLocation);
+        ASSERT_TRUE(location) << project;
+        const auto path = helper.folderPath(location);
+        ASSERT_TRUE(path) << project;
+        EXPECT_TRUE(isPathInside(*path, out)) << *path;
+        EXPECT_NE(*path, out.string()) << project;
+        EXPECT_LE(std::filesystem::path(*path).filename().string().size(), maximumComponentBytes);
+    }
+    for (const auto& task : helper.tasks()) {
+        if (const auto* create = dynamic_cast<const FileManagerCreateFolderTask*>(task.get())) {
+            EXPECT_TRUE(isPathInside(create->path, out)) << create->path;
+        }
+    }
+
+    EXPECT_EQ(helper.renamedFolders().size(), 4u);
+
+    // A location whose path would climb out is joined component by component, and reported.
+    const auto climbing = helper.folderPath(std::make_shared<ExportLocation>("../../etc"));
+    ASSERT_TRUE(climbing);
+    EXPECT_EQ(*climbing, (out / "_" / "_" / "etc").string());
+    ASSERT_FALSE(helper.renamedFolders().empty());
+    EXPECT_NE(helper.renamedFolders().back().find("../../etc"), std::string::npos);
+}
+
+TEST(LightroomMasterSidecar, carriesTheOwnVersionAndReplacesOnlyARegularFile) {
+    auto factory = std::make_shared<FakeMetaContainerFactory>();
+    setMetaContainerFactory(factory);
+    struct Restore {
+        ~Restore() { setMetaContainerFactory(nullptr); }
+    } restore;
+    TestFolder folder;
+    auto reader = std::make_shared<FakeFullReader>();
+    auto master = std::make_shared<FakeMaster>("M", "IMG_0001.CR2");
+    reader->_masters.push_back(master);
+    // The virtual copy comes first in the reader's list.
+    reader->_versions.push_back(std::make_shared<FakeVersion>("copy", "M", false));
+    reader->_versions.push_back(std::make_shared<FakeVersion>("own", "M", true));
+    auto coordinator = ConversionCoordinator::make(reader, nullptr);
+    coordinator->registerMaster(master);
+    LRTaskContext context(CatalogType::Aperture, LRLibraryVersion::v10,
+                          std::make_shared<AdobeLREntityGenerator>(0), folder.path().string(), 0, false);
+    const auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    const auto path = folder.path() / "IMG_0001.xmp";
+    { std::ofstream(path) << "an older, longer sidecar text"; }
+    EXPECT_TRUE(LRMasterXmpFileCreationTask("M", path.string()).run(context, *coordinator)->success());
+    EXPECT_EQ(read(path), "<xmp entity='own'/>");
+
+    // A master the coordinator does not know: nothing written, success.
+    const auto unknown = folder.path() / "unknown.xmp";
+    EXPECT_TRUE(LRMasterXmpFileCreationTask("other", unknown.string()).run(context, *coordinator)->success());
+    EXPECT_FALSE(std::filesystem::exists(unknown));
+
+    // A link at the sidecar's place is not followed.
+    const auto outside = folder.path() / "outside.txt";
+    { std::ofstream(outside) << "keep"; }
+    const auto link = folder.path() / "linked.xmp";
+    std::filesystem::create_symlink(outside, link);
+    EXPECT_THROW(LRMasterXmpFileCreationTask("M", link.string()).run(context, *coordinator),
+                 CatalogCreatorError);
+    EXPECT_EQ(read(outside), "keep");
 }
 
 } // namespace

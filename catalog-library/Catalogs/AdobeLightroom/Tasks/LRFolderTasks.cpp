@@ -8,7 +8,7 @@
 namespace quor {
 
 std::string LRDeclareRootFolderTask::debugDescription() const {
-    return "LRDeclareRootFolderTask " + std::to_string(local_id) + " at " + path;
+    return "LRDeclareRootFolderTask for path " + path;
 }
 
 std::optional<std::string>
@@ -28,8 +28,7 @@ TaskResultPtr LRDeclareRootFolderTask::run(Database& db, CoordinatorTaskContext&
 }
 
 std::string LRDeclareLibraryFolderTask::debugDescription() const {
-    return "LRDeclareLibraryFolderTask " + std::to_string(local_id) + " in root " +
-           std::to_string(rootfolder) + " with path: " + optionalTextDescription(pathFromRoot);
+    return "LRDeclareLibraryFolderTask for path " + optionalTextDescription(pathFromRoot);
 }
 
 TaskResultPtr LRDeclareLibraryFolderTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {

@@ -33,7 +33,7 @@ public:
     const bool isOnCatalogVolume;
 
     std::string description() const override { return "LRDeclareRootFolderTask"; }
-    // "LRDeclareRootFolderTask <id> at <path>".
+    // "LRDeclareRootFolderTask for path <path>".
     std::string debugDescription() const override;
     // The path from the catalog's folder to the root with one trailing "/" ("../Photos/"); nothing
     // off the catalog's volume.
@@ -60,7 +60,7 @@ public:
     const std::int64_t rootfolder;
 
     std::string description() const override { return "LRDeclareLibraryFolderTask"; }
-    // "LRDeclareLibraryFolderTask <id> in root <root> with path: Optional(\"2021/\")" or "… nil".
+    // "LRDeclareLibraryFolderTask for path Optional(\"2021/\")" or "… nil".
     std::string debugDescription() const override;
 
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
