@@ -22,10 +22,6 @@ namespace quor {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-Date truncatedToSeconds(Date date) {
-    return Date::since1970(std::trunc(date.timeIntervalSince1970()));
-}
-
 namespace {
 
 std::string typeText(meta_utilities::FileAttributes::Type type) {

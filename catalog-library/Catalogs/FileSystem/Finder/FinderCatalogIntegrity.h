@@ -13,6 +13,7 @@
 #include "catalog-library/Utils/MetaUtilities.h"
 #include "core/Base/Date.h"
 #include "core/Base/Error.h"
+#include "core/Utils/Extensions/DateOperations.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -83,8 +84,5 @@ struct FinderCatalogIntegrity {
     std::string encode() const;
     static FinderCatalogIntegrity decode(const std::string& text, const std::filesystem::path& rootFolderUrl);
 };
-
-// The date cut to whole seconds since 1970 (toward zero).
-Date truncatedToSeconds(Date date);
 
 } // namespace quor
