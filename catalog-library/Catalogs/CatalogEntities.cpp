@@ -38,6 +38,14 @@ Rotation90 quarterTurnOf(std::optional<std::int64_t> degrees) {
 }
 } // namespace
 
+std::optional<double> MasterDefinition::catalogAspectRatio() const {
+    const auto width = fileWidth();
+    const auto height = fileHeight();
+    if (!width || !height || !(*width > 0) || !(*height > 0))
+        return std::nullopt;
+    return *width / *height;
+}
+
 std::string MasterDefinition::defaultDescription() const {
     if (auto name = fileName())
         return *name;

@@ -16,6 +16,7 @@
 
 #include "catalog-library/Catalogs/Adjustments/EmptyImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/CatalogCounts.h"
 #include "core/Base/Date.h"
 #include "core/Geometry/Rotation90.h"
 #include "core/Imaging/ImageSource.h"
@@ -116,6 +117,9 @@ public:
     virtual std::string fileFormat() const { return "Unknown"; }
     // The stored colour temperature of the master's raw file.
     virtual std::optional<CCT> cct() const { return std::nullopt; }
+    // Width over height of the image as the catalog shows it; by default the file's, when both sides
+    // are known and above 0.
+    virtual std::optional<double> catalogAspectRatio() const;
 
     // The file name, or "Master(uuid:" and the uuid when there is none (no closing parenthesis).
     std::string defaultDescription() const;
@@ -173,6 +177,8 @@ public:
     // The identifier of the version's master.
     virtual std::optional<std::string> masterUuid() const { return std::nullopt; }
     virtual std::optional<std::string> versionName() const { return std::nullopt; }
+    // When the version was taken, when it carries a date of its own.
+    virtual std::optional<Date> captureDate() const { return std::nullopt; }
     virtual std::shared_ptr<const ImageAdjustmentStack> adjustments() const { return nullptr; }
     // Full paths of the application's preview files of the version.
     virtual std::optional<std::string> previewPath() const { return std::nullopt; }
@@ -215,6 +221,11 @@ public:
     virtual std::optional<std::string> originalFileName() const { return std::nullopt; }
     // Rotation in whole degrees.
     virtual std::optional<std::int64_t> rotation() const { return std::nullopt; }
+    // Seconds.
+    virtual std::optional<double> duration() const { return std::nullopt; }
+    // The frame size of the video file.
+    virtual std::optional<double> fileWidth() const { return std::nullopt; }
+    virtual std::optional<double> fileHeight() const { return std::nullopt; }
 
     std::optional<std::string> preferredFileName() const;
     // Exactly 90, 180 or 270 give their quarter turns; anything else no rotation.
@@ -224,11 +235,24 @@ public:
 class VideoVersionDefinition : public virtual CatalogObject {
 public:
     virtual bool isMasterVersion() const = 0;
+    // The identifier of the version's video master.
+    virtual std::optional<std::string> masterUuid() const { return std::nullopt; }
+    virtual std::optional<std::string> versionName() const { return std::nullopt; }
+    // Width over height of the frame as the catalog shows it.
+    virtual std::optional<double> catalogAspectRatio() const { return std::nullopt; }
     // Rotation in whole degrees.
     virtual std::optional<std::int64_t> rotation() const { return std::nullopt; }
 
     // Exactly 90, 180 or 270 give their quarter turns; anything else no rotation.
     virtual Rotation90 rotation90() const;
+};
+
+// Capability of a version or video version that carries a pick flag and a colour label.
+class HasFlags {
+public:
+    virtual ~HasFlags() = default;
+    virtual PhotoStatusFlag flagStatus() const = 0;
+    virtual PhotoColorTag colorTag() const = 0;
 };
 
 // The marker the Capture One writer gives the root nodes it creates.

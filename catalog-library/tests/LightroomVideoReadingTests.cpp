@@ -33,11 +33,15 @@ protected:
                 return "5";
             return std::nullopt;
         };
-        context.resolvePath = [this](const std::string& path) {
+        context.localRegularFile = [this](const std::string& path) -> std::optional<std::string> {
             // The catalog's Mac volume lies in the test folder here.
             const std::string prefix = "/Volumes/Disk";
-            return path.rfind(prefix, 0) == 0 ? (folder.path() / "Disk").string() + path.substr(prefix.size())
-                                              : path;
+            if (path.rfind(prefix, 0) != 0)
+                return std::nullopt;
+            const auto local = (folder.path() / "Disk").string() + path.substr(prefix.size());
+            if (!std::filesystem::is_regular_file(local))
+                return std::nullopt;
+            return local;
         };
     }
 

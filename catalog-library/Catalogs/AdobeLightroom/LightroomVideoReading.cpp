@@ -122,11 +122,9 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
                               file->fileExtension);
             if (!video._name)
                 video._name = file->baseName;
-            if (video._videoPath) {
-                const std::string resolved =
-                    context.resolvePath ? context.resolvePath(*video._videoPath) : *video._videoPath;
-                video._fileSize = regularFileSize(resolved);
-            }
+            if (video._videoPath && context.localRegularFile)
+                if (const auto local = context.localRegularFile(*video._videoPath))
+                    video._fileSize = regularFileSize(*local);
         }
     }
     if (video.imagePath)

@@ -51,9 +51,9 @@ struct VideoReadContext {
     std::shared_ptr<const LightroomCatalogMetadataValuesHelper> metadataHelper;
     // The uuid of the import session stored under the text of AgLibraryImportImage.import.
     std::function<std::optional<std::string>(const std::string&)> importSessionUuid;
-    // Where this machine opens a path stored by the catalog (a Mac volume path mapped); the file's
-    // size is read there.
-    std::function<std::string(const std::string&)> resolvePath;
+    // Where this machine opens a path stored by the catalog, when a regular file is there (a Mac
+    // volume path mapped, a Windows root never); the file's size is read there.
+    std::function<std::optional<std::string>(const std::string&)> localRegularFile;
 };
 
 // The photo metadata of the image with that id_local: its IPTC row, harvested IPTC and EXIF rows and

@@ -223,6 +223,12 @@ public:
         // The key's type is the type stored under its name: a key names one type only.
         return *std::static_pointer_cast<const T>(it->second);
     }
+    // Drops the value stored under the key, once its last reader is done with it.
+    template <class T>
+    void removeValue(const CoordinatorDataKey<T>& key) {
+        std::unique_lock lock(_dataMutex);
+        _data.erase(key.name());
+    }
     // "<category>-<id>" and "<category>-<id>" from two plain texts.
     static std::string dataKey(ConversionCoordinatorCategory category, const std::string& id);
     static std::string dataKey(const std::string& category, const std::string& id);

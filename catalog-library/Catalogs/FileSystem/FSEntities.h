@@ -119,7 +119,7 @@ public:
 
     std::optional<std::string> caption() const;
     std::optional<std::string> copyright() const;
-    std::optional<Date> captureDate() const;
+    std::optional<Date> captureDate() const override;
     double masterAspectRatio() const;
     double aspectRatio() const { return masterAspectRatio(); }
     std::optional<double> masterPixelWidth() const;
@@ -158,9 +158,9 @@ public:
     virtual void readVideoProperties(bool geometryOnly) = 0;
     virtual std::shared_ptr<FSVideoMasterDefinition> clone() const = 0;
 
-    std::optional<double> duration() const;
-    std::optional<double> fileWidth() const;
-    std::optional<double> fileHeight() const;
+    std::optional<double> duration() const override;
+    std::optional<double> fileWidth() const override;
+    std::optional<double> fileHeight() const override;
     std::optional<double> pixelWidth() const { return fileWidth(); }
     std::optional<double> pixelHeight() const { return fileHeight(); }
     double aspectRatio() const { return fs_rules::aspectRatio(pixelWidth(), pixelHeight()); }
@@ -189,7 +189,7 @@ public:
     virtual void update(const FSVideoMasterDefinition& master) = 0;
     virtual std::shared_ptr<FSVideoVersionDefinition> clone() const = 0;
 
-    std::optional<std::string> masterUuid() const { return uuid(); }
+    std::optional<std::string> masterUuid() const override { return uuid(); }
     std::optional<double> masterFileWidth() const;
     std::optional<double> masterFileHeight() const;
     // From the image section's orientation, so a version may turn where its video does not.

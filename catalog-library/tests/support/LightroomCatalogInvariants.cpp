@@ -66,6 +66,16 @@ constexpr Reference kReferences[] = {
     {"AgLibraryCollectionStackImage", "image", "Adobe_images"},
     {"AgLibraryCollectionStackData", "stack", "AgLibraryCollectionStack"},
     {"AgLibraryCollectionStackData", "stackParent", "Adobe_images"},
+    {"AgHarvestedIptcMetadata", "cityRef", "AgInternedIptcCity"},
+    {"AgHarvestedIptcMetadata", "countryRef", "AgInternedIptcCountry"},
+    {"AgHarvestedIptcMetadata", "creatorRef", "AgInternedIptcCreator"},
+    {"AgHarvestedIptcMetadata", "isoCountryCodeRef", "AgInternedIptcIsoCountryCode"},
+    {"AgHarvestedIptcMetadata", "jobIdentifierRef", "AgInternedIptcJobIdentifier"},
+    {"AgHarvestedIptcMetadata", "locationRef", "AgInternedIptcLocation"},
+    {"AgHarvestedIptcMetadata", "stateRef", "AgInternedIptcState"},
+    {"AgHarvestedExifMetadata", "cameraModelRef", "AgInternedExifCameraModel"},
+    {"AgHarvestedExifMetadata", "cameraSNRef", "AgInternedExifCameraSN"},
+    {"AgHarvestedExifMetadata", "lensRef", "AgInternedExifLens"},
     {"AgLibraryFace", "image", "Adobe_images"},
     {"AgLibraryFace", "cluster", "AgLibraryFaceCluster"},
     {"AgLibraryFaceData", "face", "AgLibraryFace"},
@@ -191,7 +201,7 @@ std::vector<std::string> lightroomCatalogInvariantViolations(Database& db) {
         const std::string target = exists(reference.target) ? sqlName(reference.target) : std::string();
         const std::string sql = "SELECT " + rowName + ", r." + sqlName(reference.column) + " FROM " +
                                 sqlName(reference.table) + " r WHERE r." + sqlName(reference.column) +
-                                " IS NOT NULL AND r." + sqlName(reference.column) + " <> 0" +
+                                " IS NOT NULL AND r." + sqlName(reference.column) + " NOT IN (0, -1)" +
                                 (target.empty() ? std::string()
                                                 : " AND NOT EXISTS (SELECT 1 FROM " + target + " t WHERE t." +
                                                       sqlName(reference.targetColumn) + " = r." +

@@ -7,7 +7,8 @@
 //   - an id_local above the catalog's entity counter (the variable "Adobe_entityIDCounter"), or no
 //     counter that is a whole number;
 //   - a reference (a column of the list in the .cpp, or the variables "lastImportID" and
-//     "AgLibraryKeyword_rootTagID") naming a row that does not exist; NULL and 0 name nothing;
+//     "AgLibraryKeyword_rootTagID") naming a row that does not exist; NULL, 0 and -1 (a version
+//     without file) name nothing;
 //   - an id_global still holding a template placeholder;
 //   - two data rows for one folder stack, or for one collection stack in one collection;
 //   - a packed XMP blob whose inflated length differs from the length its prefix declares.

@@ -2,10 +2,10 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomVideoReading.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomReaderSupport.h"
 #include "core/Containers/FilePathTrie.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "database/DatabaseError.h"
-#include "platform/PathMapping/PathMapping.h"
 
 #include <sqlite3.h>
 
@@ -51,7 +51,7 @@ HasVideos::Videos LightroomCatalogHelper::videos(const CancellationRef& cancella
             for (const auto& [uuid, session] : *_importMap)
                 sessionIds.insert(uuid);
     }
-    const PathMapping mapping;
+    lightroom_reader::LightroomFileLocator locator;
     lightroom_reader::VideoReadContext context;
     context.metadataHelper = _metadataHelper;
     context.importSessionUuid = [&](const std::string& id) -> std::optional<std::string> {
@@ -59,7 +59,11 @@ HasVideos::Videos LightroomCatalogHelper::videos(const CancellationRef& cancella
             return id;
         return std::nullopt;
     };
-    context.resolvePath = [&](const std::string& path) { return mapping.resolve(path).string(); };
+    context.localRegularFile = [&](const std::string& path) -> std::optional<std::string> {
+        if (const auto local = locator.localRegularFile(path))
+            return local->string();
+        return std::nullopt;
+    };
 
     std::map<std::string, std::shared_ptr<LightroomVideoMasterDefinition>> read;
     auto trie = std::make_shared<FilePathTrie>(true);

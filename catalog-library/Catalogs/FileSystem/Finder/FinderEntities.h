@@ -158,7 +158,7 @@ public:
     void update(const FSVideoMasterDefinition& master) override;
     std::shared_ptr<FSVideoVersionDefinition> clone() const override;
 
-    std::optional<std::string> versionName() const { return fs_rules::lastComponent(_url); }
+    std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
     std::optional<Date> lastEditedDate() const { return _lastEditedDate; }
 };
 

@@ -109,7 +109,7 @@ public:
     void update(const FSMasterDefinition& master) override;
     std::shared_ptr<FSVersionDefinition> clone() const override;
 
-    std::optional<Date> captureDate() const { return google_entities::photoTakenDate(gMetadata); }
+    std::optional<Date> captureDate() const override { return google_entities::photoTakenDate(gMetadata); }
     std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
     std::int64_t versionNumber() const { return 0; }
     bool hasRawMaster() const override { return _hasRawMaster; }

@@ -1,0 +1,31 @@
+#pragma once
+
+// Before the database phase, makes one photo version's metadata container and its compact XMP packet
+// and leaves both in the coordinator's data store, where the version's database task takes them. Up
+// to five run at once; they read the version registry (not written while they run) and write the
+// store only through its lock.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+
+#include <string>
+
+namespace quor {
+
+class LRVersionXMPComputeTask final : public ConcurrentCoordinatorTask {
+public:
+    explicit LRVersionXMPComputeTask(std::string versionUuid) : versionUuid(std::move(versionUuid)) {}
+
+    const std::string versionUuid;
+
+    // "LRVersionXMPComputeTask".
+    std::string description() const override;
+    // "LRVersionXMPCompute for uuid '<uuid>'".
+    std::string debugDescription() const override;
+
+    // Stores the container (null when none can be made, logged) and, with a container, the packet.
+    // Throws CatalogCreatorError::cannotCreateXMP for a version that is not registered, storing
+    // nothing.
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor
