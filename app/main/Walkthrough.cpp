@@ -3,6 +3,7 @@
 // then the about and preferences windows. `brontavel-walkthrough <folder>` writes the PNGs there; run
 // it under xvfb-run (make screenshots).
 
+#include "app/main/WalkthroughBrowser.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
 #include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/OnBoarding.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     qputenv("XDG_STATE_HOME", (home.path() + "/state").toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    // The browser's home folder, with catalogs to find.
+    quor::walkthrough::prepareBrowserHome(home.path() + "/home");
+    qputenv("HOME", (home.path() + "/home").toLocal8Bit());
     quor::setMainExecutor(std::make_shared<quor::QtMainExecutor>());
     quor::installApplicationAppearance();
 
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
         });
         window.exec();
     };
+    auto* browser = qobject_cast<quor::VolumeBrowserViewController*>(environment.browser);
     quor::AppDelegate delegate(std::move(environment));
     if (const auto status = delegate.launch())
         return *status;
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == QLatin1String("preferencesWindow") && window->isVisible())
             save(window, "7-preferences");
+    quor::walkthrough::pictureBrowser(browser, delegate.mainWindow(), save);
     quor::setMainExecutor(nullptr);
     return 0;
 }

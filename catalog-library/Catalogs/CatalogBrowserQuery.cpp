@@ -172,9 +172,11 @@ std::string scopeOf(const CatalogVolume& volume, const VolumeProvider& provider)
 } // namespace
 
 CatalogBrowserQuery::CatalogBrowserQuery(std::vector<CatalogType> types, CatalogVolume volume,
-                                         const VolumeProvider& provider)
+                                         const VolumeProvider& provider,
+                                         std::optional<std::filesystem::path> searchScope)
     : _types(std::move(types)), _volume(std::move(volume)), _provider(provider),
-      _delegateWrapper(std::make_shared<CatalogBrowserQueryWrapper>(_volume, scopeOf(_volume, provider))),
+      _delegateWrapper(std::make_shared<CatalogBrowserQueryWrapper>(
+          _volume, searchScope ? searchScope->generic_string() : scopeOf(_volume, provider))),
       _workerQueue(std::string(workerQueueLabel)) {}
 
 std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(std::vector<CatalogType> types,
@@ -187,6 +189,13 @@ std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(std::vector<Cat
 std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(CatalogQuery query,
                                                                  const VolumeProvider& provider) {
     return create(std::move(query.types), std::move(query.volume), provider);
+}
+
+std::shared_ptr<CatalogBrowserQuery> CatalogBrowserQuery::create(CatalogQuery query,
+                                                                 const std::filesystem::path& searchScope,
+                                                                 const VolumeProvider& provider) {
+    return std::shared_ptr<CatalogBrowserQuery>(
+        new CatalogBrowserQuery(std::move(query.types), std::move(query.volume), provider, searchScope));
 }
 
 CatalogBrowserQuery::~CatalogBrowserQuery() {

@@ -73,6 +73,11 @@ public:
            const VolumeProvider& provider = VolumeProvider::system());
     static std::shared_ptr<CatalogBrowserQuery>
     create(CatalogQuery query, const VolumeProvider& provider = VolumeProvider::system());
+    // A search of the volume below another folder than its mount point (the root file system is
+    // searched from the home folder, not from "/").
+    static std::shared_ptr<CatalogBrowserQuery>
+    create(CatalogQuery query, const std::filesystem::path& searchScope,
+           const VolumeProvider& provider = VolumeProvider::system());
     // Runs stop(): the event stream completes.
     virtual ~CatalogBrowserQuery();
 
@@ -96,7 +101,8 @@ public:
     void setNotificationBatchingInterval(std::chrono::milliseconds interval) { _batchingInterval = interval; }
 
 protected:
-    CatalogBrowserQuery(std::vector<CatalogType> types, CatalogVolume volume, const VolumeProvider& provider);
+    CatalogBrowserQuery(std::vector<CatalogType> types, CatalogVolume volume, const VolumeProvider& provider,
+                        std::optional<std::filesystem::path> searchScope = std::nullopt);
 
 private:
     std::vector<CatalogType> _types;

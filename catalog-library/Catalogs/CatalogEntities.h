@@ -235,8 +235,6 @@ public:
 class VideoVersionDefinition : public virtual CatalogObject {
 public:
     virtual bool isMasterVersion() const = 0;
-    // The identifier of the version's video master.
-    virtual std::optional<std::string> masterUuid() const { return std::nullopt; }
     virtual std::optional<std::string> versionName() const { return std::nullopt; }
     // Width over height of the frame as the catalog shows it.
     virtual std::optional<double> catalogAspectRatio() const { return std::nullopt; }

@@ -236,6 +236,10 @@ TEST(LightroomRealCatalog, VersionsCarryTheirFlagsDatesAndDevelopSettings) {
     EXPECT_EQ(first->captureDate, removingLocalTimeZoneOffset(parsed->date));
     EXPECT_TRUE(reader->hasVersion(first->uuid()));
     EXPECT_FALSE(reader->hasVersion("nothing"));
+    // No previews bundle beside the catalog: no previews, and no file is made.
+    EXPECT_FALSE(reader->allPreviews(*first));
+    EXPECT_FALSE(reader->fullSizePreview(*first));
+    EXPECT_FALSE(fs::exists(folder.path() / "Catalog Previews.lrdata"));
     // The keyword tree holds the root only, which has no name.
     EXPECT_EQ(reader->keywordManager()->count(), 0u);
 }

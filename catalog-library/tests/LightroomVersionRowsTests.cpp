@@ -113,7 +113,6 @@ struct VideoVersion : FakeVideoVersion, HasFlags {
     std::optional<std::string> name;
     PhotoStatusFlag flag = PhotoStatusFlag::picked;
     PhotoColorTag tag = PhotoColorTag::green;
-    std::optional<std::string> masterUuid() const override { return videoUuid; }
     std::optional<std::string> versionName() const override { return name; }
     std::optional<double> catalogAspectRatio() const override { return 16.0 / 9.0; }
     PhotoStatusFlag flagStatus() const override { return flag; }

@@ -6,6 +6,7 @@
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/BrontavelReleaseContext.h"
+#include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/OnBoarding.h"
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
@@ -48,6 +49,16 @@ LaunchEnvironment LaunchEnvironment::standard() {
     environment.now = Date::now();
     environment.runningVersion = runningReleaseNotesVersion();
     environment.applicationFullName = BrontavelReleaseContext::shared().applicationFullName;
+    // The browser screen; its alerts are shown over the window that holds it.
+    auto holder = std::make_shared<QPointer<QWidget>>();
+    VolumeBrowserViewController::Dependencies browser;
+    browser.defaults = environment.defaults;
+    browser.applicationFullName = environment.applicationFullName;
+    browser.services.alerts = std::make_shared<QtAlertPresenter>(
+        [holder]() -> QWidget* { return *holder ? (*holder)->window() : nullptr; });
+    auto* screen = new VolumeBrowserViewController(std::move(browser));
+    *holder = screen;
+    environment.browser = screen;
     return environment;
 }
 

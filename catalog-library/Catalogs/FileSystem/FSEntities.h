@@ -189,7 +189,7 @@ public:
     virtual void update(const FSVideoMasterDefinition& master) = 0;
     virtual std::shared_ptr<FSVideoVersionDefinition> clone() const = 0;
 
-    std::optional<std::string> masterUuid() const override { return uuid(); }
+    std::optional<std::string> masterUuid() const { return uuid(); }
     std::optional<double> masterFileWidth() const;
     std::optional<double> masterFileHeight() const;
     // From the image section's orientation, so a version may turn where its video does not.

@@ -28,6 +28,7 @@
 #include "catalog-library/Catalogs/CatalogFamily.h"
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
 #include "catalog-library/Catalogs/MasterRootFolder.h"
@@ -61,11 +62,13 @@ class LightroomStackDefinition;
 class LightroomFileVolume;
 class LightroomAlbumDefinition;
 class LightroomOrganizationFolder;
+class LightroomPreviews;
 
 // A master-row filter of a partial master read (the row of the masters statement).
 using LightroomMasterRowFilter = std::function<bool(const Row& row)>;
 
 class LightroomCatalogHelper : public GRDBDatabaseCatalogHelper,
+                               public virtual HasPreviews,
                                public virtual HasImportSessions,
                                public virtual HasVersions,
                                public virtual HasAlbums,
@@ -161,6 +164,11 @@ public:
     std::optional<Versions> incrementalVersions(const MasterDefinition& master);
     // The number of masters read so far.
     std::int64_t loadedMasterCount();
+
+    // --- HasPreviews (LightroomCatalogHelperPreviews.cpp): the previews of a version read by this
+    // reader from the catalog's previews bundle; nothing for any other version.
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override;
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override;
 
     // --- HasImportSessions (LightroomCatalogHelperImportSessions.cpp)
     ImportSessions importSessions() override;
@@ -307,6 +315,8 @@ protected:
     std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
     std::map<std::string, MasterRootFolder> _videoRootFolders;
     std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> _facesForVersions;
+    // Made on first use; one previews.db connection serves every call.
+    std::shared_ptr<LightroomPreviews> _previews;
 };
 
 } // namespace quor

@@ -1,0 +1,448 @@
+#include "app/src/UI/VolumeBrowser/Views/CatalogBrowserCellViews.h"
+
+#include "core/Localization/Localized.h"
+#include "ui-controls/Foundation/UIKitResources.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <map>
+#include <mutex>
+
+namespace quor {
+
+namespace {
+
+const QColor kTitleColor(236, 236, 236);    // TableCellTitleFontColor
+const QColor kSubtitleColor(150, 150, 150); // TableCellSubtitleFontColor
+const QColor kGenericBlue(64, 156, 255);    // GenericBlue
+
+// One styled run of plain text.
+QString run(const std::string& text, const QColor& color, int weight) {
+    return QStringLiteral("<span style=\"color:%1;font-weight:%2\">%3</span>")
+        .arg(color.name())
+        .arg(weight)
+        .arg(QString::fromStdString(text).toHtmlEscaped());
+}
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+const QString& cloudToolTip() {
+    static const QString tip =
+        text(localized("CatalogBrowser.Tooltip.CloudSynchro",
+                       "A tooltip for the cloud icon next to a synchronized catalog name. "
+                       "Indicates that the catalog has an active synchronization in the cloud."));
+    return tip;
+}
+
+QPixmap badge(const QColor& color, const QString& glyph) {
+    QPixmap pixmap(18, 18);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(1, 1, 16, 16));
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(11);
+    painter.setFont(font);
+    painter.drawText(QRectF(0, 0, 18, 18), Qt::AlignCenter, glyph);
+    return pixmap;
+}
+
+QPushButton* smallButton(const QString& title, QWidget* parent, const char* name) {
+    auto* button = new QPushButton(title, parent);
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setStyleSheet(
+        "QPushButton{color:#f0f0f0;background:#2a6fd6;border:none;border-radius:4px;padding:4px 10px;}"
+        "QPushButton:focus{outline:1px solid #9cc3ff;}");
+    return button;
+}
+
+} // namespace
+
+QImage catalogTypeIcon(CatalogType type) {
+    static std::mutex mutex;
+    static std::map<CatalogType, QImage> icons;
+    std::lock_guard lock(mutex);
+    if (auto found = icons.find(type); found != icons.end())
+        return found->second;
+    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int hue = (catalog_type::rawValue(type) * 47) % 360;
+    painter.setBrush(QColor::fromHsv(hue, 140, 200));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(8, 8, 112, 112), 24, 24);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(40);
+    painter.setFont(font);
+    const auto code = catalog_type::shortCode(type);
+    painter.drawText(QRectF(8, 8, 112, 112), Qt::AlignCenter,
+                     code ? QString::fromUtf8(code->data(), static_cast<int>(code->size()))
+                          : QStringLiteral("?"));
+    painter.end();
+    icons.emplace(type, image);
+    return image;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Base row
+
+CatalogBrowserTableCellView::CatalogBrowserTableCellView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_Hover);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 6, 16, 6);
+    layout->setSpacing(12);
+    _icon = new QLabel(this);
+    _icon->setFixedSize(40, 40);
+    _icon->setScaledContents(true);
+    layout->addWidget(_icon);
+
+    _nameStack = new QWidget(this);
+    auto* names = new QVBoxLayout(_nameStack);
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(2);
+    auto* nameLine = new QHBoxLayout;
+    _textField = new QLabel(_nameStack);
+    _textField->setObjectName("catalogName");
+    _textField->setTextFormat(Qt::RichText);
+    _cloud = new QLabel(_nameStack);
+    _cloud->setPixmap(badge(QColor(90, 160, 230), QStringLiteral("☁")));
+    _warning = new QLabel(_nameStack);
+    _warning->setObjectName("warningButton");
+    _warning->setPixmap(badge(QColor(220, 140, 30), QStringLiteral("!")));
+    _openInputFile = new QToolButton(_nameStack);
+    _openInputFile->setObjectName("openInputFile");
+    _openInputFile->setText(QStringLiteral("↗"));
+    _openInputFile->setAutoRaise(true);
+    _openInputFile->hide();
+    connect(_openInputFile, &QToolButton::clicked, this, [this] {
+        if (cellViewDelegate)
+            cellViewDelegate->revealCatalog(catalogLocationItem);
+    });
+    nameLine->addWidget(_textField);
+    nameLine->addWidget(_cloud);
+    nameLine->addWidget(_warning);
+    nameLine->addWidget(_openInputFile);
+    nameLine->addStretch(1);
+    names->addLayout(nameLine);
+    _details = new QLabel(_nameStack);
+    _details->setObjectName("catalogDetails");
+    _details->setTextFormat(Qt::RichText);
+    names->addWidget(_details);
+    layout->addWidget(_nameStack, 1);
+
+    _trailing = new QWidget(this);
+    auto* trailing = new QHBoxLayout(_trailing);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_trailing);
+}
+
+bool CatalogBrowserTableCellView::showsURL(const std::filesystem::path& url) const {
+    return catalogLocationItem && catalogLocationItem->url && *catalogLocationItem->url == url;
+}
+
+void CatalogBrowserTableCellView::fillTexts() {
+    auto& controller = cellViewDelegate->browserController();
+    CatalogInfoWarningStruct local;
+    bool cannot = false;
+    const auto texts = controller.rowTexts(*catalogLocationItem, catalogInfo, local, cannot);
+    nameStr = run(texts.name, kTitleColor, 400);
+    if (!texts.versionSuffix.empty())
+        nameStr += run(texts.versionSuffix, kSubtitleColor, 300);
+    detailStr.clear();
+    if (catalogInfo) {
+        detailStr = run(std::to_string(texts.photoCount.value_or(0)), kTitleColor, 700) +
+                    run(localized(" photos, ",
+                                  "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
+                        kGenericBlue, 300) +
+                    run(std::to_string(texts.videoCount.value_or(0)), kTitleColor, 700) +
+                    run(localized(" videos",
+                                  "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
+                        kGenericBlue, 300);
+        // A warning already held (restored for the path) keeps its text.
+        if (!hasWarning.warningEnable)
+            hasWarning = local;
+        cannotBeProcessed = cannot;
+    }
+}
+
+void CatalogBrowserTableCellView::reloadContent() {
+    if (!catalogLocationItem || !cellViewDelegate || !catalogLocationItem->url)
+        return;
+    _icon->setPixmap(QPixmap::fromImage(catalogTypeIcon(catalogLocationItem->type)));
+    fillTexts();
+    hasActiveCloudSynchronization = {catalogInfo && catalogInfo->hasActiveCloudSynchronization,
+                                     cloudToolTip().toStdString()};
+    updateView();
+    if (!catalogInfo)
+        cellViewDelegate->requestCatalogInfo(*catalogLocationItem->url, rowIndex);
+}
+
+void CatalogBrowserTableCellView::applyCatalogInfoAnswer(const std::optional<CatalogInfo>& info, bool failed,
+                                                         const std::filesystem::path& url) {
+    // A reused row shows another catalog: the answer is not its own.
+    if (!showsURL(url) || !cellViewDelegate)
+        return;
+    if (info) {
+        catalogInfo = info;
+        fillTexts();
+        hasActiveCloudSynchronization.isEnabled = info->hasActiveCloudSynchronization;
+        updateView();
+    } else if (failed) {
+        markNeedsUpdating();
+        cellViewDelegate->browserController().setWarningForPath(url.string(), hasWarning);
+    }
+}
+
+void CatalogBrowserTableCellView::updateView() {
+    _textField->setText(nameStr);
+    _details->setText(detailStr);
+    _cloud->setVisible(hasActiveCloudSynchronization.isEnabled);
+    if (hasActiveCloudSynchronization.localizedDescription)
+        _cloud->setToolTip(text(*hasActiveCloudSynchronization.localizedDescription));
+}
+
+void CatalogBrowserTableCellView::enterEvent(QEnterEvent* event) {
+    _openInputFile->show();
+    QWidget::enterEvent(event);
+}
+
+void CatalogBrowserTableCellView::leaveEvent(QEvent* event) {
+    _openInputFile->hide();
+    QWidget::leaveEvent(event);
+}
+
+void CatalogBrowserTableCellView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(24, 24, 26, 220));
+    painter.setPen(QColor(60, 60, 64));
+    painter.drawLine(rect().bottomLeft(), rect().bottomRight());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Plain row
+
+CatalogBrowserDefaultCellView::CatalogBrowserDefaultCellView(QWidget* parent)
+    : CatalogBrowserTableCellView(parent) {
+    setObjectName(identifier);
+    _convert = smallButton(text(localized("VolumeBrowser.BrowserCell.Action.LR.Convert",
+                                          "The LR CONVERT action in the catalog cell. Use capitals.")),
+                           _trailing, "convertButton");
+    _upgrade = smallButton(text(localized("Alert.CatalogError.CatalogNeedsUpdating.ShortMessage",
+                                          "Simple message about Catalog Needs Updating explanation text")),
+                           _trailing, "upgradeInApertureButton");
+    _upgrade->setStyleSheet(
+        "QPushButton{color:#f0f0f0;background:#8a5a14;border:none;border-radius:4px;padding:4px "
+        "10px;}");
+    _trailing->layout()->addWidget(_convert);
+    _trailing->layout()->addWidget(_upgrade);
+    _upgrade->hide();
+    connect(_convert, &QPushButton::clicked, this, [this] {
+        if (cellViewDelegate)
+            cellViewDelegate->convertCurrentCatalog(catalogLocationItem, false, CatalogType::Unknown);
+    });
+    connect(_upgrade, &QPushButton::clicked, this, [this] {
+        if (cellViewDelegate)
+            cellViewDelegate->revealCatalog(catalogLocationItem);
+    });
+}
+
+void CatalogBrowserDefaultCellView::updateView() {
+    CatalogBrowserTableCellView::updateView();
+    _warning->setVisible(hasWarning.warningEnable);
+    _warning->setToolTip(text(hasWarning.warningDescription));
+    _convert->setVisible(!cannotBeProcessed);
+    _upgrade->setVisible(cannotBeProcessed);
+}
+
+void CatalogBrowserDefaultCellView::markNeedsUpdating() {
+    hasWarning.warningEnable = true;
+    hasWarning.warningDescription = localized("Alert.CatalogError.CatalogNeedsUpdating.ShortMessage",
+                                              "Simple message about Catalog Needs Updating explanation text");
+    cannotBeProcessed = true;
+    _warning->show();
+    _convert->hide();
+    _upgrade->show();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Converted row
+
+namespace {
+
+// The destination icons of the accordion, drawn once and registered under the names its items use.
+void registerAccordionImages() {
+    static const bool registered = [] {
+        const auto scaled = [](CatalogType type) {
+            return catalogTypeIcon(type).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        };
+        uikit::setNamedImage("LightroomIcon", scaled(CatalogType::Lightroom));
+        uikit::setNamedImage("ConvertToLightroom", scaled(CatalogType::Lightroom));
+        uikit::setNamedImage("FileSystemIcon", scaled(CatalogType::FileSystem));
+        uikit::setNamedImage("ConvertToFileSystem", scaled(CatalogType::FileSystem));
+        return true;
+    }();
+    (void)registered;
+}
+
+uikit::AccordionItem item(const char* icon, const char* key, const char* comment, uikit::ButtonKind kind,
+                          int target, BrowseActionDescriptor action, CatalogType subject,
+                          std::vector<uikit::AccordionItem> content = {}) {
+    return uikit::AccordionItem(icon, std::move(content), key ? text(localized(key, comment)) : QString(),
+                                kind, target, QVariant(static_cast<int>(action)),
+                                QVariant(catalog_type::rawValue(subject)));
+}
+
+} // namespace
+
+CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent)
+    : CatalogBrowserTableCellView(parent) {
+    setObjectName(identifier);
+    registerAccordionImages();
+    using uikit::ButtonKind;
+    const auto lr = CatalogType::Lightroom;
+    const auto folder = CatalogType::FileSystem;
+    _model = {
+        item("ConvertToLightroom", "VolumeBrowser.BrowserCell.Action.LR.Convert",
+             "The LR CONVERT action in the catalog cell. Use capitals.", ButtonKind::content,
+             kLightroomConvert, BrowseActionDescriptor::convert, lr),
+        item("LightroomIcon", nullptr, nullptr, ButtonKind::main, kLightroomSubmenu,
+             BrowseActionDescriptor::none, lr,
+             {item("", "VolumeBrowser.BrowserCell.Action.LR.RevealInFinder",
+                   "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.", ButtonKind::content,
+                   0, BrowseActionDescriptor::gotoConvertedCatalog, lr),
+              item("", "VolumeBrowser.BrowserCell.Action.LR.Open",
+                   "The OPEN Action in the LR cell submenu. Use capitals.", ButtonKind::content, 1,
+                   BrowseActionDescriptor::openConvertedCatalog, lr),
+              item("", "VolumeBrowser.BrowserCell.Action.LR.Redo",
+                   "The REDO CONVERSION Action in the LR cell submenu. Use capitals.", ButtonKind::content, 2,
+                   BrowseActionDescriptor::convert, lr)}),
+        item("FileSystemIcon", nullptr, nullptr, ButtonKind::main, kFolderSubmenu,
+             BrowseActionDescriptor::none, folder,
+             {item("", "VolumeBrowser.BrowserCell.Action.Folder.RevealInFinder",
+                   "The REVEAL IN FINDER Action in the LR cell submenu. Use capitals.", ButtonKind::content,
+                   4, BrowseActionDescriptor::gotoConvertedCatalog, folder),
+              item("", "VolumeBrowser.BrowserCell.Action.Folder.Redo",
+                   "The REDO CONVERSION Action in the Folders cell submenu. Use capitals.",
+                   ButtonKind::content, 6, BrowseActionDescriptor::convert, folder)}),
+        item("ConvertToFileSystem", "VolumeBrowser.BrowserCell.Action.Folder.Convert",
+             "The Folders CONVERT action in the catalog cell", ButtonKind::content, kFolderConvert,
+             BrowseActionDescriptor::convert, folder),
+    };
+
+    auto* layout = static_cast<QHBoxLayout*>(_trailing->layout());
+    _information = new QWidget(_trailing);
+    _information->setObjectName("catalogInformationStackView");
+    auto* information = new QHBoxLayout(_information);
+    information->setContentsMargins(0, 0, 0, 0);
+    static const char* names[] = {"masterCount", "versionCount", "videoCount", "albumCount", "faceCount"};
+    static const char* captions[] = {"Masters", "Versions", "Videos", "Albums", "Faces"};
+    for (std::size_t index = 0; index < _counters.size(); ++index) {
+        auto* counter = new QLabel(QStringLiteral("0"), _information);
+        counter->setObjectName(names[index]);
+        counter->setToolTip(QString::fromLatin1(captions[index]));
+        counter->setMinimumWidth(36);
+        counter->setAlignment(Qt::AlignCenter);
+        counter->setStyleSheet("color:#d0d0d0;");
+        information->addWidget(counter);
+        _counters[index] = counter;
+    }
+    layout->addWidget(_information);
+    _getInfo = smallButton(QStringLiteral("i"), _trailing, "getInfo");
+    layout->addWidget(_getInfo);
+    connect(_getInfo, &QPushButton::clicked, this, [this] {
+        if (cellViewDelegate)
+            cellViewDelegate->convertCurrentCatalog(catalogLocationItem, true, CatalogType::Unknown);
+    });
+
+    _accordion = new uikit::ButtonBarAccordion(_trailing);
+    _accordion->setObjectName("convertedCatalogsAccordion");
+    _accordion->dataSourceDelegate = this;
+    _accordion->actionDelegate = this;
+    _accordion->collapseExpandDelegate = this;
+    _accordion->reloadData();
+    _accordion->setMinimumWidth(static_cast<int>(_accordion->requiredWidth()) + 160);
+    layout->addWidget(_accordion);
+}
+
+std::vector<uikit::AccordionItem>
+CatalogBrowserConvertedCellView::accordionItems(uikit::ButtonBarAccordion*) {
+    return _model;
+}
+
+void CatalogBrowserConvertedCellView::triggerAction(uikit::ButtonBarAccordionButton* button) {
+    if (!button || !button->accordionItem || !cellViewDelegate)
+        return;
+    const auto& clicked = *button->accordionItem;
+    const auto action = static_cast<BrowseActionDescriptor>(clicked.actionDescriptor.toInt());
+    const auto subject = catalog_type::fromRawValue(clicked.subject.toInt()).value_or(CatalogType::Unknown);
+    cellViewDelegate->triggerAction(action, subject, catalogLocationItem, catalogInfo);
+}
+
+void CatalogBrowserConvertedCellView::collapseStatusChanged(uikit::CollapseStatus status,
+                                                            uikit::ButtonBarAccordion*) {
+    // The counters make room while a section of the accordion is open.
+    switch (status) {
+    case uikit::CollapseStatus::prepareAtLeastOneOpened:
+    case uikit::CollapseStatus::endAtLeastOneOpened:
+        _information->hide();
+        break;
+    case uikit::CollapseStatus::prepareAllClosed:
+    case uikit::CollapseStatus::allClosed:
+        _information->show();
+        break;
+    }
+}
+
+void CatalogBrowserConvertedCellView::setCounters(const CatalogRowConfiguration& configuration) {
+    const std::array<std::optional<std::int64_t>, 5> values = {
+        configuration.masterCount, configuration.versionCount, configuration.videoCount,
+        configuration.albumCount, configuration.faceCount};
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        if (!values[index])
+            continue;
+        _counters[index]->setText(QString::number(*values[index]));
+        _counters[index]->setStyleSheet(*values[index] > 0 ? "color:#d0d0d0;"
+                                                           : "color:rgba(208,208,208,77);");
+    }
+}
+
+void CatalogBrowserConvertedCellView::configureConversionButtons(int mainTarget, int convertTarget,
+                                                                 CatalogType destination) {
+    if (!catalogLocationItem || !cellViewDelegate)
+        return;
+    _accordion->applyCollapseState(false);
+    auto* submenu = _accordion->button(mainTarget);
+    auto* convert = _accordion->button(convertTarget);
+    if (!submenu || !convert)
+        return;
+    const auto state =
+        cellViewDelegate->browserController().conversionButtons(*catalogLocationItem, destination);
+    convert->setVisible(state.convertVisible);
+    submenu->setVisible(state.submenuVisible);
+    if (state.submenuVisible && submenu->accordionItem) {
+        submenu->accordionItem->toolTipInfo = {text(state.toolTipTitle), text(state.toolTipSubtitle)};
+        submenu->setShowToolTip(true);
+    }
+}
+
+void CatalogBrowserConvertedCellView::updateView() {
+    CatalogBrowserTableCellView::updateView();
+    _warning->hide(); // this row does not show the warning state
+    configureConversionButtons(kLightroomSubmenu, kLightroomConvert, CatalogType::Lightroom);
+    configureConversionButtons(kFolderSubmenu, kFolderConvert, CatalogType::FileSystem);
+}
+
+} // namespace quor

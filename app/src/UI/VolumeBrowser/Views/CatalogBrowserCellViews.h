@@ -1,0 +1,140 @@
+#pragma once
+
+// The rows of the catalog table: the plain row of a catalog the catalog cache does not know yet,
+// and the converted row of an analysed catalog with its counters and its destinations. Both show a
+// name line and a detail line built from escaped plain texts, ask the screen for a summary when they
+// have none, and send the user's clicks to the screen.
+
+#ifndef Q_MOC_RUN
+#include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
+#include "ui-controls/Accordion/ButtonBarAccordion.h"
+#include "ui-controls/Accordion/ButtonBarAccordionButton.h"
+#endif
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+namespace quor {
+
+// What rows ask of the screen.
+class CellViewDelegate {
+public:
+    virtual ~CellViewDelegate() = default;
+    virtual VolumeBrowserController& browserController() = 0;
+    // Reads the summary in the background; the answer reaches the row on the main thread while it
+    // still shows the URL.
+    virtual void requestCatalogInfo(const std::filesystem::path& url, int row) = 0;
+    virtual void convertCurrentCatalog(const std::optional<CatalogLocation>& location, bool forAnalyse,
+                                       CatalogType destination) = 0;
+    virtual void revealCatalog(const std::optional<CatalogLocation>& location) = 0;
+    virtual void triggerAction(BrowseActionDescriptor action, CatalogType subject,
+                               const std::optional<CatalogLocation>& location,
+                               const std::optional<CatalogInfo>& info) = 0;
+};
+
+// The icon of a catalog kind, drawn once per kind.
+QImage catalogTypeIcon(CatalogType type);
+
+class CatalogBrowserTableCellView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CatalogBrowserTableCellView(QWidget* parent = nullptr);
+
+    CellViewDelegate* cellViewDelegate = nullptr;
+    QString nameStr;   // rich text of escaped runs
+    QString detailStr; // rich text of escaped runs
+    CatalogInfoWarningStruct hasWarning;
+    CloudSynchronizationStatus hasActiveCloudSynchronization;
+    bool cannotBeProcessed = false;
+    std::optional<CatalogInfo> catalogInfo;
+    std::optional<CatalogLocation> catalogLocationItem;
+    int rowIndex = 0;
+
+    void reloadContent();
+    virtual void updateView();
+    virtual void markNeedsUpdating() {}
+    // The answer to this row's summary request (main thread).
+    void applyCatalogInfoAnswer(const std::optional<CatalogInfo>& info, bool failed,
+                                const std::filesystem::path& url);
+    // Whether the row shows that catalog now.
+    bool showsURL(const std::filesystem::path& url) const;
+
+    QLabel* textField() const { return _textField; }
+    QLabel* catalogDetailsLabel() const { return _details; }
+    QLabel* warningButton() const { return _warning; }
+    QLabel* cloudSynchroButton() const { return _cloud; }
+    QToolButton* openInputFile() const { return _openInputFile; }
+
+protected:
+    void fillTexts();
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    QLabel* _icon;
+    QLabel* _textField;
+    QLabel* _details;
+    QLabel* _warning;
+    QLabel* _cloud;
+    QToolButton* _openInputFile;
+    QWidget* _nameStack;
+    QWidget* _trailing;
+};
+
+class CatalogBrowserDefaultCellView : public CatalogBrowserTableCellView {
+    Q_OBJECT
+public:
+    static constexpr const char* identifier = "catalogNameCellID";
+    explicit CatalogBrowserDefaultCellView(QWidget* parent = nullptr);
+    void updateView() override;
+    void markNeedsUpdating() override;
+
+    QPushButton* convertButton() const { return _convert; }
+    QPushButton* upgradeInApertureButton() const { return _upgrade; }
+
+private:
+    QPushButton* _convert;
+    QPushButton* _upgrade;
+};
+
+class CatalogBrowserConvertedCellView : public CatalogBrowserTableCellView,
+                                        public uikit::AccordionDataSource,
+                                        public uikit::AccordionActionDelegate,
+                                        public uikit::AccordionCollapseExpandDelegate {
+    Q_OBJECT
+public:
+    static constexpr const char* identifier = "convertedCatalogNameCellID";
+    // The accordion's targets: per destination the submenu button and the Convert button.
+    static constexpr int kLightroomSubmenu = 3, kLightroomConvert = 8, kFolderSubmenu = 7, kFolderConvert = 9;
+
+    explicit CatalogBrowserConvertedCellView(QWidget* parent = nullptr);
+    void updateView() override;
+    // The five counters (masters, versions, videos, albums, faces); absent values keep their text.
+    void setCounters(const CatalogRowConfiguration& configuration);
+
+    QLabel* counter(int index) const { return _counters[static_cast<std::size_t>(index)]; }
+    uikit::ButtonBarAccordion* convertedCatalogsAccordion() const { return _accordion; }
+
+    // The accordion's data source, its action delegate and its collapse delegate.
+    std::vector<uikit::AccordionItem> accordionItems(uikit::ButtonBarAccordion* bar) override;
+    void didAddButton(int) override {}
+    void triggerAction(uikit::ButtonBarAccordionButton* item) override;
+    void collapseStatusChanged(uikit::CollapseStatus status, uikit::ButtonBarAccordion* sender) override;
+
+private:
+    void configureConversionButtons(int mainTarget, int convertTarget, CatalogType destination);
+
+    std::array<QLabel*, 5> _counters{};
+    QWidget* _information = nullptr;
+    QPushButton* _getInfo;
+    uikit::ButtonBarAccordion* _accordion = nullptr;
+    std::vector<uikit::AccordionItem> _model;
+};
+
+} // namespace quor

@@ -1,0 +1,731 @@
+// The browser screen without widgets: discovery merges, filters and statuses, summaries, the reload,
+// opening a catalog and the row actions, driven through a fake view and a fake search.
+
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
+#include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+using namespace quor;
+using namespace quor::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+class FakeView : public VolumeBrowserView {
+public:
+    int rows = 0;
+    int reloads = 0;
+    std::vector<std::pair<int, int>> inserted;
+    BrowserPage page = BrowserPage::welcome;
+    bool searchHidden = true;
+    int selectorHeight = 0;
+    std::string noCatalogText;
+    std::map<std::string, std::string> subLabels;
+    int format = 0, status = 0;
+    std::string search;
+
+    int numberOfRows() const override { return rows; }
+    void reloadData() override { ++reloads; }
+    void insertRows(int first, int last) override {
+        inserted.emplace_back(first, last);
+        rows = last + 1;
+    }
+    void removeAllRows() override { rows = 0; }
+    void selectPage(BrowserPage value) override { page = value; }
+    void setSearchViewHidden(bool hidden) override { searchHidden = hidden; }
+    void setIndexMarkerHidden(bool) override {}
+    void setSelectorHeight(int height) override { selectorHeight = height; }
+    void setNoCatalogText(const std::string& text) override { noCatalogText = text; }
+    void setScanAnimationRunning(bool) override {}
+    void setVolumeSubLabel(const std::string& uuid, const std::string& text) override {
+        subLabels[uuid] = text;
+    }
+    void highlightSelection() override {}
+    int formatFilterIndex() const override { return format; }
+    int statusFilterIndex() const override { return status; }
+    std::string searchText() const override { return search; }
+};
+
+// A search whose events the test sends.
+class FakeQuery : public CatalogBrowserQuery {
+public:
+    FakeQuery(const CatalogQuery& query)
+        : CatalogBrowserQuery(query.types, query.volume, VolumeProvider::system()) {}
+    Observable<CatalogEvent> scan() override { return subject.asObservable(); }
+    void stop() override {}
+    PublishSubject<CatalogEvent> subject;
+};
+
+class FakeImports : public CatalogTypeIOAllowing {
+public:
+    std::vector<FileFormat> formats;
+    std::vector<FileFormat> allowedFileFormats() const override { return formats; }
+    void allow(CatalogType type) override {
+        formats.push_back({catalog_type::description(type), type, nullptr});
+    }
+    bool isAllowed(CatalogType) const override { return true; }
+};
+
+class RecordingWorkspace : public Workspace {
+public:
+    std::vector<fs::path> revealed;
+    bool open(const fs::path&) override { return true; }
+    void activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
+        revealed.insert(revealed.end(), urls.begin(), urls.end());
+    }
+};
+
+class RecordingAlerts : public AlertPresenter {
+public:
+    std::vector<AlertRequest> shown;
+    ModalResponse answer = ModalResponse::alertFirstButtonReturn;
+    ModalResponse runModal(const AlertRequest& request) override {
+        shown.push_back(request);
+        return answer;
+    }
+};
+
+// Counts the readers it makes; each reads the summary the test set for its path.
+struct ReaderFactory {
+    std::atomic<int> made{0};
+    std::map<std::string, std::function<std::shared_ptr<CatalogHelper>()>> byPath;
+};
+
+class SummaryReader : public FakeCatalogHelper {
+public:
+    CatalogInfo info{CatalogType::Lightroom, std::nullopt};
+    std::optional<CatalogError> loadError;
+    bool Load(CatalogLoadingHint) override {
+        if (loadError)
+            throw *loadError;
+        return true;
+    }
+    CatalogInfo getInfo() override { return info; }
+};
+
+const std::vector<CatalogType> kStartUpKinds = {CatalogType::Aperture,   CatalogType::MigratedAperture,
+                                                CatalogType::Lightroom,  CatalogType::NewApplePhotos,
+                                                CatalogType::CaptureOne, CatalogType::Luminar4,
+                                                CatalogType::LuminarAI,  CatalogType::GooglePhotos,
+                                                CatalogType::iViewMedia, CatalogType::MediaPro};
+
+struct BrowserController : ::testing::Test {
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    TemporaryFolder folder;
+    FakeView view;
+    FakeImports imports;
+    RecordingLogger log;
+    std::shared_ptr<RecordingWorkspace> workspace = std::make_shared<RecordingWorkspace>();
+    std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
+    ConversionHistoryManager history{std::nullopt};
+    std::set<std::string> analysed;
+    std::map<std::string, CatalogAnalytics> stored;
+    std::set<std::string> existing;
+    ReaderFactory readers;
+    std::vector<std::shared_ptr<FakeQuery>> queries;
+    std::vector<CatalogHandOff> handOffs;
+    std::shared_ptr<VolumeBrowserController> controller;
+    CatalogVolume volume{"VOLUME-A", std::string("Photos"), std::string("sdb1")};
+    CatalogVolume other{"VOLUME-B", std::string("Other"), std::string("sdc1")};
+
+    BrowserController() {
+        setMainExecutor(executor);
+        for (CatalogType kind : kStartUpKinds)
+            imports.allow(kind);
+        VolumeBrowserServices services;
+        services.logger = log.logger;
+        services.catalogAnalytics = [this](const std::string& identity) -> std::optional<CatalogAnalytics> {
+            if (auto found = stored.find(identity); found != stored.end())
+                return found->second;
+            if (!analysed.count(identity))
+                return std::nullopt;
+            return CatalogAnalytics{};
+        };
+        services.history = &history;
+        services.makeReader = [this](const std::string& path) -> std::shared_ptr<CatalogHelper> {
+            ++readers.made;
+            auto found = readers.byPath.find(path);
+            return found == readers.byPath.end() ? nullptr : found->second();
+        };
+        services.fileExists = [this](const fs::path& path) { return existing.count(path.string()) > 0; };
+        services.importFormats = &imports;
+        services.alerts = alerts;
+        services.workspace = workspace;
+        services.picturesFolder = [this] { return folder.path() / "Pictures"; };
+        services.makeBrowserQuery = [this](const CatalogQuery& query) {
+            auto made = std::make_shared<FakeQuery>(query);
+            queries.push_back(made);
+            return made;
+        };
+        services.batchInterval = std::chrono::milliseconds(50);
+        controller = VolumeBrowserController::create(services, &view);
+        controller->delegate = [this](const CatalogHandOff& handOff) { handOffs.push_back(handOff); };
+    }
+    ~BrowserController() override {
+        controller->close();
+        controller->waitForMerges();
+        controller->waitForSummaries();
+        controller->waitForStatusChecks();
+        controller.reset();
+        executor->drain();
+        setMainExecutor(nullptr);
+    }
+
+    CatalogLocation location(const std::string& name, CatalogType type = CatalogType::Lightroom,
+                             const std::optional<CatalogVolume>& on = std::nullopt) {
+        const fs::path url = fs::path("/media/ann/Photos") / name;
+        existing.insert(url.string());
+        return CatalogLocation(on.value_or(volume), type, name, url);
+    }
+    CatalogEvent added(const CatalogLocation& at) { return CatalogEvent(at, CatalogEventType::CatalogAdded); }
+    // Merges and the main queue until both are quiet.
+    void settle() {
+        for (int round = 0; round < 4; ++round) {
+            executor->drain();
+            controller->waitForMerges();
+            controller->waitForStatusChecks();
+            controller->waitForSummaries();
+        }
+        executor->drain();
+    }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> names;
+        if (auto content = controller->volumeContent(volume.volumeUUID()))
+            for (const auto& entry : content->arrayControllerCache)
+                names.push_back(std::to_string(entry.orderIndex) + ":" + entry.catalogLocation.name);
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(BrowserController, sixEventsArriveAsABatchOfFiveThenOneOfOne) {
+    controller->volumeSelected(volume);
+    ASSERT_EQ(queries.size(), 1u);
+    for (int index = 0; index < 6; ++index)
+        queries[0]->subject.onNext(added(location("C" + std::to_string(index) + ".lrcat")));
+    // The fifth event closes a batch at once; the sixth waits for its window.
+    executor->drain();
+    controller->waitForMerges();
+    EXPECT_EQ(listed().size(), 5u);
+    EXPECT_TRUE(executor->runUntil([&] {
+        controller->waitForMerges();
+        return listed().size() == 6u;
+    }));
+}
+
+TEST_F(BrowserController, mergeKeepsOneEntryPerCatalogAndDropsVanishedOnes) {
+    controller->volumeSelected(volume);
+    auto travel = location("Travel.lrcat");
+    auto family = location("Family.lrcat");
+    auto elsewhere = location("Far.lrcat", CatalogType::Lightroom, other);
+    CatalogLocation noURL(volume, CatalogType::Lightroom, "Ghost", std::nullopt);
+    controller->handleCatalogEvents(
+        {added(travel), added(family), added(travel), added(elsewhere), added(noURL)});
+    settle();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0:Travel.lrcat", "1:Family.lrcat", "2:Ghost"}));
+
+    // A removal event removes whatever has gone (and what has no file), not what it names.
+    existing.erase(family.url->string());
+    controller->handleCatalogEvents({CatalogEvent(travel, CatalogEventType::CatalogRemoved)});
+    settle();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0:Travel.lrcat"}));
+    // A new entry takes the list's length, which may repeat an index still listed.
+    controller->handleCatalogEvents({added(location("New.lrcat")), added(family)});
+    settle();
+    EXPECT_EQ(listed(), (std::vector<std::string>{"0:Travel.lrcat", "1:New.lrcat", "2:Family.lrcat"}));
+}
+
+TEST_F(BrowserController, spotlightStateEndsAtFirstPhaseOrSecondEmptyWindow) {
+    controller->volumeSelected(volume);
+    EXPECT_TRUE(controller->spotlightScanInProgress.value());
+    controller->handleCatalogEvents({});
+    EXPECT_TRUE(controller->spotlightScanInProgress.value());
+    controller->handleCatalogEvents({});
+    EXPECT_FALSE(controller->spotlightScanInProgress.value());
+
+    controller->spotlightScanInProgress.accept(true);
+    controller->handleCatalogEvents(
+        {CatalogEvent(CatalogLocation(volume, CatalogType::Unknown, "", std::nullopt),
+                      CatalogEventType::CatalogFirstQueryPhaseEnded)});
+    settle();
+    EXPECT_FALSE(controller->spotlightScanInProgress.value());
+}
+
+TEST_F(BrowserController, aReplacedSearchsLateEventsAndCompletionAreIgnored) {
+    controller->volumeSelected(volume);
+    controller->volumeSelected(other);
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_TRUE(controller->spotlightScanInProgress.value());
+    queries[0]->subject.onNext(added(location("Late.lrcat")));
+    queries[0]->subject.onCompleted();
+    settle();
+    // The new search is still running: the replaced one's end does not end it.
+    EXPECT_TRUE(controller->spotlightScanInProgress.value());
+    EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(BrowserController, aVolumeWhoseListCameFromADeepScanStartsNoSearch) {
+    controller->volumeSelected(volume);
+    controller->handleCatalogEvents({added(location("Travel.lrcat"))});
+    settle();
+    controller->scanVolume(volume); // records the deep-scan origin (its walk finds nothing here)
+    controller->volumeSelected(other);
+    const auto searches = queries.size();
+    controller->volumeSelected(volume);
+    EXPECT_EQ(queries.size(), searches + 1); // the query object is made, but not subscribed
+    EXPECT_FALSE(queries.back()->subject.hasObservers());
+    settle();
+    EXPECT_EQ(controller->browserTableViewData().size(), 1u);
+}
+
+TEST_F(BrowserController, reloadAppendsMissingRowsAndSettlesWithoutRepeating) {
+    controller->volumeSelected(volume);
+    controller->handleCatalogEvents({added(location("A.lrcat")), added(location("B.lrcat"))});
+    settle();
+    EXPECT_EQ(view.rows, 2);
+    EXPECT_EQ(view.page, BrowserPage::catalogList);
+    EXPECT_EQ(view.subLabels[volume.volumeUUID()], "2 catalogs found");
+    EXPECT_EQ(view.selectorHeight, 163);
+    EXPECT_EQ(executor->pendingCount(), 0u); // nothing reposts itself
+
+    // Fewer data entries than rows: kept without force, reloaded with it.
+    view.search = "a";
+    controller->reloadBrowserTableOnMain(false);
+    settle();
+    EXPECT_EQ(view.rows, 2);
+    const int reloads = view.reloads;
+    controller->reloadBrowserTableOnMain(true);
+    settle();
+    EXPECT_EQ(view.reloads, reloads + 1);
+    EXPECT_EQ(executor->pendingCount(), 0u);
+
+    controller->volumeSelected(std::nullopt);
+    settle();
+    EXPECT_EQ(view.page, BrowserPage::welcome);
+    EXPECT_EQ(view.selectorHeight, 198);
+}
+
+TEST_F(BrowserController, anEmptyVolumeShowsScanningThenNoCatalogNamingIt) {
+    controller->volumeSelected(volume);
+    settle();
+    EXPECT_EQ(view.page, BrowserPage::scanning);
+    controller->handleCatalogEvents({});
+    controller->handleCatalogEvents({});
+    settle();
+    EXPECT_EQ(view.page, BrowserPage::noCatalog);
+    EXPECT_NE(view.noCatalogText.find("Photos"), std::string::npos);
+    EXPECT_FALSE(controller->openApertureFromBottomBar.value());
+}
+
+TEST_F(BrowserController, filterStateFollowsTheControls) {
+    struct Case {
+        int format, status;
+        std::vector<CatalogType> kinds;
+        std::vector<ProjectStatus> statuses;
+    };
+    const std::vector<CatalogType> sorted = {CatalogType::Aperture,         CatalogType::Lightroom,
+                                             CatalogType::NewApplePhotos,   CatalogType::CaptureOne,
+                                             CatalogType::Luminar4,         CatalogType::LuminarAI,
+                                             CatalogType::MigratedAperture, CatalogType::GooglePhotos,
+                                             CatalogType::iViewMedia,       CatalogType::MediaPro};
+    const auto all = project_status::allCases();
+    const std::vector<Case> cases = {
+        {0, 0, sorted, all},
+        {2, 0, {CatalogType::Lightroom}, all},
+        {11, 1, {}, {ProjectStatus::Converted}},
+        {0, 3, sorted, {ProjectStatus::ToUpgrade}},
+        {0, 7, sorted, all},
+    };
+    for (const auto& c : cases) {
+        view.format = c.format;
+        view.status = c.status;
+        const auto before = queries.size();
+        controller->applyFilters(volume);
+        EXPECT_EQ(controller->currentFilter()->catalogType, c.kinds) << c.format;
+        EXPECT_EQ(controller->currentFilter()->projectStatus, c.statuses) << c.status;
+        // A query starts only for a non-empty kind list.
+        EXPECT_EQ(queries.size(), before + (c.kinds.empty() ? 0u : 1u));
+        if (!c.kinds.empty()) {
+            EXPECT_EQ(queries.back()->types(), c.kinds);
+        }
+    }
+}
+
+TEST_F(BrowserController, rowFilterAndConversionStatus) {
+    // Wedding (Lightroom, converted to a folder that exists and a Capture One copy that is gone),
+    // an Aperture Wedding, Family (history but no cache entry), Neo-only (converted to LuminarNeo).
+    auto wedding = location("Wedding 2019.lrcat");
+    auto apertureWedding = location("Wedding 2019.aplibrary", CatalogType::Aperture);
+    auto family = location("Family.lrcat");
+    auto neo = location("Neo.lrcat");
+    const auto record = [&](const CatalogLocation& from, std::vector<CatalogLocation> to) {
+        history.setEvent(
+            ConversionHistoryEvent{from, std::move(to), Date::since1970(0), ConversionStatus::ok});
+    };
+    auto lrCopy = CatalogLocation(volume, CatalogType::Lightroom, "copy", fs::path("/out/copy.lrcat"));
+    auto coCopy = CatalogLocation(volume, CatalogType::CaptureOne, "co", fs::path("/out/gone.cocatalog"));
+    existing.insert("/out/copy.lrcat");
+    record(wedding, {coCopy, lrCopy});
+    record(family, {lrCopy});
+    record(neo, {CatalogLocation(volume, CatalogType::LuminarNeo, "neo", fs::path("/out/copy.lrcat"))});
+    analysed = {*wedding.signature(), *neo.signature()};
+
+    std::vector<OrderedCatalogLocation> list;
+    for (const auto& at : {wedding, apertureWedding, family, neo})
+        list.push_back({static_cast<std::int64_t>(list.size()), at});
+
+    controller->setCurrentFilter(std::nullopt);
+    EXPECT_EQ(controller->filteredCatalogLocations(list).size(), 4u);
+    controller->waitForStatusChecks();
+    EXPECT_FALSE(controller->catalogGenerated(wedding.url->string())); // no filter: nothing looked up
+
+    const auto names = [&](const FilterStruct& filter) {
+        controller->setCurrentFilter(filter);
+        std::vector<std::string> kept;
+        for (const auto& at : controller->filteredCatalogLocations(list))
+            kept.push_back(at.name);
+        return kept;
+    };
+    const FilterStruct lightroomWedding{{CatalogType::Lightroom}, project_status::allCases(), "wedding"};
+    EXPECT_EQ(names(lightroomWedding), (std::vector<std::string>{"Wedding 2019.lrcat"}));
+    controller->waitForStatusChecks();
+
+    const auto entry = controller->catalogGenerated(wedding.url->string());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->size(), 5u);
+    EXPECT_TRUE(entry->at(CatalogType::Lightroom));
+    EXPECT_FALSE(entry->at(CatalogType::CaptureOne));
+    EXPECT_EQ(controller->projectStatus(wedding), ProjectStatus::Converted);
+    EXPECT_EQ(controller->projectStatus(neo), ProjectStatus::ToBeConverted);
+    EXPECT_FALSE(controller->catalogGenerated(family.url->string())); // no cache entry: not stored
+    EXPECT_EQ(controller->projectStatus(family), ProjectStatus::ToBeConverted);
+
+    const auto kinds = std::vector<CatalogType>{CatalogType::Lightroom, CatalogType::Aperture};
+    EXPECT_EQ(names({kinds, {ProjectStatus::Converted}, ""}),
+              (std::vector<std::string>{"Wedding 2019.lrcat"}));
+    EXPECT_EQ(names({kinds, {ProjectStatus::ToUpgrade}, ""}), std::vector<std::string>{});
+    EXPECT_EQ(names({{}, project_status::allCases(), ""}), std::vector<std::string>{});
+}
+
+TEST_F(BrowserController, twoRequestsOpenACatalogOnceAndLaterOnesAnswerFromTheCache) {
+    auto travel = location("Travel.lrcat");
+    readers.byPath[travel.url->string()] = [] {
+        auto reader = std::make_shared<SummaryReader>();
+        reader->info.photoCount = CatalogPhotoCount{120, 30, 2, 0, 100};
+        return reader;
+    };
+    std::vector<int> answered;
+    std::mutex mutex;
+    const auto completion = [&](const std::optional<CatalogInfo>& info, bool failed, int row) {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(info && !failed);
+        answered.push_back(row);
+    };
+    controller->asyncGetCatalogInfo(*travel.url, 3, completion);
+    controller->asyncGetCatalogInfo(*travel.url, 4, completion);
+    controller->waitForSummaries();
+    controller->asyncGetCatalogInfo(*travel.url, 9, completion);
+    controller->waitForSummaries();
+    EXPECT_EQ(readers.made.load(), 1);
+    EXPECT_EQ(answered, (std::vector<int>{3, 4, 9}));
+    EXPECT_EQ(controller->estimatedSize(travel), 152);
+}
+
+TEST_F(BrowserController, unreadableCatalogsAreLoggedOnceByKindAndNotOpenedAgain) {
+    struct Case {
+        std::string name;
+        std::function<std::shared_ptr<CatalogHelper>()> make;
+        std::string logged;
+        int answersAfterFirst; // error answers of a second request
+    };
+    const std::vector<Case> cases = {
+        {"Missing.lrcat", []() -> std::shared_ptr<CatalogHelper> { throw CatalogError::notImplemented("x"); },
+         "No helper is implemented for the content at path file:///media/ann/Photos/Missing.lrcat", 1},
+        {"Broken.lrcat",
+         [] {
+             auto reader = std::make_shared<SummaryReader>();
+             reader->loadError = CatalogError::cannotLoad("damaged header");
+             return reader;
+         },
+         "Cannot create the helper for the content at path file:///media/ann/Photos/Broken.lrcat for the "
+         "reason: "
+         "damaged header",
+         0},
+    };
+    for (const auto& c : cases) {
+        auto at = location(c.name);
+        readers.byPath[at.url->string()] = c.make;
+        int errors = 0;
+        const auto completion = [&](const std::optional<CatalogInfo>&, bool failed, int) {
+            errors += failed;
+        };
+        controller->asyncGetCatalogInfo(*at.url, 0, completion);
+        controller->waitForSummaries();
+        const int made = readers.made.load();
+        controller->asyncGetCatalogInfo(*at.url, 0, completion);
+        controller->waitForSummaries();
+        EXPECT_EQ(readers.made.load(), made) << c.name;
+        EXPECT_EQ(errors, 1 + c.answersAfterFirst) << c.name;
+        const auto lines = log.lines(LogLevel::error);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end()) << c.name;
+        EXPECT_NE(
+            std::find(lines.begin(), lines.end(), "Cannot get catalog info for catalog named: " + c.name),
+            lines.end());
+    }
+}
+
+TEST_F(BrowserController, rowTextsAndTheMinimumVersionCheck) {
+    CatalogInfoWarningStruct warning;
+    bool cannot = true;
+    // Without a summary one extension goes from the location's name.
+    EXPECT_EQ(controller->rowTexts(location("Travel.lrcat"), std::nullopt, warning, cannot).name, "Travel");
+    EXPECT_EQ(controller->rowTexts(location("Trip.2021.lrcat"), std::nullopt, warning, cannot).name,
+              "Trip.2021");
+
+    CatalogInfo info(CatalogType::Lightroom, fs::path("/media/ann/Photos/Trip.2021.lrcat"));
+    info.appVersion = SemanticVersion(12, 3, 0);
+    info.photoCount = CatalogPhotoCount{120, 30, 2, 40, 100};
+    info.videoCount = CatalogVideoCount{1, 2, 3, 7};
+    auto texts = controller->rowTexts(location("Trip.2021.lrcat"), info, warning, cannot);
+    EXPECT_EQ(texts.name, "Trip.2021");
+    EXPECT_EQ(texts.versionSuffix, " (v 12.3.0)");
+    EXPECT_EQ(texts.photoCount, 152);
+    EXPECT_EQ(texts.videoCount, 7);
+    EXPECT_FALSE(cannot);
+
+    info.photoCount.reset();
+    info.videoCount.reset();
+    texts = controller->rowTexts(location("Trip.2021.lrcat"), info, warning, cannot);
+    EXPECT_EQ(texts.photoCount, 0);
+    EXPECT_EQ(texts.videoCount, 0);
+
+    struct Case {
+        CatalogType type;
+        std::optional<SemanticVersion> version;
+        bool tooOld;
+        std::string named;
+    };
+    const std::vector<Case> cases = {
+        {CatalogType::Lightroom, SemanticVersion(4, 4, 0), true, "5.0.6"},
+        {CatalogType::Lightroom, SemanticVersion(5, 0, 6), false, ""},
+        {CatalogType::Aperture, std::nullopt, true, catalog_type::description(CatalogType::Aperture)},
+        {CatalogType::MigratedAperture, SemanticVersion(3, 0, 0), true,
+         catalog_type::description(CatalogType::Aperture)},
+        {CatalogType::CaptureOneSession, SemanticVersion(11, 0, 0), true,
+         catalog_type::description(CatalogType::CaptureOne)},
+        {CatalogType::GooglePhotos, std::nullopt, false, ""},
+        {CatalogType::iViewMedia, std::nullopt, false, ""},
+    };
+    for (const auto& c : cases) {
+        CatalogInfo summary(c.type, std::nullopt);
+        summary.appVersion = c.version;
+        CatalogInfoWarningStruct held{true, "restored text"};
+        CatalogInfoWarningStruct fresh;
+        bool flag = false;
+        controller->checkMinimumVersion(summary, fresh, flag);
+        EXPECT_EQ(flag, c.tooOld) << catalog_type::description(c.type);
+        EXPECT_EQ(fresh.warningEnable, c.tooOld);
+        if (c.tooOld) {
+            EXPECT_NE(fresh.warningDescription.find(c.named), std::string::npos) << fresh.warningDescription;
+        }
+        // A warning that passes keeps what it held.
+        controller->checkMinimumVersion(summary, held, flag);
+        if (!c.tooOld) {
+            EXPECT_EQ(held.warningDescription, "restored text");
+        }
+    }
+}
+
+TEST_F(BrowserController, rowConfigurationChoosesTheRowAndFillsCounters) {
+    controller->volumeSelected(volume);
+    auto converted = location("Converted.lrcat");
+    auto plain = location("Plain.lrcat");
+    controller->handleCatalogEvents({added(converted), added(plain)});
+    settle();
+    CatalogInfo summary(CatalogType::Lightroom, converted.url);
+    summary.photoCount = CatalogPhotoCount{10, 5, 0, 3, 20};
+    summary.faceCount = 4;
+    stored[*converted.signature()].catalogInfo = summary;
+    controller->setWarningForPath(plain.url->string(), {true, "needs updating"});
+
+    auto first = controller->rowConfiguration(0);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->converted);
+    EXPECT_EQ(first->masterCount, 12);
+    EXPECT_EQ(first->versionCount, 20);
+    EXPECT_FALSE(first->videoCount); // absent: the counter keeps its text
+    EXPECT_EQ(first->albumCount, 0);
+    EXPECT_EQ(first->faceCount, 4);
+    auto second = controller->rowConfiguration(1);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->converted);
+    EXPECT_TRUE(second->warning.warningEnable);
+    EXPECT_FALSE(controller->rowConfiguration(2));
+
+    // A damaged summary with more pairs than masters shows 0 masters, not a negative count.
+    summary.photoCount = CatalogPhotoCount{1, 1, 0, 5, 2};
+    stored[*converted.signature()].catalogInfo = summary;
+    EXPECT_EQ(controller->rowConfiguration(0)->masterCount, 0);
+}
+
+TEST_F(BrowserController, convertedRowButtonsFollowTheHistory) {
+    auto lightroom = location("Travel.lrcat");
+    const auto folderCopy =
+        CatalogLocation(volume, CatalogType::FileSystem, "Travel Export", fs::path("/out/T"));
+    history.setEvent(
+        ConversionHistoryEvent{lightroom, {folderCopy}, Date::since1970(1700000000), ConversionStatus::ok});
+
+    const auto lr = controller->conversionButtons(lightroom, CatalogType::Lightroom);
+    EXPECT_FALSE(lr.convertVisible); // Lightroom to Lightroom is no conversion
+    EXPECT_FALSE(lr.submenuVisible);
+    const auto folderGroup = controller->conversionButtons(lightroom, CatalogType::FileSystem);
+    EXPECT_TRUE(folderGroup.submenuVisible);
+    EXPECT_FALSE(folderGroup.convertVisible);
+    EXPECT_EQ(folderGroup.toolTipTitle, "Travel Export");
+    EXPECT_EQ(folderGroup.toolTipSubtitle.rfind("Converted on ", 0), 0u);
+    EXPECT_NE(folderGroup.toolTipSubtitle.find("2023"), std::string::npos);
+
+    CatalogLocation noURL(volume, CatalogType::Aperture, "Lib", std::nullopt);
+    const auto bare = controller->conversionButtons(noURL, CatalogType::FileSystem);
+    EXPECT_FALSE(bare.submenuVisible);
+}
+
+TEST_F(BrowserController, actionsRevealTheCopyOfTheItemsOwnKind) {
+    controller->volumeSelected(volume);
+    auto lightroom = location("Travel.lrcat");
+    const auto folderCopy = CatalogLocation(volume, CatalogType::FileSystem, "F", fs::path("/out/F"));
+    const auto lrCopy = CatalogLocation(volume, CatalogType::Lightroom, "L", fs::path("/out/L.lrcat"));
+    history.setEvent(
+        ConversionHistoryEvent{lightroom, {folderCopy, lrCopy}, Date::since1970(0), ConversionStatus::ok});
+
+    controller->triggerAction(BrowseActionDescriptor::gotoConvertedCatalog, CatalogType::Lightroom, lightroom,
+                              {});
+    // "Open" reveals too, and takes the entry of its own kind, not the first one.
+    controller->triggerAction(BrowseActionDescriptor::openConvertedCatalog, CatalogType::Lightroom, lightroom,
+                              {});
+    EXPECT_EQ(workspace->revealed, (std::vector<fs::path>{"/out/L.lrcat", "/out/L.lrcat"}));
+
+    controller->triggerAction(BrowseActionDescriptor::convert, CatalogType::FileSystem, lightroom, {});
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_FALSE(handOffs[0].didRequestACatalogAnalysis);
+    EXPECT_EQ(handOffs[0].didSelectCatalogTypeDestination, CatalogType::FileSystem);
+
+    controller->triggerAction(BrowseActionDescriptor::warning, CatalogType::Unknown, lightroom, {});
+    const auto lines = log.lines(LogLevel::error);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Unknow Action"), lines.end());
+
+    // Upgrade of a too-old Aperture library asks first.
+    CatalogInfo old(CatalogType::Aperture, std::nullopt);
+    alerts->answer = ModalResponse::alertSecondButtonReturn;
+    controller->upgradeCatalog(old, location("Old.aplibrary", CatalogType::Aperture));
+    EXPECT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].style, AlertStyle::critical);
+    EXPECT_EQ(workspace->revealed.size(), 2u);
+}
+
+TEST_F(BrowserController, stoppingADeepScanAsksOnlyWhileOneRuns) {
+    EXPECT_TRUE(controller->confirmStopOfDeepScan());
+    EXPECT_TRUE(alerts->shown.empty());
+    controller->deepScanInProgress.accept(true);
+    alerts->answer = ModalResponse::alertSecondButtonReturn;
+    EXPECT_FALSE(controller->confirmStopOfDeepScan());
+    EXPECT_TRUE(controller->deepScanInProgress.value());
+    alerts->answer = ModalResponse::alertFirstButtonReturn;
+    EXPECT_TRUE(controller->confirmStopOfDeepScan());
+    EXPECT_FALSE(controller->deepScanInProgress.value());
+}
+
+TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
+    const fs::path home = folder.path();
+    fs::create_directories(home / "Takeout" / "Google Photos" / "Trip");
+    write(home / "Takeout" / "archive_browser.html", "<html/>");
+    fs::create_directories(home / "Pictures" / "Plain");
+    write(home / "Travel.lrcat", "x");
+    write(home / "TRAVEL.LRCAT", "x");
+    write(home / "Edits.luminarneo", "x");
+
+    EXPECT_TRUE(controller->openCatalogFrom(home / "Takeout", true));
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_EQ(handOffs[0].location.type, CatalogType::GooglePhotos);
+    EXPECT_EQ(handOffs[0].location.url, home / "Takeout" / "Google Photos");
+    EXPECT_TRUE(handOffs[0].didRequestACatalogAnalysis);
+    EXPECT_EQ(handOffs[0].didSelectCatalogTypeDestination, CatalogType::Lightroom);
+    EXPECT_TRUE(handOffs[0].comingFromDrop);
+
+    EXPECT_TRUE(controller->openCatalogFrom(home / "Travel.lrcat", false));
+    ASSERT_EQ(handOffs.size(), 2u);
+    EXPECT_EQ(handOffs[1].location.name, "Travel");
+    EXPECT_EQ(handOffs[1].didSelectCatalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_FALSE(handOffs[1].comingFromDrop);
+    // The next panel starts where the last catalog was opened.
+    EXPECT_EQ(controller->openPanelDirectory(), home);
+
+    struct Refusal {
+        fs::path url;
+        std::string titleKey;
+    };
+    const std::vector<Refusal> refusals = {
+        {home / "TRAVEL.LRCAT", "VolumeBrowser.Alert.NotASupportedCatalog.Title"},
+        {home / "Edits.luminarneo", "VolumeBrowser.Alert.NotASupportedCatalog.Title"},
+        {home / "Pictures" / "Plain", "VolumeBrowser.Alert.UnsupportedFileSystemType.Title"},
+    };
+    for (const auto& refusal : refusals) {
+        alerts->shown.clear();
+        EXPECT_FALSE(controller->openCatalogFrom(refusal.url, false)) << refusal.url;
+        ASSERT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(alerts->shown[0].style, AlertStyle::warning);
+        EXPECT_NE(alerts->shown[0].messageText, "");
+    }
+    EXPECT_EQ(handOffs.size(), 2u);
+}
+
+TEST_F(BrowserController, convertFromARowNeedsContentForTheBrowsedVolume) {
+    controller->convertCurrentCatalog(location("Travel.lrcat"), false, CatalogType::Unknown);
+    EXPECT_TRUE(handOffs.empty());
+    controller->volumeSelected(volume);
+    controller->convertCurrentCatalog(location("Travel.lrcat"), true, CatalogType::Unknown);
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_TRUE(handOffs[0].didRequestACatalogAnalysis);
+    EXPECT_EQ(handOffs[0].catalogToConvertEstimatedSize, 0);
+}
+
+TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList) {
+    ScopedEnvironment home("HOME", folder.path().string());
+    fs::create_directories(folder.path() / "Pictures" / "Old");
+    write(folder.path() / "Pictures" / "Old" / "Found.lrcat", "x");
+    write(folder.path() / "Pictures" / "Also.ivc", "x");
+    const CatalogVolume root = CatalogVolume::rootVolume();
+    for (const char* name : {"Pictures/Old/Found.lrcat", "Pictures/Also.ivc"})
+        existing.insert((folder.path() / name).string());
+
+    controller->volumeSelected(root);
+    settle();
+    controller->scanVolume(root);
+    EXPECT_TRUE(controller->deepScanInProgress.value());
+    ASSERT_TRUE(executor->runUntil([&] {
+        controller->waitForMerges();
+        return !controller->deepScanInProgress.value();
+    }));
+    settle();
+    const auto content = controller->volumeContent(root.volumeUUID());
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(content->resultComesFromDeepScan);
+    std::vector<std::string> found;
+    for (const auto& entry : content->arrayControllerCache)
+        found.push_back(entry.catalogLocation.name + ":" +
+                        catalog_type::description(entry.catalogLocation.type));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found,
+              (std::vector<std::string>{"Also.ivc:" + catalog_type::description(CatalogType::iViewMedia),
+                                        "Found.lrcat:" + catalog_type::description(CatalogType::Lightroom)}));
+    EXPECT_FALSE(controller->spotlightScanInProgress.value());
+    EXPECT_EQ(view.page, BrowserPage::catalogList);
+}

@@ -1,0 +1,370 @@
+// The browser screen with its widgets, over a home folder holding real catalogs: the pages, the
+// root volume's search, the rows and their texts, the search field, a converted row, drops and the
+// keyboard.
+
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
+#include "app/src/UI/VolumeBrowser/Views/BrowserSampleHome.h"
+#include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
+#include "app/src/Views/MainViewController.h"
+#include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
+
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace quor;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The catalog library's test data, found upwards from this folder's.
+fs::path catalogTestData() {
+    for (fs::path folder = QUOR_TEST_DATA_DIR; !folder.empty() && folder != folder.root_path();
+         folder = folder.parent_path())
+        if (fs::exists(folder / "catalog-library" / "tests" / "data"))
+            return folder / "catalog-library" / "tests" / "data";
+    return {};
+}
+const fs::path kTestData = catalogTestData();
+
+// Lightroom catalogs summarised by a stand-in reader until the Lightroom reader joins the factory;
+// every other kind goes to the factory.
+class LightroomSummary : public CatalogHelper {
+public:
+    explicit LightroomSummary(fs::path url) : _url(std::move(url)) {}
+    bool Load(CatalogLoadingHint) override { return true; }
+    CatalogInfo getInfo() override {
+        CatalogInfo info(CatalogType::Lightroom, _url);
+        info.appVersion = SemanticVersion(5, 7, 0);
+        info.photoCount = CatalogPhotoCount{3, 2, 1, 0, 6};
+        info.videoCount = CatalogVideoCount{0, 0, 0, 1};
+        return info;
+    }
+    std::shared_ptr<const CatalogSignature> signature() override { return nullptr; }
+    CatalogType getCatalogType() const override { return CatalogType::Lightroom; }
+    std::string getCatalogName() const override { return _url.stem().string(); }
+    fs::path catalogURL() const override { return _url; }
+    const CatalogHelperConfiguration& configuration() const override { return _configuration; }
+
+private:
+    fs::path _url;
+    CatalogHelperConfiguration _configuration;
+};
+
+class RecordingAlerts : public AlertPresenter {
+public:
+    std::vector<AlertRequest> shown;
+    ModalResponse runModal(const AlertRequest& request) override {
+        shown.push_back(request);
+        return ModalResponse::alertFirstButtonReturn;
+    }
+};
+
+struct Screen {
+    QTemporaryDir home;
+    QByteArray previousHome = qgetenv("HOME");
+    std::unique_ptr<UserDefaults> defaults;
+    std::shared_ptr<RecordingAlerts> alerts = std::make_shared<RecordingAlerts>();
+    ConversionHistoryManager history{std::nullopt};
+    std::set<std::string> analysed;
+    std::vector<CatalogHandOff> handOffs;
+    std::vector<fs::path> panelStarts;
+    std::optional<fs::path> panelAnswer;
+    std::unique_ptr<VolumeBrowserViewController> screen;
+
+    explicit Screen(bool withHandOff = true) {
+        registerAllowedCatalogTypes();
+        const fs::path root(home.path().toStdString());
+        EXPECT_TRUE(sample::makeBrowserSampleHome(kTestData, root));
+        fs::copy_file(root / "Pictures" / "Lightroom" / "lr5_test_catalog_1.lrcat",
+                      root / "Pictures" / "Family Archive.lrcat");
+        qputenv("HOME", home.path().toLocal8Bit());
+        defaults = std::make_unique<UserDefaults>(root / "defaults.json");
+        defaults->set(defaults_keys::skipAnimations, true);
+
+        VolumeBrowserViewController::Dependencies dependencies;
+        dependencies.defaults = defaults.get();
+        dependencies.services.alerts = alerts;
+        dependencies.services.history = &history;
+        dependencies.services.catalogAnalytics =
+            [this](const std::string& identity) -> std::optional<CatalogAnalytics> {
+            if (!analysed.count(identity))
+                return std::nullopt;
+            return CatalogAnalytics{};
+        };
+        dependencies.volumes.follow = false;
+        const auto factory = dependencies.services.makeReader;
+        dependencies.services.makeReader =
+            [factory](const std::string& path) -> std::shared_ptr<CatalogHelper> {
+            if (fs::path(path).extension() == ".lrcat")
+                return std::make_shared<LightroomSummary>(path);
+            return factory(path);
+        };
+        dependencies.chooseFile = [this](const fs::path& start) {
+            panelStarts.push_back(start);
+            return panelAnswer;
+        };
+        if (withHandOff)
+            dependencies.handOff = [this](const CatalogHandOff& handOff) { handOffs.push_back(handOff); };
+        screen = std::make_unique<VolumeBrowserViewController>(std::move(dependencies));
+        screen->resize(1100, 760);
+    }
+    ~Screen() {
+        screen.reset();
+        qputenv("HOME", previousHome);
+    }
+
+    fs::path path(const std::string& relative) const {
+        return fs::path(home.path().toStdString()) / relative;
+    }
+    int page() const { return screen->switchingTabView()->currentIndex(); }
+    int rows() const { return screen->browserTableView()->rowCount(); }
+
+    // Picks the root volume in the selector.
+    bool pickRootVolume() {
+        auto* selector = screen->componentSelectorController();
+        const QString uuid = QString::fromStdString(CatalogVolume::rootVolume().volumeUUID());
+        const auto views = selector->componentViews();
+        for (std::size_t index = 0; index < views.size(); ++index) {
+            if (views[index]->contentData() && views[index]->contentData()->uuid == uuid) {
+                selector->selectComponent(static_cast<int>(index));
+                return true;
+            }
+        }
+        return false;
+    }
+    std::vector<QString> rowNames() const {
+        std::vector<QString> names;
+        for (int row : screen->browserTableView()->visibleRows())
+            if (auto* view = qobject_cast<CatalogBrowserTableCellView*>(
+                    screen->browserTableView()->viewAtRow(row, false)))
+                names.push_back(view->textField()->text());
+        return names;
+    }
+};
+
+QMimeData* urls(const std::vector<fs::path>& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> list;
+    for (const auto& path : paths)
+        list << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    data->setUrls(list);
+    return data;
+}
+
+} // namespace
+
+TEST(VolumeBrowserScreen, rootVolumeSearchShowsRowsWithTextsAndTheSearchNarrowsThem) {
+    Screen s;
+    s.screen->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.screen.get()));
+    EXPECT_EQ(s.page(), static_cast<int>(BrowserPage::welcome));
+    EXPECT_TRUE(s.screen->searchView()->isHidden());
+    EXPECT_TRUE(s.screen->openCatalogButton()->isHidden());
+    EXPECT_TRUE(s.screen->deepScanCatalogButton()->isHidden());
+
+    ASSERT_TRUE(s.pickRootVolume());
+    // The search of an empty list shows the scanning page first.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return s.page() == static_cast<int>(BrowserPage::scanning) || s.rows() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 2; }, 15000)) << s.rows();
+    EXPECT_EQ(s.page(), static_cast<int>(BrowserPage::catalogList));
+    EXPECT_FALSE(s.screen->openCatalogButton()->isHidden());
+
+    // Names, then the summaries' counts.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int row : s.screen->browserTableView()->visibleRows()) {
+                auto* view = qobject_cast<CatalogBrowserTableCellView*>(
+                    s.screen->browserTableView()->viewAtRow(row, false));
+                if (!view || !view->catalogDetailsLabel()->text().contains("photos"))
+                    return false;
+            }
+            return true;
+        },
+        15000));
+    const auto names = s.rowNames();
+    ASSERT_EQ(names.size(), 2u);
+    bool sawLr5 = false;
+    for (const auto& name : names) {
+        sawLr5 = sawLr5 || name.contains("lr5_test_catalog_1");
+        EXPECT_FALSE(name.contains("<script")) << name.toStdString();
+    }
+    EXPECT_TRUE(sawLr5);
+    for (int row : s.screen->browserTableView()->visibleRows()) {
+        auto* view =
+            qobject_cast<CatalogBrowserTableCellView*>(s.screen->browserTableView()->viewAtRow(row, false));
+        EXPECT_TRUE(view->textField()->text().contains("(v 5.7.0)"));
+        EXPECT_TRUE(view->catalogDetailsLabel()->text().contains(">6<")); // raw + JPEG + other
+        EXPECT_TRUE(view->catalogDetailsLabel()->text().contains(">1<")); // videos
+    }
+
+    // Typing narrows the list once, a second after the last key.
+    QTest::keyClicks(s.screen->searchField(), "lr5");
+    QTest::qWait(500);
+    EXPECT_EQ(s.rows(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 1; }, 3000));
+    EXPECT_TRUE(s.rowNames().front().contains("lr5_test_catalog_1"));
+}
+
+TEST(VolumeBrowserScreen, aConvertedRowSaysWhenItWasConverted) {
+    Screen s;
+    const fs::path catalog = s.path("Pictures/Lightroom/lr5_test_catalog_1.lrcat");
+    const auto volume = CatalogVolume::make(catalog, false);
+    ASSERT_TRUE(volume);
+    const CatalogLocation source(*volume, CatalogType::Lightroom, "lr5_test_catalog_1.lrcat", catalog);
+    s.analysed.insert(*source.signature());
+    fs::create_directories(s.path("Exports/lr5"));
+    s.history.setEvent(ConversionHistoryEvent{
+        source,
+        {CatalogLocation(*volume, CatalogType::FileSystem, "lr5 export", s.path("Exports/lr5"))},
+        Date::since1970(1700000000),
+        ConversionStatus::ok});
+    s.screen->show();
+    ASSERT_TRUE(s.pickRootVolume());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 2; }, 15000));
+    CatalogBrowserConvertedCellView* converted = nullptr;
+    for (int row : s.screen->browserTableView()->visibleRows())
+        if (auto* view = qobject_cast<CatalogBrowserConvertedCellView*>(
+                s.screen->browserTableView()->viewAtRow(row, false)))
+            converted = view;
+    ASSERT_NE(converted, nullptr);
+    auto* accordion = converted->convertedCatalogsAccordion();
+    auto* folderSubmenu = accordion->button(CatalogBrowserConvertedCellView::kFolderSubmenu);
+    ASSERT_NE(folderSubmenu, nullptr);
+    EXPECT_FALSE(folderSubmenu->isHidden());
+    EXPECT_TRUE(folderSubmenu->showToolTip());
+    EXPECT_EQ(folderSubmenu->accordionItem->toolTipInfo.title, "lr5 export");
+    EXPECT_TRUE(folderSubmenu->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kFolderConvert)->isHidden());
+    // Lightroom to Lightroom is no conversion, and there is no Lightroom copy.
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomConvert)->isHidden());
+    EXPECT_TRUE(accordion->button(CatalogBrowserConvertedCellView::kLightroomSubmenu)->isHidden());
+
+    // The folder submenu's Redo entry opens the conversion screen towards a folder tree.
+    accordion->triggerAction(accordion->button(6));
+    ASSERT_EQ(s.handOffs.size(), 1u);
+    EXPECT_FALSE(s.handOffs[0].didRequestACatalogAnalysis);
+    EXPECT_EQ(s.handOffs[0].didSelectCatalogTypeDestination, CatalogType::FileSystem);
+    EXPECT_EQ(s.handOffs[0].location.url, catalog);
+}
+
+TEST(VolumeBrowserScreen, dropsHandOverTakeoutsAndRefuseOthers) {
+    Screen s;
+    s.screen->show();
+    auto* drop = s.screen->dragNDropView();
+
+    // The takeout: accepted, animated, handed over for analysis towards Lightroom.
+    std::unique_ptr<QMimeData> takeout(urls({s.path("Downloads/Takeout")}));
+    EXPECT_TRUE(drop->draggingEntered(takeout.get()));
+    EXPECT_EQ(drop->droppedProjectCatalogType, CatalogType::GooglePhotos);
+    EXPECT_TRUE(drop->performDragOperation(takeout.get(), QPointF(100, 100)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.handOffs.empty(); }, 3000));
+    EXPECT_EQ(s.handOffs[0].location.type, CatalogType::GooglePhotos);
+    EXPECT_TRUE(s.handOffs[0].didRequestACatalogAnalysis);
+    EXPECT_EQ(s.handOffs[0].didSelectCatalogTypeDestination, CatalogType::Lightroom);
+    EXPECT_TRUE(s.handOffs[0].comingFromDrop);
+
+    // A plain folder passes the drop test (no extension) and is refused with its alert.
+    fs::create_directories(s.path("Pictures/Holidays"));
+    std::unique_ptr<QMimeData> plain(urls({s.path("Pictures/Holidays")}));
+    EXPECT_TRUE(drop->performDragOperation(plain.get(), QPointF(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.alerts->shown.empty(); }, 3000));
+    EXPECT_EQ(s.alerts->shown[0].messageText, "Unsupported folder");
+    EXPECT_EQ(s.handOffs.size(), 1u);
+
+    // Capitals and remote URLs are refused at the door.
+    std::ofstream(s.path("TRAVEL.LRCAT")) << "x";
+    std::unique_ptr<QMimeData> capitals(urls({s.path("TRAVEL.LRCAT")}));
+    EXPECT_FALSE(drop->draggingEntered(capitals.get()));
+    QMimeData remote;
+    remote.setUrls({QUrl("https://example.com/a.lrcat")});
+    EXPECT_FALSE(drop->draggingEntered(&remote));
+
+    // The open panel refuses the capitals with the NotASupportedCatalog alert.
+    s.alerts->shown.clear();
+    s.panelAnswer = s.path("TRAVEL.LRCAT");
+    s.screen->openCatalogFromChooser();
+    ASSERT_EQ(s.alerts->shown.size(), 1u);
+    EXPECT_EQ(s.alerts->shown[0].messageText, "Not a supported catalog");
+}
+
+TEST(VolumeBrowserScreen, keyboardReachesTheControlsAndCtrlOOpensThePanel) {
+    Screen s(false);
+    UserDefaults defaults(s.path("main-defaults.json"));
+    MainViewDependencies dependencies;
+    dependencies.defaults = &defaults;
+    VolumeBrowserViewController* browser = s.screen.release();
+    MainWindow window(dependencies, browser, nullptr);
+    window.resize(1100, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(s.panelStarts.size(), 1u);
+
+    // Arrows move the selection only while the selector has the focus.
+    auto* selector = browser->componentSelectorController();
+    ASSERT_GE(selector->componentViews().size(), 1u);
+    browser->searchField()->setFocus();
+    QTest::keyClick(browser->searchField(), Qt::Key_Right);
+    EXPECT_TRUE(selector->selectedIndices().empty());
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Right);
+    EXPECT_FALSE(selector->selectedIndices().empty());
+
+    // Tab goes from the filters through the search field and the list to the bottom bar.
+    browser->switchingTabView()->setCurrentIndex(static_cast<int>(BrowserPage::catalogList));
+    browser->searchView()->show();
+    browser->openCatalogButton()->show();
+    browser->filterOnFormatPopup()->setFocus();
+    std::vector<QString> order;
+    for (int step = 0; step < 4; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(order[0], "filterOnStatusPopup");
+    EXPECT_EQ(order[1], "searchField");
+    EXPECT_EQ(order[2], "browserTableView");
+    EXPECT_EQ(order[3], "openCatalogButton");
+}
+
+TEST(VolumeBrowserScreen, aRowTakesOnlyAnswersForTheCatalogItShowsAndEscapesNames) {
+    Screen s;
+    const auto volume = CatalogVolume::make(s.path("Pictures"), false);
+    ASSERT_TRUE(volume);
+    CatalogBrowserDefaultCellView row;
+    row.cellViewDelegate = s.screen.get();
+    const fs::path shown = s.path("Pictures/<i>Bold & Co.lrcat");
+    row.catalogLocationItem =
+        CatalogLocation(*volume, CatalogType::Lightroom, shown.filename().string(), shown);
+    row.reloadContent();
+    EXPECT_TRUE(row.textField()->text().contains("&lt;i&gt;Bold &amp; Co"));
+
+    // An answer for the catalog the row showed before it was reused changes nothing.
+    CatalogInfo other(CatalogType::Lightroom, s.path("Pictures/Other.lrcat"));
+    other.photoCount = CatalogPhotoCount{9, 0, 0, 0, 9};
+    row.applyCatalogInfoAnswer(other, false, s.path("Pictures/Other.lrcat"));
+    EXPECT_FALSE(row.catalogInfo);
+    EXPECT_FALSE(row.catalogDetailsLabel()->text().contains("9"));
+    row.applyCatalogInfoAnswer(std::nullopt, true, s.path("Pictures/Other.lrcat"));
+    EXPECT_TRUE(row.convertButton()->isVisibleTo(&row));
+
+    // Its own answer fills it; its own failure puts it into the needs-updating state, recorded for
+    // the path.
+    CatalogInfo own(CatalogType::Lightroom, shown);
+    own.photoCount = CatalogPhotoCount{9, 0, 0, 0, 9};
+    row.applyCatalogInfoAnswer(own, false, shown);
+    EXPECT_TRUE(row.catalogDetailsLabel()->text().contains(">9<"));
+    row.applyCatalogInfoAnswer(std::nullopt, true, shown);
+    EXPECT_FALSE(row.convertButton()->isVisibleTo(&row));
+    EXPECT_TRUE(row.upgradeInApertureButton()->isVisibleTo(&row));
+    const auto warning = s.screen->controller().warningForPath(shown.string());
+    ASSERT_TRUE(warning);
+    EXPECT_TRUE(warning->warningEnable);
+}
