@@ -12,6 +12,7 @@
 #include "catalog-library/tests/FoldersFakes.h"
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
+#include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -113,9 +114,12 @@ protected:
         creator = LightroomCatalogCreator::create(&o);
         coordinator = ConversionCoordinator::make(reader, creator);
         bool prepared = false;
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+        std::string failure;
+
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
+                                         [&](std::exception_ptr e) { failure = describe(e); },
                                          [&] { prepared = true; });
-        EXPECT_TRUE(prepared);
+        EXPECT_TRUE(prepared) << failure;
         if (beforeExport)
             beforeExport();
         Outcome outcome;

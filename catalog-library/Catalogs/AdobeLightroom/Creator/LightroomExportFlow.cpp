@@ -7,14 +7,23 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomExport.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomFolderHelper.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRCollectionCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRDetectedFaceCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRFolderTasks.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRImportSessionTasks.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRKeywordCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRMasterXmpFileCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRStackCreationTask.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRUpdateAdobeVariableTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVersionXMPComputeTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVideoVirtualCopyCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVirtualCopyCreationTask.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
+#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
 #include "catalog-library/Catalogs/KeywordManager.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
@@ -24,11 +33,15 @@
 #include "database/DatabaseQueue.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 namespace quor {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
@@ -64,6 +77,44 @@ private:
 
 // The sets the album walks made or found, by the uuid they are looked up with.
 using SetRegistry = std::unordered_map<std::string, std::shared_ptr<LightroomAlbumSetDefinition>>;
+
+std::string lowercasedName(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A master or video as the folder layout sees it, under the name its copy gets: the location, the
+// library file row and the copy then agree even when the source stores files under other names.
+class CopyNamed final : public MasterCatalogObject {
+public:
+    CopyNamed(const MasterCatalogObject& object, std::string name)
+        : _object(object), _name(std::move(name)) {}
+    std::string uuid() const override { return _object.uuid(); }
+    std::optional<std::string> fileName() const override { return _name; }
+    std::optional<Date> captureDate() const override { return _object.captureDate(); }
+    std::optional<std::string> importSessionUuid() const override { return _object.importSessionUuid(); }
+    std::optional<std::string> projectName() const override { return _object.projectName(); }
+
+private:
+    const MasterCatalogObject& _object;
+    std::string _name;
+};
+
+// The version that stands for the master: the first one, or among several the first marked as the
+// master's own.
+template <class List>
+std::string masterVersionUuid(const List& versions) {
+    if (versions.empty())
+        return {};
+    if (versions.size() > 1) {
+        for (const auto& version : versions) {
+            if (version && version->isMasterVersion())
+                return version->uuid();
+        }
+    }
+    return versions.front() ? versions.front()->uuid() : std::string();
+}
 
 } // namespace
 
@@ -236,6 +287,260 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     publish(messageState(PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
     publish(messageState(CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
     intervals.begin("Processing Masters and Versions");
+    if (masters) {
+        const bool copyReferenced = _options.copyReferencedMasterFiles;
+        auto [rootEntity, rootIsNew] =
+            getOrCreateRootFolderEntity(_masterFolderURL->string(), _options, false, copyReferenced);
+        if (rootEntity && rootIsNew)
+            file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, _masterFolderURL->string(),
+                                         CatalogVolume::make(*_masterFolderURL, false) == catalogVolume));
+        std::optional<LightroomFolderHelper> masterHelper;
+        std::shared_ptr<ExportLocation> masterRoot;
+        if (rootEntity) {
+            masterHelper.emplace(*rootEntity, *_masterFolderURL, _entityGenerator, _options.folderLayout);
+            file(FileManagerCreateFolderTask(_masterFolderURL->string(), _pathURL->parent_path()));
+            auto [folderEntity, folderIsNew] =
+                getOrCreateEntity(std::nullopt, "LibraryFolderForRootMasterFolder");
+            if (folderEntity && folderIsNew)
+                file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
+                                                rootEntity->id_local));
+            masterRoot = std::make_shared<ExportLocation>(
+                "", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity) : nullptr);
+        }
+        std::optional<LightroomFolderHelper> previewHelper;
+        std::shared_ptr<ExportLocation> previewRoot;
+        if (_options.previewImportType != PreviewImportType::Never && _previewFolderURL) {
+            if (auto previewEntity = generator.createEntity(std::string("MasterPreviewFolder"))) {
+                previewHelper.emplace(*previewEntity, *_previewFolderURL, _entityGenerator,
+                                      _options.folderLayout);
+                file(LRDeclareRootFolderTask(
+                    previewEntity->id_local, previewEntity->uuid, _previewFolderURL->string(),
+                    CatalogVolume::make(*_previewFolderURL, false) == catalogVolume));
+                file(FileManagerCreateFolderTask(_previewFolderURL->string(), _pathURL->parent_path()));
+                if (auto own = generator.createEntity(std::string("LibraryFolderForRootPreviewFolder"))) {
+                    file(LRDeclareLibraryFolderTask(own->id_local, own->uuid, std::string(),
+                                                    previewEntity->id_local));
+                    previewRoot = std::make_shared<ExportLocation>("", std::make_shared<AdobeLREntity>(*own));
+                }
+            }
+        }
+
+        const std::size_t masterCount = masters->size();
+        const std::size_t versionTotal = versions ? std::max<std::size_t>(versions->size(), 1) : 1;
+        std::size_t versionsDone = 0;
+        const PreviewQuality previewQuality = preview_quality::minimumQuality(_options.previewImportQuality);
+        for (std::size_t index = 0; index < masterCount; ++index) {
+            if (cancelledBeforeRun())
+                return;
+            const auto& master = (*masters)[index];
+            if (!master)
+                continue;
+            const Proxy masterObject = Proxy::named(Proxy::Kind::master, master->defaultDescription());
+            std::optional<std::string> name = master->originalFileName();
+            if (!name)
+                name = master->fileName();
+            const std::optional<std::string> path = master->masterPath();
+            if (!name || !path) {
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                                 masterObject);
+                continue;
+            }
+            const ImageType imageType =
+                image_type::fromFileExtension(fs::path(*path).extension().string().substr(
+                    std::min<std::size_t>(1, fs::path(*path).extension().string().size())));
+            if (EXCLUDED_IMAGE_TYPES.count(imageType)) {
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                 Issue::unsupportedMasterFormat(std::string(image_type::rawValue(imageType))),
+                                 masterObject);
+                continue;
+            }
+            {
+                CatalogCreationState state;
+                state.mainProgress = state.masterProgress = sliceProgress(index, masterCount, 0.0, 0.35);
+                publish(state);
+            }
+            bool copied = !(master->fileIsReference() && !_options.copyReferencedMasterFiles);
+            if (master->fileIsReference() && _options.copyReferencedMasterFiles) {
+                std::error_code ignored;
+                if (!fs::exists(*path, ignored)) {
+                    const auto volume = CatalogVolume::make(*path, true);
+                    if (volume && volume->isOnline()) {
+                        result->addIssue(
+                            CatalogCreatorIssueCategory::catalogContent,
+                            Issue::missingDataInDestination(localized(
+                                "CatalogCreator.Error.MasterIsMissingInSourceLocation",
+                                "Error: the master file is missing from its location on a mounted volume")),
+                            Proxy::fileOnDisk(masterObject, *path));
+                        continue;
+                    }
+                    copied = false;
+                }
+            }
+            const CopyNamed named(*master, *name);
+            std::shared_ptr<ExportLocation> location;
+            std::optional<AdobeLREntity> folderEntity;
+            if (copied) {
+                if (masterHelper)
+                    location = masterHelper->location(named, masterRoot);
+                if (location)
+                    if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity))
+                        folderEntity = *entity;
+            } else {
+                folderEntity = lightroom_folders::libraryFolderEntity(path, *catalogVolume, coordinator,
+                                                                      *this, _options, false, false);
+            }
+            if (!folderEntity) {
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                 Issue::missingDataInDestination(
+                                     localized("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined",
+                                               "Error: the folder of the master is unknown in the catalog")),
+                                 masterObject);
+                continue;
+            }
+            const std::string lowered = lowercasedName(*name);
+            const std::string fileKey = "MasterFile" + std::to_string(folderEntity->id_local) + lowered;
+            std::optional<AdobeLREntity> fileEntity = generator.lookupEntity(fileKey);
+            if (!fileEntity) {
+                fileEntity = generator.createEntity(fileKey);
+                if (fileEntity) {
+                    std::optional<std::string> sidecar;
+                    if (master->isTrulyRaw() && imageType != ImageType::DNG)
+                        sidecar = "xmp";
+                    file(LRLibraryFileCreationTask(*fileEntity, *name, folderEntity->id_local, sidecar,
+                                                   lowered));
+                }
+            } else {
+                QUOR_CATALOG_LOG(
+                    LogLevel::error, kDoExport,
+                    "The master {} stored in the folder id:{} has already been stored and can't be "
+                    "stored twice.",
+                    *name, folderEntity->id_local);
+            }
+            const std::int64_t imageId = generator.nextId();
+            coordinator.registerUuid(imageId, master->uuid());
+            if (const auto session = master->importSessionUuid())
+                file(LRImportSessionReferenceTask(imageId, master->uuid(), *session));
+            if (copied) {
+                const auto folder = masterHelper ? masterHelper->folderPath(location) : std::nullopt;
+                if (!folder) {
+                    result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
+                                     masterObject);
+                } else {
+                    const fs::path target = fs::path(*folder) / *name;
+                    file(FileManagerCopyItemTask(*path, target.string()));
+                    if (_options.exportSidecarXMP)
+                        file(LRMasterXmpFileCreationTask(master->uuid(),
+                                                         fs::path(target).replace_extension("xmp").string()));
+                }
+            }
+
+            const auto masterVersions = coordinator.versions(*master);
+            if (!masterVersions || masterVersions->empty()) {
+                if (source == CatalogType::Aperture)
+                    coordinator.registerCorruptedMaster(master);
+                continue;
+            }
+            const std::string ownVersion = masterVersionUuid(*masterVersions);
+            for (const auto& version : *masterVersions) {
+                if (!version)
+                    continue;
+                {
+                    CatalogCreationState state;
+                    state.mainProgress = state.versionProgress =
+                        sliceProgress(versionsDone, versionTotal, 0.0, 0.35);
+                    publish(state);
+                }
+                ++versionsDone;
+                QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Importing version {} for master {}",
+                                 version->uuid(), master->uuid());
+                coordinator.add(LRVersionXMPComputeTask(version->uuid()), CoordinatorTaskType::preTask);
+                file(LRVirtualCopyCreationTask(imageId, master->uuid(), version->uuid(),
+                                               version->uuid() == ownVersion, fileEntity));
+                synthetic.imported->appendVersionUuid(version->uuid());
+                AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
+                if (const auto stack = version->adjustments())
+                    quality = conversionQuality(source, *stack);
+                switch (quality) {
+                case AdjustmentConversionQuality::exact:
+                case AdjustmentConversionQuality::original:
+                    synthetic.exact->appendVersionUuid(version->uuid());
+                    break;
+                case AdjustmentConversionQuality::approximate:
+                    synthetic.approximate->appendVersionUuid(version->uuid());
+                    break;
+                default:
+                    synthetic.lossy->appendVersionUuid(version->uuid());
+                    break;
+                }
+                if (auto keywords = coordinator.keywords(*version))
+                    file(LRVirtualCopyKeywordsCreationTask(std::move(*keywords), version->uuid()));
+                if (coordinator.hasDetectedFaces(*version))
+                    file(LRVirtualCopyKeywordsFromIDCreationTask(personKeywordIds(coordinator, *version),
+                                                                 version->uuid()));
+                if (!preview_import_type::shouldImportPreview(_options.previewImportType, quality))
+                    continue;
+                VersionPreviewMaster preview;
+                try {
+                    preview = coordinator.previewBasedMaster(*version, *master, previewQuality,
+                                                             _options.previewFileNameSuffix,
+                                                             _options.applyPreviewSuffixToVersionName);
+                } catch (const std::exception&) {
+                    result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                     Issue::corruptedDataInSource(), masterObject);
+                    continue;
+                }
+                if (!preview.master || !preview.version)
+                    continue;
+                std::shared_ptr<ExportLocation> previewLocation;
+                if (previewHelper)
+                    previewLocation = previewHelper->location(*preview.master, previewRoot);
+                const auto previewFolder =
+                    previewLocation ? std::dynamic_pointer_cast<AdobeLREntity>(previewLocation->entity)
+                                    : nullptr;
+                if (!previewFolder)
+                    result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
+                                     masterObject);
+                const std::string previewName = preview.master->fileName().value_or(std::string());
+                std::optional<AdobeLREntity> previewFile;
+                if (previewFolder) {
+                    const std::string previewKey =
+                        "PreviewFile" + std::to_string(previewFolder->id_local) + lowercasedName(previewName);
+                    previewFile = generator.lookupEntity(previewKey);
+                    if (!previewFile) {
+                        previewFile = generator.createEntity(previewKey);
+                        if (previewFile)
+                            file(LRLibraryFileCreationTask(*previewFile, previewName, previewFolder->id_local,
+                                                           std::nullopt, lowercasedName(previewName)));
+                    } else {
+                        QUOR_CATALOG_LOG(
+                            LogLevel::error, kDoExport,
+                            "The preview {} stored in the folder id:{} has already been stored and "
+                            "can't be stored twice.",
+                            previewName, previewFolder->id_local);
+                    }
+                }
+                const std::int64_t previewImageId = generator.nextId();
+                coordinator.registerUuid(previewImageId, preview.master->uuid());
+                if (const auto session = preview.master->importSessionUuid())
+                    file(LRImportSessionReferenceTask(previewImageId, preview.master->uuid(), *session));
+                if (previewHelper && preview.path)
+                    if (const auto folder = previewHelper->folderPath(previewLocation))
+                        file(FileManagerCopyItemTask(*preview.path,
+                                                     (fs::path(*folder) / previewName).string()));
+                file(LRVirtualCopyPreviewCreationTask(previewImageId, preview.master, preview.version,
+                                                      version->uuid(), preview.version->uuid(), previewFile));
+                synthetic.previews->appendVersionUuid(preview.version->uuid());
+            }
+        }
+        // Folder declarations and creations go before everything filed so far.
+        for (auto* helper :
+             {masterHelper ? &*masterHelper : nullptr, previewHelper ? &*previewHelper : nullptr}) {
+            if (!helper)
+                continue;
+            for (const auto& task : helper->tasks())
+                coordinator.add(task, CoordinatorTaskType::preTask);
+        }
+    }
     intervals.end("Processing Masters and Versions");
 
     // ----- Stacks
@@ -255,6 +560,112 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
     // ----- Videos
     intervals.begin("Processing Videos");
+    if (!_options.ignoreVideos && _videoFolderURL) {
+        const bool copyReferenced = _options.copyReferencedMasterFiles;
+        const bool separate = _lightroom->separateImageAndVideoMasterHierarchies;
+        auto [rootEntity, rootIsNew] =
+            getOrCreateRootFolderEntity(_videoFolderURL->string(), _options, true, copyReferenced);
+        file(FileManagerCreateFolderTask(_videoFolderURL->string(), _pathURL->parent_path()));
+        if (rootEntity && rootIsNew)
+            file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, _videoFolderURL->string(),
+                                         CatalogVolume::make(*_videoFolderURL, false) == catalogVolume));
+        std::optional<LightroomFolderHelper> videoHelper;
+        std::shared_ptr<ExportLocation> videoRoot;
+        if (rootEntity) {
+            videoHelper.emplace(*rootEntity, *_videoFolderURL, _entityGenerator, _options.folderLayout);
+            auto [folderEntity, folderIsNew] =
+                getOrCreateEntity(std::nullopt, separate ? "LibraryFolderForRootVideodFolder"
+                                                         : "LibraryFolderForRootMasterFolder");
+            if (folderEntity && folderIsNew)
+                file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
+                                                rootEntity->id_local));
+            videoRoot = std::make_shared<ExportLocation>(
+                "", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity) : nullptr);
+        }
+        publish(messageState(PREPARING_VIDEOS_MESSAGE));
+        publish(messageState(CONVERTING_VIDEOS_MESSAGE));
+        for (const auto& video : videos.value_or(HasVideos::Videos{})) {
+            if (cancelledBeforeRun())
+                return;
+            if (!video)
+                continue;
+            std::optional<std::string> name = video->originalFileName();
+            if (!name)
+                name = video->fileName();
+            const std::optional<std::string> path = video->videoPath();
+            if (!name || !path) {
+                QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
+                                 "The video {} could not be located and cannot be copied", video->uuid());
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                                 Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                continue;
+            }
+            const bool copied = !(video->fileIsReference() && !_options.copyReferencedMasterFiles);
+            const CopyNamed named(*video, *name);
+            std::shared_ptr<ExportLocation> location;
+            std::optional<AdobeLREntity> folderEntity;
+            if (copied) {
+                if (videoHelper)
+                    location = videoHelper->location(named, videoRoot);
+                if (location)
+                    if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity))
+                        folderEntity = *entity;
+            } else {
+                folderEntity = lightroom_folders::libraryFolderEntity(path, *catalogVolume, coordinator,
+                                                                      *this, _options, true, false);
+            }
+            if (!folderEntity) {
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                 Issue::missingDataInDestination(
+                                     localized("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined",
+                                               "Error: the folder of the master is unknown in the catalog")),
+                                 Proxy::named(Proxy::Kind::videoMaster, *name));
+                continue;
+            }
+            const std::string lowered = lowercasedName(*name);
+            const std::string fileKey = "VideoFile" + std::to_string(folderEntity->id_local) + lowered;
+            std::optional<AdobeLREntity> fileEntity = generator.lookupEntity(fileKey);
+            if (!fileEntity) {
+                fileEntity = generator.createEntity(fileKey);
+                if (fileEntity)
+                    file(LRLibraryFileCreationTask(*fileEntity, *name, folderEntity->id_local, std::nullopt,
+                                                   lowered));
+            } else {
+                QUOR_CATALOG_LOG(
+                    LogLevel::error, kDoExport,
+                    "The video {} stored in the folder id:{} has already been stored and can't be stored "
+                    "twice.",
+                    *name, folderEntity->id_local);
+            }
+            const std::int64_t imageId = generator.nextId();
+            coordinator.registerUuid(imageId, video->uuid());
+            if (const auto session = video->importSessionUuid())
+                file(LRImportSessionReferenceTask(imageId, video->uuid(), *session));
+            if (copied && videoHelper)
+                if (const auto folder = videoHelper->folderPath(location))
+                    file(FileManagerCopyItemTask(*path, (fs::path(*folder) / *name).string()));
+            const auto videoVersions = coordinator.videoVersions(*video);
+            if (!videoVersions || videoVersions->empty())
+                continue;
+            const std::string ownVersion = masterVersionUuid(*videoVersions);
+            for (std::size_t k = 0; k < videoVersions->size(); ++k) {
+                const auto& version = (*videoVersions)[k];
+                if (!version)
+                    continue;
+                CatalogCreationState state = messageState(CONVERTING_VIDEOS_MESSAGE);
+                state.mainProgress = sliceProgress(k, videoVersions->size(), 0.35, 0.40);
+                publish(state);
+                QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Importing version {} for master {}",
+                                 version->uuid(), video->uuid());
+                file(LRVideoVirtualCopyCreationTask(imageId, video->uuid(), version->uuid(),
+                                                    version->uuid() == ownVersion, fileEntity));
+                synthetic.videos->appendVersionUuid(version->uuid());
+            }
+        }
+        if (videoHelper)
+            for (const auto& task : videoHelper->tasks())
+                coordinator.add(task, CoordinatorTaskType::preTask);
+    }
     intervals.end("Processing Videos");
     publish(completionState(CatalogCreationStateCompletion::videos));
     publish(completionState(CatalogCreationStateCompletion::faces));
