@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace quor {
@@ -380,6 +382,73 @@ TEST_F(LightroomExport, withoutSourceSummaryOrGeneratorNothingRuns) {
     EXPECT_TRUE(outcome.error);
     EXPECT_FALSE(outcome.result);
     EXPECT_TRUE(outcome.states.empty());
+}
+
+TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
+    // A raw and JPEG pair, a PDF, referenced masters missing on a mounted and on an unmounted volume,
+    // a virtual copy, a video and two "IMG_0001.JPG" stored under other names in two folders.
+    auto add = [&](const std::string& uuid, const std::string& relative, const std::string& content) {
+        auto master = std::make_shared<FolderMaster>(uuid, folder.makeFile("src/" + relative, content));
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(std::make_shared<FakeVersion>("v-" + uuid, uuid, true));
+        return master;
+    };
+    add("raw", "PAIR.CR2", "raw")->_isTrulyRaw = true;
+    add("jpeg", "PAIR.JPG", "jpeg");
+    add("pdf", "doc.pdf", "pdf");
+    for (const auto& [uuid, folderName] : {std::pair<std::string, std::string>{"one", "a"}, {"two", "b"}}) {
+        auto master = add(uuid, folderName + "/" + uuid + "-4F2A.jpg", uuid);
+        master->_originalFileName = "IMG_0001.JPG";
+    }
+    auto mounted = add("mounted", "gone.jpg", "x");
+    fs::remove(*mounted->masterPath());
+    mounted->_fileIsReference = true;
+    auto unmounted =
+        std::make_shared<FolderMaster>("unmounted", fs::path("/Volumes/QuorNoSuchDisk/Trip/far.jpg"));
+    unmounted->_fileIsReference = true;
+    reader->_masters.push_back(unmounted);
+    reader->_versions.push_back(std::make_shared<FakeVersion>("v-unmounted", "unmounted", true));
+    reader->rootFolderPaths = std::vector<std::string>{"/Volumes/QuorNoSuchDisk"};
+    reader->_versions.push_back(std::make_shared<FakeVersion>("v-jpeg-copy", "jpeg"));
+    auto clip = std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"));
+    reader->_videos = {clip};
+    reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv-clip", "clip", true)};
+    reader->info.photoCount = CatalogPhotoCount{1, 6, 0, 0, 7};
+    reader->info.videoCount = CatalogVideoCount{1, 0, 0, 1};
+
+    auto o = options();
+    o.copyReferencedMasterFiles = true;
+    o.ignoreVideos = false;
+    const Outcome outcome = run(o);
+    ASSERT_TRUE(outcome.completed) << (outcome.error ? describe(outcome.error) : std::string());
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
+
+    // Written: both of the pair, its virtual copy, both IMG_0001.JPG, the master left where it lies
+    // and the video; the PDF and the master missing on a mounted volume are reported.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 7.0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images WHERE masterImage IS NOT NULL"), 1.0);
+    EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                         CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")),
+              1u);
+    EXPECT_EQ(
+        texts("SELECT originalFilename FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'").size(),
+        1u);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'"), 2.0);
+    EXPECT_EQ(texts("SELECT absolutePath FROM AgLibraryRootFolder").count("/Volumes/QuorNoSuchDisk/"), 1u);
+    // Each IMG_0001.JPG was copied under that name, and each image shows its own file.
+    std::set<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(*creator->masterFolderURL())) {
+        if (entry.path().filename() == "IMG_0001.JPG") {
+            std::ifstream in(entry.path());
+            copies.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    EXPECT_EQ(copies, (std::set<std::string>{"one", "two"}));
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT rootFile) FROM Adobe_images"), 6.0);
+    // The counter stands above everything written.
+    EXPECT_GT(number("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'"),
+              number("SELECT MAX(id_local) FROM Adobe_images"));
 }
 
 TEST(LightroomKeywordNumbering, idsInPreOrderWithChildrenSortedByName) {
