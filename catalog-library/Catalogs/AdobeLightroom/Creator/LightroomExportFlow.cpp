@@ -418,8 +418,10 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             const std::int64_t imageId = generator.nextId();
             coordinator.registerUuid(imageId, master->uuid());
+            // The link row takes an id of its own: Lightroom keeps id_local unique across its tables,
+            // and the image row already holds imageId.
             if (const auto session = master->importSessionUuid())
-                file(LRImportSessionReferenceTask(imageId, master->uuid(), *session));
+                file(LRImportSessionReferenceTask(generator.nextId(), master->uuid(), *session));
             if (copied) {
                 const auto folder = masterHelper ? masterHelper->folderPath(location) : std::nullopt;
                 if (!folder) {
@@ -522,7 +524,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 const std::int64_t previewImageId = generator.nextId();
                 coordinator.registerUuid(previewImageId, preview.master->uuid());
                 if (const auto session = preview.master->importSessionUuid())
-                    file(LRImportSessionReferenceTask(previewImageId, preview.master->uuid(), *session));
+                    file(LRImportSessionReferenceTask(generator.nextId(), preview.master->uuid(), *session));
                 if (previewHelper && preview.path)
                     if (const auto folder = previewHelper->folderPath(previewLocation))
                         file(FileManagerCopyItemTask(*preview.path,
@@ -640,7 +642,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const std::int64_t imageId = generator.nextId();
             coordinator.registerUuid(imageId, video->uuid());
             if (const auto session = video->importSessionUuid())
-                file(LRImportSessionReferenceTask(imageId, video->uuid(), *session));
+                file(LRImportSessionReferenceTask(generator.nextId(), video->uuid(), *session));
             if (copied && videoHelper)
                 if (const auto folder = videoHelper->folderPath(location))
                     file(FileManagerCopyItemTask(*path, (fs::path(*folder) / *name).string()));
