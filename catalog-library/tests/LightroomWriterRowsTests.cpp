@@ -27,6 +27,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
+#include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
@@ -896,6 +897,61 @@ TEST_F(LightroomWriterRows, hostileFolderNamesStayInsideTheOutputFolder) {
     EXPECT_EQ(*climbing, (out / "_" / "_" / "etc").string());
     ASSERT_FALSE(helper.renamedFolders().empty());
     EXPECT_NE(helper.renamedFolders().back().find("../../etc"), std::string::npos);
+}
+
+TEST_F(LightroomWriterRows, theReaderFindsTheWrittenFilesInTheirFoldersAndTheKeywordTree) {
+    auto& gen = generator();
+    const auto root = *gen.createEntity("/Photos/", "MasterFolder");
+    const auto year =
+        *gen.createEntity("2021/&&" + std::to_string(root.id_local), "LibraryFolderForRefFiles");
+    const auto fileEntity = *gen.createEntity("MasterFile" + std::to_string(year.id_local) + "a.jpg");
+    file<LRDeclareRootFolderTask>(root.id_local, root.uuid, "/Photos", false);
+    file<LRDeclareLibraryFolderTask>(year.id_local, year.uuid, "2021/", root.id_local);
+    file<LRLibraryFileCreationTask>(fileEntity, "a.jpg", year.id_local, std::nullopt, "a.jpg");
+    const auto image = gen.nextId();
+    coordinator->registerUuid(image, "v");
+    coordinator->add(std::make_shared<SQLTask>(
+                         "INSERT INTO Adobe_images (id_local,id_global,rootFile,fileFormat,captureTime) "
+                         "VALUES (?,?,?,'JPG','2021-05-03T12:00:00')",
+                         StatementArguments{image, imageGlobal("v"), fileEntity.id_local}),
+                     CoordinatorTaskType::coreTask);
+
+    auto top = std::make_shared<CatalogKeywordTreeNode>();
+    top->setValue(CatalogKeyword(gen.nextId(), randomUUIDString(), std::nullopt, std::nullopt, std::nullopt,
+                                 false, std::nullopt));
+    auto place = std::make_shared<CatalogKeywordTreeNode>(CatalogKeyword(
+        gen.nextId(), randomUUIDString(), "Paris", top->value()->id(), std::nullopt, true, std::nullopt));
+    top->addChild(place);
+    auto street = std::make_shared<CatalogKeywordTreeNode>(CatalogKeyword(
+        gen.nextId(), randomUUIDString(), "Rue", place->value()->id(), std::nullopt, true, std::nullopt));
+    place->addChild(street);
+    for (const auto& n : {top, place, street})
+        file<LRKeywordCreationTask>(n);
+    coordinator->add(std::make_shared<SQLTask>("UPDATE Adobe_variablesTable SET value = ? WHERE name = "
+                                               "'AgLibraryKeyword_rootTagID'",
+                                               StatementArguments{static_cast<double>(top->value()->id())}),
+                     CoordinatorTaskType::coreTask);
+    file<LRVirtualCopyKeywordsFromIDCreationTask>(std::vector<std::int64_t>{street->value()->id()}, "v");
+    run();
+    db.reset();
+
+    const auto reader = lightroom_test::makeReader(*creator->databaseURL());
+    ASSERT_TRUE(reader && reader->Load());
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(masters[0]->masterPath(), "/Photos/2021/a.jpg");
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto keywords = reader->keywords(*versions[0]);
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_EQ((*keywords)[0].name(), "Rue");
+    const auto manager = reader->keywordManager();
+    ASSERT_TRUE(manager);
+    const auto rue = manager->keyword(street->value()->id());
+    ASSERT_TRUE(rue);
+    EXPECT_EQ(rue->parent(), place->value()->id());
+    EXPECT_EQ(manager->keyword(place->value()->id())->name(), "Paris");
 }
 
 TEST(LightroomMasterSidecar, carriesTheOwnVersionAndReplacesOnlyARegularFile) {
