@@ -5,8 +5,10 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/FileSystem/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
@@ -17,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace quor {
@@ -54,6 +59,59 @@ std::string entry(const std::string& text, const std::string& key) {
         return {};
     const auto end = text.find_first_of(",\n", at);
     return text.substr(at, end - at);
+}
+
+// The 2022 takeout of the test data: media of the listed sizes (sparse), side files as they were.
+fs::path rebuild2022(const fs::path& into) {
+    const fs::path source = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
+    std::ifstream list(source / "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
+            continue;
+        const auto relative = line.substr(tab + 1);
+        const fs::path target = into / relative;
+        fs::create_directories(target.parent_path());
+        if (fs::exists(source / relative)) {
+            fs::copy_file(source / relative, target);
+        } else {
+            std::ofstream(target, std::ios::binary).close();
+            fs::resize_file(target, std::stoull(line.substr(0, tab)));
+        }
+    }
+    return into / "Takeout";
+}
+
+// Converts with the coordinator, as the conversion screen does; the catalog made.
+std::optional<fs::path> convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                             const fs::path& out, bool copyMasters,
+                                             std::optional<CatalogCreatorResult>& result) {
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    struct Restore {
+        ~Restore() { setMainExecutor(nullptr); }
+    } restore;
+    fs::create_directories(out);
+    auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = copyMasters;
+    auto creator = LightroomCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    bool prepared = false;
+    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                     [&] { prepared = true; });
+    EXPECT_TRUE(prepared);
+    bool completed = false;
+    std::string failure;
+    coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
+        .subscribe([](const CatalogCreationState&) {}, [&](std::exception_ptr e) { failure = describe(e); },
+                   [&] { completed = true; });
+    executor->drain();
+    EXPECT_TRUE(completed) << failure;
+    if (!completed)
+        return std::nullopt;
+    return *creator->databaseURL();
 }
 
 TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack) {
@@ -153,6 +211,70 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     }
     EXPECT_FALSE(fs::exists(converted.string() + "-wal"));
     EXPECT_FALSE(fs::exists(converted.string() + "-shm"));
+}
+
+TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDates) {
+    imaging::initializeImagingLibraries();
+    setLocalizationTable({});
+    TestFolder folder;
+    const auto takeout = rebuild2022(folder.path() / "src");
+    const auto before = snapshotFolder(takeout);
+    auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(takeout.string(), {}));
+    ASSERT_TRUE(reader && reader->Load());
+    std::map<std::string, std::size_t> albums;
+    for (const auto& album : reader->albums())
+        albums[album->name()] = album->versionUuids().size();
+    ASSERT_EQ(albums.size(), 3u);
+    std::set<std::string> people;
+    if (auto faces = std::dynamic_pointer_cast<HasFaces>(reader))
+        for (const auto& person : faces->faces())
+            if (person->name())
+                people.insert(*person->name());
+    std::size_t dated = 0;
+    for (const auto& master : reader->masters(CancellationRef()))
+        if (master->captureDate())
+            ++dated;
+
+    std::optional<CatalogCreatorResult> result;
+    const auto converted = convertIntoLightroom(reader, folder.path() / "out", true, result);
+    ASSERT_TRUE(converted);
+    reader.reset();
+    Database db(*converted);
+    EXPECT_EQ(lightroomCatalogInvariantViolations(db), std::vector<std::string>{});
+    for (const auto& [name, members] : albums) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(db.fetchValue<std::int64_t>(
+                      "SELECT COUNT(*) FROM AgLibraryCollectionImage ci JOIN "
+                      "AgLibraryCollection c ON c.id_local = ci.collection WHERE c.name = ?",
+                      {name}),
+                  static_cast<std::int64_t>(members));
+    }
+    // The people named in the side files are keywords of their photos.
+    for (const char* person : {"Katie", "Maria", "Suzy"}) {
+        EXPECT_GE(db.fetchValue<std::int64_t>(
+                      "SELECT COUNT(*) FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k "
+                      "ON k.id_local = ki.tag WHERE k.name = ?",
+                      {std::string(person)}),
+                  1)
+            << person;
+    }
+    if (!people.empty()) {
+        std::set<std::string> personKeywords;
+        db.forEachRow("SELECT name FROM AgLibraryKeyword WHERE keywordType = 'person'", {},
+                      [&](const Row& row) {
+                          personKeywords.insert(row.get<std::string>(0));
+                          return true;
+                      });
+        EXPECT_EQ(personKeywords, people);
+    }
+    EXPECT_GT(dated, 0u);
+    EXPECT_GE(db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM Adobe_images WHERE captureTime IS NOT NULL"),
+              static_cast<std::int64_t>(dated));
+    // The takeout is unchanged, and only the catalog file stays in the catalog's folder.
+    EXPECT_EQ(snapshotFolder(takeout), before);
+    EXPECT_FALSE(fs::exists(converted->string() + "-wal"));
+    EXPECT_FALSE(fs::exists(converted->string() + "-shm"));
 }
 
 } // namespace
