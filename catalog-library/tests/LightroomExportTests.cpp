@@ -451,6 +451,59 @@ TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
               number("SELECT MAX(id_local) FROM Adobe_images"));
 }
 
+TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) {
+    for (int i = 0; i < 3; ++i) {
+        auto master = std::make_shared<FolderMaster>("m" + std::to_string(i),
+                                                     folder.makeFile("src/" + std::to_string(i) + ".jpg"));
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(
+            std::make_shared<FakeVersion>("v" + std::to_string(i), master->uuid(), true));
+    }
+    std::dynamic_pointer_cast<FolderMaster>(reader->_masters[0])->onFileName = [this] {
+        if (!coordinator->isCancelled())
+            coordinator->cancel([] {});
+    };
+    const Outcome outcome = run(options());
+    ASSERT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.result->isCancelled);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_FALSE(outcome.endPublished());
+    // Nothing ran: the catalog holds no image.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+}
+
+TEST_F(LightroomExport, videosShareTheMastersFolderOrHaveTheirOwn) {
+    struct Case {
+        bool separate;
+        bool copy;
+        std::size_t roots;
+        const char* ownFolder;
+    };
+    for (const Case c : {Case{false, true, 1, "LibraryFolderForRootMasterFolder"},
+                         Case{true, true, 2, "LibraryFolderForRootVideodFolder"},
+                         Case{true, false, 2, "LibraryFolderForRootVideodFolder"}}) {
+        SCOPED_TRACE(c.separate + 2 * c.copy);
+        reader->_videos = {std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"))};
+        reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv", "clip", true)};
+        auto o = options();
+        o.ignoreVideos = false;
+        o.copyReferencedMasterFiles = c.copy;
+        o.familyOptions<LightroomCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies =
+            c.separate;
+        const Outcome outcome = run(o);
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryRootFolder"), static_cast<double>(c.roots));
+        auto& generator = *creator->entityGenerator();
+        EXPECT_TRUE(generator.lookupEntity(c.ownFolder));
+        EXPECT_EQ(static_cast<bool>(generator.lookupEntity(creator->videoFolderURL()->string(),
+                                                           std::string("VideoFolder"))),
+                  c.separate && c.copy);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images WHERE fileFormat = 'VIDEO'"), 1.0);
+        EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
+    }
+}
+
 TEST(LightroomKeywordNumbering, idsInPreOrderWithChildrenSortedByName) {
     CatalogKeywordTreeNode root;
     for (const char* name : {"b", "A", "a"})
