@@ -134,6 +134,8 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
         db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
                    {exports.string() + "/"});
         db.execute("UPDATE Adobe_images SET rating = 3 WHERE id_local = 63");
+        db.execute("UPDATE Adobe_images SET colorLabels = 'Red' WHERE id_local = 21");
+        db.execute("UPDATE Adobe_images SET pick = 1 WHERE id_local = 40");
     }
     for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
                              pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
@@ -191,9 +193,9 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
         SCOPED_TRACE(name);
         ASSERT_TRUE(written.count(name));
         const auto& [rating, label, pick, text] = written.at(name);
-        (void)label;
-        (void)pick;
         EXPECT_EQ(rating, std::get<0>(facts));
+        EXPECT_EQ(label, std::get<1>(facts));
+        EXPECT_EQ(pick, std::get<2>(facts));
         EXPECT_EQ(entry(text, "WhiteBalance"), entry(std::get<3>(facts), "WhiteBalance"));
         if (entry(std::get<3>(facts), "WhiteBalance").find("Custom") != std::string::npos) {
             EXPECT_EQ(entry(text, "Temperature"), entry(std::get<3>(facts), "Temperature"));
