@@ -38,8 +38,21 @@ fs::path benchFolder(const std::string& name) {
     return folder;
 }
 
-std::shared_ptr<FolderReader> makeSource() {
-    auto reader = std::make_shared<FolderReader>();
+// The test reader with its versions indexed by master, so that the source answers in constant time.
+class IndexedReader : public FolderReader {
+public:
+    using HasVersions::versions;
+    std::map<std::string, Versions> byMaster;
+    std::optional<Versions> versions(const MasterDefinition& master) override {
+        const auto found = byMaster.find(master.uuid());
+        if (found == byMaster.end())
+            return std::nullopt;
+        return found->second;
+    }
+};
+
+std::shared_ptr<IndexedReader> makeSource() {
+    auto reader = std::make_shared<IndexedReader>();
     reader->rootFolderPaths = std::vector<std::string>{"/srv/photos"};
     reader->_masters.reserve(kVersions);
     reader->_versions.reserve(kVersions);
@@ -51,6 +64,7 @@ std::shared_ptr<FolderReader> makeSource() {
         master->_fileIsReference = true;
         reader->_masters.push_back(master);
         reader->_versions.push_back(std::make_shared<FakeVersion>("v" + std::to_string(i), uuid, true));
+        reader->byMaster[uuid] = {reader->_versions.back()};
     }
     reader->info.photoCount = CatalogPhotoCount{0, kVersions, 0, 0, kVersions};
     reader->info.videoCount = CatalogVideoCount{};
@@ -58,7 +72,7 @@ std::shared_ptr<FolderReader> makeSource() {
 }
 
 // Converts the source into `folder`; the catalog made.
-fs::path convert(const std::shared_ptr<FolderReader>& reader, const fs::path& folder) {
+fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
     auto executor = std::make_shared<ManualExecutor>();
     setMainExecutor(executor);
     auto options = LightroomCatalogCreatorOptions::make("Bench", LRLibraryVersion::v10, folder.string());
