@@ -19,6 +19,7 @@
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -856,4 +857,59 @@ TEST_F(LightroomVersionRowsRun, aThousandXmpPreTasksFiveAtATimeLeaveEveryEntry) 
         EXPECT_EQ((*container)->rating, i % 5);
         EXPECT_TRUE(coordinator->value(rows::xmpKey(uuid))) << uuid;
     }
+}
+
+namespace {
+
+struct OneFace : DetectedFace {
+    Rect rect() const override { return {}; }
+    std::int64_t rotation() const override { return 0; }
+    std::optional<std::string> faceUuid() const override { return "face"; }
+};
+
+// A reader that knows one detected face, in the version "WITH-FACE".
+class FaceReader : public FakeFullReader, public virtual HasFaces, public virtual HasFacesInVersions {
+public:
+    Faces faces() override { return {}; }
+    std::shared_ptr<FaceDefinition> face(const std::string&) override { return nullptr; }
+    DetectedFaces detectedFaces(const FaceDefinition&) override { return {}; }
+    DetectedFaces detectedFacesInVersion(const VersionDefinition& v) override {
+        return v.uuid() == "WITH-FACE" ? DetectedFaces{std::make_shared<OneFace>()} : DetectedFaces{};
+    }
+    std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition& v) override {
+        return v.uuid() == "WITH-FACE" ? std::vector<std::string>{"face"} : std::vector<std::string>{};
+    }
+};
+
+} // namespace
+
+TEST_F(LightroomVersionRowsRun, aVersionWithFacesGetsItsFaceProcessRow) {
+    coordinator = ConversionCoordinator::make(std::make_shared<FaceReader>(), creator);
+    auto master = std::make_shared<Master>(kMasterUuid);
+    master->_rotation = 90;
+    coordinator->registerMaster(master);
+    auto withFace = std::make_shared<Version>("WITH-FACE", kMasterUuid, true);
+    coordinator->registerVersion(withFace);
+    coordinator->registerVersion(std::make_shared<Version>("NO-FACE", kMasterUuid, false));
+    Database db(creator->mainPath);
+    LRVirtualCopyCreationTask(700, kMasterUuid, "WITH-FACE", true, std::nullopt)
+        .run(db, context, *coordinator);
+    LRVirtualCopyCreationTask(700, kMasterUuid, "NO-FACE", false, std::nullopt)
+        .run(db, context, *coordinator);
+    LRVirtualCopyPreviewCreationTask(950, master, withFace, "WITH-FACE", "PREVIEW-1", std::nullopt)
+        .run(db, context, *coordinator);
+
+    std::vector<std::string> rows;
+    db.forEachRow(
+        "SELECT image, lastFaceDetector, lastFaceRecognizer, lastImageIndexer IS NULL, "
+        "lastImageOrientation, lastTryStatus, userTouched FROM Adobe_libraryImageFaceProcessHistory "
+        "ORDER BY id_local",
+        {}, [&](const Row& row) {
+            rows.push_back(fmt::format("{} {} {} {} {} {} {}", row.get<std::int64_t>(0),
+                                       row.get<std::int64_t>(1), row.get<std::int64_t>(2),
+                                       row.get<std::int64_t>(3), row.get<std::string>(4),
+                                       row.get<std::int64_t>(5), row.get<std::int64_t>(6)));
+        });
+    EXPECT_EQ(rows, (std::vector<std::string>{"700 6 4 1 BC 1 1", "950 6 4 1 AB 1 1"}));
+    EXPECT_EQ(*db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryImageFaceProcessHistory"), 0);
 }

@@ -386,6 +386,9 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
         queue->inDatabase([](Database& db) {
             setJournalMode(SQLJournalMode::WAL, db);
             db.execute("PRAGMA synchronous = NORMAL");
+            // Every task runs in a savepoint, whose journal of first-touched pages then stays in memory
+            // instead of a temporary file.
+            db.execute("PRAGMA temp_store = MEMORY");
         });
         _databaseQueueWrite = std::move(queue);
     } catch (const std::exception& failure) {

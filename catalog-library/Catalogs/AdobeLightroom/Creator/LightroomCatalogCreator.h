@@ -12,7 +12,8 @@
 //                                          options name), each refused when it already exists
 //
 // The write connection runs in WAL mode with synchronous NORMAL (an fsync per chunk commit made the
-// database phase many times slower); closing it checkpoints first, so only the catalog file stays.
+// database phase many times slower) and keeps temporary data in memory (each task's savepoint
+// journal); closing it checkpoints first, so only the catalog file stays.
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/AdobeLREntityGenerator.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRCreatorSupport.h"
