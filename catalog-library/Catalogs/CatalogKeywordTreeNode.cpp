@@ -1,8 +1,10 @@
 #include "catalog-library/Catalogs/CatalogKeywordTreeNode.h"
 
 #include "catalog-library/Catalogs/GenericEntityGenerator.h"
+#include "core/Utils/Extensions/Graphemes.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 namespace quor {
@@ -92,6 +94,33 @@ CatalogKeywordTreeNode& CatalogKeywordTreeNode::renumber(CatalogEntityGenerator&
     return *this;
 }
 
+std::vector<std::pair<std::string, CatalogKeywordTreeNode*>>
+CatalogKeywordTreeNode::mergeChildrenEqualIgnoringCase() {
+    std::vector<std::pair<std::string, CatalogKeywordTreeNode*>> merged;
+    std::vector<std::shared_ptr<CatalogKeywordTreeNode>> kept;
+    std::unordered_map<std::string, CatalogKeywordTreeNode*> byName;
+    for (const auto& child : _children) {
+        if (child->value_ && child->value_->name()) {
+            auto [found, isFirst] = byName.emplace(unicodeLowercased(*child->value_->name()), child.get());
+            if (!isFirst) {
+                merged.emplace_back(child->value_->uuid(), found->second);
+                for (const auto& grandchild : child->_children)
+                    found->second->addChild(grandchild);
+                child->_children.clear();
+                child->_parent = nullptr;
+                continue;
+            }
+        }
+        kept.push_back(child);
+    }
+    _children = std::move(kept);
+    for (const auto& child : _children) {
+        auto below = child->mergeChildrenEqualIgnoringCase();
+        merged.insert(merged.end(), below.begin(), below.end());
+    }
+    return merged;
+}
+
 std::string CatalogKeywordTreeNode::description() const {
     std::string text;
     if (!value_)
@@ -130,7 +159,7 @@ std::vector<const CatalogKeywordTreeNode*> CatalogKeywordTreeNode::childrenSorte
     std::vector<std::pair<std::string, const CatalogKeywordTreeNode*>> keyed;
     keyed.reserve(_children.size());
     for (const auto& child : _children)
-        keyed.emplace_back(child->description(), child.get());
+        keyed.emplace_back(canonicallyComposed(child->description()), child.get());
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<const CatalogKeywordTreeNode*> sorted;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -57,6 +58,12 @@ public:
     // children (in ascending order of their description texts) under it. Identifiers are thus handed
     // out depth first, a parent before its children.
     CatalogKeywordTreeNode& renumber(CatalogEntityGenerator& generator, std::int64_t parentId);
+
+    // Merges, at every level, the children whose keyword names are equal after lower-casing into the
+    // first of them in list order: the later ones leave the tree and their children move to the first
+    // (where they are merged in turn). Gives the UUID of each keyword that left, with the node that
+    // took its place. Nodes without a keyword or a name are never merged.
+    std::vector<std::pair<std::string, CatalogKeywordTreeNode*>> mergeChildrenEqualIgnoringCase();
 
     // "NULL", "???" or the name, followed by " {…}" with the children's descriptions when it has any.
     std::string description() const;

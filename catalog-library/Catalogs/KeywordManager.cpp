@@ -154,4 +154,9 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
     return root;
 }
 
+CatalogKeywordTreeNode& numberKeywordTree(CatalogKeywordTreeNode& node, std::int64_t parentId,
+                                          CatalogEntityGenerator& generator) {
+    return node.renumber(generator, parentId);
+}
+
 } // namespace quor

@@ -23,6 +23,8 @@
 
 namespace quor {
 
+class CatalogEntityGenerator;
+
 using CatalogKeywordSet = std::unordered_set<CatalogKeyword, CatalogKeywordHash>;
 
 class KeywordManager {
@@ -65,5 +67,15 @@ private:
     std::map<std::string, CatalogKeyword> _keywordsUUIDMap;
     std::optional<std::map<std::int64_t, CatalogKeyword>> _requiredKeywordsMap;
 };
+
+// Numbers a keyword tree for a destination catalog: the node takes the generator's next identifier
+// and `parentId`, keeping its former identifier as sourceId() (a node without keyword gets one with a
+// fresh UUID and no name); then its children are numbered under it, one whole subtree after the
+// other, in ascending order of their canonically composed description texts, while the children
+// list keeps its order. Identifiers are thus handed out in pre-order. A Lightroom generator and a
+// generic one (whose nextId() draws on its unlabelled counter, leaving the per-table counts alone)
+// both serve.
+CatalogKeywordTreeNode& numberKeywordTree(CatalogKeywordTreeNode& node, std::int64_t parentId,
+                                          CatalogEntityGenerator& generator);
 
 } // namespace quor

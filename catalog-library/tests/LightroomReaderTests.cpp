@@ -206,8 +206,8 @@ TEST(LightroomRealCatalog, VersionsCarryTheirFlagsDatesAndDevelopSettings) {
         ASSERT_TRUE(master);
         EXPECT_EQ(lightroom->masterPath(), master->masterPath());
         EXPECT_EQ(lightroom->rating(), 0);
-        EXPECT_EQ(lightroom->flagStatus, PhotoStatusFlag::none);
-        EXPECT_EQ(lightroom->colorTag, PhotoColorTag::unset);
+        EXPECT_EQ(lightroom->flagStatus(), PhotoStatusFlag::none);
+        EXPECT_EQ(lightroom->colorTag(), PhotoColorTag::unset);
         EXPECT_EQ(lightroom->hasRawMaster(), master->isTrulyRaw());
         ASSERT_TRUE(lightroom->captureDate);
         EXPECT_EQ(lightroom->captureDate,

@@ -1,4 +1,5 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/KeywordManager.h"
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/CatalogError.h"
@@ -598,7 +599,7 @@ std::shared_ptr<CatalogKeywordTreeNode> ConversionCoordinator::keywordTree(Catal
     if (!root && createIfUnsupported)
         root = std::make_shared<CatalogKeywordTreeNode>();
     if (root)
-        root->renumber(generator, -1);
+        numberKeywordTree(*root, -1, generator);
     return root;
 }
 

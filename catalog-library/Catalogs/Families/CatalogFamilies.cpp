@@ -4,6 +4,7 @@
 
 #include "catalog-library/Catalogs/CatalogFamily.h"
 
+#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogApp.h"
 #include "catalog-library/Catalogs/CatalogError.h"
@@ -121,6 +122,7 @@ std::vector<CatalogFamily> makeRows() {
         .readerError = CatalogText{"CatalogHelperFactory.LightroomError",
                                    "Unable to create the Lightroom helper because of an error."},
         .reader = LightroomCatalogHelper::maker(),
+        .creator = LightroomCatalogCreator::make,
         .destinations =
             std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos},
         .constraints = C::requiresCloudAssetsDecision,

@@ -2,7 +2,9 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
+#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
@@ -161,6 +163,39 @@ bool canonicallyEquivalent(std::string_view a, std::string_view b) {
     nfd->normalizeUTF8(0, icu::StringPiece(a.data(), static_cast<int32_t>(a.size())), sinkA, nullptr, status);
     nfd->normalizeUTF8(0, icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), sinkB, nullptr, status);
     return U_SUCCESS(status) && na == nb;
+}
+
+std::string canonicallyComposed(std::string_view text) {
+    if (isAscii(text))
+        return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string composed;
+    icu::StringByteSink<std::string> sink(&composed);
+    nfc->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                       status);
+    return U_SUCCESS(status) ? composed : std::string(text);
+}
+
+std::string unicodeLowercased(std::string_view text) {
+    if (isAscii(text)) {
+        std::string lowered(text);
+        for (char& c : lowered) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return lowered;
+    }
+    icu::UnicodeString unicode =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (unicode.isBogus())
+        return std::string(text);
+    unicode.toLower(icu::Locale::getRoot());
+    std::string lowered;
+    unicode.toUTF8String(lowered);
+    return lowered;
 }
 
 } // namespace quor

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,5 +25,12 @@ std::optional<std::size_t> offsetOfLastCharacters(std::string_view text, std::si
 
 // True when the two texts are canonically equivalent (equal after NFD normalisation).
 bool canonicallyEquivalent(std::string_view a, std::string_view b);
+
+// The text in canonical composition (NFC); invalid UTF-8 comes back unchanged.
+std::string canonicallyComposed(std::string_view text);
+
+// The text in lower case by the Unicode rules of the root locale ("Élan" → "élan"); invalid UTF-8
+// sequences become U+FFFD.
+std::string unicodeLowercased(std::string_view text);
 
 } // namespace quor

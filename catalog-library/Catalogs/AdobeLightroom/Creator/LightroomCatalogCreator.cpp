@@ -452,20 +452,4 @@ std::uint64_t LightroomCatalogCreator::estimatedOutputSize(std::int64_t firstCou
     return size;
 }
 
-// MARK: Export
-
-void LightroomCatalogCreator::doExport(ConversionCoordinator&,
-                                       CatalogCreatorCompletionHandler completionHandler,
-                                       const Observer<CatalogCreationState>& observable) {
-    // The passes that fill the catalog come with the export flow; until then nothing is written and
-    // the export says so instead of reporting an empty success.
-    QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
-                     "The Lightroom Classic export is not available yet");
-    CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator);
-    observable.onError(std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(
-        "The Lightroom Classic export is not available yet.")));
-    if (completionHandler)
-        DispatchQueue::main().async([completionHandler, result] { completionHandler(result); });
-}
-
 } // namespace quor

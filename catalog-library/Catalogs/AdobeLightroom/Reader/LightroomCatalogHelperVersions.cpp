@@ -323,16 +323,16 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     version->changeTag = lightroom_decoding::optional<std::int64_t>(row, "touchCount");
                     switch (lightroom_decoding::optional<std::int64_t>(row, "pick").value_or(0)) {
                     case 1:
-                        version->flagStatus = PhotoStatusFlag::picked;
+                        version->_flagStatus = PhotoStatusFlag::picked;
                         break;
                     case -1:
-                        version->flagStatus = PhotoStatusFlag::rejected;
+                        version->_flagStatus = PhotoStatusFlag::rejected;
                         break;
                     default:
-                        version->flagStatus = PhotoStatusFlag::none;
+                        version->_flagStatus = PhotoStatusFlag::none;
                         break;
                     }
-                    version->colorTag = photo_color_tag::fromName(
+                    version->_colorTag = photo_color_tag::fromName(
                         lightroom_decoding::optional<std::string>(row, "colorLabels"));
 
                     const auto develop = firstRowOfImage<Adobe_imageDevelopSettings>(db, idLocal);

@@ -22,7 +22,9 @@
 
 namespace quor {
 
-class LightroomVersionDefinition final : public VersionDefinition, public PhotoMetadataEntity {
+class LightroomVersionDefinition final : public VersionDefinition,
+                                         public PhotoMetadataEntity,
+                                         public HasFlags {
 public:
     std::int64_t modelId = 0;
     std::string _masterUuid = "Unset";
@@ -54,8 +56,11 @@ public:
     std::optional<std::string> _fullSizePreviewPath;
     std::optional<std::string> _pyramidPreviewPath;
     std::optional<std::string> pyramidLevelUuid;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
+    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+    PhotoColorTag _colorTag = PhotoColorTag::clear;
+    // --- HasFlags: the pick and the colour label travel to the destination.
+    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+    PhotoColorTag colorTag() const override { return _colorTag; }
     std::optional<Date> lastEditedDate;
     std::optional<Date> lastMetadataSyncDate;
     std::optional<std::int64_t> changeTag;

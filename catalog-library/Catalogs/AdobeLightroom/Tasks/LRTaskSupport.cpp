@@ -13,14 +13,6 @@ std::string optionalTextDescription(const std::optional<std::string>& text) {
     return text ? "Optional(\"" + *text + "\")" : std::string("nil");
 }
 
-std::string unicodeLowercased(std::string_view text) {
-    std::string lower;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(lower);
-    return lower;
-}
-
 std::string genealogyPart(std::int64_t id) {
     const std::string digits = std::to_string(id);
     return "/" + std::to_string(digits.size()) + digits;

@@ -2,6 +2,8 @@
 
 // Small rules shared by the Lightroom writer's row tasks.
 
+#include "core/Utils/Extensions/Graphemes.h" // unicodeLowercased: catalog names are compared lower-cased
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,8 +15,6 @@ class ConversionCoordinator;
 
 // "Optional(\"text\")" or "nil", the way the tasks print an optional text.
 std::string optionalTextDescription(const std::optional<std::string>& text);
-// Full Unicode lower-casing (root locale): "ÉTÉ" → "été"; catalog names are compared this way.
-std::string unicodeLowercased(std::string_view text);
 // One element of a Lightroom genealogy: "/", the number of decimal digits of the id, the id
 // (7 → "/17", 1500 → "/41500").
 std::string genealogyPart(std::int64_t id);
