@@ -508,7 +508,8 @@ TEST_F(LightroomWriterRows, stacksTakeTheirKindFromTheRootsAndKeepOneDataRowEach
     EXPECT_EQ(rows("SELECT stack, stackCount, stackParent FROM AgLibraryFolderStackData"),
               (Rows{{V(folderEntity.id_local), V(2), V(a)}}));
     EXPECT_FALSE(folderStack->result->success());
-    EXPECT_EQ(folderStack->result->failureReason(), "LRStackCreationTask.Folder.Error");
+    EXPECT_EQ(folderStack->result->failureReason(),
+              "A folder stack could not be completed, probably because some of its versions are missing.");
     EXPECT_EQ(folderStack->result->stackIncrement(), 1);
 
     const auto complexId = complex->entity->id_local;
@@ -526,7 +527,9 @@ TEST_F(LightroomWriterRows, stacksTakeTheirKindFromTheRootsAndKeepOneDataRowEach
         (Rows{{V(collectionEntity.id_local), V(2), V(c)},
               {V(unknownEntity.id_local), V(1), V(e)},
               {V(emptyEntity.id_local), V(0), V(nullptr)}}));
-    EXPECT_EQ(collectionStack->result->failureReason(), "LRStackCreationTask.Collection.Error");
+    EXPECT_EQ(
+        collectionStack->result->failureReason(),
+        "A collection stack could not be completed, probably because some of its versions are missing.");
     EXPECT_TRUE(unknownStack->result->success());
     EXPECT_TRUE(emptyStack->result->success());
     EXPECT_EQ(emptyStack->result->failedTaskName(), "LRStackCreationTask");
