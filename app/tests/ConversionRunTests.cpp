@@ -399,6 +399,8 @@ public:
     void showCancelled(const std::string&) override { ++cancelledShown; }
     void showFinished(const std::string&) override { ++finishedShown; }
     void showResult(const CatalogCreatorResult&) override { ++results; }
+    void showPartStatus(int part, bool countsMatch) override { statuses.emplace_back(part, countsMatch); }
+    void showReportAvailable(bool available) override { reportAvailable.push_back(available); }
 
     std::vector<BottomViewType> bottomViews;
     std::vector<int> pages;
@@ -406,6 +408,8 @@ public:
     int cancelledShown = 0;
     int finishedShown = 0;
     int results = 0;
+    std::vector<std::pair<int, bool>> statuses;
+    std::vector<bool> reportAvailable;
 };
 
 class CountingNotifier : public UserNotifier {
@@ -568,6 +572,16 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewFinished);
     ASSERT_FALSE(view.percents.empty());
     EXPECT_EQ(view.percents.back(), "100.0%");
+    // Each part's status follows its own counts; the report written can be opened.
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    const auto met = [](const CatalogCreatorResult::Count& count) { return count.actual == count.expected; };
+    EXPECT_EQ(view.statuses, (std::vector<std::pair<int, bool>>{{0, met(result->masterCount())},
+                                                                {1, met(result->versionCount())},
+                                                                {2, met(result->videoCount())},
+                                                                {3, met(result->facesCount())},
+                                                                {4, met(result->albumsCount())}}));
+    EXPECT_EQ(view.reportAvailable, std::vector<bool>{true});
 
     // The result actions: the report opens (shown when nothing opens it), the result is shown.
     const fs::path report = *exportFolder / "conversion.log.csv";

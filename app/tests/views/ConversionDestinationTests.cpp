@@ -577,6 +577,14 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     })) << int(screen->model().idleState.value());
     EXPECT_EQ(alertText, "Some master folders cannot be found");
     EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
+    // The masters are missing: their status warns. The report opens; a folder tree has no catalog.
+    EXPECT_EQ(screen->statusImages()[0]->property("imageName").toString(), "CatalogWarning");
+    for (QLabel* status : screen->statusImages()) {
+        EXPECT_FALSE(status->isHidden());
+        EXPECT_FALSE(status->pixmap().isNull());
+    }
+    EXPECT_TRUE(screen->openBuildLogsButton()->isEnabled());
+    EXPECT_TRUE(screen->openCatalogButton()->isHidden());
 
     const auto exportFolder = screen->runController().runFolder();
     ASSERT_TRUE(exportFolder);
