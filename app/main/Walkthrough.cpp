@@ -5,17 +5,22 @@
 
 #include "app/main/WalkthroughBrowser.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
+#include "app/src/UI/Conversion/Views/DestinationTabBar.h"
 #include "app/src/UI/Conversion/Views/TimelineDensityView.h"
 #include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/OnBoarding.h"
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -136,6 +141,67 @@ void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) 
     save(window, "16-conversion-error");
 }
 
+// A run of the Lightroom 5 catalog into a folder tree: the alert of its missing master folders
+// (pictured, then answered Continue), the run's progress and its finished state.
+void pictureConversionRun(quor::MainWindow* window, const fs::path& scratch) {
+    auto* controller = window->mainViewController();
+    auto* screen = dynamic_cast<quor::ConversionViewController*>(controller->converterViewController());
+    if (!screen)
+        return;
+    const fs::path lightroom = scratch / "Run.lrcat";
+    fs::copy_file(fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "lr5_test_catalog_1.lrcat", lightroom);
+    const quor::CatalogLocation location(quor::CatalogVolume::rootVolume(), quor::CatalogType::Lightroom,
+                                         "Run", lightroom);
+    controller->volumeBrowserDidSelectCatalog({location, std::nullopt}, false, quor::CatalogType::FileSystem,
+                                              100, false);
+    waitFor([screen] { return screen->model().loadsInFlight() == 0 && screen->model().acHelper != nullptr; });
+    waitFor([screen] { return screen->model().catalogTypeDestination == quor::CatalogType::FileSystem; });
+    wait(800);
+    screen->runController().destinationPageCount =
+        static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+    screen->runController().convertCatalog();
+    wait(800);
+    const fs::path out = scratch / "Out";
+    fs::create_directories(out);
+    screen->model().destinationURL = out;
+    screen->model().setConvertButtonEnabled(true);
+
+    // The alert is modal: it is pictured and answered from inside its own event loop.
+    struct AlertAnswer : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (event->type() == QEvent::Show && box && box->objectName() == QLatin1String("alert")) {
+                QPointer<QMessageBox> guarded(box);
+                QTimer::singleShot(400, box, [guarded] {
+                    if (!guarded)
+                        return;
+                    save(guarded, "29-run-alert");
+                    if (auto* button = guarded->findChild<QAbstractButton*>(QStringLiteral("alertButton0")))
+                        button->click();
+                });
+            }
+            return false;
+        }
+    } answer;
+    qApp->installEventFilter(&answer);
+    bool progressPictured = false;
+    QTimer::singleShot(0, [&] { screen->runController().convertCatalog(); });
+    QElapsedTimer timer;
+    timer.start();
+    while (screen->model().idleState.value() != quor::ConversionState::finished && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!progressPictured && screen->model().idleState.value() == quor::ConversionState::running &&
+            screen->mainProgressLabel()->isVisible()) {
+            save(window, "30-run-progress");
+            progressPictured = true;
+        }
+    }
+    qApp->removeEventFilter(&answer);
+    waitFor([screen] { return screen->runController().runsInFlight() == 0; });
+    wait(1000);
+    save(window, "31-run-finished");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +276,7 @@ int main(int argc, char** argv) {
             save(window, "7-preferences");
     quor::walkthrough::pictureBrowser(browser, delegate.mainWindow(), save);
     pictureConversionScreen(delegate.mainWindow(), fs::path(home.path().toStdString()));
+    pictureConversionRun(delegate.mainWindow(), fs::path(home.path().toStdString()));
     pictureDestinationSettings(outputFolder);
     quor::setMainExecutor(nullptr);
     return 0;

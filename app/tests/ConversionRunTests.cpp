@@ -9,6 +9,8 @@
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/HasVolumes.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
@@ -18,6 +20,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 
 namespace quor {
@@ -85,6 +88,49 @@ TEST(PreflightChecksTest, OfflineVolumesWithMastersMakeOneBulletLineEach) {
         {"Archive", false, 12}, {"Empty", false, 0}, {"Online", true, 40}, {"Old", false, 1}};
     EXPECT_EQ(offlineVolumeList(volumes), " \u2022 Archive (12 masters)\n \u2022 Old (1 masters)");
     EXPECT_EQ(offlineVolumeList({{"Empty", false, 0}}), "");
+}
+
+class FakeVolume : public FileVolume {
+public:
+    FakeVolume(std::string url, bool online) : _url(std::move(url)), _online(online) {}
+    std::string uuid() const override { return _url; }
+    bool isOnline() const override { return _online; }
+    std::optional<std::string> fileUrl() const override { return _url; }
+
+private:
+    std::string _url;
+    bool _online;
+};
+
+class VolumesReader : public testing::FakeCatalogHelper, public virtual HasVolumes {
+public:
+    std::vector<std::shared_ptr<FileVolume>> list;
+    std::map<std::string, std::int64_t> counts;
+    std::vector<std::string> counted;
+    std::vector<std::shared_ptr<FileVolume>> volumes() override { return list; }
+    std::int64_t masterCount(const FileVolume& volume) override {
+        counted.push_back(*volume.fileUrl());
+        return counts[*volume.fileUrl()];
+    }
+};
+
+TEST(PreflightChecksTest, TheReadersVolumesBecomeFactsWithMastersCountedOnlyWhenOffline) {
+    VolumesReader reader;
+    reader.list = {std::make_shared<FakeVolume>("/Volumes/Archive", false),
+                   std::make_shared<FakeVolume>("/Volumes/Here", true),
+                   std::make_shared<FakeVolume>("/Volumes/Spare", false)};
+    reader.counts = {{"/Volumes/Archive", 12}, {"/Volumes/Here", 40}, {"/Volumes/Spare", 0}};
+    const auto facts = gatherPreflightFacts(reader, false);
+    ASSERT_TRUE(facts.volumes);
+    ASSERT_EQ(facts.volumes->size(), 3u);
+    EXPECT_EQ((*facts.volumes)[1].name, "Here");
+    EXPECT_TRUE((*facts.volumes)[1].isOnline);
+    EXPECT_EQ(reader.counted, (std::vector<std::string>{"/Volumes/Archive", "/Volumes/Spare"}));
+    EXPECT_EQ(offlineVolumeList(*facts.volumes), " \u2022 Archive (12 masters)");
+
+    // A reader that tells nothing of its volumes leaves the question out.
+    testing::FakeCatalogHelper plain;
+    EXPECT_FALSE(gatherPreflightFacts(plain, false).volumes);
 }
 
 TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain) {
@@ -399,6 +445,8 @@ public:
     void showCancelled(const std::string&) override { ++cancelledShown; }
     void showFinished(const std::string&) override { ++finishedShown; }
     void showResult(const CatalogCreatorResult&) override { ++results; }
+    void showPartStatus(int part, bool countsMatch) override { statuses.emplace_back(part, countsMatch); }
+    void showReportAvailable(bool available) override { reportAvailable.push_back(available); }
 
     std::vector<BottomViewType> bottomViews;
     std::vector<int> pages;
@@ -406,6 +454,8 @@ public:
     int cancelledShown = 0;
     int finishedShown = 0;
     int results = 0;
+    std::vector<std::pair<int, bool>> statuses;
+    std::vector<bool> reportAvailable;
 };
 
 class CountingNotifier : public UserNotifier {
@@ -568,6 +618,16 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     EXPECT_EQ(view.bottomViews.back(), BottomViewType::BottomViewFinished);
     ASSERT_FALSE(view.percents.empty());
     EXPECT_EQ(view.percents.back(), "100.0%");
+    // Each part's status follows its own counts; the report written can be opened.
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    const auto met = [](const CatalogCreatorResult::Count& count) { return count.actual == count.expected; };
+    EXPECT_EQ(view.statuses, (std::vector<std::pair<int, bool>>{{0, met(result->masterCount())},
+                                                                {1, met(result->versionCount())},
+                                                                {2, met(result->videoCount())},
+                                                                {3, met(result->facesCount())},
+                                                                {4, met(result->albumsCount())}}));
+    EXPECT_EQ(view.reportAvailable, std::vector<bool>{true});
 
     // The result actions: the report opens (shown when nothing opens it), the result is shown.
     const fs::path report = *exportFolder / "conversion.log.csv";

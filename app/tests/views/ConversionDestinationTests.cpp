@@ -21,6 +21,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTest>
 
@@ -28,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace quor {
 namespace {
@@ -512,6 +514,98 @@ TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard)
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
     EXPECT_TRUE(fs::exists(home.path / "data" / "quor" / "history.json"));
+    // The takeout's masters are copied into the tree, byte for byte in size.
+    std::map<std::string, std::uintmax_t> sourceSizes;
+    for (const auto& entry : fs::recursive_directory_iterator(takeout))
+        if (entry.is_regular_file() && entry.path().extension() != ".json")
+            sourceSizes[entry.path().filename().string()] = entry.file_size();
+    int copied = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*exportFolder)) {
+        const auto found = sourceSizes.find(entry.path().filename().string());
+        if (entry.is_regular_file() && found != sourceSizes.end()) {
+            EXPECT_EQ(entry.file_size(), found->second) << entry.path();
+            ++copied;
+        }
+    }
+    EXPECT_GT(copied, 0);
+}
+
+// The whole road with the real panels: Browse's folder panel and the alert the catalog's Mac master
+// folders raise are answered as a user would.
+TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert) {
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path.string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path / "data").string()));
+    const fs::path catalog = home.path / "Trip.lrcat";
+    fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
+    open(catalog, CatalogType::Lightroom);
+    ASSERT_TRUE(screen->model().acHelper);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    auto* pages = screen->destinations()->conversionPageController();
+    const int folderPage = static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return pages->selectedIndex() == folderPage; }));
+    auto* page = dynamic_cast<BrowseViewController*>(pages->settingsViewController("BrowseViewController"));
+    ASSERT_TRUE(page);
+
+    const fs::path chosen = home.path / "Out";
+    fs::create_directories(chosen);
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [chosen](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->setDirectory(QString::fromStdString(chosen.string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        page->browseButton->click();
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosen);
+    ASSERT_TRUE(screen->convertButton()->isEnabled());
+
+    testing::ModalDriver driver;
+    QString alertText;
+    driver.expect("alert", [&alertText](QWidget* window) {
+        alertText = static_cast<QMessageBox*>(window)->text();
+        testing::clickButton("alertButton0")(window);
+    });
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] {
+        return screen->model().idleState.value() == ConversionState::finished &&
+               screen->runController().runsInFlight() == 0;
+    })) << int(screen->model().idleState.value());
+    EXPECT_EQ(alertText, "Some master folders cannot be found");
+    EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
+    // The masters are missing: their status warns. The report opens; a folder tree has no catalog.
+    EXPECT_EQ(screen->statusImages()[0]->property("imageName").toString(), "CatalogWarning");
+    for (QLabel* status : screen->statusImages()) {
+        EXPECT_FALSE(status->isHidden());
+        EXPECT_FALSE(status->pixmap().isNull());
+    }
+    EXPECT_TRUE(screen->openBuildLogsButton()->isEnabled());
+    EXPECT_TRUE(screen->openCatalogButton()->isHidden());
+
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(exportFolder->parent_path(), chosen);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
+    // The tree: at least one folder besides the run's own files.
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(*exportFolder))
+        folders += entry.is_directory() ? 1 : 0;
+    EXPECT_GT(folders, 0);
+    std::ifstream report(*exportFolder / "conversion.log.csv");
+    ASSERT_TRUE(report);
+    const std::string reportText{std::istreambuf_iterator<char>(report), {}};
+    // The catalog's masters lie on a Mac that is not here: the report names them.
+    EXPECT_NE(reportText.find("/Users/"), std::string::npos) << reportText.substr(0, 2000);
+    std::ifstream history(home.path / "data" / "quor" / "history.json");
+    const std::string historyText{std::istreambuf_iterator<char>(history), {}};
+    EXPECT_NE(historyText.find("Trip"), std::string::npos) << historyText;
+    // The source is untouched.
+    EXPECT_EQ(fs::file_size(catalog), fs::file_size(sampleData / "lr5_test_catalog_1.lrcat"));
+    qputenv("HOME", savedHome);
 }
 
 } // namespace

@@ -356,21 +356,32 @@ void ConversionRunController::openConvertedCatalog() {
     showConvertedCatalogInFinder();
 }
 
-void ConversionRunController::openBuildLogs() {
-    std::optional<fs::path> folder;
-    {
-        std::lock_guard lock(_mutex);
-        folder = _destinationURL;
-    }
-    if (!folder || !_services.workspace)
-        return;
-    // Only a regular file is handed to the desktop's opener; when that fails it is shown instead.
+namespace {
+
+std::optional<fs::path> regularReportIn(const std::optional<fs::path>& folder) {
+    if (!folder)
+        return std::nullopt;
     const fs::path report = *folder / std::string(CatalogCreatorResult::reportFileName);
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(report, error)))
+        return std::nullopt;
+    return report;
+}
+
+} // namespace
+
+std::optional<fs::path> ConversionRunController::buildLogs() const {
+    std::lock_guard lock(_mutex);
+    return regularReportIn(_destinationURL);
+}
+
+void ConversionRunController::openBuildLogs() {
+    // Only a regular file is handed to the desktop's opener; when that fails it is shown instead.
+    const auto report = buildLogs();
+    if (!report || !_services.workspace)
         return;
-    if (!_services.workspace->open(report))
-        _services.workspace->activateFileViewerSelecting({report});
+    if (!_services.workspace->open(*report))
+        _services.workspace->activateFileViewerSelecting({*report});
 }
 
 #ifndef NDEBUG
@@ -745,6 +756,12 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
                 QUOR_LOG_SEVERE(_services.logger,
                                 "Unable to write log file because of an unexpected error: {}", *error);
         }
+        const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),
+                                                       &stored->videoCount(), &stored->facesCount(),
+                                                       &stored->albumsCount()};
+        for (int part = 0; part < 5; ++part)
+            _view.showPartStatus(part, counts[part]->actual == counts[part]->expected);
+        _view.showReportAvailable(regularReportIn(folder).has_value());
     }
     if (run->completionJoin.fetch_add(1) == 1 && run->completionEvent) {
         if (auto* recorder = analytics()) {

@@ -51,6 +51,11 @@ public:
     virtual void showCancelling() {}
     virtual void showCancelled(const std::string& /*message*/) {}
     virtual void showResult(const CatalogCreatorResult& /*result*/) {}
+    // After a finished run's result: whether each part's actual count met its expected one, in the
+    // part order above.
+    virtual void showPartStatus(int /*part*/, bool /*countsMatch*/) {}
+    // Whether the issue report can be opened (it exists as a regular file).
+    virtual void showReportAvailable(bool /*available*/) {}
     virtual void showFinished(const std::string& /*message*/) {}
 };
 
@@ -92,6 +97,8 @@ public:
     void showConvertedCatalogInFinder();
     void openConvertedCatalog();
     void openBuildLogs();
+    // The issue report of the last run, when it exists as a regular file.
+    std::optional<std::filesystem::path> buildLogs() const;
 #ifndef NDEBUG
     void calltestCatalogCreatorResultForTest();
 #endif

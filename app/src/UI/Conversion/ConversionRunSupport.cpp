@@ -4,7 +4,9 @@
 #include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/HasVolumes.h"
 #include "core/Localization/Localized.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <fmt/format.h>
 
@@ -284,6 +286,25 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
     facts.readerCatalogType = reader.getCatalogType();
     facts.hasPreviews = dynamic_cast<HasPreviews*>(&reader) != nullptr;
     facts.canProcessPhotoStreams = dynamic_cast<ConfigurableCatalogHelper*>(&reader) != nullptr;
+    if (auto* withVolumes = dynamic_cast<HasVolumes*>(&reader)) {
+        // Masters are counted only on the offline volumes: only those are listed to the user.
+        std::vector<PreflightVolume> volumes;
+        for (const auto& volume : withVolumes->volumes()) {
+            if (!volume)
+                continue;
+            PreflightVolume fact;
+            // A volume is known by its "/Volumes/<name>" location.
+            const auto url = volume->fileUrl();
+            if (!url)
+                continue;
+            fact.name = PathMapping::volumeName(*url).value_or(*url);
+            fact.isOnline = volume->isOnline();
+            if (!fact.isOnline)
+                fact.masterCount = withVolumes->masterCount(*volume);
+            volumes.push_back(std::move(fact));
+        }
+        facts.volumes = std::move(volumes);
+    }
     if (lookForOfflineRootFolders) {
         if (auto* masters = dynamic_cast<HasMasters*>(&reader))
             facts.offlineMasterRootFolders = masters->offlineMasterRootFolders(true);

@@ -31,6 +31,7 @@
 #include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/HasVolumes.h"
 #include "catalog-library/Catalogs/MasterRootFolder.h"
 #include "core/Types/CountOnDate.h"
 #include "database/DatabaseValue.h"
@@ -69,6 +70,7 @@ using LightroomMasterRowFilter = std::function<bool(const Row& row)>;
 
 class LightroomCatalogHelper : public GRDBDatabaseCatalogHelper,
                                public virtual HasPreviews,
+                               public virtual HasVolumes,
                                public virtual HasImportSessions,
                                public virtual HasVersions,
                                public virtual HasAlbums,
@@ -199,8 +201,8 @@ public:
     std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
 
     // --- Volumes (LightroomCatalogHelperVolumes.cpp)
-    std::vector<std::shared_ptr<FileVolume>> volumes();
-    std::int64_t masterCount(const FileVolume& volume);
+    std::vector<std::shared_ptr<FileVolume>> volumes() override;
+    std::int64_t masterCount(const FileVolume& volume) override;
 
     // --- HasStacks (LightroomCatalogHelperStacks.cpp)
     Stacks stacks() override;

@@ -1,4 +1,5 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
+#include "app/src/UI/Conversion/ConversionConstants.h"
 
 #include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
@@ -40,6 +41,13 @@ QString text(const char* key, const char* comment) {
 QString qText(const std::string& value) {
     return QString::fromStdString(value);
 }
+QString qName(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The status images of the five parts, in the run's part order.
+constexpr const char* statusImageNames[] = {"masterStatusImage", "versionStatusImage", "videoStatusImage",
+                                            "faceStatusImage", "albumStatusImage"};
 
 // A face of the screen's family, or the system font of that size when the face is missing.
 QFont screenFont(const QString& style, double pointSize, bool fallBackToSystem = true) {
@@ -240,12 +248,31 @@ public:
         if (_screen && _screen->destinations() && _screen->destinations()->catalogCreatorResultTableView())
             _screen->destinations()->catalogCreatorResultTableView()->update();
     }
+    void showPartStatus(int part, bool countsMatch) override {
+        if (!_screen || part < 0 || part >= 5)
+            return;
+        // Both pictures are drawn once and kept by the image registry.
+        QLabel* status = _screen->statusImages()[static_cast<std::size_t>(part)];
+        status->setPixmap(QPixmap::fromImage(
+            uikit::namedImage(qName(countsMatch ? conversion_constants::catalogCheckedImageName
+                                                : conversion_constants::catalogWarningImageName))));
+        status->setProperty("imageName", qName(countsMatch ? conversion_constants::catalogCheckedImageName
+                                                           : conversion_constants::catalogWarningImageName));
+        status->setVisible(true);
+    }
+    void showReportAvailable(bool available) override {
+        if (_screen)
+            _screen->openBuildLogsButton()->setEnabled(available);
+    }
     void showFinished(const std::string& message) override {
         if (!_screen)
             return;
         _screen->mainProgressLabel()->setVisible(true);
         _screen->mainProgressLabel()->setText(qText(message));
         _screen->mainPercentProgressLabel()->setText(QStringLiteral("100%"));
+        // A folder tree has no catalog to open.
+        if (_screen->destinations())
+            _screen->openCatalogButton()->setHidden(_screen->destinations()->openCatalogButtonHidden);
         for (QProgressBar* bar : _screen->progressViews())
             bar->setVisible(false);
     }
@@ -300,6 +327,11 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
         _runController->convertCatalog();
     });
     _destinations->cancelConversion = [this] { _runController->cancelConversion(); };
+    connect(_openCatalogButton, &QPushButton::clicked, this,
+            [this] { _runController->openConvertedCatalog(); });
+    connect(_openInFinderButton, &QPushButton::clicked, this,
+            [this] { _runController->showConvertedCatalogInFinder(); });
+    connect(_openBuildLogsButton, &QPushButton::clicked, this, [this] { _runController->openBuildLogs(); });
     _destinations->currentSettingsViewDidChange = [this](QWidget* pane) {
         setCurrentSettingsView(pane);
         refreshVertical();
@@ -472,8 +504,14 @@ void ConversionViewController::buildViews() {
         _progressViews[i]->setRange(0, 1000);
         _progressViews[i]->setTextVisible(false);
         _checkmarks[i] = makeLabel(QStringLiteral("✓"), progressPage);
+        _statusImages[i] = new QLabel(progressPage);
+        _statusImages[i]->setObjectName(QString::fromLatin1(statusImageNames[i]));
+        _statusImages[i]->setFixedSize(18, 18);
+        _statusImages[i]->setScaledContents(true);
+        _statusImages[i]->setVisible(false);
         row->addWidget(_progressViews[i], 1);
         row->addWidget(_checkmarks[i]);
+        row->addWidget(_statusImages[i]);
         progressLayout->addLayout(row);
     }
     progressLayout->addStretch(1);
@@ -488,6 +526,28 @@ void ConversionViewController::buildViews() {
     _catalogCreatorScrollView->setWidgetResizable(true);
     _resultFade = new EdgeFadeOverlay(_catalogCreatorScrollView, Qt::black);
     finishedLayout->addWidget(_catalogCreatorScrollView);
+    // The result's actions: the created catalog, the file manager, the issue report.
+    auto* actions = new QHBoxLayout();
+    const auto actionButton = [finishedPage](const char* name, const char* key, const char* comment) {
+        auto* button = new QPushButton(text(key, comment), finishedPage);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setFocusPolicy(Qt::StrongFocus);
+        return button;
+    };
+    _openCatalogButton = actionButton("openCatalogButton", "ConversionController.Action.OpenCatalog",
+                                      "The button opening the converted library in the Conversion screen.");
+    _openInFinderButton = actionButton(
+        "openInFinderButton", "ConversionController.Action.ShowInFileManager",
+        "The button showing the converted library in the file manager in the Conversion screen.");
+    _openBuildLogsButton =
+        actionButton("openBuildLogsButton", "ConversionController.Action.OpenReport",
+                     "The button opening the issue report of a conversion in the Conversion screen.");
+    _openBuildLogsButton->setEnabled(false);
+    actions->addStretch(1);
+    for (QPushButton* button : {_openCatalogButton, _openInFinderButton, _openBuildLogsButton})
+        actions->addWidget(button);
+    actions->addStretch(1);
+    finishedLayout->addLayout(actions);
     _bottomTabView->addWidget(finishedPage);
 
     _bottomTabView->addWidget(new QWidget(_bottomTabView));
@@ -823,6 +883,9 @@ void ConversionViewController::resetProgressDisplay() {
         view->setVisible(false);
     for (QLabel* checkmark : _checkmarks)
         checkmark->setVisible(false);
+    for (QLabel* status : _statusImages)
+        status->setVisible(false);
+    _openBuildLogsButton->setEnabled(false);
 }
 
 void ConversionViewController::applyConvertButtonLook(const ConvertButtonLook& look) {

@@ -149,6 +149,10 @@ public:
     QLabel* mainPercentProgressLabel() const { return _mainPercentProgressLabel; }
     const std::array<QProgressBar*, 5>& progressViews() const { return _progressViews; }
     const std::array<QLabel*, 5>& checkmarks() const { return _checkmarks; }
+    const std::array<QLabel*, 5>& statusImages() const { return _statusImages; }
+    QPushButton* openCatalogButton() const { return _openCatalogButton; }
+    QPushButton* openInFinderButton() const { return _openInFinderButton; }
+    QPushButton* openBuildLogsButton() const { return _openBuildLogsButton; }
     QWidget* convertToImageBackgroundViewContainer() const { return _convertToImageBackgroundViewContainer; }
     QWidget* converToFinalStepImageBackgroundViewContainer() const {
         return _converToFinalStepImageBackgroundViewContainer;
@@ -207,6 +211,10 @@ private:
     QLabel* _mainPercentProgressLabel = nullptr;
     std::array<QProgressBar*, 5> _progressViews{};
     std::array<QLabel*, 5> _checkmarks{};
+    std::array<QLabel*, 5> _statusImages{};
+    QPushButton* _openCatalogButton = nullptr;
+    QPushButton* _openInFinderButton = nullptr;
+    QPushButton* _openBuildLogsButton = nullptr;
     uikit::FlatButton* _convertButton = nullptr;
     uikit::FlatButton* _previousStepButton = nullptr;
     // Views built over the storyboard's.

@@ -1,5 +1,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
 
+#include "app/src/UI/Conversion/ConversionConstants.h"
+
 #include "ui-controls/Foundation/UIKitResources.h"
 
 #include <QEasingCurve>
@@ -7,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 
 #include <cmath>
@@ -295,6 +298,30 @@ void installConversionArtwork() {
         painter.setPen(QPen(Qt::white, 16, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(tick);
+        return image;
+    });
+    // The status pictures of a finished run's parts: a tick when the counts met, else a warning.
+    registerIfMissing(qName(conversion_constants::catalogCheckedImageName), [] {
+        QImage image = blankImage(64, 64);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(52, 199, 89));
+        painter.drawEllipse(QRectF(4, 4, 56, 56));
+        painter.setPen(QPen(Qt::white, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF({QPointF(19, 33), QPointF(28, 42), QPointF(46, 22)}));
+        return image;
+    });
+    registerIfMissing(qName(conversion_constants::catalogWarningImageName), [] {
+        QImage image = blankImage(64, 64);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 159, 10));
+        painter.drawPolygon(QPolygonF({QPointF(32, 4), QPointF(61, 58), QPointF(3, 58)}));
+        painter.setPen(QPen(Qt::black, 6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(32, 22), QPointF(32, 40));
+        painter.drawPoint(QPointF(32, 50));
         return image;
     });
     // The settings and result pages lie on a dim wash of the screen's blue.
