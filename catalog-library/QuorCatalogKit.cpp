@@ -23,9 +23,10 @@ struct LoggingState {
     std::atomic<bool> isSetUp{false};
 };
 
+// Never destroyed: a worker still finishing a stream at exit may log after static destruction began.
 LoggingState& loggingState() {
-    static LoggingState state;
-    return state;
+    static auto* state = new LoggingState();
+    return *state;
 }
 
 std::optional<std::string> shortVersion(const PropertyValue& infoDictionary) {
@@ -98,8 +99,10 @@ std::shared_ptr<Logger> QuorCatalogKitModule::logger() {
 }
 
 const std::shared_ptr<Logger>& QuorCatalogKitModule::catalogKitLogger() {
-    static const std::shared_ptr<Logger> logger = std::make_shared<Logger>(std::string(loggerIdentifier));
-    return logger;
+    // Never destroyed, for the same reason as the logging state.
+    static const auto* logger =
+        new std::shared_ptr<Logger>(std::make_shared<Logger>(std::string(loggerIdentifier)));
+    return *logger;
 }
 
 const PropertyValue& QuorCatalogKitModule::infoDictionary() {

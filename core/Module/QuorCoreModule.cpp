@@ -82,8 +82,10 @@ std::shared_ptr<Logger> QuorCoreModule::logger() {
 }
 
 const std::shared_ptr<Logger>& QuorCoreModule::moduleLogger() {
-    static const std::shared_ptr<Logger> logger = std::make_shared<Logger>(std::string(loggerIdentifier));
-    return logger;
+    // Never destroyed: worker threads may still log while the process's statics are destroyed.
+    static const auto* logger =
+        new std::shared_ptr<Logger>(std::make_shared<Logger>(std::string(loggerIdentifier)));
+    return *logger;
 }
 
 std::string QuorCoreModule::versionString(const PropertyValue& infoDictionary) {

@@ -3,9 +3,10 @@
 namespace quor {
 
 const std::shared_ptr<Logger>& applicationLogger() {
-    static const std::shared_ptr<Logger> logger =
-        std::make_shared<Logger>(std::string(applicationLoggerIdentifier));
-    return logger;
+    // Never destroyed: worker threads may still log while the process's statics are destroyed.
+    static const auto* logger =
+        new std::shared_ptr<Logger>(std::make_shared<Logger>(std::string(applicationLoggerIdentifier)));
+    return *logger;
 }
 
 } // namespace quor
