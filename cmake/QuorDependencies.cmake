@@ -27,6 +27,8 @@ pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 pkg_check_modules(AVFORMAT REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil)
 # Markdown of the release notes (cmark, default options: no raw HTML, no unsafe links).
 pkg_check_modules(CMARK REQUIRED IMPORTED_TARGET libcmark)
+# Lottie (JSON vector) animations drawn by the controls.
+pkg_check_modules(RLOTTIE REQUIRED IMPORTED_TARGET rlottie)
 
 if(QUOR_BUILD_TESTS)
     find_package(GTest REQUIRED)

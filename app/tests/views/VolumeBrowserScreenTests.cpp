@@ -8,6 +8,7 @@
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/MainViewController.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
+#include "ui-controls/Lottie/LottieAnimationView.h"
 
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -76,7 +77,7 @@ struct Screen {
     std::optional<fs::path> panelAnswer;
     std::unique_ptr<VolumeBrowserViewController> screen;
 
-    explicit Screen(bool withHandOff = true) {
+    explicit Screen(bool withHandOff = true, bool skipAnimations = true) {
         registerAllowedCatalogTypes();
         const fs::path root(home.path().toStdString());
         EXPECT_TRUE(sample::makeBrowserSampleHome(kTestData, root));
@@ -84,7 +85,7 @@ struct Screen {
                       root / "Pictures" / "Family Archive.lrcat");
         qputenv("HOME", home.path().toLocal8Bit());
         defaults = std::make_unique<UserDefaults>(root / "defaults.json");
-        defaults->set(defaults_keys::skipAnimations, true);
+        defaults->set(defaults_keys::skipAnimations, skipAnimations);
 
         VolumeBrowserViewController::Dependencies dependencies;
         dependencies.defaults = defaults.get();
@@ -260,7 +261,15 @@ TEST(VolumeBrowserScreen, dropsHandOverTakeoutsAndRefuseOthers) {
 
     // The takeout: accepted, animated, handed over for analysis towards Lightroom.
     std::unique_ptr<QMimeData> takeout(urls({s.path("Downloads/Takeout")}));
+    // On the scanning page the animation starts from the drop zone's size; elsewhere from nowhere.
+    s.screen->switchingTabView()->setCurrentIndex(static_cast<int>(BrowserPage::scanning));
     EXPECT_TRUE(drop->draggingEntered(takeout.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drop->dropAnimationRect().has_value(); }, 3000));
+    EXPECT_EQ(drop->dropAnimationRect()->size(), QSizeF(160, 120));
+    drop->draggingExited();
+    s.screen->switchingTabView()->setCurrentIndex(static_cast<int>(BrowserPage::welcome));
+    EXPECT_TRUE(drop->draggingEntered(takeout.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !drop->dropAnimationRect().has_value(); }, 3000));
     EXPECT_EQ(drop->droppedProjectCatalogType, CatalogType::GooglePhotos);
     EXPECT_TRUE(drop->performDragOperation(takeout.get(), QPointF(100, 100)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !s.handOffs.empty(); }, 3000));
@@ -367,4 +376,67 @@ TEST(VolumeBrowserScreen, aRowTakesOnlyAnswersForTheCatalogItShowsAndEscapesName
     const auto warning = s.screen->controller().warningForPath(shown.string());
     ASSERT_TRUE(warning);
     EXPECT_TRUE(warning->warningEnable);
+}
+
+TEST(VolumeBrowserScreen, aConvertedRowsCountersMakeRoomForAnOpenSection) {
+    using uikit::CollapseStatus;
+    for (const bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "instant" : "animated");
+        CatalogBrowserConvertedCellView row;
+        row.skipAnimations = skip;
+        row.resize(900, 60);
+        row.show();
+        auto* information = row.catalogInformationStackView();
+        const auto settled = [&](bool shown) {
+            return QTest::qWaitFor([&] { return information->isVisible() == shown; }, 2000);
+        };
+        ASSERT_TRUE(information->isVisible());
+
+        row.collapseStatusChanged(CollapseStatus::prepareAtLeastOneOpened, row.convertedCatalogsAccordion());
+        if (skip) { // no slide at all: the end state at once
+            EXPECT_FALSE(information->isVisible());
+        }
+        ASSERT_TRUE(settled(false));
+        EXPECT_EQ(information->maximumWidth(), 0);
+        // The closing status of the same opening changes nothing further.
+        row.collapseStatusChanged(CollapseStatus::endAtLeastOneOpened, row.convertedCatalogsAccordion());
+        EXPECT_FALSE(information->isVisible());
+
+        // Closing every section brings the counters back at their full width.
+        row.collapseStatusChanged(CollapseStatus::prepareAllClosed, row.convertedCatalogsAccordion());
+        if (skip) {
+            EXPECT_TRUE(information->isVisible());
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return information->maximumWidth() == QWIDGETSIZE_MAX; }, 2000));
+        EXPECT_TRUE(information->isVisible());
+        row.collapseStatusChanged(CollapseStatus::allClosed, row.convertedCatalogsAccordion());
+        EXPECT_TRUE(information->isVisible());
+
+        // Opening and at once closing again ends shown, whatever the slide had reached.
+        row.collapseStatusChanged(CollapseStatus::prepareAtLeastOneOpened, row.convertedCatalogsAccordion());
+        row.collapseStatusChanged(CollapseStatus::prepareAllClosed, row.convertedCatalogsAccordion());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return information->maximumWidth() == QWIDGETSIZE_MAX; }, 2000));
+        EXPECT_TRUE(information->isVisible());
+    }
+}
+
+TEST(VolumeBrowserScreen, theScanningPageLoopsItsAnimationOrShowsABusyBarWithoutAnimations) {
+    {
+        Screen s(true, false);
+        auto* animation = s.screen->findChild<uikit::LottieAnimationView*>("spinnerView");
+        ASSERT_NE(animation, nullptr); // the application's own animation file is read
+        EXPECT_TRUE(animation->isValid());
+        s.screen->setScanAnimationRunning(true);
+        EXPECT_TRUE(animation->isPlaying());
+        s.screen->setScanAnimationRunning(false);
+        EXPECT_FALSE(animation->isPlaying());
+        // The picture behind the table is drawn, not left blank.
+        const QImage background = s.screen->tableBackgroundImageView()->image();
+        ASSERT_FALSE(background.isNull());
+        EXPECT_NE(background.pixel(10, 10),
+                  background.pixel(background.width() / 2, background.height() - 10));
+    }
+    Screen s;
+    EXPECT_EQ(s.screen->findChild<uikit::LottieAnimationView*>("spinnerView"), nullptr);
+    EXPECT_NE(s.screen->findChild<QProgressBar*>("spinnerView"), nullptr);
 }

@@ -406,9 +406,10 @@ void VolumeBrowserController::performReload(bool force) {
             showNoCatalogView();
         } else {
             showCatalogListView();
-            _view->setVolumeSubLabel(
-                key, format(localized("%d catalogs found", "Handled with a stringDict to handle plurals"),
-                            {static_cast<std::int64_t>(n)}));
+            _view->setVolumeSubLabel(key,
+                                     format(localizedPlural("%d catalogs found", static_cast<std::int64_t>(n),
+                                                            "Handled with a stringDict to handle plurals"),
+                                            {static_cast<std::int64_t>(n)}));
         }
     }
 

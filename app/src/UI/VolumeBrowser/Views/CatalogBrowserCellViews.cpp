@@ -367,6 +367,16 @@ CatalogBrowserConvertedCellView::CatalogBrowserConvertedCellView(QWidget* parent
             cellViewDelegate->convertCurrentCatalog(catalogLocationItem, true, CatalogType::Unknown);
     });
 
+    _moreInfoLeading = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    layout->addSpacerItem(_moreInfoLeading);
+    _informationAnimation = new QVariantAnimation(this);
+    _informationAnimation->setDuration(200);
+    _informationAnimation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(_informationAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyInformationProgress(value.toDouble()); });
+    connect(_informationAnimation, &QVariantAnimation::finished, this,
+            [this] { applyInformationProgress(_informationShown ? 0.0 : 1.0); });
+
     _accordion = new uikit::ButtonBarAccordion(_trailing);
     _accordion->setObjectName("convertedCatalogsAccordion");
     _accordion->dataSourceDelegate = this;
@@ -393,17 +403,53 @@ void CatalogBrowserConvertedCellView::triggerAction(uikit::ButtonBarAccordionBut
 
 void CatalogBrowserConvertedCellView::collapseStatusChanged(uikit::CollapseStatus status,
                                                             uikit::ButtonBarAccordion*) {
-    // The counters make room while a section of the accordion is open.
+    // The counters make room while a section of the accordion is open. The "prepare" status starts
+    // the slide; the closing status only settles a state the slide has not reached yet.
     switch (status) {
     case uikit::CollapseStatus::prepareAtLeastOneOpened:
     case uikit::CollapseStatus::endAtLeastOneOpened:
-        _information->hide();
+        setInformationShown(false, !skipAnimations);
         break;
     case uikit::CollapseStatus::prepareAllClosed:
     case uikit::CollapseStatus::allClosed:
-        _information->show();
+        setInformationShown(true, !skipAnimations);
         break;
     }
+}
+
+void CatalogBrowserConvertedCellView::setInformationShown(bool shown, bool animated) {
+    const bool running = _informationAnimation->state() == QAbstractAnimation::Running;
+    if (shown == _informationShown && (animated || !running))
+        return; // already there, or on its way
+    _informationShown = shown;
+    _informationAnimation->stop();
+    const double target = shown ? 0.0 : 1.0;
+    if (!animated) {
+        applyInformationProgress(target);
+        return;
+    }
+    // From wherever a slide the other way left it.
+    _informationAnimation->setStartValue(_informationProgress);
+    _informationAnimation->setEndValue(target);
+    _informationAnimation->start();
+}
+
+void CatalogBrowserConvertedCellView::applyInformationProgress(double progress) {
+    _informationProgress = progress;
+    if (progress <= 0.0) {
+        _information->setMaximumWidth(QWIDGETSIZE_MAX);
+        _information->show();
+    } else if (progress >= 1.0) {
+        _information->setMaximumWidth(0);
+        _information->hide();
+    } else {
+        const int natural = _information->sizeHint().width();
+        _information->setMaximumWidth(static_cast<int>(natural * (1.0 - progress) + 0.5));
+        _information->show();
+    }
+    _moreInfoLeading->changeSize(static_cast<int>(9 * progress + 0.5), 0, QSizePolicy::Fixed,
+                                 QSizePolicy::Minimum);
+    _trailing->layout()->invalidate();
 }
 
 void CatalogBrowserConvertedCellView::setCounters(const CatalogRowConfiguration& configuration) {
@@ -440,7 +486,8 @@ void CatalogBrowserConvertedCellView::configureConversionButtons(int mainTarget,
 
 void CatalogBrowserConvertedCellView::updateView() {
     CatalogBrowserTableCellView::updateView();
-    _warning->hide(); // this row does not show the warning state
+    _warning->hide();                 // this row does not show the warning state
+    setInformationShown(true, false); // a reused row starts with every section closed
     configureConversionButtons(kLightroomSubmenu, kLightroomConvert, CatalogType::Lightroom);
     configureConversionButtons(kFolderSubmenu, kFolderConvert, CatalogType::FileSystem);
 }

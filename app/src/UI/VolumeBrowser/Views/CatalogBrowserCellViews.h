@@ -17,6 +17,9 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <QSpacerItem>
+#include <QVariantAnimation>
+
 #include <array>
 #include <optional>
 
@@ -119,7 +122,11 @@ public:
     void setCounters(const CatalogRowConfiguration& configuration);
 
     QLabel* counter(int index) const { return _counters[static_cast<std::size_t>(index)]; }
+    QWidget* catalogInformationStackView() const { return _information; }
     uikit::ButtonBarAccordion* convertedCatalogsAccordion() const { return _accordion; }
+
+    // Set by the screen from the user defaults: the counters then make room at once.
+    bool skipAnimations = false;
 
     // The accordion's data source, its action delegate and its collapse delegate.
     std::vector<uikit::AccordionItem> accordionItems(uikit::ButtonBarAccordion* bar) override;
@@ -129,9 +136,18 @@ public:
 
 private:
     void configureConversionButtons(int mainTarget, int convertTarget, CatalogType destination);
+    // Slides the counters to their natural width (shown) or to nothing (hidden), and the accordion's
+    // leading gap with them; at once when `animated` is false.
+    void setInformationShown(bool shown, bool animated);
+    // 0 is all open (counters at their width, no gap), 1 all collapsed (no counters, a gap of 9).
+    void applyInformationProgress(double progress);
 
     std::array<QLabel*, 5> _counters{};
     QWidget* _information = nullptr;
+    QSpacerItem* _moreInfoLeading = nullptr;
+    QVariantAnimation* _informationAnimation = nullptr;
+    bool _informationShown = true;
+    double _informationProgress = 0.0;
     QPushButton* _getInfo;
     uikit::ButtonBarAccordion* _accordion = nullptr;
     std::vector<uikit::AccordionItem> _model;

@@ -129,6 +129,7 @@ void DragnDropView::playDropAnimation(std::optional<QRectF> rect) {
             show();
             raise();
             _hovering = true;
+            _dropRect = rect;
             _circleOpacity = rect ? 0.0 : 1.0;
             if (rect) {
                 auto* appear = new QVariantAnimation(this);

@@ -66,6 +66,7 @@ public:
     bool isHovering() const { return _hovering; }
     double overlayAlpha() const { return _alpha; }
     bool hasDroppedIcon() const { return _flying.has_value(); }
+    std::optional<QRectF> dropAnimationRect() const { return _dropRect; }
     QRectF circleRect() const;
 
 protected:
@@ -73,6 +74,8 @@ protected:
 
 private:
     void setAlpha(double alpha, int milliseconds);
+
+    std::optional<QRectF> _dropRect; // where the last drop animation started from
 
     bool _hovering = false;
     double _alpha = 0;

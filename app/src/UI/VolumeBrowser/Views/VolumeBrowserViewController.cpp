@@ -1,13 +1,18 @@
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 
 #include "app/src/Support/TextFormat.h"
+#include "app/src/UI/VolumeBrowser/Views/SnowBackground.h"
 #include "app/src/Views/DesktopPorts.h"
 #include "core/Localization/Localized.h"
+#include "platform/Bundle/Bundle.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
-#include "ui-controls/Spinners/SpinnerSceneView.h"
+#include "ui-controls/Lottie/LottieAnimationView.h"
 
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMimeDatabase>
@@ -265,22 +270,48 @@ void VolumeBrowserViewController::buildInterface() {
     auto* scanningLayout = new QVBoxLayout(scanningPage);
     const bool skipAnimations =
         _dependencies.defaults && _dependencies.defaults->value(defaults_keys::skipAnimations);
-    if (skipAnimations) {
+    uikit::LottieAnimationView* searchAnimation = nullptr;
+    if (!skipAnimations) {
+        // The looping search animation; a missing or unreadable file falls back to the busy bar.
+        searchAnimation = new uikit::LottieAnimationView(scanningPage);
+        QFile file(
+            QString::fromStdString((Bundle::main().resourceURL() / "SearchLottieAnimation.json").string()));
+        if (!file.open(QIODevice::ReadOnly) || !searchAnimation->setAnimationData(file.readAll())) {
+            QUOR_LOG_ERROR(_controller->services().logger,
+                           "The search animation cannot be read: the scanning page shows a busy bar");
+            delete searchAnimation;
+            searchAnimation = nullptr;
+        }
+    }
+    if (searchAnimation) {
+        searchAnimation->setFixedSize(200, 200);
+        _spinner = searchAnimation;
+    } else {
         auto* busy = new QProgressBar(scanningPage);
         busy->setRange(0, 0);
         busy->setTextVisible(false);
         busy->setFixedWidth(240);
         _spinner = busy;
-    } else {
-        auto* spinner = new uikit::SpinnerSceneView(QRect(0, 0, 200, 200), scanningPage);
-        spinner->setFixedSize(200, 200);
-        _spinner = spinner;
     }
     _spinner->setObjectName("spinnerView");
     scanningLayout->addStretch(1);
     scanningLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     scanningLayout->addStretch(1);
-    _tabs->addWidget(_table);
+    // The list page: the picture behind the table, the table's transparent rows over it.
+    auto* listPage = new QWidget(_tabs);
+    auto* listLayout = new QGridLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    _tableBackground = uikit::AspectFillImageView::imageViewWithImage(snowBackgroundImage(), listPage);
+    _tableBackground->setObjectName("tableBackgroundImageView");
+    _tableBackground->aspectFill();
+    auto* backgroundAlpha = new QGraphicsOpacityEffect(_tableBackground);
+    backgroundAlpha->setOpacity(0.7);
+    _tableBackground->setGraphicsEffect(backgroundAlpha);
+    _table->setParent(listPage);
+    listLayout->addWidget(_tableBackground, 0, 0);
+    listLayout->addWidget(_table, 0, 0);
+    _table->raise();
+    _tabs->addWidget(listPage);
     _tabs->addWidget(noCatalogPage);
     _tabs->addWidget(welcomePage);
     _tabs->addWidget(scanningPage);
@@ -428,8 +459,13 @@ void VolumeBrowserViewController::setNoCatalogText(const std::string& value) {
 }
 
 void VolumeBrowserViewController::setScanAnimationRunning(bool running) {
-    if (auto* spinner = qobject_cast<uikit::SpinnerSceneView*>(_spinner); spinner && running)
-        spinner->startAnimating();
+    // The animation loops while scanning and stays paused afterwards.
+    if (auto* animation = qobject_cast<uikit::LottieAnimationView*>(_spinner)) {
+        if (running)
+            animation->play();
+        else
+            animation->pause();
+    }
     _spinner->setVisible(running);
 }
 
@@ -529,6 +565,8 @@ QWidget* VolumeBrowserViewController::viewForRow(int row) {
             converted = new CatalogBrowserConvertedCellView(_table->viewport());
             CatalogRowList::setReuseIdentifier(converted, CatalogBrowserConvertedCellView::identifier);
         }
+        converted->skipAnimations =
+            _dependencies.defaults && _dependencies.defaults->value(defaults_keys::skipAnimations);
         converted->setCounters(*configuration);
         view = converted;
     } else {
@@ -607,10 +645,13 @@ void VolumeBrowserViewController::openCatalogFromChooser() {
 }
 
 void VolumeBrowserViewController::dragViewDidEnter() {
-    // The drop-zone picture sits on the welcome page: the animation starts from it there.
-    if (_tabs->currentIndex() == static_cast<int>(BrowserPage::welcome)) {
-        const QPoint origin = _dropZoneImage->mapTo(this, QPoint(0, 0));
-        _dropView->playDropAnimation(QRectF(origin, _dropZoneImage->size()));
+    // On the scanning page the animation starts from the drop zone's place; elsewhere it plays
+    // without a rectangle.
+    if (_tabs->currentIndex() == static_cast<int>(BrowserPage::scanning)) {
+        const QRect frame = _dropZoneImage->geometry();
+        const QPoint origin = _dropZoneImage->mapTo(window(), QPoint(0, 0));
+        _dropView->playDropAnimation(
+            QRectF(origin.x() - frame.x(), origin.y(), frame.width(), frame.height()));
     } else {
         _dropView->playDropAnimation(std::nullopt);
     }

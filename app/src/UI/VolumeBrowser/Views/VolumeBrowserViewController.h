@@ -14,6 +14,7 @@
 #include "app/src/VolumeBrowserQuery/VolumeBrowserQuery.h"
 #include "core/Reactive/Disposable.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorController.h"
+#include "ui-controls/ImageHelpers/AspectFillImageView.h"
 #endif
 
 #include <QComboBox>
@@ -108,6 +109,7 @@ public:
     uikit::ComponentSelectorController* componentSelectorController() const { return _selector; }
     QStackedWidget* switchingTabView() const { return _tabs; }
     CatalogRowList* browserTableView() const { return _table; }
+    uikit::AspectFillImageView* tableBackgroundImageView() const { return _tableBackground; }
     QComboBox* filterOnFormatPopup() const { return _formatPopup; }
     QComboBox* filterOnStatusPopup() const { return _statusPopup; }
     QLineEdit* searchField() const { return _searchField; }
@@ -149,6 +151,7 @@ private:
     QLineEdit* _searchField = nullptr;
     QStackedWidget* _tabs = nullptr;
     CatalogRowList* _table = nullptr;
+    uikit::AspectFillImageView* _tableBackground = nullptr;
     QLabel* _noCatalogLabel = nullptr;
     QLabel* _welcome = nullptr;
     QWidget* _dropZoneImage = nullptr;
