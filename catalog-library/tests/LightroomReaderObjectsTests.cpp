@@ -264,7 +264,7 @@ TEST_F(LightroomGeneratedReader, VideosWithTheirVersionsAndACancelledReadThatKee
     const auto cut = std::dynamic_pointer_cast<LightroomVideoVersionDefinition>((*ofClip)[1]);
     ASSERT_TRUE(cut);
     EXPECT_FALSE(cut->isMasterVersion());
-    EXPECT_EQ(cut->versionName, std::optional<std::string>("Cut A"));
+    EXPECT_EQ(cut->versionName(), std::optional<std::string>("Cut A"));
     EXPECT_EQ(cut->masterPath(), clip->videoPath());
     EXPECT_EQ(cut->description(), "LightroomVideoVersion--1 Cut A for master VID-A");
     EXPECT_EQ(reader->videoVersion("VID-A-CUT"), (*ofClip)[1]);

@@ -209,8 +209,8 @@ TEST(LightroomRealCatalog, VersionsCarryTheirFlagsDatesAndDevelopSettings) {
         EXPECT_EQ(lightroom->flagStatus(), PhotoStatusFlag::none);
         EXPECT_EQ(lightroom->colorTag(), PhotoColorTag::unset);
         EXPECT_EQ(lightroom->hasRawMaster(), master->isTrulyRaw());
-        ASSERT_TRUE(lightroom->captureDate);
-        EXPECT_EQ(lightroom->captureDate,
+        ASSERT_TRUE(lightroom->captureDate());
+        EXPECT_EQ(lightroom->captureDate(),
                   std::dynamic_pointer_cast<LightroomMasterDefinition>(master)->captureDate());
         EXPECT_EQ(lightroom->rotation(), 0);
         EXPECT_TRUE(lightroom->pyramidPreviewPath());
@@ -233,7 +233,7 @@ TEST(LightroomRealCatalog, VersionsCarryTheirFlagsDatesAndDevelopSettings) {
     ASSERT_TRUE(first);
     const auto parsed = lightroom_reader::parseDateText("2013-12-01T22:39:09.42");
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(first->captureDate, removingLocalTimeZoneOffset(parsed->date));
+    EXPECT_EQ(first->captureDate(), removingLocalTimeZoneOffset(parsed->date));
     EXPECT_TRUE(reader->hasVersion(first->uuid()));
     EXPECT_FALSE(reader->hasVersion("nothing"));
     // No previews bundle beside the catalog: no previews, and no file is made.

@@ -221,14 +221,14 @@ TEST_F(LightroomVideoRows, VideoVersionsTakeCroppedSizeEditDateFlagAndLabel) {
         const auto& version = read->version;
         EXPECT_EQ(version.masterUuid(), "MASTER");
         EXPECT_TRUE(version.isMasterVersion());
-        EXPECT_EQ(version.versionName, std::optional<std::string>(c.name));
+        EXPECT_EQ(version.versionName(), std::optional<std::string>(c.name));
         EXPECT_EQ(version.pixelWidth, c.width);
         EXPECT_EQ(version.pixelHeight, c.height);
         EXPECT_EQ(version.masterFileWidth, std::optional<double>(1920));
         EXPECT_DOUBLE_EQ(version.masterAspectRatio(), 1920.0 / 1080.0);
         EXPECT_EQ(version.rotation(), std::optional<std::int64_t>(0));
-        EXPECT_EQ(version.flagStatus, c.flag);
-        EXPECT_EQ(version.colorTag, c.tag);
+        EXPECT_EQ(version.flagStatus(), c.flag);
+        EXPECT_EQ(version.colorTag(), c.tag);
         if (c.edited)
             EXPECT_EQ(version.lastEditedDate, Date::sinceReferenceDate(*c.edited));
         else

@@ -96,7 +96,7 @@ double LightroomVideoVersionDefinition::aspectRatio() const {
 }
 
 std::string LightroomVideoVersionDefinition::description() const {
-    return fmt::format("LightroomVideoVersion-{} {} for master {}", versionNumber, versionName.value_or("?"),
+    return fmt::format("LightroomVideoVersion-{} {} for master {}", versionNumber, _versionName.value_or("?"),
                        _masterUuid);
 }
 

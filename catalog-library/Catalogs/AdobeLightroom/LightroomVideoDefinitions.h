@@ -93,7 +93,9 @@ public:
     bool operator==(const LightroomVideoMasterDefinition& other) const { return _uuid == other._uuid; }
 };
 
-class LightroomVideoVersionDefinition : public VideoVersionDefinition, public PhotoMetadataEntity {
+class LightroomVideoVersionDefinition : public VideoVersionDefinition,
+                                        public PhotoMetadataEntity,
+                                        public HasFlags {
 public:
     LightroomVideoVersionDefinition(std::string uuid, std::string masterUuid)
         : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
@@ -105,7 +107,7 @@ public:
     std::optional<std::string> caption;
     std::optional<std::string> copyright;
     // The virtual copy's name.
-    std::optional<std::string> versionName;
+    std::optional<std::string> _versionName;
     std::int64_t versionNumber = -1;
     std::optional<std::string> versionPath;
     bool isOriginal = false;
@@ -124,8 +126,8 @@ public:
     std::optional<std::string> thumbnailPath;
     std::optional<std::string> miniThumbnailPath;
     std::optional<std::string> previewPath;
-    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
-    PhotoColorTag colorTag = PhotoColorTag::clear;
+    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+    PhotoColorTag _colorTag = PhotoColorTag::clear;
     std::optional<Date> lastEditedDate;
     std::optional<Date> lastMetadataEditedDate;
 
@@ -133,6 +135,11 @@ public:
     std::string uuid() const override { return _uuid; }
     bool isMasterVersion() const override { return _isMasterVersion; }
     std::optional<std::int64_t> rotation() const override { return _rotation; }
+    std::optional<std::string> versionName() const override { return _versionName; }
+
+    // --- HasFlags
+    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+    PhotoColorTag colorTag() const override { return _colorTag; }
 
     const std::string& masterUuid() const { return _masterUuid; }
     std::optional<std::string> masterPath() const { return _masterPath; }

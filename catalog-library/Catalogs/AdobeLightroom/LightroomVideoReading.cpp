@@ -151,7 +151,7 @@ VideoVersionRow readVideoVersion(Database& db, const Row& row, std::int64_t imag
                            {}};
     LightroomVideoVersionDefinition& version = result.version;
     version._isMasterVersion = !optional<std::int64_t>(row, "masterImage").has_value();
-    version.versionName = optional<std::string>(row, "copyName");
+    version._versionName = optional<std::string>(row, "copyName");
     version.versionNumber = -1;
     version.masterFileWidth = optional<double>(row, "fileWidth");
     version.masterFileHeight = optional<double>(row, "fileHeight");
@@ -169,10 +169,10 @@ VideoVersionRow readVideoVersion(Database& db, const Row& row, std::int64_t imag
     const std::int64_t rating = optional<std::int64_t>(row, "rating").value_or(0);
     version.metadata = readImageMetadata(db, image, context.metadataHelper, rating);
     const auto pick = optional<std::int64_t>(row, "pick");
-    version.flagStatus = pick == 1    ? PhotoStatusFlag::picked
-                         : pick == -1 ? PhotoStatusFlag::rejected
-                                      : PhotoStatusFlag::none;
-    version.colorTag = photo_color_tag::fromName(optional<std::string>(row, "colorLabels"));
+    version._flagStatus = pick == 1    ? PhotoStatusFlag::picked
+                          : pick == -1 ? PhotoStatusFlag::rejected
+                                       : PhotoStatusFlag::none;
+    version._colorTag = photo_color_tag::fromName(optional<std::string>(row, "colorLabels"));
     db.forEachRow("SELECT * FROM AgLibraryKeywordImage WHERE image = ?", {image}, [&](const Row& keyword) {
         if (const auto tag = optional<std::int64_t>(keyword, "tag"))
             result.keywordTags.push_back(*tag);

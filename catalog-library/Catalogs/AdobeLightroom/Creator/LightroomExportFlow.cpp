@@ -456,12 +456,29 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Importing version {} for master {}",
                                  version->uuid(), master->uuid());
                 coordinator.add(LRVersionXMPComputeTask(version->uuid()), CoordinatorTaskType::preTask);
-                file(LRVirtualCopyCreationTask(imageId, master->uuid(), version->uuid(),
-                                               version->uuid() == ownVersion, fileEntity));
-                synthetic.imported->appendVersionUuid(version->uuid());
                 AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
                 if (const auto stack = version->adjustments())
                     quality = conversionQuality(source, *stack);
+                // The preview is looked up before the version's task is filed: a photo on the
+                // preview is written from the version's stored metadata, so the version's task must
+                // leave it in the store for the preview's task.
+                const bool importsPreview =
+                    preview_import_type::shouldImportPreview(_options.previewImportType, quality);
+                VersionPreviewMaster preview;
+                bool previewFailed = false;
+                if (importsPreview) {
+                    try {
+                        preview = coordinator.previewBasedMaster(*version, *master, previewQuality,
+                                                                 _options.previewFileNameSuffix,
+                                                                 _options.applyPreviewSuffixToVersionName);
+                    } catch (const std::exception&) {
+                        previewFailed = true;
+                    }
+                }
+                const bool previewFollows = !previewFailed && preview.master && preview.version;
+                file(LRVirtualCopyCreationTask(imageId, master->uuid(), version->uuid(),
+                                               version->uuid() == ownVersion, fileEntity, !previewFollows));
+                synthetic.imported->appendVersionUuid(version->uuid());
                 switch (quality) {
                 case AdjustmentConversionQuality::exact:
                 case AdjustmentConversionQuality::original:
@@ -479,19 +496,14 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 if (coordinator.hasDetectedFaces(*version))
                     file(LRVirtualCopyKeywordsFromIDCreationTask(personKeywordIds(coordinator, *version),
                                                                  version->uuid()));
-                if (!preview_import_type::shouldImportPreview(_options.previewImportType, quality))
+                if (!importsPreview)
                     continue;
-                VersionPreviewMaster preview;
-                try {
-                    preview = coordinator.previewBasedMaster(*version, *master, previewQuality,
-                                                             _options.previewFileNameSuffix,
-                                                             _options.applyPreviewSuffixToVersionName);
-                } catch (const std::exception&) {
+                if (previewFailed) {
                     result->addIssue(CatalogCreatorIssueCategory::catalogContent,
                                      Issue::corruptedDataInSource(), masterObject);
                     continue;
                 }
-                if (!preview.master || !preview.version)
+                if (!previewFollows)
                     continue;
                 std::shared_ptr<ExportLocation> previewLocation;
                 if (previewHelper)

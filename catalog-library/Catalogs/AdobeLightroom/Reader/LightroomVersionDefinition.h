@@ -29,7 +29,7 @@ public:
     std::int64_t modelId = 0;
     std::string _masterUuid = "Unset";
     std::string _uuid = "Unset";
-    std::optional<Date> captureDate;
+    std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
     std::int64_t versionNumber = -1;
     std::optional<std::string> versionPath;
@@ -80,6 +80,7 @@ public:
     bool isMasterVersion() const override { return _isMasterVersion; }
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
+    std::optional<Date> captureDate() const override { return _captureDate; }
     std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
     std::optional<std::string> previewPath() const override { return _previewPath; }
     std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
