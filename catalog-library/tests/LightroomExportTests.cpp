@@ -128,7 +128,11 @@ protected:
         creator->doExport(
             *coordinator, [&](const CatalogCreatorResult& r) { outcome.result = r; },
             Observer<CatalogCreationState>(
-                [&](const CatalogCreationState& s) { outcome.states.push_back(s); },
+                [&](const CatalogCreationState& s) {
+                    outcome.states.push_back(s);
+                    if (onState)
+                        onState(s);
+                },
                 [&](std::exception_ptr e) { outcome.error = e; }, [&] { outcome.completed = true; }));
         executor->drain();
         return outcome;
@@ -167,6 +171,8 @@ protected:
     }
 
     TestFolder folder;
+    // Sees every state the export publishes, after it was recorded.
+    std::function<void(const CatalogCreationState&)> onState;
     std::shared_ptr<ManualExecutor> executor;
     std::shared_ptr<ExportReader> reader;
     std::shared_ptr<LightroomCatalogCreator> creator;
@@ -471,6 +477,147 @@ TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) 
     EXPECT_FALSE(outcome.endPublished());
     // Nothing ran: the catalog holds no image.
     EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+}
+
+// A source with something for every pass that cancels the conversion when the named pass asks it
+// for its first item (armed after the preparation, once).
+class PassCancellingReader : public ExportReader, public virtual HasStacks {
+public:
+    std::string pass;
+    std::function<void()> cancel;
+    bool fired = false;
+
+    void reached(const char* name) {
+        if (!cancel || fired || pass != name)
+            return;
+        fired = true;
+        cancel();
+    }
+    std::shared_ptr<KeywordManager> keywordManager() override {
+        reached("keywords");
+        return ExportReader::keywordManager();
+    }
+    Stacks stacks() override {
+        reached("stacks");
+        return {};
+    }
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override {
+        reached("videos");
+        return FakeFullReader::videoVersions(video);
+    }
+    using FakeFullReader::videoVersions;
+    DetectedFaces detectedFaces(const FaceDefinition&) override {
+        reached("faces");
+        return {};
+    }
+    std::shared_ptr<AlbumDefinition> album(const std::string& id) override {
+        reached("albums");
+        return FakeFullReader::album(id);
+    }
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& id) override {
+        reached("projects");
+        for (const auto& project : _projects) {
+            if (project->uuid() == id)
+                return project;
+        }
+        return nullptr;
+    }
+    std::shared_ptr<OrganizationFolder> folder(const std::string& id) override {
+        reached("folders");
+        return FakeFullReader::folder(id);
+    }
+};
+
+TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
+    struct Case {
+        const char* pass;
+        bool afterRun; // seen by the run: the end state and the cancelled error follow
+    };
+    const Case cases[] = {
+        {"keywords", false}, {"masters", false},  {"stacks", false},  {"videos", false}, {"faces", false},
+        {"albums", false},   {"projects", false}, {"folders", false}, {"run", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        auto source = std::make_shared<PassCancellingReader>();
+        source->pass = c.pass;
+        const std::string files = std::string("src/") + c.pass + "/";
+        auto master = std::make_shared<FolderMaster>("m", folder.makeFile(files + "m.jpg", "jpeg"));
+        master->onFileName = [raw = source.get()] { raw->reached("masters"); };
+        source->_masters = {master};
+        source->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
+        source->_videos = {
+            std::make_shared<FolderVideo>("clip", folder.makeFile(files + "clip.mov", "movie"))};
+        source->_videoVersions = {std::make_shared<FakeVideoVersion>("vv", "clip", true)};
+        source->persons = {std::make_shared<Person>("p", "Anna")};
+        source->_albums = {std::make_shared<FakeOrganizable>("a", std::nullopt, "Album")};
+        source->_albums.front()->_versionUuids = {"v"};
+        source->_projects = {std::make_shared<FakeOrganizable>("pr", std::nullopt, "Project")};
+        source->_folders = {std::make_shared<FakeOrganizable>("f", std::nullopt, "Folder")};
+        reader = source;
+
+        onState = [&](const CatalogCreationState& state) {
+            if (state.message == coordinator->WRITING_DB_MESSAGE)
+                source->reached("run");
+        };
+        bool cancelCompletion = false;
+        auto o = options();
+        o.ignoreVideos = false;
+        const Outcome outcome =
+            run(o, [&] { source->cancel = [&] { coordinator->cancel([&] { cancelCompletion = true; }); }; });
+        onState = nullptr;
+
+        EXPECT_TRUE(source->fired);
+        ASSERT_TRUE(outcome.result);
+        EXPECT_TRUE(outcome.result->isCancelled);
+        EXPECT_TRUE(cancelCompletion);
+        EXPECT_FALSE(coordinator->isCancelled());
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_EQ(outcome.endPublished(), c.afterRun);
+        if (c.afterRun) {
+            ASSERT_TRUE(outcome.error);
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const CatalogCreatorError& error) {
+                EXPECT_EQ(error.code(), CatalogCreatorError::Code::cancelled);
+            } catch (...) {
+                ADD_FAILURE() << describe(outcome.error);
+            }
+        } else {
+            EXPECT_FALSE(outcome.error) << describe(outcome.error);
+            // Nothing ran: the catalog holds no image.
+            EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+        }
+    }
+}
+
+TEST_F(LightroomExport, aRunThatThrowsNeverCallsTheCompletionHandler) {
+    reader->_masters = {std::make_shared<FolderMaster>("m", folder.makeFile("src/m.jpg", "jpeg"))};
+    reader->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
+    // The observer fails on the run's first state, before any task was handed to a worker.
+    bool thrown = false;
+    onState = [&](const CatalogCreationState& state) {
+        if (!thrown && state.message == coordinator->PREPARING_DB_MESSAGE) {
+            thrown = true;
+            throw std::runtime_error("the screen went away");
+        }
+    };
+    const Outcome outcome = run(options());
+    onState = nullptr;
+
+    ASSERT_TRUE(thrown);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.endPublished());
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotRunCreationSequence);
+        EXPECT_NE(error.reason().find("the screen went away"), std::string::npos);
+    } catch (...) {
+        ADD_FAILURE() << describe(outcome.error);
+    }
 }
 
 TEST_F(LightroomExport, videosShareTheMastersFolderOrHaveTheirOwn) {
