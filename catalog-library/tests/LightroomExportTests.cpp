@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -529,31 +530,54 @@ public:
 };
 
 TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
+    // The passes in the order the export walks them.
+    const std::vector<std::string> order = {"keywords", "masters",  "stacks",  "videos", "faces",
+                                            "albums",   "projects", "folders", "run"};
     struct Case {
         const char* pass;
+        // The source holds nothing for the later passes, so only this pass's own check sees the
+        // cancellation; otherwise the next pass that checks sees it.
+        bool alone;
         bool afterRun; // seen by the run: the end state and the cancelled error follow
     };
     const Case cases[] = {
-        {"keywords", false}, {"masters", false},  {"stacks", false},  {"videos", false}, {"faces", false},
-        {"albums", false},   {"projects", false}, {"folders", false}, {"run", true},
+        {"keywords", false, false}, {"masters", true, false}, {"stacks", false, false},
+        {"videos", true, false},    {"faces", false, false},  {"albums", true, false},
+        {"projects", true, false},  {"folders", true, false}, {"run", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pass);
+        const auto stage = std::find(order.begin(), order.end(), c.pass);
+        auto holds = [&](const char* pass) {
+            return !c.alone || std::find(order.begin(), order.end(), pass) <= stage;
+        };
         auto source = std::make_shared<PassCancellingReader>();
         source->pass = c.pass;
         const std::string files = std::string("src/") + c.pass + "/";
-        auto master = std::make_shared<FolderMaster>("m", folder.makeFile(files + "m.jpg", "jpeg"));
-        master->onFileName = [raw = source.get()] { raw->reached("masters"); };
-        source->_masters = {master};
-        source->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
-        source->_videos = {
-            std::make_shared<FolderVideo>("clip", folder.makeFile(files + "clip.mov", "movie"))};
-        source->_videoVersions = {std::make_shared<FakeVideoVersion>("vv", "clip", true)};
+        // Two masters and two videos: each pass checks before its next item.
+        for (const char* name : {"m", "n"}) {
+            auto master = std::make_shared<FolderMaster>(name, folder.makeFile(files + name + ".jpg", name));
+            master->onFileName = [raw = source.get()] { raw->reached("masters"); };
+            source->_masters.push_back(master);
+            source->_versions.push_back(std::make_shared<FakeVersion>(std::string("v-") + name, name, true));
+        }
         source->persons = {std::make_shared<Person>("p", "Anna")};
-        source->_albums = {std::make_shared<FakeOrganizable>("a", std::nullopt, "Album")};
-        source->_albums.front()->_versionUuids = {"v"};
-        source->_projects = {std::make_shared<FakeOrganizable>("pr", std::nullopt, "Project")};
-        source->_folders = {std::make_shared<FakeOrganizable>("f", std::nullopt, "Folder")};
+        if (holds("videos")) {
+            for (const char* name : {"clip", "reel"}) {
+                source->_videos.push_back(
+                    std::make_shared<FolderVideo>(name, folder.makeFile(files + name + ".mov", name)));
+                source->_videoVersions.push_back(
+                    std::make_shared<FakeVideoVersion>(std::string("vv-") + name, name, true));
+            }
+        }
+        if (holds("albums")) {
+            source->_albums = {std::make_shared<FakeOrganizable>("a", std::nullopt, "Album")};
+            source->_albums.front()->_versionUuids = {"v-m"};
+        }
+        if (holds("projects"))
+            source->_projects = {std::make_shared<FakeOrganizable>("pr", std::nullopt, "Project")};
+        if (holds("folders"))
+            source->_folders = {std::make_shared<FakeOrganizable>("f", std::nullopt, "Folder")};
         reader = source;
 
         onState = [&](const CatalogCreationState& state) {
