@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -128,7 +129,11 @@ protected:
         creator->doExport(
             *coordinator, [&](const CatalogCreatorResult& r) { outcome.result = r; },
             Observer<CatalogCreationState>(
-                [&](const CatalogCreationState& s) { outcome.states.push_back(s); },
+                [&](const CatalogCreationState& s) {
+                    outcome.states.push_back(s);
+                    if (onState)
+                        onState(s);
+                },
                 [&](std::exception_ptr e) { outcome.error = e; }, [&] { outcome.completed = true; }));
         executor->drain();
         return outcome;
@@ -167,6 +172,8 @@ protected:
     }
 
     TestFolder folder;
+    // Sees every state the export publishes, after it was recorded.
+    std::function<void(const CatalogCreationState&)> onState;
     std::shared_ptr<ManualExecutor> executor;
     std::shared_ptr<ExportReader> reader;
     std::shared_ptr<LightroomCatalogCreator> creator;
@@ -471,6 +478,170 @@ TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) 
     EXPECT_FALSE(outcome.endPublished());
     // Nothing ran: the catalog holds no image.
     EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+}
+
+// A source with something for every pass that cancels the conversion when the named pass asks it
+// for its first item (armed after the preparation, once).
+class PassCancellingReader : public ExportReader, public virtual HasStacks {
+public:
+    std::string pass;
+    std::function<void()> cancel;
+    bool fired = false;
+
+    void reached(const char* name) {
+        if (!cancel || fired || pass != name)
+            return;
+        fired = true;
+        cancel();
+    }
+    std::shared_ptr<KeywordManager> keywordManager() override {
+        reached("keywords");
+        return ExportReader::keywordManager();
+    }
+    Stacks stacks() override {
+        reached("stacks");
+        return {};
+    }
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override {
+        reached("videos");
+        return FakeFullReader::videoVersions(video);
+    }
+    using FakeFullReader::videoVersions;
+    DetectedFaces detectedFaces(const FaceDefinition&) override {
+        reached("faces");
+        return {};
+    }
+    std::shared_ptr<AlbumDefinition> album(const std::string& id) override {
+        reached("albums");
+        return FakeFullReader::album(id);
+    }
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& id) override {
+        reached("projects");
+        for (const auto& project : _projects) {
+            if (project->uuid() == id)
+                return project;
+        }
+        return nullptr;
+    }
+    std::shared_ptr<OrganizationFolder> folder(const std::string& id) override {
+        reached("folders");
+        return FakeFullReader::folder(id);
+    }
+};
+
+TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
+    // The passes in the order the export walks them.
+    const std::vector<std::string> order = {"keywords", "masters",  "stacks",  "videos", "faces",
+                                            "albums",   "projects", "folders", "run"};
+    struct Case {
+        const char* pass;
+        // The source holds nothing for the later passes, so only this pass's own check sees the
+        // cancellation; otherwise the next pass that checks sees it.
+        bool alone;
+        bool afterRun; // seen by the run: the end state and the cancelled error follow
+    };
+    const Case cases[] = {
+        {"keywords", false, false}, {"masters", true, false}, {"stacks", false, false},
+        {"videos", true, false},    {"faces", false, false},  {"albums", true, false},
+        {"projects", true, false},  {"folders", true, false}, {"run", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        const auto stage = std::find(order.begin(), order.end(), c.pass);
+        auto holds = [&](const char* pass) {
+            return !c.alone || std::find(order.begin(), order.end(), pass) <= stage;
+        };
+        auto source = std::make_shared<PassCancellingReader>();
+        source->pass = c.pass;
+        const std::string files = std::string("src/") + c.pass + "/";
+        // Two masters and two videos: each pass checks before its next item.
+        for (const char* name : {"m", "n"}) {
+            auto master = std::make_shared<FolderMaster>(name, folder.makeFile(files + name + ".jpg", name));
+            master->onFileName = [raw = source.get()] { raw->reached("masters"); };
+            source->_masters.push_back(master);
+            source->_versions.push_back(std::make_shared<FakeVersion>(std::string("v-") + name, name, true));
+        }
+        source->persons = {std::make_shared<Person>("p", "Anna")};
+        if (holds("videos")) {
+            for (const char* name : {"clip", "reel"}) {
+                source->_videos.push_back(
+                    std::make_shared<FolderVideo>(name, folder.makeFile(files + name + ".mov", name)));
+                source->_videoVersions.push_back(
+                    std::make_shared<FakeVideoVersion>(std::string("vv-") + name, name, true));
+            }
+        }
+        if (holds("albums")) {
+            source->_albums = {std::make_shared<FakeOrganizable>("a", std::nullopt, "Album")};
+            source->_albums.front()->_versionUuids = {"v-m"};
+        }
+        if (holds("projects"))
+            source->_projects = {std::make_shared<FakeOrganizable>("pr", std::nullopt, "Project")};
+        if (holds("folders"))
+            source->_folders = {std::make_shared<FakeOrganizable>("f", std::nullopt, "Folder")};
+        reader = source;
+
+        onState = [&](const CatalogCreationState& state) {
+            if (state.message == coordinator->WRITING_DB_MESSAGE)
+                source->reached("run");
+        };
+        bool cancelCompletion = false;
+        auto o = options();
+        o.ignoreVideos = false;
+        const Outcome outcome =
+            run(o, [&] { source->cancel = [&] { coordinator->cancel([&] { cancelCompletion = true; }); }; });
+        onState = nullptr;
+
+        EXPECT_TRUE(source->fired);
+        ASSERT_TRUE(outcome.result);
+        EXPECT_TRUE(outcome.result->isCancelled);
+        EXPECT_TRUE(cancelCompletion);
+        EXPECT_FALSE(coordinator->isCancelled());
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_EQ(outcome.endPublished(), c.afterRun);
+        if (c.afterRun) {
+            ASSERT_TRUE(outcome.error);
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const CatalogCreatorError& error) {
+                EXPECT_EQ(error.code(), CatalogCreatorError::Code::cancelled);
+            } catch (...) {
+                ADD_FAILURE() << describe(outcome.error);
+            }
+        } else {
+            EXPECT_FALSE(outcome.error) << describe(outcome.error);
+            // Nothing ran: the catalog holds no image.
+            EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+        }
+    }
+}
+
+TEST_F(LightroomExport, aRunThatThrowsNeverCallsTheCompletionHandler) {
+    reader->_masters = {std::make_shared<FolderMaster>("m", folder.makeFile("src/m.jpg", "jpeg"))};
+    reader->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
+    // The observer fails on the run's first state, before any task was handed to a worker.
+    bool thrown = false;
+    onState = [&](const CatalogCreationState& state) {
+        if (!thrown && state.message == coordinator->PREPARING_DB_MESSAGE) {
+            thrown = true;
+            throw std::runtime_error("the screen went away");
+        }
+    };
+    const Outcome outcome = run(options());
+    onState = nullptr;
+
+    ASSERT_TRUE(thrown);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.endPublished());
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotRunCreationSequence);
+        EXPECT_NE(error.reason().find("the screen went away"), std::string::npos);
+    } catch (...) {
+        ADD_FAILURE() << describe(outcome.error);
+    }
 }
 
 TEST_F(LightroomExport, videosShareTheMastersFolderOrHaveTheirOwn) {
