@@ -216,6 +216,32 @@ TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellation
     EXPECT_TRUE(logged("Unexpected error when running the preparation task 'pre 1': no XMP"));
 }
 
+TEST_F(DatabasePhaseRunner, aProgressObserverThatThrowsStillWaitsForThePreTasksAlreadyQueued) {
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 4; ++i) {
+        coordinator->add(std::make_shared<FakeConcurrentTask>(
+                             "pre " + std::to_string(i),
+                             [&](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+                                 // Slow enough that a runner that does not wait leaves them running.
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                 ++finished;
+                                 return BasicTaskResult::defaultSuccess();
+                             }),
+                         CoordinatorTaskType::preTask);
+    }
+    // The third progress state is published before the third submission: two tasks are queued then.
+    int states = 0;
+    Observer<CatalogCreationState> throwing([&](const CatalogCreationState&) {
+        if (++states == 3)
+            throw std::runtime_error("observer gone");
+    });
+    CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    EXPECT_THROW(coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context,
+                                          throwing, result),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 2);
+}
+
 TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue) {
     creator->openError = std::make_exception_ptr(CatalogCreatorError::cannotInitialize("template missing"));
     coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);

@@ -6,6 +6,7 @@
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -92,6 +93,15 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
     std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::exception_ptr>> failures;
 
     bool cancelled = false;
+    // A progress observer that throws ends the submissions, but the blocks already queued use this
+    // frame's locals: they are waited for before the error leaves.
+    struct WaitOnExit {
+        DispatchGroup& group;
+        ~WaitOnExit() {
+            if (std::uncaught_exceptions() > 0)
+                group.wait();
+        }
+    } waitOnExit{group};
     for (const auto& task : coordinator.concurrentPreTasks()) {
         if (coordinator.isCancelled()) {
             cancelled = true;
