@@ -14,6 +14,7 @@
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,39 @@ public:
     }
 };
 
+TEST(PreflightChecksTest, AVolumeIsOnlineWhenMountedHereAndTheMacStartUpDiskNever) {
+    testing::FakeVolumeProvider provider;
+    provider.volumes = {testing::FakeVolumeProvider::volume("/", "Root"),
+                        testing::FakeVolumeProvider::volume("/media/me/Archive", "Archive")};
+    provider.existingFiles = {"/", "/media/me/Archive"};
+    const struct {
+        std::string url;
+        bool readerSaysOnline;
+        bool online;
+    } cases[] = {
+        {"/Volumes/Archive", false, true}, // mounted here under its name
+        {"/Volumes/Spare", false, false},  // not mounted
+        {"/Volumes/Spare", true, true},    // the reader found it by its identity
+        {"/", true, false},                // the Mac start-up disk is not this root
+        {"/Users/ann/Pictures", true, false},
+        {"/Users", true, false},
+        {"/Userspace/x", true, true}, // only the start-up disk's own folders
+        {"C:/Photos", false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(volumeIsOnlineHere(c.url, c.readerSaysOnline, provider), c.online) << c.url;
+}
+
 TEST(PreflightChecksTest, TheReadersVolumesBecomeFactsWithMastersCountedOnlyWhenOffline) {
     VolumesReader reader;
     reader.list = {std::make_shared<FakeVolume>("/Volumes/Archive", false),
                    std::make_shared<FakeVolume>("/Volumes/Here", true),
                    std::make_shared<FakeVolume>("/Volumes/Spare", false)};
     reader.counts = {{"/Volumes/Archive", 12}, {"/Volumes/Here", 40}, {"/Volumes/Spare", 0}};
-    const auto facts = gatherPreflightFacts(reader, false);
+    testing::FakeVolumeProvider provider;
+    provider.volumes = {testing::FakeVolumeProvider::volume("/", "Root")};
+    provider.existingFiles = {"/"};
+    const auto facts = gatherPreflightFacts(reader, false, provider);
     ASSERT_TRUE(facts.volumes);
     ASSERT_EQ(facts.volumes->size(), 3u);
     EXPECT_EQ((*facts.volumes)[1].name, "Here");

@@ -3,6 +3,7 @@
 
 #include "catalog-library/Catalogs/CatalogHelper.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
@@ -71,8 +72,15 @@ std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std:
     const PathMapping mapping(provider);
     for (const auto& path : *paths) {
         std::error_code error;
-        // A Mac volume path is looked for at the mount point of that volume here.
-        auto status = std::filesystem::status(mapping.resolve(path), error);
+        // A Mac volume path is looked for at the mount point of that volume here. A Mac stores names
+        // in one Unicode normal form; a copy of the folder here may carry the other one.
+        const std::string resolved = mapping.resolve(path).string();
+        auto status = std::filesystem::status(resolved, error);
+        for (const auto& form : {canonicallyComposed(resolved), canonicallyDecomposed(resolved)}) {
+            if (std::filesystem::exists(status) || form == resolved)
+                continue;
+            status = std::filesystem::status(form, error);
+        }
         if (std::filesystem::exists(status)) {
             if (!std::filesystem::is_directory(status))
                 offline.push_back(path);

@@ -162,6 +162,19 @@ TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths) {
               (std::vector<std::string>{"/Volumes/Photos/gone", "/Volumes/Backup/2019"}));
 }
 
+TEST(ReaderQueries, offlineMasterRootFoldersFindTheOtherUnicodeNormalForm) {
+    // "Été" stored composed is found decomposed on disk, and the other way round.
+    TestFolder folder;
+    folder.makeDirectory("E\u0301te\u0301");
+    folder.makeDirectory("\u00c9cole");
+    auto reader = std::make_shared<FakeMastersReader>();
+    const std::string composed = (folder.path() / "\u00c9t\u00e9").string();
+    const std::string decomposed = (folder.path() / "E\u0301cole").string();
+    const std::string missing = (folder.path() / "\u00c9t\u00e9s").string();
+    reader->rootFolderPaths = std::vector<std::string>{composed, decomposed, missing};
+    EXPECT_EQ(reader->offlineMasterRootFolders(false), (std::vector<std::string>{missing}));
+}
+
 TEST(CatalogEntities, conveniences) {
     FakeMaster noName("U");
     EXPECT_EQ(noName.defaultDescription(), "Master(uuid:U");

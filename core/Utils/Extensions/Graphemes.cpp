@@ -179,6 +179,20 @@ std::string canonicallyComposed(std::string_view text) {
     return U_SUCCESS(status) ? composed : std::string(text);
 }
 
+std::string canonicallyDecomposed(std::string_view text) {
+    if (isAscii(text))
+        return std::string(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status))
+        return std::string(text);
+    std::string decomposed;
+    icu::StringByteSink<std::string> sink(&decomposed);
+    nfd->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                       status);
+    return U_SUCCESS(status) ? decomposed : std::string(text);
+}
+
 std::string unicodeLowercased(std::string_view text) {
     if (isAscii(text)) {
         std::string lowered(text);

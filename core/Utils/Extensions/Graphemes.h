@@ -29,6 +29,9 @@ bool canonicallyEquivalent(std::string_view a, std::string_view b);
 // The text in canonical composition (NFC); invalid UTF-8 comes back unchanged.
 std::string canonicallyComposed(std::string_view text);
 
+// The text in canonical decomposition (NFD); invalid UTF-8 comes back unchanged.
+std::string canonicallyDecomposed(std::string_view text);
+
 // The text in lower case by the Unicode rules of the root locale ("Élan" → "élan"); invalid UTF-8
 // sequences become U+FFFD.
 std::string unicodeLowercased(std::string_view text);

@@ -281,7 +281,19 @@ std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes) {
     return list;
 }
 
-PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders) {
+bool volumeIsOnlineHere(const std::string& url, bool readerSaysOnline, const VolumeProvider& provider) {
+    const PathMapping mapping(provider);
+    if (auto name = PathMapping::volumeName(url))
+        return readerSaysOnline || mapping.mountPoint(*name).has_value();
+    // The Mac start-up disk ("/", "/Users/…") is not this machine's root: its masters are not here
+    // unless a mapping places them.
+    if (url == "/" || url == "/Users" || url.rfind("/Users/", 0) == 0)
+        return mapping.mountedPath(url).has_value();
+    return readerSaysOnline;
+}
+
+PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
+                                    const VolumeProvider& provider) {
     PreflightFacts facts;
     facts.readerCatalogType = reader.getCatalogType();
     facts.hasPreviews = dynamic_cast<HasPreviews*>(&reader) != nullptr;
@@ -298,7 +310,7 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
             if (!url)
                 continue;
             fact.name = PathMapping::volumeName(*url).value_or(*url);
-            fact.isOnline = volume->isOnline();
+            fact.isOnline = volumeIsOnlineHere(*url, volume->isOnline(), provider);
             if (!fact.isOnline)
                 fact.masterCount = withVolumes->masterCount(*volume);
             volumes.push_back(std::move(fact));
@@ -307,7 +319,7 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
     }
     if (lookForOfflineRootFolders) {
         if (auto* masters = dynamic_cast<HasMasters*>(&reader))
-            facts.offlineMasterRootFolders = masters->offlineMasterRootFolders(true);
+            facts.offlineMasterRootFolders = masters->offlineMasterRootFolders(true, provider);
     }
     return facts;
 }

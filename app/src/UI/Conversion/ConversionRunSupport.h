@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
+#include "platform/Volumes/VolumeProvider.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -78,7 +79,13 @@ struct PreflightInput {
 };
 
 // Gathers the facts from the reader (may block on the file system: not on the main thread).
-PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders);
+PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
+                                    const VolumeProvider& provider = VolumeProvider::system());
+
+// Whether a volume of the catalog, known by its stored location, can be reached here: a
+// "/Volumes/<name>" volume when the reader found it or a volume of that name is mounted; the Mac
+// start-up disk only when a mapping places it; any other as the reader says.
+bool volumeIsOnlineHere(const std::string& url, bool readerSaysOnline, const VolumeProvider& provider);
 
 // " • Archive (12 masters)" lines of the offline volumes that hold masters, joined by line feeds.
 std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);
