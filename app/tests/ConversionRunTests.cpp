@@ -675,6 +675,54 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     EXPECT_EQ(left, 1);
 }
 
+TEST_F(ConversionRunTest, ATakeoutConvertedAgainIntoLightroomAddsASecondHistoryEntry) {
+    useTakeout();
+    const auto finishRun = [this] {
+        pressConvertTwice();
+        return main->runUntil(
+            [this] {
+                return model->idleState.value() == ConversionState::finished && view.finishedShown >= 1 &&
+                       controller->runsInFlight() == 0;
+            },
+            std::chrono::seconds(120));
+    };
+    ASSERT_TRUE(finishRun()) << ::testing::PrintToString(log.lines());
+    main->drain();
+
+    // The same source again, now into a Lightroom catalog in another folder.
+    view.finishedShown = 0;
+    model->idleState.accept(ConversionState::idle);
+    model->acHelper =
+        CatalogHelperFactory::getCatalogHelper(takeout.string(), model->catalogHelperConfiguration());
+    ASSERT_TRUE(model->acHelper && model->acHelper->Load());
+    auto lightroom = std::make_shared<LightroomConversionOptions>(CatalogType::Lightroom);
+    ConversionModel::shared().setConversionOptions(CatalogType::Lightroom, lightroom);
+    model->catalogTypeDestination = CatalogType::Lightroom;
+    chosen = folder.path() / "chosen-lightroom";
+    fs::create_directories(chosen);
+    model->destinationURL = chosen;
+    ASSERT_TRUE(finishRun()) << ::testing::PrintToString(log.lines())
+                             << ::testing::PrintToString(alerts->titles());
+    main->drain();
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_EQ(exportFolder->parent_path(), chosen);
+    bool hasCatalog = false;
+    for (const auto& entry : fs::recursive_directory_iterator(*exportFolder))
+        hasCatalog = hasCatalog || entry.path().extension() == ".lrcat";
+    EXPECT_TRUE(hasCatalog) << "a Lightroom catalog is written in the run's folder";
+
+    // Read back from the file, as the next start of the application would.
+    ConversionHistoryManager reread(folder.path() / "history.json");
+    ASSERT_TRUE(reread.load());
+    const auto event = reread.event(*model->location);
+    ASSERT_TRUE(event);
+    ASSERT_EQ(event->to.size(), 2u);
+    EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
+    EXPECT_EQ(event->to[1].type, CatalogType::Lightroom);
+}
+
 TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {
     useTakeout();
     // An earlier run's output in the chosen folder stays as it is.
