@@ -90,6 +90,9 @@ std::vector<std::string> offlineRootFolders(const std::optional<std::vector<std:
             offline.push_back(path);
             continue;
         }
+        // A missing folder of a Mac's start-up disk lies on a volume that is offline here.
+        if (path == "/Users" || path.rfind("/Users/", 0) == 0)
+            continue;
         std::optional<bool> online;
         if (volumeIsOnline) {
             online = volumeIsOnline(path);

@@ -153,13 +153,15 @@ TEST(ReaderQueries, offlineMasterRootFoldersOfMacVolumePaths) {
                         FakeVolumeProvider::volume(mountPoint.string(), "Photos")};
     provider.existingFiles = {"/", mountPoint.generic_string()};
     auto reader = std::make_shared<FakeMastersReader>();
-    reader->rootFolderPaths =
-        std::vector<std::string>{"/Volumes/Photos/2020", "/Volumes/Photos/gone", "/Volumes/Backup/2019"};
+    reader->rootFolderPaths = std::vector<std::string>{"/Volumes/Photos/2020", "/Volumes/Photos/gone",
+                                                       "/Volumes/Backup/2019", "/Users/ann/Pictures"};
 
+    // The Mac's start-up disk is an offline volume here, like Backup.
     EXPECT_EQ(reader->offlineMasterRootFolders(true, provider),
               (std::vector<std::string>{"/Volumes/Photos/gone"}));
-    EXPECT_EQ(reader->offlineMasterRootFolders(false, provider),
-              (std::vector<std::string>{"/Volumes/Photos/gone", "/Volumes/Backup/2019"}));
+    EXPECT_EQ(
+        reader->offlineMasterRootFolders(false, provider),
+        (std::vector<std::string>{"/Volumes/Photos/gone", "/Volumes/Backup/2019", "/Users/ann/Pictures"}));
 }
 
 TEST(ReaderQueries, offlineMasterRootFoldersFindTheOtherUnicodeNormalForm) {

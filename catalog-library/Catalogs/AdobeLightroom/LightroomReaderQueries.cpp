@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/CatalogSignature.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "core/Utils/Extensions/PathText.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <charconv>
@@ -116,8 +117,14 @@ void deriveVolumes(const LightroomMetadataValues::RootFolders& roots,
         const auto volume = CatalogVolume::make(root->absolutePath, true, provider);
         if (!volume || volumes.count(volume->volumeUUID()))
             continue;
+        // A folder of a Mac's start-up disk ("/Users/…") is not on this machine's root: that disk is
+        // reachable only where a mapping places the path.
+        const std::string& path = root->absolutePath;
+        const bool macStartUpDisk = path == "/Users" || path.rfind("/Users/", 0) == 0;
+        const bool online =
+            macStartUpDisk ? PathMapping(provider).mountedPath(path).has_value() : volume->isOnline();
         volumes[volume->volumeUUID()] =
-            std::make_shared<LightroomFileVolume>(volume->volumeUUID(), volume->name(), volume->isOnline());
+            std::make_shared<LightroomFileVolume>(volume->volumeUUID(), volume->name(), online);
     }
 }
 
