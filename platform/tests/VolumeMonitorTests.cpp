@@ -31,8 +31,11 @@ private:
     fs::path _path;
 };
 
+// Replaced in one step, as the kernel's table is: a poller must never read a half-written file.
 void write(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::trunc) << text;
+    const fs::path next = path.string() + ".next";
+    std::ofstream(next, std::ios::trunc) << text;
+    fs::rename(next, path);
 }
 
 const char* kRoot = "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n";
