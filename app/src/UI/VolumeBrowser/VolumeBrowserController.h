@@ -114,7 +114,7 @@ struct CatalogRowTexts {
     std::string noDetailText;
 };
 
-// What the table shows in one row (Parts of the table delegate).
+// What the table shows in one row: the texts and flags the row list fills its cell with.
 struct CatalogRowConfiguration {
     explicit CatalogRowConfiguration(CatalogLocation location) : location(std::move(location)) {}
     CatalogLocation location;
