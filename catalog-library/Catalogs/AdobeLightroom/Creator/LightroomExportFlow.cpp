@@ -116,6 +116,31 @@ std::string masterVersionUuid(const List& versions) {
     return versions.front() ? versions.front()->uuid() : std::string();
 }
 
+// Where a master or video file goes in the new catalog: the folder its copy gets below the output
+// folder, or the folder of the referenced file where it lies; no entity when neither is known.
+struct FileFolder {
+    std::shared_ptr<ExportLocation> location;
+    std::optional<AdobeLREntity> entity;
+};
+
+FileFolder fileFolder(bool copied, std::optional<LightroomFolderHelper>& helper, const CopyNamed& named,
+                      const std::shared_ptr<ExportLocation>& root, const std::optional<std::string>& path,
+                      const CatalogVolume& catalogVolume, ConversionCoordinator& coordinator,
+                      LightroomCatalogCreator& creator, const CatalogCreatorOptions& options, bool isVideo) {
+    FileFolder folder;
+    if (copied) {
+        if (helper)
+            folder.location = helper->location(named, root);
+        if (folder.location)
+            if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(folder.location->entity))
+                folder.entity = *entity;
+    } else {
+        folder.entity = lightroom_folders::libraryFolderEntity(path, catalogVolume, coordinator, creator,
+                                                               options, isVideo, false);
+    }
+    return folder;
+}
+
 } // namespace
 
 void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
@@ -377,18 +402,8 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 }
             }
             const CopyNamed named(*master, *name);
-            std::shared_ptr<ExportLocation> location;
-            std::optional<AdobeLREntity> folderEntity;
-            if (copied) {
-                if (masterHelper)
-                    location = masterHelper->location(named, masterRoot);
-                if (location)
-                    if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity))
-                        folderEntity = *entity;
-            } else {
-                folderEntity = lightroom_folders::libraryFolderEntity(path, *catalogVolume, coordinator,
-                                                                      *this, _options, false, false);
-            }
+            auto [location, folderEntity] = fileFolder(copied, masterHelper, named, masterRoot, path,
+                                                       *catalogVolume, coordinator, *this, _options, false);
             if (!folderEntity) {
                 result->addIssue(CatalogCreatorIssueCategory::catalogContent,
                                  Issue::missingDataInDestination(
@@ -616,18 +631,8 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             const bool copied = !(video->fileIsReference() && !_options.copyReferencedMasterFiles);
             const CopyNamed named(*video, *name);
-            std::shared_ptr<ExportLocation> location;
-            std::optional<AdobeLREntity> folderEntity;
-            if (copied) {
-                if (videoHelper)
-                    location = videoHelper->location(named, videoRoot);
-                if (location)
-                    if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity))
-                        folderEntity = *entity;
-            } else {
-                folderEntity = lightroom_folders::libraryFolderEntity(path, *catalogVolume, coordinator,
-                                                                      *this, _options, true, false);
-            }
+            auto [location, folderEntity] = fileFolder(copied, videoHelper, named, videoRoot, path,
+                                                       *catalogVolume, coordinator, *this, _options, true);
             if (!folderEntity) {
                 result->addIssue(CatalogCreatorIssueCategory::catalogContent,
                                  Issue::missingDataInDestination(
