@@ -48,47 +48,10 @@ XYZColor whitePoint(double X, double Z) {
 } // namespace
 
 double lightSourceTemperature(std::optional<EXIFLightSource> lightSource) {
+    // Without a light source the reference is daylight; with one, the light source's own temperature.
     if (!lightSource)
         return defaultTemperature;
-    switch (*lightSource) {
-    case EXIFLightSource::Unknown:
-        return 5800;
-    case EXIFLightSource::Daylight:
-        return 5200;
-    case EXIFLightSource::Fluorescent:
-        return 3714;
-    case EXIFLightSource::Tungsten:
-        return 3200;
-    case EXIFLightSource::Flash:
-        return 6333;
-    case EXIFLightSource::FineWeather:
-        return 5200;
-    case EXIFLightSource::CloudyWeather:
-        return 6000;
-    case EXIFLightSource::Shade:
-        return 7000;
-    case EXIFLightSource::DaylightFluorescent:
-        return 7100;
-    case EXIFLightSource::DayWhiteFluorescent:
-        return 5400;
-    case EXIFLightSource::CoolWhiteFluorescent:
-        return 4500;
-    case EXIFLightSource::WhiteFluorescent:
-        return 3700;
-    case EXIFLightSource::StandardLightA:
-    case EXIFLightSource::StandardLightB:
-    case EXIFLightSource::StandardLightC:
-    case EXIFLightSource::D55:
-    case EXIFLightSource::D65:
-    case EXIFLightSource::D75:
-    case EXIFLightSource::D50:
-    case EXIFLightSource::ISOStudioTungsten:
-        return 3200;
-    case EXIFLightSource::OtherLightSource:
-        return 5800;
-    default:
-        return defaultTemperature;
-    }
+    return static_cast<double>(colorTemperature(*lightSource));
 }
 
 SourceTemperatureAndTint sourceTemperatureAndTint(const PhotoDevelopmentAdjustment& adjustment) {
