@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace quor;
@@ -10,9 +11,13 @@ using quor::imaging::readJpegHeader;
 namespace {
 
 Bytes segment(std::uint8_t marker, const Bytes& payload) {
-    Bytes bytes{0xFF, marker, static_cast<std::uint8_t>((payload.size() + 2) >> 8),
-                static_cast<std::uint8_t>((payload.size() + 2) & 0xFF)};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    // Sized up front: g++ 12 at -O3 takes growing a four-byte vector for an overflow.
+    Bytes bytes(payload.size() + 4);
+    bytes[0] = 0xFF;
+    bytes[1] = marker;
+    bytes[2] = static_cast<std::uint8_t>((payload.size() + 2) >> 8);
+    bytes[3] = static_cast<std::uint8_t>((payload.size() + 2) & 0xFF);
+    std::copy(payload.begin(), payload.end(), bytes.begin() + 4);
     return bytes;
 }
 
