@@ -2,6 +2,7 @@
 // destination and its words, the estimate that follows the shown pane's options, the folder page's
 // Browse, the export folder and its failure alert, the pane switch that resizes the window.
 
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
@@ -270,6 +271,10 @@ TEST_F(ScreenFixture, TheKeyboardWalksTabsPaneControlsAndTheFolderPage) {
 }
 
 TEST(ConversionDestinationLateKindsTests, KindsFixedAfterTheScreenWasMadeBringTheirTabsWithTheFirstCatalog) {
+    // The kinds are fixed once per process and never taken back: only a process where no test has
+    // fixed them yet shows the screen made before them (CTest runs every test in a process of its own).
+    if (!BrontavelCatalogTypeExportHelper::shared().allowedFileFormats().empty())
+        GTEST_SKIP() << "the destination kinds of this process are fixed already";
     ManualClock clock;
     TempFolder home;
     UserDefaults defaults{home.path / "defaults.json"};
@@ -482,8 +487,6 @@ namespace quor {
 namespace {
 
 TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard) {
-    // The history is kept in this test's home.
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path / "data").string()));
     const fs::path takeout = rebuildTakeout(home.path / "takeout");
     open(takeout, CatalogType::GooglePhotos);
     ASSERT_TRUE(screen->model().acHelper);
@@ -513,7 +516,10 @@ TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard)
     EXPECT_EQ(exportFolder->parent_path(), chosen);
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
-    EXPECT_TRUE(fs::exists(home.path / "data" / "quor" / "history.json"));
+    // The application's history (the test program keeps it in a home of its own).
+    const auto historyFile = ConversionHistoryManager::shared().url();
+    ASSERT_TRUE(historyFile);
+    EXPECT_TRUE(fs::exists(*historyFile));
     // The takeout's masters are copied into the tree, byte for byte in size.
     std::map<std::string, std::uintmax_t> sourceSizes;
     for (const auto& entry : fs::recursive_directory_iterator(takeout))
@@ -535,7 +541,6 @@ TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard)
 TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert) {
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(home.path.string()));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path / "data").string()));
     const fs::path catalog = home.path / "Trip.lrcat";
     fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
     open(catalog, CatalogType::Lightroom);
@@ -601,7 +606,9 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     const std::string reportText{std::istreambuf_iterator<char>(report), {}};
     // The catalog's masters lie on a Mac that is not here: the report names them.
     EXPECT_NE(reportText.find("/Users/"), std::string::npos) << reportText.substr(0, 2000);
-    std::ifstream history(home.path / "data" / "quor" / "history.json");
+    const auto historyFile = ConversionHistoryManager::shared().url();
+    ASSERT_TRUE(historyFile);
+    std::ifstream history(*historyFile);
     const std::string historyText{std::istreambuf_iterator<char>(history), {}};
     EXPECT_NE(historyText.find("Trip"), std::string::npos) << historyText;
     // The source is untouched.
