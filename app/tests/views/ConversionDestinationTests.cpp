@@ -13,6 +13,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
 #include "app/tests/views/support/ModalDriver.h"
+#include "app/tests/views/support/SampleCatalogs.h"
 #include "core/Views/NumberScrollView.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/AnimationClock.h"
@@ -369,29 +370,8 @@ TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
 // Real catalogs ------------------------------------------------------------------------------------------
 
 // The application model's tests keep the sample catalogs.
-const fs::path sampleData = fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "data";
-
-// The 2022 takeout with media of the listed sizes (sparse files) and its side files as they were.
-fs::path rebuildTakeout(const fs::path& into) {
-    const fs::path source = sampleData / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto size = std::stoull(line.substr(0, tab));
-        const fs::path target = into / line.substr(tab + 1);
-        fs::create_directories(target.parent_path());
-        if (fs::exists(source / line.substr(tab + 1))) {
-            fs::copy_file(source / line.substr(tab + 1), target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, size);
-        }
-    }
-    return into / "Takeout";
-}
+const fs::path sampleData = testing::sampleCatalogFolder();
+using testing::rebuildTakeout;
 
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
