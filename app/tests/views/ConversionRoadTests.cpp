@@ -81,6 +81,8 @@ struct BrowserRoad : ::testing::Test {
         fs::copy_file(testing::sampleCatalogFolder() / "lr5_test_catalog_1.lrcat", catalog);
         testing::rebuildTakeout(home / "Downloads");
         ConversionModel::shared().removeAll();
+        // A user who has never chosen a folder: the folder panel opens on Pictures.
+        UserDefaults::standard().set(defaults_keys::outputDirectory, std::nullopt);
 
         LaunchEnvironment environment = LaunchEnvironment::standard();
         environment.presentOnBoarding = [](QWidget*) {};
@@ -150,7 +152,33 @@ struct BrowserRoad : ::testing::Test {
                     return view;
         return nullptr;
     }
-    fs::path chosenFolder() const { return home / "Exports"; }
+    // Inside the folder the folder panel opens on (Pictures).
+    fs::path chosenFolder() const { return home / "Pictures" / "Exports"; }
+
+    // Presses Tab until the focus is on `target` (a full round of the window at most); the widgets
+    // passed on the way when it is not reached.
+    ::testing::AssertionResult tabTo(QWidget* target) {
+        activateAfterModal();
+        QStringList passed;
+        for (int step = 0; step < 120; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == target)
+                return ::testing::AssertionSuccess();
+            passed << (focus ? focus->objectName() + "/" + focus->metaObject()->className() : "none");
+            QTest::keyClick(focus ? focus : static_cast<QWidget*>(window), Qt::Key_Tab);
+        }
+        return ::testing::AssertionFailure() << "not reached by Tab: " << passed.join(", ").toStdString();
+    }
+    // A closed modal window hands the activation back to the main window, as the window manager does.
+    void activateAfterModal() {
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(window);
+    }
+    void press(Qt::Key key) {
+        activateAfterModal();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(window), key);
+    }
 
     // What a finished run leaves: the run's folder in the chosen one with its log, its tree and its
     // report naming the missing masters; the history's event; the source as it was.
@@ -262,6 +290,110 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
     ASSERT_NE(folderCopy, nullptr);
     EXPECT_FALSE(folderCopy->isHidden());
     EXPECT_TRUE(folderCopy->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
+}
+
+TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
+    // The volume selector answers the arrow keys wherever the focus is, outside a text field.
+    browser->browserTableView()->setFocus();
+    for (std::size_t step = 0;
+         step < browser->componentSelectorController()->componentViews().size() && !rootVolumeSelected();
+         ++step)
+        press(Qt::Key_Right);
+    ASSERT_TRUE(rootVolumeSelected());
+    ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserDefaultCellView>() != nullptr; }));
+
+    // Tab to the row's Convert, Space: the conversion screen.
+    ASSERT_TRUE(tabTo(catalogRow<CatalogBrowserDefaultCellView>()->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
+    ASSERT_TRUE(screen->model().acHelper);
+    ASSERT_TRUE(
+        runUntil([&] { return tab(CatalogType::FileSystem) && tab(CatalogType::FileSystem)->isVisible(); }));
+
+    // The folder tab, an option, Convert.
+    ASSERT_TRUE(tabTo(tab(CatalogType::FileSystem)));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    ASSERT_NE(folderPane(), nullptr);
+    const auto videosBefore =
+        ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value();
+    ASSERT_TRUE(tabTo(folderPane()->ignoreVideosCheckBox));
+    press(Qt::Key_Space);
+    EXPECT_NE(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
+              videosBefore);
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
+
+    // Browse: the panel takes the folder typed into it and Enter.
+    auto* page = dynamic_cast<BrowseViewController*>(
+        screen->destinations()->conversionPageController()->settingsViewController("BrowseViewController"));
+    ASSERT_NE(page, nullptr);
+    fs::create_directories(chosenFolder());
+    ASSERT_TRUE(tabTo(page->browseButton));
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [this](QWidget* window) {
+            auto* name = window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QString::fromStdString(chosenFolder().filename().string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        press(Qt::Key_Space);
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosenFolder());
+
+    // Escape answers the alert with its last button: nothing runs, nothing is written.
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    {
+        testing::ModalDriver driver;
+        driver.expect("alert", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+        press(Qt::Key_Space);
+        ASSERT_TRUE(runUntil(
+            [&] { return driver.seen().size() == 1 && screen->runController().runsInFlight() == 0; }));
+    }
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
+    EXPECT_TRUE(fs::is_empty(chosenFolder()));
+
+    // Convert again: the folder page with the folder kept; then Enter answers the alert with its
+    // first button and the run goes on to the end.
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return screen->model().idleState.value() == ConversionState::browse; }));
+    EXPECT_EQ(conversionPage(), folderPage());
+    EXPECT_EQ(screen->model().destinationURL, chosenFolder());
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    QString alertText;
+    {
+        testing::ModalDriver driver;
+        driver.expect("alert", [&alertText](QWidget* window) {
+            alertText = static_cast<QMessageBox*>(window)->text();
+            QTest::keyClick(window, Qt::Key_Return);
+        });
+        press(Qt::Key_Space);
+        ASSERT_TRUE(runUntil([&] {
+            return screen->model().idleState.value() == ConversionState::finished &&
+                   screen->runController().runsInFlight() == 0;
+        })) << int(screen->model().idleState.value());
+    }
+    EXPECT_EQ(alertText, "Missing Volumes");
+    expectFinishedRunOutput();
+
+    // The finished screen, pictured.
+    const QString picture = folder.filePath(QStringLiteral("finished.png"));
+    ASSERT_TRUE(window->grab().save(picture));
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 0);
+    EXPECT_GT(image.height(), 0);
+    EXPECT_GT(fs::file_size(picture.toStdString()), 0u);
+
+    // Space on the finished screen's button goes back to the browser, the row converted.
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
+    EXPECT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
 }
 
 } // namespace
