@@ -19,6 +19,7 @@
 #include "core/Views/NumberScrollView.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
 #include "ui-controls/FlatButton/FlatButton.h"
+#include "ui-controls/ProgressBars/ImageMorphingView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,6 +73,8 @@ struct BrowserRoad : ::testing::Test {
     ConversionViewController* screen = nullptr;
     // How often the run showed a bar partly filled.
     int partlyFilledValues = 0;
+    // How often the overall progress was seen partly filled meanwhile.
+    int overallPartlyFilled = 0;
 
     BrowserRoad() {
         home = fs::path(folder.path().toStdString());
@@ -102,6 +105,9 @@ struct BrowserRoad : ::testing::Test {
             QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
                 if (bar->isVisible() && value > bar->minimum() && value < bar->maximum())
                     ++partlyFilledValues;
+                auto* overall = screen->mainProgressView();
+                if (overall->isVisible() && overall->doubleValue() > 0 && overall->doubleValue() < 1)
+                    ++overallPartlyFilled;
             });
     }
     ~BrowserRoad() override {
@@ -186,6 +192,8 @@ struct BrowserRoad : ::testing::Test {
         ASSERT_EQ(screen->model().idleState.value(), ConversionState::finished);
         EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
         EXPECT_GT(partlyFilledValues, 0);
+        EXPECT_GT(overallPartlyFilled, 0);
+        EXPECT_FALSE(screen->mainProgressView()->isVisible());
         for (QProgressBar* bar : screen->progressViews())
             EXPECT_FALSE(bar->isVisible());
 
