@@ -8,6 +8,7 @@
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
+#include "app/src/UI/Conversion/Views/ConversionIssueTable.h"
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
@@ -196,6 +197,12 @@ struct BrowserRoad : ::testing::Test {
         EXPECT_FALSE(screen->mainProgressView()->isVisible());
         for (QProgressBar* bar : screen->progressViews())
             EXPECT_FALSE(bar->isVisible());
+        // The finished page lists the result's issues, the missing masters among them.
+        auto* issues = screen->destinations()->catalogCreatorResultTableView();
+        ASSERT_TRUE(issues->catalogCreatorResult());
+        EXPECT_EQ(issues->catalogCreatorResult(), screen->runController().catalogCreatorResult());
+        ASSERT_GT(issues->catalogCreatorResult()->issueCategoryCount(), 0u);
+        EXPECT_NE(issues->existingRowView(0), nullptr);
 
         const auto exportFolder = screen->runController().runFolder();
         ASSERT_TRUE(exportFolder);

@@ -257,9 +257,14 @@ public:
         _screen->mainProgressLabel()->setText(qText(message));
         _screen->convertButton()->setEnabled(true);
     }
-    void showResult(const CatalogCreatorResult&) override {
-        if (_screen && _screen->destinations() && _screen->destinations()->catalogCreatorResultTableView())
-            _screen->destinations()->catalogCreatorResultTableView()->update();
+    void showResult(const CatalogCreatorResult& result) override {
+        if (!_screen || !_screen->destinations() || !_screen->destinations()->catalogCreatorResultTableView())
+            return;
+        // The table shows the run's stored result itself, so that a later change to it is reloaded too.
+        auto stored = _screen->runController().catalogCreatorResult();
+        _screen->destinations()->catalogCreatorResultTableView()->setResult(
+            stored && stored.get() == &result ? std::shared_ptr<const CatalogCreatorResult>(stored)
+                                              : std::make_shared<const CatalogCreatorResult>(result));
     }
     void showPartStatus(int part, bool countsMatch) override {
         if (!_screen || part < 0 || part >= 5)
