@@ -908,6 +908,11 @@ void ConversionViewController::showBottomView(BottomViewType type) {
     _convertToImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewOptions);
     _converToFinalStepImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewProgress ||
                                                                type == BottomViewType::BottomViewFinished);
+    // A page shown for the first time may have been laid out after the last resize.
+    for (QWidget* background :
+         {_convertToImageBackgroundViewContainer, _converToFinalStepImageBackgroundViewContainer})
+        if (background->isVisible())
+            background->setGeometry(background->parentWidget()->rect());
 }
 
 void ConversionViewController::resetProgressDisplay() {
