@@ -5,6 +5,7 @@
 
 #include "app/main/WalkthroughBrowser.h"
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
@@ -26,10 +27,15 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 
 // The destination side of the conversion screen (WalkthroughSettings.cpp).
@@ -83,6 +89,102 @@ fs::path rebuildTakeout(const fs::path& into) {
         }
     }
     return into / "Takeout";
+}
+
+// The folder writer, held once half-way through its export until the progress has been pictured:
+// it passes every state on and then, at the first one past the middle, waits for the gate to open.
+class HalfWayGate {
+public:
+    // Called on the conversion queue.
+    void holdAt(double progress) {
+        std::unique_lock lock(_mutex);
+        if (_passed || progress < 0.5 || progress >= 1.0)
+            return;
+        _passed = true;
+        _held = true;
+        // Never for ever: a walk-through that stopped looking lets the run end.
+        _changed.wait_for(lock, std::chrono::seconds(20), [this] { return _open; });
+        _held = false;
+    }
+    bool held() const {
+        std::lock_guard lock(_mutex);
+        return _held;
+    }
+    void open() {
+        std::lock_guard lock(_mutex);
+        _open = true;
+        _changed.notify_all();
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _passed = false;
+    bool _held = false;
+    bool _open = false;
+};
+
+HalfWayGate& halfWayGate() {
+    static HalfWayGate gate;
+    return gate;
+}
+
+class GatedFolderWriter final : public quor::FileBasedCatalogCreator {
+public:
+    explicit GatedFolderWriter(std::shared_ptr<quor::CatalogCreator> writer)
+        : _writer(std::move(writer)), _steps(dynamic_cast<quor::FileBasedCatalogCreator*>(_writer.get())) {}
+
+    const quor::CatalogCreatorOptions& options() const override { return _writer->options(); }
+    void prepare() override { _writer->prepare(); }
+    bool isPrepared() const override { return _writer->isPrepared(); }
+    void close() override { _writer->close(); }
+    void doExport(quor::ConversionCoordinator& coordinator,
+                  quor::CatalogCreatorCompletionHandler completionHandler,
+                  const quor::Observer<quor::CatalogCreationState>& observable) override {
+        const quor::Observer<quor::CatalogCreationState> gated(
+            [observable](const quor::CatalogCreationState& state) {
+                observable.onNext(state);
+                if (state.mainProgress)
+                    halfWayGate().holdAt(*state.mainProgress);
+            },
+            [observable](std::exception_ptr error) { observable.onError(error); },
+            [observable] { observable.onCompleted(); });
+        _writer->doExport(coordinator, std::move(completionHandler), gated);
+    }
+    void runCompletion(const std::function<void()>& completion) override {
+        _writer->runCompletion(completion);
+    }
+    quor::AdjustmentConversionQuality
+    conversionQuality(quor::CatalogType source,
+                      const quor::ImageAdjustmentStack& adjustments) const override {
+        return _writer->conversionQuality(source, adjustments);
+    }
+    std::optional<std::filesystem::path> openableURL() const override { return _writer->openableURL(); }
+    quor::CreatorProgressStep filePreparationProgressStep() const override {
+        return _steps ? _steps->filePreparationProgressStep() : quor::CreatorProgressStep{};
+    }
+    quor::CreatorProgressStep fileOperationsProgressStep() const override {
+        return _steps ? _steps->fileOperationsProgressStep() : quor::CreatorProgressStep{};
+    }
+
+private:
+    std::shared_ptr<quor::CatalogCreator> _writer;
+    quor::FileBasedCatalogCreator* _steps;
+};
+
+// The conversion screen of the walk-through: the application's, with its folder writer gated.
+quor::ConversionViewController* gatedConversionScreen() {
+    quor::ConversionRunServices run;
+    run.makeCreator =
+        [](quor::CatalogType destination,
+           const quor::ConversionOptionsProtocol& options) -> std::shared_ptr<quor::CatalogCreator> {
+        auto writer = quor::BrontavelCatalogTypeExportHelper::shared().catalogCreator(destination, options);
+        if (writer && destination == quor::CatalogType::FileSystem &&
+            dynamic_cast<quor::FileBasedCatalogCreator*>(writer.get()))
+            return std::make_shared<GatedFolderWriter>(std::move(writer));
+        return writer;
+    };
+    return new quor::ConversionViewController(nullptr, {}, std::move(run));
 }
 
 // The conversion screen: a takeout's loading icon half-way into the top bar, its summary with the
@@ -142,7 +244,8 @@ void pictureConversionScreen(quor::MainWindow* window, const fs::path& scratch) 
 }
 
 // A run of the Lightroom 5 catalog into a folder tree: the alert of its missing master folders
-// (pictured, then answered Continue), the run's progress and its finished state.
+// (pictured, then answered Continue), the run's progress (held half-way by the gated writer) and its
+// finished state.
 void pictureConversionRun(quor::MainWindow* window, const fs::path& scratch) {
     auto* controller = window->mainViewController();
     auto* screen = dynamic_cast<quor::ConversionViewController*>(controller->converterViewController());
@@ -190,12 +293,16 @@ void pictureConversionRun(quor::MainWindow* window, const fs::path& scratch) {
     timer.start();
     while (screen->model().idleState.value() != quor::ConversionState::finished && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!progressPictured && screen->model().idleState.value() == quor::ConversionState::running &&
-            screen->mainProgressLabel()->isVisible()) {
+        if (!progressPictured && halfWayGate().held()) {
+            // What the run posted before it was held reaches the screen, and the overall progress's
+            // animation its value.
+            wait(3500);
             save(window, "30-run-progress");
             progressPictured = true;
+            halfWayGate().open();
         }
     }
+    halfWayGate().open();
     qApp->removeEventFilter(&answer);
     waitFor([screen] { return screen->runController().runsInFlight() == 0; });
     wait(1000);
@@ -252,6 +359,8 @@ int main(int argc, char** argv) {
         window.exec();
     };
     auto* browser = qobject_cast<quor::VolumeBrowserViewController*>(environment.browser);
+    delete environment.converter;
+    environment.converter = gatedConversionScreen();
     quor::AppDelegate delegate(std::move(environment));
     if (const auto status = delegate.launch())
         return *status;

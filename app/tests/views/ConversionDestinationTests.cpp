@@ -2,6 +2,7 @@
 // destination and its words, the estimate that follows the shown pane's options, the folder page's
 // Browse, the export folder and its failure alert, the pane switch that resizes the window.
 
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
@@ -12,6 +13,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
 #include "app/tests/views/support/ModalDriver.h"
+#include "app/tests/views/support/SampleCatalogs.h"
 #include "core/Views/NumberScrollView.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/AnimationClock.h"
@@ -270,6 +272,10 @@ TEST_F(ScreenFixture, TheKeyboardWalksTabsPaneControlsAndTheFolderPage) {
 }
 
 TEST(ConversionDestinationLateKindsTests, KindsFixedAfterTheScreenWasMadeBringTheirTabsWithTheFirstCatalog) {
+    // The kinds are fixed once per process and never taken back: only a process where no test has
+    // fixed them yet shows the screen made before them (CTest runs every test in a process of its own).
+    if (!BrontavelCatalogTypeExportHelper::shared().allowedFileFormats().empty())
+        GTEST_SKIP() << "the destination kinds of this process are fixed already";
     ManualClock clock;
     TempFolder home;
     UserDefaults defaults{home.path / "defaults.json"};
@@ -364,29 +370,8 @@ TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
 // Real catalogs ------------------------------------------------------------------------------------------
 
 // The application model's tests keep the sample catalogs.
-const fs::path sampleData = fs::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "data";
-
-// The 2022 takeout with media of the listed sizes (sparse files) and its side files as they were.
-fs::path rebuildTakeout(const fs::path& into) {
-    const fs::path source = sampleData / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto size = std::stoull(line.substr(0, tab));
-        const fs::path target = into / line.substr(tab + 1);
-        fs::create_directories(target.parent_path());
-        if (fs::exists(source / line.substr(tab + 1))) {
-            fs::copy_file(source / line.substr(tab + 1), target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, size);
-        }
-    }
-    return into / "Takeout";
-}
+const fs::path sampleData = testing::sampleCatalogFolder();
+using testing::rebuildTakeout;
 
 bool runUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
@@ -482,8 +467,6 @@ namespace quor {
 namespace {
 
 TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard) {
-    // The history is kept in this test's home.
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path / "data").string()));
     const fs::path takeout = rebuildTakeout(home.path / "takeout");
     open(takeout, CatalogType::GooglePhotos);
     ASSERT_TRUE(screen->model().acHelper);
@@ -513,7 +496,10 @@ TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard)
     EXPECT_EQ(exportFolder->parent_path(), chosen);
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
     EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
-    EXPECT_TRUE(fs::exists(home.path / "data" / "quor" / "history.json"));
+    // The application's history (the test program keeps it in a home of its own).
+    const auto historyFile = ConversionHistoryManager::shared().url();
+    ASSERT_TRUE(historyFile);
+    EXPECT_TRUE(fs::exists(*historyFile));
     // The takeout's masters are copied into the tree, byte for byte in size.
     std::map<std::string, std::uintmax_t> sourceSizes;
     for (const auto& entry : fs::recursive_directory_iterator(takeout))
@@ -535,7 +521,6 @@ TEST_F(RealCatalogFixture, TheConvertButtonTakesATakeoutToAFolderTreeByKeyboard)
 TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert) {
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", QByteArray::fromStdString(home.path.string()));
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home.path / "data").string()));
     const fs::path catalog = home.path / "Trip.lrcat";
     fs::copy_file(sampleData / "lr5_test_catalog_1.lrcat", catalog);
     open(catalog, CatalogType::Lightroom);
@@ -601,7 +586,9 @@ TEST_F(RealCatalogFixture, ALightroomFiveCatalogConvertsThroughItsPanelsAndAlert
     const std::string reportText{std::istreambuf_iterator<char>(report), {}};
     // The catalog's masters lie on a Mac that is not here: the report names them.
     EXPECT_NE(reportText.find("/Users/"), std::string::npos) << reportText.substr(0, 2000);
-    std::ifstream history(home.path / "data" / "quor" / "history.json");
+    const auto historyFile = ConversionHistoryManager::shared().url();
+    ASSERT_TRUE(historyFile);
+    std::ifstream history(*historyFile);
     const std::string historyText{std::istreambuf_iterator<char>(history), {}};
     EXPECT_NE(historyText.find("Trip"), std::string::npos) << historyText;
     // The source is untouched.

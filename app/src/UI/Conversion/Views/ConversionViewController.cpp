@@ -15,6 +15,7 @@
 #include "ui-controls/Foundation/UIKitResources.h"
 #include "ui-controls/ImageHelpers/AspectFillImageView.h"
 #include "ui-controls/Label/NSLabel.h"
+#include "ui-controls/ProgressBars/ImageMorphingView.h"
 #include "ui-controls/Spinners/TeardownSpinner.h"
 
 #include <QFileIconProvider>
@@ -181,9 +182,13 @@ public:
         if (_screen && _screen->destinations() && _screen->destinations()->conversionPageController())
             _screen->destinations()->conversionPageController()->showPane(index, PaneTransition::slide);
     }
-    void showRunningScreen(CatalogType, CatalogType) override {
+    void showRunningScreen(CatalogType source, CatalogType destination) override {
         if (!_screen)
             return;
+        uikit::ImageMorphingView* morph = _screen->mainProgressView();
+        morph->setIconMorphingImageFrom(kindIcon(source));
+        morph->setIconMorphingImageTo(kindIcon(destination));
+        morph->setProgressWithoutAnimation(0);
         _screen->convertButton()->setTitle(
             qText(localized("ConversionController.Action.Cancel",
                             "The CANCEL action button name in the Conversion screen.")));
@@ -193,6 +198,8 @@ public:
     void showPreparing() override {
         if (!_screen)
             return;
+        _screen->mainProgressView()->setProgressWithoutAnimation(0);
+        _screen->mainProgressView()->setVisible(true);
         _screen->mainProgressLabel()->setVisible(true);
         _screen->mainProgressLabel()->setText(
             qText(localized("ConversionController.Progress.Preparing",
@@ -207,6 +214,10 @@ public:
     void showProgressMessage(const std::string& message) override {
         if (_screen)
             _screen->mainProgressLabel()->setText(qText(message));
+    }
+    void showMainProgress(double fraction) override {
+        if (_screen)
+            _screen->mainProgressView()->setDoubleValue(fraction);
     }
     void showPercentText(const std::string& text) override {
         if (_screen)
@@ -234,6 +245,8 @@ public:
     void showCancelled(const std::string& message) override {
         if (!_screen)
             return;
+        _screen->mainProgressView()->setVisible(false);
+        _screen->mainProgressView()->setProgressWithoutAnimation(0);
         for (QProgressBar* bar : _screen->progressViews()) {
             bar->setVisible(false);
             bar->setValue(0);
@@ -244,9 +257,14 @@ public:
         _screen->mainProgressLabel()->setText(qText(message));
         _screen->convertButton()->setEnabled(true);
     }
-    void showResult(const CatalogCreatorResult&) override {
-        if (_screen && _screen->destinations() && _screen->destinations()->catalogCreatorResultTableView())
-            _screen->destinations()->catalogCreatorResultTableView()->update();
+    void showResult(const CatalogCreatorResult& result) override {
+        if (!_screen || !_screen->destinations() || !_screen->destinations()->catalogCreatorResultTableView())
+            return;
+        // The table shows the run's stored result itself, so that a later change to it is reloaded too.
+        auto stored = _screen->runController().catalogCreatorResult();
+        _screen->destinations()->catalogCreatorResultTableView()->setResult(
+            stored && stored.get() == &result ? std::shared_ptr<const CatalogCreatorResult>(stored)
+                                              : std::make_shared<const CatalogCreatorResult>(result));
     }
     void showPartStatus(int part, bool countsMatch) override {
         if (!_screen || part < 0 || part >= 5)
@@ -273,17 +291,24 @@ public:
         // A folder tree has no catalog to open.
         if (_screen->destinations())
             _screen->openCatalogButton()->setHidden(_screen->destinations()->openCatalogButtonHidden);
+        _screen->mainProgressView()->setVisible(false);
         for (QProgressBar* bar : _screen->progressViews())
             bar->setVisible(false);
     }
 
 private:
+    // A kind's own catalog picture; its application icon when it has none.
+    static QImage kindIcon(CatalogType type) {
+        return catalogKindPicture(type).value_or(applicationIcon(type));
+    }
+
     QPointer<ConversionViewController> _screen;
 };
 
 } // namespace
 
-ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services)
+ConversionViewController::ConversionViewController(QWidget* parent, ConversionScreenModel::Services services,
+                                                   ConversionRunServices runServices)
     : ConversionScreen(parent) {
     installConversionArtwork();
     ConversionDestinationServices destinationServices;
@@ -311,12 +336,14 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
     connect(this, &ConversionViewController::showSelectedDestinationTabRequested, _destinations,
             &ConversionDestinationController::showSelectedDestinationTab);
     {
-        ConversionRunServices runServices;
         QPointer<QWidget> self(this);
-        runServices.alerts =
-            std::make_shared<QtAlertPresenter>([self] { return self ? self->window() : nullptr; });
-        runServices.notifier = std::make_shared<DesktopUserNotifier>();
-        runServices.workspace = std::make_shared<DesktopWorkspace>();
+        if (!runServices.alerts)
+            runServices.alerts =
+                std::make_shared<QtAlertPresenter>([self] { return self ? self->window() : nullptr; });
+        if (!runServices.notifier)
+            runServices.notifier = std::make_shared<DesktopUserNotifier>();
+        if (!runServices.workspace)
+            runServices.workspace = std::make_shared<DesktopWorkspace>();
         _runController = std::make_shared<ConversionRunController>(
             _model, std::make_shared<ConversionRunWidgets>(this), std::move(runServices));
     }
@@ -494,8 +521,16 @@ void ConversionViewController::buildViews() {
     _converToFinalStepImageBackgroundViewContainer->setAttribute(Qt::WA_TransparentForMouseEvents);
     fillWithImage(_converToFinalStepImageBackgroundViewContainer, QStringLiteral("ConvertionDoneBackground"));
     _converToFinalStepImageBackgroundViewContainer->setVisible(false);
+    _mainProgressView = new uikit::ImageMorphingView(QRect(0, 0, 150, 150), progressPage);
+    _mainProgressView->setObjectName(QStringLiteral("mainProgressView"));
+    _mainProgressView->setFixedSize(150, 150);
+    _mainProgressView->setCircularProgressBarInnerTrackColor(colorNamed(QStringLiteral("GenericBlue")));
+    _mainProgressView->setCircularProgressBarOuterTrackColor(QColor(70, 70, 70));
+    _mainProgressView->setCircularProgressBarLineWidth(6);
+    _mainProgressView->setVisible(false);
     _mainProgressLabel = makeLabel(QString(), progressPage);
     _mainPercentProgressLabel = makeLabel(QStringLiteral("0%"), progressPage);
+    progressLayout->addWidget(_mainProgressView, 0, Qt::AlignHCenter);
     progressLayout->addWidget(_mainProgressLabel);
     progressLayout->addWidget(_mainPercentProgressLabel);
     for (std::size_t i = 0; i < _progressViews.size(); ++i) {
@@ -873,9 +908,16 @@ void ConversionViewController::showBottomView(BottomViewType type) {
     _convertToImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewOptions);
     _converToFinalStepImageBackgroundViewContainer->setVisible(type == BottomViewType::BottomViewProgress ||
                                                                type == BottomViewType::BottomViewFinished);
+    // A page shown for the first time may have been laid out after the last resize.
+    for (QWidget* background :
+         {_convertToImageBackgroundViewContainer, _converToFinalStepImageBackgroundViewContainer})
+        if (background->isVisible())
+            background->setGeometry(background->parentWidget()->rect());
 }
 
 void ConversionViewController::resetProgressDisplay() {
+    _mainProgressView->setVisible(false);
+    _mainProgressView->setProgressWithoutAnimation(0);
     _mainProgressLabel->setVisible(false);
     _mainProgressLabel->clear();
     _mainPercentProgressLabel->setText(QStringLiteral("0%"));

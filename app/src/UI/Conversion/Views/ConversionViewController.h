@@ -39,6 +39,7 @@ namespace uikit {
 class FlatButton;
 class TeardownSpinnerView;
 class AspectFillImageView;
+class ImageMorphingView;
 class NSLabel;
 } // namespace uikit
 class TimelineDensityView;
@@ -51,8 +52,11 @@ class EdgeFadeOverlay;
 class ConversionViewController : public ConversionScreen, public ConversionView {
     Q_OBJECT
 public:
+    // `runServices` are the convert button's runs' (alerts, notifier and workspace left null are the
+    // desktop's, over this screen's window).
     explicit ConversionViewController(QWidget* parent = nullptr,
-                                      ConversionScreenModel::Services services = {});
+                                      ConversionScreenModel::Services services = {},
+                                      ConversionRunServices runServices = {});
     ~ConversionViewController() override;
 
     ConversionScreenModel& model() { return *_model; }
@@ -145,6 +149,8 @@ public:
     uikit::NSLabel* errorMessage() const { return _errorMessage; }
     QLabel* errorDetail() const { return _errorDetail; }
     uikit::FlatButton* backButtonIfError() const { return _backButtonIfError; }
+    // The run's overall progress: the source kind's icon turning into the destination's.
+    uikit::ImageMorphingView* mainProgressView() const { return _mainProgressView; }
     QLabel* mainProgressLabel() const { return _mainProgressLabel; }
     QLabel* mainPercentProgressLabel() const { return _mainPercentProgressLabel; }
     const std::array<QProgressBar*, 5>& progressViews() const { return _progressViews; }
@@ -209,6 +215,7 @@ private:
     EdgeFadeOverlay* _resultFade = nullptr;
     QLabel* _mainProgressLabel = nullptr;
     QLabel* _mainPercentProgressLabel = nullptr;
+    uikit::ImageMorphingView* _mainProgressView = nullptr;
     std::array<QProgressBar*, 5> _progressViews{};
     std::array<QLabel*, 5> _checkmarks{};
     std::array<QLabel*, 5> _statusImages{};

@@ -1,0 +1,415 @@
+// The whole road a user takes, in the main window as the program builds it: the browser finds the
+// catalogs of the home folder on the root volume, a row hands its catalog over to the conversion
+// screen, the folder tree is chosen with the real panel, the alert of the catalog's missing volumes
+// is answered, the run shows its progress and finishes, and the browser then shows the row converted.
+// Once with the mouse, once with the keyboard alone.
+
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/UI/Conversion/ConversionModel.h"
+#include "app/src/UI/Conversion/Views/BrowseViewController.h"
+#include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
+#include "app/src/UI/Conversion/Views/ConversionIssueTable.h"
+#include "app/src/UI/Conversion/Views/ConversionTabViews.h"
+#include "app/src/UI/Conversion/Views/ConversionViewController.h"
+#include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
+#include "app/src/UI/Conversion/Views/DestinationTabBar.h"
+#include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
+#include "app/src/Views/AppDelegate.h"
+#include "app/tests/views/support/ModalDriver.h"
+#include "app/tests/views/support/SampleCatalogs.h"
+#include "core/Views/NumberScrollView.h"
+#include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
+#include "ui-controls/FlatButton/FlatButton.h"
+#include "ui-controls/ProgressBars/ImageMorphingView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lets the event loop run until `done`, twenty seconds at most.
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    return done();
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream file(path);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+// The main window of a launch over a home folder holding a Lightroom 5 catalog and a takeout.
+struct BrowserRoad : ::testing::Test {
+    QTemporaryDir folder;
+    fs::path home;
+    fs::path catalog;
+    QByteArray savedHome = qgetenv("HOME");
+    std::unique_ptr<AppDelegate> delegate;
+    MainWindow* window = nullptr;
+    VolumeBrowserViewController* browser = nullptr;
+    ConversionViewController* screen = nullptr;
+    // How often the run showed a bar partly filled.
+    int partlyFilledValues = 0;
+    // How often the overall progress was seen partly filled meanwhile.
+    int overallPartlyFilled = 0;
+
+    BrowserRoad() {
+        home = fs::path(folder.path().toStdString());
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        fs::create_directories(home / "Pictures");
+        catalog = home / "Pictures" / "Trip.lrcat";
+        fs::copy_file(testing::sampleCatalogFolder() / "lr5_test_catalog_1.lrcat", catalog);
+        testing::rebuildTakeout(home / "Downloads");
+        ConversionModel::shared().removeAll();
+        // A user who has never chosen a folder: the folder panel opens on Pictures.
+        UserDefaults::standard().set(defaults_keys::outputDirectory, std::nullopt);
+
+        LaunchEnvironment environment = LaunchEnvironment::standard();
+        environment.presentOnBoarding = [](QWidget*) {};
+        environment.showReleaseNotes = [](QWidget*) {};
+        browser = qobject_cast<VolumeBrowserViewController*>(environment.browser);
+        screen = qobject_cast<ConversionViewController*>(environment.converter);
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        delegate->createMainWindow();
+        window = delegate->mainWindow();
+        window->resize(1200, 820);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        QApplication::setActiveWindow(window);
+
+        // The finished page hides the bars: a visible bar partly filled is progress seen before it.
+        for (QProgressBar* bar : screen->progressViews())
+            QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
+                if (bar->isVisible() && value > bar->minimum() && value < bar->maximum())
+                    ++partlyFilledValues;
+                auto* overall = screen->mainProgressView();
+                if (overall->isVisible() && overall->doubleValue() > 0 && overall->doubleValue() < 1)
+                    ++overallPartlyFilled;
+            });
+    }
+    ~BrowserRoad() override {
+        if (screen)
+            runUntil([this] { return screen->runController().runsInFlight() == 0; });
+        delegate.reset();
+        ConversionModel::shared().removeAll();
+        qputenv("HOME", savedHome);
+    }
+
+    int mainPage() const { return window->mainViewController()->mainTabViewController()->currentIndex(); }
+    int folderPage() const {
+        return static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
+    }
+    int conversionPage() const { return screen->destinations()->conversionPageController()->selectedIndex(); }
+    QPushButton* tab(CatalogType kind) const {
+        return screen->destinations()->tabBar()->findChild<QPushButton*>(
+            QString::number(catalog_type::rawValue(kind)));
+    }
+    FileSystemSettingsViewController* folderPane() const {
+        return dynamic_cast<FileSystemSettingsViewController*>(
+            screen->destinations()->conversionPageController()->savedViewControllers.at("FileSystem"));
+    }
+    uikit::ComponentSelectorItemView* rootVolumeItem() const {
+        const QString uuid = QString::fromStdString(CatalogVolume::rootVolume().volumeUUID());
+        for (auto* view : browser->componentSelectorController()->componentViews())
+            if (view->contentData() && view->contentData()->uuid == uuid)
+                return view;
+        return nullptr;
+    }
+    bool rootVolumeSelected() const {
+        const auto selected = browser->componentSelectorController()->selectedIndices();
+        const auto views = browser->componentSelectorController()->componentViews();
+        auto* root = rootVolumeItem();
+        for (auto index : selected)
+            if (index >= 0 && static_cast<std::size_t>(index) < views.size() &&
+                views[static_cast<std::size_t>(index)] == root)
+                return true;
+        return false;
+    }
+    // The row of the catalog, once its summary is in.
+    template <typename Row = CatalogBrowserTableCellView>
+    Row* catalogRow() const {
+        for (int row : browser->browserTableView()->visibleRows())
+            if (auto* view = qobject_cast<Row*>(browser->browserTableView()->viewAtRow(row, false)))
+                if (view->textField()->text().contains("Trip") &&
+                    view->catalogDetailsLabel()->text().contains("photos"))
+                    return view;
+        return nullptr;
+    }
+    // Inside the folder the folder panel opens on (Pictures).
+    fs::path chosenFolder() const { return home / "Pictures" / "Exports"; }
+
+    // Presses Tab until the focus is on `target` (a full round of the window at most); the widgets
+    // passed on the way when it is not reached.
+    ::testing::AssertionResult tabTo(QWidget* target) {
+        activateAfterModal();
+        QStringList passed;
+        for (int step = 0; step < 120; ++step) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == target)
+                return ::testing::AssertionSuccess();
+            passed << (focus ? focus->objectName() + "/" + focus->metaObject()->className() : "none");
+            QTest::keyClick(focus ? focus : static_cast<QWidget*>(window), Qt::Key_Tab);
+        }
+        return ::testing::AssertionFailure() << "not reached by Tab: " << passed.join(", ").toStdString();
+    }
+    // A closed modal window hands the activation back to the main window, as the window manager does.
+    void activateAfterModal() {
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(window);
+    }
+    void press(Qt::Key key) {
+        activateAfterModal();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(window), key);
+    }
+
+    // What a finished run leaves: the run's folder in the chosen one with its log, its tree and its
+    // report naming the missing masters; the history's event; the source as it was.
+    void expectFinishedRunOutput() {
+        ASSERT_EQ(screen->model().idleState.value(), ConversionState::finished);
+        EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
+        EXPECT_GT(partlyFilledValues, 0);
+        EXPECT_GT(overallPartlyFilled, 0);
+        EXPECT_FALSE(screen->mainProgressView()->isVisible());
+        for (QProgressBar* bar : screen->progressViews())
+            EXPECT_FALSE(bar->isVisible());
+        // The finished page lists the result's issues, the missing masters among them.
+        auto* issues = screen->destinations()->catalogCreatorResultTableView();
+        ASSERT_TRUE(issues->catalogCreatorResult());
+        EXPECT_EQ(issues->catalogCreatorResult(), screen->runController().catalogCreatorResult());
+        ASSERT_GT(issues->catalogCreatorResult()->issueCategoryCount(), 0u);
+        EXPECT_NE(issues->existingRowView(0), nullptr);
+
+        const auto exportFolder = screen->runController().runFolder();
+        ASSERT_TRUE(exportFolder);
+        EXPECT_EQ(exportFolder->parent_path(), chosenFolder());
+        EXPECT_TRUE(fs::is_regular_file(*exportFolder / "Brontavel.log"));
+        int folders = 0;
+        for (const auto& entry : fs::directory_iterator(*exportFolder))
+            folders += entry.is_directory() ? 1 : 0;
+        EXPECT_GT(folders, 0);
+        const std::string report = readFile(*exportFolder / "conversion.log.csv");
+        // The masters lie on a Mac's start-up disk, which is not here.
+        EXPECT_NE(report.find("/Users/"), std::string::npos) << report.substr(0, 2000);
+        const auto historyFile = ConversionHistoryManager::shared().url();
+        ASSERT_TRUE(historyFile);
+        const auto event = ConversionHistoryManager(*historyFile).event(*screen->model().location);
+        ASSERT_TRUE(event);
+        ASSERT_EQ(event->to.size(), 1u);
+        EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
+        ASSERT_TRUE(event->to[0].url);
+        EXPECT_EQ(event->to[0].url->string().rfind(exportFolder->string(), 0), 0u) << *event->to[0].url;
+        EXPECT_EQ(fs::file_size(catalog),
+                  fs::file_size(testing::sampleCatalogFolder() / "lr5_test_catalog_1.lrcat"));
+    }
+};
+
+TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndComesBackConverted) {
+    // The root volume: the home folder's catalogs, the Lightroom one with its summary.
+    auto* root = rootVolumeItem();
+    ASSERT_NE(root, nullptr);
+    QTest::mouseClick(root, Qt::LeftButton, {}, root->rect().center());
+    ASSERT_TRUE(runUntil([&] { return catalogRow() != nullptr; }));
+    auto* row = catalogRow<CatalogBrowserDefaultCellView>();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->textField()->text().contains("(v 5."));
+
+    // Its Convert button hands it over: the conversion screen with the catalog's summary.
+    QTest::mouseClick(row->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
+    ASSERT_TRUE(screen->model().acHelper);
+    EXPECT_EQ(screen->model().location->url, catalog);
+    EXPECT_TRUE(runUntil([&] { return screen->masterCounterView()->text().startsWith("4"); }))
+        << screen->masterCounterView()->text().toStdString();
+
+    // The folder tab and its options.
+    ASSERT_TRUE(
+        runUntil([&] { return tab(CatalogType::FileSystem) && tab(CatalogType::FileSystem)->isVisible(); }));
+    QTest::mouseClick(tab(CatalogType::FileSystem), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    ASSERT_NE(folderPane(), nullptr);
+    const auto videosBefore =
+        ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value();
+    QCheckBox* ignoreVideos = folderPane()->ignoreVideosCheckBox;
+    QTest::mouseClick(ignoreVideos, Qt::LeftButton, {}, QPoint(8, ignoreVideos->height() / 2));
+    EXPECT_NE(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
+              videosBefore);
+
+    // Convert shows the folder page; Browse's panel chooses an empty folder.
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
+    auto* page = dynamic_cast<BrowseViewController*>(
+        screen->destinations()->conversionPageController()->settingsViewController("BrowseViewController"));
+    ASSERT_NE(page, nullptr);
+    fs::create_directories(chosenFolder());
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [this](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->setDirectory(QString::fromStdString(chosenFolder().string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QTest::mouseClick(page->browseButton, Qt::LeftButton);
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosenFolder());
+
+    // Convert: the alert of the missing volumes, answered to go on; progress, then finished.
+    QString alertText;
+    {
+        testing::ModalDriver driver;
+        driver.expect("alert", [&alertText](QWidget* window) {
+            alertText = static_cast<QMessageBox*>(window)->text();
+            testing::clickButton("alertButton0")(window);
+        });
+        QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+        ASSERT_TRUE(runUntil([&] {
+            return screen->model().idleState.value() == ConversionState::finished &&
+                   screen->runController().runsInFlight() == 0;
+        })) << int(screen->model().idleState.value());
+    }
+    EXPECT_EQ(alertText, "Missing Volumes");
+    expectFinishedRunOutput();
+
+    // Back on the browser the row is a converted one, its folder copy named.
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
+    ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
+    auto* converted = catalogRow<CatalogBrowserConvertedCellView>();
+    auto* folderCopy =
+        converted->convertedCatalogsAccordion()->button(CatalogBrowserConvertedCellView::kFolderSubmenu);
+    ASSERT_NE(folderCopy, nullptr);
+    EXPECT_FALSE(folderCopy->isHidden());
+    EXPECT_TRUE(folderCopy->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
+}
+
+TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
+    // The volume selector answers the arrow keys wherever the focus is, outside a text field.
+    browser->browserTableView()->setFocus();
+    for (std::size_t step = 0;
+         step < browser->componentSelectorController()->componentViews().size() && !rootVolumeSelected();
+         ++step)
+        press(Qt::Key_Right);
+    ASSERT_TRUE(rootVolumeSelected());
+    ASSERT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserDefaultCellView>() != nullptr; }));
+
+    // Tab to the row's Convert, Space: the conversion screen.
+    ASSERT_TRUE(tabTo(catalogRow<CatalogBrowserDefaultCellView>()->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
+    ASSERT_TRUE(screen->model().acHelper);
+    ASSERT_TRUE(
+        runUntil([&] { return tab(CatalogType::FileSystem) && tab(CatalogType::FileSystem)->isVisible(); }));
+
+    // The folder tab, an option, Convert.
+    ASSERT_TRUE(tabTo(tab(CatalogType::FileSystem)));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    ASSERT_NE(folderPane(), nullptr);
+    const auto videosBefore =
+        ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value();
+    ASSERT_TRUE(tabTo(folderPane()->ignoreVideosCheckBox));
+    press(Qt::Key_Space);
+    EXPECT_NE(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
+              videosBefore);
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
+
+    // Browse: the panel takes the folder typed into it and Enter.
+    auto* page = dynamic_cast<BrowseViewController*>(
+        screen->destinations()->conversionPageController()->settingsViewController("BrowseViewController"));
+    ASSERT_NE(page, nullptr);
+    fs::create_directories(chosenFolder());
+    ASSERT_TRUE(tabTo(page->browseButton));
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [this](QWidget* window) {
+            auto* name = window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QString::fromStdString(chosenFolder().filename().string()));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        press(Qt::Key_Space);
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosenFolder());
+
+    // Escape answers the alert with its last button: nothing runs, nothing is written.
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    {
+        testing::ModalDriver driver;
+        driver.expect("alert", [](QWidget* window) { QTest::keyClick(window, Qt::Key_Escape); });
+        press(Qt::Key_Space);
+        ASSERT_TRUE(runUntil(
+            [&] { return driver.seen().size() == 1 && screen->runController().runsInFlight() == 0; }));
+    }
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
+    EXPECT_TRUE(fs::is_empty(chosenFolder()));
+
+    // Convert again: the folder page with the folder kept; then Enter answers the alert with its
+    // first button and the run goes on to the end.
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return screen->model().idleState.value() == ConversionState::browse; }));
+    EXPECT_EQ(conversionPage(), folderPage());
+    EXPECT_EQ(screen->model().destinationURL, chosenFolder());
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    QString alertText;
+    {
+        testing::ModalDriver driver;
+        driver.expect("alert", [&alertText](QWidget* window) {
+            alertText = static_cast<QMessageBox*>(window)->text();
+            QTest::keyClick(window, Qt::Key_Return);
+        });
+        press(Qt::Key_Space);
+        ASSERT_TRUE(runUntil([&] {
+            return screen->model().idleState.value() == ConversionState::finished &&
+                   screen->runController().runsInFlight() == 0;
+        })) << int(screen->model().idleState.value());
+    }
+    EXPECT_EQ(alertText, "Missing Volumes");
+    expectFinishedRunOutput();
+
+    // The finished screen, pictured.
+    const QString picture = folder.filePath(QStringLiteral("finished.png"));
+    ASSERT_TRUE(window->grab().save(picture));
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 0);
+    EXPECT_GT(image.height(), 0);
+    EXPECT_GT(fs::file_size(picture.toStdString()), 0u);
+
+    // Space on the finished screen's button goes back to the browser, the row converted.
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
+    EXPECT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
+}
+
+} // namespace
+} // namespace quor
