@@ -93,14 +93,17 @@ TEST(PreflightChecksTest, OfflineVolumesWithMastersMakeOneBulletLineEach) {
 
 class FakeVolume : public FileVolume {
 public:
-    FakeVolume(std::string url, bool online) : _url(std::move(url)), _online(online) {}
+    FakeVolume(std::string url, bool online, std::optional<std::string> volumeUUID = std::nullopt)
+        : _url(std::move(url)), _online(online), _volumeUUID(std::move(volumeUUID)) {}
     std::string uuid() const override { return _url; }
     bool isOnline() const override { return _online; }
     std::optional<std::string> fileUrl() const override { return _url; }
+    std::optional<std::string> volumeUUID() const override { return _volumeUUID; }
 
 private:
     std::string _url;
     bool _online;
+    std::optional<std::string> _volumeUUID;
 };
 
 class VolumesReader : public testing::FakeCatalogHelper, public virtual HasVolumes {
@@ -135,7 +138,47 @@ TEST(PreflightChecksTest, AVolumeIsOnlineWhenMountedHereAndTheMacStartUpDiskNeve
         {"C:/Photos", false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(volumeIsOnlineHere(c.url, c.readerSaysOnline, provider), c.online) << c.url;
+        EXPECT_EQ(volumeIsOnlineHere(c.url, std::nullopt, c.readerSaysOnline, provider), c.online) << c.url;
+}
+
+TEST(PreflightChecksTest, AVolumeIsLookedForByItsUUIDFirstThenByItsName) {
+    testing::FakeVolumeProvider provider;
+    provider.volumes = {
+        testing::FakeVolumeProvider::volume("/", "Root", "11111111-2222-3333-4444-555555555555"),
+        testing::FakeVolumeProvider::volume("/media/me/Backup 2", "Backup 2",
+                                            "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"),
+        testing::FakeVolumeProvider::volume("/media/me/Archive", "Archive", "6D2F-11A0")};
+    provider.existingFiles = {"/", "/media/me/Backup 2", "/media/me/Archive"};
+    const struct {
+        const char* what;
+        std::string url;
+        std::optional<std::string> uuid;
+        bool online;
+    } cases[] = {
+        {"its UUID mounted under another name (case aside)", "/Volumes/Photos",
+         "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", true},
+        {"no UUID known, its name mounted", "/Volumes/Archive", std::nullopt, true},
+        {"neither its UUID nor its name mounted", "/Volumes/Spare", "FFFFFFFF-0000-0000-0000-000000000000",
+         false},
+        {"no UUID known, its name not mounted", "/Volumes/Spare", std::nullopt, false},
+        // The same disk may report its UUID in another form here, and a copy of a disk keeps only its
+        // name: the masters are read through the name, so the name still finds it.
+        {"its UUID not mounted, its name is", "/Volumes/Archive", "9C1E-77B2", true},
+        {"an empty UUID is no UUID", "/Volumes/Spare", "", false},
+    };
+    for (const auto& c : cases) {
+        VolumesReader reader;
+        reader.list = {std::make_shared<FakeVolume>(c.url, false, c.uuid)};
+        reader.counts = {{c.url, 7}};
+        const auto facts = gatherPreflightFacts(reader, false, provider);
+        ASSERT_TRUE(facts.volumes) << c.what;
+        ASSERT_EQ(facts.volumes->size(), 1u) << c.what;
+        const auto& fact = facts.volumes->front();
+        EXPECT_EQ(fact.isOnline, c.online) << c.what;
+        // Masters are counted, and listed, only for a volume that stays offline.
+        EXPECT_EQ(fact.masterCount, c.online ? 0 : 7) << c.what;
+        EXPECT_EQ(offlineVolumeList(*facts.volumes), c.online ? "" : " \u2022 Spare (7 masters)") << c.what;
+    }
 }
 
 TEST(PreflightChecksTest, TheReadersVolumesBecomeFactsWithMastersCountedOnlyWhenOffline) {

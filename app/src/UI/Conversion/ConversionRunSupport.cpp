@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -281,7 +283,31 @@ std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes) {
     return list;
 }
 
-bool volumeIsOnlineHere(const std::string& url, bool readerSaysOnline, const VolumeProvider& provider) {
+namespace {
+
+bool sameUUID(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool uuidIsMounted(const std::string& uuid, const VolumeProvider& provider) {
+    if (uuid.empty())
+        return false;
+    for (const auto& volume : provider.mountedVolumes()) {
+        if (volume.volumeUUIDString && sameUUID(*volume.volumeUUIDString, uuid))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>& uuid, bool readerSaysOnline,
+                        const VolumeProvider& provider) {
+    if (uuid && uuidIsMounted(*uuid, provider))
+        return true;
     const PathMapping mapping(provider);
     if (auto name = PathMapping::volumeName(url))
         return readerSaysOnline || mapping.mountPoint(*name).has_value();
@@ -310,7 +336,7 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
             if (!url)
                 continue;
             fact.name = PathMapping::volumeName(*url).value_or(*url);
-            fact.isOnline = volumeIsOnlineHere(*url, volume->isOnline(), provider);
+            fact.isOnline = volumeIsOnlineHere(*url, volume->volumeUUID(), volume->isOnline(), provider);
             if (!fact.isOnline)
                 fact.masterCount = withVolumes->masterCount(*volume);
             volumes.push_back(std::move(fact));

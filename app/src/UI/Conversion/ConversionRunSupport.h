@@ -82,10 +82,14 @@ struct PreflightInput {
 PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
                                     const VolumeProvider& provider = VolumeProvider::system());
 
-// Whether a volume of the catalog, known by its stored location, can be reached here: a
-// "/Volumes/<name>" volume when the reader found it or a volume of that name is mounted; the Mac
-// start-up disk only when a mapping places it; any other as the reader says.
-bool volumeIsOnlineHere(const std::string& url, bool readerSaysOnline, const VolumeProvider& provider);
+// Whether a volume of the catalog, known by its stored location and perhaps its UUID, can be reached
+// here: any volume whose UUID is mounted (compared without regard to case); failing that, a
+// "/Volumes/<name>" volume when the reader found it or a volume of that name is mounted, the Mac
+// start-up disk only when a mapping places it, any other as the reader says. A UUID that is not
+// mounted does not outweigh the name: the same disk can report its UUID in another form here, a copy
+// of a disk keeps its name, and the masters are read through the name.
+bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>& uuid, bool readerSaysOnline,
+                        const VolumeProvider& provider);
 
 // " • Archive (12 masters)" lines of the offline volumes that hold masters, joined by line feeds.
 std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);
