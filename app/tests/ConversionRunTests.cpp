@@ -18,11 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -511,6 +514,8 @@ public:
     void showLoadingError(const LoadingErrorDisplay&) override {}
     // ConversionRunView
     void showConversionPage(int index) override { pages.push_back(index); }
+    void showMainProgress(double fraction) override { mainProgress.push_back(fraction); }
+    void showPartCompleted(int part) override { completedParts.push_back(part); }
     void showPercentText(const std::string& text) override { percents.push_back(text); }
     void showCancelled(const std::string&) override { ++cancelledShown; }
     void showFinished(const std::string&) override { ++finishedShown; }
@@ -520,6 +525,8 @@ public:
 
     std::vector<BottomViewType> bottomViews;
     std::vector<int> pages;
+    std::vector<double> mainProgress;
+    std::vector<int> completedParts;
     std::vector<std::string> percents;
     int cancelledShown = 0;
     int finishedShown = 0;
@@ -579,12 +586,20 @@ protected:
         run.skipAnalytics = true;
         run.logger = log.logger;
         run.beforeExport = [this] { gate(); };
+        run.runOnConversionQueue = [this](std::function<void()> body) {
+            if (holdRuns)
+                held = std::move(body);
+            else
+                DispatchQueue::global(QualityOfService::userInitiated).async(std::move(body));
+        };
         controller = std::make_shared<ConversionRunController>(
             model, std::shared_ptr<ConversionRunView>(std::shared_ptr<void>(), &view), run);
         controller->destinationPageCount = 2;
     }
     void TearDown() override {
         releaseGate();
+        if (held)
+            runHeldRun();
         main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
         main->drain();
         controller.reset();
@@ -612,6 +627,12 @@ protected:
         EXPECT_EQ(model->idleState.value(), ConversionState::browse);
         EXPECT_EQ(view.pages.back(), 2);
         controller->convertCatalog();
+    }
+    // The held run from start to end on a thread of its own while the main queue stands still: all it
+    // sends there waits.
+    void runHeldRun() {
+        std::thread([body = std::move(held)] { body(); }).join();
+        held = nullptr;
     }
     bool busy() const {
         const auto state = model->idleState.value();
@@ -652,6 +673,9 @@ protected:
     std::condition_variable gateChanged;
     bool atGate = false;
     bool gateOpen = true;
+    // Runs are kept for the test to execute instead of going to the conversion queue.
+    bool holdRuns = false;
+    std::function<void()> held;
 };
 
 TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinishes) {
@@ -764,6 +788,23 @@ TEST_F(ConversionRunTest, ATakeoutConvertedAgainIntoLightroomAddsASecondHistoryE
     ASSERT_EQ(event->to.size(), 2u);
     EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
     EXPECT_EQ(event->to[1].type, CatalogType::Lightroom);
+}
+
+TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
+    useTakeout();
+    holdRuns = true;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return held != nullptr; }));
+    main->drain();
+    const auto shown = view.bottomViews;
+    runHeldRun();
+    model->detachView();
+    main->drain();
+    EXPECT_EQ(view.bottomViews, shown);
+    EXPECT_EQ(model->idleState.value(), ConversionState::finished);
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / conversionLogFileName));
 }
 
 TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {
