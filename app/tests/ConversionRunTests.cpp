@@ -491,6 +491,71 @@ TEST(ExportFolderFilesTest, AnEntryThatCannotBeRemovedStopsTheCleanUp) {
     EXPECT_TRUE(fs::exists(run / "locked" / "file"));
 }
 
+// --- Reports to the main queue -------------------------------------------------------------------
+
+TEST(CoalescedDeliveryTest, ABurstWaitsAsOneDeliveryOfItsNewestStateLosingNoCompletion) {
+    auto main = std::make_shared<ManualExecutor>();
+    setMainExecutor(main);
+    std::vector<CatalogCreationState> delivered;
+    auto delivery = CoalescedDelivery<CatalogCreationState>::make(
+        mergeCreationState, [&](const CatalogCreationState& state) { delivered.push_back(state); });
+    for (int i = 1; i <= 1000; ++i) {
+        CatalogCreationState state;
+        state.mainProgress = i / 1000.0;
+        if (i % 100 == 0)
+            state.message = "step " + std::to_string(i);
+        if (i == 300)
+            state.completionStatus = CatalogCreationStateCompletion(CatalogCreationStateCompletion::masters);
+        if (i == 301)
+            state.completionStatus = CatalogCreationStateCompletion(CatalogCreationStateCompletion::videos);
+        if (i == 500)
+            state.albumProgress = 0.5;
+        delivery->push(state);
+    }
+    EXPECT_EQ(main->pendingCount(), 1u);
+    main->drain();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].mainProgress, 1.0);
+    EXPECT_EQ(delivered[0].message, "step 1000");
+    EXPECT_EQ(delivered[0].albumProgress, 0.5);
+    EXPECT_EQ(delivered[0].completionStatus,
+              CatalogCreationStateCompletion(CatalogCreationStateCompletion::masters |
+                                             CatalogCreationStateCompletion::videos));
+    EXPECT_FALSE(delivered[0].versionProgress);
+
+    // Once delivered, the next report makes a delivery of its own, with only what it says.
+    CatalogCreationState last;
+    last.versionProgress = 1.0;
+    delivery->push(last);
+    main->drain();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1], last);
+    setMainExecutor(nullptr);
+}
+
+TEST(CoalescedDeliveryTest, ReportsFromAnotherThreadArriveInOrderAndTheLastAlways) {
+    auto main = std::make_shared<ManualExecutor>();
+    setMainExecutor(main);
+    constexpr int reports = 20000;
+    std::vector<int> delivered;
+    auto delivery = CoalescedDelivery<int>::make([](int& pending, const int& newer) { pending = newer; },
+                                                 [&](const int& value) { delivered.push_back(value); });
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 1; i <= reports; ++i)
+            delivery->push(i);
+        done = true;
+    });
+    main->runUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    producer.join();
+    main->drain();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.back(), reports);
+    EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()));
+    EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end());
+    setMainExecutor(nullptr);
+}
+
 // --- Whole runs -------------------------------------------------------------------------------------
 
 class RecordingRunView : public ConversionView, public ConversionRunView {
@@ -788,6 +853,32 @@ TEST_F(ConversionRunTest, ATakeoutConvertedAgainIntoLightroomAddsASecondHistoryE
     ASSERT_EQ(event->to.size(), 2u);
     EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
     EXPECT_EQ(event->to[1].type, CatalogType::Lightroom);
+}
+
+TEST_F(ConversionRunTest, ARunsReportsReachTheScreenAsFewDeliveriesEndingInTheLastState) {
+    useTakeout();
+    holdRuns = true;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return held != nullptr; }));
+    main->drain();
+    view.mainProgress.clear();
+    view.percents.clear();
+    view.completedParts.clear();
+    runHeldRun();
+    main->drain();
+
+    ASSERT_EQ(model->idleState.value(), ConversionState::finished) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(view.finishedShown, 1);
+    // At most one delivery for the reading and one for the writing, however many reports each made,
+    // the last one complete; no part's completion is lost in the merging.
+    EXPECT_LE(view.mainProgress.size(), 2u);
+    ASSERT_FALSE(view.mainProgress.empty());
+    EXPECT_EQ(view.mainProgress.back(), 1.0);
+    ASSERT_FALSE(view.percents.empty());
+    EXPECT_EQ(view.percents.back(), "100.0%");
+    auto completed = view.completedParts;
+    std::sort(completed.begin(), completed.end());
+    EXPECT_EQ(completed, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {

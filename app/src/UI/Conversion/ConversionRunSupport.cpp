@@ -41,6 +41,25 @@ double PercentProgress::readingFraction(double masters, double versions, double 
     return (masters + versions + videos) / 3.0 * 0.2 + 0.0;
 }
 
+// --- Deliveries to the main queue -----------------------------------------------------------------
+
+void mergeCreationState(CatalogCreationState& pending, const CatalogCreationState& newer) {
+    auto take = [](auto& field, const auto& newerField) {
+        if (newerField)
+            field = newerField;
+    };
+    take(pending.message, newer.message);
+    take(pending.mainProgress, newer.mainProgress);
+    take(pending.masterProgress, newer.masterProgress);
+    take(pending.versionProgress, newer.versionProgress);
+    take(pending.videoProgress, newer.videoProgress);
+    take(pending.albumProgress, newer.albumProgress);
+    if (newer.completionStatus)
+        pending.completionStatus = pending.completionStatus
+                                       ? pending.completionStatus->unionWith(*newer.completionStatus)
+                                       : *newer.completionStatus;
+}
+
 // --- Pre-flight questions -----------------------------------------------------------------------
 
 namespace {
