@@ -18,11 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace quor {
 namespace {
@@ -93,14 +96,17 @@ TEST(PreflightChecksTest, OfflineVolumesWithMastersMakeOneBulletLineEach) {
 
 class FakeVolume : public FileVolume {
 public:
-    FakeVolume(std::string url, bool online) : _url(std::move(url)), _online(online) {}
+    FakeVolume(std::string url, bool online, std::optional<std::string> volumeUUID = std::nullopt)
+        : _url(std::move(url)), _online(online), _volumeUUID(std::move(volumeUUID)) {}
     std::string uuid() const override { return _url; }
     bool isOnline() const override { return _online; }
     std::optional<std::string> fileUrl() const override { return _url; }
+    std::optional<std::string> volumeUUID() const override { return _volumeUUID; }
 
 private:
     std::string _url;
     bool _online;
+    std::optional<std::string> _volumeUUID;
 };
 
 class VolumesReader : public testing::FakeCatalogHelper, public virtual HasVolumes {
@@ -135,7 +141,47 @@ TEST(PreflightChecksTest, AVolumeIsOnlineWhenMountedHereAndTheMacStartUpDiskNeve
         {"C:/Photos", false, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(volumeIsOnlineHere(c.url, c.readerSaysOnline, provider), c.online) << c.url;
+        EXPECT_EQ(volumeIsOnlineHere(c.url, std::nullopt, c.readerSaysOnline, provider), c.online) << c.url;
+}
+
+TEST(PreflightChecksTest, AVolumeIsLookedForByItsUUIDFirstThenByItsName) {
+    testing::FakeVolumeProvider provider;
+    provider.volumes = {
+        testing::FakeVolumeProvider::volume("/", "Root", "11111111-2222-3333-4444-555555555555"),
+        testing::FakeVolumeProvider::volume("/media/me/Backup 2", "Backup 2",
+                                            "0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"),
+        testing::FakeVolumeProvider::volume("/media/me/Archive", "Archive", "6D2F-11A0")};
+    provider.existingFiles = {"/", "/media/me/Backup 2", "/media/me/Archive"};
+    const struct {
+        const char* what;
+        std::string url;
+        std::optional<std::string> uuid;
+        bool online;
+    } cases[] = {
+        {"its UUID mounted under another name (case aside)", "/Volumes/Photos",
+         "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9", true},
+        {"no UUID known, its name mounted", "/Volumes/Archive", std::nullopt, true},
+        {"neither its UUID nor its name mounted", "/Volumes/Spare", "FFFFFFFF-0000-0000-0000-000000000000",
+         false},
+        {"no UUID known, its name not mounted", "/Volumes/Spare", std::nullopt, false},
+        // The same disk may report its UUID in another form here, and a copy of a disk keeps only its
+        // name: the masters are read through the name, so the name still finds it.
+        {"its UUID not mounted, its name is", "/Volumes/Archive", "9C1E-77B2", true},
+        {"an empty UUID is no UUID", "/Volumes/Spare", "", false},
+    };
+    for (const auto& c : cases) {
+        VolumesReader reader;
+        reader.list = {std::make_shared<FakeVolume>(c.url, false, c.uuid)};
+        reader.counts = {{c.url, 7}};
+        const auto facts = gatherPreflightFacts(reader, false, provider);
+        ASSERT_TRUE(facts.volumes) << c.what;
+        ASSERT_EQ(facts.volumes->size(), 1u) << c.what;
+        const auto& fact = facts.volumes->front();
+        EXPECT_EQ(fact.isOnline, c.online) << c.what;
+        // Masters are counted, and listed, only for a volume that stays offline.
+        EXPECT_EQ(fact.masterCount, c.online ? 0 : 7) << c.what;
+        EXPECT_EQ(offlineVolumeList(*facts.volumes), c.online ? "" : " \u2022 Spare (7 masters)") << c.what;
+    }
 }
 
 TEST(PreflightChecksTest, TheReadersVolumesBecomeFactsWithMastersCountedOnlyWhenOffline) {
@@ -445,6 +491,71 @@ TEST(ExportFolderFilesTest, AnEntryThatCannotBeRemovedStopsTheCleanUp) {
     EXPECT_TRUE(fs::exists(run / "locked" / "file"));
 }
 
+// --- Reports to the main queue -------------------------------------------------------------------
+
+TEST(CoalescedDeliveryTest, ABurstWaitsAsOneDeliveryOfItsNewestStateLosingNoCompletion) {
+    auto main = std::make_shared<ManualExecutor>();
+    setMainExecutor(main);
+    std::vector<CatalogCreationState> delivered;
+    auto delivery = CoalescedDelivery<CatalogCreationState>::make(
+        mergeCreationState, [&](const CatalogCreationState& state) { delivered.push_back(state); });
+    for (int i = 1; i <= 1000; ++i) {
+        CatalogCreationState state;
+        state.mainProgress = i / 1000.0;
+        if (i % 100 == 0)
+            state.message = "step " + std::to_string(i);
+        if (i == 300)
+            state.completionStatus = CatalogCreationStateCompletion(CatalogCreationStateCompletion::masters);
+        if (i == 301)
+            state.completionStatus = CatalogCreationStateCompletion(CatalogCreationStateCompletion::videos);
+        if (i == 500)
+            state.albumProgress = 0.5;
+        delivery->push(state);
+    }
+    EXPECT_EQ(main->pendingCount(), 1u);
+    main->drain();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].mainProgress, 1.0);
+    EXPECT_EQ(delivered[0].message, "step 1000");
+    EXPECT_EQ(delivered[0].albumProgress, 0.5);
+    EXPECT_EQ(delivered[0].completionStatus,
+              CatalogCreationStateCompletion(CatalogCreationStateCompletion::masters |
+                                             CatalogCreationStateCompletion::videos));
+    EXPECT_FALSE(delivered[0].versionProgress);
+
+    // Once delivered, the next report makes a delivery of its own, with only what it says.
+    CatalogCreationState last;
+    last.versionProgress = 1.0;
+    delivery->push(last);
+    main->drain();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1], last);
+    setMainExecutor(nullptr);
+}
+
+TEST(CoalescedDeliveryTest, ReportsFromAnotherThreadArriveInOrderAndTheLastAlways) {
+    auto main = std::make_shared<ManualExecutor>();
+    setMainExecutor(main);
+    constexpr int reports = 20000;
+    std::vector<int> delivered;
+    auto delivery = CoalescedDelivery<int>::make([](int& pending, const int& newer) { pending = newer; },
+                                                 [&](const int& value) { delivered.push_back(value); });
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 1; i <= reports; ++i)
+            delivery->push(i);
+        done = true;
+    });
+    main->runUntil([&] { return done.load(); }, std::chrono::seconds(30));
+    producer.join();
+    main->drain();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.back(), reports);
+    EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()));
+    EXPECT_EQ(std::adjacent_find(delivered.begin(), delivered.end()), delivered.end());
+    setMainExecutor(nullptr);
+}
+
 // --- Whole runs -------------------------------------------------------------------------------------
 
 class RecordingRunView : public ConversionView, public ConversionRunView {
@@ -468,6 +579,8 @@ public:
     void showLoadingError(const LoadingErrorDisplay&) override {}
     // ConversionRunView
     void showConversionPage(int index) override { pages.push_back(index); }
+    void showMainProgress(double fraction) override { mainProgress.push_back(fraction); }
+    void showPartCompleted(int part) override { completedParts.push_back(part); }
     void showPercentText(const std::string& text) override { percents.push_back(text); }
     void showCancelled(const std::string&) override { ++cancelledShown; }
     void showFinished(const std::string&) override { ++finishedShown; }
@@ -477,6 +590,8 @@ public:
 
     std::vector<BottomViewType> bottomViews;
     std::vector<int> pages;
+    std::vector<double> mainProgress;
+    std::vector<int> completedParts;
     std::vector<std::string> percents;
     int cancelledShown = 0;
     int finishedShown = 0;
@@ -536,12 +651,20 @@ protected:
         run.skipAnalytics = true;
         run.logger = log.logger;
         run.beforeExport = [this] { gate(); };
+        run.runOnConversionQueue = [this](std::function<void()> body) {
+            if (holdRuns)
+                held = std::move(body);
+            else
+                DispatchQueue::global(QualityOfService::userInitiated).async(std::move(body));
+        };
         controller = std::make_shared<ConversionRunController>(
             model, std::shared_ptr<ConversionRunView>(std::shared_ptr<void>(), &view), run);
         controller->destinationPageCount = 2;
     }
     void TearDown() override {
         releaseGate();
+        if (held)
+            runHeldRun();
         main->runUntil([this] { return controller->runsInFlight() == 0; }, std::chrono::seconds(60));
         main->drain();
         controller.reset();
@@ -569,6 +692,12 @@ protected:
         EXPECT_EQ(model->idleState.value(), ConversionState::browse);
         EXPECT_EQ(view.pages.back(), 2);
         controller->convertCatalog();
+    }
+    // The held run from start to end on a thread of its own while the main queue stands still: all it
+    // sends there waits.
+    void runHeldRun() {
+        std::thread([body = std::move(held)] { body(); }).join();
+        held = nullptr;
     }
     bool busy() const {
         const auto state = model->idleState.value();
@@ -609,6 +738,9 @@ protected:
     std::condition_variable gateChanged;
     bool atGate = false;
     bool gateOpen = true;
+    // Runs are kept for the test to execute instead of going to the conversion queue.
+    bool holdRuns = false;
+    std::function<void()> held;
 };
 
 TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinishes) {
@@ -721,6 +853,49 @@ TEST_F(ConversionRunTest, ATakeoutConvertedAgainIntoLightroomAddsASecondHistoryE
     ASSERT_EQ(event->to.size(), 2u);
     EXPECT_EQ(event->to[0].type, CatalogType::FileSystem);
     EXPECT_EQ(event->to[1].type, CatalogType::Lightroom);
+}
+
+TEST_F(ConversionRunTest, ARunsReportsReachTheScreenAsFewDeliveriesEndingInTheLastState) {
+    useTakeout();
+    holdRuns = true;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return held != nullptr; }));
+    main->drain();
+    view.mainProgress.clear();
+    view.percents.clear();
+    view.completedParts.clear();
+    runHeldRun();
+    main->drain();
+
+    ASSERT_EQ(model->idleState.value(), ConversionState::finished) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(view.finishedShown, 1);
+    // At most one delivery for the reading and one for the writing, however many reports each made,
+    // the last one complete; no part's completion is lost in the merging.
+    EXPECT_LE(view.mainProgress.size(), 2u);
+    ASSERT_FALSE(view.mainProgress.empty());
+    EXPECT_EQ(view.mainProgress.back(), 1.0);
+    ASSERT_FALSE(view.percents.empty());
+    EXPECT_EQ(view.percents.back(), "100.0%");
+    auto completed = view.completedParts;
+    std::sort(completed.begin(), completed.end());
+    EXPECT_EQ(completed, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(ConversionRunTest, ARunEndingAfterItsScreenClosedLeavesTheScreenAlone) {
+    useTakeout();
+    holdRuns = true;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return held != nullptr; }));
+    main->drain();
+    const auto shown = view.bottomViews;
+    runHeldRun();
+    model->detachView();
+    main->drain();
+    EXPECT_EQ(view.bottomViews, shown);
+    EXPECT_EQ(model->idleState.value(), ConversionState::finished);
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / conversionLogFileName));
 }
 
 TEST_F(ConversionRunTest, CancellingAGatedRunEmptiesOnlyItsOwnFolderOnce) {

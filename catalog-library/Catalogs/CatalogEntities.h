@@ -307,6 +307,9 @@ class FileVolume : public virtual CatalogObject {
 public:
     virtual bool isOnline() const = 0;
     virtual std::optional<std::string> fileUrl() const = 0;
+    // The file system's UUID text, when the catalog recorded one; most catalogs know volumes only by
+    // name.
+    virtual std::optional<std::string> volumeUUID() const { return std::nullopt; }
 };
 
 } // namespace quor

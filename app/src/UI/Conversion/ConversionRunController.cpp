@@ -526,21 +526,29 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     if (auto* progressReader = dynamic_cast<CatalogHelperWithProgress*>(reader.get())) {
         std::weak_ptr<ConversionRunController> weak = weak_from_this();
         auto fractions = std::make_shared<std::array<std::atomic<double>, 3>>();
+        // The parts that moved since the main queue last showed them.
+        auto reading = CoalescedDelivery<unsigned>::make(
+            [](unsigned& parts, const unsigned& newer) { parts |= newer; },
+            [weak, fractions](const unsigned& parts) {
+                auto self = weak.lock();
+                if (!self)
+                    return;
+                for (std::size_t part = 0; part < 3; ++part) {
+                    if (parts & (1u << part))
+                        self->_view.showPartProgress(static_cast<int>(part), (*fractions)[part]);
+                }
+                self->updateReadingProgress((*fractions)[0], (*fractions)[1], (*fractions)[2]);
+            });
         const ProgressScope scopes[] = {ProgressScope::masterScanning, ProgressScope::versionScanning,
                                         ProgressScope::videoScanning};
         std::vector<std::shared_ptr<ProgressNotificationToken>> tokens;
-        for (int part = 0; part < 3; ++part) {
+        for (unsigned part = 0; part < 3; ++part) {
             tokens.push_back(progressReader->addProgressObserver(
-                scopes[part], [weak, fractions, part](const std::shared_ptr<Progress>& progress) {
+                scopes[part], [fractions, reading, part](const std::shared_ptr<Progress>& progress) {
                     if (!progress)
                         return;
-                    (*fractions)[static_cast<std::size_t>(part)] = progress->fractionCompleted();
-                    DispatchQueue::main().async([weak, fractions, part] {
-                        if (auto self = weak.lock()) {
-                            self->_view.showPartProgress(part, (*fractions)[static_cast<std::size_t>(part)]);
-                            self->updateReadingProgress((*fractions)[0], (*fractions)[1], (*fractions)[2]);
-                        }
-                    });
+                    (*fractions)[part] = progress->fractionCompleted();
+                    reading->push(1u << part);
                 }));
         }
         std::lock_guard lock(_mutex);
@@ -553,15 +561,19 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     }
     DisposeBag bag;
     std::weak_ptr<ConversionRunController> weak = weak_from_this();
+    // A run reports far more often than a screen can show: the main queue gets the newest report
+    // whenever it is free for it, never a backlog.
+    auto preparingMessages = CoalescedDelivery<std::string>::make(
+        [](std::string& message, const std::string& newer) { message = newer; },
+        [weak](const std::string& message) {
+            if (auto self = weak.lock())
+                self->_view.showProgressMessage(message);
+        });
     coordinator->prepare()
         .subscribe(
-            [weak](const CatalogReadingProgress& progress) {
-                if (!progress.message)
-                    return;
-                DispatchQueue::main().async([weak, message = *progress.message] {
-                    if (auto self = weak.lock())
-                        self->_view.showProgressMessage(message);
-                });
+            [preparingMessages](const CatalogReadingProgress& progress) {
+                if (progress.message)
+                    preparingMessages->push(*progress.message);
             },
             [self = shared_from_this(), run](std::exception_ptr error) { self->failPreparation(run, error); },
             [logger = _services.logger] {
@@ -583,43 +595,41 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     if (_services.beforeExport)
         _services.beforeExport();
 
+    auto states = CoalescedDelivery<CatalogCreationState>::make(
+        mergeCreationState, [weak](const CatalogCreationState& state) {
+            auto screen = weak.lock();
+            if (!screen)
+                return;
+            if (state.message)
+                screen->_view.showProgressMessage(*state.message);
+            if (state.mainProgress) {
+                const double overall = PercentProgress::writingFraction(*state.mainProgress);
+                screen->_view.showMainProgress(overall);
+                screen->updatePercentProgress(overall * 100.0);
+            }
+            const std::optional<double> parts[] = {state.masterProgress, state.versionProgress,
+                                                   state.videoProgress, std::nullopt, state.albumProgress};
+            for (int part = 0; part < 5; ++part) {
+                if (parts[part])
+                    screen->_view.showPartProgress(part, *parts[part]);
+            }
+            if (state.completionStatus) {
+                const auto raw = state.completionStatus->rawValue();
+                for (int part = 0; part < 5; ++part) {
+                    if ((raw & (1 << part)) == (1 << part))
+                        screen->_view.showPartCompleted(part);
+                }
+            }
+        });
     auto self = shared_from_this();
     coordinator
         ->exportCatalog([self, run](const CatalogCreatorResult& result) {
             auto copy = std::make_shared<CatalogCreatorResult>(result);
             DispatchQueue::main().async([self, run, copy] { self->handleResult(run, *copy); });
         })
-        .subscribe(
-            [weak](const CatalogCreationState& state) {
-                DispatchQueue::main().async([weak, state] {
-                    auto screen = weak.lock();
-                    if (!screen)
-                        return;
-                    if (state.message)
-                        screen->_view.showProgressMessage(*state.message);
-                    if (state.mainProgress) {
-                        const double overall = PercentProgress::writingFraction(*state.mainProgress);
-                        screen->_view.showMainProgress(overall);
-                        screen->updatePercentProgress(overall * 100.0);
-                    }
-                    const std::optional<double> parts[] = {state.masterProgress, state.versionProgress,
-                                                           state.videoProgress, std::nullopt,
-                                                           state.albumProgress};
-                    for (int part = 0; part < 5; ++part) {
-                        if (parts[part])
-                            screen->_view.showPartProgress(part, *parts[part]);
-                    }
-                    if (state.completionStatus) {
-                        const auto raw = state.completionStatus->rawValue();
-                        for (int part = 0; part < 5; ++part) {
-                            if ((raw & (1 << part)) == (1 << part))
-                                screen->_view.showPartCompleted(part);
-                        }
-                    }
-                });
-            },
-            [self, run](std::exception_ptr error) { self->failExport(run, error); },
-            [self, run, options] { self->finishRun(run, options); })
+        .subscribe([states](const CatalogCreationState& state) { states->push(state); },
+                   [self, run](std::exception_ptr error) { self->failExport(run, error); },
+                   [self, run, options] { self->finishRun(run, options); })
         .disposed(bag);
     if (run->cancelled)
         coordinator->clearCancellation();

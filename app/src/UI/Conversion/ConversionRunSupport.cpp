@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -37,6 +39,25 @@ std::optional<std::string> PercentProgress::update(double percent) {
 
 double PercentProgress::readingFraction(double masters, double versions, double videos) {
     return (masters + versions + videos) / 3.0 * 0.2 + 0.0;
+}
+
+// --- Deliveries to the main queue -----------------------------------------------------------------
+
+void mergeCreationState(CatalogCreationState& pending, const CatalogCreationState& newer) {
+    auto take = [](auto& field, const auto& newerField) {
+        if (newerField)
+            field = newerField;
+    };
+    take(pending.message, newer.message);
+    take(pending.mainProgress, newer.mainProgress);
+    take(pending.masterProgress, newer.masterProgress);
+    take(pending.versionProgress, newer.versionProgress);
+    take(pending.videoProgress, newer.videoProgress);
+    take(pending.albumProgress, newer.albumProgress);
+    if (newer.completionStatus)
+        pending.completionStatus = pending.completionStatus
+                                       ? pending.completionStatus->unionWith(*newer.completionStatus)
+                                       : *newer.completionStatus;
 }
 
 // --- Pre-flight questions -----------------------------------------------------------------------
@@ -281,7 +302,31 @@ std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes) {
     return list;
 }
 
-bool volumeIsOnlineHere(const std::string& url, bool readerSaysOnline, const VolumeProvider& provider) {
+namespace {
+
+bool sameUUID(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool uuidIsMounted(const std::string& uuid, const VolumeProvider& provider) {
+    if (uuid.empty())
+        return false;
+    for (const auto& volume : provider.mountedVolumes()) {
+        if (volume.volumeUUIDString && sameUUID(*volume.volumeUUIDString, uuid))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>& uuid, bool readerSaysOnline,
+                        const VolumeProvider& provider) {
+    if (uuid && uuidIsMounted(*uuid, provider))
+        return true;
     const PathMapping mapping(provider);
     if (auto name = PathMapping::volumeName(url))
         return readerSaysOnline || mapping.mountPoint(*name).has_value();
@@ -310,7 +355,7 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
             if (!url)
                 continue;
             fact.name = PathMapping::volumeName(*url).value_or(*url);
-            fact.isOnline = volumeIsOnlineHere(*url, volume->isOnline(), provider);
+            fact.isOnline = volumeIsOnlineHere(*url, volume->volumeUUID(), volume->isOnline(), provider);
             if (!fact.isOnline)
                 fact.masterCount = withVolumes->masterCount(*volume);
             volumes.push_back(std::move(fact));

@@ -9,14 +9,18 @@
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
 #include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
+#include "platform/Dispatch/Dispatch.h"
 #include "platform/Volumes/VolumeProvider.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +47,61 @@ public:
 
 private:
     double _current = -1.0;
+};
+
+// --- Deliveries to the main queue -----------------------------------------------------------------
+
+// Folds a newer creation state into one not shown yet: each field the newer state has replaces the
+// older one's and the finished kinds add up, so what a skipped state said still reaches the screen.
+void mergeCreationState(CatalogCreationState& pending, const CatalogCreationState& newer);
+
+// Hands what a run reports on its own queue to the main queue without flooding it. At most one
+// delivery waits on the main queue; what arrives meanwhile is merged into the waiting value, which the
+// delivery takes when it runs. A report arriving after that queues a new delivery behind what the main
+// queue holds by then, so the last value is always delivered, and never after a block the run posted
+// later (its result, its finished display). Made with `make`: a waiting delivery holds it.
+template <class Value>
+class CoalescedDelivery : public std::enable_shared_from_this<CoalescedDelivery<Value>> {
+public:
+    using Merge = std::function<void(Value& pending, const Value& newer)>;
+    using Deliver = std::function<void(const Value&)>;
+
+    static std::shared_ptr<CoalescedDelivery> make(Merge merge, Deliver deliver) {
+        return std::shared_ptr<CoalescedDelivery>(
+            new CoalescedDelivery(std::move(merge), std::move(deliver)));
+    }
+
+    // Any thread.
+    void push(const Value& value) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_pending) {
+                _merge(*_pending, value);
+                return; // the waiting delivery takes it
+            }
+            _pending = value;
+        }
+        DispatchQueue::main().async([self = this->shared_from_this()] { self->flush(); });
+    }
+
+private:
+    CoalescedDelivery(Merge merge, Deliver deliver)
+        : _merge(std::move(merge)), _deliver(std::move(deliver)) {}
+
+    void flush() {
+        std::optional<Value> value;
+        {
+            std::lock_guard lock(_mutex);
+            value.swap(_pending);
+        }
+        if (value)
+            _deliver(*value);
+    }
+
+    std::mutex _mutex;
+    std::optional<Value> _pending;
+    Merge _merge;
+    Deliver _deliver;
 };
 
 // --- Pre-flight questions -----------------------------------------------------------------------
@@ -82,10 +141,14 @@ struct PreflightInput {
 PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
                                     const VolumeProvider& provider = VolumeProvider::system());
 
-// Whether a volume of the catalog, known by its stored location, can be reached here: a
-// "/Volumes/<name>" volume when the reader found it or a volume of that name is mounted; the Mac
-// start-up disk only when a mapping places it; any other as the reader says.
-bool volumeIsOnlineHere(const std::string& url, bool readerSaysOnline, const VolumeProvider& provider);
+// Whether a volume of the catalog, known by its stored location and perhaps its UUID, can be reached
+// here: any volume whose UUID is mounted (compared without regard to case); failing that, a
+// "/Volumes/<name>" volume when the reader found it or a volume of that name is mounted, the Mac
+// start-up disk only when a mapping places it, any other as the reader says. A UUID that is not
+// mounted does not outweigh the name: the same disk can report its UUID in another form here, a copy
+// of a disk keeps its name, and the masters are read through the name.
+bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>& uuid, bool readerSaysOnline,
+                        const VolumeProvider& provider);
 
 // " • Archive (12 masters)" lines of the offline volumes that hold masters, joined by line feeds.
 std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);

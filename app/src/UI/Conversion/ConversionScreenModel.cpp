@@ -213,11 +213,14 @@ void ConversionScreenModel::endLoadingAppearance() {
 
 void ConversionScreenModel::showBottomView(BottomViewType type) {
     _currentBottomViewType = type;
-    _view.showBottomView(type);
+    // A run's last blocks can arrive after the screen closed.
+    if (_viewAttached)
+        _view.showBottomView(type);
 }
 
 void ConversionScreenModel::setConvertButtonEnabled(bool enabled) {
-    _view.setConvertButtonEnabled(enabled);
+    if (_viewAttached)
+        _view.setConvertButtonEnabled(enabled);
 }
 
 void ConversionScreenModel::showLoadingError(std::exception_ptr error) {
