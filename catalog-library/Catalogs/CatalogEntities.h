@@ -310,6 +310,8 @@ public:
     // The file system's UUID text, when the catalog recorded one; most catalogs know volumes only by
     // name.
     virtual std::optional<std::string> volumeUUID() const { return std::nullopt; }
+    // The name the catalog gives the volume, shown to the user; absent when only its location is known.
+    virtual std::optional<std::string> volumeName() const { return std::nullopt; }
 };
 
 } // namespace quor

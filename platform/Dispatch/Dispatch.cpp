@@ -256,6 +256,13 @@ std::shared_ptr<Executor> mainExecutor() {
     return fallbackMainExecutor();
 }
 
+void runOnMain(std::function<void()> block) {
+    if (auto executor = mainExecutor(); executor->isCurrentThread())
+        block();
+    else
+        DispatchQueue::main().async(std::move(block));
+}
+
 struct ManualExecutor::State {
     mutable std::mutex mutex;
     std::condition_variable condition;

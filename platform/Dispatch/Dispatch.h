@@ -39,6 +39,8 @@ public:
 // Installs the executor of the main queue (nullptr: back to the private serial fallback).
 void setMainExecutor(std::shared_ptr<Executor> executor);
 std::shared_ptr<Executor> mainExecutor();
+// Runs the block at once when called on the main queue's thread, else posts it to the main queue.
+void runOnMain(std::function<void()> block);
 
 // An executor for tests: blocks wait until the test runs them.
 class ManualExecutor : public Executor {

@@ -34,10 +34,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,10 +76,13 @@ struct BrowserRoad : ::testing::Test {
     MainWindow* window = nullptr;
     VolumeBrowserViewController* browser = nullptr;
     ConversionViewController* screen = nullptr;
-    // How often the run showed a bar partly filled.
-    int partlyFilledValues = 0;
-    // How often the overall progress was seen partly filled meanwhile.
-    int overallPartlyFilled = 0;
+    // The run is held on the conversion queue right before its export, so that its progress can be
+    // seen on the progress page.
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool held = false;
+    bool released = false;
+    bool progressSeen = false;
 
     BrowserRoad() {
         home = fs::path(folder.path().toStdString());
@@ -101,17 +108,41 @@ struct BrowserRoad : ::testing::Test {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         QApplication::setActiveWindow(window);
 
-        // The finished page hides the bars: a visible bar partly filled is progress seen before it.
-        for (QProgressBar* bar : screen->progressViews())
-            QObject::connect(bar, &QProgressBar::valueChanged, bar, [this, bar](int value) {
-                if (bar->isVisible() && value > bar->minimum() && value < bar->maximum())
-                    ++partlyFilledValues;
+        screen->runController().setBeforeExportHookForTest([this] {
+            std::unique_lock lock(holdMutex);
+            held = true;
+            holdChanged.notify_all();
+            holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
+        });
+    }
+    void release() {
+        std::lock_guard lock(holdMutex);
+        released = true;
+        holdChanged.notify_all();
+    }
+    // While the run is held before its export: the progress page shows the reading's part.
+    void expectProgressWhileHeld() {
+        const bool reached = runUntil([this] {
+            std::lock_guard lock(holdMutex);
+            return held;
+        });
+        EXPECT_TRUE(reached);
+        if (reached) {
+            // The reading's progress reaches the screen while the run stands still: part of the
+            // first fifth, the writing's share still empty.
+            EXPECT_TRUE(runUntil([this] {
                 auto* overall = screen->mainProgressView();
-                if (overall->isVisible() && overall->doubleValue() > 0 && overall->doubleValue() < 1)
-                    ++overallPartlyFilled;
-            });
+                return overall->isVisible() && overall->doubleValue() > 0;
+            }));
+            EXPECT_LE(screen->mainProgressView()->doubleValue(), 0.2 + 1e-9);
+            EXPECT_NE(screen->mainPercentProgressLabel()->text(), "0%");
+            EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
+            progressSeen = true;
+        }
+        release();
     }
     ~BrowserRoad() override {
+        release();
         if (screen)
             runUntil([this] { return screen->runController().runsInFlight() == 0; });
         delegate.reset();
@@ -192,8 +223,7 @@ struct BrowserRoad : ::testing::Test {
     void expectFinishedRunOutput() {
         ASSERT_EQ(screen->model().idleState.value(), ConversionState::finished);
         EXPECT_EQ(screen->mainPercentProgressLabel()->text(), "100%");
-        EXPECT_GT(partlyFilledValues, 0);
-        EXPECT_GT(overallPartlyFilled, 0);
+        EXPECT_TRUE(progressSeen);
         EXPECT_FALSE(screen->mainProgressView()->isVisible());
         for (QProgressBar* bar : screen->progressViews())
             EXPECT_FALSE(bar->isVisible());
@@ -280,19 +310,26 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
 
     // Convert: the alert of the missing volumes, answered to go on; progress, then finished.
     QString alertText;
+    QString alertList;
     {
         testing::ModalDriver driver;
-        driver.expect("alert", [&alertText](QWidget* window) {
+        driver.expect("alert", [&alertText, &alertList](QWidget* window) {
             alertText = static_cast<QMessageBox*>(window)->text();
+            alertList = static_cast<QMessageBox*>(window)->informativeText();
             testing::clickButton("alertButton0")(window);
         });
         QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+        expectProgressWhileHeld();
         ASSERT_TRUE(runUntil([&] {
             return screen->model().idleState.value() == ConversionState::finished &&
                    screen->runController().runsInFlight() == 0;
         })) << int(screen->model().idleState.value());
     }
     EXPECT_EQ(alertText, "Missing Volumes");
+    // The start-up disk of the Mac the catalog was made on is listed by its volume's name, with the
+    // four masters of its folders; it is no "/Volumes" folder.
+    EXPECT_TRUE(alertList.contains(" (4 masters)")) << alertList.toStdString();
+    EXPECT_FALSE(alertList.contains("/Volumes")) << alertList.toStdString();
     expectFinishedRunOutput();
 
     // Back on the browser the row is a converted one, its folder copy named.
@@ -387,6 +424,7 @@ TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
             QTest::keyClick(window, Qt::Key_Return);
         });
         press(Qt::Key_Space);
+        expectProgressWhileHeld();
         ASSERT_TRUE(runUntil([&] {
             return screen->model().idleState.value() == ConversionState::finished &&
                    screen->runController().runsInFlight() == 0;

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace quor {
 namespace {
 
@@ -180,6 +182,23 @@ TEST_F(ConversionScreenTest, TheKeyboardReachesAndPressesTheScreensButtons) {
     ASSERT_TRUE(reaches(screen->backButtonIfError()));
     QTest::keyClick(screen->backButtonIfError(), Qt::Key_Space);
     EXPECT_EQ(leaves, 2);
+}
+
+// A run allows or forbids going back from its own queue; the button changes on the main thread only,
+// and ends as the last value says.
+TEST_F(ConversionScreenTest, TheBackButtonFollowsChangesMadeOnAnotherThread) {
+    QPushButton* back = screen->topBarBackButton();
+    std::thread run([this] {
+        screen->model().goBackState.accept(false);
+        screen->model().goBackState.accept(true);
+        screen->model().goBackState.accept(false);
+    });
+    run.join();
+    ASSERT_TRUE(runUntil([back] { return !back->isEnabled(); }));
+    screen->model().goBackState.accept(true);
+    EXPECT_TRUE(back->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(back->isEnabled());
 }
 
 TEST_F(ConversionScreenTest, TheCatalogIconFliesIntoTheTopBarAndTheLoadingPanelGoes) {

@@ -30,6 +30,7 @@ public:
     // "/Volumes/<name>", the form the catalog's paths use (also for the start-up volume).
     std::string volumePath() const;
     std::optional<std::string> fileUrl() const override { return volumePath(); }
+    std::optional<std::string> volumeName() const override { return _name; }
 
     // "Lightroom File Volume '<name>'"
     std::string description() const;

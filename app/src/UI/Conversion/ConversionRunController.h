@@ -102,6 +102,11 @@ public:
 #ifndef NDEBUG
     void calltestCatalogCreatorResultForTest();
 #endif
+    // Test-only: replaces the hook called on the conversion queue right before the export starts, for
+    // screens built the way the program builds them. Set it before a run starts.
+    void setBeforeExportHookForTest(std::function<void()> hook) {
+        _services.beforeExport = std::move(hook);
+    }
 
     // --- Read by the screen and tests ---------------------------------------------------------------
     std::optional<std::filesystem::path> runFolder() const;

@@ -354,7 +354,9 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
             const auto url = volume->fileUrl();
             if (!url)
                 continue;
-            fact.name = PathMapping::volumeName(*url).value_or(*url);
+            // Listed by its own name: the start-up disk's location ("/Volumes/" with the name "/")
+            // names no volume.
+            fact.name = volume->volumeName().value_or(PathMapping::volumeName(*url).value_or(*url));
             fact.isOnline = volumeIsOnlineHere(*url, volume->volumeUUID(), volume->isOnline(), provider);
             if (!fact.isOnline)
                 fact.masterCount = withVolumes->masterCount(*volume);

@@ -10,6 +10,7 @@
 #include "core/Localization/Localized.h"
 #include "core/Views/ByteCountFormatter.h"
 #include "core/Views/NumberScrollView.h"
+#include "platform/Dispatch/Dispatch.h"
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/NotificationCenter.h"
 #include "ui-controls/Foundation/UIKitResources.h"
@@ -321,11 +322,15 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
     center.addObserver(this, conversion_tab_event::refreshHorizontal,
                        [this](QObject*) { refreshHorizontal(); });
     center.addObserver(this, conversion_tab_event::refreshVertical, [this](QObject*) { refreshVertical(); });
-    // The back button is enabled exactly while going back is allowed.
+    // The back button is enabled exactly while going back is allowed. A run changes that from its own
+    // queue, so the button is set on the main thread, from the latest value when the change arrives.
     _model->goBackState.asObservable()
-        .subscribe(Observer<bool>([button = QPointer<QPushButton>(_topBarBackButton)](bool enabled) {
-            if (button)
-                button->setEnabled(enabled);
+        .subscribe(Observer<bool>([button = QPointer<QPushButton>(_topBarBackButton),
+                                   model = std::weak_ptr<ConversionScreenModel>(_model)](bool) {
+            runOnMain([button, model] {
+                if (auto screen = model.lock(); screen && button)
+                    button->setEnabled(screen->goBackState.value());
+            });
         }))
         .disposed(_model->disposeBag);
     _model->observeDestinationChoice();

@@ -99,14 +99,6 @@ std::optional<fs::path> runOpenPanel(QWidget* parent, const fs::path& start) {
     return fs::path(dialog.selectedFiles().first().toStdString());
 }
 
-// Runs the block now on the main thread, else posts it there.
-void onMain(std::function<void()> block) {
-    if (auto executor = mainExecutor(); executor && executor->isCurrentThread())
-        block();
-    else
-        DispatchQueue::main().async(std::move(block));
-}
-
 } // namespace
 
 VolumeBrowserViewController::VolumeBrowserViewController(Dependencies dependencies, QWidget* parent)
@@ -130,7 +122,7 @@ VolumeBrowserViewController::VolumeBrowserViewController(Dependencies dependenci
     _vb = std::make_unique<VolumeBrowserQuery>(_dependencies.volumes);
     _vb->observable.asObservable()
         .subscribe([weak = QPointer<VolumeBrowserViewController>(this)](const std::vector<CatalogVolume>&) {
-            onMain([weak] {
+            runOnMain([weak] {
                 if (weak)
                     weak->updateVolumeSelector();
             });
@@ -372,7 +364,7 @@ void VolumeBrowserViewController::bindRelays() {
     const auto bindHidden = [this](BehaviorRelay<bool>& relay, std::vector<QWidget*> widgets) {
         relay.asObservable()
             .subscribe([weak = QPointer<VolumeBrowserViewController>(this), widgets](bool value) {
-                onMain([weak, widgets, value] {
+                runOnMain([weak, widgets, value] {
                     if (!weak)
                         return;
                     for (QWidget* widget : widgets)
@@ -389,7 +381,7 @@ void VolumeBrowserViewController::bindRelays() {
     _deepScanButton->hide();
     _controller->deepScanInProgress.asObservable()
         .subscribe([weak = QPointer<VolumeBrowserViewController>(this)](bool running) {
-            onMain([weak, running] {
+            runOnMain([weak, running] {
                 if (weak) {
                     weak->_deepScanButton->setEnabled(!running);
                     weak->_pageDeepScanButton->setEnabled(!running);
