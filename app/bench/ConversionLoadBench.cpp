@@ -3,6 +3,7 @@
 // 100,000 photos; and the longest the event loop went without a turn during the screen's load, from a
 // 5 ms heartbeat timer. Runs offscreen unless $DISPLAY is set.
 
+#include "app/bench/EventLoopHeartbeat.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/Views/ShellPorts.h"
@@ -114,18 +115,12 @@ void BM_ScreenTimeToSummary(benchmark::State& state) {
         screen->resize(1200, 800);
         screen->show();
         QCoreApplication::processEvents();
-        QElapsedTimer beat;
-        double longest = 0;
-        QTimer heartbeat;
-        heartbeat.setInterval(5);
-        QObject::connect(&heartbeat, &QTimer::timeout,
-                         [&] { longest = std::max(longest, static_cast<double>(beat.restart())); });
+        quor::bench::EventLoopHeartbeat heartbeat;
         state.ResumeTiming();
 
         screen->sourceCatalogType = quor::CatalogType::FileSystem;
         screen->catalogToConvertEstimatedSize = photoCount;
         screen->updateLoadingAppearance();
-        beat.start();
         heartbeat.start();
         screen->setCatalogToConvert(quor::CatalogLocation(quor::CatalogVolume::rootVolume(),
                                                           quor::CatalogType::FileSystem, "Photos", f.tree),
@@ -135,7 +130,7 @@ void BM_ScreenTimeToSummary(benchmark::State& state) {
 
         state.PauseTiming();
         heartbeat.stop();
-        worstStall = std::max(worstStall, longest);
+        worstStall = std::max(worstStall, heartbeat.longest());
         while (screen->model().loadsInFlight() > 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         screen.reset();

@@ -16,6 +16,7 @@
 //
 // Runs offscreen unless $DISPLAY is set. History, analytics and preferences go to a home of their own.
 
+#include "app/bench/EventLoopHeartbeat.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
@@ -26,6 +27,7 @@
 #include "app/src/Views/ShellPorts.h"
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/bench/support/CopyAgainstCp.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "platform/UserDefaults/UserDefaults.h"
 #include "ui-controls/FlatButton/FlatButton.h"
@@ -60,21 +62,6 @@ using namespace quor;
 namespace fs = std::filesystem;
 
 // --- Shared set-up ------------------------------------------------------------------------------
-
-void run(const std::string& command) {
-    if (std::system(command.c_str()) != 0)
-        std::abort();
-}
-
-double secondsSince(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
 
 struct Application {
     fs::path home;
@@ -233,19 +220,6 @@ std::string jpegOfSize(std::size_t bytes, int seed) {
     return data;
 }
 
-// Reads every distinct source file to its end, so that both sides start from a source in memory.
-void readWhole(const std::vector<fs::path>& files) {
-    std::vector<char> buffer(1 << 20);
-    for (const auto& file : files) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            std::abort();
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-    }
-}
-
 std::size_t regularFilesIn(const fs::path& folder) {
     std::size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -266,29 +240,11 @@ void ScreenExportAgainstCp(benchmark::State& state) {
         std::ofstream(file, std::ios::binary) << jpegOfSize(bytes, i);
         originals.push_back(file);
     }
-    run("sync");
+    bench::runCommand("sync");
     const CatalogLocation location(CatalogVolume::rootVolume(), CatalogType::FileSystem, "Masters", source);
 
-    const fs::path cpTarget = base / "cp";
     const fs::path chosen = base / "Out";
-    const std::string cpCommand = "cp -r '" + source.string() + "' '" + cpTarget.string() + "'";
-    auto prepareSide = [&] {
-        run("sync");
-        readWhole(originals);
-    };
-    auto clearSide = [&](const fs::path& target) {
-        run("sync");
-        fs::remove_all(target);
-        run("sync");
-    };
-    auto cpSide = [&] {
-        prepareSide();
-        const auto start = std::chrono::steady_clock::now();
-        run(cpCommand);
-        const double time = secondsSince(start);
-        clearSide(cpTarget);
-        return time;
-    };
+    const bench::CopyAgainstCp comparison(source, originals, base / "cp");
     int sessions = 0;
     std::string failure;
     auto screenSide = [&] {
@@ -301,58 +257,25 @@ void ScreenExportAgainstCp(benchmark::State& state) {
                 return 0.0;
             }
             session.chooseFolder(chosen);
-            prepareSide();
+            comparison.prepareSide();
             const auto start = std::chrono::steady_clock::now();
             session.convert();
             if (!spinUntil([&] { return session.finished(); }))
                 failure = "the run did not finish";
-            time = secondsSince(start);
+            time = bench::secondsSince(start);
             const auto folder = session.screen->runController().runFolder();
             if (!session.question.empty())
                 failure = "the run asked: " + session.question;
             else if (!folder || regularFilesIn(*folder) < static_cast<std::size_t>(count))
                 failure = "the export folder lacks masters";
         }
-        clearSide(chosen);
+        comparison.clearSide(chosen);
         return time;
     };
 
-    std::vector<double> cpTimes;
-    std::vector<double> screenTimes;
-    std::vector<double> ratios;
-    bool cpFirst = true;
-    for (auto _ : state) {
-        double cp = 0;
-        double screen = 0;
-        if (cpFirst) {
-            cp = cpSide();
-            screen = screenSide();
-        } else {
-            screen = screenSide();
-            cp = cpSide();
-        }
-        cpFirst = !cpFirst;
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-        state.SetIterationTime(screen);
-        cpTimes.push_back(cp);
-        screenTimes.push_back(screen);
-        ratios.push_back(screen / cp);
-    }
-    if (!ratios.empty()) {
-        state.counters["cp_median_s"] = median(cpTimes);
-        state.counters["screen_median_s"] = median(screenTimes);
-        state.counters["ratio_of_medians"] = median(screenTimes) / median(cpTimes);
-        state.counters["ratio_median"] = median(ratios);
-        state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-        state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-        state.SetBytesProcessed(static_cast<std::int64_t>(ratios.size()) * count *
-                                static_cast<std::int64_t>(bytes));
-    }
+    comparison.run(state, "screen", screenSide, count * static_cast<std::int64_t>(bytes), failure);
     fs::remove_all(base);
-    run("sync");
+    bench::runCommand("sync");
 }
 BENCHMARK(ScreenExportAgainstCp)->Iterations(4)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -423,22 +346,16 @@ void ScreenStreamStall(benchmark::State& state) {
             }
             session.options()->copyReferencedMasterFiles.accept(ControlState::off);
             session.chooseFolder(chosen);
-            QElapsedTimer beat;
-            double longest = 0;
-            QTimer heartbeat;
-            heartbeat.setInterval(5);
-            QObject::connect(&heartbeat, &QTimer::timeout,
-                             [&] { longest = std::max(longest, static_cast<double>(beat.restart())); });
+            bench::EventLoopHeartbeat heartbeat;
             state.ResumeTiming();
 
-            beat.start();
             heartbeat.start();
             session.convert();
             const bool finished = spinUntil([&] { return session.finished(); });
 
             state.PauseTiming();
             heartbeat.stop();
-            worstStall = std::max(worstStall, longest);
+            worstStall = std::max(worstStall, heartbeat.longest());
             if (!finished || !session.question.empty()) {
                 state.SkipWithError(finished ? ("the run asked: " + session.question).c_str()
                                              : "the run did not finish");

@@ -15,6 +15,7 @@
 #include "app/src/Views/OnBoarding.h"
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -72,23 +73,8 @@ namespace fs = std::filesystem;
 
 // The 2022 takeout of the tests' data, rebuilt with placeholder media of the listed sizes.
 fs::path rebuildTakeout(const fs::path& into) {
-    const fs::path source = fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const fs::path target = into / line.substr(tab + 1);
-        fs::create_directories(target.parent_path());
-        if (fs::exists(source / line.substr(tab + 1))) {
-            fs::copy_file(source / line.substr(tab + 1), target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, std::stoull(line.substr(0, tab)));
-        }
-    }
-    return into / "Takeout";
+    return quor::testing::rebuildTakeoutTree(
+        fs::path(QUOR_WALKTHROUGH_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", into);
 }
 
 // The folder writer, held once half-way through its export until the progress has been pictured:

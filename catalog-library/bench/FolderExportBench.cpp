@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/bench/support/CopyAgainstCp.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <benchmark/benchmark.h>
@@ -87,16 +88,6 @@ fs::path scratch(const std::string& name) {
     return path;
 }
 
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
 void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destination) {
     auto creator = FoldersCatalogCreator::make(
         FoldersCatalogCreatorOptions::make("Export", destination.string(), FolderLayoutType::Flat));
@@ -109,24 +100,6 @@ void exportFlat(const std::shared_ptr<Reader>& reader, const fs::path& destinati
         .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
     mainQueue().drain();
     if (!completed || copied != static_cast<std::int64_t>(reader->all.size()))
-        std::abort();
-}
-
-// Reads every distinct source file to its end, so that both sides start from a source in memory.
-void readWhole(const std::vector<fs::path>& files) {
-    std::vector<char> buffer(1 << 20);
-    for (const auto& file : files) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            std::abort();
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-    }
-}
-
-void run(const char* command) {
-    if (std::system(command) != 0)
         std::abort();
 }
 
@@ -154,68 +127,22 @@ void ExportAgainstCp(benchmark::State& state, int count, std::size_t bytes, int 
         }
         reader->all.push_back(std::make_shared<Master>("m" + std::to_string(i), file.string()));
     }
-    run("sync");
+    bench::runCommand("sync");
 
-    const fs::path cpTarget = base / "cp";
     const fs::path exportTarget = base / "export";
-    const std::string cpCommand = "cp -r '" + source.string() + "' '" + cpTarget.string() + "'";
-    auto prepareSide = [&] {
-        run("sync");
-        readWhole(originals);
-    };
-    auto clearSide = [&](const fs::path& target) {
-        run("sync");
-        fs::remove_all(target);
-        run("sync");
-    };
-    auto cpSide = [&] {
-        prepareSide();
-        const auto start = std::chrono::steady_clock::now();
-        run(cpCommand.c_str());
-        const double time = seconds(start);
-        clearSide(cpTarget);
-        return time;
-    };
+    const bench::CopyAgainstCp comparison(source, originals, base / "cp");
     auto exportSide = [&] {
         fs::create_directories(exportTarget);
-        prepareSide();
+        comparison.prepareSide();
         const auto start = std::chrono::steady_clock::now();
         exportFlat(reader, exportTarget);
-        const double time = seconds(start);
-        clearSide(exportTarget);
+        const double time = bench::secondsSince(start);
+        comparison.clearSide(exportTarget);
         return time;
     };
-
-    std::vector<double> cpTimes;
-    std::vector<double> exportTimes;
-    std::vector<double> ratios;
-    bool cpFirst = true;
-    for (auto _ : state) {
-        double cp = 0;
-        double exported = 0;
-        if (cpFirst) {
-            cp = cpSide();
-            exported = exportSide();
-        } else {
-            exported = exportSide();
-            cp = cpSide();
-        }
-        cpFirst = !cpFirst;
-        state.SetIterationTime(exported);
-        cpTimes.push_back(cp);
-        exportTimes.push_back(exported);
-        ratios.push_back(exported / cp);
-    }
-    state.counters["cp_median_s"] = median(cpTimes);
-    state.counters["export_median_s"] = median(exportTimes);
-    state.counters["ratio_of_medians"] = median(exportTimes) / median(cpTimes);
-    state.counters["ratio_median"] = median(ratios);
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count *
-                            static_cast<std::int64_t>(bytes));
+    comparison.run(state, "export", exportSide, count * static_cast<std::int64_t>(bytes));
     fs::remove_all(base);
-    run("sync");
+    bench::runCommand("sync");
 }
 
 void SmallFilesAgainstCp(benchmark::State& state) {

@@ -3,6 +3,7 @@
 
 #include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/FileSystem/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,8 @@ void writeFile(const fs::path& path, const std::string& text) {
 
 // Media of the listed size (sparse) and the side files as they were.
 fs::path rebuild2022(const fs::path& into) {
-    const fs::path source = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto size = std::stoull(line.substr(0, tab));
-        const auto relative = line.substr(tab + 1);
-        const fs::path target = into / relative;
-        fs::create_directories(target.parent_path());
-        if (fs::exists(source / relative)) {
-            fs::copy_file(source / relative, target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, size);
-        }
-    }
-    return into / "Takeout";
+    return quor::testing::rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", into);
 }
 
 std::string sideFile(const std::string& title, const std::string& taken, const std::string& extra = "") {

@@ -12,6 +12,7 @@
 #include "catalog-library/tests/TestFolder.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/Base/Error.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
@@ -63,24 +64,8 @@ std::string entry(const std::string& text, const std::string& key) {
 
 // The 2022 takeout of the test data: media of the listed sizes (sparse), side files as they were.
 fs::path rebuild2022(const fs::path& into) {
-    const fs::path source = fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto relative = line.substr(tab + 1);
-        const fs::path target = into / relative;
-        fs::create_directories(target.parent_path());
-        if (fs::exists(source / relative)) {
-            fs::copy_file(source / relative, target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, std::stoull(line.substr(0, tab)));
-        }
-    }
-    return into / "Takeout";
+    return quor::testing::rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", into);
 }
 
 // Converts with the coordinator, as the conversion screen does; the catalog made.

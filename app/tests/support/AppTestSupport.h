@@ -3,6 +3,7 @@
 // Shared helpers of the application model's tests: a private folder per test, a logger whose lines
 // the test reads, and the environment set for the length of a test.
 
+#include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/Base/Logger.h"
 
 #include <algorithm>
@@ -74,26 +75,8 @@ inline mode_t modeOf(const std::filesystem::path& path) {
 
 // A copy of the 2022 takeout: media of the listed size (sparse), the side files as they were.
 inline std::filesystem::path rebuild2022Takeout(const std::filesystem::path& into) {
-    const std::filesystem::path source =
-        std::filesystem::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto size = std::stoull(line.substr(0, tab));
-        const auto relative = line.substr(tab + 1);
-        const std::filesystem::path target = into / relative;
-        std::filesystem::create_directories(target.parent_path());
-        if (std::filesystem::exists(source / relative)) {
-            std::filesystem::copy_file(source / relative, target);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            std::filesystem::resize_file(target, size);
-        }
-    }
-    return into / "Takeout";
+    return quor::testing::rebuildTakeoutTree(
+        std::filesystem::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", into);
 }
 
 // A logger with one memory destination that keeps every level.

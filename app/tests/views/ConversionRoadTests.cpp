@@ -115,6 +115,16 @@ struct BrowserRoad : ::testing::Test {
             holdChanged.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
         });
     }
+    // A started run: its progress seen while it is held, then its end.
+    ::testing::AssertionResult runsToTheEnd() {
+        expectProgressWhileHeld();
+        if (runUntil([this] {
+                return screen->model().idleState.value() == ConversionState::finished &&
+                       screen->runController().runsInFlight() == 0;
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "state " << int(screen->model().idleState.value());
+    }
     void release() {
         std::lock_guard lock(holdMutex);
         released = true;
@@ -319,11 +329,7 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
             testing::clickButton("alertButton0")(window);
         });
         QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
-        expectProgressWhileHeld();
-        ASSERT_TRUE(runUntil([&] {
-            return screen->model().idleState.value() == ConversionState::finished &&
-                   screen->runController().runsInFlight() == 0;
-        })) << int(screen->model().idleState.value());
+        ASSERT_TRUE(runsToTheEnd());
     }
     EXPECT_EQ(alertText, "Missing Volumes");
     // The start-up disk of the Mac the catalog was made on is listed by its volume's name, with the
@@ -424,11 +430,7 @@ TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
             QTest::keyClick(window, Qt::Key_Return);
         });
         press(Qt::Key_Space);
-        expectProgressWhileHeld();
-        ASSERT_TRUE(runUntil([&] {
-            return screen->model().idleState.value() == ConversionState::finished &&
-                   screen->runController().runsInFlight() == 0;
-        })) << int(screen->model().idleState.value());
+        ASSERT_TRUE(runsToTheEnd());
     }
     EXPECT_EQ(alertText, "Missing Volumes");
     expectFinishedRunOutput();

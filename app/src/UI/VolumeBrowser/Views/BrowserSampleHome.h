@@ -4,10 +4,9 @@
 // repository's test data (the takeout's media as sparse files of their listed sizes). The browser's
 // screen test and the screenshot walk-through show it.
 
-#include <cctype>
+#include "catalog-library/tests/support/TakeoutTree.h"
+
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 namespace quor::sample {
 
@@ -21,28 +20,9 @@ inline bool makeBrowserSampleHome(const std::filesystem::path& testData, const s
                   fs::copy_options::overwrite_existing, error);
     if (error)
         return false;
-    const fs::path source = testData / "google-takeout" / "osxphotos-takeout-2022";
-    std::ifstream list(source / "takeout-tree.tsv");
-    if (!list)
-        return false;
-    const fs::path into = home / "Downloads";
-    std::string line;
-    while (std::getline(list, line)) {
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos || line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])))
-            continue;
-        const auto size = std::stoull(line.substr(0, tab));
-        const auto relative = line.substr(tab + 1);
-        const fs::path target = into / relative;
-        fs::create_directories(target.parent_path(), error);
-        if (fs::exists(source / relative)) {
-            fs::copy_file(source / relative, target, fs::copy_options::overwrite_existing, error);
-        } else {
-            std::ofstream(target, std::ios::binary).close();
-            fs::resize_file(target, size, error);
-        }
-    }
-    return fs::exists(into / "Takeout");
+    const fs::path takeout = quor::testing::rebuildTakeoutTree(
+        testData / "google-takeout" / "osxphotos-takeout-2022", home / "Downloads");
+    return !takeout.empty() && fs::exists(takeout);
 }
 
 } // namespace quor::sample
