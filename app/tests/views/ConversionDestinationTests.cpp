@@ -12,6 +12,7 @@
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
+#include "app/tests/views/support/EventLoop.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "core/Views/NumberScrollView.h"
@@ -373,15 +374,7 @@ TEST(ConversionDestinationServicesTests, BrowseAndTheExportFolder) {
 const fs::path sampleData = testing::sampleCatalogFolder();
 using testing::rebuildTakeout;
 
-bool runUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-    return done();
-}
+using testing::runUntil;
 
 struct RealCatalogFixture : ::testing::Test {
     TempFolder home;

@@ -15,6 +15,7 @@
 #include "app/src/UI/Conversion/Views/DestinationTabBar.h"
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 #include "app/src/Views/AppDelegate.h"
+#include "app/tests/views/support/EventLoop.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
 #include "core/Views/NumberScrollView.h"
@@ -50,16 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Lets the event loop run until `done`, twenty seconds at most.
-bool runUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-    return done();
-}
+using testing::runUntil;
 
 std::string readFile(const fs::path& path) {
     std::ifstream file(path);

@@ -7,6 +7,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
 #include "app/src/UI/Conversion/Views/TimelineDensityView.h"
+#include "app/tests/views/support/EventLoop.h"
 #include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/CatalogVolume.h"
 #include "core/Views/NumberScrollView.h"
@@ -63,17 +64,7 @@ private:
     CatalogHelperConfiguration _configuration;
 };
 
-// Runs the event loop until `done` or two seconds have passed.
-bool runUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    // What the last steps posted may post once more (the error view does).
-    for (int round = 0; round < 5; ++round)
-        QCoreApplication::processEvents();
-    return done();
-}
+using testing::runUntil;
 
 class ConversionScreenTest : public ::testing::Test {
 protected:
