@@ -1,12 +1,12 @@
 #include "catalog-library/Catalogs/CatalogVolume.h"
 
+#include "catalog-library/Utils/MetaUtilities.h"
 #include "core/Base/HexDigit.h"
 
 #include "core/Localization/Localized.h"
 #include "platform/PathMapping/PathMapping.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <vector>
@@ -48,16 +48,7 @@ CatalogVolume CatalogVolume::rootOf(const VolumeProvider& provider) {
 }
 
 std::string CatalogVolume::md5Text(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    for (unsigned int index = 0; index < length; ++index) {
-        result += hex[digest[index] >> 4];
-        result += hex[digest[index] & 0xF];
-    }
-    return result;
+    return meta_utilities::md5Hex(text);
 }
 
 std::optional<fs::path> filePathOfURL(const std::string& url) {

@@ -390,6 +390,20 @@ Bytes md5Digest(const std::filesystem::path& file) {
     return fileDigestWith(file, EVP_md5(), 1048576);
 }
 
+std::string md5Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result;
+    result.reserve(2 * length);
+    for (unsigned int index = 0; index < length; ++index) {
+        result += hex[digest[index] >> 4];
+        result += hex[digest[index] & 0xF];
+    }
+    return result;
+}
+
 std::string fileDigest(const std::filesystem::path& file) {
     std::string text;
     for (const auto& byte : hexByteTexts(sha256Digest(file)))

@@ -115,6 +115,8 @@ Bytes sha256Digest(const std::filesystem::path& file);
 Bytes md5Digest(const std::filesystem::path& file);
 // The SHA-256 of the file as 64 lower-case hexadecimal digits.
 std::string fileDigest(const std::filesystem::path& file);
+// The MD5 of the text's bytes as 32 lower-case hexadecimal digits.
+std::string md5Hex(std::string_view text);
 // "%02hhx" of each byte.
 std::vector<std::string> hexByteTexts(const Bytes& data);
 // The path when an item exists there and is a directory.

@@ -2,9 +2,9 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomCatalogConstants.h"
 #include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/Utils/MetaUtilities.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -155,13 +155,7 @@ std::string lightroomListDigest(std::vector<std::string> texts) {
             joined += '|';
         joined += texts[i];
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(joined.data(), joined.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i)
-        hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    return meta_utilities::md5Hex(joined);
 }
 
 std::string LightroomChangeDetector::collectionEventCountKey(std::string_view collection) {

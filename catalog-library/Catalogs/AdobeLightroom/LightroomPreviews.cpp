@@ -3,13 +3,13 @@
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomRecordDecoding.h"
 #include "catalog-library/Catalogs/SQLiteCatalogFiles.h"
 #include "catalog-library/QuorCatalogKit.h"
+#include "catalog-library/Utils/MetaUtilities.h"
 #include "core/Base/Error.h"
 #include "core/Sizes/PreviewsSize.h"
 #include "database/DatabaseQueue.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -229,15 +229,7 @@ bool resolvesInside(const fs::path& folder, const fs::path& path) {
 }
 
 std::string defaultVersionDigest(std::string_view versionUuid) {
-    const std::string text = "LightroomVersionDigest" + std::string(versionUuid);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr) != 1)
-        return {};
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i)
-        hex += fmt::format("{:02x}", digest[i]);
-    return hex;
+    return meta_utilities::md5Hex("LightroomVersionDigest" + std::string(versionUuid));
 }
 
 std::string previewsDatabaseLabel(const fs::path& catalogFile) {

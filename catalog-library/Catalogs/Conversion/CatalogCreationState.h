@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quor {
 
@@ -67,6 +68,20 @@ struct CatalogCreationState {
 
     bool operator==(const CatalogCreationState&) const = default;
 };
+
+// A report that only says `message`.
+inline CatalogCreationState messageState(std::string message) {
+    CatalogCreationState state;
+    state.message = std::move(message);
+    return state;
+}
+
+// A report that only marks the given parts complete.
+inline CatalogCreationState completionState(CatalogCreationStateCompletion::RawValue members) {
+    CatalogCreationState state;
+    state.completionStatus = CatalogCreationStateCompletion(members);
+    return state;
+}
 
 // The creators' errors: a case and its payload. The localized description is looked up in the
 // catalog library's string table; what() holds it as of the moment the error was made.

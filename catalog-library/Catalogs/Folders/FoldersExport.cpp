@@ -29,18 +29,6 @@ using Steps = FoldersCreatorProgressSteps;
 using Issue = CatalogCreatorIssueSubCategory;
 using Proxy = CatalogObjectProxy;
 
-CatalogCreationState messageState(std::string message) {
-    CatalogCreationState state;
-    state.message = std::move(message);
-    return state;
-}
-
-CatalogCreationState completionState(CatalogCreationStateCompletion::RawValue members) {
-    CatalogCreationState state;
-    state.completionStatus = CatalogCreationStateCompletion(members);
-    return state;
-}
-
 fs::path joined(fs::path folder, const std::vector<std::string>& components) {
     for (const auto& component : components)
         folder /= component;

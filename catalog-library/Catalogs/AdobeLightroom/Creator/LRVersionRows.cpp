@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopWriters.h"
+#include "catalog-library/Catalogs/AdobeLightroom/LightroomFaces.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRInternedValueCreationTask.h"
 #include "catalog-library/Catalogs/CatalogEntities.h"
 #include "catalog-library/Utils/MetaContainer.h"
@@ -143,16 +144,7 @@ std::string imageGlobalId(std::string_view uuid) {
 std::optional<std::string> orientationCode(const std::optional<std::int64_t>& degrees) {
     if (!degrees)
         return std::nullopt;
-    switch (*degrees) {
-    case 90:
-        return "BC";
-    case 180:
-        return "CD";
-    case 270:
-        return "DA";
-    default:
-        return "AB";
-    }
+    return std::string(lightroom_faces::orientationCodeOfRotation(*degrees));
 }
 
 std::string mirroredOrientation(std::string_view code, FlipType flip) {

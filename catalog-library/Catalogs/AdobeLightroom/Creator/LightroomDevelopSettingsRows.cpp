@@ -2,8 +2,6 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopDefaults.h"
 
-#include <openssl/evp.h>
-
 namespace quor::lightroom_develop {
 
 namespace {
@@ -55,20 +53,6 @@ void insertDevelopRow(Database& db, const LRTaskContext& context, const DevelopS
 }
 
 } // namespace
-
-std::string md5Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    result.reserve(2 * length);
-    for (unsigned int index = 0; index < length; ++index) {
-        result += hex[digest[index] >> 4];
-        result += hex[digest[index] & 0xF];
-    }
-    return result;
-}
 
 DevelopSynthesisSettings developSynthesisSettings(const LRTaskContext& context) {
     return DevelopSynthesisSettings{context.adjustDevelopSettingsUsingML(), context.targetLibraryVersion,

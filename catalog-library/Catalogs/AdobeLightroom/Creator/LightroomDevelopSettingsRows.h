@@ -8,6 +8,7 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomDevelopSynthesis.h"
+#include "catalog-library/Utils/MetaUtilities.h"
 #include "database/Database.h"
 
 #include <cstdint>
@@ -44,8 +45,7 @@ constexpr std::string_view developBeforeSettingsInsertSQL =
 constexpr std::string_view developSettingsDigest = "666666e0b5235eced5cb92af0ccaffc617";
 constexpr std::string_view developBeforeSettingsReferencePrefix = "AdobeDevelopBeforeSettings_";
 
-// 32 lower-case hexadecimal digits of the MD5 digest of the text's bytes.
-std::string md5Hex(std::string_view text);
+using meta_utilities::md5Hex;
 
 // What the synthesis takes of the export's context.
 DevelopSynthesisSettings developSynthesisSettings(const LRTaskContext& context);

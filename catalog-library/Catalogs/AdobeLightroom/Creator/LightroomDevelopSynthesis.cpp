@@ -17,12 +17,6 @@ namespace quor::lightroom_develop {
 
 namespace {
 
-std::optional<double> finite(std::optional<double> value) {
-    if (value && !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
-
 double finiteOrZero(double value) {
     return std::isfinite(value) ? value : 0.0;
 }

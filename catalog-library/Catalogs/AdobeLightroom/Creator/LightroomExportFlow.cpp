@@ -49,18 +49,6 @@ using namespace lightroom_export;
 
 constexpr const char* kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
 
-CatalogCreationState messageState(std::string message) {
-    CatalogCreationState state;
-    state.message = std::move(message);
-    return state;
-}
-
-CatalogCreationState completionState(CatalogCreationStateCompletion::RawValue members) {
-    CatalogCreationState state;
-    state.completionStatus = CatalogCreationStateCompletion(members);
-    return state;
-}
-
 // The phases of the run, as begin and end marks for the performance tools.
 class Intervals {
 public:

@@ -11,12 +11,6 @@ namespace quor::lightroom_develop {
 
 namespace {
 
-std::optional<double> finite(std::optional<double> value) {
-    if (value && !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
-
 // T0 and t0: the source's own temperature when its white balance changes the image, otherwise the
 // nominal temperature of the light the camera recorded.
 void setReference(WhiteBalanceConversion& result, const PhotoDevelopmentAdjustment* develop) {

@@ -14,6 +14,8 @@
 #include "catalog-library/Catalogs/Adjustments/PhotoDevelopmentAdjustment.h"
 #include "catalog-library/Catalogs/Adjustments/WhiteBalance.h"
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,13 @@ struct WhiteBalanceConversion {
     // "WhiteBalance = …", then the custom or incremental values.
     std::vector<std::string> entries;
 };
+
+// The value when it is a finite number; NaN and infinities are no value.
+inline std::optional<double> finite(std::optional<double> value) {
+    if (value && !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
 
 // The source tint (−100…100) on Lightroom's scale: × 150 ÷ 100, held to −150…150.
 double lightroomTint(double tint);

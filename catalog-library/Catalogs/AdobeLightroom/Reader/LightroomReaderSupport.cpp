@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include <openssl/evp.h>
-
 namespace quor::lightroom_reader {
 
 namespace {
@@ -233,20 +231,6 @@ ImageType imageTypeOfFileFormat(const std::optional<std::string>& fileFormat) {
         if (fileFormat->find(label) != std::string::npos)
             return type;
     return ImageType::Unknown;
-}
-
-std::string md5Hex(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    result.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        result += hex[digest[i] >> 4];
-        result += hex[digest[i] & 0x0f];
-    }
-    return result;
 }
 
 } // namespace quor::lightroom_reader

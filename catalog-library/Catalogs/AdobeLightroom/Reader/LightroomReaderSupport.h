@@ -6,6 +6,7 @@
 
 #include "catalog-library/Catalogs/AdobeLightroom/LightroomPhotoMetadata.h"
 #include "catalog-library/Utils/ImageType.h"
+#include "catalog-library/Utils/MetaUtilities.h"
 #include "catalog-library/Utils/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
 
@@ -74,8 +75,7 @@ bool pathIsInside(std::string_view path, std::string_view folder);
 // occurs in it (case-sensitive); Unknown for none and for an absent text.
 ImageType imageTypeOfFileFormat(const std::optional<std::string>& fileFormat);
 
-// The lower-case hexadecimal MD5 of the UTF-8 bytes of `text`.
-std::string md5Hex(std::string_view text);
+using meta_utilities::md5Hex;
 
 } // namespace lightroom_reader
 
