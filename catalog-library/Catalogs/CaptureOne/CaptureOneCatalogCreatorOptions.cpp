@@ -29,12 +29,8 @@ CatalogCreatorOptions CaptureOneCatalogCreatorOptions::make(
     std::optional<std::string> videoFolder, std::optional<std::string> previewFolder) {
     const CaptureOneCatalogCreatorOptionsDefaults defaults;
     CaptureOneCatalogCreatorOptions part;
-    part.MASTER_FOLDER_NAME = CaptureOneCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME();
-    part.VIDEO_FOLDER_NAME = CaptureOneCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME();
-    part.PREVIEW_FOLDER_NAME = CaptureOneCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME();
-    part._masterFolder = std::move(masterFolder);
-    part._videoFolder = std::move(videoFolder);
-    part._previewFolder = std::move(previewFolder);
+    part.setFolders<CaptureOneCatalogCreatorOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
+                                                             std::move(previewFolder));
     part._targetLibraryVersion = targetLibraryVersion;
     part.useIPTCStatusForVersionName = defaults.useIPTCStatusForVersionName;
     part.writeExifGPSInMaster = defaults.writeExifGPSInMaster;

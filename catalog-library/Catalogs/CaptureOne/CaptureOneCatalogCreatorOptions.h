@@ -25,7 +25,7 @@ std::string_view rawValue(CaptureOneLibraryVersion version);
 CaptureOneLibraryVersion fromVersionString(std::string_view text);
 } // namespace capture_one_library_version
 
-struct CaptureOneCatalogCreatorOptions {
+struct CaptureOneCatalogCreatorOptions : CreatorFolderOptions {
     // A Capture One option set with the writer's defaults (videos kept, no previews imported, flat
     // layout, no GPS burnt in, adjustment models used) and the localized folder names.
     static CatalogCreatorOptions make(std::string outputName, CaptureOneLibraryVersion targetLibraryVersion,
@@ -35,12 +35,6 @@ struct CaptureOneCatalogCreatorOptions {
                                       std::optional<std::string> videoFolder = std::nullopt,
                                       std::optional<std::string> previewFolder = std::nullopt);
 
-    std::string MASTER_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _previewFolder;
-    std::optional<std::string> _videoFolder;
     CaptureOneLibraryVersion _targetLibraryVersion = capture_one_library_version::defaultVersion;
     bool useIPTCStatusForVersionName = false;
     ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace quor {
@@ -125,6 +126,32 @@ struct CatalogCreatorOutputFolderType {
     static CatalogCreatorOutputFolderType videoMasters() { return {VideoMasters{}}; }
     static CatalogCreatorOutputFolderType previewMasters() { return {PreviewMasters{}}; }
     bool operator==(const CatalogCreatorOutputFolderType&) const = default;
+};
+
+// The folders a catalog writer makes for masters, videos and previews: their localized names, and the
+// folders given to hold them instead of the output folder. Each family's own options part starts with
+// it.
+struct CreatorFolderOptions {
+    std::string MASTER_FOLDER_NAME;
+    std::string VIDEO_FOLDER_NAME;
+    std::string PREVIEW_FOLDER_NAME;
+    std::optional<std::string> _masterFolder;
+    std::optional<std::string> _previewFolder;
+    std::optional<std::string> _videoFolder;
+
+    // The names of a family's `Defaults`, with the given folders.
+    template <class Defaults>
+    void setFolders(std::optional<std::string> masterFolder, std::optional<std::string> videoFolder,
+                    std::optional<std::string> previewFolder) {
+        MASTER_FOLDER_NAME = Defaults::MASTER_FOLDER_NAME();
+        VIDEO_FOLDER_NAME = Defaults::VIDEO_FOLDER_NAME();
+        PREVIEW_FOLDER_NAME = Defaults::PREVIEW_FOLDER_NAME();
+        _masterFolder = std::move(masterFolder);
+        _videoFolder = std::move(videoFolder);
+        _previewFolder = std::move(previewFolder);
+    }
+
+    bool operator==(const CreatorFolderOptions&) const = default;
 };
 
 } // namespace quor

@@ -12,12 +12,8 @@ CatalogCreatorOptions LuminarCatalogCreatorOptions::make(std::string outputName,
                                                          std::optional<std::string> previewFolder) {
     const LuminarCatalogCreatorOptionsDefaults defaults;
     LuminarCatalogCreatorOptions part;
-    part.MASTER_FOLDER_NAME = LuminarCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME();
-    part.VIDEO_FOLDER_NAME = LuminarCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME();
-    part.PREVIEW_FOLDER_NAME = LuminarCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME();
-    part._masterFolder = std::move(masterFolder);
-    part._videoFolder = std::move(videoFolder);
-    part._previewFolder = std::move(previewFolder);
+    part.setFolders<LuminarCatalogCreatorOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
+                                                          std::move(previewFolder));
     part.separateImageAndVideoMasterHierarchies = defaults.separateImageAndVideoMasterHierarchies;
     part.duplicateMasterToSynthesizeVersion = defaults.duplicateMasterToSynthesizeVersion;
     part.putAllDuplicatedMastersInAnAlbum = defaults.putAllDuplicatedMastersInAnAlbum;

@@ -16,7 +16,7 @@ struct CatalogCreatorOptions;
 // The Luminar application whose catalog is written.
 enum class LuminarAppVersion { luminar4, luminarAI };
 
-struct LuminarCatalogCreatorOptions {
+struct LuminarCatalogCreatorOptions : CreatorFolderOptions {
     // A Luminar option set with the writer's defaults (videos left out, no previews imported, flat
     // layout, a further version written as a duplicate master, adjustment models used, Luminar 4)
     // and the localized folder names.
@@ -26,12 +26,6 @@ struct LuminarCatalogCreatorOptions {
                                       std::optional<std::string> videoFolder = std::nullopt,
                                       std::optional<std::string> previewFolder = std::nullopt);
 
-    std::string MASTER_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _videoFolder;
-    std::optional<std::string> _previewFolder;
     bool separateImageAndVideoMasterHierarchies = true;
     bool duplicateMasterToSynthesizeVersion = true;
     bool putAllDuplicatedMastersInAnAlbum = false;

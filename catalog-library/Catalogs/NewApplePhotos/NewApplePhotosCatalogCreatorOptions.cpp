@@ -13,12 +13,8 @@ CatalogCreatorOptions NewApplePhotosCatalogCreatorOptions::make(std::string outp
                                                                 std::optional<std::string> previewFolder) {
     const NewApplePhotosCatalogCreatorOptionsDefaults defaults;
     NewApplePhotosCatalogCreatorOptions part;
-    part.MASTER_FOLDER_NAME = NewApplePhotosCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME();
-    part.VIDEO_FOLDER_NAME = NewApplePhotosCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME();
-    part.PREVIEW_FOLDER_NAME = NewApplePhotosCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME();
-    part._masterFolder = std::move(masterFolder);
-    part._videoFolder = std::move(videoFolder);
-    part._previewFolder = std::move(previewFolder);
+    part.setFolders<NewApplePhotosCatalogCreatorOptionsDefaults>(
+        std::move(masterFolder), std::move(videoFolder), std::move(previewFolder));
     part.embedMediaInLibrary = defaults.embedMediaInLibrary;
     part._isPrepared = defaults._isPrepared;
     CatalogCreatorOptions options(CatalogType::NewApplePhotos, std::move(outputName),

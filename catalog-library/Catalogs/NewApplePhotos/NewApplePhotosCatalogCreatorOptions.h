@@ -13,7 +13,7 @@ namespace quor {
 
 struct CatalogCreatorOptions;
 
-struct NewApplePhotosCatalogCreatorOptions {
+struct NewApplePhotosCatalogCreatorOptions : CreatorFolderOptions {
     // A Photos option set with the writer's defaults (videos left out, media referenced, flat
     // layout, adjustment models used) and the localized folder names.
     static CatalogCreatorOptions make(std::string outputName, std::string outputFolderPath,
@@ -22,12 +22,6 @@ struct NewApplePhotosCatalogCreatorOptions {
                                       std::optional<std::string> videoFolder = std::nullopt,
                                       std::optional<std::string> previewFolder = std::nullopt);
 
-    std::string MASTER_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _videoFolder;
-    std::optional<std::string> _previewFolder;
     // The media files are copied into the library.
     bool embedMediaInLibrary = false;
     bool _isPrepared = false;

@@ -83,10 +83,9 @@ CatalogCreationState completion(CatalogCreationStateCompletion::RawValue status)
 
 } // namespace
 
-CatalogCreator_TemplateOptions::CatalogCreator_TemplateOptions()
-    : MASTER_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::MASTER_FOLDER_NAME()),
-      VIDEO_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::VIDEO_FOLDER_NAME()),
-      PREVIEW_FOLDER_NAME(CatalogCreator_TemplateOptionsDefaults::PREVIEW_FOLDER_NAME()) {}
+CatalogCreator_TemplateOptions::CatalogCreator_TemplateOptions() {
+    setFolders<CatalogCreator_TemplateOptionsDefaults>(std::nullopt, std::nullopt, std::nullopt);
+}
 
 CatalogCreatorOptions CatalogCreator_TemplateOptions::make(std::string outputName,
                                                            std::string outputFolderPath,
@@ -95,9 +94,8 @@ CatalogCreatorOptions CatalogCreator_TemplateOptions::make(std::string outputNam
                                                            std::optional<std::string> videoFolder,
                                                            std::optional<std::string> previewFolder) {
     CatalogCreator_TemplateOptions part;
-    part._masterFolder = std::move(masterFolder);
-    part._videoFolder = std::move(videoFolder);
-    part._previewFolder = std::move(previewFolder);
+    part.setFolders<CatalogCreator_TemplateOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
+                                                            std::move(previewFolder));
     CatalogCreatorOptions options(CatalogType::Unknown, std::move(outputName), std::move(outputFolderPath),
                                   CatalogCreator_TemplateOptionsDefaults{}, std::move(part));
     options.outputUUID = std::move(outputUUID);

@@ -13,7 +13,7 @@ namespace quor {
 
 struct CatalogCreatorOptions;
 
-struct CatalogCreator_TemplateOptions {
+struct CatalogCreator_TemplateOptions : CreatorFolderOptions {
     // The localized folder names; no folder given.
     CatalogCreator_TemplateOptions();
 
@@ -25,12 +25,6 @@ struct CatalogCreator_TemplateOptions {
                                       std::optional<std::string> videoFolder = std::nullopt,
                                       std::optional<std::string> previewFolder = std::nullopt);
 
-    std::string MASTER_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _previewFolder;
-    std::optional<std::string> _videoFolder;
     // Replaces the template catalog of the resource folder when set.
     std::optional<std::filesystem::path> databaseTemplateUrl;
 

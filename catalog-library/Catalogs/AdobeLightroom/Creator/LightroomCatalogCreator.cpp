@@ -62,15 +62,11 @@ CatalogCreatorOptions LightroomCatalogCreatorOptions::make(
     std::optional<std::string> videoFolder, std::optional<std::string> previewFolder) {
     const LightroomCatalogCreatorOptionsDefaults defaults;
     LightroomCatalogCreatorOptions part;
-    part.MASTER_FOLDER_NAME = LightroomCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME();
-    part.PREVIEW_FOLDER_NAME = LightroomCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME();
-    part.VIDEO_FOLDER_NAME = LightroomCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME();
+    part.setFolders<LightroomCatalogCreatorOptionsDefaults>(std::move(masterFolder), std::move(videoFolder),
+                                                            std::move(previewFolder));
     part.separateImageAndVideoMasterHierarchies = defaults.separateImageAndVideoMasterHierarchies;
     part.libraryStructureExportType = defaults.libraryStructureExportType;
     part._targetLibraryVersion = targetLibraryVersion;
-    part._masterFolder = std::move(masterFolder);
-    part._videoFolder = std::move(videoFolder);
-    part._previewFolder = std::move(previewFolder);
     CatalogCreatorOptions options(CatalogType::Lightroom, std::move(outputName), std::move(outputFolderPath),
                                   defaults, std::move(part));
     options.outputUUID = std::move(outputUUID);

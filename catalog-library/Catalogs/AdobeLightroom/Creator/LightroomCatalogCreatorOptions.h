@@ -16,7 +16,7 @@ namespace quor {
 
 struct CatalogCreatorOptions;
 
-struct LightroomCatalogCreatorOptions {
+struct LightroomCatalogCreatorOptions : CreatorFolderOptions {
     // A Lightroom option set: the writer's defaults (videos kept in a hierarchy of their own,
     // develop settings mapped through the models, no preview import, flat layout), the localized
     // folder names looked up now. The caller sets what the user chose afterwards.
@@ -27,17 +27,9 @@ struct LightroomCatalogCreatorOptions {
                                       std::optional<std::string> videoFolder = std::nullopt,
                                       std::optional<std::string> previewFolder = std::nullopt);
 
-    // The names of the masters, previews and videos folders of an export.
-    std::string MASTER_FOLDER_NAME;
-    std::string PREVIEW_FOLDER_NAME;
-    std::string VIDEO_FOLDER_NAME;
     bool separateImageAndVideoMasterHierarchies = true;
     LibraryStructureExportType libraryStructureExportType = LibraryStructureExportType::SameAsOriginal;
     LRLibraryVersion _targetLibraryVersion = LRLibraryVersion::v10;
-    // Folders in which the masters, previews and videos folders are made instead of the output folder.
-    std::optional<std::string> _masterFolder;
-    std::optional<std::string> _previewFolder;
-    std::optional<std::string> _videoFolder;
     // Template files to copy instead of the ones of the resource folder.
     std::optional<std::filesystem::path> databaseTemplateUrl;
     std::optional<std::filesystem::path> previewsTemplateUrl;
