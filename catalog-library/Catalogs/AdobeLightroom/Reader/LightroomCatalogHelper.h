@@ -285,6 +285,11 @@ protected:
     VersionsForMasterMap versionsToMasterMap(const CancellationRef& cancellation,
                                              const LightroomMasterDefinition* restrictTo);
 
+    // The masters in reading order once a full read has kept them; nothing before.
+    std::optional<std::vector<std::shared_ptr<LightroomMasterDefinition>>> cachedMasters() const;
+    // The previews store of the catalog, made on first use.
+    std::shared_ptr<LightroomPreviews> previewStore();
+
     // Guards every map below that a read fills after load.
     mutable std::mutex _stateMutex;
 

@@ -84,26 +84,26 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
     return masters(cancellation, LightroomMasterRowFilter{});
 }
 
+std::optional<std::vector<std::shared_ptr<LightroomMasterDefinition>>>
+LightroomCatalogHelper::cachedMasters() const {
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return std::nullopt;
+    return _masterList;
+}
+
 HasMasters::Masters
 LightroomCatalogHelper::masters(const CancellationRef& cancellation,
                                 const std::optional<std::set<std::string>>& restrictedTo) {
-    std::vector<std::shared_ptr<LightroomMasterDefinition>> cached;
-    bool hasCache = false;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_masterMap) {
-            hasCache = true;
-            cached = _masterList;
-        }
-    }
-    if (hasCache && restrictedTo) {
+    const auto cached = cachedMasters();
+    if (cached && restrictedTo) {
         Masters result;
-        for (const auto& master : cached)
+        for (const auto& master : *cached)
             if (restrictedTo->count(master->_uuid))
                 result.push_back(master);
         return result;
     }
-    if (hasCache || !restrictedTo || restrictedTo->empty())
+    if (cached || !restrictedTo || restrictedTo->empty())
         return masters(cancellation, LightroomMasterRowFilter{});
     const std::set<std::string> ids = *restrictedTo;
     return masters(cancellation, [ids](const Row& row) {
@@ -114,22 +114,13 @@ LightroomCatalogHelper::masters(const CancellationRef& cancellation,
 HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cancellation,
                                                     const LightroomMasterRowFilter& filter) {
     if (!filter) {
-        std::vector<std::shared_ptr<LightroomMasterDefinition>> cached;
-        bool hasCache = false;
-        {
-            std::lock_guard lock(_stateMutex);
-            if (_masterMap) {
-                hasCache = true;
-                cached = _masterList;
-            }
-        }
-        if (hasCache) {
+        if (const auto cached = cachedMasters()) {
             if (const auto target = _target) {
-                const double count = static_cast<double>(cached.size());
-                for (std::size_t i = 0; i < cached.size(); ++i)
-                    target->trigger(cached[i], static_cast<double>(i) / count);
+                const double count = static_cast<double>(cached->size());
+                for (std::size_t i = 0; i < cached->size(); ++i)
+                    target->trigger((*cached)[i], static_cast<double>(i) / count);
             }
-            return Masters(cached.begin(), cached.end());
+            return Masters(cached->begin(), cached->end());
         }
     }
 

@@ -31,32 +31,25 @@ std::optional<LightroomPreviewVersion> previewVersion(const VersionDefinition& v
 
 } // namespace
 
+std::shared_ptr<LightroomPreviews> LightroomCatalogHelper::previewStore() {
+    std::lock_guard lock(_stateMutex);
+    if (!_previews)
+        _previews = std::make_shared<LightroomPreviews>(catalogUrl);
+    return _previews;
+}
+
 std::optional<VersionPreviews> LightroomCatalogHelper::allPreviews(const VersionDefinition& version) {
     const auto preview = previewVersion(version);
     if (!preview)
         return std::nullopt;
-    std::shared_ptr<LightroomPreviews> previews;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_previews)
-            _previews = std::make_shared<LightroomPreviews>(catalogUrl);
-        previews = _previews;
-    }
-    return previews->allPreviews(*preview);
+    return previewStore()->allPreviews(*preview);
 }
 
 std::optional<VersionPreview> LightroomCatalogHelper::fullSizePreview(const VersionDefinition& version) {
     const auto preview = previewVersion(version);
     if (!preview)
         return std::nullopt;
-    std::shared_ptr<LightroomPreviews> previews;
-    {
-        std::lock_guard lock(_stateMutex);
-        if (!_previews)
-            _previews = std::make_shared<LightroomPreviews>(catalogUrl);
-        previews = _previews;
-    }
-    return previews->fullSizePreview(*preview);
+    return previewStore()->fullSizePreview(*preview);
 }
 
 } // namespace quor
