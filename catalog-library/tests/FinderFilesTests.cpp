@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/FileSystem/Finder/FinderCatalogHelper.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
 #include "catalog-library/Utils/MetaUtilities.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
 #include "core/tests/support/Commands.h"
@@ -144,17 +145,10 @@ TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout) {
         // Every file of a folder tree is referenced in place: copying it is the conversion.
         options.copyReferencedMasterFiles = true;
         auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
-        bool prepared = false;
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                         [&] { prepared = true; });
-        ASSERT_TRUE(prepared);
-        std::optional<CatalogCreatorResult> result;
-        bool completed = false;
-        coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-            .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {},
-                       [&] { completed = true; });
-        executor->drain();
-        ASSERT_TRUE(completed && result);
+        const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+        ASSERT_TRUE(run.prepared);
+        ASSERT_TRUE(run.completed && run.result);
+        const auto& result = run.result;
 
         // Read = exported + issues: every master and video read went out.
         EXPECT_EQ(result->masterCount().expected, 3);

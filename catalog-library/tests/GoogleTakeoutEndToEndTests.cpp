@@ -5,8 +5,10 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/FileSystem/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "core/tests/support/Commands.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "platform/Dispatch/Dispatch.h"
 
@@ -27,18 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-std::string output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    return text;
-}
-
-int run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
+using quor::testing::commandOutput;
+using quor::testing::runQuietly;
 
 void writeFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
@@ -62,14 +54,14 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
     fs::create_directories(root / "Photos from 2019");
     fs::create_directories(root / "Harbour");
     const auto jpeg = [](const fs::path& file, const std::string& size) {
-        EXPECT_EQ(run("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 '" +
-                      file.string() + "'"),
+        EXPECT_EQ(runQuietly("ffmpeg -loglevel error -f lavfi -i testsrc=size=" + size + " -frames:v 1 '" +
+                             file.string() + "'"),
                   0);
     };
     // One photo with an EXIF block of its own, one without; the harbour photo is also in an album.
     jpeg(root / "Photos from 2019" / "boat.jpg", "64x48");
-    EXPECT_EQ(run("exiftool -q -overwrite_original -EXIF:Make=Test '" +
-                  (root / "Photos from 2019" / "boat.jpg").string() + "'"),
+    EXPECT_EQ(runQuietly("exiftool -q -overwrite_original -EXIF:Make=Test '" +
+                         (root / "Photos from 2019" / "boat.jpg").string() + "'"),
               0);
     jpeg(root / "Photos from 2019" / "harbour.jpg", "96x64");
     fs::copy_file(root / "Photos from 2019" / "harbour.jpg", root / "Harbour" / "harbour.jpg");
@@ -93,16 +85,10 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
     options.exportSidecarXMP = true;
     options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
-    bool prepared = false;
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                     [&] { prepared = true; });
-    ASSERT_TRUE(prepared);
-    std::optional<CatalogCreatorResult> result;
-    bool completed = false;
-    coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-        .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
-    executor->drain();
-    ASSERT_TRUE(completed && result);
+    const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    ASSERT_TRUE(run.prepared);
+    ASSERT_TRUE(run.completed && run.result);
+    const auto& result = run.result;
     EXPECT_EQ(result->masterCount().expected, 2);
     EXPECT_EQ(result->masterCount().actual, 2);
 
@@ -112,14 +98,15 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
             sidecars[entry.path().stem().string()] = entry.path();
     ASSERT_TRUE(sidecars.count("boat") && sidecars.count("harbour"));
 
-    const json boat = json::parse(output("exiftool -n -j '" + sidecars["boat"].string() + "'"))[0];
+    const json boat = json::parse(commandOutput("exiftool -n -j '" + sidecars["boat"].string() + "'"))[0];
     EXPECT_EQ(boat["Title"], "boat.jpg");
     EXPECT_EQ(boat["Description"], "A red boat");
     EXPECT_NEAR(boat["GPSLatitude"].get<double>(), 48.383, 1e-5);
     EXPECT_NEAR(boat["GPSLongitude"].get<double>(), -4.5, 1e-5);
     EXPECT_EQ(boat["DateTimeOriginal"].get<std::string>().substr(0, 10), "2019:07:12");
 
-    const json harbour = json::parse(output("exiftool -n -j '" + sidecars["harbour"].string() + "'"))[0];
+    const json harbour =
+        json::parse(commandOutput("exiftool -n -j '" + sidecars["harbour"].string() + "'"))[0];
     EXPECT_EQ(harbour["Description"], "Harbour at dawn");
     EXPECT_NEAR(harbour["GPSLatitude"].get<double>(), -33.5, 1e-5);
     EXPECT_EQ(harbour["DateTimeOriginal"].get<std::string>().substr(0, 10), "2016:07:15");

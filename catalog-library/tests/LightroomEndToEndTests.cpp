@@ -11,6 +11,7 @@
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "core/tests/support/Commands.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <gtest/gtest.h>
@@ -31,18 +32,8 @@ using nlohmann::json;
 using testing::TestFolder;
 using namespace lightroom_test;
 
-std::string output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
-    std::string text;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()))
-        text += buffer;
-    return text;
-}
-
-int run(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str());
-}
+using quor::testing::commandOutput;
+using quor::testing::runQuietly;
 
 struct Conversion {
     std::optional<CatalogCreatorResult> result;
@@ -113,7 +104,8 @@ TEST(LightroomEndToEnd, ConvertsTheRealCatalogIntoAFolderTreeInEveryLayout) {
                                       exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"};
     for (const auto& file : files)
         ASSERT_EQ(
-            run("ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 -f image2 -c:v mjpeg '" +
+            runQuietly(
+                "ffmpeg -loglevel error -f lavfi -i testsrc=size=64x48 -frames:v 1 -f image2 -c:v mjpeg '" +
                 file.string() + "'"),
             0);
     const auto before = snapshotFolder(folder.path());
@@ -134,11 +126,11 @@ TEST(LightroomEndToEnd, ConvertsTheRealCatalogIntoAFolderTreeInEveryLayout) {
         for (const auto& [name, copy] : conversion.copies)
             EXPECT_TRUE(conversion.sidecars.count(copy.stem().string())) << name;
 
-        const json rated =
-            json::parse(output("exiftool -n -j '" + conversion.sidecars.at("_MAX3047").string() + "'"))[0];
+        const json rated = json::parse(
+            commandOutput("exiftool -n -j '" + conversion.sidecars.at("_MAX3047").string() + "'"))[0];
         EXPECT_EQ(rated["Rating"], 3);
-        const json raw =
-            json::parse(output("exiftool -n -j '" + conversion.sidecars.at("_MAX7667").string() + "'"))[0];
+        const json raw = json::parse(
+            commandOutput("exiftool -n -j '" + conversion.sidecars.at("_MAX7667").string() + "'"))[0];
         EXPECT_EQ(raw["ISO"], 1600);
         EXPECT_TRUE(raw.contains("Model"));
         if (layout == FolderLayoutType::YearMonth) {

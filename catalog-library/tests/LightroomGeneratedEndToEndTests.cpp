@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomClassicCatalog.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "core/Imaging/ImagingLibraries.h"
@@ -93,16 +94,10 @@ TEST(LightroomGeneratedEndToEnd, AGeneratedCatalogConvertsIntoAFolderTreeWithARe
     auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::Flat);
     options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader, FoldersCatalogCreator::make(options));
-    bool prepared = false;
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                     [&] { prepared = true; });
-    ASSERT_TRUE(prepared);
-    std::optional<CatalogCreatorResult> result;
-    bool completed = false;
-    coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-        .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
-    executor->drain();
-    ASSERT_TRUE(completed && result);
+    const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    ASSERT_TRUE(run.prepared);
+    ASSERT_TRUE(run.completed && run.result);
+    const auto& result = run.result;
 
     EXPECT_EQ(result->masterCount().expected, 2);
     EXPECT_EQ(result->masterCount().actual, 2);

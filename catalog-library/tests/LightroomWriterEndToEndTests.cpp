@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/FileSystem/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/tests/TestFolder.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/TakeoutTree.h"
@@ -83,18 +84,11 @@ std::optional<fs::path> convertIntoLightroom(const std::shared_ptr<CatalogHelper
     options.copyReferencedMasterFiles = copyMasters;
     auto creator = LightroomCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    bool prepared = false;
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                     [&] { prepared = true; });
-    EXPECT_TRUE(prepared);
-    bool completed = false;
-    std::string failure;
-    coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-        .subscribe([](const CatalogCreationState&) {}, [&](std::exception_ptr e) { failure = describe(e); },
-                   [&] { completed = true; });
-    executor->drain();
-    EXPECT_TRUE(completed) << failure;
-    if (!completed)
+    auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    EXPECT_TRUE(run.prepared);
+    result = std::move(run.result);
+    EXPECT_TRUE(run.completed) << run.failure;
+    if (!run.completed)
         return std::nullopt;
     return *creator->databaseURL();
 }
@@ -140,19 +134,11 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     auto creator = LightroomCatalogCreator::create(&options);
     ASSERT_TRUE(creator);
     auto coordinator = ConversionCoordinator::make(reader, creator);
-    bool prepared = false;
-    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                     [&] { prepared = true; });
-    ASSERT_TRUE(prepared);
-    std::optional<CatalogCreatorResult> result;
-    bool completed = false;
-    std::string failure;
-    coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-        .subscribe([](const CatalogCreationState&) {}, [&](std::exception_ptr e) { failure = describe(e); },
-                   [&] { completed = true; });
-    executor->drain();
-    ASSERT_TRUE(completed) << failure;
-    ASSERT_TRUE(result);
+    const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    ASSERT_TRUE(run.prepared);
+    ASSERT_TRUE(run.completed) << run.failure;
+    ASSERT_TRUE(run.result);
+    const auto& result = run.result;
     EXPECT_EQ(result->masterCount().expected, 4);
     EXPECT_EQ(result->versionCount().expected, 4);
     const fs::path converted = *creator->databaseURL();

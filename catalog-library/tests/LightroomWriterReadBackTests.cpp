@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Utils/MetaContainer.h"
 #include "catalog-library/tests/TestFolder.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/LightroomCatalogInvariants.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
@@ -190,17 +191,10 @@ protected:
         auto creator = LightroomCatalogCreator::create(&options);
         EXPECT_TRUE(creator);
         auto coordinator = ConversionCoordinator::make(source, creator);
-        bool prepared = false;
-        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
-                                         [&] { prepared = true; });
-        EXPECT_TRUE(prepared);
-        bool completed = false;
-        std::string failure;
-        coordinator->exportCatalog([&](const CatalogCreatorResult& r) { result = r; })
-            .subscribe([](const CatalogCreationState&) {},
-                       [&](std::exception_ptr e) { failure = describe(e); }, [&] { completed = true; });
-        executor->drain();
-        EXPECT_TRUE(completed) << failure;
+        auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+        EXPECT_TRUE(run.prepared);
+        result = std::move(run.result);
+        EXPECT_TRUE(run.completed) << run.failure;
         return *creator->databaseURL();
     }
 

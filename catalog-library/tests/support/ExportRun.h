@@ -1,0 +1,37 @@
+#pragma once
+
+// A whole conversion through a coordinator in a test, as the conversion screen runs it: prepare, then
+// export, the main queue's blocks run by the test's executor.
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "core/Base/Error.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace quor::testing {
+
+struct ExportRun {
+    bool prepared = false;
+    bool completed = false;
+    std::optional<CatalogCreatorResult> result;
+    // The export's error, described; empty when there was none.
+    std::string failure;
+};
+
+// The export runs whether or not the preparation finished, so a test sees both answers.
+inline ExportRun prepareAndExport(ConversionCoordinator& coordinator, ManualExecutor& mainQueue) {
+    ExportRun run;
+    coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                    [&] { run.prepared = true; });
+    coordinator.exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
+        .subscribe([](const CatalogCreationState&) {},
+                   [&](std::exception_ptr error) { run.failure = describe(error); },
+                   [&] { run.completed = true; });
+    mainQueue.drain();
+    return run;
+}
+
+} // namespace quor::testing
