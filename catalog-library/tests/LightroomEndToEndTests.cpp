@@ -109,6 +109,7 @@ TEST(LightroomEndToEnd, ConvertsTheRealCatalogIntoAFolderTreeInEveryLayout) {
                 file.string() + "'"),
             0);
     const auto before = snapshotFolder(folder.path());
+    const auto timesBefore = modificationTimes(folder.path());
 
     for (const auto layout :
          {FolderLayoutType::Flat, FolderLayoutType::YearMonth, FolderLayoutType::YearMonthDay,
@@ -140,6 +141,7 @@ TEST(LightroomEndToEnd, ConvertsTheRealCatalogIntoAFolderTreeInEveryLayout) {
     }
     const auto after = snapshotFolder(folder.path());
     EXPECT_EQ(after.at("Catalog.lrcat"), before.at("Catalog.lrcat"));
+    EXPECT_EQ(changedTimes(timesBefore, modificationTimes(folder.path())), std::vector<std::string>{});
     for (const auto& [name, bytes] : after) {
         if (!name.starts_with("out")) {
             EXPECT_TRUE(before.count(name)) << name << " appeared beside the catalog";

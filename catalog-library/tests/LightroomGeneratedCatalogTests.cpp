@@ -130,6 +130,7 @@ TEST(LightroomGeneratedCatalog, CompanionFilesMakeTheReaderWorkOnACopy) {
             std::ofstream(folder.path() / ("Busy.lrcat" + companion)) << "held";
         }
         const auto before = snapshotFolder(folder.path());
+        const auto timesBefore = modificationTimes(folder.path());
         {
             auto reader = makeReader(catalog.path);
             ASSERT_TRUE(reader && reader->Load());
@@ -137,6 +138,7 @@ TEST(LightroomGeneratedCatalog, CompanionFilesMakeTheReaderWorkOnACopy) {
             EXPECT_EQ(reader->versionIds().size(), companion == "-wal" ? 2u : 1u);
         }
         EXPECT_EQ(snapshotFolder(folder.path()), before);
+        EXPECT_EQ(modificationTimes(folder.path()), timesBefore);
     }
 }
 

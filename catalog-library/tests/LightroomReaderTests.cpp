@@ -71,6 +71,7 @@ TEST(LightroomReaderLoad, ReadsInPlaceOrFromACopyAndNeverChangesTheCatalog) {
         if (c.companion)
             std::ofstream(folder.path() / (std::string("Catalog") + c.companion)) << "x";
         const auto before = snapshotFolder(folder.path());
+        const auto timesBefore = modificationTimes(folder.path());
         {
             const auto reader = makeReader(catalog);
             ASSERT_TRUE(reader);
@@ -83,6 +84,7 @@ TEST(LightroomReaderLoad, ReadsInPlaceOrFromACopyAndNeverChangesTheCatalog) {
             EXPECT_EQ(reader->versions(nullptr).size(), 4u);
         }
         EXPECT_EQ(snapshotFolder(folder.path()), before);
+        EXPECT_EQ(modificationTimes(folder.path()), timesBefore);
     }
 }
 

@@ -123,6 +123,7 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
         std::ofstream(file) << "master";
     }
     const auto before = snapshotFolder(folder.path());
+    const auto timesBefore = modificationTimes(folder.path());
     const ImageFacts source = imageFacts(catalog);
 
     auto reader = makeReader(catalog);
@@ -177,6 +178,7 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     // The source is unchanged, nothing appeared beside it, and only the catalog file stays.
     const auto after = snapshotFolder(folder.path());
     EXPECT_EQ(after.at("Catalog.lrcat"), before.at("Catalog.lrcat"));
+    EXPECT_EQ(changedTimes(timesBefore, modificationTimes(folder.path())), std::vector<std::string>{});
     for (const auto& [name, bytes] : after) {
         if (name != "out") {
             EXPECT_TRUE(before.count(name)) << name;
@@ -192,6 +194,7 @@ TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDa
     TestFolder folder;
     const auto takeout = rebuild2022(folder.path() / "src");
     const auto before = snapshotFolder(takeout);
+    const auto timesBefore = modificationTimes(takeout);
     auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(
         CatalogHelperFactory::getCatalogHelper(takeout.string(), {}));
     ASSERT_TRUE(reader && reader->Load());
@@ -246,6 +249,7 @@ TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDa
               static_cast<std::int64_t>(dated));
     // The takeout is unchanged, and only the catalog file stays in the catalog's folder.
     EXPECT_EQ(snapshotFolder(takeout), before);
+    EXPECT_EQ(modificationTimes(takeout), timesBefore);
     EXPECT_FALSE(fs::exists(converted->string() + "-wal"));
     EXPECT_FALSE(fs::exists(converted->string() + "-shm"));
 }

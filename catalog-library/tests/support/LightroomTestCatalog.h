@@ -7,12 +7,16 @@
 #include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomCatalogHelper.h"
 #include "database/Database.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace quor::lightroom_test {
 
@@ -126,6 +130,31 @@ inline std::map<std::string, std::string> snapshotFolder(const std::filesystem::
             std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
     }
     return files;
+}
+
+// The modification time of every item below `folder` (links not followed), by path relative to it:
+// what a read must leave unchanged besides the bytes.
+inline std::map<std::string, std::int64_t> modificationTimes(const std::filesystem::path& folder) {
+    std::map<std::string, std::int64_t> times;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) == 0)
+            times[std::filesystem::relative(entry.path(), folder).string()] =
+                std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return times;
+}
+
+// The items of `before` that are gone or whose time moved in `after` (new items are not counted).
+inline std::vector<std::string> changedTimes(const std::map<std::string, std::int64_t>& before,
+                                             const std::map<std::string, std::int64_t>& after) {
+    std::vector<std::string> changed;
+    for (const auto& [path, time] : before) {
+        const auto found = after.find(path);
+        if (found == after.end() || found->second != time)
+            changed.push_back(path);
+    }
+    return changed;
 }
 
 } // namespace quor::lightroom_test
