@@ -59,10 +59,12 @@ function(quor_library)
     quor_precompile(${ARG_NAME})
 endfunction()
 
-# quor_tests(NAME quor-core-tests DIR <folder> LIBS ... [EXCLUDE sub ...] [ENVIRONMENT VAR=value ...])
-# One GoogleTest program per folder; its tests are registered with CTest one by one.
+# quor_tests(NAME quor-core-tests DIR <folder> LIBS ... [EXCLUDE sub ...] [ENVIRONMENT VAR=value ...]
+#            [DATA_DIR <folder>])
+# One GoogleTest program per folder; its tests are registered with CTest one by one. QUOR_TEST_DATA_DIR
+# names <folder>/data, or DATA_DIR when the program reads another module's sample files.
 function(quor_tests)
-    cmake_parse_arguments(ARG "" "NAME;DIR" "LIBS;EXCLUDE;ENVIRONMENT;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;DIR;DATA_DIR" "LIBS;EXCLUDE;ENVIRONMENT;SOURCES" ${ARGN})
     if(NOT QUOR_BUILD_TESTS)
         return()
     endif()
@@ -76,7 +78,10 @@ function(quor_tests)
     endif()
     add_executable(${ARG_NAME} ${sources})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${ARG_NAME} PRIVATE QUOR_TEST_DATA_DIR="${ARG_DIR}/data")
+    if(NOT ARG_DATA_DIR)
+        set(ARG_DATA_DIR ${ARG_DIR}/data)
+    endif()
+    target_compile_definitions(${ARG_NAME} PRIVATE QUOR_TEST_DATA_DIR="${ARG_DATA_DIR}")
     quor_warnings(${ARG_NAME})
     quor_precompile(${ARG_NAME})
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -105,4 +110,30 @@ function(quor_fuzzer)
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
     target_link_options(${ARG_NAME} PRIVATE -fsanitize=fuzzer,address)
     add_dependencies(quor-fuzzers ${ARG_NAME})
+endfunction()
+
+# quor_include_check(TARGET t SCOPE <include prefix> ALLOWED <prefixes> DIRS <folders> [FILES <files>])
+# Makes the build of `t` fail when a source or header below DIRS (or among FILES) includes a header
+# whose path starts with SCOPE but with none of ALLOWED: the layers of a library can then only include
+# downwards, and the build itself refuses a wrong-way include.
+function(quor_include_check)
+    cmake_parse_arguments(ARG "" "TARGET;SCOPE" "ALLOWED;DIRS;FILES" ${ARGN})
+    set(files ${ARG_FILES})
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp" "${dir}/*.def")
+        list(APPEND files ${found})
+    endforeach()
+    list(SORT files)
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.includes.txt)
+    string(REPLACE ";" "\n" lines "${files}")
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${lines}\n" @ONLY)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.includes.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DNAME=${ARG_TARGET} -DSCOPE=${ARG_SCOPE} "-DALLOWED=${ARG_ALLOWED}"
+            -DLIST=${list_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+        DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+        COMMENT "Checking what ${ARG_TARGET} includes"
+        VERBATIM)
+    add_custom_target(${ARG_TARGET}-includes DEPENDS ${stamp})
+    add_dependencies(${ARG_TARGET} ${ARG_TARGET}-includes)
 endfunction()

@@ -6,7 +6,7 @@
 
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/DB/CatalogCacheRecords.h"
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>

@@ -7,8 +7,8 @@
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/Views/ShellPorts.h"
-#include "catalog-library/Catalogs/CatalogHelperFactory.h"
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
 #include <QApplication>

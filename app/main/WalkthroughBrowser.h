@@ -18,12 +18,9 @@
 
 namespace quor::walkthrough {
 
-// Fills `home` with the sample catalogs (from the repository's test data beside the build folder).
+// Fills `home` with the sample catalogs (the catalog library's test data).
 inline void prepareBrowserHome(const QString& home) {
-    const std::filesystem::path data =
-        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()).parent_path() /
-        "catalog-library" / "tests" / "data";
-    sample::makeBrowserSampleHome(data, home.toStdString());
+    sample::makeBrowserSampleHome(std::filesystem::path(QUOR_WALKTHROUGH_DATA_DIR), home.toStdString());
 }
 
 inline bool waitUntil(const std::function<bool()>& done, int milliseconds) {

@@ -1,6 +1,6 @@
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/DB/CatalogCacheRecords.h"
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "database/Database.h"
 #include "support/AppTestSupport.h"
 

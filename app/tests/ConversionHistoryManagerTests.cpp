@@ -1,5 +1,5 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>

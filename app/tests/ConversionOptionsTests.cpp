@@ -3,7 +3,8 @@
 #include "app/src/UI/Conversion/ConversionConstants.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionOptions.h"
-#include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Template/TemplateCatalogCreatorOptions.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 
 #include <gtest/gtest.h>

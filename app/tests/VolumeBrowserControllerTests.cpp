@@ -4,7 +4,7 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 #include "app/tests/support/AppTestSupport.h"
-#include "catalog-library/Catalogs/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 
 #include <gtest/gtest.h>

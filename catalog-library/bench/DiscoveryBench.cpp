@@ -2,7 +2,7 @@
 // tree of 200,000 files, against `find <root> ( -name '*.lrcat' -o … )` for the same suffixes, in one
 // run. The target is a ratio of at most 2 (browser query time / find time).
 
-#include "catalog-library/Catalogs/CatalogBrowserQuery.h"
+#include "catalog-library/Catalogs/ReaderBase/CatalogBrowserQuery.h"
 #include "platform/Process/Process.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // - reading master metadata of 2,000 real JPEGs (exiftool-tagged) in files per second against
 //   `exiftool -r -fast2 -n -j ROOT` over the same files (target: at least 10 times exiftool's rate).
 
-#include "catalog-library/Catalogs/FileSystem/Finder/FinderCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
 #include "core/Imaging/ImagingLibraries.h"
 
 #include <benchmark/benchmark.h>

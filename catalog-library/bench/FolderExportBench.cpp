@@ -11,11 +11,11 @@
 // side's times, and of the ratios of the pairs. Each side's copies are removed (and
 // written out) before the next side, so the disk holds the source and one copy at most.
 
-#include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Conversion/FileManagerTasks.h"
-#include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/bench/support/CopyAgainstCp.h"
 #include "platform/Dispatch/Dispatch.h"
 

@@ -3,7 +3,7 @@
 // (target: at most 2 times the floor's real time). The growth of the peak resident size over the
 // load is reported per master.
 
-#include "catalog-library/Catalogs/FileSystem/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 
 #include <benchmark/benchmark.h>
 

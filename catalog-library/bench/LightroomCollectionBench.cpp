@@ -4,11 +4,11 @@
 // statements through SQLite's C interface. Both run in one transaction on a fresh copy of the
 // prepared empty catalog; the copy is made outside the timing.
 
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomCollectionDefinitions.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRCollectionCreationTask.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCollectionDefinitions.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRCollectionCreationTask.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // 35 and 50 KB as current Lightroom Classic writes them, and on a text holding one long token
 // (2.5 KB to 40 KB for the steps, up to 640 KB for the parser) to show how each grows with its
 // length. The ratio is the steps' time per text over the parser's.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
 #include "catalog-library/tests/support/LightroomDevelopRegexOracle.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // the least work that yields the same text: the same entries, their numbers already worked out,
 // formatted with one fmt::format_to each into one reused buffer, one sort of views into it and one
 // join into a reused string. The ratio is the synthesis's time per text over the peer's.
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomDevelopSynthesis.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSynthesis.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 // inserted by one prepared statement per table in one transaction on a fresh copy of the prepared
 // empty catalog. Reports versions per second of the conversion.
 
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/tests/FoldersFakes.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"

@@ -2,7 +2,7 @@
 // previews.db): one previews.db connection shared by every call of the reader, against one
 // connection opened and closed per call. Both runs must find the same previews (checked by a
 // checksum of what they return); the ratio is per-call time over shared time.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomPreviews.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomPreviews.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>

@@ -5,8 +5,8 @@
 // stepped and every column read, nothing kept). The ratio is the reader's time over the peer's
 // (target: at most 1.5). The growth of the peak resident size per version is reported (target: at
 // most 2 KB), measured in the first run of a fresh process.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomCatalogConstants.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // interned rows in all, read into the store's maps, against a bare sqlite3 scan of the same tables
 // (every row stepped, its id and text read, nothing kept). The ratio is the store's time over the
 // scan's.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomPhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "database/DatabaseQueue.h"
 
 #include <benchmark/benchmark.h>

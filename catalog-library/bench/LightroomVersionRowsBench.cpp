@@ -6,13 +6,13 @@
 // stored metadata container with IPTC and EXIF (so harvested and interned rows are written) and a
 // stored XMP text. Counters: versions per second; the peak memory growth per version of the XMP
 // pre-phase (1,000 versions) and of the database phase.
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LRTaskContext.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LRVersionRows.h"
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopDefaults.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVersionXMPComputeTask.h"
-#include "catalog-library/Catalogs/AdobeLightroom/Tasks/LRVirtualCopyCreationTask.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
-#include "catalog-library/Utils/MetaContainer.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopDefaults.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVersionXMPComputeTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyCreationTask.h"
+#include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "core/Localization/Localized.h"

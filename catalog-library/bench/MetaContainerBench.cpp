@@ -1,6 +1,6 @@
 // Full container loads: milliseconds per file for containers built from a file alone (image
 // properties read once, IPTC and EXIF built) over a generated corpus of JPEG, HEIC and movie files.
-#include "catalog-library/Utils/MetaContainer.h"
+#include "catalog-library/Metadata/MetaContainer.h"
 #include "core/Imaging/ImagingLibraries.h"
 
 #include <benchmark/benchmark.h>

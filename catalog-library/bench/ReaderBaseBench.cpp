@@ -2,8 +2,8 @@
 // against the same query in the sqlite3 shell (".mode list", output to /dev/null), in one run.
 // Compare the two real times: the reader should stay within 1.5 times the shell.
 
-#include "catalog-library/Catalogs/CatalogInfo.h"
-#include "catalog-library/Catalogs/GRDBDatabaseCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "database/Record.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 

@@ -4,7 +4,7 @@
 // shrinks while decoding) and the same JPEGs carrying a 256-pixel EXIF thumbnail (the helper takes
 // the embedded thumbnail, vipsthumbnail still decodes). The ratio is helper time over vipsthumbnail
 // time. The corpus size is QUOR_THUMBNAIL_BENCH_FILES (default 200).
-#include "catalog-library/Catalogs/ThumbnailHelper.h"
+#include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
 

@@ -1,7 +1,7 @@
 // XMP packets: microseconds per packet of a fully filled container, on 1 and 5 threads, against
 // exiftool writing the RDF/XML (-X) of the same sidecars, 500 of them in one batch. The ratio is
 // exiftool's microseconds per sidecar over ours per packet.
-#include "catalog-library/Utils/XMPPacket.h"
+#include "catalog-library/Metadata/XMPPacket.h"
 
 #include <benchmark/benchmark.h>
 

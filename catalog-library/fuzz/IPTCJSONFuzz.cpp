@@ -1,6 +1,6 @@
 // Decodes arbitrary bytes as the stored JSON form of IPTC: either a decoding error or a value whose
 // encoding decodes back to the same value.
-#include "catalog-library/Utils/IPTC.h"
+#include "catalog-library/Metadata/IPTC.h"
 
 #include <cstdlib>
 #include <string_view>

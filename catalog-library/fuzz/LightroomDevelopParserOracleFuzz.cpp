@@ -4,7 +4,7 @@
 // wherever the steps give a JSON object, the parser must give the same object (the steps drop the
 // "Group" and "SortName" tables, which the comparison leaves out). The parser never takes more than
 // 100 ms on a text.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
 #include "catalog-library/tests/support/LightroomDevelopRegexOracle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as a version's develop-settings text: the parse either gives a settings
 // value or a LightroomError, never anything else, and never takes more than 100 ms; the curves read
 // from the same text never fail.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
 
 #include <chrono>
 #include <cstdint>

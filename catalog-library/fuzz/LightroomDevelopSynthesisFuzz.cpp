@@ -2,8 +2,8 @@
 // input, with NaN, the infinities and 1e300 made likely: the text never holds "nan" or "inf", it
 // always parses, and the cropped width is a number or "uncropped". Build with
 // -DQUOR_SANITIZE=address as well to run it under UndefinedBehaviorSanitizer.
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomDevelopSynthesis.h"
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSynthesis.h"
 #include "catalog-library/tests/support/StoredAdjustmentStack.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -69,7 +69,7 @@ quor::ColorMix anyMix(FuzzedDataProvider& data) {
 }
 
 quor::CurvePoints anyCurve(FuzzedDataProvider& data) {
-    std::vector<quor::DGControlPoint> points(data.ConsumeIntegralInRange<std::size_t>(0, 8));
+    std::vector<quor::CurvePoint> points(data.ConsumeIntegralInRange<std::size_t>(0, 8));
     for (auto& point : points) {
         point.x = anyDouble(data);
         point.y = anyDouble(data);

@@ -2,8 +2,8 @@
 // develop-settings text and reads the text back: it always parses, every written point is the
 // truncated point it came from, and every mixer line is its value limited to −100…100 and rounded
 // to even. Build with -DQUOR_SANITIZE=address as well to run it under UndefinedBehaviorSanitizer.
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopText.h"
-#include "catalog-library/Catalogs/AdobeLightroom/LightroomDevelopWriters.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopWriters.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -34,7 +34,7 @@ double anyDouble(FuzzedDataProvider& data) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    std::vector<quor::DGControlPoint> points(provider.ConsumeIntegralInRange<std::size_t>(0, 16));
+    std::vector<quor::CurvePoint> points(provider.ConsumeIntegralInRange<std::size_t>(0, 16));
     for (auto& point : points) {
         point.x = anyDouble(provider);
         point.y = anyDouble(provider);

@@ -1,6 +1,6 @@
 // Unpacks arbitrary bytes as a Lightroom Classic XMP blob: never more text than the blob declares or
 // than the 64 MiB cap; packing a text and unpacking it gives the text back.
-#include "catalog-library/Utils/MetaUtilities.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
 
 #include <cstdlib>
 #include <string>

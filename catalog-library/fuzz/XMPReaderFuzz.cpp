@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as an XMP packet: the reader never fails, and the values it finds can be
 // written as a packet that reads back to the same IPTC value.
-#include "catalog-library/Utils/XMPPacket.h"
+#include "catalog-library/Metadata/XMPPacket.h"
 
 #include <cstdlib>
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "app/src/AppDelegate/LaunchSupport.h"
 
 #include "app/src/AppDelegate/BuildInfoValues.h"
-#include "catalog-library/Catalogs/CatalogAppVersions.h"
+#include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "platform/UserDefaults/PrivateFiles.h"
 
 #include <spdlog/sinks/basic_file_sink.h>

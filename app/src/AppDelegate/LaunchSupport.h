@@ -4,8 +4,8 @@
 // the text naming the running build, the release-notes due rule, the names of the windows'
 // notifications and the Aperture version gate of the main view controller.
 
-#include "catalog-library/Catalogs/CatalogInfo.h"
-#include "catalog-library/Catalogs/CatalogLocation.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogLocation.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"

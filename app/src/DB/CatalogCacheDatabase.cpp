@@ -2,7 +2,7 @@
 
 #include "app/src/DB/CatalogCacheRecords.h"
 #include "app/src/Support/ApplicationLogger.h"
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 #include "platform/UserDefaults/PrivateFiles.h"

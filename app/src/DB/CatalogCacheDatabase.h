@@ -17,7 +17,7 @@
 // next operation starts a new, empty file. Any other failure (another process holding a lock, a full
 // disk, a file of a newer version) is logged and the file is left as it is.
 
-#include "catalog-library/Catalogs/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "core/Base/Logger.h"
 #include "core/Types/CountOnDate.h"
 

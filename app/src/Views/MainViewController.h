@@ -8,8 +8,8 @@
 #ifndef Q_MOC_RUN
 #include "app/src/Ports/AlertPresenter.h"
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
-#include "catalog-library/Catalogs/CatalogInfo.h"
-#include "catalog-library/Catalogs/CatalogLocation.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogLocation.h"
 #include "platform/UserDefaults/UserDefaults.h"
 #endif
 

@@ -4,7 +4,7 @@
 // creation, then following the volume monitor's mounts and completed unmounts. The list is touched
 // on the main queue only; `observable` gives its current value at once and every later one.
 
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Base/Logger.h"
 #include "core/Reactive/Subjects.h"
 #include "platform/Volumes/VolumeMonitor.h"

@@ -19,7 +19,7 @@
 #include "ui-controls/FlatButton/FlatButton.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

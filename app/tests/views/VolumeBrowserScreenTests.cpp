@@ -22,15 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The catalog library's test data, found upwards from this folder's.
-fs::path catalogTestData() {
-    for (fs::path folder = QUOR_TEST_DATA_DIR; !folder.empty() && folder != folder.root_path();
-         folder = folder.parent_path())
-        if (fs::exists(folder / "catalog-library" / "tests" / "data"))
-            return folder / "catalog-library" / "tests" / "data";
-    return {};
-}
-const fs::path kTestData = catalogTestData();
+// The catalog library's test data.
+const fs::path kTestData = QUOR_TEST_DATA_DIR;
 
 // Lightroom catalogs summarised by a stand-in reader until the Lightroom reader joins the factory;
 // every other kind goes to the factory.

@@ -1,10 +1,10 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
-#include "catalog-library/Catalogs/CatalogFamily.h"
-#include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>

@@ -16,11 +16,11 @@
 // cancelled it calls coordinator.clearCancellation(), sets the result's isCancelled and still ends
 // the stream. When the coordinator is released it calls close().
 
-#include "catalog-library/Catalogs/CatalogHelperConfiguration.h"
-#include "catalog-library/Catalogs/CatalogType.h"
-#include "catalog-library/Catalogs/Conversion/AdjustmentConversionQuality.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Expected.h"
 #include "core/Reactive/Observable.h"
 

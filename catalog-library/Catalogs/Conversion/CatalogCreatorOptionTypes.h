@@ -6,7 +6,8 @@
 // A family's own option part (see CatalogCreatorOptions.h) includes this header, never the option
 // value itself.
 
-#include "catalog-library/Catalogs/Conversion/AdjustmentConversionQuality.h"
+#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
+#include "catalog-library/Catalogs/Model/PreviewImportQuality.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,6 @@ namespace quor {
 
 // Which versions get their preview imported.
 enum class PreviewImportType : int { Never = 0, WhenApproximateOrLossy = 1, WhenLossy = 2, Always = 3 };
-// Which preview sizes are acceptable.
-enum class PreviewImportQuality : int { FullSizeOnly = 0, LargeSize = 1, AnySize = 2 };
 // Where GPS data is burnt into files.
 enum class ExifBurnOption : int {
     Never = 0,

@@ -133,25 +133,11 @@ CatalogCreatorOptions::CatalogCreatorOptions(CatalogType catalogType, std::strin
       outputFolderPath(std::move(outputFolderPath)), family(std::move(family)) {}
 
 bool CatalogCreatorOptions::embedMediaInLibrary() const {
-    return std::visit(
-        [](const auto& part) {
-            if constexpr (requires { bool(part.embedMediaInLibrary); })
-                return bool(part.embedMediaInLibrary);
-            else
-                return false;
-        },
-        family);
+    return family.embedMediaInLibrary();
 }
 
 bool CatalogCreatorOptions::acceptsSourceType(CatalogType source) const {
-    return std::visit(
-        [source](const auto& part) {
-            if constexpr (requires { bool(part.acceptsSourceType(source)); })
-                return bool(part.acceptsSourceType(source));
-            else
-                return true;
-        },
-        family);
+    return family.acceptsSourceType(source);
 }
 
 } // namespace quor

@@ -13,33 +13,100 @@
 // embedMediaInLibrary() and acceptsSourceType(), come from the family part: a part that has a
 // member of that name answers, any other gives the common answer (false, and true for every kind).
 //
-// Adding a family's options: write its part in the family's folder as "<Family>CatalogCreatorOptions.h"
-// (a plain struct with `operator==` defaulted, including CatalogCreatorOptionTypes.h and its own
-// light headers only, never this header nor CatalogCreator.h) and add it to CatalogCreatorFamilyOptions
-// below.
+// Adding a family's options: write its part in the family's Creator/ folder as
+// "<Family>CatalogCreatorOptions.h" (a plain struct with `operator==` defaulted, including
+// CatalogCreatorOptionTypes.h and its own light headers only, never this header nor CatalogCreator.h).
+// Nothing here changes: `family` holds a part of any type.
 
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/CaptureOne/CaptureOneCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
-#include "catalog-library/Catalogs/Folders/FoldersCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Luminar/LuminarCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/NewApplePhotos/NewApplePhotosCatalogCreatorOptions.h"
-#include "catalog-library/Catalogs/Template/CatalogCreatorTemplateOptions.h"
-#include "catalog-library/Catalogs/Template/TemplateCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
+#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 namespace quor {
 
-// The family part of an option set; std::monostate for a value that belongs to no writer.
-using CatalogCreatorFamilyOptions =
-    std::variant<std::monostate, FoldersCatalogCreatorOptions, TemplateCatalogCreatorOptions,
-                 CatalogCreator_TemplateOptions, LightroomCatalogCreatorOptions,
-                 CaptureOneCatalogCreatorOptions, LuminarCatalogCreatorOptions,
-                 NewApplePhotosCatalogCreatorOptions>;
+// The family part of an option set: one value of any family's part type, or none for a value that
+// belongs to no writer. It copies and compares by value; the conversion driver never names a family's
+// part type, so no family is compiled into it.
+class CatalogCreatorFamilyOptions {
+public:
+    CatalogCreatorFamilyOptions() = default;
+    template <class Part>
+    requires(!std::is_same_v<std::decay_t<Part>, CatalogCreatorFamilyOptions>) CatalogCreatorFamilyOptions(
+        Part part) // NOLINT(google-explicit-constructor): a part is an option set's part
+        : _part(std::make_unique<Holder<Part>>(std::move(part))) {}
+    CatalogCreatorFamilyOptions(const CatalogCreatorFamilyOptions& other)
+        : _part(other._part ? other._part->clone() : nullptr) {}
+    CatalogCreatorFamilyOptions(CatalogCreatorFamilyOptions&&) noexcept = default;
+    CatalogCreatorFamilyOptions& operator=(const CatalogCreatorFamilyOptions& other) {
+        if (this != &other)
+            _part = other._part ? other._part->clone() : nullptr;
+        return *this;
+    }
+    CatalogCreatorFamilyOptions& operator=(CatalogCreatorFamilyOptions&&) noexcept = default;
+
+    bool hasPart() const { return _part != nullptr; }
+    // The part when it is a `Part`, else null.
+    template <class Part>
+    const Part* get() const {
+        return _part && _part->type() == typeid(Part) ? &static_cast<const Holder<Part>&>(*_part).part
+                                                      : nullptr;
+    }
+    template <class Part>
+    Part* get() {
+        return _part && _part->type() == typeid(Part) ? &static_cast<Holder<Part>&>(*_part).part : nullptr;
+    }
+
+    // The part's data member `embedMediaInLibrary`, else false.
+    bool embedMediaInLibrary() const { return _part && _part->embedMediaInLibrary(); }
+    // The part's `acceptsSourceType(source)`, else true.
+    bool acceptsSourceType(CatalogType source) const { return !_part || _part->acceptsSourceType(source); }
+
+    bool operator==(const CatalogCreatorFamilyOptions& other) const {
+        if (!_part || !other._part)
+            return !_part && !other._part;
+        return _part->type() == other._part->type() && _part->equals(*other._part);
+    }
+
+private:
+    struct Part {
+        virtual ~Part() = default;
+        virtual std::unique_ptr<Part> clone() const = 0;
+        virtual const std::type_info& type() const = 0;
+        virtual bool equals(const Part& other) const = 0;
+        virtual bool embedMediaInLibrary() const = 0;
+        virtual bool acceptsSourceType(CatalogType source) const = 0;
+    };
+    template <class Value>
+    struct Holder final : Part {
+        explicit Holder(Value value) : part(std::move(value)) {}
+        std::unique_ptr<Part> clone() const override { return std::make_unique<Holder>(part); }
+        const std::type_info& type() const override { return typeid(Value); }
+        bool equals(const Part& other) const override {
+            return part == static_cast<const Holder&>(other).part;
+        }
+        bool embedMediaInLibrary() const override {
+            if constexpr (requires { bool(part.embedMediaInLibrary); })
+                return bool(part.embedMediaInLibrary);
+            else
+                return false;
+        }
+        bool acceptsSourceType(CatalogType source) const override {
+            if constexpr (requires { bool(part.acceptsSourceType(source)); })
+                return bool(part.acceptsSourceType(source));
+            else
+                return true;
+        }
+        Value part;
+    };
+
+    std::unique_ptr<Part> _part;
+};
 
 struct CatalogCreatorOptions : CommonCreatorOptions {
     CatalogCreatorOptions() = default;
@@ -65,11 +132,11 @@ struct CatalogCreatorOptions : CommonCreatorOptions {
     // The family part when it is a `Part`, else null.
     template <class Part>
     const Part* familyOptions() const {
-        return std::get_if<Part>(&family);
+        return family.get<Part>();
     }
     template <class Part>
     Part* familyOptions() {
-        return std::get_if<Part>(&family);
+        return family.get<Part>();
     }
 
     bool operator==(const CatalogCreatorOptions&) const = default;

@@ -6,9 +6,9 @@
 // (CatalogCreatorIssueSubCategory) with the catalog objects they concern. Renders the issue report
 // "conversion.log.csv", a text description and the summary lines of the conversion screen.
 
-#include "catalog-library/Catalogs/CatalogObjectType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
 #include "core/Base/Date.h"
 
 #include <cstddef>

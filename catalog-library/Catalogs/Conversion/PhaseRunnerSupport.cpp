@@ -1,8 +1,8 @@
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 
-#include "catalog-library/Catalogs/CatalogError.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Dispatch/Dispatch.h"
 

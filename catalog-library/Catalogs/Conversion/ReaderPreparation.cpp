@@ -3,7 +3,7 @@
 
 #include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 
-#include "catalog-library/Catalogs/CatalogHelperRx.h"
+#include "catalog-library/Catalogs/Conversion/CatalogHelperRx.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"

@@ -4,7 +4,7 @@
 // coordinator's registries. It lives with the conversion driver, so that the catalog model does not
 // depend on the coordinator.
 
-#include "catalog-library/Catalogs/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "core/Reactive/Observable.h"
 
 #include <memory>

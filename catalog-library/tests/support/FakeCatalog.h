@@ -4,9 +4,9 @@
 // entities, fake readers with chosen capabilities, a fake conversion coordinator, and the capture
 // of the catalog library's log lines.
 
-#include "catalog-library/Catalogs/CatalogHelper.h"
-#include "catalog-library/Catalogs/CatalogInfo.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "core/Base/Logger.h"
 
 #include <functional>

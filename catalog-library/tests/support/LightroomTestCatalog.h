@@ -4,7 +4,7 @@
 // catalog of the test data, and small catalogs built from our own DDL of the tables the reader reads
 // (the columns in Lightroom's own order and declarations), filled by the test.
 
-#include "catalog-library/Catalogs/AdobeLightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "database/Database.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // An adjustment stack whose every member is a stored field, for tests that need a real stack of no
 // particular application: the activity tests, rotations and crop rectangle are the interface's own.
 
-#include "catalog-library/Catalogs/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 
 namespace quor::testing {
 

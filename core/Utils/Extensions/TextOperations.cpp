@@ -131,6 +131,20 @@ std::string deterministicUUIDString(std::string_view a, std::string_view b) {
     return uuidString(bytes);
 }
 
+std::string md5Hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result;
+    result.reserve(2 * length);
+    for (unsigned int index = 0; index < length; ++index) {
+        result += hex[digest[index] >> 4];
+        result += hex[digest[index] & 0xF];
+    }
+    return result;
+}
+
 std::string randomUUIDString() {
     unsigned char bytes[16];
     if (RAND_bytes(bytes, sizeof bytes) != 1)

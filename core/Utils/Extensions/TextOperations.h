@@ -56,6 +56,9 @@ std::string deterministicUUIDString(std::string_view a, std::string_view b);
 // The canonical UUID text (upper-case, 8-4-4-4-12) of 16 bytes.
 std::string uuidString(const unsigned char (&bytes)[16]);
 
+// The MD5 of the text's bytes as 32 lower-case hexadecimal digits (an identity, not a protection).
+std::string md5Hex(std::string_view text);
+
 // A new random (version 4) UUID text, upper-case.
 std::string randomUUIDString();
 

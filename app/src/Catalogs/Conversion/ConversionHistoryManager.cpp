@@ -1,7 +1,7 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 
 #include "app/src/Support/ApplicationLogger.h"
-#include "catalog-library/Catalogs/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "core/Utils/Extensions/PathText.h"
 
 #include <nlohmann/json.hpp>

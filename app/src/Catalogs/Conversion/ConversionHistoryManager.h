@@ -13,7 +13,7 @@
 // lost silently.
 
 #include "app/src/Ports/Clock.h"
-#include "catalog-library/Catalogs/CatalogLocation.h"
+#include "catalog-library/Catalogs/Model/CatalogLocation.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
 #include "platform/UserDefaults/PrivateFiles.h"

@@ -6,8 +6,8 @@
 // afterwards.
 
 #include "app/src/UI/Conversion/ConversionOptions.h"
-#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <cstddef>
 #include <functional>

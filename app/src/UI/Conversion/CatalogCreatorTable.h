@@ -3,8 +3,8 @@
 // Which writer the application creates for a destination kind: the one the kind's family registry
 // row makes. A kind whose writer is not built into this program gives no writer.
 
-#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <memory>
 

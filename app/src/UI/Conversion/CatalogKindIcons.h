@@ -3,7 +3,7 @@
 // How the conversion screen and its panes name the pictures of a catalog kind, and the bit of a kind
 // that a settings pane's control carries in its tag (the source kinds it applies to).
 
-#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/src/UI/Conversion/ConversionOptions.h"
 
-#include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 
 #include "core/Utils/Extensions/TextOperations.h"
 

@@ -1,10 +1,10 @@
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
 
-#include "catalog-library/Catalogs/CatalogHelper.h"
-#include "catalog-library/Catalogs/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
-#include "catalog-library/Catalogs/HasVolumes.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "core/Localization/Localized.h"
 #include "platform/PathMapping/PathMapping.h"
 

@@ -7,10 +7,10 @@
 
 #include "app/src/Ports/AlertPresenter.h"
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
-#include "catalog-library/Catalogs/CatalogInfo.h"
-#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Date.h"
 #include "core/Base/Logger.h"
 #include "platform/Dispatch/Dispatch.h"

@@ -5,8 +5,8 @@
 // screen's own and calls nothing back but the model's actions.
 
 #include "app/src/UI/Conversion/ConversionScreenTypes.h"
-#include "catalog-library/Catalogs/CatalogLocation.h"
-#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Model/CatalogLocation.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Types/CountOnDate.h"
 
 #include <cstdint>

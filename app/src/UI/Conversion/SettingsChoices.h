@@ -5,9 +5,9 @@
 // offers, the preview naming example, the spacing of the destination tabs and the kind a destination
 // choice settles on. The panes read their pop-ups and hand the tag or position over.
 
-#include "catalog-library/Catalogs/CatalogType.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <cstddef>
 #include <optional>

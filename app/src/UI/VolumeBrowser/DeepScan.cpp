@@ -1,6 +1,6 @@
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
 
-#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <dirent.h>
 #include <fcntl.h>

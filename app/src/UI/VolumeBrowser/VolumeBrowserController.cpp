@@ -4,10 +4,10 @@
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
-#include "catalog-library/Catalogs/CatalogAppVersions.h"
-#include "catalog-library/Catalogs/CatalogError.h"
-#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "core/Localization/Localized.h"
 #include "platform/PathMapping/PathMapping.h"
 

@@ -2,8 +2,8 @@
 
 // The value types of the browser screen.
 
-#include "catalog-library/Catalogs/CatalogLocation.h"
-#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Model/CatalogLocation.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <cstdint>
 #include <optional>

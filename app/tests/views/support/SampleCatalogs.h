@@ -1,7 +1,7 @@
 #pragma once
 
-// The application model's sample catalogs (app/tests/data) and the 2022 takeout rebuilt from its
-// listing, for the screens' tests.
+// The sample catalogs (the catalog library's, catalog-library/tests/data) and the 2022 takeout rebuilt
+// from its listing, for the screens' tests.
 
 #include "catalog-library/tests/support/TakeoutTree.h"
 
@@ -11,7 +11,7 @@ namespace quor::testing {
 
 // The folder of the sample catalogs.
 inline std::filesystem::path sampleCatalogFolder() {
-    return std::filesystem::path(QUOR_TEST_DATA_DIR).parent_path().parent_path() / "data";
+    return std::filesystem::path(QUOR_TEST_DATA_DIR);
 }
 
 // The 2022 takeout with media of the listed sizes (sparse files) and its side files as they were, in

@@ -1,6 +1,6 @@
 #include "app/src/UI/VolumeBrowser/Views/DragnDropView.h"
 
-#include "catalog-library/Catalogs/FileSystem/FSCatalogHelperDetector.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Services/FSCatalogHelperDetector.h"
 #include "core/Localization/Localized.h"
 
 #include <QFileInfo>

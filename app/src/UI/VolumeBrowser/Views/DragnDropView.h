@@ -9,7 +9,7 @@
 // to draggingEntered / draggingExited / performDragOperation.
 
 #ifndef Q_MOC_RUN
-#include "catalog-library/Catalogs/CatalogType.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 #endif
 
 #include <QImage>

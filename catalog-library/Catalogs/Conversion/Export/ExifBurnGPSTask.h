@@ -1,0 +1,33 @@
+#pragma once
+
+// Burns a photo's GPS position into the EXIF data of a file a writer placed in the destination (a
+// copied master or preview), so that the destination application finds it in the file itself. Filed
+// right after the copy task of the same file, it runs after the copy in the file phase.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Metadata/EXIF.h"
+
+#include <string>
+
+namespace quor {
+
+class ExifBurnGPSTask final : public FileBasedCoordinatorTask {
+public:
+    static constexpr std::string_view failureReason =
+        "Metadata error [Failed to burn GPS data into image file]";
+
+    ExifBurnGPSTask(EXIF::ExifGPS gps, std::string destinationPath)
+        : gps(std::move(gps)), destinationPath(std::move(destinationPath)) {}
+
+    EXIF::ExifGPS gps;
+    std::string destinationPath;
+
+    // "ExifBurnGPSTask of GPS data: <position> to path: <path>" (both forms).
+    std::string description() const override;
+    // The default success, also without latitude or longitude (nothing written). A missing file or a
+    // failed write is logged at error level and answered as a failed result named by the description;
+    // never throws.
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

@@ -1,0 +1,142 @@
+#pragma once
+
+// Where a writer puts each copied master: a folder below the writer's root for copied files, chosen
+// so that no two files of one folder share a name (compared lowercased). The managers never create
+// a directory; for a new folder they ask the writer's building closure for the destination-catalog
+// entity that stands for it and tell the caller the folder is new.
+//
+// Folder names derived from the catalog (project names) pass the one safeComponent rule, so a path
+// never leaves the writer's root. Capture dates become folders in the local Gregorian calendar and
+// time zone. A manager takes no lock: one thread builds the writer's tasks.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quor {
+
+class ExportLocation {
+public:
+    explicit ExportLocation(std::string relativePath, std::shared_ptr<CatalogEntity> entity = nullptr,
+                            std::optional<bool> entityIsNew = std::nullopt)
+        : relativePath(std::move(relativePath)), entity(std::move(entity)), entityIsNew(entityIsNew) {}
+
+    // Relative to the writer's root for copied files; empty is the root itself.
+    std::string relativePath;
+    std::shared_ptr<CatalogEntity> entity;
+    std::optional<bool> entityIsNew;
+
+    bool holds(const std::string& lowercasedName) const { return _fileNames.count(lowercasedName) != 0; }
+    void add(const std::string& lowercasedName) { _fileNames.insert(lowercasedName); }
+    const std::set<std::string>& fileNames() const { return _fileNames; }
+
+private:
+    std::set<std::string> _fileNames;
+};
+
+struct BuiltFolder {
+    std::shared_ptr<CatalogEntity> entity;
+    bool isNew = false;
+};
+
+// Finds or creates the destination-catalog entity of a folder path.
+using ExportLocationBuilding = std::function<BuiltFolder(const std::string& relativePath)>;
+
+struct ExportLocationAnswer {
+    std::shared_ptr<ExportLocation> location; // null exactly when the master has no file name
+    bool isNew = false;                       // the location was created by this call
+};
+
+class ExportLocationManager {
+public:
+    virtual ~ExportLocationManager() = default;
+    virtual ExportLocationAnswer location(const MasterCatalogObject& master,
+                                          const std::shared_ptr<ExportLocation>& defaultLocation,
+                                          bool allowCollisions) = 0;
+    // Every location handed out so far, group by group.
+    virtual std::vector<std::shared_ptr<ExportLocation>> allLocations() const = 0;
+};
+
+enum class FlatExportLocationManagerStyle { Flat, Project };
+
+enum class CaptureDateExportLocationManagerStyle {
+    Year,
+    YearMonth,
+    YearMonthDay,
+    ProjectYearMonth,
+    ProjectYearMonthDay,
+    Project,
+    YearYearMonthDay
+};
+
+namespace export_location_detail {
+// The groups of one manager and the shared placement steps.
+class Groups {
+public:
+    Groups(ExportLocationBuilding building, std::optional<CatalogType> catalogType)
+        : _building(std::move(building)), _catalogType(catalogType) {}
+
+    // `folderPath` is the first folder of the group; `defaultLocation` is used for an empty path.
+    ExportLocationAnswer place(const std::string& key, const std::string& folderPath, const std::string& name,
+                               const std::shared_ptr<ExportLocation>& defaultLocation, bool allowCollisions);
+    std::vector<std::shared_ptr<ExportLocation>> all() const;
+
+private:
+    ExportLocationBuilding _building;
+    std::optional<CatalogType> _catalogType;
+    std::map<std::string, std::vector<std::shared_ptr<ExportLocation>>> _locations;
+};
+} // namespace export_location_detail
+
+// Styles Flat (every master in the root, numbered siblings 1, 2, … or "Versions #2", … for Luminar
+// destinations) and Project (one folder per project).
+class FlatExportLocationManager : public ExportLocationManager {
+public:
+    FlatExportLocationManager(FlatExportLocationManagerStyle style, std::optional<CatalogType> catalogType,
+                              ExportLocationBuilding building)
+        : _groups(std::move(building), catalogType), _style(style) {}
+
+    ExportLocationAnswer location(const MasterCatalogObject& master,
+                                  const std::shared_ptr<ExportLocation>& defaultLocation,
+                                  bool allowCollisions) override;
+    std::vector<std::shared_ptr<ExportLocation>> allLocations() const override { return _groups.all(); }
+
+private:
+    export_location_detail::Groups _groups;
+    FlatExportLocationManagerStyle _style;
+};
+
+// Folders by capture date (and project); masters without capture date go to "???". The default
+// location is ignored.
+class CaptureDateExportLocationManager : public ExportLocationManager {
+public:
+    CaptureDateExportLocationManager(CaptureDateExportLocationManagerStyle style,
+                                     std::optional<CatalogType> catalogType, ExportLocationBuilding building)
+        : _groups(std::move(building), catalogType), _style(style) {}
+
+    ExportLocationAnswer location(const MasterCatalogObject& master,
+                                  const std::shared_ptr<ExportLocation>& defaultLocation,
+                                  bool allowCollisions) override;
+    std::vector<std::shared_ptr<ExportLocation>> allLocations() const override { return _groups.all(); }
+
+private:
+    export_location_detail::Groups _groups;
+    CaptureDateExportLocationManagerStyle _style;
+};
+
+// The manager a writer's folder layout uses; `captureOne` picks the capture-date manager for the
+// Project layout.
+std::unique_ptr<ExportLocationManager> makeExportLocationManager(FolderLayoutType layout, bool captureOne,
+                                                                 std::optional<CatalogType> catalogType,
+                                                                 ExportLocationBuilding building);
+
+} // namespace quor

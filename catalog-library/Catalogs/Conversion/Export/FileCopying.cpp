@@ -1,0 +1,393 @@
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string systemMessage(int error) {
+    return std::strerror(error);
+}
+
+[[noreturn]] void fail(std::string_view reason, const fs::path& about, const std::string& detail) {
+    const std::string object = about.filename().string();
+    throw FileTaskError(std::string(reason), object, detail,
+                        std::string(reason) + " for '" + about.string() + "': " + detail);
+}
+
+const char* kindOf(mode_t mode) {
+    return S_ISDIR(mode)                      ? "a folder"
+           : S_ISFIFO(mode)                   ? "a FIFO"
+           : S_ISSOCK(mode)                   ? "a socket"
+           : (S_ISCHR(mode) || S_ISBLK(mode)) ? "a device"
+                                              : "not a regular file";
+}
+
+// The source, opened for reading once it passed the rules (regular file; a link only into its own
+// folder or below).
+FileDescriptor openSource(const fs::path& from, std::string_view failureReason, struct stat& status) {
+    struct stat linkStatus {};
+    if (::lstat(from.c_str(), &linkStatus) != 0)
+        fail(failureReason, from, systemMessage(errno));
+
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a FIFO must not block the open
+    if (S_ISLNK(linkStatus.st_mode)) {
+        std::error_code targetError;
+        const fs::path target = fs::canonical(from, targetError);
+        if (targetError)
+            fail(failureReason, from, "the link cannot be resolved: " + targetError.message());
+        std::error_code folderError;
+        const fs::path folder =
+            fs::canonical(from.parent_path().empty() ? fs::path(".") : from.parent_path(), folderError);
+        if (folderError)
+            fail(failureReason, from, "the link's folder cannot be resolved: " + folderError.message());
+        if (!isPathInside(target, folder))
+            fail(failureReason, from,
+                 "the file is a link leading out of its folder, to '" + target.string() + "'");
+    } else {
+        flags |= O_NOFOLLOW;
+        // Refused before it is opened: opening a device can act on it (a tape rewinds, a terminal
+        // changes hands).
+        if (!S_ISREG(linkStatus.st_mode))
+            fail(failureReason, from,
+                 std::string("the source is ") + kindOf(linkStatus.st_mode) + " and is not copied");
+    }
+
+    FileDescriptor fd(::open(from.c_str(), flags));
+    if (!fd.isOpen())
+        fail(failureReason, from, systemMessage(errno));
+    if (::fstat(fd.get(), &status) != 0)
+        fail(failureReason, from, systemMessage(errno));
+    if (!S_ISREG(status.st_mode))
+        fail(failureReason, from,
+             std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
+    // Back to blocking reads for the copy (one call: the other status flags were not set).
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0)
+        fail(failureReason, from, systemMessage(errno));
+    return fd;
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies every byte; errno tells why when false.
+bool copyBytes(int in, int out, off_t size) {
+    // The kernel copies (or shares extents) without a round trip through user space when it can.
+    off_t remaining = size;
+    bool kernelCopy = true;
+    while (kernelCopy && remaining > 0) {
+        const ssize_t copied =
+            ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(remaining), 0);
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP ||
+                errno == EPERM) {
+                kernelCopy = false;
+                break;
+            }
+            return false;
+        }
+        if (copied == 0)
+            break; // the file got shorter; copy what read() still gives
+        remaining -= copied;
+    }
+    if (kernelCopy && remaining == 0) {
+        // The file may have grown since fstat: take the rest too.
+        char probe[1];
+        const ssize_t more = ::read(in, probe, 1);
+        if (more == 0)
+            return true;
+        if (more < 0)
+            return false;
+        if (!writeAll(out, probe, 1))
+            return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+    }
+}
+
+void discard(ReservedFile& target) {
+    target.fd = FileDescriptor();
+    ::unlink(target.path.c_str());
+}
+
+std::string folderKey(const fs::path& folder, const std::string& stem, const std::string& extension) {
+    std::string key = folder.lexically_normal().string();
+    key += '\0';
+    key += stem;
+    key += '\0';
+    key += extension;
+    return key;
+}
+
+} // namespace
+
+FileTaskError::FileTaskError(std::string reason, std::string object, std::string detail, std::string message)
+    : Error(message), _reason(std::move(reason)), _object(std::move(object)), _detail(std::move(detail)) {}
+
+std::pair<std::string, std::string> splitFileName(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == fileName.size())
+        return {std::string(fileName), std::string()};
+    return {std::string(fileName.substr(0, dot)), std::string(fileName.substr(dot + 1))};
+}
+
+std::string numberedFileName(std::string_view stem, std::string_view extension, std::uint64_t number) {
+    const std::string suffix =
+        std::to_string(number) + (extension.empty() ? "" : "." + std::string(extension));
+    const std::size_t room =
+        suffix.size() < maximumComponentBytes ? maximumComponentBytes - suffix.size() : 0;
+    return truncatedUTF8(stem, room) + suffix;
+}
+
+ReservedFile FreeNameRegistry::reserve(const fs::path& folder, const std::string& name, bool renameWhenTaken,
+                                       std::string_view reason) {
+    return reserve(folder, AT_FDCWD, name, renameWhenTaken, reason);
+}
+
+ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, const std::string& name,
+                                       bool renameWhenTaken, std::string_view reason) {
+    auto attempt = [&](const std::string& candidate) -> FileDescriptor {
+        {
+            std::lock_guard lock(_mutex);
+            ++_attempts;
+        }
+        constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+        if (folderFd != AT_FDCWD)
+            return FileDescriptor(::openat(folderFd, candidate.c_str(), flags, 0644));
+        const fs::path path = folder / candidate;
+        return FileDescriptor(::open(path.c_str(), flags, 0644));
+    };
+
+    FileDescriptor fd = attempt(name);
+    if (fd.isOpen())
+        return {std::move(fd), folder / name};
+    if (errno != EEXIST)
+        fail(reason, folder / name, systemMessage(errno));
+    if (!renameWhenTaken)
+        fail(reason, folder / name, "a file of that name already exists");
+
+    const auto [stem, extension] = splitFileName(name);
+    const std::string key = folderKey(folder, stem, extension);
+    std::uint64_t number = 1;
+    {
+        std::lock_guard lock(_mutex);
+        auto& next = _nextNumber[key];
+        if (next == 0)
+            next = 1;
+        number = next;
+        // Claim the number now so that a concurrent caller starts past it.
+        ++next;
+    }
+    for (;; ++number) {
+        const std::string candidate = numberedFileName(stem, extension, number);
+        fd = attempt(candidate);
+        if (fd.isOpen()) {
+            std::lock_guard lock(_mutex);
+            auto& next = _nextNumber[key];
+            next = std::max(next, number + 1);
+            return {std::move(fd), folder / candidate};
+        }
+        if (errno != EEXIST)
+            fail(reason, folder / candidate, systemMessage(errno));
+        std::lock_guard lock(_mutex);
+        auto& next = _nextNumber[key];
+        next = std::max(next, number + 1);
+        number = next - 1; // another caller may have moved past us
+    }
+}
+
+ConfinedDestination::ConfinedDestination(fs::path root) : _root(fs::absolute(root).lexically_normal()) {
+    if (!_root.has_filename() && _root.has_relative_path())
+        _root = _root.parent_path();
+}
+
+const FileDescriptor& ConfinedDestination::openRoot(bool create, std::string_view failureReason) {
+    if (_rootFd)
+        return *_rootFd;
+    if (create) {
+        std::error_code error;
+        fs::create_directories(_root, error);
+        if (error)
+            fail(failureReason, _root, error.message());
+    }
+    char resolved[PATH_MAX];
+    if (!::realpath(_root.c_str(), resolved))
+        fail(failureReason, _root, systemMessage(errno));
+    FileDescriptor fd(::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen())
+        fail(failureReason, _root, systemMessage(errno));
+    _resolvedRoot = resolved;
+    _rootFd = std::make_shared<const FileDescriptor>(std::move(fd));
+    ++_opened;
+    return *_rootFd;
+}
+
+std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path& folder, bool create,
+                                                                  std::string_view failureReason) {
+    std::lock_guard lock(_mutex);
+    // The folder as given is the key: a run names each folder the same way every time.
+    if (const auto found = _folders.find(folder.native()); found != _folders.end())
+        return found->second;
+    const fs::path normal = fs::absolute(folder).lexically_normal();
+    std::string key = folder.native();
+    openRoot(create, failureReason);
+
+    if (!isPathInside(normal, _root))
+        fail(leavesDestinationReason, folder, "it is not inside '" + _root.string() + "'");
+    const fs::path relative = normal.lexically_relative(_root);
+
+    // Walks down from the root one component at a time, never following a link silently.
+    std::shared_ptr<const FileDescriptor> current = _rootFd;
+    fs::path reached = _root;
+    for (const auto& part : relative) {
+        const std::string component = part.string();
+        if (component.empty() || component == ".")
+            continue;
+        reached /= component;
+        constexpr int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(current->get(), component.c_str(), flags);
+        if (fd < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current->get(), component.c_str(), 0755) != 0 && errno != EEXIST)
+                fail(failureReason, reached, systemMessage(errno));
+            fd = ::openat(current->get(), component.c_str(), flags);
+        }
+        if (fd < 0) {
+            const int error = errno;
+            struct stat status {};
+            const bool isLink =
+                (error == ELOOP || error == ENOTDIR) &&
+                ::fstatat(current->get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(status.st_mode);
+            if (!isLink)
+                fail(failureReason, reached, systemMessage(error));
+            // A link inside the destination is followed only when everything it leads through stays
+            // inside the root.
+            char resolved[PATH_MAX];
+            if (!::realpath(reached.c_str(), resolved))
+                fail(failureReason, reached, "the link cannot be resolved: " + systemMessage(errno));
+            if (!isPathInside(resolved, _resolvedRoot))
+                fail(leavesDestinationReason, folder,
+                     "'" + reached.string() + "' leads to '" + resolved + "'");
+            fd = ::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                fail(failureReason, reached, systemMessage(errno));
+        }
+        current = std::make_shared<const FileDescriptor>(fd);
+        ++_opened;
+    }
+    // Bounded, so that a layout of many folders cannot run out of descriptors.
+    if (_folders.size() >= 256)
+        _folders.clear();
+    _folders.emplace(std::move(key), current);
+    return current;
+}
+
+void ConfinedDestination::recordCopy(const std::string& standardizedSource, const fs::path& copy) {
+    std::lock_guard lock(_mutex);
+    _copies.insert_or_assign(standardizedSource, copy.native());
+}
+
+std::optional<fs::path> ConfinedDestination::copyOf(const std::string& standardizedSource) const {
+    std::lock_guard lock(_mutex);
+    const auto found = _copies.find(standardizedSource);
+    if (found == _copies.end())
+        return std::nullopt;
+    return fs::path(found->second);
+}
+
+std::uint64_t ConfinedDestination::foldersOpened() const {
+    std::lock_guard lock(_mutex);
+    return _opened;
+}
+
+std::uint64_t FreeNameRegistry::attempts() const {
+    std::lock_guard lock(_mutex);
+    return _attempts;
+}
+
+void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::string_view failureReason) {
+    struct stat status {};
+    FileDescriptor source;
+    try {
+        source = openSource(from, failureReason, status);
+    } catch (...) {
+        discard(target);
+        throw;
+    }
+    if (!copyBytes(source.get(), target.fd.get(), status.st_size)) {
+        const int error = errno;
+        discard(target);
+        fail(failureReason, from, systemMessage(error));
+    }
+    // The permissions are changed only when the creation did not already give them (a change of
+    // the new file's inode costs more than looking at it).
+    struct stat created {};
+    if (::fstat(target.fd.get(), &created) != 0 || (created.st_mode & 07777) != (status.st_mode & 0777))
+        ::fchmod(target.fd.get(), status.st_mode & 0777);
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (::futimens(target.fd.get(), times) != 0) {
+        const int error = errno;
+        discard(target);
+        fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error));
+    }
+    const int fd = target.fd.release();
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(target.path.c_str());
+        fail(failureReason, from, systemMessage(error));
+    }
+}
+
+void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std::string_view failureReason) {
+    if (!writeAll(target.fd.get(), contents.data(), contents.size())) {
+        const int error = errno;
+        const fs::path path = target.path;
+        discard(target);
+        fail(failureReason, path, systemMessage(error));
+    }
+    const int fd = target.fd.release();
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(target.path.c_str());
+        fail(failureReason, target.path, systemMessage(error));
+    }
+}
+
+} // namespace quor

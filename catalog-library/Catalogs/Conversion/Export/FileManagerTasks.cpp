@@ -1,0 +1,171 @@
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <system_error>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The text after the last "/" (empty for a path ending in "/").
+std::string_view lastPathComponentView(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+constexpr std::string_view createFolderFailure = "FileSystem error [Failed to create the folder path]";
+
+// Creates the folder with its missing parents; the reason it could not be made otherwise (a folder
+// already there is fine, anything else in the way is not).
+std::optional<std::string> createFolder(const fs::path& path, const std::optional<fs::path>& confinedTo,
+                                        const std::shared_ptr<ConfinedDestination>& destination) {
+    std::shared_ptr<ConfinedDestination> confined = destination;
+    if (!confined && confinedTo)
+        confined = std::make_shared<ConfinedDestination>(*confinedTo);
+    if (confined) {
+        try {
+            confined->folder(path, true, createFolderFailure);
+            return std::nullopt;
+        } catch (const FileTaskError& error) {
+            return error.detail();
+        }
+    }
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error)
+        return error.message();
+    if (!fs::is_directory(path, error))
+        return error ? error.message() : std::string("something that is not a folder is in the way");
+    return std::nullopt;
+}
+
+std::string createFolderFailureText(const fs::path& path, const std::string& why) {
+    return std::string(createFolderFailure) + " for '" + path.string() + "': " + why;
+}
+
+TaskResultPtr countedResult(const std::optional<CatalogObjectType>& type) {
+    if (!type)
+        return BasicTaskResult::defaultSuccess();
+    switch (*type) {
+    case CatalogObjectType::master:
+        return BasicTaskResult::make(true, 1, 0, 0);
+    case CatalogObjectType::version:
+        return BasicTaskResult::make(true, 0, 1, 0);
+    case CatalogObjectType::preview:
+        // An exported preview stands for its version in the destination, and is counted as a preview
+        // too, so that the result tells how many previews went out.
+        return BasicTaskResult::make(true, 0, 1, 1);
+    case CatalogObjectType::videoMaster:
+        return BasicTaskResult::videos(true, 1, 0);
+    case CatalogObjectType::videoVersion:
+        return BasicTaskResult::videos(true, 0, 1);
+    case CatalogObjectType::album:
+        return BasicTaskResult::albums(true, 1, 0);
+    case CatalogObjectType::face:
+        return BasicTaskResult::faces(1);
+    default:
+        return BasicTaskResult::defaultSuccess();
+    }
+}
+
+} // namespace
+
+void checkConfinedFolder(const fs::path& folder, const fs::path& root, std::string_view reason) {
+    std::error_code error;
+    const fs::path resolvedRoot = fs::weakly_canonical(root, error);
+    if (error)
+        throw FileTaskError(std::string(reason), folder.filename().string(), error.message(),
+                            std::string(reason) + " for '" + folder.string() + "': " + error.message());
+    const fs::path resolved = fs::weakly_canonical(folder, error);
+    if (error || !isPathInside(resolved, resolvedRoot)) {
+        const std::string detail = error ? error.message() : "it leads to '" + resolved.string() + "'";
+        throw FileTaskError(std::string(reason), folder.filename().string(), detail,
+                            std::string(reason) + " for '" + folder.string() + "': " + detail);
+    }
+}
+
+TaskResultPtr FileManagerCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+    const auto why = createFolder(path, confinedTo, destination);
+    if (!why)
+        return BasicTaskResult::defaultSuccess();
+    return BasicTaskResult::failure("FileManagerCreateFolderTask", createFolderFailureText(path, *why),
+                                    lastPathComponent(path));
+}
+
+TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+    try {
+        const fs::path target(toPath);
+        FreeNameRegistry names;
+        ReservedFile reserved =
+            names.reserve(target.parent_path().empty() ? fs::path(".") : target.parent_path(),
+                          target.filename().string(), false);
+        copyIntoReservedFile(fs::path(fromPath), reserved);
+        return BasicTaskResult::defaultSuccess();
+    } catch (const FileTaskError& error) {
+        QUOR_CATALOG_LOG(LogLevel::debug, "run(with:coordinator:)",
+                         "FileManagerTask error {} when copying from {} to {}", error.detail(), fromPath,
+                         toPath);
+        return BasicTaskResult::failure("FileManagerCopyItemTask",
+                                        "FileSystem error [Failed to copy a file] for '" + fromPath +
+                                            "': " + error.detail(),
+                                        lastPathComponent(fromPath));
+    }
+}
+
+TaskResultPtr FileKitCreateFolderTask::run(CoordinatorTaskContext&, ConversionCoordinator&) {
+    const fs::path folder = path.empty() ? fs::path(".") : path;
+    const auto why = createFolder(folder, confinedTo, destination);
+    if (!why)
+        return BasicTaskResult::defaultSuccess();
+    return BasicTaskResult::failure("FileKitCreateFolderTask", createFolderFailureText(folder, *why),
+                                    fs::absolute(folder).lexically_normal().filename().string());
+}
+
+std::string FileKitCopyItemTask::debugDescription() const {
+    return "FileKitCopyItemTask from path: " + fromPath.string() + " to folder: " + toFolder.string() +
+           (allowCollisions ? " WITH collision" : " WITHOUT collision");
+}
+
+TaskResultPtr FileKitCopyItemTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    // The last component of the source's absolute form; a plain absolute path already ends in it.
+    const std::string_view lastName = lastPathComponentView(fromPath.native());
+    const std::string sourceName = fromPath.is_absolute() && !lastName.empty() && lastName != "." &&
+                                           lastName != ".." &&
+                                           fromPath.native().find("/./") == std::string::npos &&
+                                           fromPath.native().find("/../") == std::string::npos
+                                       ? std::string(lastName)
+                                       : fs::absolute(fromPath).lexically_normal().filename().string();
+    const std::string plannedName = safeComponent(newName ? *newName : sourceName, "file");
+    std::shared_ptr<ConfinedDestination> confined = destination;
+    if (!confined && confinedTo)
+        confined = std::make_shared<ConfinedDestination>(*confinedTo);
+
+    FreeNameRegistry localNames;
+    FreeNameRegistry& names = freeNames ? *freeNames : localNames;
+    ReservedFile reserved;
+    if (confined) {
+        const auto folder = confined->folder(toFolder, false, "FileSystem error [Failed to copy a file]");
+        reserved = names.reserve(toFolder, folder->get(), plannedName, !allowCollisions);
+    } else {
+        reserved = names.reserve(toFolder, plannedName, !allowCollisions);
+    }
+
+    // The sidecar tasks name a sidecar after the copy: tell them whenever the copy's name is not the
+    // source's own.
+    const std::string sourceKey = standardizedPath(fromPath.string());
+    if (reserved.path.filename().string() != sourceName)
+        coordinator.registerCollision(reserved.path, sourceKey);
+
+    copyIntoReservedFile(fromPath, reserved);
+    if (confined)
+        confined->recordCopy(sourceKey, reserved.path);
+    return countedResult(createdObjectType);
+}
+
+} // namespace quor

@@ -1,0 +1,119 @@
+#pragma once
+
+// The file-system tasks writers hand to the coordinator instead of touching the destination while
+// they walk the source: creating a folder path and copying one file, each in two forms. The
+// FileManager forms hold plain path texts; the FileKit forms hold path values, and their copy picks a
+// free file name when the target is taken, records such a rename in the coordinator's collision map
+// and counts the object it created.
+//
+// Every copy goes through FileCopying: the target is created exclusively (nothing is ever
+// overwritten), the source must be a regular file (a FIFO, device or socket is refused, a link is
+// followed only within its own folder), and the copy keeps the source's modification time. A task
+// given `confinedTo` (or the run's shared `destination`) also refuses a folder that, once links are
+// resolved, lies outside that folder; every folder on the way is checked, not only the last one.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+// Throws FileTaskError with `reason` when `folder` (links resolved as far as it exists) does not lie
+// inside `root`.
+void checkConfinedFolder(const std::filesystem::path& folder, const std::filesystem::path& root,
+                         std::string_view reason);
+
+class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {
+public:
+    explicit FileManagerCreateFolderTask(std::string path,
+                                         std::optional<std::filesystem::path> confinedTo = std::nullopt)
+        : path(std::move(path)), confinedTo(std::move(confinedTo)) {}
+
+    std::string path;
+    std::optional<std::filesystem::path> confinedTo;
+    // The run's destination, shared by its tasks (it stands for `confinedTo` when set).
+    std::shared_ptr<ConfinedDestination> destination;
+
+    std::string description() const override { return "FileManagerCreateFolderTask"; }
+    std::string debugDescription() const override { return "FileManagerCreateFolderTask for path: " + path; }
+    // Creates the folder with its missing parents (an existing folder is fine). A failure is a failed
+    // result ("FileSystem error [Failed to create the folder path] for '<path>': <why>", object: the
+    // last component).
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+class FileManagerCopyItemTask final : public FileBasedCoordinatorTask {
+public:
+    FileManagerCopyItemTask(std::string fromPath, std::string toPath)
+        : fromPath(std::move(fromPath)), toPath(std::move(toPath)) {}
+
+    std::string fromPath;
+    std::string toPath; // the full target path, file name included
+
+    std::string description() const override { return "FileManagerCopyItemTask"; }
+    std::string debugDescription() const override {
+        return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
+    }
+    // Copies to `toPath`, which must not exist. A failure is logged at debug level and answered as a
+    // failed result ("FileSystem error [Failed to copy a file] for '<fromPath>': <message>").
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+class FileKitCreateFolderTask final : public FileBasedCoordinatorTask {
+public:
+    explicit FileKitCreateFolderTask(std::filesystem::path path,
+                                     std::optional<std::filesystem::path> confinedTo = std::nullopt)
+        : path(std::move(path)), confinedTo(std::move(confinedTo)) {}
+
+    std::filesystem::path path;
+    std::optional<std::filesystem::path> confinedTo;
+    std::shared_ptr<ConfinedDestination> destination;
+
+    std::string description() const override { return "FileKitCreateFolderTask"; }
+    std::string debugDescription() const override {
+        return "FileKitCreateFolderTask for path: " + path.string();
+    }
+    // As FileManagerCreateFolderTask (an empty path stands for ".").
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+class FileKitCopyItemTask final : public FileBasedCoordinatorTask {
+public:
+    FileKitCopyItemTask(std::filesystem::path fromPath, std::filesystem::path toFolder, bool allowCollisions,
+                        std::optional<CatalogObjectType> createdObjectType = std::nullopt,
+                        std::optional<std::string> newName = std::nullopt)
+        : fromPath(std::move(fromPath)), toFolder(std::move(toFolder)), allowCollisions(allowCollisions),
+          createdObjectType(createdObjectType), newName(std::move(newName)) {}
+
+    std::filesystem::path fromPath;
+    std::filesystem::path toFolder;
+    // True: the planned name must be free (the copy fails otherwise); false: a taken name becomes the
+    // next free "<stem><n>.<ext>".
+    bool allowCollisions = false;
+    // What the copy stands for in the destination; master, version, preview, videoMaster,
+    // videoVersion, album and face are counted.
+    std::optional<CatalogObjectType> createdObjectType;
+    // The file name to give the copy (made a safe path component); the source's name when absent.
+    std::optional<std::string> newName;
+    // The run's memory of free names; a task without one starts from 1.
+    std::shared_ptr<FreeNameRegistry> freeNames;
+    std::optional<std::filesystem::path> confinedTo;
+    // The run's destination: its root is resolved and each folder opened once for all the run's
+    // copies, and it records the copies made. Stands for `confinedTo` when set.
+    std::shared_ptr<ConfinedDestination> destination;
+
+    std::string description() const override { return "FileKitCopyItemTask"; }
+    std::string debugDescription() const override;
+    // The planned name, made free when taken (unless collisions are allowed); when the copy's final
+    // name differs from the source's file name, the final path is recorded in the coordinator's
+    // collision map under the source's standardized path (before the copy, so it stays recorded when
+    // the copy fails). Throws FileTaskError when the copy fails.
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

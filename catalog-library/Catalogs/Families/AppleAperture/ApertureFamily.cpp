@@ -1,0 +1,64 @@
+#include "catalog-library/Catalogs/Families/AppleAperture/ApertureFamily.h"
+
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+
+namespace quor::catalog_families {
+
+namespace {
+
+using T = CatalogType;
+
+const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne,
+                                   T::Luminar4,  T::Lightroom,  T::NewApplePhotos};
+
+} // namespace
+
+std::vector<CatalogFamily> apertureRows() {
+    std::vector<CatalogFamily> rows;
+    rows.push_back({
+        .type = T::Aperture,
+        .description = "Apple Aperture",
+        .shortName = "Aperture",
+        .fileExtension = "aplibrary",
+        .applicationName = "Aperture",
+        .appName = "AppleAperture",
+        .uniformTypeIdentifier = "com.apple.aperture.library",
+        .searchTypeKey = "SearchType.Apple.Aperture",
+        .iconName = "ApertureCatalog",
+        .smallIconName = "ApertureCatalogSmall",
+        .monochromeIconName = "Aperture-BW",
+        .shortCode = "aa",
+        .hasProjects = true,
+        // A migrated library is still an Aperture library, read by the same reader.
+        .extensions = {"aplibrary", "migratedaplibrary"},
+        .form = CatalogForm::package,
+        .factoryExtensions = {"aplibrary", "migratedaplibrary"},
+        .kindExtensionsInAnyForm = {"aplibrary", "migratedaplibrary"},
+        .readerError = CatalogText{"CatalogHelperFactory.ApertureError",
+                                   "Unable to create the Aperture helper because of an error."},
+        .destinations = kDestinations,
+        .opener = catalogOpenerMaker<ApertureCatalogOpener>(),
+        .openerExtensions = {"aplibrary", "migratedaplibrary"},
+    });
+    rows.push_back({
+        .type = T::MigratedAperture,
+        .description = "Migrated Apple Aperture",
+        .shortName = "Migrated Aperture",
+        .fileExtension = "migratedaplibrary",
+        .applicationName = "Aperture",
+        .appName = "AppleAperture",
+        .uniformTypeIdentifier = "com.apple.migratedaplibrary",
+        .searchTypeKey = "SearchType.Apple.Aperture",
+        .iconName = "ApertureCatalog",
+        .smallIconName = "ApertureCatalogSmall",
+        .monochromeIconName = "Aperture-BW",
+        .shortCode = "aa",
+        .hasProjects = true,
+        // Recognised and read as Aperture (the Aperture row).
+        .destinations = kDestinations,
+    });
+    return rows;
+}
+
+} // namespace quor::catalog_families

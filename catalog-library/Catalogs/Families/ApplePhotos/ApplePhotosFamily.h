@@ -1,0 +1,14 @@
+#pragma once
+
+// The registry rows of the legacy Photos library layout: recognised through a "photoslibrary" package's
+// version; no reader yet.
+
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+
+#include <vector>
+
+namespace quor::catalog_families {
+
+std::vector<CatalogFamily> legacyPhotosRows();
+
+} // namespace quor::catalog_families

@@ -1,0 +1,108 @@
+#pragma once
+
+// The fixed texts and starting values of the Capture One side of the library: the writer's option
+// defaults and the names of the collections it creates, the reader's queues and fixed identifier,
+// the camera-model translation table of the camera-data helper, and the starting values of the
+// Capture One definitions.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quor {
+
+// What a Capture One option set starts with before the caller sets it up. The caller always gives
+// the output name and folder; the output UUID, the three resolved folders and the template URL and
+// name start absent. The generation written starts at the newest one, CaptureOneLibraryVersion v21.
+struct CaptureOneCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+    CaptureOneCatalogCreatorOptionsDefaults() { ignoreVideos = false; }
+
+    // The localized names of the masters, videos and previews folders of an export.
+    static std::string MASTER_FOLDER_NAME();
+    static std::string VIDEO_FOLDER_NAME();
+    static std::string PREVIEW_FOLDER_NAME();
+    static const std::vector<std::string_view>& localizedKeys();
+
+    bool useIPTCStatusForVersionName = false;
+    ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
+};
+
+// The localized names of the folder and collections the Capture One writer creates.
+struct CaptureOneCatalogCreatorConstants {
+    static std::string BRONTAVEL_IMPORT_FOLDER();
+    static std::string EXACT_CONVERSION_COLLECTION();
+    static std::string APPROX_CONVERSION_COLLECTION();
+    static std::string LOSSY_CONVERSION_COLLECTION();
+    static std::string MIGRATED_PREVIEWS_COLLECTION();
+    static const std::vector<std::string_view>& localizedKeys();
+};
+
+struct CaptureOneFolderHelperDefaults {
+    FolderLayoutType _structureType = FolderLayoutType::Flat;
+};
+
+// The Capture One reader's queues and fixed catalog identifier. A new reader's _catalogUUID is a
+// fresh random UUID (see CaptureOneCatalogHelperDefaults); one operation of the reader replaces it
+// with CATALOG_UUID_FOR_UNITTESTING so that the catalog's identity stays the same from one reading
+// to the next. The document type starts as CaptureOneDocumentType unknown.
+struct CaptureOneCatalogHelperConstants {
+    static constexpr std::string_view incSyncQueueLabel = "io.quor.Sync.CaptureOneCatalogHelper";
+    static constexpr std::string_view progressQueueLabel = "PhaseOneCaptureOne.Progress";
+    static constexpr std::string_view CATALOG_UUID_FOR_UNITTESTING = "CAFC244D-F72E-44D0-B6D7-B3BCF8C497A9";
+
+    // A concurrent queue labelled incSyncQueueLabel.
+    static DispatchQueue makeIncSyncQueue();
+    // A serial queue of background quality of service labelled progressQueueLabel.
+    static DispatchQueue makeProgressQueue();
+};
+
+struct CaptureOneCatalogHelperDefaults {
+    // A new random UUID in upper-case text form, different for every instance.
+    std::string _catalogUUID;
+    std::int64_t dbVersion = 0;
+    std::int64_t _pkOfRoot = 0;
+    std::int64_t _pkOfImportSessionRoot = 0;
+    std::int64_t _pkOfCaptureSessionRoot = 0;
+
+    CaptureOneCatalogHelperDefaults();
+};
+
+struct CaptureOneDataHelperConstants {
+    // Camera-model spellings, as a source catalog or a file names the camera, mapped to the spelling
+    // under which the camera is found in the Capture One camera-data resource. An empty target means
+    // the camera has no entry there.
+    static const std::unordered_map<std::string, std::string>& translation();
+};
+
+// Capture One definitions before the reader fills them: "Unset" marks an identifier not known yet,
+// -1 a version number not known yet. A master's file format starts as ImageType Unknown and its
+// orientation absent; a video master's format starts as VideoType Unknown.
+struct CaptureOneMasterDefinitionDefaults {
+    std::int64_t modelId = 0;
+    bool isTrulyRaw = false;
+    bool fileIsReference = false;
+    std::string uuid = "Unset";
+};
+
+struct CaptureOneVideoMasterDefinitionDefaults {
+    std::int64_t modelId = 0;
+    std::string uuid = "Unset";
+    bool fileIsReference = false;
+};
+
+struct CaptureOneVideoVersionDefinitionDefaults {
+    std::int64_t modelId = 0;
+    std::string masterUuid = "Unset";
+    std::string uuid = "Unset";
+    std::int64_t versionNumber = -1;
+    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
+    PhotoColorTag colorTag = PhotoColorTag::clear;
+};
+
+} // namespace quor

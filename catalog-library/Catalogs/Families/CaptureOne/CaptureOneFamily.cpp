@@ -1,0 +1,85 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneFamily.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+
+namespace quor::catalog_families {
+
+namespace {
+
+namespace fs = std::filesystem;
+using T = CatalogType;
+using C = CatalogCreatorConstraints;
+
+const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom, T::NewApplePhotos};
+constexpr std::uint16_t kConstraints =
+    C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision;
+
+// A folder holding "<its own name>.cosessiondb"; the session's reader is made at the folder.
+std::optional<CatalogFolderProbe> sessionProbe(const fs::path& folder) {
+    if (catalog_type::isCaptureOneSession(folder, true))
+        return CatalogFolderProbe{folder};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<CatalogFamily> captureOneRows() {
+    std::vector<CatalogFamily> rows;
+    rows.push_back({
+        .type = T::CaptureOne,
+        .description = "CaptureOne",
+        .shortName = "C1",
+        .fileExtension = "cocatalog",
+        .applicationName = "Capture One",
+        .applicationNameFromDescriptor = true,
+        .appName = "Capture One",
+        .uniformTypeIdentifier = "com.phaseone.captureone.catalog",
+        .searchTypeKey = "SearchType.PhaseOne.CaptureOne",
+        .iconName = "C1Catalog",
+        .smallIconName = "C1Catalog",
+        .monochromeIconName = "C1App-BW",
+        .shortCode = "co",
+        .extensions = {"cocatalog"},
+        .form = CatalogForm::package,
+        .factoryExtensions = {"cocatalog"},
+        .kindExtensionsInAnyForm = {"cocatalog"},
+        .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
+                                   "Unable to create the CaptureOne helper because of an error"},
+        .destinations = kDestinations,
+        .constraints = kConstraints,
+        .opener = catalogOpenerMaker<CaptureOneCatalogOpener>(),
+        .openerExtensions = {"cocatalog"},
+    });
+    rows.push_back({
+        .type = T::CaptureOneSession,
+        .description = "CaptureOne",
+        .shortName = "C1 Session",
+        .fileExtension = "cosessiondb",
+        .applicationName = "Capture One",
+        .applicationNameFromDescriptor = true,
+        .appName = "Capture One",
+        .uniformTypeIdentifier = "com.phaseone.captureone.session",
+        .searchTypeKey = "SearchType.PhaseOne.CaptureOneSession",
+        .iconName = "C1Session",
+        .smallIconName = "C1Session",
+        .monochromeIconName = "C1App-BW",
+        .shortCode = "co",
+        .extensions = {"cosessiondb"},
+        .form = CatalogForm::folder,
+        .kindExtensionsInAnyForm = {"cosessiondb"},
+        .memberFileExtensions = {"cosessiondb"},
+        .probe = sessionProbe,
+        .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
+                                   "Unable to create the CaptureOne helper because of an error"},
+        .memberReaderError =
+            CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
+                        "Unable to create the CaptureOne Session helper because of an error."},
+        .destinations = kDestinations,
+        .constraints = kConstraints,
+    });
+    return rows;
+}
+
+} // namespace quor::catalog_families

@@ -1,0 +1,179 @@
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+
+#include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace folders_creator_progress_steps {
+
+CreatorProgressStep step(FoldersCreatorProgressSteps step) {
+    switch (step) {
+    case FoldersCreatorProgressSteps::mastersAndVersions:
+        return {"mastersAndVersions", 0.0, 0.35};
+    case FoldersCreatorProgressSteps::albums:
+        return {"albums", 0.35, 0.40};
+    case FoldersCreatorProgressSteps::filePreparationOperations:
+        return {"filePreparationOperations", 0.40, 0.50};
+    case FoldersCreatorProgressSteps::fileOperations:
+        return {"fileOperations", 0.50, 1.0};
+    }
+    return {"fileOperations", 0.50, 1.0};
+}
+
+double progress(FoldersCreatorProgressSteps which, double fraction) {
+    return step(which).progress(fraction);
+}
+
+} // namespace folders_creator_progress_steps
+
+const std::string& foldersMastersFolderName() {
+    static const std::string name = localized("FoldersCatalogCreatorOptions.FolderName.Masters",
+                                              "The name of the folder for masters in a folder export");
+    return name;
+}
+
+const std::string& foldersVideosFolderName() {
+    static const std::string name = localized("FoldersCatalogCreatorOptions.FolderName.Videos",
+                                              "The name of the folder for videos in a folder export");
+    return name;
+}
+
+const std::string& foldersPreviewsFolderName() {
+    static const std::string name = localized("FoldersCatalogCreatorOptions.FolderName.Previews",
+                                              "The name of the folder for previews in a folder export");
+    return name;
+}
+
+const std::string& untitledProjectName() {
+    static const std::string name = localized("Project.Untitled", "The name of an untitled project");
+    return name;
+}
+
+std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
+                                                const std::optional<Date>& captureDate,
+                                                const std::optional<std::string>& projectName) {
+    std::vector<std::string> components;
+    const bool hasProject = projectName && !projectName->empty();
+    switch (layout) {
+    case FolderLayoutType::Flat:
+        return components;
+    case FolderLayoutType::Project:
+        components.push_back(hasProject ? safeComponent(*projectName, safeComponent(untitledProjectName()))
+                                        : safeComponent(untitledProjectName()));
+        return components;
+    case FolderLayoutType::ProjectYearMonth:
+    case FolderLayoutType::ProjectYearMonthDay:
+        if (hasProject)
+            components.push_back(safeComponent(*projectName, safeComponent(untitledProjectName())));
+        break;
+    default:
+        break;
+    }
+
+    if (!captureDate) {
+        components.emplace_back("???");
+        return components;
+    }
+    const auto seconds = static_cast<std::time_t>(std::floor(captureDate->timeIntervalSince1970()));
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    const int year = local.tm_year + 1900;
+    const int month = local.tm_mon + 1;
+    const int day = local.tm_mday;
+    switch (layout) {
+    case FolderLayoutType::YearMonth:
+    case FolderLayoutType::ProjectYearMonth:
+        components.push_back(std::to_string(year));
+        components.push_back(std::to_string(month));
+        break;
+    case FolderLayoutType::YearMonthDay:
+    case FolderLayoutType::ProjectYearMonthDay:
+        components.push_back(std::to_string(year));
+        components.push_back(std::to_string(month));
+        components.push_back(std::to_string(day));
+        break;
+    case FolderLayoutType::YearYearMonthDay:
+        components.push_back(std::to_string(year));
+        components.push_back(fmt::format("{:04d}-{:02d}-{:02d}", year, month, day));
+        break;
+    default:
+        break;
+    }
+    return components;
+}
+
+CatalogCreatorOptions FoldersCatalogCreatorOptions::make(std::string outputName, std::string outputFolderPath,
+                                                         FolderLayoutType folderLayout) {
+    CommonCreatorOptions defaults;
+    defaults.ignoreVideos = false;
+    defaults.adjustDevelopSettingsUsingML = false;
+    defaults.folderLayout = folderLayout;
+    return CatalogCreatorOptions(CatalogType::FileSystem, std::move(outputName), std::move(outputFolderPath),
+                                 defaults, FoldersCatalogCreatorOptions{});
+}
+
+std::shared_ptr<FoldersCatalogCreator> FoldersCatalogCreator::make(const CatalogCreatorOptions& options) {
+    if (!options.familyOptions<FoldersCatalogCreatorOptions>())
+        return nullptr;
+    return std::make_shared<FoldersCatalogCreator>(options);
+}
+
+FoldersCatalogCreator::FoldersCatalogCreator(CatalogCreatorOptions options)
+    : START_MESSAGE(localized("FolderExport.Starting", "Progress message when the folder export starts")),
+      END_MESSAGE(localized("FolderExport.Complete", "Progress message when the folder export is finished")),
+      _options(std::move(options)) {
+    if (!_options.familyOptions<FoldersCatalogCreatorOptions>())
+        _options.family = FoldersCatalogCreatorOptions{};
+    _options.adjustDevelopSettingsUsingML = false;
+}
+
+const FoldersCatalogCreatorOptions& FoldersCatalogCreator::foldersOptions() const {
+    return *_options.familyOptions<FoldersCatalogCreatorOptions>();
+}
+
+fs::path FoldersCatalogCreator::rootFolderPath() const {
+    return appendingSafeComponent(fs::path(_options.outputFolderPath), _options.outputName, "Export");
+}
+
+fs::path FoldersCatalogCreator::mastersFolderPath() const {
+    return appendingSafeComponent(rootFolderPath(), foldersMastersFolderName(), "Masters");
+}
+
+fs::path FoldersCatalogCreator::previewsFolderPath() const {
+    return appendingSafeComponent(rootFolderPath(), foldersPreviewsFolderName(), "Previews");
+}
+
+fs::path FoldersCatalogCreator::videosFolderPath() const {
+    if (!foldersOptions().separateImageAndVideoMasterHierarchies)
+        return mastersFolderPath();
+    return appendingSafeComponent(rootFolderPath(), foldersVideosFolderName(), "Videos");
+}
+
+AdjustmentConversionQuality
+FoldersCatalogCreator::conversionQuality(CatalogType, const ImageAdjustmentStack& adjustments) const {
+    return folderExportQuality(adjustments);
+}
+
+CreatorProgressStep FoldersCatalogCreator::filePreparationProgressStep() const {
+    return folders_creator_progress_steps::step(FoldersCreatorProgressSteps::filePreparationOperations);
+}
+
+CreatorProgressStep FoldersCatalogCreator::fileOperationsProgressStep() const {
+    return folders_creator_progress_steps::step(FoldersCreatorProgressSteps::fileOperations);
+}
+
+std::int64_t FoldersCatalogCreator::size(const CatalogCreatorOptions& options, std::int64_t first,
+                                         std::int64_t second) {
+    return options.copyReferencedMasterFiles ? first + second : 1;
+}
+
+} // namespace quor

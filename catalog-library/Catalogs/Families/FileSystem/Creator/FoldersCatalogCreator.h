@@ -1,0 +1,114 @@
+#pragma once
+
+// The destination that is not an application: the source catalog exported as a plain tree of
+// folders and files. Masters are copied (and, by option, videos, the previews of edited versions and
+// an XMP sidecar beside each copied file) into one destination folder, below a kind's root (masters,
+// videos, previews) and sorted into sub-folders by one of the seven FolderLayoutType layouts. No
+// database and no catalog structure is written: albums, keywords, stacks and adjustments are not
+// carried over, and versions only reach the destination as exported previews.
+//
+// Every name taken from the catalog (project names, file names) becomes a path component through
+// safeComponent(), and every destination folder is checked to stay inside the export's root folder.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class CatalogCreatorResult;
+
+// The writer's progress steps, each a fixed range of the overall progress.
+enum class FoldersCreatorProgressSteps {
+    mastersAndVersions,        // 0.00…0.35, the master loop of the export
+    albums,                    // 0.35…0.40
+    filePreparationOperations, // 0.40…0.50, every task phase but the file phase
+    fileOperations,            // 0.50…1.00, the file phase
+};
+
+namespace folders_creator_progress_steps {
+CreatorProgressStep step(FoldersCreatorProgressSteps step);
+// start + (end − start) × fraction.
+double progress(FoldersCreatorProgressSteps step, double fraction);
+} // namespace folders_creator_progress_steps
+
+// The localized names of the kind roots and of an untitled project (looked up once).
+const std::string& foldersMastersFolderName();
+const std::string& foldersVideosFolderName();
+const std::string& foldersPreviewsFolderName();
+const std::string& untitledProjectName();
+
+// The sub-folder components below a kind's root for an object taken on `captureDate` in project
+// `projectName` (calendar of the current time zone). Flat: none. Date layouts: year, month[, day]
+// as plain numbers, or "???" without capture date; YearYearMonthDay: year and "YYYY-MM-DD". Project:
+// the project (the untitled-project name without one); the project-date layouts: the project when
+// there is one, then the date components. Project names are made safe path components.
+std::vector<std::string> folderLayoutComponents(FolderLayoutType layout,
+                                                const std::optional<Date>& captureDate,
+                                                const std::optional<std::string>& projectName);
+
+// The context handed to every task of a folder export; it carries nothing.
+class FoldersTaskContext final : public CoordinatorTaskContext {
+public:
+    std::string description() const override { return "FoldersTaskContext"; }
+};
+
+class FoldersCatalogCreator final : public FileBasedCatalogCreator {
+public:
+    // Null unless the family part of `options` is a FoldersCatalogCreatorOptions.
+    static std::shared_ptr<FoldersCatalogCreator> make(const CatalogCreatorOptions& options);
+    // Options without the folder part get the part's defaults (make() refuses them instead). The
+    // adjustment models are never used by a folder export, whatever the options say.
+    explicit FoldersCatalogCreator(CatalogCreatorOptions options);
+
+    const FoldersCatalogCreatorOptions& foldersOptions() const;
+
+    const CatalogCreatorOptions& options() const override { return _options; }
+
+    // outputFolderPath / outputName (the name made a safe component).
+    std::filesystem::path rootFolderPath() const;
+    std::filesystem::path mastersFolderPath() const;
+    std::filesystem::path previewsFolderPath() const;
+    // Its own root with separateImageAndVideoMasterHierarchies, else the masters folder.
+    std::filesystem::path videosFolderPath() const;
+
+    // Nothing to prepare: no template, no database. The folders are made by the export's tasks.
+    void prepare() override {}
+    bool isPrepared() const override { return true; }
+    void close() override {}
+    void runCompletion(const std::function<void()>& completion) override { completion(); }
+    // The grading of the version's stack; the source kind plays no part.
+    AdjustmentConversionQuality conversionQuality(CatalogType source,
+                                                  const ImageAdjustmentStack& adjustments) const override;
+    // The masters folder.
+    std::optional<std::filesystem::path> openableURL() const override { return masterFolderURL(); }
+    std::filesystem::path masterFolderURL() const { return mastersFolderPath(); }
+
+    CreatorProgressStep filePreparationProgressStep() const override;
+    CreatorProgressStep fileOperationsProgressStep() const override;
+
+    // The export (see FoldersExport.cpp): walks masters, versions, videos and albums, files the tasks,
+    // runs them through the coordinator and completes the result.
+    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
+                  const Observer<CatalogCreationState>& observable) override;
+
+    // The sum of the two sizes when referenced masters are copied, else 1.
+    static std::int64_t size(const CatalogCreatorOptions& options, std::int64_t first, std::int64_t second);
+
+    const std::string START_MESSAGE;
+    const std::string END_MESSAGE;
+
+private:
+    CatalogCreatorOptions _options;
+};
+
+} // namespace quor

@@ -1,0 +1,458 @@
+// The folder export run: FoldersCatalogCreator::doExport.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <tuple>
+#include <unordered_set>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Steps = FoldersCreatorProgressSteps;
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+
+fs::path joined(fs::path folder, const std::vector<std::string>& components) {
+    for (const auto& component : components)
+        folder /= component;
+    return folder;
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The folders to create, each once, in the order first met.
+class FolderSet {
+public:
+    void insert(const fs::path& folder) {
+        const std::string key = standardizedPath(folder.string());
+        if (_seen.insert(key).second)
+            _order.push_back(key);
+    }
+    const std::vector<std::string>& folders() const { return _order; }
+
+private:
+    std::unordered_set<std::string> _seen;
+    std::vector<std::string> _order;
+};
+
+// Which copies keep the plain sidecar name when copies of different extensions share a stem in one
+// folder: a raw master first, then any other master, then a video; the earlier one among equals.
+// Copies planned under the very same name are numbered by the copy anyway, so only the first of each
+// name takes part; the others keep the plain name of their numbered copy.
+class SidecarPlan {
+public:
+    enum Rank { rawMaster = 0, otherMaster = 1, video = 2 };
+
+    void add(const std::string& uuid, const fs::path& folder, const std::string& copyName, Rank rank) {
+        const std::string key =
+            standardizedPath(folder.string()) + '\0' + lowercased(deletingPathExtension(copyName));
+        Group& group = _groups[key];
+        if (!group.firstOfName.emplace(lowercased(copyName), uuid).second)
+            return; // a duplicate name: numbered by its copy
+        const Candidate candidate{rank, _order++, uuid};
+        if (group.plainOwner.uuid.empty() || std::tie(candidate.rank, candidate.order) <
+                                                 std::tie(group.plainOwner.rank, group.plainOwner.order))
+            group.plainOwner = candidate;
+        _keyOf[uuid] = key;
+    }
+    SidecarNaming naming(const std::string& uuid) const {
+        const auto key = _keyOf.find(uuid);
+        if (key == _keyOf.end())
+            return SidecarNaming::plain;
+        return _groups.at(key->second).plainOwner.uuid == uuid ? SidecarNaming::plain
+                                                               : SidecarNaming::fullFileName;
+    }
+
+private:
+    struct Candidate {
+        int rank = 0;
+        std::size_t order = 0;
+        std::string uuid;
+    };
+    struct Group {
+        std::map<std::string, std::string> firstOfName;
+        Candidate plainOwner;
+    };
+    std::map<std::string, Group> _groups;
+    std::map<std::string, std::string> _keyOf;
+    std::size_t _order = 0;
+};
+
+std::string sourceFileName(const std::string& path) {
+    return lastPathComponent(path);
+}
+
+std::string plannedCopyName(const std::optional<std::string>& originalFileName,
+                            const std::string& sourcePath) {
+    return safeComponent(originalFileName ? *originalFileName : sourceFileName(sourcePath), "file");
+}
+
+void noteSecondSidecarName(CatalogCreatorResult& result, Proxy object, const std::string& copyName) {
+    const std::string sidecar = sidecarFileName(copyName, SidecarNaming::fullFileName).value_or(copyName);
+    const std::string text = fillLocalizedFormat(
+        localized(
+            "FolderExport.Sidecar.SecondName",
+            "Note that the XMP sidecar of a file is given a second name because another file of the same "
+            "name in its folder (a raw file first) keeps the plain sidecar name. Takes 2 parameters: %@ the "
+            "file name, %@ the sidecar name"),
+        {copyName, sidecar});
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::info(text), std::move(object));
+}
+
+} // namespace
+
+void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
+                                     CatalogCreatorCompletionHandler completionHandler,
+                                     const Observer<CatalogCreationState>& observable) {
+    const auto reader = coordinator.reader();
+    std::optional<CatalogInfo> info;
+    if (reader)
+        info = reader->getInfo();
+    if (!info || !info->photoCount || !info->videoCount) {
+        observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
+        return;
+    }
+
+    const CatalogHelperConfiguration configuration = reader->configuration();
+    const CatalogType sourceType = reader->getCatalogType();
+    auto result = std::make_shared<CatalogCreatorResult>(
+        info->masterCount(configuration), info->versionCount(configuration),
+        info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
+        info->faceCount,
+        _options.adjustDevelopSettingsUsingML ? CatalogCreatorMLUsageState::On
+                                              : CatalogCreatorMLUsageState::Off);
+
+    auto publish = [&](const CatalogCreationState& state) { observable.onNext(state); };
+    auto publishEnd = [&] {
+        CatalogCreationState state = messageState(END_MESSAGE);
+        state.mainProgress = 1.0;
+        publish(state);
+    };
+    auto handOver = [&] {
+        DispatchQueue::main().async([completionHandler, result] {
+            if (completionHandler)
+                completionHandler(*result);
+        });
+    };
+    auto endCancelled = [&] {
+        coordinator.clearCancellation();
+        result->isCancelled = true;
+        handOver();
+        publishEnd();
+        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
+    };
+
+    {
+        CatalogCreationState start = messageState(START_MESSAGE);
+        start.mainProgress = 0.0;
+        publish(start);
+    }
+    if (coordinator.isCancelled())
+        return endCancelled();
+
+    const auto versionsReader = std::dynamic_pointer_cast<HasVersions>(reader);
+    const auto mastersReader = std::dynamic_pointer_cast<HasMasters>(reader);
+    const auto videosReader = std::dynamic_pointer_cast<HasVideos>(reader);
+    const auto albumsReader = std::dynamic_pointer_cast<HasAlbums>(reader);
+    const auto previewsReader = std::dynamic_pointer_cast<HasPreviews>(reader);
+
+    publish(messageState(localized("FolderExport.PreparingMastersAndVersions",
+                                   "Progress message: the folder export is preparing masters and versions")));
+    if (versionsReader)
+        (void)versionsReader->versions(CancellationRef());
+
+    publish(
+        messageState(localized("FolderExport.ConvertingMastersAndVersions",
+                               "Progress message: the folder export is converting masters and versions")));
+    const fs::path root = rootFolderPath();
+    const fs::path mastersFolder = mastersFolderPath();
+    const fs::path previewsFolder = previewsFolderPath();
+    const fs::path videosFolder = videosFolderPath();
+    const FolderLayoutType layout = _options.folderLayout;
+    const bool copyReferenced = _options.copyReferencedMasterFiles;
+    const bool sidecars = _options.exportSidecarXMP;
+    const bool withVideos = !_options.ignoreVideos;
+    const auto freeNames = std::make_shared<FreeNameRegistry>();
+    // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
+    // confinement as the copies and are written only beside copies that were made.
+    const auto destination = std::make_shared<ConfinedDestination>(root);
+    FoldersTaskContext context;
+
+    FolderSet folderSet;
+    folderSet.insert(mastersFolder);
+    if (_options.previewImportType != PreviewImportType::Never)
+        folderSet.insert(previewsFolder);
+
+    const HasMasters::Masters masters =
+        mastersReader ? mastersReader->masters(CancellationRef()) : HasMasters::Masters();
+    HasVideos::Videos videos;
+    if (withVideos && videosReader)
+        videos = videosReader->videos(CancellationRef());
+
+    auto masterIsCopied = [&](const MasterDefinition& master) {
+        return (!master.fileIsReference() || copyReferenced) && master.fileName() && master.masterPath();
+    };
+    auto videoIsCopied = [&](const VideoMasterDefinition& video) {
+        return (!video.fileIsReference() || copyReferenced) && video.videoPath();
+    };
+    auto masterFolder = [&](const MasterCatalogObject& object) {
+        return joined(mastersFolder,
+                      folderLayoutComponents(layout, object.captureDate(), object.projectName()));
+    };
+    auto videoFolder = [&](const MasterCatalogObject& object) {
+        return joined(videosFolder,
+                      folderLayoutComponents(layout, object.captureDate(), object.projectName()));
+    };
+
+    // Which copies keep the plain sidecar name; decided before any task is filed, from the names the
+    // copies are planned to take.
+    SidecarPlan sidecarPlan;
+    if (sidecars) {
+        for (const auto& master : masters) {
+            if (!master || !masterIsCopied(*master))
+                continue;
+            sidecarPlan.add(master->uuid(), masterFolder(*master),
+                            plannedCopyName(master->originalFileName(), *master->masterPath()),
+                            master->isTrulyRaw() ? SidecarPlan::rawMaster : SidecarPlan::otherMaster);
+        }
+        for (const auto& video : videos) {
+            if (!video || !videoIsCopied(*video))
+                continue;
+            sidecarPlan.add(video->uuid(), videoFolder(*video),
+                            plannedCopyName(video->originalFileName(), *video->videoPath()),
+                            SidecarPlan::video);
+        }
+    }
+
+    const std::size_t masterTotal = masters.size();
+    for (std::size_t i = 0; i < masterTotal; ++i) {
+        if (coordinator.isCancelled())
+            return endCancelled();
+        const auto& master = masters[i];
+        if (!master)
+            continue;
+        const bool toCopy = !master->fileIsReference() || copyReferenced;
+        {
+            CatalogCreationState state;
+            const double fraction = folders_creator_progress_steps::progress(
+                Steps::mastersAndVersions, static_cast<double>(i) / static_cast<double>(masterTotal));
+            state.mainProgress = fraction;
+            state.masterProgress = fraction;
+            publish(state);
+        }
+        if (!toCopy)
+            continue;
+        const auto fileName = master->fileName();
+        const auto masterPath = master->masterPath();
+        if (!fileName || !masterPath) {
+            result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                             Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            continue;
+        }
+
+        const auto components = folderLayoutComponents(layout, master->captureDate(), master->projectName());
+        const fs::path folder = joined(mastersFolder, components);
+        if (layout != FolderLayoutType::Flat)
+            folderSet.insert(folder);
+
+        FileKitCopyItemTask copy(*masterPath, folder, false, CatalogObjectType::master,
+                                 master->originalFileName());
+        copy.freeNames = freeNames;
+        copy.confinedTo = root;
+        copy.destination = destination;
+        coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+        if (sidecars) {
+            const SidecarNaming naming = sidecarPlan.naming(master->uuid());
+            if (naming == SidecarNaming::fullFileName)
+                noteSecondSidecarName(*result,
+                                      Proxy::named(Proxy::Kind::master, master->defaultDescription()),
+                                      plannedCopyName(master->originalFileName(), *masterPath));
+            FoldersMasterXMPCreationTask sidecar(*masterPath, master->uuid(), folder, naming);
+            sidecar.confinedTo = root;
+            sidecar.destination = destination;
+            coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
+        }
+
+        if (!versionsReader)
+            continue;
+        const auto versions = versionsReader->versions(*master);
+        if (!versions)
+            continue;
+        for (const auto& version : *versions) {
+            if (!version)
+                continue;
+            const auto stack = version->adjustments();
+            const AdjustmentConversionQuality quality =
+                stack ? conversionQuality(sourceType, *stack) : AdjustmentConversionQuality::exact;
+            if (!preview_import_type::shouldImportPreview(_options.previewImportType, quality) ||
+                !previewsReader)
+                continue;
+            VersionPreviewMaster preview;
+            try {
+                preview = previewsReader->synthesizeMaster(*version, *master, _options.previewImportQuality,
+                                                           _options.previewFileNameSuffix,
+                                                           _options.applyPreviewSuffixToVersionName);
+            } catch (const std::exception& error) {
+                QUOR_CATALOG_LOG(LogLevel::warning, "doExport(withCoordinator:completionHandler:observable:)",
+                                 "The preview of a version of {} cannot be produced: {}",
+                                 master->defaultDescription(), error.what());
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
+                                 Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                continue;
+            }
+            if (!preview.master || !preview.master->masterPath() || !preview.master->fileName())
+                continue;
+            const fs::path previewDestination = joined(previewsFolder, components);
+            folderSet.insert(previewDestination);
+            FileKitCopyItemTask previewCopy(
+                preview.path ? fs::path(*preview.path) : fs::path(*preview.master->masterPath()),
+                previewDestination, false, CatalogObjectType::preview, preview.master->fileName());
+            previewCopy.freeNames = freeNames;
+            previewCopy.confinedTo = root;
+            previewCopy.destination = destination;
+            coordinator.add(std::move(previewCopy), CoordinatorTaskType::coreTask);
+        }
+    }
+
+    for (const auto& folder : folderSet.folders()) {
+        FileKitCreateFolderTask create(folder, root);
+        create.destination = destination;
+        coordinator.add(std::move(create), CoordinatorTaskType::preTask);
+    }
+    publish(
+        completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+
+    if (withVideos) {
+        publish(messageState(
+            localized("FolderExport.PreparingVideos", "Progress message: preparing the videos to move")));
+        publish(messageState(localized("FolderExport.MovingVideos", "Progress message: moving the videos")));
+        const std::size_t videoTotal = videos.size();
+        for (std::size_t i = 0; i < videoTotal; ++i) {
+            if (coordinator.isCancelled())
+                return endCancelled();
+            const auto& video = videos[i];
+            if (!video)
+                continue;
+            const bool toCopy = !video->fileIsReference() || copyReferenced;
+            CatalogCreationState state;
+            state.videoProgress = static_cast<double>(i) / static_cast<double>(videoTotal);
+            publish(state);
+            if (!toCopy)
+                continue;
+            const auto videoPath = video->videoPath();
+            if (!videoPath) {
+                QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
+                                 "The video {} could not be located and cannot be copied", video->uuid());
+                result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                                 Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                continue;
+            }
+            const fs::path folder = videoFolder(*video);
+            FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
+            create.destination = destination;
+            coordinator.add(std::move(create), CoordinatorTaskType::coreTask);
+            FileKitCopyItemTask copy(*videoPath, folder, false, CatalogObjectType::videoMaster,
+                                     video->originalFileName());
+            copy.freeNames = freeNames;
+            copy.confinedTo = root;
+            copy.destination = destination;
+            coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+            if (sidecars) {
+                const SidecarNaming naming = sidecarPlan.naming(video->uuid());
+                if (naming == SidecarNaming::fullFileName)
+                    noteSecondSidecarName(
+                        *result, Proxy::named(Proxy::Kind::videoMaster, lastPathComponent(*videoPath)),
+                        plannedCopyName(video->originalFileName(), *videoPath));
+                FoldersVideoXMPCreationTask sidecar(*videoPath, video->uuid(), folder, naming);
+                sidecar.confinedTo = root;
+                sidecar.destination = destination;
+                coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
+            }
+        }
+    }
+    publish(completionState(CatalogCreationStateCompletion::videos));
+    publish(completionState(CatalogCreationStateCompletion::faces));
+
+    if (albumsReader) {
+        const std::set<std::string> albumIds = albumsReader->albumIds();
+        const std::size_t albumTotal = albumIds.size();
+        publish(messageState(localized("FolderExport.ConvertingAllCollections",
+                                       "Progress message: converting all collections")));
+        std::size_t i = 0;
+        for (const auto& albumId : albumIds) {
+            const std::size_t position = i++;
+            const auto album = albumsReader->album(albumId);
+            if (!album)
+                continue;
+            QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
+                             "Processing album :({})", album->name());
+            if (coordinator.isCancelled())
+                return endCancelled();
+            CatalogCreationState state;
+            state.albumProgress = static_cast<double>(position) / static_cast<double>(albumTotal);
+            publish(state);
+        }
+    }
+    publish(completionState(CatalogCreationStateCompletion::albums));
+
+    try {
+        coordinator.runAllTasks(static_cast<FileBasedCatalogCreator&>(*this), context, observable, *result);
+    } catch (const std::exception& error) {
+        publishEnd();
+        observable.onError(
+            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
+        return;
+    }
+    if (coordinator.isCancelled())
+        return endCancelled();
+
+    const std::string libraryName = coordinator.sourceCatalogTypeName();
+    result->timingSummary(coordinator.startPrepareDate(), libraryName);
+    result->addCountMismatchIssues(libraryName);
+    result->addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        Issue::missingDataInDestination(localized(
+            "CatalogCreator.Message.Folders.MissingVersions",
+            "Note that versions were not exported, since only masters can be extracted from the catalog")),
+        Proxy::named(Proxy::Kind::library, libraryName));
+    if (previewsReader) {
+        const std::int64_t previews = result->previewsCount();
+        const std::string text =
+            previews < 1
+                ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
+                : fillLocalizedFormat(
+                      localized("CatalogCreator.Message.NumberPreviewsExported",
+                                "Message: how many previews were exported. Takes 1 integer parameter"),
+                      {std::to_string(previews)});
+        result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text),
+                         Proxy::named(Proxy::Kind::library, libraryName));
+    }
+
+    publishEnd();
+    observable.onCompleted();
+    result->isCancelled = false;
+    handOver();
+}
+
+} // namespace quor

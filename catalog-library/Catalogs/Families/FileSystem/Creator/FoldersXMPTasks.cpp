@@ -1,0 +1,133 @@
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersXMPTasks.h"
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Metadata/XMPPacketWriter.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view sidecarFailure = "FileSystem error [Failed to write the XMP sidecar]";
+
+// The file name the copy of `fromPath` got: the recorded one when the copy took another name.
+std::string copyFileName(const fs::path& fromPath, const ConversionCoordinator& coordinator) {
+    if (const auto renamed = coordinator.collision(standardizedPath(fromPath.string())))
+        return renamed->filename().string();
+    return fs::absolute(fromPath).lexically_normal().filename().string();
+}
+
+TaskResultPtr writeSidecar(const fs::path& fromPath, const fs::path& toFolder, SidecarNaming naming,
+                           const std::optional<fs::path>& confinedTo,
+                           std::shared_ptr<ConfinedDestination> destination, const XMPPacketWriter& container,
+                           const ConversionCoordinator& coordinator) {
+    std::string copyName = copyFileName(fromPath, coordinator);
+    // The run's destination knows which copies were made: no sidecar without its copy.
+    if (destination) {
+        const auto copy = destination->copyOf(standardizedPath(fromPath.string()));
+        if (!copy) {
+            QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
+                             "No sidecar for '{}': its copy is not there", copyName);
+            return BasicTaskResult::defaultSuccess();
+        }
+        copyName = copy->filename().string();
+    } else if (confinedTo) {
+        destination = std::make_shared<ConfinedDestination>(*confinedTo);
+    }
+    std::shared_ptr<const FileDescriptor> folder;
+    if (destination)
+        folder = destination->folder(toFolder, false, sidecarFailure);
+
+    const auto name = sidecarFileName(copyName, naming);
+    if (!name) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "run(with:coordinator:)", "No sidecar name can be made for '{}'",
+                         copyName);
+        return BasicTaskResult::defaultSuccess();
+    }
+    const std::string packet = container.xmpPacket(false);
+    FreeNameRegistry names;
+    auto reserve = [&](const std::string& candidate) {
+        return folder ? names.reserve(toFolder, folder->get(), candidate, false, sidecarFailure)
+                      : names.reserve(toFolder, candidate, false, sidecarFailure);
+    };
+    ReservedFile reserved;
+    try {
+        reserved = reserve(*name);
+    } catch (const FileTaskError&) {
+        const auto second = sidecarFileName(copyName, SidecarNaming::fullFileName);
+        struct stat status {};
+        const bool taken = folder ? ::fstatat(folder->get(), name->c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                                  : ::lstat((toFolder / *name).c_str(), &status) == 0;
+        if (naming != SidecarNaming::plain || !second || !taken)
+            throw;
+        QUOR_CATALOG_LOG(LogLevel::info, "run(with:coordinator:)",
+                         "The sidecar name {} is taken; the sidecar of {} is written as {}", *name, copyName,
+                         *second);
+        reserved = reserve(*second);
+    }
+    writeIntoReservedFile(reserved, packet, sidecarFailure);
+    return BasicTaskResult::defaultSuccess();
+}
+
+} // namespace
+
+std::optional<std::string> sidecarFileName(const std::string& copyFileName, SidecarNaming naming) {
+    if (copyFileName.empty())
+        return std::nullopt;
+    constexpr std::string_view suffix = ".xmp";
+    const std::size_t room = maximumComponentBytes - suffix.size();
+    if (naming == SidecarNaming::fullFileName) {
+        // The copy's extension stays, so that the second name never meets the plain one.
+        const auto [stem, extension] = splitFileName(copyFileName);
+        if (extension.empty() || extension.size() + 2 > room)
+            return appendingPathExtension(truncatedUTF8(copyFileName, room), "xmp");
+        return appendingPathExtension(truncatedUTF8(stem, room - extension.size() - 1) + "." + extension,
+                                      "xmp");
+    }
+    return appendingPathExtension(truncatedUTF8(deletingPathExtension(copyFileName), room), "xmp");
+}
+
+TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    const auto found = coordinator.masterPhotoUuids().find(masterUuid);
+    if (found == coordinator.masterPhotoUuids().end() || !found->second)
+        return BasicTaskResult::defaultSuccess();
+    const MasterDefinition& master = *found->second;
+
+    std::shared_ptr<VersionDefinition> masterVersion;
+    if (auto versions = std::dynamic_pointer_cast<HasVersions>(coordinator.reader()))
+        masterVersion = versions->masterVersion(master);
+
+    const auto factory = metaContainerFactory();
+    if (!factory)
+        return BasicTaskResult::defaultSuccess();
+    const auto container =
+        masterVersion ? factory->metaContainer(*masterVersion) : factory->metaContainer(master);
+    if (!container)
+        return BasicTaskResult::defaultSuccess();
+    return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);
+}
+
+TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    const auto found = coordinator.masterVideoUuids().find(videoUuid);
+    if (found == coordinator.masterVideoUuids().end() || !found->second)
+        return BasicTaskResult::defaultSuccess();
+    const auto factory = metaContainerFactory();
+    if (!factory)
+        return BasicTaskResult::defaultSuccess();
+    const auto container = factory->metaContainer(*found->second);
+    if (!container)
+        return BasicTaskResult::defaultSuccess();
+    return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);
+}
+
+} // namespace quor

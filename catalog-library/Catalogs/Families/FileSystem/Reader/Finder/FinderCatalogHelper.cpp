@@ -1,0 +1,189 @@
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/Finder/FinderCatalogHelper.h"
+
+#include "catalog-library/Catalogs/Model/ImageType.h"
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<FinderCatalogHelper>
+FinderCatalogHelper::make(const std::string& path, const CatalogHelperConfiguration& configuration) {
+    auto root = makeRoot(path);
+    if (!root)
+        return nullptr;
+    const Date now = Date::now();
+    auto integrity = FinderCatalogIntegrity::make(root->url, now, now);
+    if (!integrity)
+        return nullptr;
+    return std::shared_ptr<FinderCatalogHelper>(
+        new FinderCatalogHelper(std::move(*root), configuration, std::move(*integrity)));
+}
+
+FinderCatalogHelper::FinderCatalogHelper(Root root, CatalogHelperConfiguration configuration,
+                                         FinderCatalogIntegrity integrity)
+    : FSCatalogHelper(std::move(root), std::move(configuration)), _integrity(std::move(integrity)) {}
+
+// MARK: Loading
+
+void FinderCatalogHelper::resetContent() {
+    mastersByUuid.clear();
+    versionsByUuid.clear();
+    foldersByUuid.clear();
+    videoMastersByUuid.clear();
+    videoVersionsByUuid.clear();
+    _organizationFoldersUuidsByPaths.clear();
+    // New records have not been read, whatever the previous load read.
+    _readMasters.clear();
+    _masterFullyLoaded = false;
+    _videoMasterFullyLoaded = false;
+    _integritySnapshot.reset();
+    _filesUrls.clear();
+    _foldersUrls.clear();
+    const Date now = Date::now();
+    if (auto fresh = FinderCatalogIntegrity::make(_url, now, now))
+        _integrity = std::move(*fresh);
+}
+
+bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
+    resetContent();
+    if (hint == CatalogLoadingHint::standard) {
+        scanHierarchy(
+            [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
+                processFile(url, attributes);
+            },
+            [this](const std::string& url, const meta_utilities::FileAttributes& attributes) {
+                processDirectory(url, attributes);
+            });
+        try {
+            _integritySnapshot = FinderCatalogIntegrity::load(_url);
+        } catch (const std::exception&) {
+            _integritySnapshot.reset();
+        }
+    } else {
+        scanHierarchy({}, {});
+    }
+    _lastLoadHint = hint;
+    return true;
+}
+
+std::string FinderCatalogHelper::parentIdentity(const std::string& text) const {
+    const auto slash = text.rfind('/');
+    const auto found = _organizationFoldersUuidsByPaths.find(
+        slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash));
+    return found != _organizationFoldersUuidsByPaths.end() ? found->second : _integrity.rootFolder.nodeUuid;
+}
+
+void FinderCatalogHelper::processDirectory(const std::string& url,
+                                           const meta_utilities::FileAttributes& attributes) {
+    const auto id = std::to_string(attributes.fileNumber);
+    foldersByUuid.set(id, std::make_shared<FinderOrganizationFolder>(id, fs_rules::lastComponent(url),
+                                                                     parentIdentity(url), url));
+    _organizationFoldersUuidsByPaths[url] = id;
+    addIntegrityFolder(url, attributes);
+}
+
+void FinderCatalogHelper::processFile(const std::string& url,
+                                      const meta_utilities::FileAttributes& attributes) {
+    const auto extension = file_kind::pathExtension(url);
+    const auto id = std::to_string(attributes.fileNumber);
+    const auto parent = parentIdentity(url);
+    if (const auto imageType = image_type::fromFileExtension(extension); imageType != ImageType::Unknown) {
+        auto master = std::make_shared<FinderMasterDefinition>(url, imageType, id);
+        auto version = std::make_shared<FinderVersionDefinition>(*master);
+        mastersByUuid.set(id, std::move(master));
+        versionsByUuid.set(id, std::move(version));
+    } else if (const auto videoType = video_type::fromFileExtension(extension);
+               videoType != VideoType::Unknown) {
+        auto video = std::make_shared<FinderVideoMasterDefinition>(url, videoType, id);
+        auto version = std::make_shared<FinderVideoVersionDefinition>(*video);
+        videoMastersByUuid.set(id, std::move(video));
+        videoVersionsByUuid.set(id, std::move(version));
+    } else {
+        return;
+    }
+    if (auto* folder = foldersByUuid.find(parent))
+        (*folder)->insertVersionUuid(id);
+    addIntegrityFile(url, attributes);
+}
+
+const FinderCatalogIntegrity::File*
+FinderCatalogHelper::addIntegrityFolder(const std::string& url,
+                                        const std::optional<meta_utilities::FileAttributes>& attributes) {
+    if (!attributes)
+        return nullptr;
+    auto node =
+        FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
+    const auto key = node.nodeUuid;
+    auto [position, inserted] = _integrity.folders.insert_or_assign(key, std::move(node));
+    (void)inserted;
+    _organizationFoldersUuidsByPaths[url] = key;
+    return &position->second;
+}
+
+const FinderCatalogIntegrity::File*
+FinderCatalogHelper::addIntegrityFile(const std::string& url,
+                                      const std::optional<meta_utilities::FileAttributes>& attributes) {
+    if (!attributes)
+        return nullptr;
+    auto node =
+        FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
+    const auto key = node.nodeUuid;
+    auto [position, inserted] = _integrity.files.insert_or_assign(key, std::move(node));
+    (void)inserted;
+    return &position->second;
+}
+
+// MARK: Summary
+
+std::optional<Date> FinderCatalogHelper::versionsCaptureDate(bool latest) const {
+    std::optional<Date> result;
+    for (const auto& entry : versionsByUuid) {
+        const auto date = entry.second->captureDate();
+        if (!date)
+            continue;
+        if (!result || (latest ? *date > *result : *date < *result))
+            result = date;
+    }
+    return result;
+}
+
+CatalogInfo FinderCatalogHelper::getInfo() {
+    auto info = FSCatalogHelper::getInfo();
+    info.type = CatalogType::FileSystem;
+    info.startDate = versionsCaptureDate(false);
+    info.endDate = versionsCaptureDate(true);
+    return info;
+}
+
+std::shared_ptr<const CatalogSignature> FinderCatalogHelper::signature() {
+    const auto files = static_cast<std::int64_t>(_filesUrls.size());
+    const auto videos = videoCount().supportedVideoCount;
+    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "FileSystem", "0",
+                                              files, files, videos, videos, albumCount(), std::nullopt,
+                                              versionsCaptureDate(false), versionsCaptureDate(true));
+}
+
+// MARK: Integrity file
+
+void FinderCatalogHelper::saveIntegrityFile(Date snapshotDate) {
+    // A record made by a hierarchy-only load lists no node: stored, it would report every file as
+    // added at the next check.
+    if (_lastLoadHint != CatalogLoadingHint::standard)
+        throw FinderIntegrityError("The integrity file is saved only after a standard load");
+    _integrity.snapshotDate = snapshotDate;
+    _integrity.save(_url);
+    _integritySnapshot = _integrity;
+}
+
+void FinderCatalogHelper::reloadIntegritySnapshot() {
+    _integritySnapshot = FinderCatalogIntegrity::load(_url);
+}
+
+void FinderCatalogHelper::restoreIntegrityFromSnapshot(
+    const std::function<FinderCatalogIntegrity(FinderCatalogIntegrity)>& transform) {
+    if (!_integritySnapshot)
+        return;
+    _integrity = transform ? transform(*_integritySnapshot) : *_integritySnapshot;
+}
+
+} // namespace quor

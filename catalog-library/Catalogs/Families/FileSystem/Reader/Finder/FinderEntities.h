@@ -1,0 +1,188 @@
+#pragma once
+
+// The records of a plain folder tree read as a catalog: one master and one version per image file,
+// one video master and one video version per video file, one folder record per sub-folder. Every
+// record is identified by the decimal file number (inode) of its file or folder, so a master and its
+// version share their identity, which survives renaming and moving within a volume.
+
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quor {
+
+class MetaContainer;
+
+// A snapshot of a loaded metadata container: texts, rating, favourite mark, EXIF and IPTC.
+class FinderPhotoMetadata : public FSPhotoMetadata {
+public:
+    std::optional<std::string> _title;
+    std::optional<std::string> _caption;
+    std::optional<std::string> _rights;
+    std::optional<std::string> _creator;
+    std::optional<std::string> _usageTerms;
+    std::optional<std::int64_t> _rating;
+    std::optional<bool> _favorite;
+    std::optional<EXIF> _exif;
+    std::optional<IPTC> _iptc;
+
+    FinderPhotoMetadata() = default;
+    // Copies the container's values (the container's description is the caption).
+    explicit FinderPhotoMetadata(const MetaContainer& container);
+
+    std::optional<std::string> title() const override { return _title; }
+    std::optional<std::string> caption() const override { return _caption; }
+    std::optional<std::string> rights() const override { return _rights; }
+    std::optional<std::string> creator() const override { return _creator; }
+    std::optional<std::string> usageTerms() const override { return _usageTerms; }
+    std::optional<std::int64_t> rating() const override { return _rating; }
+    std::optional<bool> favorite() const override { return _favorite; }
+    const std::optional<EXIF>& exif() const override { return _exif; }
+    const std::optional<IPTC>& iptc() const override { return _iptc; }
+};
+
+class FinderMasterDefinition : public FSMasterDefinition {
+public:
+    std::string fileSystemFileNumber;
+    std::string _url;
+    std::optional<Date> _lastEditedDate;
+    std::optional<std::string> _signature;
+    std::optional<std::uint64_t> _fileSize;
+    bool _isTrulyRaw = false;
+    ImageType _fileFormat = ImageType::Unknown;
+    std::optional<CCT> _cct;
+    FSPhotoMetadataRef _fsMetadata;
+
+    // isTrulyRaw from the extension (the raw table, "dng" among it).
+    FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber);
+
+    std::string uuid() const override { return fileSystemFileNumber; }
+    const std::string& filePath() const override { return _url; }
+    void setUrl(std::filesystem::path url) override { _url = url.string(); }
+    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+    void setLastEditedDate(std::optional<Date> date) override { _lastEditedDate = date; }
+    std::optional<std::string> signature() const override { return _signature; }
+    void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
+    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
+    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
+    std::shared_ptr<FSMasterDefinition> clone() const override;
+
+    std::optional<std::uint64_t> fileSize() const { return _fileSize; }
+    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
+    std::optional<CCT> cct() const override { return _cct; }
+
+    // Reads the file's metadata (through a metadata container), its size and modification date;
+    // `deep` changes nothing.
+    void readIOProperties(bool deep) override;
+    // Stores the colour temperature of a raw file.
+    void readRAWProperties() override { _cct = computeCCT(); }
+
+    std::string description() const override;
+};
+
+class FinderVersionDefinition : public FSVersionDefinition {
+public:
+    std::string fileSystemFileNumber;
+    std::string _url;
+    std::optional<std::string> _signature;
+    FSPhotoMetadataRef _fsMetadata;
+    std::optional<Date> _lastEditedDate;
+    bool _hasRawMaster = false;
+    std::shared_ptr<const ImageAdjustmentStack> imageAdjustments;
+
+    explicit FinderVersionDefinition(const FinderMasterDefinition& master);
+
+    std::string uuid() const override { return fileSystemFileNumber; }
+    const std::string& filePath() const override { return _url; }
+    std::optional<std::string> signature() const override { return _signature; }
+    void setSignature(std::optional<std::string> signature) override { _signature = std::move(signature); }
+    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
+    void setFsMetadata(FSPhotoMetadataRef metadata) override { _fsMetadata = std::move(metadata); }
+    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+    void update(const FSMasterDefinition& master) override;
+    std::shared_ptr<FSVersionDefinition> clone() const override;
+
+    std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
+    std::int64_t versionNumber() const { return 0; }
+    bool hasRawMaster() const override { return _hasRawMaster; }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return imageAdjustments; }
+};
+
+class FinderVideoMasterDefinition : public FSVideoMasterDefinition {
+public:
+    std::string fileSystemFileNumber;
+    std::string _url;
+    VideoType videoFormat = VideoType::Unknown;
+    std::optional<Date> _lastEditedDate;
+    std::optional<bool> isSupportedFormat;
+    std::optional<std::string> _signature;
+    std::optional<std::uint64_t> _fileSize;
+    FSPhotoMetadataRef _fsMetadata;
+    std::optional<Date> _captureDate;
+
+    FinderVideoMasterDefinition(std::string path, VideoType type, std::string fileNumber);
+
+    std::string uuid() const override { return fileSystemFileNumber; }
+    const std::string& filePath() const override { return _url; }
+    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+    std::optional<std::string> signature() const override { return _signature; }
+    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
+    void readVideoProperties(bool geometryOnly) override;
+    std::shared_ptr<FSVideoMasterDefinition> clone() const override;
+
+    std::optional<std::int64_t> fileSize() const override;
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::string description() const override;
+};
+
+class FinderVideoVersionDefinition : public FSVideoVersionDefinition {
+public:
+    std::string fileSystemFileNumber;
+    std::string _url;
+    std::optional<std::string> _signature;
+    FSPhotoMetadataRef _fsMetadata;
+    std::optional<Date> _lastEditedDate;
+
+    explicit FinderVideoVersionDefinition(const FinderVideoMasterDefinition& master);
+
+    std::string uuid() const override { return fileSystemFileNumber; }
+    const std::string& filePath() const override { return _url; }
+    FSPhotoMetadataRef fsMetadata() const override { return _fsMetadata; }
+    void update(const FSVideoMasterDefinition& master) override;
+    std::shared_ptr<FSVideoVersionDefinition> clone() const override;
+
+    std::optional<std::string> versionName() const override { return fs_rules::lastComponent(_url); }
+    std::optional<Date> lastEditedDate() const { return _lastEditedDate; }
+};
+
+class FinderOrganizationFolder : public FSOrganizationFolder {
+public:
+    std::string _fileSystemFileNumber;
+    std::string _name;
+    std::optional<std::string> _parentUuid;
+    std::filesystem::path _url;
+    std::set<std::string> _versionsUuids;
+
+    FinderOrganizationFolder(std::string fileNumber, std::string name, std::optional<std::string> parentUuid,
+                             std::filesystem::path url)
+        : _fileSystemFileNumber(std::move(fileNumber)), _name(std::move(name)),
+          _parentUuid(std::move(parentUuid)), _url(std::move(url)) {}
+
+    std::string uuid() const override { return _fileSystemFileNumber; }
+    std::optional<std::string> parentUuid() const override { return _parentUuid; }
+    std::string name() const override { return _name; }
+    const std::filesystem::path& url() const override { return _url; }
+    const std::string& fileSystemFileNumber() const override { return _fileSystemFileNumber; }
+    const std::set<std::string>& versionsUuids() const override { return _versionsUuids; }
+    void insertVersionUuid(const std::string& uuid) override { _versionsUuids.insert(uuid); }
+    std::shared_ptr<FSOrganizationFolder> clone() const override;
+};
+
+} // namespace quor

@@ -1,0 +1,181 @@
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoEntities.h"
+
+#include "catalog-library/Metadata/MetaContainer.h"
+
+namespace quor {
+
+void GooglePhotoMetadata::applyTo(MetaContainer& container) const {
+    container.title = _title;
+    container.description = _caption;
+    container.favorite = _favorite;
+    // The sidecar writer takes the title and the caption from the IPTC block.
+    if (!container.iptc)
+        container.iptc = IPTC();
+    container.iptc->status.title = _title;
+    container.iptc->content.description = _caption;
+    if (!_exif)
+        return;
+    if (!container.exif) {
+        container.exif = _exif;
+        return;
+    }
+    container.exif->_captureDate = _exif->_captureDate;
+    container.exif->_originalDate = _exif->_originalDate;
+    container.exif->gps = _exif->gps;
+}
+
+namespace google_entities {
+
+std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile) {
+    if (!sideFile || !sideFile->photoTakenTime)
+        return std::nullopt;
+    return sideFile->photoTakenTime->date();
+}
+
+FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile) {
+    if (sideFile) {
+        metadata._title = sideFile->title;
+        metadata._caption = sideFile->description;
+        metadata._favorite = sideFile->favorited ? sideFile->favorited : metadata._favorite.value_or(false);
+        // A file without an EXIF block (downloads often have it stripped) would lose the side file's
+        // dates and place; a block is made for them. "No place" is written as 0, 0 and is not a place.
+        const auto& geo = sideFile->geoDataExif;
+        const bool hasPlace =
+            geo && ((geo->latitude && *geo->latitude != 0) || (geo->longitude && *geo->longitude != 0));
+        if (!metadata._exif && (photoTakenDate(sideFile) || hasPlace))
+            metadata._exif = EXIF();
+        if (metadata._exif) {
+            EXIF& exif = *metadata._exif;
+            if (auto taken = photoTakenDate(sideFile))
+                exif._captureDate = taken;
+            std::optional<Date> original;
+            if (sideFile->creationTime)
+                original = sideFile->creationTime->date();
+            if (!original && sideFile->modificationTime)
+                original = sideFile->modificationTime->date();
+            if (original)
+                exif._originalDate = original;
+            if (const auto& geo = sideFile->geoDataExif)
+                exif.gps = EXIF::ExifGPS::make(geo->latitude, geo->longitude, geo->altitude, std::nullopt);
+        }
+    }
+    if (!sideFile)
+        return std::make_shared<const FinderPhotoMetadata>(std::move(metadata));
+    return std::make_shared<const GooglePhotoMetadata>(std::move(metadata));
+}
+
+FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile) {
+    MetaContainer container(path);
+    container._load();
+    return merge(FinderPhotoMetadata(container), sideFile);
+}
+
+} // namespace google_entities
+
+// MARK: Master
+
+GooglePhotoMasterDefinition::GooglePhotoMasterDefinition(std::string uuid, std::string path, ImageType type,
+                                                         const meta_utilities::FileAttributes& attributes)
+    : _uuid(std::move(uuid)), fileSystemFileNumber(std::to_string(attributes.fileNumber)),
+      _url(std::move(path)), _lastEditedDate(attributes.modificationDate), _fileSize(attributes.size),
+      _fileFormat(type) {}
+
+void GooglePhotoMasterDefinition::setSignature(std::optional<std::string> signature) {
+    if (signature)
+        _uuid = std::move(*signature);
+}
+
+std::shared_ptr<FSMasterDefinition> GooglePhotoMasterDefinition::clone() const {
+    return std::make_shared<GooglePhotoMasterDefinition>(*this);
+}
+
+void GooglePhotoMasterDefinition::readIOProperties(bool /*deep*/) {
+    _fsMetadata = google_entities::readMerged(_url, gMetadata);
+}
+
+std::string GooglePhotoMasterDefinition::description() const {
+    return "GoogleMasterDefinition " + fs_rules::lastComponent(_url);
+}
+
+// MARK: Version
+
+GooglePhotoVersionDefinition::GooglePhotoVersionDefinition(const GooglePhotoMasterDefinition& master)
+    : _uuid(master._uuid), _url(master._url), fileSystemFileNumber(master.fileSystemFileNumber) {
+    update(master);
+}
+
+void GooglePhotoVersionDefinition::setSignature(std::optional<std::string> signature) {
+    if (signature)
+        _uuid = std::move(*signature);
+}
+
+void GooglePhotoVersionDefinition::update(const FSMasterDefinition& master) {
+    _uuid = master.uuid();
+    fileSystemFileNumber = _uuid;
+    _fsMetadata = master.fsMetadata();
+    _lastEditedDate = master.lastEditedDate();
+    if (const auto* google = dynamic_cast<const GooglePhotoMasterDefinition*>(&master))
+        gMetadata = google->gMetadata;
+}
+
+std::shared_ptr<FSVersionDefinition> GooglePhotoVersionDefinition::clone() const {
+    return std::make_shared<GooglePhotoVersionDefinition>(*this);
+}
+
+// MARK: Video master
+
+GooglePhotoVideoMasterDefinition::GooglePhotoVideoMasterDefinition(
+    std::string uuid, std::string path, VideoType type, const meta_utilities::FileAttributes& attributes)
+    : _uuid(std::move(uuid)), fileSystemFileNumber(std::to_string(attributes.fileNumber)),
+      _url(std::move(path)), videoFormat(type), _lastEditedDate(attributes.modificationDate),
+      _fileSize(attributes.size) {
+    isSupportedFormat = file_kind::isVideoFile(_url);
+}
+
+void GooglePhotoVideoMasterDefinition::setSignature(std::optional<std::string> signature) {
+    if (signature)
+        _uuid = std::move(*signature);
+}
+
+void GooglePhotoVideoMasterDefinition::readVideoProperties(bool /*geometryOnly*/) {
+    _fsMetadata = google_entities::readMerged(_url, gMetadata);
+}
+
+std::shared_ptr<FSVideoMasterDefinition> GooglePhotoVideoMasterDefinition::clone() const {
+    return std::make_shared<GooglePhotoVideoMasterDefinition>(*this);
+}
+
+std::optional<std::int64_t> GooglePhotoVideoMasterDefinition::fileSize() const {
+    if (!_fileSize)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*_fileSize);
+}
+
+std::string GooglePhotoVideoMasterDefinition::description() const {
+    return "GooglePhotoVideoMasterDefinition " + fs_rules::lastComponent(_url);
+}
+
+// MARK: Video version
+
+GooglePhotoVideoVersionDefinition::GooglePhotoVideoVersionDefinition(
+    const GooglePhotoVideoMasterDefinition& master)
+    : _uuid(master._uuid), _url(master._url), fileSystemFileNumber(master.fileSystemFileNumber) {
+    update(master);
+}
+
+void GooglePhotoVideoVersionDefinition::update(const FSVideoMasterDefinition& master) {
+    _uuid = master.uuid();
+    fileSystemFileNumber = _uuid;
+    _fsMetadata = master.fsMetadata();
+    _lastEditedDate = master.lastEditedDate();
+    if (auto signature = master.signature())
+        _uuid = *signature;
+    if (const auto* google = dynamic_cast<const GooglePhotoVideoMasterDefinition*>(&master))
+        gMetadata = google->gMetadata;
+}
+
+std::shared_ptr<FSVideoVersionDefinition> GooglePhotoVideoVersionDefinition::clone() const {
+    return std::make_shared<GooglePhotoVideoVersionDefinition>(*this);
+}
+
+} // namespace quor

@@ -1,0 +1,157 @@
+#pragma once
+
+// The rows every converted version (photo, video, or photo made on a migrated preview) gets in a new
+// Lightroom Classic catalog: its Adobe_images row and the satellite rows Lightroom expects beside it
+// (additional metadata with the packed XMP, properties, colour profile, search index, IPTC, DNG facts)
+// and, when its metadata has them, the harvested IPTC and EXIF rows. The three version tasks build
+// the values and call these inserts; the develop and video rows between them are the tasks' own.
+//
+// Harvested rows refer to recurring texts (camera, lens, city, …) by the row id of an interned row.
+// The first version that meets a text in a table makes its identity and queues the post task that
+// writes the interned row; later versions only refer to it. Identities are filed under the table's
+// name, so a city equal to a state gets a row in each table.
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+#include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
+#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/EXIF.h"
+#include "core/Base/Bytes.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+class Database;
+class MetaContainer;
+class CatalogObject;
+
+namespace lr_version_rows {
+
+// ----- Data-store keys of a version's metadata, written by the XMP pre-task, read by the version
+// tasks. The container is stored also when none could be made (a null pointer).
+
+using MetaValue = std::shared_ptr<const MetaContainer>;
+CoordinatorDataKey<MetaValue> metaKey(const std::string& versionUuid);
+CoordinatorDataKey<std::string> xmpKey(const std::string& versionUuid);
+
+// The stored container of the version, else one made now from the entity; null when none can be made.
+MetaValue metadataContainer(const ConversionCoordinator& coordinator, const std::string& versionUuid,
+                            const CatalogObject& entity);
+// The stored XMP text of the version, when there is one.
+std::optional<std::string> storedXMP(const ConversionCoordinator& coordinator,
+                                     const std::string& versionUuid);
+// Drops the two entries once their last reader is done with them.
+void releaseStoredMetadata(ConversionCoordinator& coordinator, const std::string& versionUuid);
+
+// ----- Values worked out on the way
+
+// The version's uuid upper-cased when it is a canonical UUID (8-4-4-4-12 hexadecimal digits), else a
+// fresh one: the column is a unique UUID and some sources use other identifiers.
+std::string imageGlobalId(std::string_view uuid);
+
+// Lightroom's orientation codes: 90 "BC", 180 "CD", 270 "DA", any other value "AB"; nothing without
+// rotation.
+std::optional<std::string> orientationCode(const std::optional<std::int64_t>& degrees);
+// The code of the image seen through the flip; an unknown code is kept.
+std::string mirroredOrientation(std::string_view code, FlipType flip);
+
+// The kind of a master's file-format text ("JPEG", "DNG", …); Unknown for any other text.
+ImageType imageType(std::string_view fileFormat);
+
+// Local wall-clock text "yyyy-MM-dd'T'HH:mm:ss" (Gregorian, current time zone).
+std::string dateText(Date date);
+
+// The Adobe_AdditionalMetadata blob of an XMP text: 4 big-endian length bytes, then the zlib stream.
+// No text, or one too long for the length, gives the empty blob (the latter logged).
+Bytes xmpBlob(const std::optional<std::string>& text);
+
+// APEX values: 2·log2(f) for an f-number above 0, −log2(t) for an exposure time above 0.
+std::optional<double> apexAperture(const std::optional<double>& fNumber);
+std::optional<double> apexShutterSpeed(const std::optional<double>& seconds);
+
+// A coordinate signed by its reference: the absolute value, negated for S or W; as stored without
+// reference.
+std::optional<double> signedLatitude(const EXIF::ExifGPS& gps);
+std::optional<double> signedLongitude(const EXIF::ExifGPS& gps);
+
+// "/tConversion/t<source kind name>/t".
+std::string otherSearchIndexText(std::string_view sourceCatalogTypeName);
+
+// The flags of a version that has them; none and unset otherwise.
+PhotoStatusFlag flagStatus(const CatalogObject& entity);
+PhotoColorTag colorTag(const CatalogObject& entity);
+
+// ----- Rows
+
+// The four entities of the satellite rows and the develop-settings one, made in this order before
+// anything is inserted; references are the prefix followed by the uuid.
+struct VersionEntities {
+    AdobeLREntity imageProperties;
+    AdobeLREntity sourceColorProfile;
+    AdobeLREntity searchIndex;
+    AdobeLREntity additionalMetadata;
+    std::optional<AdobeLREntity> developSettings;
+};
+VersionEntities makeVersionEntities(AdobeLREntityGenerator& generator, const std::string& uuid,
+                                    bool withDevelopSettings);
+
+struct ImageRow {
+    std::optional<std::int64_t> masterImage;
+    std::int64_t id_local = 0;
+    std::string id_global;
+    std::int64_t rootFile = -1;
+    std::optional<std::string> captureTime;
+    // Written only by photo versions (the column is left to its default otherwise).
+    bool writesOriginalCaptureTime = false;
+    std::optional<std::string> originalCaptureTime;
+    std::string fileFormat;
+    std::int64_t propertiesCache = 0;
+    // −1 when the image has no ratio (the column is NOT NULL).
+    double aspectRatioCache = -1;
+    std::optional<double> fileWidth;
+    std::optional<double> fileHeight;
+    std::string orientation = "AB";
+    std::int64_t bitDepth = 16;
+    std::int64_t colorMode = 2;
+    std::int64_t colorChannels = 3;
+    std::int64_t touchCount = 0;
+    std::optional<std::string> copyName;
+    // Only a rating of 1 or more is written.
+    std::optional<std::int64_t> rating;
+    std::optional<std::int64_t> developSettingsIDCache;
+    PhotoStatusFlag pick = PhotoStatusFlag::none;
+    PhotoColorTag colorLabel = PhotoColorTag::unset;
+};
+void insertImageRow(Database& db, const ImageRow& row);
+
+// The face-process row of a version with detected faces.
+void insertFaceProcessRow(Database& db, AdobeLREntityGenerator& generator, std::int64_t image,
+                          std::string_view orientation);
+
+struct SatelliteRows {
+    std::int64_t image = 0;
+    bool isRawFile = false;
+    Bytes xmp;
+    std::string otherSearchIndex;
+    std::optional<std::string> caption;
+    std::optional<std::string> copyright;
+    bool isDNG = false;
+};
+// Additional metadata, properties, colour profile, search index, IPTC and DNG rows, in this order.
+void insertSatelliteRows(Database& db, AdobeLREntityGenerator& generator, const VersionEntities& entities,
+                         const SatelliteRows& rows);
+
+// The harvested IPTC row when the container has IPTC, then the EXIF row when it has EXIF, each after
+// its interned references are resolved.
+void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, ConversionCoordinator& coordinator,
+                         std::int64_t image, const MetaContainer* container);
+
+} // namespace lr_version_rows
+} // namespace quor

@@ -1,0 +1,180 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCropConversion.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopEntries.h"
+#include "core/Imaging/ColorModels.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <numbers>
+
+namespace quor::lightroom_develop {
+
+namespace {
+
+// Lightroom sizes the straightened crop in single precision and rounds up.
+double singlePrecisionCeiling(double value) {
+    return static_cast<double>(std::ceil(static_cast<float>(value)));
+}
+
+bool allFinite(std::initializer_list<double> values) {
+    for (double value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
+CropConversion uncropped() {
+    return CropConversion{};
+}
+
+CropConversion straightenOnly(double angle, const std::optional<Size>& masterPixelSize) {
+    const double W = masterPixelSize ? masterPixelSize->width : 0;
+    const double H = masterPixelSize ? masterPixelSize->height : 0;
+    if (!(W > 0 && H > 0) || !allFinite({W, H})) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "convertCrop",
+                         "A straightening of {} degrees without the master's pixel size: no crop written",
+                         angle);
+        return uncropped();
+    }
+    const double r = angle * std::numbers::pi / 180.0;
+    const double s = std::sin(r);
+    const double c = std::cos(r);
+    CropConversion result;
+    double k = 0;
+    double h = 0;
+    double left = 0;
+    std::optional<double> top;
+    if (angle >= 0) {
+        k = singlePrecisionCeiling(1.0 / (c / W + s / H));
+        h = singlePrecisionCeiling(H * k / W);
+        left = ((W - s * h - c * k) * 0.5) / W;
+        top = 1.0 - (c * h) / H;
+    } else {
+        k = singlePrecisionCeiling(1.0 / (c / W - s / H));
+        h = singlePrecisionCeiling(H * k / W);
+        left = ((W + s * h - c * k) * 0.5 - s * h) / W;
+    }
+    if (!allFinite({k, h, left, top.value_or(0)})) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "convertCrop",
+                         "A straightening of {} degrees on {} x {} gives no finite crop: no crop written",
+                         angle, W, H);
+        return uncropped();
+    }
+    result.entries.push_back("CropConstrainAspectRatio = true");
+    result.entries.push_back(sixDecimalEntry("CropAngle", -angle));
+    result.entries.push_back(sixDecimalEntry("CropLeft", left));
+    result.entries.push_back(sixDecimalEntry("CropRight", 1.0 - left));
+    if (top) {
+        result.entries.push_back(sixDecimalEntry("CropTop", *top));
+        result.entries.push_back(sixDecimalEntry("CropBottom", 1.0 - *top));
+    }
+    result.cropped = true;
+    result.croppedWidth = k;
+    result.croppedHeight = h;
+    result.startingHasDevelopAdjustmentsEx = -1;
+    return result;
+}
+
+CropConversion cropOnly(const CropAdjustment& crop) {
+    const double oW = crop.originalSize.width;
+    const double oH = crop.originalSize.height;
+    const double nW = crop.newSize.width;
+    const double nH = crop.newSize.height;
+    const double ox = crop.origin.x;
+    const double oy = crop.origin.y;
+    const double top = 1.0 - (nH + oy) / oH;
+    const double bottom = 1.0 - oy / oH;
+    const double right = (nW + ox) / oW;
+    const double left = ox / oW;
+    if (!allFinite({top, bottom, right, left, nW, nH})) {
+        QUOR_CATALOG_LOG(LogLevel::warning, "convertCrop",
+                         "A crop of {} x {} in a frame of {} x {} has no finite edges: no crop written", nW,
+                         nH, oW, oH);
+        return uncropped();
+    }
+    CropConversion result;
+    result.entries.push_back(sixDecimalEntry("CropTop", top));
+    result.entries.push_back(sixDecimalEntry("CropBottom", bottom));
+    result.entries.push_back(sixDecimalEntry("CropRight", right));
+    result.entries.push_back(sixDecimalEntry("CropLeft", left));
+    result.entries.push_back("CropConstrainAspectRatio = true");
+    result.cropped = true;
+    result.croppedWidth = nW;
+    result.croppedHeight = nH;
+    result.startingHasDevelopAdjustmentsEx = 1;
+    return result;
+}
+
+CropConversion cropAndStraighten(const CropAdjustment& crop, double angle) {
+    const double oW = crop.originalSize.width;
+    const double oH = crop.originalSize.height;
+    const double nW = crop.newSize.width;
+    const double nH = crop.newSize.height;
+    const double ox = crop.origin.x;
+    const double oy = crop.origin.y;
+    const double r = angle * std::numbers::pi / 180.0;
+    const double s = std::sin(r);
+    const double c = std::cos(r);
+    const double tx = r > 0 ? ox : ox + oH * s;
+    const double ty = r > 0 ? oy - oW * s : oy;
+    const double rx = c * tx - s * ty;
+    const double ry = c * ty + s * tx;
+    QUOR_CATALOG_LOG(LogLevel::debug, "convertCrop", "Computed Translated Origin [x:{} y:{}]",
+                     shortestDoubleText(tx), shortestDoubleText(ty));
+    QUOR_CATALOG_LOG(LogLevel::debug, "convertCrop", "Computed Rotated Origin [x:{} y:{}]",
+                     shortestDoubleText(rx), shortestDoubleText(ry));
+    const double top = 1.0 - (nH * c + ry) / oH;
+    const double bottom = 1.0 - (nW * s + ry) / oH;
+    const double right = (nW * c + rx) / oW;
+    const double left = (rx - nH * s) / oW;
+    if (!allFinite({top, bottom, right, left, nW, nH})) {
+        QUOR_CATALOG_LOG(
+            LogLevel::warning, "convertCrop",
+            "A crop of {} x {} in a frame of {} x {} turned by {} degrees has no finite edges: no "
+            "crop written",
+            nW, nH, oW, oH, angle);
+        return uncropped();
+    }
+    CropConversion result;
+    result.entries.push_back(sixDecimalEntry("CropAngle", -angle));
+    if (top > 0)
+        result.entries.push_back(sixDecimalEntry("CropTop", top));
+    if (bottom < 1)
+        result.entries.push_back(sixDecimalEntry("CropBottom", bottom));
+    result.entries.push_back(sixDecimalEntry("CropRight", right));
+    result.entries.push_back(sixDecimalEntry("CropLeft", left));
+    result.entries.push_back("CropConstrainAspectRatio = true");
+    result.cropped = true;
+    result.croppedWidth = nW;
+    result.croppedHeight = nH;
+    result.startingHasDevelopAdjustmentsEx = 1;
+    return result;
+}
+
+} // namespace
+
+CropConversion convertCrop(const std::optional<CropAdjustment>& crop,
+                           const std::optional<StraightenAdjustment>& straighten,
+                           const std::optional<Size>& masterPixelSize) {
+    const bool cropEnabled = crop && crop->isEnabled;
+    // A rotation that is not a finite number cannot be converted: no straightening.
+    const std::optional<StraightenAdjustment> rotation =
+        straighten && std::isfinite(straighten->rotation) ? straighten : std::nullopt;
+    if (!cropEnabled) {
+        if (rotation && rotation->isEnabled)
+            return straightenOnly(rotation->rotation, masterPixelSize);
+        return uncropped();
+    }
+    if (!rotation)
+        return cropOnly(*crop);
+    return cropAndStraighten(*crop, rotation->rotation);
+}
+
+std::string croppedWidthText(const CropConversion& conversion) {
+    if (!conversion.cropped)
+        return "uncropped";
+    return shortestDoubleText(conversion.croppedWidth);
+}
+
+} // namespace quor::lightroom_develop

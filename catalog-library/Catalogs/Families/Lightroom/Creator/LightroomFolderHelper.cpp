@@ -1,0 +1,201 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace quor {
+namespace {
+
+std::string listed(const std::optional<std::vector<std::string>>& paths) {
+    return paths ? fmt::format("[{}]", fmt::join(*paths, ", ")) : std::string("nil");
+}
+
+std::vector<std::string> components(const std::string& relativePath) {
+    std::vector<std::string> parts;
+    for (const auto& part : pathComponents(relativePath))
+        if (part != "/" && !part.empty())
+            parts.push_back(part);
+    return parts;
+}
+
+} // namespace
+
+std::optional<std::string> lightroom_folders::relativePath(const std::optional<std::string>& masterPath,
+                                                           ConversionCoordinator& coordinator, bool isVideo) {
+    if (!masterPath) {
+        QUOR_CATALOG_LOG(LogLevel::error, "_extractRelativePathFrom",
+                         "The master path is nil. Known root folders are {}",
+                         listed(coordinator.masterRootFolders()));
+        return std::nullopt;
+    }
+    const auto root =
+        isVideo ? coordinator.videoRootFolder(*masterPath) : coordinator.masterRootFolder(*masterPath);
+    if (!root) {
+        if (isVideo)
+            QUOR_CATALOG_LOG(
+                LogLevel::error, "_extractRelativePathFrom",
+                "Could not derive the root folder from the video path {}. Known root video folders are {}",
+                *masterPath, listed(coordinator.videoRootFolders()));
+        else
+            QUOR_CATALOG_LOG(
+                LogLevel::error, "_extractRelativePathFrom",
+                "Could not derive the root folder from the master path {}. Known root folders are {}",
+                *masterPath, listed(coordinator.masterRootFolders()));
+        return std::nullopt;
+    }
+    const std::string prefix = withTrailingSlash(*root);
+    if (masterPath->compare(0, prefix.size(), prefix) != 0)
+        return std::nullopt;
+    const std::string parent = deletingLastPathComponent(*masterPath);
+    const std::string remainder =
+        parent.size() > prefix.size() ? parent.substr(prefix.size()) : std::string();
+    // A file directly in its root lies in the root's own folder row, whose path is "".
+    return remainder.empty() ? std::string() : withTrailingSlash(remainder);
+}
+
+std::optional<AdobeLREntity>
+lightroom_folders::libraryFolderEntity(const std::optional<std::string>& masterPath,
+                                       const CatalogVolume& catalogVolume, ConversionCoordinator& coordinator,
+                                       LightroomCatalogCreator& creator, const CatalogCreatorOptions& options,
+                                       bool isVideo, bool fileNeedsToBeCopied) {
+    if (!masterPath)
+        return std::nullopt;
+    const auto root =
+        isVideo ? coordinator.videoRootFolder(*masterPath) : coordinator.masterRootFolder(*masterPath);
+    if (!root) {
+        QUOR_CATALOG_LOG(LogLevel::error, "_getLibraryFolderEntityFrom", "There is no rootFolderPath for {}",
+                         *masterPath);
+        return std::nullopt;
+    }
+    // "/P" and "/P/" are one root.
+    const auto [rootEntity, rootIsNew] =
+        creator.getOrCreateRootFolderEntity(withTrailingSlash(*root), options, isVideo, fileNeedsToBeCopied);
+    if (!rootEntity)
+        return std::nullopt;
+    if (rootIsNew) {
+        const auto volume = CatalogVolume::make(*root, false);
+        coordinator.add(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, *root,
+                                                volume && *volume == catalogVolume),
+                        CoordinatorTaskType::coreTask);
+    }
+    const auto relative = relativePath(masterPath, coordinator, isVideo);
+    if (!relative)
+        return std::nullopt;
+    const auto [folder, folderIsNew] = creator.getOrCreateEntity(
+        *relative + "&&" + std::to_string(rootEntity->id_local), "LibraryFolderForRefFiles");
+    if (folder && folderIsNew)
+        coordinator.add(
+            LRDeclareLibraryFolderTask(folder->id_local, folder->uuid, *relative, rootEntity->id_local),
+            CoordinatorTaskType::coreTask);
+    return folder;
+}
+
+LightroomFolderHelper::LightroomFolderHelper(AdobeLREntity rootFolderEntity, std::filesystem::path rootURL,
+                                             std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
+                                             FolderLayoutType structureType)
+    : _rootFolderEntity(std::move(rootFolderEntity)), _rootURL(std::move(rootURL)),
+      _entityGenerator(std::move(entityGenerator)), _structureType(structureType) {}
+
+std::pair<AdobeLREntity, bool> LightroomFolderHelper::libraryFolderEntity(const std::string& relativePath) {
+    const std::string reference = relativePath + "&&" + _rootURL.string();
+    const std::optional<std::string> cat{std::string(category)};
+    if (auto found = _entityGenerator->lookupEntity(reference, cat))
+        return {*found, false};
+    return {*_entityGenerator->createEntity(reference, cat), true};
+}
+
+void LightroomFolderHelper::makeLocationManager() {
+    _mgr = makeExportLocationManager(
+        _structureType, false, std::nullopt, [this](const std::string& relativePath) {
+            auto [entity, isNew] = libraryFolderEntity(relativePath);
+            return BuiltFolder{std::make_shared<AdobeLREntity>(std::move(entity)), isNew};
+        });
+}
+
+void LightroomFolderHelper::declare(const AdobeLREntity& entity, const std::string& relativePath) {
+    _tasks.push_back(std::make_shared<LRDeclareLibraryFolderTask>(
+        entity.id_local, entity.uuid, withTrailingSlash(relativePath), _rootFolderEntity.id_local));
+}
+
+std::shared_ptr<ExportLocation>
+LightroomFolderHelper::location(const MasterCatalogObject& master,
+                                const std::shared_ptr<ExportLocation>& rootLocation) {
+    if (!master.fileName())
+        return nullptr;
+    if (!_mgr)
+        makeLocationManager();
+    const auto answer = _mgr->location(master, rootLocation, false);
+    if (!answer.location || !answer.isNew)
+        return answer.location;
+    const auto& location = answer.location;
+    // A project name that cannot be a folder name as it is was changed by the layout: say so once.
+    if (const auto project = master.projectName(); project && safeComponent(*project) != *project) {
+        _renamedFolders.push_back(*project + " → " + location->relativePath);
+        QUOR_CATALOG_LOG(LogLevel::warning, "location(for:with:)",
+                         "The project {} is written as the folder {}", *project, location->relativePath);
+    }
+    const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(location->entity);
+    if (!entity)
+        return location;
+    if (!location->entityIsNew.value_or(false)) {
+        QUOR_CATALOG_LOG(LogLevel::debug, "location(for:with:)",
+                         "HERE: found an existing entity for the relativePath: {}", location->relativePath);
+        return location;
+    }
+    QUOR_CATALOG_LOG(LogLevel::debug, "location(for:with:)", "HERE: new entity for the relativePath: {}",
+                     location->relativePath);
+    declare(*entity, location->relativePath);
+    auto parts = components(location->relativePath);
+    if (!parts.empty())
+        parts.pop_back();
+    std::string prefix;
+    for (const auto& part : parts) {
+        prefix = prefix.empty() ? part : prefix + "/" + part;
+        const auto [ancestor, isNew] = libraryFolderEntity(prefix);
+        if (!isNew) {
+            QUOR_CATALOG_LOG(LogLevel::debug, "location(for:with:)",
+                             "SKIP subfolder generation for relativePath: {}", prefix);
+            continue;
+        }
+        QUOR_CATALOG_LOG(LogLevel::debug, "location(for:with:)",
+                         "DO subfolder generation for relativePath: {}", prefix);
+        declare(ancestor, prefix);
+    }
+    if (const auto folder = folderPath(location))
+        _tasks.push_back(std::make_shared<FileManagerCreateFolderTask>(*folder, _rootURL));
+    return location;
+}
+
+std::optional<std::string>
+LightroomFolderHelper::folderPath(const std::shared_ptr<ExportLocation>& location) {
+    if (!location)
+        return std::nullopt;
+    std::filesystem::path folder = _rootURL;
+    bool renamed = false;
+    for (const auto& part : components(location->relativePath)) {
+        const auto safe = safeComponent(part);
+        renamed = renamed || safe != part;
+        folder /= safe;
+    }
+    if (!isPathInside(folder, _rootURL)) {
+        QUOR_CATALOG_LOG(LogLevel::error, "folderPath(for:)", "The folder {} would lie outside {}: not used",
+                         location->relativePath, _rootURL.string());
+        return std::nullopt;
+    }
+    if (renamed) {
+        _renamedFolders.push_back(location->relativePath + " → " + folder.string());
+        QUOR_CATALOG_LOG(LogLevel::warning, "folderPath(for:)", "The folder {} is written as {}",
+                         location->relativePath, folder.string());
+    }
+    return folder.string();
+}
+
+} // namespace quor

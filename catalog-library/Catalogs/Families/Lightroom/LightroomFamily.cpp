@@ -1,0 +1,49 @@
+#include "catalog-library/Catalogs/Families/Lightroom/LightroomFamily.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
+
+namespace quor::catalog_families {
+
+namespace {
+
+using T = CatalogType;
+using C = CatalogCreatorConstraints;
+
+} // namespace
+
+std::vector<CatalogFamily> lightroomRows() {
+    std::vector<CatalogFamily> rows;
+    rows.push_back({
+        .type = T::Lightroom,
+        .description = "Lightroom",
+        .shortName = "LR",
+        .fileExtension = "lrcat",
+        .applicationName = "Adobe Lightroom Classic",
+        .appName = "Lightroom",
+        .uniformTypeIdentifier = "dyn.ah62d4rv4ge8026xdqf4a",
+        .searchTypeKey = "SearchType.Adobe.Lightroom",
+        .iconName = "LRCatalog",
+        .smallIconName = "LRCatalog",
+        .monochromeIconName = "LrC-BW",
+        .shortCode = "lr",
+        .extensions = {"lrcat"},
+        .form = CatalogForm::file,
+        .factoryExtensions = {"lrcat"},
+        .readerError = CatalogText{"CatalogHelperFactory.LightroomError",
+                                   "Unable to create the Lightroom helper because of an error."},
+        .reader = LightroomCatalogHelper::maker(),
+        .creator = LightroomCatalogCreator::make,
+        .destinations =
+            std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos},
+        .constraints = C::requiresCloudAssetsDecision,
+        .opener = catalogOpenerMaker<LightroomCatalogOpener>(),
+        .openerExtensions = {"lrcat"},
+    });
+    return rows;
+}
+
+} // namespace quor::catalog_families

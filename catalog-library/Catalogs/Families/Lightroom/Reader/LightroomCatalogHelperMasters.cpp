@@ -1,0 +1,421 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "core/Cancellation/HasCancellation.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+// The masters: Adobe_images rows that are neither virtual copies nor videos, each with the file its
+// AgLibraryFile row names under its folder and root folder. An unfiltered read that ends normally is
+// kept; later questions are answered from it.
+
+namespace quor {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Constants = LightroomCatalogHelperConstants;
+
+constexpr std::string_view kFileQuery = "SELECT * from AgLibraryFile WHERE id_local = ?";
+
+template <class Record>
+std::optional<Record> firstRowOfImage(Database& db, std::int64_t image) {
+    static const std::string sql = lightroom_decoding::selectStarSQL<Record>() + " WHERE image = ? LIMIT 1";
+    return db.fetchOne<Record>(sql, StatementArguments{image});
+}
+
+// The platform's string hashing is not stable between runs; the tag is compared across runs, so it is
+// the first 8 bytes of the MD5 text's digest.
+std::int64_t stableChangeTag(const std::string& md5Text) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i + 1 < md5Text.size() && i < 16; i += 2) {
+        const auto nibble = [](char c) -> std::uint64_t {
+            return c >= 'a' ? static_cast<std::uint64_t>(c - 'a' + 10) : static_cast<std::uint64_t>(c - '0');
+        };
+        value = (value << 8) | (nibble(md5Text[i]) << 4) | nibble(md5Text[i + 1]);
+    }
+    std::int64_t tag = 0;
+    std::memcpy(&tag, &value, sizeof tag);
+    return tag;
+}
+
+// The displayed size of a stored size: the quarter-turned orientations exchange width and height.
+void setDisplayedSize(LightroomMasterDefinition& master) {
+    if (!master.orientation || !master._fileWidth || !master._fileHeight) {
+        QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                         "Unexpected missing orientation/fw/fh in Lightroom.");
+        master._pixelWidth = master._fileWidth;
+        master._pixelHeight = master._fileHeight;
+        return;
+    }
+    switch (*master.orientation) {
+    case LRImageOrientation::BC:
+    case LRImageOrientation::DA:
+    case LRImageOrientation::AD:
+    case LRImageOrientation::CB:
+        master._pixelWidth = master._fileHeight;
+        master._pixelHeight = master._fileWidth;
+        break;
+    default:
+        master._pixelWidth = master._fileWidth;
+        master._pixelHeight = master._fileHeight;
+        break;
+    }
+}
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+} // namespace
+
+std::set<std::string> LightroomCatalogHelper::masterIds() {
+    return allStrings(Constants::_masters_allMasterIdsQuery, "id_global");
+}
+
+HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cancellation) {
+    return masters(cancellation, LightroomMasterRowFilter{});
+}
+
+std::optional<std::vector<std::shared_ptr<LightroomMasterDefinition>>>
+LightroomCatalogHelper::cachedMasters() const {
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return std::nullopt;
+    return _masterList;
+}
+
+HasMasters::Masters
+LightroomCatalogHelper::masters(const CancellationRef& cancellation,
+                                const std::optional<std::set<std::string>>& restrictedTo) {
+    const auto cached = cachedMasters();
+    if (cached && restrictedTo) {
+        Masters result;
+        for (const auto& master : *cached)
+            if (restrictedTo->count(master->_uuid))
+                result.push_back(master);
+        return result;
+    }
+    if (cached || !restrictedTo || restrictedTo->empty())
+        return masters(cancellation, LightroomMasterRowFilter{});
+    const std::set<std::string> ids = *restrictedTo;
+    return masters(cancellation, [ids](const Row& row) {
+        return ids.count(lightroom_decoding::required<std::string>(row, "id_global")) > 0;
+    });
+}
+
+HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cancellation,
+                                                    const LightroomMasterRowFilter& filter) {
+    if (!filter) {
+        if (const auto cached = cachedMasters()) {
+            if (const auto target = _target) {
+                const double count = static_cast<double>(cached->size());
+                for (std::size_t i = 0; i < cached->size(); ++i)
+                    target->trigger((*cached)[i], static_cast<double>(i) / count);
+            }
+            return Masters(cached->begin(), cached->end());
+        }
+    }
+
+    {
+        std::lock_guard lock(_stateMutex);
+        _importMasterMap.emplace();
+    }
+    const bool skipMetadata =
+        _configuration.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    const bool geometryOnly =
+        _configuration.contains(CatalogHelperConfigurationOption::restrictMetadataFromDiskToGeometry);
+    const bool skipRawData =
+        _configuration.contains(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    // Every row looks its session up.
+    importSessions();
+
+    const auto pool = dbQueue.load();
+    if (!pool) {
+        if (!filter) {
+            std::lock_guard lock(_stateMutex);
+            _masterMap.emplace();
+            _masterList.clear();
+        }
+        return {};
+    }
+
+    const auto target = _target;
+    const auto changeTags = masterVersionChangeTags();
+    const auto values = _metadataHelper->values();
+    const fs::path smartPreviews = smartPreviewsFolder();
+    lightroom_reader::LightroomFileLocator files;
+    MasterMap result;
+    std::vector<std::shared_ptr<LightroomMasterDefinition>> ordered;
+    std::map<std::string, std::vector<std::string>> importMasters;
+    bool keepReading = true;
+    bool failed = false;
+
+    try {
+        pool->read([&](Database& db) {
+            const std::int64_t total =
+                db.fetchValue<std::int64_t>(Constants::_masters_simpleCountQuery).value_or(0);
+            startReadProgress(total, ProgressScope::masterScanning);
+            std::int64_t built = 0;
+            db.forEachRow(Constants::_masters_photoQuery, {}, [&](const Row& row) {
+                if (isCancelled(cancellation))
+                    keepReading = false;
+                if (filter && !filter(row))
+                    return keepReading;
+
+                auto master = std::make_shared<LightroomMasterDefinition>();
+                std::int64_t rootFile = 0;
+                try {
+                    master->id_local = lightroom_decoding::required<std::int64_t>(row, "id_local");
+                    rootFile = lightroom_decoding::required<std::int64_t>(row, "rootFile");
+                    master->_uuid = lightroom_decoding::required<std::string>(row, "id_global");
+                    const auto format = lightroom_decoding::optional<std::string>(row, "fileFormat");
+                    // An image without an Adobe_AdditionalMetadata row says nothing of being raw: its
+                    // format does.
+                    const auto raw = lightroom_decoding::optional<bool>(row, "isRawFile");
+                    master->_fileFormat = lightroom_reader::imageTypeOfFileFormat(format);
+                    master->_isTrulyRaw = raw ? *raw
+                                              : (master->_fileFormat == ImageType::RAW ||
+                                                 master->_fileFormat == ImageType::DNG);
+                } catch (const DatabaseError& failure) {
+                    QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                                     "A master row cannot be read: {}", failure.what());
+                    if (target)
+                        target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+                    return keepReading;
+                }
+                const std::int64_t rating =
+                    lightroom_decoding::optional<std::int64_t>(row, "rating").value_or(0);
+                master->originalVersionUuid = master->_uuid;
+                master->name = lightroom_decoding::optional<std::string>(row, "copyName");
+                master->lastEditedDate = lightroom_reader::referenceDate(row, "touchTime");
+                if (const auto tag = changeTags.find(master->id_local); tag != changeTags.end())
+                    master->changeTag = stableChangeTag(tag->second);
+                if (row.hasColumn("import") && !row.isNull("import")) {
+                    const std::string importId = row.get<std::string>("import");
+                    master->importUuid = importSessionUuid(importId);
+                }
+                const auto original = lightroom_reader::catalogDate(row, "originalCaptureTime");
+                master->_captureDate =
+                    original ? original : lightroom_reader::catalogDate(row, "captureTime");
+
+                const auto file = db.fetchOne<AgLibraryFile>(kFileQuery, StatementArguments{rootFile});
+                const AgLibraryFolder* folder = nullptr;
+                const AgLibraryRootFolder* root = nullptr;
+                if (file) {
+                    if (auto found = values->_lrFolders->find(file->folder);
+                        found != values->_lrFolders->end())
+                        folder = &found->second;
+                    if (folder) {
+                        if (auto found = values->_lrRootFolder->find(folder->rootFolder);
+                            found != values->_lrRootFolder->end())
+                            root = &found->second;
+                    }
+                }
+                if (!file || !folder || !root) {
+                    if (target)
+                        target->trigger(CatalogReadError(CatalogReadError::Code::missingFilePath));
+                    return keepReading;
+                }
+
+                using lightroom_reader::joinPath;
+                using lightroom_reader::withExtension;
+                if (root->relativePathFromCatalog) {
+                    master->imageEnclosingFolderPath =
+                        joinPath(*root->relativePathFromCatalog, folder->pathFromRoot);
+                    master->imagePath = withExtension(
+                        joinPath(*master->imageEnclosingFolderPath, file->baseName), file->fileExtension);
+                }
+                master->path = withExtension(
+                    joinPath(joinPath(root->absolutePath, folder->pathFromRoot), file->baseName),
+                    file->fileExtension);
+                master->_masterPath = master->path;
+                master->fileUuid = file->id_global;
+                if (!file->id_global.empty()) {
+                    const std::string& uuid = file->id_global;
+                    master->_previewPath =
+                        (smartPreviews / uuid.substr(0, 1) / uuid.substr(0, 4) / (uuid + ".dng")).string();
+                }
+                if (!master->name)
+                    master->name = file->baseName;
+                if (const auto local = files.localRegularFile(*master->_masterPath)) {
+                    std::error_code error;
+                    const auto size = fs::file_size(*local, error);
+                    if (!error)
+                        master->fileSize = size;
+                }
+                master->_fileWidth = lightroom_decoding::optional<double>(row, "fileWidth");
+                master->_fileHeight = lightroom_decoding::optional<double>(row, "fileHeight");
+                master->orientation = lr_image_orientation::fromRawValue(
+                    lightroom_decoding::optional<std::string>(row, "orientation").value_or("AB"));
+                setDisplayedSize(*master);
+                if (!skipRawData)
+                    master->computeMasterCCT();
+                if (!skipMetadata)
+                    master->readIOProperties(!geometryOnly);
+
+                const auto iptc = firstRowOfImage<AgLibraryIPTC>(db, master->id_local);
+                const auto harvestedIptc = firstRowOfImage<AgHarvestedIptcMetadata>(db, master->id_local);
+                const auto harvestedExif = firstRowOfImage<AgHarvestedExifMetadata>(db, master->id_local);
+                const auto additional = firstRowOfImage<Adobe_AdditionalMetadata>(db, master->id_local);
+                master->metadata = std::make_shared<LightroomPhotoMetadata>(
+                    iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, harvestedExif,
+                    harvestedIptc, additional ? std::optional<Bytes>(additional->xmp) : std::nullopt,
+                    _metadataHelper, rating);
+
+                if (master->importUuid)
+                    importMasters[*master->importUuid].push_back(master->_uuid);
+                if (auto [it, inserted] = result.emplace(master->_uuid, master); !inserted) {
+                    std::replace(ordered.begin(), ordered.end(), it->second, master);
+                    it->second = master;
+                } else {
+                    ordered.push_back(master);
+                }
+                ++built;
+                setReadProgress(built, ProgressScope::masterScanning);
+                if (target)
+                    target->trigger(
+                        master, total > 0 ? static_cast<double>(built) / static_cast<double>(total) : 0.0);
+                return keepReading;
+            });
+        });
+    } catch (const std::exception& failure) {
+        QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                         "Error while retrieving the LR masters: {}", failure.what());
+        failed = true;
+        if (target)
+            target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+    }
+
+    std::lock_guard lock(_stateMutex);
+    if (!keepReading || failed) {
+        // A cancelled or failed read is not the catalog's content: nothing of it is kept, so that a
+        // later call reads again.
+        if (!filter)
+            _masterMap.reset();
+        _importMasterMap.reset();
+        if (!keepReading)
+            return {};
+        return Masters(ordered.begin(), ordered.end());
+    }
+    _importMasterMap = std::move(importMasters);
+    if (!filter) {
+        _masterMap = std::move(result);
+        _masterList = ordered;
+    }
+    return Masters(ordered.begin(), ordered.end());
+}
+
+std::shared_ptr<MasterDefinition> LightroomCatalogHelper::master(const std::string& uuid) {
+    bool hasCache = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        hasCache = _masterMap.has_value();
+    }
+    if (!hasCache)
+        masters(nullptr, LightroomMasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return nullptr;
+    const auto found = _masterMap->find(uuid);
+    return found == _masterMap->end() ? nullptr : found->second;
+}
+
+std::optional<std::vector<std::string>> LightroomCatalogHelper::masterRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const auto& root : masterRootFolders())
+        paths.push_back(root.path());
+    return paths;
+}
+
+std::vector<std::string> LightroomCatalogHelper::masterPaths(const std::string& folderPath) {
+    std::vector<std::string> paths;
+    for (const auto& master : masters(nullptr, LightroomMasterRowFilter{}))
+        if (const auto path = master->masterPath(); path && lightroom_reader::pathIsInside(*path, folderPath))
+            paths.push_back(*path);
+    return paths;
+}
+
+std::vector<std::string> LightroomCatalogHelper::masterFolders() {
+    return _metadataHelper->folderPaths();
+}
+
+std::vector<std::string> LightroomCatalogHelper::masterFolders(const std::string& path) {
+    std::vector<std::string> below;
+    for (auto& folder : masterFolders())
+        if (lightroom_reader::pathIsInside(folder, path))
+            below.push_back(std::move(folder));
+    return below;
+}
+
+std::vector<MasterRootFolder> LightroomCatalogHelper::masterRootFolders() {
+    std::vector<MasterRootFolder> roots;
+    const auto values = _metadataHelper->values();
+    for (const auto& [id, root] : *values->_lrRootFolder)
+        roots.emplace_back(root.absolutePath);
+    return roots;
+}
+
+std::optional<std::string> LightroomCatalogHelper::masterRootFolder(const std::string& containing) {
+    // The innermost root holding the path, so that the answer does not depend on the map's order.
+    std::optional<std::string> best;
+    const auto values = _metadataHelper->values();
+    for (const auto& [id, root] : *values->_lrRootFolder)
+        if (lightroom_reader::pathIsInside(containing, root.absolutePath) &&
+            (!best || root.absolutePath.size() > best->size()))
+            best = root.absolutePath;
+    return best;
+}
+
+std::pair<std::optional<std::uint64_t>, bool> LightroomCatalogHelper::mastersSize() {
+    std::uint64_t megabytes = 0;
+    if (const auto pool = dbQueue.load()) {
+        try {
+            pool->read([&](Database& db) { addSizeEstimate(db, megabytes); });
+        } catch (const std::exception&) {
+            // The estimate of the groups read so far stands.
+        }
+    }
+    constexpr std::uint64_t unit = 1'048'576;
+    const std::uint64_t bytes = megabytes > std::numeric_limits<std::uint64_t>::max() / unit
+                                    ? std::numeric_limits<std::uint64_t>::max()
+                                    : megabytes * unit;
+    return {bytes, true};
+}
+
+std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap(Database& db) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_masterLocalGlobalMap)
+            return *_masterLocalGlobalMap;
+    }
+    std::map<std::int64_t, std::string> map;
+    try {
+        db.forEachRow(Constants::_masters_allMasterLocalGlobalQuery, {}, [&](const Row& row) {
+            const auto local = row.get<std::optional<std::int64_t>>("id_local");
+            if (!local)
+                return;
+            if (auto global = row.get<std::optional<std::string>>("id_global"))
+                map[*local] = std::move(*global);
+            else
+                map.erase(*local);
+        });
+    } catch (const std::exception& failure) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "masterLocalGlobalMap(_:)",
+                         "Cannot compute the masterLocalGlobalMap in LR because of error {}", failure.what());
+        // An incomplete map is not kept.
+        return map;
+    }
+    std::lock_guard lock(_stateMutex);
+    _masterLocalGlobalMap = map;
+    return map;
+}
+
+} // namespace quor

@@ -1,0 +1,446 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomPreviews.h"
+#include "core/Cancellation/HasCancellation.h"
+#include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <filesystem>
+
+// The versions: every Adobe_images row that is not a video, the master's own version (masterImage
+// NULL) and each virtual copy, with flags, labels, dates, keywords, metadata and the develop settings
+// in the neutral adjustment model, grouped by master.
+
+namespace quor {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Constants = LightroomCatalogHelperConstants;
+
+constexpr std::string_view kAllVersions =
+    "    SELECT ma.id_local,ma.id_global,ma.masterImage,ma.copyName, ma.fileFormat, ma.captureTime, "
+    "amd.isRawFile, amd.lastSynchronizedTimestamp, ma.fileWidth, ma.fileHeight, ma.orientation, ma.rootFile, "
+    "ma.rating, ma.pick, ma.colorLabels, ma.touchtime, ma.touchCount, ma.copyCreationTime\n"
+    "    FROM Adobe_images ma\n"
+    "    LEFT OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\n"
+    "    WHERE ma.fileformat <> 'VIDEO'";
+constexpr std::string_view kMasterVersions =
+    "    SELECT ma.id_local,ma.id_global,ma.masterImage,ma.copyName, ma.fileFormat, ma.captureTime, "
+    "amd.isRawFile, amd.lastSynchronizedTimestamp ,ma.fileWidth, ma.fileHeight, ma.orientation, ma.rootFile, "
+    "ma.rating, ma.pick, ma.colorLabels, ma.touchtime, ma.touchCount, ma.copyCreationTime\n"
+    "    FROM Adobe_images ma\n"
+    "    LEFT OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\n"
+    "    WHERE ma.id_local = ? OR ma.masterImage = ?";
+constexpr std::size_t kDevelopBatch = 512;
+constexpr std::string_view kKeywordsOfImage = "SELECT * FROM AgLibraryKeywordImage WHERE image = ?";
+
+template <class Record>
+std::optional<Record> firstRowOfImage(Database& db, std::int64_t image) {
+    static const std::string sql = lightroom_decoding::selectStarSQL<Record>() + " WHERE image = ? LIMIT 1";
+    return db.fetchOne<Record>(sql, StatementArguments{image});
+}
+
+bool isQuarterTurned(const std::optional<LRImageOrientation>& orientation) {
+    return orientation == LRImageOrientation::BC || orientation == LRImageOrientation::DA ||
+           orientation == LRImageOrientation::AD || orientation == LRImageOrientation::CB;
+}
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+} // namespace
+
+std::set<std::string> LightroomCatalogHelper::versionIds() {
+    return allStrings(Constants::_versions_allVersionIdsQuery, "id_global");
+}
+
+HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& cancellation) {
+    const auto collect = [this]() {
+        Versions all;
+        for (const auto& [master, list] : *_versionsForMasterMap)
+            for (const auto& version : list)
+                if (_versionMap->count(version->_uuid))
+                    all.push_back(version);
+        return all;
+    };
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_versionMap && _versionsForMasterMap)
+            return collect();
+    }
+    bool mastersRead = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        mastersRead = _masterMap.has_value();
+    }
+    if (!mastersRead)
+        masters(cancellation, LightroomMasterRowFilter{});
+    if (isCancelled(cancellation))
+        return {};
+    const auto map = versionsToMasterMap(cancellation, nullptr);
+    if (isCancelled(cancellation))
+        return {};
+
+    const auto ids = masterIds();
+    std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byUuid;
+    for (const auto& [masterUuid, list] : map) {
+        if (!ids.count(masterUuid)) {
+            QUOR_CATALOG_LOG(
+                LogLevel::error, "versions(with:)",
+                "Rejecting version for masterId {} in catalog {} as it does not appear to be valid",
+                masterUuid, getCatalogName());
+            continue;
+        }
+        for (const auto& version : list)
+            byUuid[version->_uuid] = version;
+    }
+    std::lock_guard lock(_stateMutex);
+    // Only a complete read is kept (versionsToMasterMap keeps nothing of a failed one).
+    if (!_versionsForMasterMap)
+        return [&] {
+            Versions all;
+            for (const auto& [master, list] : map)
+                if (ids.count(master))
+                    all.insert(all.end(), list.begin(), list.end());
+            return all;
+        }();
+    _versionMap = std::move(byUuid);
+    return collect();
+}
+
+std::optional<HasVersions::Versions> LightroomCatalogHelper::versions(const MasterDefinition& master) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionsForMasterMap) {
+            if (auto found = _incrementalVersionsForMasterMap->find(master.uuid());
+                found != _incrementalVersionsForMasterMap->end())
+                return Versions(found->second.begin(), found->second.end());
+        }
+    }
+    const auto map = versionsToMasterMap(nullptr, nullptr);
+    const auto found = map.find(master.uuid());
+    if (found == map.end())
+        return std::nullopt;
+    return Versions(found->second.begin(), found->second.end());
+}
+
+std::shared_ptr<VersionDefinition> LightroomCatalogHelper::version(const std::string& uuid) {
+    bool hasMap = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionMap) {
+            if (auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
+                return found->second;
+        }
+        hasMap = _versionMap.has_value();
+    }
+    if (!hasMap)
+        versions(nullptr);
+    std::lock_guard lock(_stateMutex);
+    if (!_versionMap)
+        return nullptr;
+    const auto found = _versionMap->find(uuid);
+    return found == _versionMap->end() ? nullptr : found->second;
+}
+
+bool LightroomCatalogHelper::hasVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!_versionsForMasterMap)
+            return false;
+    }
+    return version(uuid) != nullptr;
+}
+
+std::optional<HasVersions::Versions>
+LightroomCatalogHelper::incrementalVersions(const MasterDefinition& master) {
+    const auto* lightroomMaster = dynamic_cast<const LightroomMasterDefinition*>(&master);
+    if (!lightroomMaster)
+        return std::nullopt;
+    const auto map = versionsToMasterMap(nullptr, lightroomMaster);
+    const auto found = map.find(master.uuid());
+    if (found == map.end())
+        return std::nullopt;
+    return Versions(found->second.begin(), found->second.end());
+}
+
+std::int64_t LightroomCatalogHelper::loadedMasterCount() {
+    std::lock_guard lock(_stateMutex);
+    return _masterMap ? static_cast<std::int64_t>(_masterMap->size()) : 0;
+}
+
+LightroomCatalogHelper::VersionsForMasterMap
+LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
+                                            const LightroomMasterDefinition* restrictTo) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!restrictTo && _versionsForMasterMap)
+            return *_versionsForMasterMap;
+        if (restrictTo) {
+            if (_versionsForMasterMap) {
+                if (auto found = _versionsForMasterMap->find(restrictTo->_uuid);
+                    found != _versionsForMasterMap->end())
+                    return {{found->first, found->second}};
+            }
+            if (_incrementalVersionsForMasterMap) {
+                if (auto found = _incrementalVersionsForMasterMap->find(restrictTo->_uuid);
+                    found != _incrementalVersionsForMasterMap->end())
+                    return {{found->first, found->second}};
+            }
+        }
+    }
+    const bool skipMetadata =
+        _configuration.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    // The masters are read first (their own read), since every version takes its master's path.
+    if (!restrictTo) {
+        bool mastersRead = false;
+        {
+            std::lock_guard lock(_stateMutex);
+            mastersRead = _masterMap.has_value();
+        }
+        if (!mastersRead)
+            masters(nullptr, LightroomMasterRowFilter{});
+    }
+    const std::set<std::string> accepted =
+        restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
+    MasterMap knownMasters;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_masterMap)
+            knownMasters = *_masterMap;
+    }
+
+    VersionsForMasterMap result;
+    std::unordered_map<std::string, std::vector<std::int64_t>> keywordsOfVersions;
+    bool keepReading = true;
+    bool failed = false;
+    const auto target = _target;
+    const fs::path previews = previewsFolder();
+    // The develop texts are parsed on the worker pool, a batch at a time, while the rows are read in
+    // order: parsing is most of the cost of a version, and each version's stack is its own.
+    struct PendingStack {
+        std::shared_ptr<LightroomVersionDefinition> version;
+        Adobe_imageDevelopSettings settings;
+    };
+    std::vector<PendingStack> pending;
+    const auto buildPending = [&] {
+        DispatchQueue::concurrentPerform(pending.size(), [&](std::size_t i) {
+            auto& item = pending[i];
+            item.version->buildAdjustmentsFromData(item.settings, item.version->_hasRawMaster, skipMetadata);
+        });
+        pending.clear();
+    };
+    if (const auto pool = dbQueue.load()) {
+        try {
+            pool->read([&](Database& db) {
+                std::optional<std::int64_t> count;
+                try {
+                    count = restrictTo ? db.fetchValue<std::int64_t>(
+                                             Constants::_versions_simpleCountQuery_for_target_master,
+                                             StatementArguments{restrictTo->id_local, restrictTo->id_local})
+                                       : db.fetchValue<std::int64_t>(Constants::_versions_simpleCountQuery);
+                } catch (const DatabaseError&) {
+                }
+                startReadProgress(count.value_or(1), ProgressScope::versionScanning);
+                const auto localToGlobal = masterLocalGlobalMap(db);
+                std::int64_t counter = 0;
+                const StatementArguments arguments =
+                    restrictTo ? StatementArguments{restrictTo->id_local, restrictTo->id_local}
+                               : StatementArguments{};
+                db.forEachRow(restrictTo ? kMasterVersions : kAllVersions, arguments, [&](const Row& row) {
+                    if (isCancelled(cancellation))
+                        keepReading = false;
+                    std::int64_t idLocal = 0;
+                    std::string uuid;
+                    std::optional<std::int64_t> masterImage;
+                    try {
+                        idLocal = lightroom_decoding::required<std::int64_t>(row, "id_local");
+                        masterImage = lightroom_decoding::optional<std::int64_t>(row, "masterImage");
+                        uuid = lightroom_decoding::required<std::string>(row, "id_global");
+                    } catch (const DatabaseError& failure) {
+                        QUOR_CATALOG_LOG(LogLevel::error, "_versionsToMasterMap(with:restrictTo:)",
+                                         "A version row cannot be read: {}", failure.what());
+                        if (target)
+                            target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+                        return keepReading;
+                    }
+                    const auto masterLocal = masterImage.value_or(idLocal);
+                    const auto masterGlobal = localToGlobal.find(masterLocal);
+                    if (masterGlobal == localToGlobal.end()) {
+                        QUOR_CATALOG_LOG(
+                            LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)",
+                            "Encountered a `nil` masterId when building the master->version map for "
+                            "LR. Skipping this master.");
+                        return keepReading;
+                    }
+                    const std::string& masterUuid = masterGlobal->second;
+                    if (!accepted.count(masterUuid))
+                        return keepReading;
+
+                    std::shared_ptr<const LightroomMasterDefinition> master;
+                    if (restrictTo)
+                        master = std::shared_ptr<const LightroomMasterDefinition>(std::shared_ptr<void>(),
+                                                                                  restrictTo);
+                    else if (auto found = knownMasters.find(masterUuid); found != knownMasters.end())
+                        master = found->second;
+
+                    auto version = std::make_shared<LightroomVersionDefinition>(uuid, masterUuid);
+                    const std::int64_t rating =
+                        lightroom_decoding::optional<std::int64_t>(row, "rating").value_or(0);
+                    version->modelId = idLocal;
+                    version->_isMasterVersion = !masterImage.has_value();
+                    version->_versionName = lightroom_decoding::optional<std::string>(row, "copyName");
+                    version->versionNumber = -1;
+                    version->hasAdjustments = true;
+                    version->hasEnabledAdjustments = true;
+                    const auto format = lightroom_decoding::optional<std::string>(row, "fileFormat");
+                    const auto raw = lightroom_decoding::optional<bool>(row, "isRawFile");
+                    // Without an Adobe_AdditionalMetadata row the format tells whether the file is raw.
+                    const auto kind = lightroom_reader::imageTypeOfFileFormat(format);
+                    version->_hasRawMaster =
+                        format == "RAW" || (raw ? *raw : (kind == ImageType::RAW || kind == ImageType::DNG));
+                    version->_captureDate = lightroom_reader::catalogDate(row, "captureTime");
+                    version->_masterFileWidth = lightroom_decoding::optional<double>(row, "fileWidth");
+                    version->_masterFileHeight = lightroom_decoding::optional<double>(row, "fileHeight");
+                    version->orientation = lr_image_orientation::fromRawValue(
+                        lightroom_decoding::optional<std::string>(row, "orientation").value_or("AB"));
+                    if (master) {
+                        version->_masterPath = master->_masterPath;
+                        version->masterPixelWidth = master->_pixelWidth;
+                        version->masterPixelHeight = master->_pixelHeight;
+                        version->masterOrientation = master->orientation;
+                    }
+                    version->lastEditedDate = lightroom_reader::referenceDate(row, "touchTime");
+                    if (!version->lastEditedDate)
+                        version->lastEditedDate = lightroom_reader::referenceDate(row, "copyCreationTime");
+                    version->lastMetadataSyncDate =
+                        lightroom_reader::referenceDate(row, "lastSynchronizedTimestamp");
+                    version->changeTag = lightroom_decoding::optional<std::int64_t>(row, "touchCount");
+                    switch (lightroom_decoding::optional<std::int64_t>(row, "pick").value_or(0)) {
+                    case 1:
+                        version->_flagStatus = PhotoStatusFlag::picked;
+                        break;
+                    case -1:
+                        version->_flagStatus = PhotoStatusFlag::rejected;
+                        break;
+                    default:
+                        version->_flagStatus = PhotoStatusFlag::none;
+                        break;
+                    }
+                    version->_colorTag = photo_color_tag::fromName(
+                        lightroom_decoding::optional<std::string>(row, "colorLabels"));
+
+                    const auto develop = firstRowOfImage<Adobe_imageDevelopSettings>(db, idLocal);
+                    if (develop)
+                        version->_digest = develop->digest;
+                    // Displayed size: the crop when the record knows it, else the record's file size,
+                    // turned by the orientation; without orientation the stored size.
+                    if (!version->orientation) {
+                        version->_pixelWidth = version->_masterFileWidth;
+                        version->_pixelHeight = version->_masterFileHeight;
+                    } else {
+                        std::optional<double> width, height;
+                        if (develop && develop->croppedWidth && develop->croppedHeight) {
+                            width = develop->croppedWidth;
+                            height = develop->croppedHeight;
+                        } else if (develop && develop->fileWidth && develop->fileHeight) {
+                            width = develop->fileWidth;
+                            height = develop->fileHeight;
+                        }
+                        if (width && height) {
+                            if (isQuarterTurned(version->orientation))
+                                std::swap(width, height);
+                            version->_pixelWidth = width;
+                            version->_pixelHeight = height;
+                        } else {
+                            version->_pixelWidth = version->_masterFileWidth;
+                            version->_pixelHeight = version->_masterFileHeight;
+                        }
+                    }
+                    // The preview file is named only from a uuid and a hexadecimal digest, so a stored
+                    // value can never lead the path out of the previews folder.
+                    if (master && master->fileUuid && develop && develop->digest &&
+                        lightroom_previews::isUUIDText(*master->fileUuid) &&
+                        lightroom_previews::isHexText(*develop->digest)) {
+                        const std::string& fileUuid = *master->fileUuid;
+                        version->pyramidLevelUuid = fileUuid;
+                        version->_pyramidPreviewPath =
+                            (previews / fileUuid.substr(0, 1) / fileUuid.substr(0, 4) /
+                             (fileUuid + "-" + *develop->digest + ".lrprev"))
+                                .string();
+                    }
+                    if (develop) {
+                        pending.push_back({version, std::move(*develop)});
+                        if (pending.size() >= kDevelopBatch)
+                            buildPending();
+                    }
+
+                    // The master's own version is the master's row: its metadata is the master's.
+                    if (master && master->id_local == idLocal && master->metadata &&
+                        master->metadata->rating() == rating) {
+                        version->metadata = master->metadata;
+                    } else {
+                        const auto iptc = firstRowOfImage<AgLibraryIPTC>(db, idLocal);
+                        const auto harvestedIptc = firstRowOfImage<AgHarvestedIptcMetadata>(db, idLocal);
+                        const auto harvestedExif = firstRowOfImage<AgHarvestedExifMetadata>(db, idLocal);
+                        const auto additional = firstRowOfImage<Adobe_AdditionalMetadata>(db, idLocal);
+                        version->metadata = std::make_shared<LightroomPhotoMetadata>(
+                            iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt,
+                            harvestedExif, harvestedIptc,
+                            additional ? std::optional<Bytes>(additional->xmp) : std::nullopt,
+                            _metadataHelper, rating);
+                    }
+
+                    result[masterUuid].push_back(version);
+                    auto& tags = keywordsOfVersions[uuid];
+                    tags.clear();
+                    db.forEachRow(kKeywordsOfImage, StatementArguments{idLocal}, [&](const Row& link) {
+                        if (const auto tag = link.get<std::optional<std::int64_t>>("tag"))
+                            tags.push_back(*tag);
+                    });
+                    stepReadProgress(counter, ProgressScope::versionScanning);
+                    return keepReading;
+                });
+            });
+        } catch (const std::exception& failure) {
+            QUOR_CATALOG_LOG(LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)",
+                             "Unexpected error while building the versions map: {}", failure.what());
+            failed = true;
+            if (target)
+                target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+        }
+    }
+    buildPending();
+    finishVersionProgress();
+
+    std::lock_guard lock(_stateMutex);
+    for (auto& [uuid, tags] : keywordsOfVersions)
+        _kwvMap[uuid] = std::move(tags);
+    if (!keepReading || failed) {
+        // Nothing of a cancelled or failed read is kept, so that a later call reads again.
+        if (!restrictTo)
+            _versionsForMasterMap.reset();
+        return result;
+    }
+    if (restrictTo) {
+        if (!_incrementalVersionsForMasterMap) {
+            _incrementalVersionsForMasterMap.emplace();
+            _incrementalVersionMap.emplace();
+        }
+        for (const auto& [masterUuid, list] : result) {
+            (*_incrementalVersionsForMasterMap)[masterUuid] = list;
+            for (const auto& version : list)
+                (*_incrementalVersionMap)[version->_uuid] = version;
+        }
+    } else {
+        _versionsForMasterMap = result;
+    }
+    return result;
+}
+
+} // namespace quor

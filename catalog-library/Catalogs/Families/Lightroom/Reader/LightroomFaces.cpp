@@ -1,0 +1,267 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
+
+#include "catalog-library/Metadata/EXIF.h"
+#include "core/Geometry/GeometryUtilities.h"
+
+#include <fmt/format.h>
+
+namespace quor {
+
+using lightroom_decoding::optional;
+using lightroom_decoding::required;
+
+namespace lightroom_faces {
+
+std::optional<std::int64_t> rotationOfOrientationCode(const std::optional<std::string>& code) {
+    // The column's default is the empty text: a region whose orientation was never set is upright.
+    if (!code || code->empty() || *code == "AB" || *code == "BA")
+        return 0;
+    if (*code == "BC" || *code == "CB")
+        return 90;
+    if (*code == "CD" || *code == "DC")
+        return 180;
+    if (*code == "DA" || *code == "AD")
+        return 270;
+    return std::nullopt;
+}
+
+std::string_view orientationCodeOfRotation(std::int64_t rotation) {
+    switch (rotation) {
+    case 90:
+        return "BC";
+    case 180:
+        return "CD";
+    case 270:
+        return "DA";
+    default:
+        return "AB";
+    }
+}
+
+} // namespace lightroom_faces
+
+// MARK: AgLibraryFace
+
+AgLibraryFace AgLibraryFace::make(std::int64_t id, std::optional<std::int64_t> cluster,
+                                  const DetectedFace& face, std::int64_t image, Date now) {
+    const Rect r = face.orientedRect();
+    const float minX = static_cast<float>(r.minX());
+    const float maxX = static_cast<float>(r.maxX());
+    const float minY = static_cast<float>(r.minY());
+    const float maxY = static_cast<float>(r.maxY());
+
+    AgLibraryFace row;
+    row.id_local = id;
+    row.bl_x = minX;
+    row.bl_y = 1.0f - minY;
+    row.br_x = maxX;
+    row.br_y = 1.0f - minY;
+    row.cluster = cluster;
+    row.image = image;
+    row.imageOrientation = std::string(lightroom_faces::orientationCodeOfRotation(face.rotation()));
+    row.orientation = face.rotation();
+    row.origination = 1;
+    row.regionType = 1;
+    row.tl_x = minX;
+    row.tl_y = 1.0f - maxY;
+    row.touchCount = 0;
+    row.touchTime = now.timeIntervalSinceReferenceDate();
+    row.tr_x = maxX;
+    row.tr_y = 1.0f - maxY;
+    row.version = 0;
+    return row;
+}
+
+AgLibraryFace AgLibraryFace::fromRow(const Row& row) {
+    AgLibraryFace r;
+    r.id_local = required<std::int64_t>(row, Columns::id_local);
+    r.bl_x = required<float>(row, Columns::bl_x);
+    r.bl_y = required<float>(row, Columns::bl_y);
+    r.br_x = required<float>(row, Columns::br_x);
+    r.br_y = required<float>(row, Columns::br_y);
+    r.cluster = optional<std::int64_t>(row, Columns::cluster);
+    r.compatibleVersion = optional<std::int64_t>(row, Columns::compatibleVersion);
+    r.ignored = optional<bool>(row, Columns::ignored);
+    r.image = required<std::int64_t>(row, Columns::image);
+    r.imageOrientation = required<std::string>(row, Columns::imageOrientation);
+    r.orientation = required<std::int64_t>(row, Columns::orientation);
+    r.origination = required<std::int64_t>(row, Columns::origination);
+    r.propertiesCache = optional<std::string>(row, Columns::propertiesCache);
+    r.regionType = required<std::int64_t>(row, Columns::regionType);
+    r.skipSuggestion = optional<bool>(row, Columns::skipSuggestion);
+    r.tl_x = required<float>(row, Columns::tl_x);
+    r.tl_y = required<float>(row, Columns::tl_y);
+    r.touchCount = required<std::int64_t>(row, Columns::touchCount);
+    r.touchTime = required<double>(row, Columns::touchTime);
+    r.tr_x = required<float>(row, Columns::tr_x);
+    r.tr_y = required<float>(row, Columns::tr_y);
+    r.version = required<std::int64_t>(row, Columns::version);
+    return r;
+}
+
+void AgLibraryFace::bind(RecordValues& values) const {
+    values.set(Columns::id_local, id_local);
+    values.set(Columns::bl_x, bl_x);
+    values.set(Columns::bl_y, bl_y);
+    values.set(Columns::br_x, br_x);
+    values.set(Columns::br_y, br_y);
+    values.set(Columns::cluster, cluster);
+    values.set(Columns::compatibleVersion, compatibleVersion);
+    values.set(Columns::ignored, ignored);
+    values.set(Columns::image, image);
+    values.set(Columns::imageOrientation, imageOrientation);
+    values.set(Columns::orientation, orientation);
+    values.set(Columns::origination, origination);
+    values.set(Columns::propertiesCache, propertiesCache);
+    values.set(Columns::regionType, regionType);
+    values.set(Columns::skipSuggestion, skipSuggestion);
+    values.set(Columns::tl_x, tl_x);
+    values.set(Columns::tl_y, tl_y);
+    values.set(Columns::touchCount, touchCount);
+    values.set(Columns::touchTime, touchTime);
+    values.set(Columns::tr_x, tr_x);
+    values.set(Columns::tr_y, tr_y);
+    values.set(Columns::version, version);
+}
+
+// MARK: The other face records
+
+AgLibraryFaceCluster AgLibraryFaceCluster::fromRow(const Row& row) {
+    AgLibraryFaceCluster r;
+    r.id_local = required<std::int64_t>(row, Columns::id_local);
+    r.keyFace = optional<std::int64_t>(row, Columns::keyFace);
+    return r;
+}
+
+void AgLibraryFaceCluster::bind(RecordValues& values) const {
+    values.set(Columns::id_local, id_local);
+    values.set(Columns::keyFace, keyFace);
+}
+
+AgLibraryFaceData AgLibraryFaceData::fromRow(const Row& row) {
+    AgLibraryFaceData r;
+    r.id_local = required<std::int64_t>(row, Columns::id_local);
+    r.data = optional<std::string>(row, Columns::data);
+    r.face = required<std::int64_t>(row, Columns::face);
+    return r;
+}
+
+void AgLibraryFaceData::bind(RecordValues& values) const {
+    values.set(Columns::id_local, id_local);
+    values.set(Columns::data, data);
+    values.set(Columns::face, face);
+}
+
+AgLibraryKeywordFace AgLibraryKeywordFace::fromRow(const Row& row) {
+    AgLibraryKeywordFace r;
+    r.id_local = required<std::int64_t>(row, Columns::id_local);
+    r.face = required<std::int64_t>(row, Columns::face);
+    r.keyFace = optional<std::int64_t>(row, Columns::keyFace);
+    r.rankOrder = optional<std::int64_t>(row, Columns::rankOrder);
+    r.tag = required<std::int64_t>(row, Columns::tag);
+    r.userPick = optional<std::int64_t>(row, Columns::userPick);
+    r.userReject = optional<std::int64_t>(row, Columns::userReject);
+    return r;
+}
+
+void AgLibraryKeywordFace::bind(RecordValues& values) const {
+    values.set(Columns::id_local, id_local);
+    values.set(Columns::face, face);
+    values.set(Columns::keyFace, keyFace);
+    values.set(Columns::rankOrder, rankOrder);
+    values.set(Columns::tag, tag);
+    values.set(Columns::userPick, userPick);
+    values.set(Columns::userReject, userReject);
+}
+
+AgLibraryImageFaceProcessHistory AgLibraryImageFaceProcessHistory::fromRow(const Row& row) {
+    AgLibraryImageFaceProcessHistory r;
+    r.id_local = required<std::int64_t>(row, Columns::id_local);
+    r.image = required<std::int64_t>(row, Columns::image);
+    r.lastFaceDetector = optional<std::int64_t>(row, Columns::lastFaceDetector);
+    r.lastFaceRecognizer = optional<std::int64_t>(row, Columns::lastFaceRecognizer);
+    r.lastImageIndexer = optional<std::int64_t>(row, Columns::lastImageIndexer);
+    r.lastImageOrientation = optional<std::string>(row, Columns::lastImageOrientation);
+    r.lastTryStatus = optional<bool>(row, Columns::lastTryStatus);
+    r.userTouched = optional<bool>(row, Columns::userTouched);
+    return r;
+}
+
+void AgLibraryImageFaceProcessHistory::bind(RecordValues& values) const {
+    values.set(Columns::id_local, id_local);
+    values.set(Columns::image, image);
+    values.set(Columns::lastFaceDetector, lastFaceDetector);
+    values.set(Columns::lastFaceRecognizer, lastFaceRecognizer);
+    values.set(Columns::lastImageIndexer, lastImageIndexer);
+    values.set(Columns::lastImageOrientation, lastImageOrientation);
+    values.set(Columns::lastTryStatus, lastTryStatus);
+    values.set(Columns::userTouched, userTouched);
+}
+
+// MARK: LightroomDetectedFace
+
+namespace {
+
+Rect turnedByRotation(const Rect& stored, std::int64_t rotation) {
+    const auto quarter = rotation90FromRawValue(rotation);
+    if (!quarter || *quarter == Rotation90::noRotation)
+        return stored;
+    return GeometryUtilities::rotate(stored, GeometryUtilities::unitRect(), *quarter, RotationDirection::CCW);
+}
+
+} // namespace
+
+LightroomDetectedFace::LightroomDetectedFace(std::string versionId, std::string faceUuid,
+                                             const Rect& storedRect, std::int64_t rotation)
+    : _versionId(std::move(versionId)), _faceUuid(std::move(faceUuid)),
+      _rect(turnedByRotation(storedRect, rotation)), _rotation(rotation) {}
+
+std::optional<LightroomDetectedFace>
+LightroomDetectedFace::fromRow(const Row& row, const std::optional<std::string>& versionId,
+                               const std::optional<std::string>& faceUuid) {
+    // A corner that is missing, NULL or a text (the columns default to '') leaves no region to read.
+    const auto tl_x = optional<double>(row, AgLibraryFace::Columns::tl_x);
+    const auto tl_y = optional<double>(row, AgLibraryFace::Columns::tl_y);
+    const auto tr_x = optional<double>(row, AgLibraryFace::Columns::tr_x);
+    const auto tr_y = optional<double>(row, AgLibraryFace::Columns::tr_y);
+    const auto bl_x = optional<double>(row, AgLibraryFace::Columns::bl_x);
+    const auto bl_y = optional<double>(row, AgLibraryFace::Columns::bl_y);
+    const auto br_x = optional<double>(row, AgLibraryFace::Columns::br_x);
+    const auto br_y = optional<double>(row, AgLibraryFace::Columns::br_y);
+    if (!tl_x || !tl_y || !tr_x || !tr_y || !bl_x || !bl_y || !br_x || !br_y)
+        return std::nullopt;
+    if (!versionId || !faceUuid)
+        return std::nullopt;
+    const auto rotation = lightroom_faces::rotationOfOrientationCode(
+        optional<std::string>(row, AgLibraryFace::Columns::imageOrientation));
+    if (!rotation)
+        return std::nullopt;
+    const Rect stored(*tl_x, 1.0 - *bl_y, *tr_x - *tl_x, *br_y - *tr_y);
+    return LightroomDetectedFace(*versionId, *faceUuid, stored, *rotation);
+}
+
+std::string LightroomDetectedFace::description() const {
+    return fmt::format("Lightroom Detected Face: versionId={} faceUuid={} rect={} ⦞={} confidence={}",
+                       _versionId, _faceUuid, orientedRect().shortDescription(0.001), _rotation,
+                       realText(_confidence.value_or(-1.0)));
+}
+
+// MARK: LightroomFaceDefinition
+
+LightroomFaceDefinition::LightroomFaceDefinition(
+    std::string uuid, std::string name, std::optional<std::string> fullName, std::optional<std::string> email,
+    std::int64_t keywordTag, std::optional<std::map<std::string, PropertyValue>> additionalMetadata)
+    : _uuid(std::move(uuid)), _name(std::move(name)), _fullName(std::move(fullName)),
+      _email(std::move(email)), _keywordTag(keywordTag), _additionalMetadata(std::move(additionalMetadata)) {}
+
+std::string LightroomFaceDefinition::description() const {
+    return fmt::format("Lightroom Face: uuid={} name={} full name={} email={}", _uuid, _name,
+                       _fullName.value_or("Unset"), _email.value_or("Unset"));
+}
+
+std::string LightroomFaceDefinition::debugDescription() const {
+    return fmt::format("Lightroom Face: name={} full name={} email={}", _name, _fullName.value_or("Unset"),
+                       _email.value_or("Unset"));
+}
+
+} // namespace quor

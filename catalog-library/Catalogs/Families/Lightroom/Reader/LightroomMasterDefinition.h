@@ -1,0 +1,115 @@
+#pragma once
+
+// One master of a Lightroom Classic catalog: an Adobe_images row that is neither a virtual copy nor a
+// video, with the file on disk that its AgLibraryFile row names. The master reader fills one per row;
+// everything else sees it through the neutral master interfaces. Identity is the uuid (id_global).
+
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class LightroomMasterDefinition final : public HasMasterFileProperties,
+                                        public CanSynthesizeMasterForVersionPreview,
+                                        public PhotoMetadataEntity {
+public:
+    bool _isTrulyRaw = true;
+    std::int64_t id_local = 0;
+    std::string _uuid = "Unset";
+    std::optional<std::string> _alternateMasterUuid;
+    std::optional<std::string> originalVersionUuid;
+    std::optional<std::string> path;
+    std::optional<std::string> importUuid;
+    std::optional<Date> _captureDate;
+    std::optional<std::string> fileUuid;
+    std::shared_ptr<const LightroomPhotoMetadata> metadata;
+    std::optional<std::string> name;
+    std::optional<std::string> _masterPath;
+    std::optional<std::string> _thumbnailPath;
+    std::optional<std::string> _miniThumbnailPath;
+    std::optional<std::string> _previewPath;
+    std::optional<bool> fileIsPreview;
+    // The file's folder and path relative to the catalog, when the root records its relative path.
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<std::string> imagePath;
+    std::optional<double> _pixelWidth;
+    std::optional<double> _pixelHeight;
+    std::optional<double> _fileWidth;
+    std::optional<double> _fileHeight;
+    std::optional<LRImageOrientation> orientation;
+    std::optional<std::uint64_t> fileSize;
+    ImageType _fileFormat = ImageType::Unknown;
+    std::optional<CCT> _cct;
+    std::optional<ImageProperties> _masterIOProperties;
+    std::optional<Date> lastEditedDate;
+    // The change tag of the master's virtual copies: the first 8 bytes of their MD5, so that it is
+    // stable from one run to the next.
+    std::optional<std::int64_t> changeTag;
+
+    LightroomMasterDefinition() = default;
+    LightroomMasterDefinition(const LightroomMasterDefinition&) = default;
+
+    // --- CatalogObject, PhotoDefinition, MasterCatalogObject
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::optional<std::string> fileName() const override;
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    // MD5 of "LRMasterDigest" + uuid, lower-case hexadecimal.
+    std::string digest() const;
+
+    // --- MasterDefinition
+    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    // True unless the master was synthesized from a preview.
+    bool fileIsReference() const override { return fileIsPreview != true; }
+    std::optional<std::string> previewPath() const override { return _previewPath; }
+    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    // Degrees of the orientation; nothing without one.
+    std::optional<std::int64_t> rotation() const override;
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
+    std::optional<double> pixelWidth() const override { return _pixelWidth; }
+    std::optional<double> pixelHeight() const override { return _pixelHeight; }
+    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
+    std::optional<CCT> cct() const override { return _cct; }
+    ImageType imageType() const { return _fileFormat; }
+    std::optional<std::string> caption() const;
+    std::optional<std::string> copyright() const;
+    // pixelWidth / pixelHeight, 0 without both or with a height of 0.
+    double aspectRatio() const;
+
+    // --- HasMasterFileProperties
+    void readRAWProperties() override { computeMasterCCT(); }
+    std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+    // Reads the file's image properties once (unless `deep` is false and the sizes and orientation
+    // are known) and fills a file width or height that is absent or 0.
+    void readIOProperties(bool deep) override;
+    // Sets the colour temperature of the raw file.
+    void computeMasterCCT();
+
+    // --- CanSynthesizeMasterForVersionPreview
+    VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview,
+                                    const std::string& namingSuffix,
+                                    bool applySuffixToVersionName) const override;
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomMaster; }
+
+    // "Lightroom Classic Master <name>" ("Unnamed" without name); debug: "Lightroom Classic <name>".
+    std::string description() const;
+    std::string debugDescription() const;
+};
+
+} // namespace quor

@@ -1,0 +1,236 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
+
+#include "core/Utils/Extensions/DateOperations.h"
+#include "database/Row.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace quor::lightroom_reader {
+
+namespace {
+
+bool digits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+    if (at + count > text.size())
+        return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool validDay(int year, int month, int day) {
+    static constexpr std::array<int, 12> lengths{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int length = month == 2 && leap ? 29 : lengths[static_cast<std::size_t>(month - 1)];
+    return day <= length;
+}
+
+} // namespace
+
+std::optional<ParsedDate> parseDateText(std::string_view text) {
+    int year = 0, month = 0, day = 0;
+    if (!digits(text, 0, 4, year) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, month) ||
+        text[7] != '-' || !digits(text, 8, 2, day) || !validDay(year, month, day))
+        return std::nullopt;
+    int hour = 0, minute = 0, second = 0;
+    double fraction = 0;
+    bool hasZone = false;
+    int zoneSeconds = 0;
+    std::size_t at = 10;
+    if (at < text.size()) {
+        if (text[at] != ' ' && text[at] != 'T')
+            return std::nullopt;
+        ++at;
+        if (!digits(text, at, 2, hour) || at + 2 >= text.size() || text[at + 2] != ':' ||
+            !digits(text, at + 3, 2, minute) || hour > 23 || minute > 59)
+            return std::nullopt;
+        at += 5;
+        if (at < text.size() && text[at] == ':') {
+            if (!digits(text, at + 1, 2, second) || second > 59)
+                return std::nullopt;
+            at += 3;
+            if (at < text.size() && text[at] == '.') {
+                ++at;
+                const std::size_t start = at;
+                int milliseconds = 0;
+                while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                    if (at - start < 3)
+                        milliseconds = milliseconds * 10 + (text[at] - '0');
+                    ++at;
+                }
+                if (at == start)
+                    return std::nullopt;
+                for (std::size_t count = at - start; count < 3; ++count)
+                    milliseconds *= 10;
+                fraction = milliseconds / 1000.0;
+            }
+        }
+        if (at < text.size()) {
+            if (text[at] == 'Z' && at + 1 == text.size()) {
+                hasZone = true;
+            } else if ((text[at] == '+' || text[at] == '-') && at + 6 == text.size()) {
+                int zoneHours = 0, zoneMinutes = 0;
+                if (!digits(text, at + 1, 2, zoneHours) || text[at + 3] != ':' ||
+                    !digits(text, at + 4, 2, zoneMinutes) || zoneHours > 23 || zoneMinutes > 59)
+                    return std::nullopt;
+                zoneSeconds = (zoneHours * 3600 + zoneMinutes * 60) * (text[at] == '-' ? -1 : 1);
+                hasZone = true;
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+    const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+    const double seconds =
+        static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - zoneSeconds) + fraction;
+    return ParsedDate{Date::since1970(seconds), hasZone};
+}
+
+std::optional<Date> catalogDate(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    switch (row.storageClass(column)) {
+    case DatabaseValue::StorageClass::integer:
+    case DatabaseValue::StorageClass::real:
+        return removingLocalTimeZoneOffset(Date::since1970(row.get<double>(column)));
+    case DatabaseValue::StorageClass::text:
+    case DatabaseValue::StorageClass::blob: {
+        const auto parsed = parseDateText(row.get<std::string>(column));
+        if (!parsed)
+            return std::nullopt;
+        // A text that names its zone is an instant already; only wall-clock texts are local time.
+        return parsed->hasZone ? parsed->date : removingLocalTimeZoneOffset(parsed->date);
+    }
+    case DatabaseValue::StorageClass::null:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    const double seconds = row.get<double>(column);
+    if (!(seconds > 0) || !std::isfinite(seconds))
+        return std::nullopt;
+    return Date::sinceReferenceDate(seconds);
+}
+
+std::string joinPath(std::string_view first, std::string_view second) {
+    std::string result(first);
+    while (!second.empty() && second.front() == '/')
+        second.remove_prefix(1);
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    if (!second.empty()) {
+        if (!result.empty() && result.back() != '/')
+            result += '/';
+        result += second;
+    }
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    return result;
+}
+
+std::string withExtension(std::string path, std::string_view extension) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    if (!extension.empty()) {
+        path += '.';
+        path += extension;
+    }
+    return path;
+}
+
+std::optional<std::filesystem::path> localPath(std::string_view storedPath) {
+    if (storedPath.empty() || storedPath.front() != '/')
+        return std::nullopt;
+    return PathMapping().resolve(storedPath);
+}
+
+std::optional<std::filesystem::path> localRegularFile(std::string_view storedPath) {
+    auto local = localPath(storedPath);
+    std::error_code error;
+    if (!local || !std::filesystem::is_regular_file(*local, error))
+        return std::nullopt;
+    return local;
+}
+
+std::optional<std::filesystem::path> LightroomFileLocator::localPath(std::string_view storedPath) {
+    if (storedPath.empty() || storedPath.front() != '/')
+        return std::nullopt;
+    const auto volume = PathMapping::volumeName(storedPath);
+    if (!volume)
+        return std::filesystem::path(storedPath);
+    auto found = _mountPoints.find(*volume);
+    if (found == _mountPoints.end())
+        found = _mountPoints.emplace(*volume, PathMapping().mountPoint(*volume)).first;
+    if (!found->second)
+        return std::filesystem::path(storedPath);
+    const std::string rest = PathMapping::stripVolumePrefix(storedPath, *volume);
+    if (rest.empty() || rest == "/")
+        return *found->second;
+    return std::filesystem::path(found->second->generic_string() + rest);
+}
+
+std::optional<std::filesystem::path> LightroomFileLocator::localRegularFile(std::string_view storedPath) {
+    auto local = localPath(storedPath);
+    std::error_code error;
+    if (!local || !std::filesystem::is_regular_file(*local, error))
+        return std::nullopt;
+    return local;
+}
+
+bool pathIsInside(std::string_view path, std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.remove_suffix(1);
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    if (folder.empty())
+        return false;
+    if (path.substr(0, folder.size()) != folder)
+        return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+ImageType imageTypeOfFileFormat(const std::optional<std::string>& fileFormat) {
+    if (!fileFormat)
+        return ImageType::Unknown;
+    static constexpr std::array<std::pair<std::string_view, ImageType>, 9> labels{{
+        {"DNG", ImageType::DNG},
+        {"RAW", ImageType::RAW},
+        {"JPG", ImageType::JPG},
+        {"HEIC", ImageType::HEIC},
+        {"TIFF", ImageType::TIFF},
+        {"PNG", ImageType::PNG},
+        {"BMP", ImageType::BMP},
+        {"GIF", ImageType::GIF},
+        {"PSD", ImageType::PSD},
+    }};
+    for (const auto& [label, type] : labels)
+        if (fileFormat->find(label) != std::string::npos)
+            return type;
+    return ImageType::Unknown;
+}
+
+} // namespace quor::lightroom_reader

@@ -1,0 +1,136 @@
+#pragma once
+
+// One version of a Lightroom Classic catalog: the master's own version (an Adobe_images row whose
+// masterImage is NULL) or a virtual copy (masterImage names the master's row). The version reader
+// fills it from the row, its master and its develop-settings record; `buildAdjustmentsFromData`
+// turns the develop settings into the neutral adjustment stack. Identity is the uuid (id_global).
+
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordEntities.h"
+#include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
+#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class LightroomVersionDefinition final : public VersionDefinition,
+                                         public PhotoMetadataEntity,
+                                         public HasFlags {
+public:
+    std::int64_t modelId = 0;
+    std::string _masterUuid = "Unset";
+    std::string _uuid = "Unset";
+    std::optional<Date> _captureDate;
+    std::optional<std::string> _versionName;
+    std::int64_t versionNumber = -1;
+    std::optional<std::string> versionPath;
+    bool _isMasterVersion = false;
+    // The develop-settings record's digest.
+    std::optional<std::string> _digest;
+    bool hasAdjustments = false;
+    bool hasEnabledAdjustments = false;
+    std::shared_ptr<const LightroomPhotoMetadata> metadata;
+    std::optional<double> _pixelWidth;
+    std::optional<double> _pixelHeight;
+    std::optional<LRImageOrientation> orientation;
+    std::optional<double> _masterFileWidth;
+    std::optional<double> _masterFileHeight;
+    std::optional<double> masterPixelWidth;
+    std::optional<double> masterPixelHeight;
+    std::optional<LRImageOrientation> masterOrientation;
+    bool _hasRawMaster = false;
+    std::optional<std::string> imageEnclosingFolderPath;
+    std::optional<std::string> _masterPath;
+    std::optional<std::string> _thumbnailPath;
+    std::optional<std::string> _miniThumbnailPath;
+    std::optional<std::string> _previewPath;
+    std::optional<std::string> _fullSizePreviewPath;
+    std::optional<std::string> _pyramidPreviewPath;
+    std::optional<std::string> pyramidLevelUuid;
+    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+    PhotoColorTag _colorTag = PhotoColorTag::clear;
+    // --- HasFlags: the pick and the colour label travel to the destination.
+    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+    PhotoColorTag colorTag() const override { return _colorTag; }
+    std::optional<Date> lastEditedDate;
+    std::optional<Date> lastMetadataSyncDate;
+    std::optional<std::int64_t> changeTag;
+    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+
+    LightroomVersionDefinition(std::string uuid, std::string masterUuid)
+        : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+    LightroomVersionDefinition(const LightroomVersionDefinition&) = default;
+
+    // --- CatalogObject, PhotoDefinition
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    // The stored digest, else the MD5 of "LightroomVersionDigest" + uuid (lower-case hexadecimal).
+    std::string digest() const;
+
+    // --- VersionDefinition
+    bool isMasterVersion() const override { return _isMasterVersion; }
+    std::optional<std::string> masterUuid() const override { return _masterUuid; }
+    std::optional<std::string> versionName() const override { return _versionName; }
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
+    std::optional<std::string> previewPath() const override { return _previewPath; }
+    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
+    std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
+    std::optional<std::int64_t> rotation() const override;
+    std::optional<std::int64_t> masterRotation() const override;
+    std::optional<double> pixelWidth() const override { return _pixelWidth; }
+    std::optional<double> pixelHeight() const override { return _pixelHeight; }
+    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
+    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
+    bool hasRawMaster() const override { return _hasRawMaster; }
+    std::optional<std::string> caption() const;
+    std::optional<std::string> copyright() const;
+    // pixelWidth / pixelHeight (the master's for masterAspect), 0 without both or a height of 0.
+    double aspect() const;
+    double masterAspect() const;
+    // The rating of the version's metadata.
+    std::optional<std::int64_t> rating() const;
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override;
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::lightroomVersion; }
+
+    // "Lightroom Version--1 <name>".
+    std::string description() const;
+    std::string debugDescription() const { return description(); }
+
+    // Builds the version's adjustment stack from its develop-settings record, stores it and answers
+    // it; without a record nothing changes and nothing is answered. A text that cannot be read is
+    // logged and leaves a stack of origin originalPartial. Unless `skipReadMetadataFromDisk`, the
+    // white balance the camera recorded is read from a raw master's file.
+    std::shared_ptr<const ImageAdjustmentStack>
+    buildAdjustmentsFromData(const std::optional<Adobe_imageDevelopSettings>& settings, bool isRaw,
+                             bool skipReadMetadataFromDisk);
+};
+
+namespace lr_image_orientation {
+// 90 BC, 180 CD, 270 DA, any other AB; nothing without a rotation.
+std::optional<LRImageOrientation> fromRotation(const std::optional<std::int64_t>& degrees);
+// The orientation after a flip (none or noFlip: unchanged).
+LRImageOrientation applying(LRImageOrientation orientation, const std::optional<FlipType>& flip);
+} // namespace lr_image_orientation
+
+namespace image_type {
+// "DNG", "RAW", "JPG", "TIFF", "PNG", "HEIC", "GIF", "BMP", "WEBP"; "unset" for the others.
+std::string_view lightroomFileFormat(ImageType type);
+// TIFF 2, PNG 3, every other 1.
+std::int64_t lightroomFormatCode(ImageType type);
+} // namespace image_type
+
+} // namespace quor

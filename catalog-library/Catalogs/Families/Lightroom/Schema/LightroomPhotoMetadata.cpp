@@ -1,0 +1,419 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
+
+#include "catalog-library/Metadata/MetaUtilities.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Localization/Localized.h"
+#include "database/DatabasePool.h"
+#include "database/DatabaseQueue.h"
+
+#include <fmt/format.h>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace quor {
+
+// MARK: LightroomInternedIndex
+
+std::optional<std::string_view> LightroomInternedIndex::value(std::int64_t id) const {
+    const auto found = std::lower_bound(_entries.begin(), _entries.end(), id,
+                                        [](const Entry& entry, std::int64_t key) { return entry.id < key; });
+    if (found == _entries.end() || found->id != id)
+        return std::nullopt;
+    return std::string_view(_text).substr(found->offset, found->length);
+}
+
+void LightroomInternedIndex::add(std::int64_t id, std::string_view value) {
+    if (!_entries.empty() && id <= _entries.back().id)
+        _ordered = false;
+    _entries.push_back(Entry{id, _text.size(), value.size()});
+    _text.append(value);
+}
+
+void LightroomInternedIndex::finish() {
+    if (_ordered)
+        return;
+    // Stable, so that of two entries with one id the later stays last and wins.
+    std::stable_sort(_entries.begin(), _entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    std::vector<Entry> unique;
+    unique.reserve(_entries.size());
+    for (const auto& entry : _entries) {
+        if (!unique.empty() && unique.back().id == entry.id)
+            unique.back() = entry;
+        else
+            unique.push_back(entry);
+    }
+    _entries = std::move(unique);
+    _ordered = true;
+}
+
+// MARK: LightroomMetadataValues
+
+LightroomMetadataValues::LightroomMetadataValues() {
+    static const auto emptyRoots = std::make_shared<const RootFolders>();
+    static const auto emptyFolders = std::make_shared<const Folders>();
+    static const auto emptyInterned = std::make_shared<const Interned>();
+    _lrRootFolder = emptyRoots;
+    _lrFolders = emptyFolders;
+    _lrExifCameraSN = _lrExifCameraModel = _lrExifLens = emptyInterned;
+    _lrIPTCCity = _lrIPTCCountry = _lrIPTCIsoCountryCode = _lrIPTCState = emptyInterned;
+    _lrIPTCCreator = _lrIPTCJobIndentifier = _lrIPTCLocation = emptyInterned;
+}
+
+std::optional<std::string> LightroomMetadataValues::lookup(const Interned& map,
+                                                           const std::optional<std::int64_t>& reference) {
+    if (!reference)
+        return std::nullopt;
+    if (auto text = map.value(*reference))
+        return std::string(*text);
+    return std::nullopt;
+}
+
+std::vector<std::string> LightroomMetadataValues::folderPaths() const {
+    std::vector<std::string> paths;
+    paths.reserve(_lrFolders->size());
+    for (const auto& [id, folder] : *_lrFolders) {
+        const auto root = _lrRootFolder->find(folder.rootFolder);
+        if (root == _lrRootFolder->end())
+            continue;
+        std::string joined = root->second.absolutePath;
+        while (!joined.empty() && joined.back() == '/')
+            joined.pop_back();
+        joined += '/';
+        joined += folder.pathFromRoot;
+        std::string standard = std::filesystem::path(joined).lexically_normal().string();
+        while (standard.size() > 1 && standard.back() == '/')
+            standard.pop_back();
+        paths.push_back(std::move(standard));
+    }
+    return paths;
+}
+
+// MARK: LightroomCatalogMetadataValuesHelper
+
+LightroomCatalogMetadataValuesHelper::LightroomCatalogMetadataValuesHelper()
+    : _values(std::make_shared<const LightroomMetadataValues>()) {}
+
+std::shared_ptr<const LightroomMetadataValues> LightroomCatalogMetadataValuesHelper::values() const {
+    std::lock_guard lock(_mutex);
+    return _values;
+}
+
+void LightroomCatalogMetadataValuesHelper::publish(LightroomMetadataValues values) {
+    auto snapshot = std::make_shared<const LightroomMetadataValues>(std::move(values));
+    std::lock_guard lock(_mutex);
+    _values = std::move(snapshot);
+}
+
+template <class T>
+LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex(Database& database) {
+    const std::string typeName = "QuorCatalogKit." + std::string(T::databaseTableName);
+    LightroomMetadataValues::Interned index;
+    try {
+        // The hot path of a load: the statement is read directly, by column indexes resolved once,
+        // so that a value goes from SQLite's buffer into the index without a string of its own.
+        const auto statement = database.makeStatement(selectAllSQL<T>());
+        const int idColumn = statement->columnIndex(BaseIPTC::Columns::id_local).value();
+        const int valueColumn = statement->columnIndex(BaseIPTC::Columns::value).value();
+        sqlite3_stmt* handle = statement->handle();
+        statement->forEachRow({}, [&](const Row& row) {
+            // A value that was never set does not make the whole table unreadable.
+            if (sqlite3_column_type(handle, valueColumn) == SQLITE_NULL)
+                return;
+            const std::int64_t id =
+                sqlite3_column_type(handle, idColumn) == SQLITE_INTEGER
+                    ? sqlite3_column_int64(handle, idColumn)
+                    : lightroom_decoding::required<std::int64_t>(row, BaseIPTC::Columns::id_local);
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, valueColumn));
+            const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle, valueColumn));
+            index.add(id, std::string_view(text ? text : "", size));
+        });
+        index.finish();
+    } catch (const std::exception& error) {
+        index = LightroomMetadataValues::Interned();
+        QUOR_CATALOG_LOG(LogLevel::error, "createIndex(_:)",
+                         "Failed to built the index of {} because of error: {}", typeName, error.what());
+    }
+    QUOR_CATALOG_LOG(LogLevel::debug, "createIndex(_:)", "built the index of {} of size: {}", typeName,
+                     index.size());
+    return index;
+}
+
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCity>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCountry>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCreator>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcIsoCountryCode>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcJobIdentifier>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcLocation>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcState>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraModel>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraSN>(Database&);
+template LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifLens>(Database&);
+
+template <class Queue>
+void LightroomCatalogMetadataValuesHelper::loadFrom(Queue& queue) {
+    std::lock_guard loading(_loadMutex);
+    LightroomMetadataValues next = *values();
+    try {
+        next._lrFolders = queue.read([](Database& database) {
+            auto folders = std::make_shared<LightroomMetadataValues::Folders>();
+            database.forEachRow(folderQuery, {}, [&](const Row& row) {
+                auto folder = AgLibraryFolder::fromRow(row);
+                const std::int64_t key = folder.id_local;
+                folders->insert_or_assign(key, std::move(folder));
+            });
+            return std::shared_ptr<const LightroomMetadataValues::Folders>(std::move(folders));
+        });
+        next._lrRootFolder = queue.read([](Database& database) {
+            auto roots = std::make_shared<LightroomMetadataValues::RootFolders>();
+            database.forEachRow(rootFolderQuery, {}, [&](const Row& row) {
+                auto root = AgLibraryRootFolder::fromRow(row);
+                const std::int64_t key = root.id_local;
+                roots->insert_or_assign(key, std::move(root));
+            });
+            return std::shared_ptr<const LightroomMetadataValues::RootFolders>(std::move(roots));
+        });
+        queue.read([&next](Database& database) {
+            auto index = [&database]<class T>() {
+                return std::make_shared<const LightroomMetadataValues::Interned>(createIndex<T>(database));
+            };
+            next._lrExifLens = index.template operator()<AgInternedExifLens>();
+            next._lrExifCameraSN = index.template operator()<AgInternedExifCameraSN>();
+            next._lrExifCameraModel = index.template operator()<AgInternedExifCameraModel>();
+            next._lrIPTCCity = index.template operator()<AgInternedIptcCity>();
+            next._lrIPTCCountry = index.template operator()<AgInternedIptcCountry>();
+            next._lrIPTCIsoCountryCode = index.template operator()<AgInternedIptcIsoCountryCode>();
+            next._lrIPTCCreator = index.template operator()<AgInternedIptcCreator>();
+            next._lrIPTCState = index.template operator()<AgInternedIptcState>();
+            next._lrIPTCJobIndentifier = index.template operator()<AgInternedIptcJobIdentifier>();
+            next._lrIPTCLocation = index.template operator()<AgInternedIptcLocation>();
+        });
+    } catch (const std::exception&) {
+        // The error itself may quote catalog SQL; the reader only needs to know the values are partial.
+        QUOR_CATALOG_LOG(LogLevel::error, "load(database:)",
+                         "Cannot create the database helper for Lightroom");
+    }
+    publish(std::move(next));
+}
+
+void LightroomCatalogMetadataValuesHelper::load(DatabasePool& database) {
+    loadFrom(database);
+}
+void LightroomCatalogMetadataValuesHelper::load(DatabaseQueue& database) {
+    loadFrom(database);
+}
+
+// MARK: LightroomPhotoMetadata
+
+namespace {
+
+std::optional<std::string> creatorOf(const std::optional<AgHarvestedIptcMetadata>& iptc,
+                                     const std::shared_ptr<const LightroomMetadataValues>& values) {
+    if (!iptc || !values)
+        return std::nullopt;
+    return LightroomMetadataValues::lookup(*values->_lrIPTCCreator, iptc->creatorRef);
+}
+
+std::string ratingText(const std::optional<std::int64_t>& rating) {
+    if (!rating)
+        return localized("Unrated", "Unrated status for the starRating property");
+    std::string stars;
+    for (std::int64_t i = 0; i < *rating; ++i)
+        stars += "\u272A";
+    return stars;
+}
+
+} // namespace
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(
+    std::optional<std::string> caption, std::optional<std::string> copyright,
+    std::optional<AgHarvestedExifMetadata> exifData, std::optional<AgHarvestedIptcMetadata> iptcData,
+    const std::optional<Bytes>& xmp, std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
+    std::optional<std::int64_t> rating)
+    : LightroomPhotoMetadata(std::move(caption), std::move(copyright), std::move(exifData),
+                             std::move(iptcData), xmp, helper, rating, helper ? helper->values() : nullptr) {}
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(
+    std::optional<std::string> caption, std::optional<std::string> copyright,
+    std::optional<AgHarvestedExifMetadata> exifData, std::optional<AgHarvestedIptcMetadata> iptcData,
+    const std::optional<Bytes>& xmp, std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
+    std::optional<std::int64_t> rating, std::shared_ptr<const LightroomMetadataValues> values)
+    : _exifData(std::move(exifData)), _iptcData(std::move(iptcData)), _caption(std::move(caption)),
+      _creator(creatorOf(_iptcData, values)), _copyright(std::move(copyright)), _rating(rating),
+      _xmp(xmp ? std::optional<Bytes>(meta_utilities::xmpData(*xmp)) : std::nullopt),
+      _helper(std::move(helper)), _values(std::move(values)) {}
+
+std::string LightroomPhotoMetadata::description() const {
+    return fmt::format("📸 Adobe Lightroom Metadata (Caption: {}), Creator: {}, Copyright: {}, Rating: {}",
+                       _caption.value_or("Untitled"), _creator.value_or("Unspecified"),
+                       _copyright.value_or("Unspecified"), ratingText(_rating));
+}
+
+std::string LightroomPhotoMetadata::detailedDescription() const {
+    return fmt::format("{} \nRAW EXIFData:{} \nRAW IPTCData:{}", description(),
+                       _exifData ? _exifData->debugDescription() : "nil",
+                       _iptcData ? _iptcData->debugDescription() : "nil");
+}
+
+std::shared_ptr<const pugi::xml_document> LightroomPhotoMetadata::xmpDocument() const {
+    if (!_xmp)
+        return nullptr;
+    auto document = std::make_shared<pugi::xml_document>();
+    const auto result =
+        document->load_buffer(_xmp->data(), _xmp->size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!result)
+        return nullptr;
+    return document;
+}
+
+std::optional<std::string> LightroomPhotoMetadata::xmpString() const {
+    const auto document = xmpDocument();
+    if (!document)
+        return std::nullopt;
+    std::ostringstream stream;
+    document->save(stream, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string text = stream.str();
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\t'; }),
+               text.end());
+    return text;
+}
+
+namespace {
+
+std::optional<std::string>
+resolve(const std::shared_ptr<const LightroomMetadataValues>& values,
+        std::shared_ptr<const LightroomMetadataValues::Interned> LightroomMetadataValues::*map,
+        const std::optional<std::int64_t>& reference) {
+    if (!values)
+        return std::nullopt;
+    return LightroomMetadataValues::lookup(*((*values).*map), reference);
+}
+
+} // namespace
+
+#define QUOR_LIGHTROOM_LOOKUP(NAME, ROW, COLUMN, MAP)                                                        \
+    std::optional<std::string> LightroomPhotoMetadata::NAME() const {                                        \
+        if (!ROW)                                                                                            \
+            return std::nullopt;                                                                             \
+        return resolve(_values, &LightroomMetadataValues::MAP, ROW->COLUMN);                                 \
+    }
+
+QUOR_LIGHTROOM_LOOKUP(iptcCreator, _iptcData, creatorRef, _lrIPTCCreator)
+QUOR_LIGHTROOM_LOOKUP(iptcCity, _iptcData, cityRef, _lrIPTCCity)
+QUOR_LIGHTROOM_LOOKUP(iptcCountry, _iptcData, countryRef, _lrIPTCCountry)
+QUOR_LIGHTROOM_LOOKUP(iptcState, _iptcData, stateRef, _lrIPTCState)
+QUOR_LIGHTROOM_LOOKUP(iptcIsoCountryCode, _iptcData, isoCountryCodeRef, _lrIPTCIsoCountryCode)
+QUOR_LIGHTROOM_LOOKUP(iptcLocation, _iptcData, locationRef, _lrIPTCLocation)
+QUOR_LIGHTROOM_LOOKUP(iptcJobIdentifier, _iptcData, jobIdentifierRef, _lrIPTCJobIndentifier)
+QUOR_LIGHTROOM_LOOKUP(exifLens, _exifData, lensRef, _lrExifLens)
+QUOR_LIGHTROOM_LOOKUP(exifCameraModel, _exifData, cameraModelRef, _lrExifCameraModel)
+QUOR_LIGHTROOM_LOOKUP(exifCameraSN, _exifData, cameraSNRef, _lrExifCameraSN)
+
+#undef QUOR_LIGHTROOM_LOOKUP
+
+// MARK: Merging into the neutral values
+
+namespace {
+
+template <class T>
+void fillIfAbsent(std::optional<T>& target, std::optional<T> value) {
+    if (!target && value)
+        target = std::move(value);
+}
+
+} // namespace
+
+void mergeLightroom(IPTC& iptc, const LightroomPhotoMetadata& lightroom,
+                    const std::optional<std::vector<CatalogKeyword>>& keywords,
+                    const std::optional<std::vector<std::string>>& faces) {
+    if (lightroom._iptcData) {
+        fillIfAbsent(iptc.image.location, lightroom.iptcLocation());
+        fillIfAbsent(iptc.image.city, lightroom.iptcCity());
+        fillIfAbsent(iptc.image.stateProvince, lightroom.iptcState());
+        fillIfAbsent(iptc.image.country, lightroom.iptcCountry());
+        fillIfAbsent(iptc.image.countryIsoCode, lightroom.iptcIsoCountryCode());
+        fillIfAbsent(iptc.status.jobIdentifier, lightroom.iptcJobIdentifier());
+        if (auto creator = lightroom.iptcCreator())
+            fillIfAbsent(iptc.contact.creator,
+                         std::optional<std::vector<std::string>>(std::vector{std::move(*creator)}));
+    }
+    // Keywords and faces come from the catalog's own tables, not from the harvested row: an image
+    // without one keeps them all the same.
+    if (!iptc.content.keywords && keywords) {
+        std::vector<std::string> names;
+        for (const auto& keyword : *keywords) {
+            if (keyword.name())
+                names.push_back(*keyword.name());
+        }
+        iptc.content.keywords = std::move(names);
+    }
+    fillIfAbsent(iptc.content.faces, faces);
+}
+
+double lightroomExposureTime(double apexTimeValue) {
+    const double t = std::exp(-apexTimeValue * 0.6931471805599453);
+    if (t >= 1)
+        return std::round(t);
+    return 1.0 / std::round(1.0 / t);
+}
+
+Date lightroomCaptureDate(std::int64_t year, std::int64_t month, std::int64_t day) {
+    // Months beyond December or before January carry into the year, days beyond the month into the
+    // next; the days are counted from the civil epoch in the proleptic Gregorian calendar.
+    const std::int64_t monthIndex = month - 1;
+    std::int64_t y = year + (monthIndex >= 0 ? monthIndex / 12 : (monthIndex - 11) / 12);
+    const std::int64_t m = ((monthIndex % 12) + 12) % 12 + 1;
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t daysSince1970 = era * 146097 + dayOfEra - 719468 + (day - 1);
+    return Date::since1970(static_cast<double>(daysSince1970) * 86400.0);
+}
+
+void mergeLightroom(EXIF& exif, const LightroomPhotoMetadata& lightroom) {
+    if (!lightroom._exifData)
+        return;
+    const AgHarvestedExifMetadata& row = *lightroom._exifData;
+
+    // The catalog harvests the APEX aperture value; the neutral model holds the f-number.
+    if (!exif.exposure.aperture && row.aperture)
+        exif.exposure.aperture = std::pow(2.0, *row.aperture / 2.0);
+    if (!exif.exposure.exposureTime && row.shutterSpeed)
+        exif.exposure.exposureTime = lightroomExposureTime(*row.shutterSpeed);
+    fillIfAbsent(exif.photo.focalLength, row.focalLength);
+    if (!exif.gps._latitude && row.gpsLatitude) {
+        exif.gps._latitude = std::fabs(*row.gpsLatitude);
+        exif.gps._latitudeRef = *row.gpsLatitude < 0 ? ExifLatitudeRef::S : ExifLatitudeRef::N;
+    }
+    if (!exif.gps._longitude && row.gpsLongitude) {
+        exif.gps._longitude = std::fabs(*row.gpsLongitude);
+        exif.gps._longitudeRef = *row.gpsLongitude < 0 ? ExifLongitudeRef::W : ExifLongitudeRef::E;
+    }
+    if (row.flashFired)
+        exif.flash.exifFired = *row.flashFired;
+    fillIfAbsent(exif.exposure.ISO, row.isoSpeedRating);
+    if (!exif._captureDate && row.dateYear && row.dateMonth && row.dateDay)
+        exif._captureDate = lightroomCaptureDate(*row.dateYear, *row.dateMonth, *row.dateDay);
+    fillIfAbsent(exif.photo.model, lightroom.exifCameraModel());
+    fillIfAbsent(exif.photo.serialNumber, lightroom.exifCameraSN());
+    fillIfAbsent(exif.photo.lens, lightroom.exifLens());
+}
+
+} // namespace quor

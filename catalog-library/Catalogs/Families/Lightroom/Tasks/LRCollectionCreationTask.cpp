@@ -1,0 +1,109 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRCollectionCreationTask.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+
+namespace quor {
+namespace {
+
+std::optional<AdobeLREntity> copied(const std::shared_ptr<AdobeLREntity>& entity) {
+    return entity ? std::optional<AdobeLREntity>(*entity) : std::nullopt;
+}
+
+} // namespace
+
+LRCollectionCreationTask::LRCollectionCreationTask(const LightroomAlbumSetDefinition& set,
+                                                   const LightroomAlbumSetDefinition* parent, bool isExtra)
+    : uuid(set.uuid()), entity(copied(set.entity)), collectionName(set.name()),
+      parentCollectionId(parent ? std::optional<std::string>(parent->uuid()) : std::nullopt),
+      parentEntity(parent ? copied(parent->entity) : std::nullopt),
+      collectionType(LRCollectionType::CollectionSet), colorTag(set.colorTag), isExtra(isExtra) {}
+
+LRCollectionCreationTask::LRCollectionCreationTask(const LightroomAlbumDefinition& album,
+                                                   const LightroomAlbumSetDefinition* parent, bool isExtra)
+    : uuid(album.uuid()), entity(copied(album.entity)), collectionName(album.name()),
+      parentCollectionId(parent ? std::optional<std::string>(parent->uuid()) : std::nullopt),
+      parentEntity(parent ? copied(parent->entity) : std::nullopt),
+      collectionType(LRCollectionType::Collection), colorTag(album.colorTag), isExtra(isExtra) {}
+
+std::optional<std::string> LRCollectionCreationTask::labelText(PhotoColorTag tag) {
+    switch (tag) {
+    case PhotoColorTag::unset:
+        return std::nullopt;
+    case PhotoColorTag::red:
+        return "red";
+    case PhotoColorTag::yellow:
+        return "yellow";
+    case PhotoColorTag::green:
+        return "green";
+    case PhotoColorTag::blue:
+        return "blue";
+    case PhotoColorTag::purple:
+        return "purple";
+    default:
+        return std::string();
+    }
+}
+
+TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext& context,
+                                            ConversionCoordinator& coordinator) {
+    auto& lrContext = dynamic_cast<LRTaskContext&>(context);
+    auto& generator = lrContext.entityGenerator();
+    const AdobeLREntity identity =
+        entity ? *entity : *generator.createEntity(collectionName, "__Collections__");
+
+    std::string genealogy = genealogyPart(identity.id_local);
+    if (parentCollectionId) {
+        const CoordinatorDataKey<std::string> parentKey(
+            ConversionCoordinator::dataKey(ConversionCoordinatorCategory::Genealogy, *parentCollectionId));
+        if (const auto parentGenealogy = coordinator.value(parentKey))
+            genealogy = *parentGenealogy + genealogy;
+    }
+    coordinator.setValue(CoordinatorDataKey<std::string>(
+                             ConversionCoordinator::dataKey(ConversionCoordinatorCategory::Genealogy, uuid)),
+                         genealogy);
+
+    db.execute(insertQuery,
+               {identity.id_local, lr_collection_type::rawValue(collectionType), genealogy, nullptr,
+                collectionName, parentEntity ? DatabaseValue(parentEntity->id_local) : DatabaseValue(nullptr),
+                0});
+
+    if (colorTag && lrContext.targetLibraryVersion != LRLibraryVersion::v8) {
+        if (const auto label = labelText(*colorTag)) {
+            const auto labelEntity = generator.createEntity("ColorLabel" + randomUUIDString(), "ColorLabel");
+            db.execute(changeLabelQuery,
+                       {labelEntity->id_local, labelEntity->uuid, identity.id_local, *label, "Color"});
+        }
+    }
+
+    db.execute(changeCounterQuery, {identity.id_local, lrContext.nextChangeCount()});
+
+    if (const auto album = coordinator.registeredAlbum(uuid)) {
+        std::int64_t position = 0;
+        for (const auto& versionUuid : album->versionUuids()) {
+            const auto image = registeredRowId(coordinator, versionUuid);
+            if (!image) {
+                QUOR_CATALOG_LOG(LogLevel::error, "run(db:with:coordinator:)",
+                                 "Unexpectedly found no local-id for version in coordinator for id {} when "
+                                 "creating collection {} [ID:{}]",
+                                 versionUuid, collectionName, uuid);
+                continue;
+            }
+            const auto rowId = generator.nextId();
+            db.execute(insertImagesQuery, {rowId, identity.id_local, *image, 0, position});
+            db.execute(insertImagesChangeQuery,
+                       {rowId, identity.id_local, *image, lrContext.nextChangeCount()});
+            ++position;
+        }
+    }
+
+    if (collectionType == LRCollectionType::Collection)
+        return TaskResult::albums(true, isExtra ? 0 : 1, isExtra ? 1 : 0);
+    return TaskResult::albums(true, 0, 0);
+}
+
+} // namespace quor

@@ -1,0 +1,101 @@
+#pragma once
+
+// The rows that say where each file of a new Lightroom catalog lies: a root folder (an absolute path
+// on disk), the library folders below it (paths relative to the root, each ending in "/"), and one
+// library file per image or video file, filed in its library folder.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+// One AgLibraryRootFolder row. Roots are keyed by their path with one trailing "/", so "/P" and "/P/"
+// are one root (absolutePath is UNIQUE in Lightroom's schema).
+class LRDeclareRootFolderTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    LRDeclareRootFolderTask(std::int64_t local_id, std::string masterUuid, std::string path,
+                            bool isOnCatalogVolume)
+        : local_id(local_id), masterUuid(std::move(masterUuid)), path(std::move(path)),
+          isOnCatalogVolume(isOnCatalogVolume) {}
+
+    static constexpr std::string_view insertSQL =
+        "INSERT into AgLibraryRootFolder (id_local,id_global,absolutePath,name,relativePathFromCatalog)\n"
+        "values (?,?,?,?,?)";
+
+    const std::int64_t local_id;
+    const std::string masterUuid;
+    const std::string path;
+    const bool isOnCatalogVolume;
+
+    std::string description() const override { return "LRDeclareRootFolderTask"; }
+    // "LRDeclareRootFolderTask for path <path>".
+    std::string debugDescription() const override;
+    // The path from the catalog's folder to the root with one trailing "/" ("../Photos/"); nothing
+    // off the catalog's volume.
+    std::optional<std::string> relativePathFromCatalog(const std::string& catalogRootPath) const;
+
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+};
+
+// One AgLibraryFolder row under a root folder row.
+class LRDeclareLibraryFolderTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    LRDeclareLibraryFolderTask(std::int64_t local_id, std::string folderUuid,
+                               std::optional<std::string> pathFromRoot, std::int64_t rootfolder)
+        : local_id(local_id), folderUuid(std::move(folderUuid)), pathFromRoot(std::move(pathFromRoot)),
+          rootfolder(rootfolder) {}
+
+    static constexpr std::string_view insertSQL =
+        "    INSERT into AgLibraryFolder (id_local,id_global,pathFromRoot,rootFolder)\n    values (?,?,?,?)";
+
+    const std::int64_t local_id;
+    const std::string folderUuid;
+    const std::optional<std::string> pathFromRoot;
+    const std::int64_t rootfolder;
+
+    std::string description() const override { return "LRDeclareLibraryFolderTask"; }
+    // "LRDeclareLibraryFolderTask for path Optional(\"2021/\")" or "… nil".
+    std::string debugDescription() const override;
+
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+};
+
+// One AgLibraryFile row: the name split into base name and extension with the platform's rules
+// ("archive.tar.gz" → "archive.tar" + "gz"; ".hidden" and "a." have no extension).
+class LRLibraryFileCreationTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    LRLibraryFileCreationTask(AdobeLREntity entity, std::optional<std::string> imageName, std::int64_t folder,
+                              std::optional<std::string> sideCarExtension,
+                              std::optional<std::string> lc_idx_filename)
+        : entity(std::move(entity)), imageName(std::move(imageName)), folder(folder),
+          sideCarExtension(std::move(sideCarExtension)), lc_idx_filename(std::move(lc_idx_filename)) {}
+
+    static constexpr std::string_view insertSQL =
+        "    INSERT into AgLibraryFile "
+        "(id_local,id_global,baseName,extension,folder,idx_filename,lc_idx_filename, "
+        "lc_idx_filenameExtension, "
+        "originalFilename,sidecarExtensions)\n    values (?,?,?,?,?,?,?,?,?,?)";
+
+    const AdobeLREntity entity;
+    const std::optional<std::string> imageName;
+    const std::int64_t folder;
+    const std::optional<std::string> sideCarExtension;
+    const std::optional<std::string> lc_idx_filename;
+
+    std::string description() const override { return "LRLibraryFileCreationTask"; }
+    // "LRLibraryFileCreationTask in folder: 12 with name: Optional(\"a.jpg\")" (or "nil").
+    std::string debugDescription() const override;
+
+    // A task without a name writes nothing and fails: a file row without a name cannot be found.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

@@ -1,0 +1,63 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRMasterXmpFileCreationTask.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Metadata/XMPPacketWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quor {
+namespace {
+
+void writeReplacing(const std::string& path, const std::string& text, const std::string& taskName) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw CatalogCreatorError::failedToRunTask(taskName, "FileSystem error [cannot write the sidecar " +
+                                                                 path + ": " + std::strerror(errno) + "]");
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const auto n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            throw CatalogCreatorError::failedToRunTask(taskName,
+                                                       "FileSystem error [cannot write the sidecar " + path +
+                                                           ": " + std::strerror(error) + "]");
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0)
+        throw CatalogCreatorError::failedToRunTask(taskName, "FileSystem error [cannot write the sidecar " +
+                                                                 path + ": " + std::strerror(errno) + "]");
+}
+
+} // namespace
+
+TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
+    if (!path)
+        return BasicTaskResult::defaultSuccess();
+    const auto found = coordinator.masterPhotoUuids().find(masterUuid);
+    if (found == coordinator.masterPhotoUuids().end() || !found->second)
+        return BasicTaskResult::defaultSuccess();
+    const MasterDefinition& master = *found->second;
+
+    std::shared_ptr<VersionDefinition> ownVersion;
+    if (auto versions = std::dynamic_pointer_cast<HasVersions>(coordinator.reader()))
+        ownVersion = versions->masterVersion(master);
+    const auto factory = metaContainerFactory();
+    if (!factory)
+        return BasicTaskResult::defaultSuccess();
+    const auto container = ownVersion ? factory->metaContainer(*ownVersion) : factory->metaContainer(master);
+    if (!container)
+        return BasicTaskResult::defaultSuccess();
+    writeReplacing(*path, container->xmpPacket(false), description());
+    return BasicTaskResult::defaultSuccess();
+}
+
+} // namespace quor

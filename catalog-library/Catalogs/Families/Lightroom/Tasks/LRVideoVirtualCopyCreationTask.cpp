@@ -1,0 +1,128 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVideoVirtualCopyCreationTask.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopDefaults.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSettingsRows.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+namespace quor {
+
+namespace rows = lr_version_rows;
+
+std::string LRVideoVirtualCopyCreationTask::description() const {
+    return "LRVideoVirtualCopyCreationTask";
+}
+
+std::string LRVideoVirtualCopyCreationTask::debugDescription() const {
+    return "LRVideoVirtualCopyCreationTask - uuid:" + uuid;
+}
+
+TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContext& taskContext,
+                                                  ConversionCoordinator& coordinator) {
+    using namespace lightroom_develop;
+    auto& context = dynamic_cast<LRTaskContext&>(taskContext);
+    auto& generator = context.entityGenerator();
+
+    const auto master = coordinator.registeredVideoMaster(masterUuid);
+    if (!master)
+        throw CatalogCreatorError::cannotCreateVideo(fillLocalizedFormat(
+            localized(
+                "LR.Creation.Error.CannotFindVideo",
+                "Error thrown when the master video for a given uuid cannot be found.Takes 1 %@ parameter "
+                "for the video UUID."),
+            {masterUuid}));
+    const auto version = coordinator.registeredVideoVersion(uuid);
+    if (!version)
+        throw CatalogCreatorError::cannotCreateVideo(fillLocalizedFormat(
+            localized(
+                "LR.Creation.Error.CannotFindVideoVersion",
+                "Error thrown when the video version for a given uuid cannot be found.Takes 1 %@ parameter "
+                "for the version UUID."),
+            {uuid}));
+
+    const auto entities = rows::makeVersionEntities(generator, uuid, true);
+    // Reserved beside the other identities of the version; no row uses it.
+    generator.createEntity("AgVideoInfo_" + uuid);
+    const std::int64_t image = isMasterVersion ? master_id_local : generator.nextId();
+    const auto container = rows::metadataContainer(coordinator, uuid, *version);
+
+    rows::ImageRow row;
+    row.masterImage = isMasterVersion ? std::nullopt : std::optional<std::int64_t>(master_id_local);
+    row.id_local = image;
+    row.id_global = rows::imageGlobalId(uuid);
+    row.rootFile = rootVideoFileEntity ? rootVideoFileEntity->id_local : -1;
+    if (const auto date = master->captureDate())
+        row.captureTime = rows::dateText(*date);
+    row.fileFormat = "VIDEO";
+    row.propertiesCache = entities.imageProperties.id_local;
+    row.aspectRatioCache = version->catalogAspectRatio().value_or(-1);
+    row.fileWidth = master->fileWidth();
+    row.fileHeight = master->fileHeight();
+    row.orientation = rows::orientationCode(master->rotation()).value_or("AB");
+    row.bitDepth = 0;
+    row.colorMode = -1;
+    row.colorChannels = 0;
+    row.copyName = version->versionName();
+    row.rating = container ? container->rating : std::nullopt;
+    row.developSettingsIDCache = entities.developSettings->id_local;
+    row.pick = rows::flagStatus(*version);
+    row.colorLabel = rows::colorTag(*version);
+    rows::insertImageRow(db, row);
+
+    db.execute(query_agVideoInfo, {generator.nextId(), master->duration(), nullptr, std::int64_t{1},
+                                   std::int64_t{1}, image, zeroTime, std::int64_t{0}, zeroTime, zeroTime});
+
+    std::optional<std::int64_t> beforeSettingsId;
+    if (context.targetLibraryVersion != LRLibraryVersion::v10) {
+        const auto before = generator.createEntity(std::string(developBeforeSettingsReferencePrefix) + uuid);
+        db.execute(developBeforeSettingsInsertSQL,
+                   {before->id_local, md5Hex(defaultBeforeSettingsText_11_3), std::int64_t{-1}, nullptr,
+                    defaultBeforeSettingsText_11_3, entities.developSettings->id_local});
+        beforeSettingsId = before->id_local;
+    }
+    db.execute(developSettingsInsertSQL, {entities.developSettings->id_local,
+                                          image,
+                                          std::int64_t{1},
+                                          beforeSettingsId,
+                                          master->fileHeight(),
+                                          master->fileWidth(),
+                                          developSettingsDigest,
+                                          master->fileHeight(),
+                                          master->fileWidth(),
+                                          std::int64_t{0},
+                                          nullptr,
+                                          std::int64_t{-1},
+                                          nullptr,
+                                          "11.0",
+                                          std::int64_t{0},
+                                          std::int64_t{0},
+                                          nullptr,
+                                          nullptr,
+                                          "",
+                                          std::int64_t{3},
+                                          "As Shot"});
+
+    rows::SatelliteRows satellites;
+    satellites.image = image;
+    // A video's XMP is whatever was stored under its master; the writer computes none.
+    satellites.xmp = rows::xmpBlob(rows::storedXMP(coordinator, masterUuid));
+    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.sourceCatalogTypeName());
+    if (container) {
+        satellites.caption = container->description;
+        satellites.copyright = container->rights;
+    }
+    rows::insertSatelliteRows(db, generator, entities, satellites);
+    rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
+
+    coordinator.registerUuid(image, uuid);
+    return BasicTaskResult::videos(true, isMasterVersion ? 1 : 0, 1);
+}
+
+} // namespace quor

@@ -1,0 +1,48 @@
+#pragma once
+
+// Writes one video version into the new Lightroom Classic catalog: an image row of format "VIDEO",
+// its AgVideoInfo row, fixed develop settings (with the fixed before row for the generations that keep
+// one) and the satellite and harvested rows every version has. The master's own video version takes
+// the identifier reserved for it; a further version a new one pointing at it. The image id is
+// registered under the version's uuid once every row is written.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+class LRVideoVirtualCopyCreationTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    static constexpr std::string_view query_agVideoInfo =
+        "INSERT INTO AgVideoInfo (id_local,duration,frame_rate,has_audio,has_video,image,poster_frame,"
+        "poster_frame_set_by_user,trim_end,trim_start)\nVALUES (?,?,?,?,?,?,?,?,?,?)";
+    static constexpr std::string_view zeroTime = "0000000000000000/0000000000000001";
+
+    LRVideoVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
+                                   bool isMasterVersion, std::optional<AdobeLREntity> rootVideoFileEntity)
+        : master_id_local(master_id_local), masterUuid(std::move(masterUuid)), uuid(std::move(uuid)),
+          isMasterVersion(isMasterVersion), rootVideoFileEntity(std::move(rootVideoFileEntity)) {}
+
+    const std::int64_t master_id_local;
+    const std::string masterUuid;
+    const std::string uuid;
+    const bool isMasterVersion;
+    const std::optional<AdobeLREntity> rootVideoFileEntity;
+
+    // "LRVideoVirtualCopyCreationTask".
+    std::string description() const override;
+    // "LRVideoVirtualCopyCreationTask - uuid:<uuid>".
+    std::string debugDescription() const override;
+
+    // Throws CatalogCreatorError::cannotCreateVideo for a video or video version that is not registered
+    // (nothing written, no identifier used), or the error of a failed insert.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

@@ -1,0 +1,136 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyCreationTask.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomDevelopSettingsRows.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionDefinition.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+namespace quor {
+
+namespace rows = lr_version_rows;
+
+std::string LRVirtualCopyCreationTask::description() const {
+    return "LRVirtualCopyCreationTask";
+}
+
+std::string LRVirtualCopyCreationTask::debugDescription() const {
+    return "LRVirtualCopyCreationTask - uuid:" + uuid + " - master:" + masterUuid +
+           " - master_id_local:" + std::to_string(master_id_local);
+}
+
+TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContext& taskContext,
+                                             ConversionCoordinator& coordinator) {
+    auto& context = dynamic_cast<LRTaskContext&>(taskContext);
+    auto& generator = context.entityGenerator();
+
+    const auto master = coordinator.registeredMaster(masterUuid);
+    if (!master)
+        throw CatalogCreatorError::cannotCreateVirtualCopy(fillLocalizedFormat(
+            localized(
+                "LR.Creation.Error.CannotFindMaster",
+                "Error thrown when the master for a given uuid cannot be found.Takes 1 %@ parameter for "
+                "the master UUID."),
+            {masterUuid}));
+    const auto version = coordinator.registeredVersion(uuid);
+    if (!version)
+        throw CatalogCreatorError::cannotCreateVirtualCopy(fillLocalizedFormat(
+            localized(
+                "LR.Creation.Error.CannotFindVersion",
+                "Error thrown when the version for a given uuid cannot be found.Takes 1 %@ parameter for "
+                "the version UUID."),
+            {uuid}));
+
+    const auto entities = rows::makeVersionEntities(generator, uuid, true);
+    const std::int64_t image = isMasterVersion ? master_id_local : generator.nextId();
+    const auto stack = version->adjustments();
+
+    std::string orientation = rows::orientationCode(version->rotation())
+                                  .value_or(rows::orientationCode(master->rotation()).value_or("AB"));
+    if (stack) {
+        if (const auto flip = stack->flipAdjustment(); flip && flip->isEnabled)
+            orientation = rows::mirroredOrientation(orientation, flip->type);
+    }
+
+    const auto container = rows::metadataContainer(coordinator, uuid, *version);
+    const auto format = rows::imageType(master->fileFormat());
+
+    rows::ImageRow row;
+    row.masterImage = isMasterVersion ? std::nullopt : std::optional<std::int64_t>(master_id_local);
+    row.id_local = image;
+    row.id_global = rows::imageGlobalId(uuid);
+    row.rootFile = masterFileEntity ? masterFileEntity->id_local : -1;
+    const auto versionDate = version->captureDate();
+    const auto masterDate = master->captureDate();
+    if (const auto date = versionDate ? versionDate : masterDate)
+        row.captureTime = rows::dateText(*date);
+    row.writesOriginalCaptureTime = true;
+    if (versionDate && masterDate) {
+        auto masterText = rows::dateText(*masterDate);
+        if (masterText != row.captureTime)
+            row.originalCaptureTime = std::move(masterText);
+    }
+    row.fileFormat = std::string(image_type::lightroomFileFormat(format));
+    row.propertiesCache = entities.imageProperties.id_local;
+    row.aspectRatioCache = master->catalogAspectRatio().value_or(-1);
+    row.fileWidth = master->fileWidth();
+    row.fileHeight = master->fileHeight();
+    row.orientation = orientation;
+    row.colorMode = version->hasRawMaster() ? 32803 : 2;
+    row.copyName = version->versionName();
+    row.rating = container ? container->rating : std::nullopt;
+    if (!isMasterVersion)
+        row.developSettingsIDCache = entities.developSettings->id_local;
+    row.pick = rows::flagStatus(*version);
+    row.colorLabel = rows::colorTag(*version);
+    rows::insertImageRow(db, row);
+
+    if (coordinator.hasDetectedFaces(*version))
+        rows::insertFaceProcessRow(db, generator, image, orientation);
+
+    const lightroom_develop::DevelopSettingsRowVersion developVersion{
+        uuid, image, entities.developSettings->id_local, master->fileWidth(), master->fileHeight()};
+    if (!stack) {
+        lightroom_develop::insertDefaultDevelopSettings(db, context, developVersion);
+    } else {
+        QUOR_CATALOG_LOG(LogLevel::debug, "run(db:with:coordinator:)", "Image Adjustments for version {}",
+                         version->versionName().value_or("Untitled"));
+        QUOR_CATALOG_LOG(LogLevel::debug, "run(db:with:coordinator:)", "-------------------");
+        QUOR_CATALOG_LOG(LogLevel::debug, "run(db:with:coordinator:)", "{}", stack->description());
+        QUOR_CATALOG_LOG(LogLevel::debug, "run(db:with:coordinator:)", "-------------------");
+        lightroom_develop::DevelopSynthesisVersion synthesisVersion;
+        synthesisVersion.masterIsRaw = version->hasRawMaster();
+        if (const auto size = master->pixelSize())
+            synthesisVersion.masterPixelSize = Size{size->first, size->second};
+        const auto synthesis = lightroom_develop::synthesizeDevelopSettings(
+            *stack, synthesisVersion, lightroom_develop::developSynthesisSettings(context));
+        lightroom_develop::insertSynthesizedDevelopSettings(db, context, developVersion, synthesis);
+    }
+
+    rows::SatelliteRows satellites;
+    satellites.image = image;
+    satellites.isRawFile = version->hasRawMaster();
+    satellites.xmp = rows::xmpBlob(rows::storedXMP(coordinator, uuid));
+    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.sourceCatalogTypeName());
+    if (container) {
+        satellites.caption = container->description;
+        satellites.copyright = container->rights;
+    }
+    satellites.isDNG = format == ImageType::DNG;
+    rows::insertSatelliteRows(db, generator, entities, satellites);
+    rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
+
+    coordinator.registerUuid(image, uuid);
+    if (releasesStoredMetadata)
+        rows::releaseStoredMetadata(coordinator, uuid);
+    return BasicTaskResult::make(true, isMasterVersion ? 1 : 0, 1, 0);
+}
+
+} // namespace quor

@@ -1,0 +1,48 @@
+#pragma once
+
+// Writes one photo version of the source into the new Lightroom Classic catalog: the master's own
+// version under the identifier reserved for it, or a virtual copy under a new one pointing at it.
+// Rows: the image, the face-process row when faces were detected, the develop settings (default or
+// converted from the version's adjustments), the satellite and harvested rows. The version's image
+// id is registered under its uuid only once every row is written, so a version whose rows were rolled
+// back is never pointed at.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class LRVirtualCopyCreationTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    LRVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
+                              bool isMasterVersion, std::optional<AdobeLREntity> masterFileEntity,
+                              bool releasesStoredMetadata = true)
+        : master_id_local(master_id_local), masterUuid(std::move(masterUuid)), uuid(std::move(uuid)),
+          isMasterVersion(isMasterVersion), masterFileEntity(std::move(masterFileEntity)),
+          releasesStoredMetadata(releasesStoredMetadata) {}
+
+    const std::int64_t master_id_local;
+    const std::string masterUuid;
+    const std::string uuid;
+    const bool isMasterVersion;
+    const std::optional<AdobeLREntity> masterFileEntity;
+    // False when a later task (the version's migrated preview) still reads the version's stored
+    // metadata container and XMP text.
+    const bool releasesStoredMetadata;
+
+    // "LRVirtualCopyCreationTask".
+    std::string description() const override;
+    // "LRVirtualCopyCreationTask - uuid:<uuid> - master:<uuid> - master_id_local:<id>".
+    std::string debugDescription() const override;
+
+    // Throws CatalogCreatorError::cannotCreateVirtualCopy for a master or version that is not
+    // registered (nothing written), or the error of a failed insert or prediction.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

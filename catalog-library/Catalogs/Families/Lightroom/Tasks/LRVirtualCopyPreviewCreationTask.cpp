@@ -1,0 +1,73 @@
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "database/Database.h"
+
+namespace quor {
+
+namespace rows = lr_version_rows;
+
+std::string LRVirtualCopyPreviewCreationTask::description() const {
+    return "LRVirtualCopyPreviewCreationTask";
+}
+
+std::string LRVirtualCopyPreviewCreationTask::debugDescription() const {
+    return "LRVirtualCopyPreviewCreationTask - master:" +
+           (masterDefinition ? masterDefinition->uuid() : std::string()) +
+           " - master_id_local:" + std::to_string(master_id_local);
+}
+
+TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTaskContext& taskContext,
+                                                    ConversionCoordinator& coordinator) {
+    auto& context = dynamic_cast<LRTaskContext&>(taskContext);
+    auto& generator = context.entityGenerator();
+    const auto& master = *masterDefinition;
+    const auto& version = *versionDefinition;
+
+    const auto entities = rows::makeVersionEntities(generator, newVersionUuid, false);
+    const auto container = rows::metadataContainer(coordinator, originalVersionUuid, version);
+
+    rows::ImageRow row;
+    row.id_local = master_id_local;
+    row.id_global = rows::imageGlobalId(newVersionUuid);
+    row.rootFile = masterForPreviewFileEntity ? masterForPreviewFileEntity->id_local : -1;
+    if (const auto date = master.captureDate())
+        row.captureTime = rows::dateText(*date);
+    row.fileFormat = "JPG";
+    row.propertiesCache = entities.imageProperties.id_local;
+    row.aspectRatioCache = master.catalogAspectRatio().value_or(-1);
+    row.fileWidth = master.fileWidth();
+    row.fileHeight = master.fileHeight();
+    row.touchCount = 1;
+    row.copyName = version.versionName();
+    row.rating = container ? container->rating : std::nullopt;
+    row.pick = rows::flagStatus(version);
+    row.colorLabel = rows::colorTag(version);
+    rows::insertImageRow(db, row);
+
+    if (coordinator.hasDetectedFaces(version))
+        rows::insertFaceProcessRow(db, generator, master_id_local, "AB");
+
+    rows::SatelliteRows satellites;
+    satellites.image = master_id_local;
+    satellites.isRawFile = version.hasRawMaster();
+    satellites.xmp = rows::xmpBlob(rows::storedXMP(coordinator, originalVersionUuid));
+    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.sourceCatalogTypeName());
+    if (container) {
+        satellites.caption = container->description;
+        satellites.copyright = container->rights;
+    }
+    satellites.isDNG = rows::imageType(master.fileFormat()) == ImageType::DNG;
+    rows::insertSatelliteRows(db, generator, entities, satellites);
+    rows::insertHarvestedRows(db, generator, coordinator, master_id_local, container.get());
+
+    coordinator.registerUuid(master_id_local, newVersionUuid);
+    rows::releaseStoredMetadata(coordinator, originalVersionUuid);
+    return BasicTaskResult::make(true, 0, 0, 1);
+}
+
+} // namespace quor

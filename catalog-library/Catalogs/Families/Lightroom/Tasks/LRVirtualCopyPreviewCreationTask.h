@@ -1,0 +1,52 @@
+#pragma once
+
+// Writes the photo made on a version's migrated preview: a master image row of its own (a JPEG on the
+// preview file) carrying the source version's name, flag, colour label and metadata, without develop
+// settings, and the satellite and harvested rows every version has. It reads the source version's
+// stored container and XMP text and drops them afterwards (it is their last reader). The new image id
+// is registered under the new uuid once every row is written.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/AdobeLREntityGenerator.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class MasterDefinition;
+class VersionDefinition;
+
+class LRVirtualCopyPreviewCreationTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    LRVirtualCopyPreviewCreationTask(std::int64_t master_id_local,
+                                     std::shared_ptr<const MasterDefinition> masterDefinition,
+                                     std::shared_ptr<const VersionDefinition> versionDefinition,
+                                     std::string originalVersionUuid, std::string newVersionUuid,
+                                     std::optional<AdobeLREntity> masterForPreviewFileEntity)
+        : master_id_local(master_id_local), masterDefinition(std::move(masterDefinition)),
+          versionDefinition(std::move(versionDefinition)),
+          originalVersionUuid(std::move(originalVersionUuid)), newVersionUuid(std::move(newVersionUuid)),
+          masterForPreviewFileEntity(std::move(masterForPreviewFileEntity)) {}
+
+    const std::int64_t master_id_local;
+    // The master made on the preview file, and the source version.
+    const std::shared_ptr<const MasterDefinition> masterDefinition;
+    const std::shared_ptr<const VersionDefinition> versionDefinition;
+    const std::string originalVersionUuid;
+    const std::string newVersionUuid;
+    const std::optional<AdobeLREntity> masterForPreviewFileEntity;
+
+    // "LRVirtualCopyPreviewCreationTask".
+    std::string description() const override;
+    // "LRVirtualCopyPreviewCreationTask - master:<uuid> - master_id_local:<id>".
+    std::string debugDescription() const override;
+
+    // Throws the database error of a failed insert.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+};
+
+} // namespace quor

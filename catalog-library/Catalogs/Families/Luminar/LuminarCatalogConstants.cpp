@@ -1,0 +1,92 @@
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+
+#include "catalog-library/Catalogs/Model/LocalizedText.h"
+#include "catalog-library/QuorCatalogKit.h"
+
+namespace quor {
+namespace {
+constexpr LocalizedText kMasterFolderName{"LuminarCatalogCreatorOptions.FolderName.Masters",
+                                          "The name of folder for masters in a Luminar export"};
+constexpr LocalizedText kVideoFolderName{"LuminarCatalogCreatorOptions.FolderName.Videos",
+                                         "The name of folder for videos in a Luminar export"};
+constexpr LocalizedText kPreviewFolderName{"LuminarCatalogCreatorOptions.FolderName.Previews",
+                                           "The name of folder for previews in a Luminar export"};
+} // namespace
+
+std::string LuminarCatalogCreatorOptionsDefaults::MASTER_FOLDER_NAME() {
+    return kMasterFolderName.resolved();
+}
+std::string LuminarCatalogCreatorOptionsDefaults::VIDEO_FOLDER_NAME() {
+    return kVideoFolderName.resolved();
+}
+std::string LuminarCatalogCreatorOptionsDefaults::PREVIEW_FOLDER_NAME() {
+    return kPreviewFolderName.resolved();
+}
+
+const std::vector<std::string_view>& LuminarCatalogCreatorOptionsDefaults::localizedKeys() {
+    static const std::vector<std::string_view> keys{kMasterFolderName.key, kVideoFolderName.key,
+                                                    kPreviewFolderName.key};
+    return keys;
+}
+
+namespace {
+constexpr LocalizedText kBrontavelImportFolder{
+    "Luminar.Collection.BrontavelImport",
+    "The name of enclosing folder created by Brontavel when exporting to Luminar"};
+constexpr LocalizedText kExactConversionCollection{
+    "Luminar.Collection.ExactConversion",
+    "The name of the Luminar collection where all versions that were converted without losses will be put."};
+constexpr LocalizedText kApproxConversionCollection{"Luminar.Collection.ApproxConversion",
+                                                    "The name of the Luminar collection where all versions "
+                                                    "that were converted with some losses will be put."};
+constexpr LocalizedText kLossyConversionCollection{"Luminar.Collection.LossyConversion",
+                                                   "The name of the Luminar collection where all versions "
+                                                   "that were converted with more losses will be put."};
+constexpr LocalizedText kVersionsCollection{
+    "Luminar.Collection.Versions",
+    "The name of the Luminar collection where all versions will be stored in case of "
+    "copyReferencedMasterFiles == false, and fileIsReferenced == true, version numero > 1"};
+constexpr LocalizedText kMigratedPreviewsCollection{
+    "Luminar.Collection.MigratedPreviews",
+    "The name of the Luminar collection where all migrated previews will be put."};
+} // namespace
+
+std::string LuminarCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER() {
+    return kBrontavelImportFolder.resolved();
+}
+std::string LuminarCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION() {
+    return kExactConversionCollection.resolved();
+}
+std::string LuminarCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION() {
+    return kApproxConversionCollection.resolved();
+}
+std::string LuminarCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION() {
+    return kLossyConversionCollection.resolved();
+}
+std::string LuminarCatalogCreatorConstants::VERSIONS_COLLECTION() {
+    return kVersionsCollection.resolved();
+}
+std::string LuminarCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION() {
+    return kMigratedPreviewsCollection.resolved();
+}
+
+const std::vector<std::string_view>& LuminarCatalogCreatorConstants::localizedKeys() {
+    static const std::vector<std::string_view> keys{
+        kBrontavelImportFolder.key,     kExactConversionCollection.key, kApproxConversionCollection.key,
+        kLossyConversionCollection.key, kVersionsCollection.key,        kMigratedPreviewsCollection.key};
+    return keys;
+}
+
+DispatchQueue LuminarCatalogHelperConstants::makeProgressQueue() {
+    return makeSerialQueue(std::string(progressQueueLabel), QualityOfService::background);
+}
+
+DispatchQueue LuminarCatalogHelperConstants::makeIncSyncQueue() {
+    return makeConcurrentQueue(std::string(incSyncQueueLabel));
+}
+
+DispatchQueue LuminarCatalogCachedPreviewsHelperConstants::makeLockQueue() {
+    return makeSerialQueue(std::string(lockQueueLabel), QualityOfService::unspecified);
+}
+
+} // namespace quor

@@ -1,0 +1,132 @@
+#pragma once
+
+// The fixed texts and starting values of the Luminar side of the library (Luminar 4, AI and Neo): the
+// writer's option defaults and the names of the collections it creates, the reader's queues and SQL,
+// the previews helper's lock queue, and the starting values of the Luminar definitions and records.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+// What a Luminar option set starts with before the caller sets it up. The caller always gives the
+// output name and folder; the output UUID, the three resolved folders and both template URLs start
+// absent. The application version written starts as LuminarAppVersion luminar4.
+struct LuminarCatalogCreatorOptionsDefaults : CommonCreatorOptions {
+    // The localized names of the masters, videos and previews folders of an export.
+    static std::string MASTER_FOLDER_NAME();
+    static std::string VIDEO_FOLDER_NAME();
+    static std::string PREVIEW_FOLDER_NAME();
+    static const std::vector<std::string_view>& localizedKeys();
+
+    bool separateImageAndVideoMasterHierarchies = true;
+    // A further version of a master is written as a duplicate of the master.
+    bool duplicateMasterToSynthesizeVersion = true;
+    bool putAllDuplicatedMastersInAnAlbum = false;
+    bool createReferencedFolders = false;
+};
+
+// The localized names of the folder and collections the Luminar writer creates. VERSIONS_COLLECTION
+// holds the versions (version number above 1) of referenced masters when masters are not copied.
+struct LuminarCatalogCreatorConstants {
+    static std::string BRONTAVEL_IMPORT_FOLDER();
+    static std::string EXACT_CONVERSION_COLLECTION();
+    static std::string APPROX_CONVERSION_COLLECTION();
+    static std::string LOSSY_CONVERSION_COLLECTION();
+    static std::string VERSIONS_COLLECTION();
+    static std::string MIGRATED_PREVIEWS_COLLECTION();
+    static const std::vector<std::string_view>& localizedKeys();
+};
+
+struct LuminarFolderHelperDefaults {
+    FolderLayoutType _structureType = FolderLayoutType::Flat;
+};
+
+// The Luminar reader's queues and the SQL it runs, in declaration order. An image is live when
+// marked_to_delete_bool = 0, and untrashed when its image_user_attributes row (joined on
+// _out_id_int_64 = the image's _id_int_64) has trash_bool = 0. Columns ending in _date_int_64 hold
+// Unix seconds.
+struct LuminarCatalogHelperConstants {
+    static constexpr std::string_view progressQueueLabel = "Luminar.Progress";
+    static constexpr std::string_view incSyncQueueLabel = "io.quor.Sync.LuminarCatalogHelper";
+    // A serial queue of background quality of service labelled progressQueueLabel.
+    static DispatchQueue makeProgressQueue();
+    // A concurrent queue labelled incSyncQueueLabel.
+    static DispatchQueue makeIncSyncQueue();
+
+    // number of live images per creation day (Julian day number of the Unix-seconds creation date)
+    static constexpr std::string_view _timeline_query =
+        "    select julian, count(_id_int_64) as count from\n"
+        "    (select JULIANDAY(DATE(DATETIME(creation_date_int_64,'unixepoch'))) as julian, _id_int_64\n"
+        "    FROM images\n"
+        "    WHERE marked_to_delete_bool = 0 AND creation_date_int_64 IS NOT NULL)\n"
+        "    GROUP by julian";
+    // total file size of live images
+    static constexpr std::string_view _masters_filesize_query =
+        "            SELECT SUM(file_size_int_64) as fileSize\n"
+        "            FROM images\n"
+        "            WHERE  marked_to_delete_bool = 0";
+    // distinct import dates (one per import session)
+    static constexpr std::string_view _import_allSessionsIdsQuery =
+        "            SELECT distinct import_date_int_64\n"
+        "            FROM images";
+    // distinct import index and date of live images
+    static constexpr std::string_view _import_importQuery =
+        "SELECT distinct import_index, import_date_int_64\n"
+        "FROM images\n"
+        "WHERE  marked_to_delete_bool = 0";
+    // number of live, untrashed images
+    static constexpr std::string_view _masters_simpleCountQuery =
+        "SELECT count(*) as numrows\n"
+        "FROM images ma\n"
+        "LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
+        "WHERE ma.marked_to_delete_bool = 0  AND iua.trash_bool = 0";
+    // uuids of live, untrashed images
+    static constexpr std::string_view _masters_allMasterIdsQuery =
+        "SELECT ma.guid_wide_ch as uuid\n"
+        "FROM images ma\n"
+        "LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
+        "WHERE ma.marked_to_delete_bool = 0  AND iua.trash_bool = 0";
+    // one row per live, untrashed image with path, size, dates, marker, colour, rating, edit date and path id
+    static constexpr std::string_view _masters_photoQuery =
+        "    SELECT ma._id_int_64,ma.guid_wide_ch,ma.path_wide_ch, ma.width, ma.height, ma.file_size_int_64, "
+        "ma.modification_date_int_64, ma.import_date_int_64, ma.creation_date_int_64,iua.marker, iua.color, "
+        "iua.rating, iua.edit_date_int_64, pi._key_id_int_64 as path_id_int_64\n"
+        "    FROM images ma\n"
+        "    LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
+        "      LEFT OUTER JOIN paths_images pi ON _val_id_int_64 = ma._id_int_64\n"
+        "    WHERE ma.marked_to_delete_bool = 0 AND iua.trash_bool = 0";
+};
+
+// The cached-previews helper guards its preview maps with one serial queue.
+struct LuminarCatalogCachedPreviewsHelperConstants {
+    static constexpr std::string_view lockQueueLabel = "luminar.previews.mutex";
+    // A serial queue of unspecified quality of service labelled lockQueueLabel.
+    static DispatchQueue makeLockQueue();
+};
+
+// Luminar definitions and records, starting values other than absent, empty, 0 or false. A volume
+// never written has no row in the volumes table (-1) and counts as online. A master's file format
+// starts as ImageType Unknown; masters' and versions' orientations start absent.
+struct LuminarFileVolumeDefaults {
+    bool isOnline = true;
+    std::int64_t _id_int_64 = -1;
+};
+
+struct LuminarMasterDefinitionDefaults {
+    std::string uuid = "Unset";
+    bool currentStateIsOriginal = true;
+};
+
+struct LuminarVersionDefinitionDefaults {
+    PhotoStatusFlag flagStatus = PhotoStatusFlag::none;
+    PhotoColorTag colorTag = PhotoColorTag::clear;
+};
+
+} // namespace quor

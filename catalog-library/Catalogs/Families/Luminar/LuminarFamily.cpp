@@ -1,0 +1,117 @@
+#include "catalog-library/Catalogs/Families/Luminar/LuminarFamily.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+
+namespace quor::catalog_families {
+
+namespace {
+
+using T = CatalogType;
+using C = CatalogCreatorConstraints;
+
+const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Lightroom,
+                                   T::NewApplePhotos};
+constexpr std::uint16_t kConstraints =
+    C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision;
+
+} // namespace
+
+std::vector<CatalogFamily> luminarRows() {
+    std::vector<CatalogFamily> rows;
+    rows.push_back({
+        .type = T::Luminar2018,
+        .description = "Luminar2018",
+        .shortName = "Luminar2018",
+        .uniformTypeIdentifier = "Luminar Library",
+        .searchTypeKey = "SearchType.Zividi.Luminar",
+        .shortCode = "l1",
+        .constraints = kConstraints,
+    });
+    rows.push_back({
+        .type = T::Luminar3,
+        .description = "Luminar3",
+        .shortName = "Luminar3",
+        .fileExtension = "luminar",
+        .appName = "Luminar3",
+        .searchTypeKey = "SearchType.Zividi.Luminar3",
+        .shortCode = "lu",
+        .versionsCollectionName = "Versions #",
+        // "luminar" files are read as Luminar 4 catalogs (the Luminar4 row).
+        .constraints = kConstraints,
+    });
+    rows.push_back({
+        .type = T::Luminar4,
+        .description = "Luminar4",
+        .shortName = "Luminar4",
+        .fileExtension = "luminar",
+        .applicationName = "Luminar 4",
+        .appName = "Luminar4",
+        .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6u",
+        .searchTypeKey = "SearchType.Zividi.Luminar4",
+        .iconName = "LuminarCatalog",
+        .smallIconName = "LuminarCatalog",
+        .monochromeIconName = "Luminar4-BW",
+        .shortCode = "lu",
+        .versionsCollectionName = "Versions #",
+        .extensions = {"luminar"},
+        .form = CatalogForm::file,
+        .factoryExtensions = {"luminar"},
+        .readerError = CatalogText{"CatalogHelperFactory.Luminar4Error",
+                                   "Unable to create the Luminar4 helper because of an error"},
+        .destinations = kDestinations,
+        .constraints = kConstraints,
+        .opener = catalogOpenerMaker<Luminar4CatalogOpener>(),
+        .openerExtensions = {"luminar"},
+    });
+    rows.push_back({
+        .type = T::LuminarAI,
+        .description = "LuminarAI",
+        .shortName = "LuminarAI",
+        .fileExtension = "luminarai",
+        .applicationName = "LuminarAI",
+        .appName = "LuminarAI",
+        .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xbre",
+        .searchTypeKey = "SearchType.Zividi.LuminarAI",
+        .iconName = "LuminarAICatalog",
+        .smallIconName = "LuminarAICatalog",
+        .monochromeIconName = "LuminarAI-BW",
+        .shortCode = "lu",
+        .extensions = {"luminarai"},
+        .form = CatalogForm::file,
+        .factoryExtensions = {"luminarai"},
+        .readerError = CatalogText{"CatalogHelperFactory.LuminarAIError",
+                                   "Unable to create the LuminarAI helper because of an error"},
+        .destinations = kDestinations,
+        .constraints = kConstraints,
+        .opener = catalogOpenerMaker<LuminarAICatalogOpener>(),
+        .openerExtensions = {"luminarai"},
+    });
+    rows.push_back({
+        .type = T::LuminarNeo,
+        .description = "LuminarNeo",
+        .shortName = "LuminarNeo",
+        .fileExtension = "luminarneo",
+        .applicationName = "Luminar Neo",
+        .appName = "LuminarNeo",
+        .uniformTypeIdentifier = "dyn.ah62d4rv4ge8027prrf1gc6xsqz1u",
+        .searchTypeKey = "SearchType.Zividi.LuminarNeo",
+        .iconName = "LuminarNeoCatalog",
+        .smallIconName = "LuminarNeoCatalog",
+        .monochromeIconName = "LuminarNeo-BW",
+        .shortCode = "lu",
+        .extensions = {"luminarneo"},
+        .form = CatalogForm::file,
+        .factoryExtensions = {"luminarneo"},
+        .readerError = CatalogText{"CatalogHelperFactory.LuminarNeoError",
+                                   "Unable to create the Luminar Neo helper because of an error"},
+        .destinations = std::vector<T>{T::FileSystem},
+        .constraints = kConstraints,
+        .opener = catalogOpenerMaker<LuminarNeoCatalogOpener>(),
+        .openerExtensions = {"luminarneo"},
+    });
+    return rows;
+}
+
+} // namespace quor::catalog_families

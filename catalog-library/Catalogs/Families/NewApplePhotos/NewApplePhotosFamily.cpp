@@ -1,0 +1,44 @@
+#include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosFamily.h"
+
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+
+namespace quor::catalog_families {
+
+namespace {
+
+using T = CatalogType;
+
+const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::Lightroom};
+
+} // namespace
+
+std::vector<CatalogFamily> photosRows() {
+    std::vector<CatalogFamily> rows;
+    rows.push_back({
+        .type = T::NewApplePhotos,
+        .description = "Apple Photos",
+        .shortName = "Photos",
+        .fileExtension = "photoslibrary",
+        .applicationName = "Apple Photos",
+        .appName = "NewApplePhotos",
+        .uniformTypeIdentifier = "com.apple.photos.library",
+        .searchTypeKey = "SearchType.Apple.Photos",
+        .iconName = "ApplePhotosCatalog",
+        .smallIconName = "ApplePhotosCatalogSmall",
+        .monochromeIconName = "ApplePhotos-BW",
+        .shortCode = "a5",
+        .extensions = {"photoslibrary"},
+        .form = CatalogForm::package,
+        .factoryExtensions = {"photoslibrary"},
+        .makeReaderAt = CatalogHelperFactory::makePhotosLibraryReader,
+        .kindAt = CatalogHelperFactory::photosLibraryType,
+        .destinations = kDestinations,
+        .opener = catalogOpenerMaker<NewApplePhotosCatalogOpener>(),
+        .openerExtensions = {"photoslibrary"},
+    });
+    return rows;
+}
+
+} // namespace quor::catalog_families

@@ -1,0 +1,370 @@
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSCatalogHelper.h"
+
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/RecursiveFoldersScanner.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+bool isFSMediaFile(const std::string& path) {
+    const auto extension = file_kind::pathExtension(path);
+    if (extension.empty())
+        return false;
+    return image_type::fromFileExtension(extension) != ImageType::Unknown ||
+           video_type::fromFileExtension(extension) != VideoType::Unknown;
+}
+
+std::optional<FSCatalogHelper::Root> FSCatalogHelper::makeRoot(const std::string& path) {
+    auto url = meta_utilities::existingDirectoryPath(path);
+    if (!url)
+        return std::nullopt;
+    auto volume = CatalogVolume::make(*url, false);
+    if (!volume)
+        return std::nullopt;
+    return Root{std::move(*url), std::move(*volume)};
+}
+
+FSCatalogHelper::FSCatalogHelper(Root root, CatalogHelperConfiguration configuration)
+    : _url(std::move(root.url)), _volume(std::move(root.volume)), _configuration(std::move(configuration)) {
+    for (const auto option : _configuration) {
+        if (option == CatalogHelperConfigurationOption::skipReadMetadataFromDisk)
+            _skipReadMetadataFromDisk = true;
+        else if (option == CatalogHelperConfigurationOption::skipReadRawDataFromDisk)
+            _skipReadRAWDataFromDisk = true;
+    }
+}
+
+void FSCatalogHelper::scanHierarchy(
+    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
+    const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder) {
+    _filesUrls.clear();
+    _foldersUrls.clear();
+    _filesSize = 0;
+    RecursiveFoldersScanner scanner(_url);
+    scanner.scan(
+        [&](const std::string& path, const meta_utilities::FileAttributes& attributes) {
+            if (!isFSMediaFile(path))
+                return;
+            if (_filesUrls.insert(path).second)
+                _filesSize += attributes.size;
+            if (file)
+                file(path, attributes);
+        },
+        [&](const std::string& path, const meta_utilities::FileAttributes& attributes) {
+            _foldersUrls.insert(path);
+            if (folder)
+                folder(path, attributes);
+        },
+        false);
+}
+
+bool FSCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
+    scanHierarchy({}, {});
+    return true;
+}
+
+std::string FSCatalogHelper::getCatalogName() const {
+    auto name = fs_rules::lastComponent(_url.native());
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot != 0)
+        name.erase(dot);
+    return name;
+}
+
+CatalogPhotoCount FSCatalogHelper::photoCount() const {
+    // Image files only: a video counted here too would make every conversion report one master
+    // missing per video.
+    CatalogPhotoCount count;
+    std::int64_t images = 0;
+    for (const auto& path : _filesUrls) {
+        if (meta_utilities::isVideo(path))
+            continue;
+        ++images;
+        const auto extension = file_kind::lowercased(file_kind::pathExtension(path));
+        if (image_type::rawExtensions().count(extension))
+            ++count.rawMasterCount;
+        else if (image_type::jpgExtensions().count(extension))
+            ++count.jpegMasterCount;
+    }
+    count.otherMasterCount = images - count.rawMasterCount - count.jpegMasterCount;
+    count.versionCount = images;
+    return count;
+}
+
+CatalogVideoCount FSCatalogHelper::videoCount() const {
+    // Only the files of a known video kind, as the signature counts them.
+    CatalogVideoCount count;
+    for (const auto& path : _filesUrls) {
+        if (meta_utilities::isVideo(path))
+            ++count.supportedVideoCount;
+    }
+    count.versionCount = count.supportedVideoCount;
+    return count;
+}
+
+CatalogInfo FSCatalogHelper::getInfo() {
+    CatalogInfo info(getCatalogType(), _url);
+    info.volume = _volume;
+    info.databaseVersion = "0";
+    info.photoCount = photoCount();
+    info.videoCount = videoCount();
+    info.albumCount = albumCount();
+    info.sizeOnDisk = sizeOnDisk();
+    return info;
+}
+
+std::shared_ptr<const CatalogSignature> FSCatalogHelper::signature() {
+    const auto files = static_cast<std::int64_t>(_filesUrls.size());
+    const auto videos = videoCount().supportedVideoCount;
+    return std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "FileSystem", "0",
+                                              files, files, videos, videos, albumCount(), std::nullopt,
+                                              std::nullopt, std::nullopt);
+}
+
+// MARK: Masters
+
+FilesSize FSCatalogHelper::masterFilesSize() {
+    // One file-system query per master: spread over the workers, in slices of their own.
+    constexpr std::size_t slices = 16;
+    constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+    const std::size_t count = mastersByUuid.size();
+    std::vector<std::int64_t> sums(slices, 0);
+    DispatchQueue::concurrentPerform(slices, [&](std::size_t slice) {
+        std::int64_t sum = 0;
+        for (std::size_t index = slice; index < count; index += slices) {
+            std::error_code error;
+            const auto bytes = std::filesystem::file_size(mastersByUuid.at(index).second->filePath(), error);
+            if (error)
+                continue;
+            const auto add = static_cast<std::int64_t>(std::min<std::uintmax_t>(bytes, largest));
+            sum = sum > largest - add ? largest : sum + add;
+        }
+        sums[slice] = sum;
+    });
+    FilesSize size;
+    for (std::int64_t sum : sums)
+        size.referencedBytes = size.referencedBytes > largest - sum ? largest : size.referencedBytes + sum;
+    return size;
+}
+
+void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>& accepts,
+                                  const CancellationRef& cancellation) {
+    const double count = static_cast<double>(mastersByUuid.size());
+    _readMasters.resize(mastersByUuid.size(), false);
+    const bool reads = !_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk;
+    for (std::size_t index = 0; index < versionsByUuid.size(); ++index) {
+        if (cancellation && cancellation->isCancelled())
+            return;
+        auto& [key, version] = versionsByUuid.at(index);
+        // A version is stored under its master's identifier, normally at the same position.
+        const auto masterUuid = version->masterUuid().value_or(key);
+        std::optional<std::size_t> position;
+        if (index < mastersByUuid.size() && mastersByUuid.at(index).first == masterUuid)
+            position = index;
+        else
+            position = mastersByUuid.position(masterUuid);
+        if (!position) {
+            if (_target)
+                _target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+            continue;
+        }
+        if (accepts && !accepts(masterUuid))
+            continue;
+        auto& masterSlot = mastersByUuid.at(*position).second;
+        if (!_readMasters[*position] && reads) {
+            auto master = masterSlot->clone();
+            if (!_skipReadRAWDataFromDisk)
+                master->readRAWProperties();
+            if (!_skipReadMetadataFromDisk)
+                master->readIOProperties(_restrictMetadataReadToGeometry);
+            auto updated = version->clone();
+            updated->update(*master);
+            masterSlot = master;
+            version = updated;
+        }
+        _readMasters[*position] = true;
+        if (_target)
+            _target->trigger(masterSlot, static_cast<double>(index + 1) / count);
+    }
+    _masterFullyLoaded = std::find(_readMasters.begin(), _readMasters.end(), false) == _readMasters.end();
+}
+
+HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation) {
+    return masters(cancellation, std::nullopt);
+}
+
+HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation,
+                                             const std::optional<std::set<std::string>>& restrictedTo) {
+    std::function<bool(const std::string&)> accepts;
+    if (restrictedTo && !restrictedTo->empty())
+        accepts = [&](const std::string& uuid) { return restrictedTo->count(uuid) != 0; };
+    if (!_masterFullyLoaded) {
+        loadMasters(accepts, cancellation);
+    } else if (_target) {
+        const double count = static_cast<double>(mastersByUuid.size());
+        std::size_t offset = 0;
+        for (const auto& entry : mastersByUuid) {
+            ++offset;
+            if (!accepts || accepts(entry.first))
+                _target->trigger(entry.second, static_cast<double>(offset) / count);
+        }
+    }
+    Masters result;
+    result.reserve(mastersByUuid.size());
+    for (const auto& entry : mastersByUuid) {
+        if (!accepts || accepts(entry.first))
+            result.push_back(entry.second);
+    }
+    return result;
+}
+
+std::shared_ptr<MasterDefinition> FSCatalogHelper::master(const std::string& uuid) {
+    const auto* found = mastersByUuid.find(uuid);
+    return found ? *found : nullptr;
+}
+
+std::optional<std::vector<std::string>> FSCatalogHelper::masterRootFolderPaths() {
+    return std::vector<std::string>{_url.string()};
+}
+
+namespace {
+
+template <class Map>
+std::vector<std::string> pathsInside(const Map& map, const std::string& folderPath) {
+    std::vector<std::string> result;
+    for (const auto& entry : map) {
+        const auto path = entry.second->url().string();
+        if (isPathInsideFolder(path, folderPath))
+            result.push_back(path);
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<std::string> FSCatalogHelper::masterPaths(const std::string& folderPath) {
+    return pathsInside(mastersByUuid, folderPath);
+}
+
+std::vector<std::string> FSCatalogHelper::masterFolders() const {
+    std::vector<std::string> result;
+    std::unordered_set<std::string> seen;
+    for (const auto& entry : mastersByUuid) {
+        auto folder = entry.second->url().parent_path().string();
+        if (seen.insert(folder).second)
+            result.push_back(std::move(folder));
+    }
+    return result;
+}
+
+HasVersions::Versions FSCatalogHelper::versions(const CancellationRef& /*cancellation*/) {
+    Versions result;
+    result.reserve(versionsByUuid.size());
+    for (const auto& entry : versionsByUuid)
+        result.push_back(entry.second);
+    return result;
+}
+
+std::optional<HasVersions::Versions> FSCatalogHelper::versions(const MasterDefinition& master) {
+    const auto* found = versionsByUuid.find(master.uuid());
+    if (!found)
+        return std::nullopt;
+    return Versions{*found};
+}
+
+std::shared_ptr<VersionDefinition> FSCatalogHelper::version(const std::string& uuid) {
+    const auto* found = versionsByUuid.find(uuid);
+    return found ? *found : nullptr;
+}
+
+// MARK: Videos
+
+void FSCatalogHelper::loadVideos() {
+    std::vector<std::string> keys;
+    keys.reserve(videoVersionsByUuid.size());
+    for (const auto& entry : videoVersionsByUuid)
+        keys.push_back(entry.first);
+    for (const auto& key : keys) {
+        auto* versionSlot = videoVersionsByUuid.find(key);
+        auto* masterSlot = videoMastersByUuid.find((*versionSlot)->masterUuid().value_or(key));
+        if (!masterSlot) {
+            if (_target)
+                _target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+            continue;
+        }
+        if (!_skipReadMetadataFromDisk) {
+            auto video = (*masterSlot)->clone();
+            video->readVideoProperties(!_restrictMetadataReadToGeometry);
+            auto version = (*versionSlot)->clone();
+            version->update(*video);
+            *masterSlot = video;
+            *versionSlot = version;
+        }
+    }
+    _videoMasterFullyLoaded = true;
+}
+
+HasVideos::Videos FSCatalogHelper::videos(const CancellationRef& /*cancellation*/) {
+    if (!_videoMasterFullyLoaded)
+        loadVideos();
+    Videos result;
+    result.reserve(videoMastersByUuid.size());
+    for (const auto& entry : videoMastersByUuid)
+        result.push_back(entry.second);
+    return result;
+}
+
+std::optional<std::vector<std::string>> FSCatalogHelper::videoRootFolderPaths() {
+    return std::vector<std::string>{_url.string()};
+}
+
+std::vector<std::string> FSCatalogHelper::videoPaths(const std::string& folderPath) {
+    return pathsInside(videoMastersByUuid, folderPath);
+}
+
+std::shared_ptr<VideoMasterDefinition> FSCatalogHelper::video(const std::string& uuid) {
+    const auto* found = videoMastersByUuid.find(uuid);
+    return found ? *found : nullptr;
+}
+
+HasVideoVersions::VideoVersions FSCatalogHelper::videoVersions(const CancellationRef& /*cancellation*/) {
+    videos(nullptr);
+    VideoVersions result;
+    result.reserve(videoVersionsByUuid.size());
+    for (const auto& entry : videoVersionsByUuid)
+        result.push_back(entry.second);
+    return result;
+}
+
+std::optional<HasVideoVersions::VideoVersions>
+FSCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
+    const auto* found = videoVersionsByUuid.find(video.uuid());
+    if (!found)
+        return std::nullopt;
+    return VideoVersions{*found};
+}
+
+// MARK: Folders
+
+std::vector<std::string> FSCatalogHelper::folderIds() {
+    std::vector<std::string> result;
+    result.reserve(foldersByUuid.size());
+    for (const auto& entry : foldersByUuid)
+        result.push_back(entry.first);
+    return result;
+}
+
+std::shared_ptr<OrganizationFolder> FSCatalogHelper::folder(const std::string& folderId) {
+    const auto* found = foldersByUuid.find(folderId);
+    return found ? *found : nullptr;
+}
+
+} // namespace quor

@@ -1,0 +1,205 @@
+#pragma once
+
+// The base of the readers that read a folder tree from disk as a catalog (plain folders, takeouts).
+// It holds the root and its volume, the reading flags of the configuration, the media files and
+// folders found by the last scan, and one insertion-ordered map per entity kind, from which it
+// answers the masters, versions, videos, video versions and organisation-folder capabilities.
+//
+// A subclass fills the maps in its own Load(). Masters are read from disk lazily, on the first
+// master query: each master's file properties are read once (a per-master flag, so a query limited
+// to some masters leaves the others to a later query), its version takes them over, and the target
+// is told about each master with the fraction done. Read masters replace the stored records (records
+// are values), so an entity handed out earlier never changes under its holder.
+//
+// A reader runs on its caller's thread and is used from one thread at a time.
+
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace quor {
+
+// A map that iterates in first-insertion order; assigning to a present key replaces the value in
+// place and keeps its position.
+template <class Value>
+class FSOrderedMap {
+public:
+    void set(const std::string& key, Value value) {
+        const auto [found, inserted] = _index.try_emplace(key, _entries.size());
+        if (!inserted) {
+            _entries[found->second].second = std::move(value);
+            return;
+        }
+        _entries.emplace_back(key, std::move(value));
+    }
+    const Value* find(const std::string& key) const {
+        const auto found = _index.find(key);
+        return found == _index.end() ? nullptr : &_entries[found->second].second;
+    }
+    Value* find(const std::string& key) {
+        const auto found = _index.find(key);
+        return found == _index.end() ? nullptr : &_entries[found->second].second;
+    }
+    bool contains(const std::string& key) const { return _index.count(key) != 0; }
+    std::optional<std::size_t> position(const std::string& key) const {
+        const auto found = _index.find(key);
+        return found == _index.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    }
+    std::pair<std::string, Value>& at(std::size_t position) { return _entries[position]; }
+    const std::pair<std::string, Value>& at(std::size_t position) const { return _entries[position]; }
+    std::size_t size() const { return _entries.size(); }
+    bool empty() const { return _entries.empty(); }
+    void clear() {
+        _entries.clear();
+        _index.clear();
+    }
+    std::set<std::string> keys() const {
+        std::set<std::string> result;
+        for (const auto& entry : _entries)
+            result.insert(entry.first);
+        return result;
+    }
+    auto begin() const { return _entries.begin(); }
+    auto end() const { return _entries.end(); }
+
+private:
+    std::vector<std::pair<std::string, Value>> _entries;
+    std::unordered_map<std::string, std::size_t> _index;
+};
+
+class FSCatalogHelper : public virtual HasVersions,
+                        public virtual HasVideoVersions,
+                        public virtual HasVideos,
+                        public virtual HasOrganizationFolders,
+                        public virtual CatalogHelperWithCombine {
+public:
+    using HasMasters::masters;
+    using HasVersions::versions;
+    using HasVideoVersions::videoVersions;
+
+    // The path must be an existing directory on a known volume; nullopt otherwise (see make()).
+    struct Root {
+        std::filesystem::path url;
+        CatalogVolume volume;
+    };
+    static std::optional<Root> makeRoot(const std::string& path);
+
+    // MARK: CatalogHelper
+    // The base scan: every image or video file and every folder below the root.
+    bool Load(CatalogLoadingHint hint) override;
+    CatalogInfo getInfo() override;
+    std::shared_ptr<const CatalogSignature> signature() override;
+    CatalogType getCatalogType() const override { return CatalogType::FileSystem; }
+    // The root's name without its extension.
+    std::string getCatalogName() const override;
+    std::filesystem::path catalogURL() const override { return _url; }
+    const CatalogHelperConfiguration& configuration() const override { return _configuration; }
+    const CatalogVolume& catalogVolume() const { return _volume; }
+
+    void setTarget(std::shared_ptr<MasterTrigger> target) override { _target = std::move(target); }
+    void clearTarget() override { _target.reset(); }
+
+    // MARK: Hierarchy
+    // Paths of the media files and of the folders found by the last Load.
+    const std::set<std::string>& filesUrls() const { return _filesUrls; }
+    const std::set<std::string>& foldersUrls() const { return _foldersUrls; }
+
+    // MARK: Summary
+    virtual CatalogPhotoCount photoCount() const;
+    virtual CatalogVideoCount videoCount() const;
+    // Bytes of the media files, as the scan found them.
+    std::uint64_t sizeOnDisk() const { return _filesSize; }
+    virtual std::int64_t albumCount() const { return 0; }
+
+    // MARK: Masters and versions
+    std::set<std::string> masterIds() override { return mastersByUuid.keys(); }
+    Masters masters(const CancellationRef& cancellation) override;
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& restrictedTo) override;
+    std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    // The sizes of the master files found by the scan (all referenced), without reading the masters.
+    FilesSize masterFilesSize() override;
+    // Paths of the masters lying in the folder or below it (whole path components compared).
+    std::vector<std::string> masterPaths(const std::string& folderPath) override;
+    // The folders holding masters, first occurrence kept, in map order.
+    std::vector<std::string> masterFolders() const;
+
+    Versions versions(const CancellationRef& cancellation) override;
+    std::optional<Versions> versions(const MasterDefinition& master) override;
+    std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
+    std::set<std::string> versionIds() const { return versionsByUuid.keys(); }
+
+    // MARK: Videos
+    Videos videos(const CancellationRef& cancellation) override;
+    std::optional<std::vector<std::string>> videoRootFolderPaths() override;
+    std::vector<std::string> videoPaths(const std::string& folderPath) override;
+    std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid);
+    std::set<std::string> videoIds() const { return videoMastersByUuid.keys(); }
+    VideoVersions videoVersions(const CancellationRef& cancellation) override;
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
+    // Makes the next video query read the videos again.
+    void invalidateVideoMasters() { _videoMasterFullyLoaded = false; }
+
+    // MARK: Folders
+    std::vector<std::string> folderIds() override;
+    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+
+    bool masterFullyLoaded() const { return _masterFullyLoaded; }
+
+protected:
+    FSCatalogHelper(Root root, CatalogHelperConfiguration configuration);
+
+    // Walks the root once; `file` and `folder` (optional) see every reported item. Fills the two
+    // hierarchy sets and the size of the media files.
+    void scanHierarchy(
+        const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
+        const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder);
+    // Reads the masters not read yet (those accepted by the filter), reporting each to the target.
+    void loadMasters(const std::function<bool(const std::string&)>& accepts,
+                     const CancellationRef& cancellation);
+    void loadVideos();
+
+    std::filesystem::path _url;
+    CatalogVolume _volume;
+    bool _skipReadRAWDataFromDisk = false;
+    bool _skipReadMetadataFromDisk = false;
+    // No option sets it: the folder readers read whole files.
+    bool _restrictMetadataReadToGeometry = false;
+    bool _masterFullyLoaded = false;
+    bool _videoMasterFullyLoaded = false;
+    std::shared_ptr<MasterTrigger> _target;
+    CatalogHelperConfiguration _configuration;
+    std::set<std::string> _filesUrls;
+    std::set<std::string> _foldersUrls;
+    std::uint64_t _filesSize = 0;
+    // Per position of mastersByUuid: whether the master's file properties were read (a query limited
+    // to some masters reads only those).
+    std::vector<bool> _readMasters;
+
+    FSOrderedMap<std::shared_ptr<FSMasterDefinition>> mastersByUuid;
+    FSOrderedMap<std::shared_ptr<FSVersionDefinition>> versionsByUuid;
+    FSOrderedMap<std::shared_ptr<FSOrganizationFolder>> foldersByUuid;
+    FSOrderedMap<std::shared_ptr<FSVideoMasterDefinition>> videoMastersByUuid;
+    FSOrderedMap<std::shared_ptr<FSVideoVersionDefinition>> videoVersionsByUuid;
+};
+
+// Whether a path names an image or video kind the folder readers take, by its extension.
+bool isFSMediaFile(const std::string& path);
+
+} // namespace quor

@@ -1,0 +1,198 @@
+#include "catalog-library/Catalogs/ReaderBase/FileSystem/RecursiveFoldersScanner.h"
+
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "catalog-library/QuorCatalogKit.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+meta_utilities::FileAttributes RecursiveFoldersScanner::attributesOf(const struct stat& info) {
+    meta_utilities::FileAttributes attributes;
+    if (S_ISREG(info.st_mode))
+        attributes.type = meta_utilities::FileAttributes::Type::regular;
+    else if (S_ISDIR(info.st_mode))
+        attributes.type = meta_utilities::FileAttributes::Type::directory;
+    else if (S_ISLNK(info.st_mode))
+        attributes.type = meta_utilities::FileAttributes::Type::symbolicLink;
+    attributes.size = static_cast<std::uint64_t>(info.st_size);
+    attributes.modificationDate = Date::since1970(static_cast<double>(info.st_mtim.tv_sec) +
+                                                  static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+    attributes.fileNumber = static_cast<std::uint64_t>(info.st_ino);
+    return attributes;
+}
+
+namespace {
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The names of a folder, hidden ones left out, sorted bytewise. Takes over `fd` (closed here).
+std::optional<std::vector<std::string>> listNames(int fd) {
+    DIR* directory = ::fdopendir(fd);
+    if (!directory) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    const int error = errno;
+    ::closedir(directory);
+    if (error != 0)
+        return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Walk {
+public:
+    Walk(RecursiveFoldersScanner& scanner, const RecursiveFoldersScanner::ItemCallback& processFile,
+         const RecursiveFoldersScanner::ItemCallback& processDirectory, bool collect)
+        : _scanner(scanner), _processFile(processFile), _processDirectory(processDirectory),
+          _collect(collect) {}
+
+    void run() {
+        const fs::path& root = _scanner.folderUrl;
+        const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd < 0) {
+            QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                             ">>>> Error While Scan Volume {}: {}", root.string(), std::strerror(errno));
+            return;
+        }
+        struct stat info {};
+        if (::fstat(rootFd, &info) != 0) {
+            ::close(rootFd);
+            return;
+        }
+        _device = info.st_dev;
+        if (char* resolved = ::realpath(root.c_str(), nullptr)) {
+            _resolvedRoot = resolved;
+            std::free(resolved);
+        }
+        walk(rootFd, root.string(), 0);
+    }
+
+private:
+    // Walks the folder open at `fd` (taken over) whose path is `path`.
+    void walk(int fd, const std::string& path, std::size_t depth) {
+        const int listFd = ::dup(fd);
+        FdCloser closer{fd};
+        if (listFd < 0)
+            return;
+        const auto names = listNames(listFd);
+        if (!names) {
+            QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                             "Could not list the folder {}", path);
+            return;
+        }
+        std::string itemPath;
+        for (const auto& name : *names) {
+            struct stat info {};
+            if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            itemPath.assign(path);
+            if (itemPath.empty() || itemPath.back() != '/')
+                itemPath += '/';
+            itemPath += name;
+            if (S_ISREG(info.st_mode)) {
+                report(itemPath, info, false);
+            } else if (S_ISDIR(info.st_mode)) {
+                if (name.find('.') != std::string::npos && isFilePackage(itemPath))
+                    continue;
+                if (info.st_dev != _device) {
+                    QUOR_CATALOG_LOG(LogLevel::info, "scan(processFile:processDirectory:)",
+                                     "Not entering {}: another file system is mounted there", itemPath);
+                    continue;
+                }
+                if (depth + 1 >= RecursiveFoldersScanner::maximumDepth) {
+                    QUOR_CATALOG_LOG(LogLevel::warning, "scan(processFile:processDirectory:)",
+                                     "Not entering {}: the tree is nested too deeply", itemPath);
+                    continue;
+                }
+                report(itemPath, info, true);
+                const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0) {
+                    QUOR_CATALOG_LOG(LogLevel::error, "scan(processFile:processDirectory:)",
+                                     "Could not open the folder {}: {}", itemPath, std::strerror(errno));
+                    continue;
+                }
+                walk(child, itemPath, depth + 1);
+            } else if (S_ISLNK(info.st_mode)) {
+                followFileLink(fd, name, itemPath);
+            }
+        }
+    }
+
+    // A link to a regular file under the root is reported as its target; any other link is skipped.
+    void followFileLink(int fd, const std::string& name, const std::string& linkPath) {
+        struct stat target {};
+        if (_resolvedRoot.empty() || ::fstatat(fd, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode))
+            return;
+        char* resolved = ::realpath(linkPath.c_str(), nullptr);
+        if (!resolved)
+            return;
+        const std::string targetPath = resolved;
+        std::free(resolved);
+        if (targetPath == _resolvedRoot || !isPathInsideFolder(targetPath, _resolvedRoot) ||
+            target.st_dev != _device)
+            return;
+        // The same file under the root's own spelling, so that its path compares with the walk's.
+        const fs::path relative = fs::path(targetPath).lexically_relative(_resolvedRoot);
+        report((_scanner.folderUrl / relative).string(), target, false);
+    }
+
+    void report(const std::string& text, const struct stat& info, bool isDirectory) {
+        const auto attributes = RecursiveFoldersScanner::attributesOf(info);
+        if (isDirectory) {
+            if (_processDirectory)
+                _processDirectory(text, attributes);
+            if (_collect)
+                _scanner.folders.emplace_back(text);
+        } else {
+            if (_processFile)
+                _processFile(text, attributes);
+            if (_collect)
+                _scanner.files.emplace_back(text);
+        }
+    }
+
+    RecursiveFoldersScanner& _scanner;
+    const RecursiveFoldersScanner::ItemCallback& _processFile;
+    const RecursiveFoldersScanner::ItemCallback& _processDirectory;
+    bool _collect;
+    dev_t _device = 0;
+    std::string _resolvedRoot;
+};
+
+} // namespace
+
+void RecursiveFoldersScanner::scan(const ItemCallback& processFile, const ItemCallback& processDirectory,
+                                   bool collect) {
+    Walk(*this, processFile, processDirectory, collect).run();
+}
+
+} // namespace quor

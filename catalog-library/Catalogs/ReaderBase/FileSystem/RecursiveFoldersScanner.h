@@ -1,0 +1,50 @@
+#pragma once
+
+// Walks a folder tree below a root, a folder before its contents (pre-order), names sorted bytewise
+// in each folder so the result never depends on the order the file system lists them in.
+//
+// What is read: every item is examined with fstatat relative to its folder, links not followed.
+// Hidden items (a leading dot) are skipped; so are packages (folders with a package extension),
+// which are neither reported nor entered. Only regular files are reported as files (a FIFO, device
+// or socket named like a photo is skipped). A link to a folder is never entered; a link to a file is
+// followed only when its resolved target is a regular file under the root, and is then reported as
+// that target. The walk stays on the root's file system (a folder on another one is logged and not
+// entered) and below a fixed depth.
+
+#include "catalog-library/Metadata/MetaUtilities.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace quor {
+
+class RecursiveFoldersScanner {
+public:
+    // Nesting deeper than this is not entered (logged).
+    static constexpr std::size_t maximumDepth = 256;
+
+    using ItemCallback = std::function<void(const std::string&, const meta_utilities::FileAttributes&)>;
+
+    explicit RecursiveFoldersScanner(std::filesystem::path folderUrl) : folderUrl(std::move(folderUrl)) {}
+
+    std::filesystem::path folderUrl;
+    std::vector<std::filesystem::path> folders;
+    std::vector<std::filesystem::path> files;
+
+    // Walks the tree, calling the callbacks (each optional) synchronously in walk order with the
+    // item's attributes, and appending to `files` and `folders` (the root itself is not reported)
+    // unless `collect` is false. An unreadable root or folder is logged and walked no further;
+    // nothing is thrown.
+    void scan(const ItemCallback& processFile = {}, const ItemCallback& processDirectory = {},
+              bool collect = true);
+
+    // The attributes of a stat result.
+    static meta_utilities::FileAttributes attributesOf(const struct stat& info);
+};
+
+} // namespace quor

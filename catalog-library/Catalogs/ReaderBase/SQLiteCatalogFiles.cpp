@@ -1,0 +1,300 @@
+#include "catalog-library/Catalogs/ReaderBase/SQLiteCatalogFiles.h"
+
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor::sqlite_catalog_files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fileExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// A read-only connection on a catalog its application holds locked gives up after this long, and
+// the copy falls back to copying the files.
+constexpr std::chrono::milliseconds backupBusyTimeout{2000};
+
+[[noreturn]] void throwSystemError(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// Closes a file descriptor when it goes.
+struct FileDescriptor {
+    int fd = -1;
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
+// What tells that a file changed: whether it exists, which file it is, its size and its
+// modification time (in nanoseconds).
+struct FileState {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileState&) const = default;
+};
+
+FileState stateOf(const fs::path& path) {
+    struct stat info {};
+    FileState state;
+    if (::stat(path.c_str(), &info) != 0)
+        return state;
+    state.exists = true;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    state.modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
+    return state;
+}
+
+// Opens a source file for reading only, without updating its access time where the system allows
+// it (only the file's owner may ask for that).
+int openSourceForReading(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
+// Copies `source` to the new file `target` (owner read and write only, never replacing anything)
+// with plain reads of the source. False, with nothing written, when the source no longer exists.
+bool copyFileBytes(const fs::path& source, const fs::path& target) {
+    FileDescriptor in(openSourceForReading(source));
+    if (in.fd < 0 && errno == ENOENT)
+        return false;
+    if (in.fd < 0)
+        throwSystemError("cannot open the catalog file for reading", source, errno);
+    FileDescriptor out(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.fd < 0)
+        throwSystemError("cannot create the copy of the catalog file", target, errno);
+    constexpr std::size_t bufferSize = 1 << 20;
+    const auto buffer = std::make_unique<char[]>(bufferSize);
+    while (true) {
+        const ssize_t count = ::read(in.fd, buffer.get(), bufferSize);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throwSystemError("cannot read the catalog file", source, errno);
+        }
+        if (count == 0)
+            break;
+        ssize_t done = 0;
+        while (done < count) {
+            const ssize_t written =
+                ::write(out.fd, buffer.get() + done, static_cast<std::size_t>(count - done));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                throwSystemError("cannot write the copy of the catalog file", target, errno);
+            }
+            done += written;
+        }
+    }
+    if (::close(out.fd) != 0) {
+        out.fd = -1;
+        throwSystemError("cannot write the copy of the catalog file", target, errno);
+    }
+    out.fd = -1;
+    return true;
+}
+
+void remember(std::vector<fs::path>& written, const fs::path& file) {
+    if (std::find(written.begin(), written.end(), file) == written.end())
+        written.push_back(file);
+}
+
+} // namespace
+
+SourceKeptChangingError::SourceKeptChangingError(fs::path database, int attempts)
+    : Error(fmt::format("the database {} kept changing while it was copied ({} attempts)", database.string(),
+                        attempts)),
+      _database(std::move(database)), _attempts(attempts) {}
+
+fs::path companion(const fs::path& database, std::string_view suffix) {
+    fs::path result = database;
+    result += std::string(suffix);
+    return result;
+}
+
+fs::path resolvedPath(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::canonical(path, error);
+    if (!error)
+        return resolved;
+    resolved = fs::absolute(path, error);
+    return error ? path : resolved.lexically_normal();
+}
+
+bool hasDatabaseHeader(const fs::path& database) {
+    static constexpr std::string_view magic{"SQLite format 3\0", 16};
+    std::ifstream file(database, std::ios::binary);
+    std::array<char, 16> header{};
+    if (!file.read(header.data(), static_cast<std::streamsize>(header.size())))
+        return false;
+    return std::string_view(header.data(), header.size()) == magic;
+}
+
+bool isInWALMode(const fs::path& database) {
+    static constexpr std::string_view magic{"SQLite format 3\0", 16};
+    std::ifstream file(database, std::ios::binary);
+    std::array<char, 20> header{};
+    if (!file.read(header.data(), static_cast<std::streamsize>(header.size())))
+        return false;
+    if (std::string_view(header.data(), magic.size()) != magic)
+        return false;
+    return header[18] == 2 || header[19] == 2;
+}
+
+std::optional<std::string> reasonToReadFromCopy(const fs::path& database,
+                                                const std::optional<fs::path>& walLocation,
+                                                const std::optional<fs::path>& lockLocation) {
+    if (isInWALMode(database))
+        return std::string("the database is in WAL mode");
+    if (walLocation && fileExists(*walLocation))
+        return fmt::format("a write-ahead log exists at {}", walLocation->string());
+    for (const std::string_view suffix : {walSuffix, shmSuffix, journalSuffix}) {
+        const fs::path file = companion(database, suffix);
+        if (fileExists(file))
+            return fmt::format("a journal file exists at {}", file.string());
+    }
+    if (lockLocation && fileExists(*lockLocation))
+        return fmt::format("a lock file exists at {}", lockLocation->string());
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> availableCapacityForImportantUsage(const fs::path& path) {
+    const fs::space_info space = fs::space(path);
+    if (space.available == static_cast<std::uintmax_t>(-1))
+        return std::nullopt;
+    if (space.available > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(space.available);
+}
+
+Configuration readOnlySourceConfiguration(std::string label) {
+    Configuration configuration;
+    configuration.readonly = true;
+    configuration.defensive = true;
+    configuration.label = std::move(label);
+    return configuration;
+}
+
+CopyResult copyDatabase(const fs::path& source, const std::optional<fs::path>& walLocation,
+                        const fs::path& destination, std::vector<fs::path>& written,
+                        const CopyOptions& options) {
+    CopyResult result;
+    const fs::path wal = walLocation.value_or(companion(source, walSuffix));
+    const fs::path shm = companion(source, shmSuffix);
+    const fs::path journal = companion(source, journalSuffix);
+
+    // Only a rollback-journal database with nothing beside it is ever opened with SQLite: a
+    // connection on a WAL database writes its shared-memory index (or creates the "-wal" and "-shm"
+    // files), and one that finds a journal may have to roll it back.
+    const bool alone = !isInWALMode(source) && !fileExists(wal) && !fileExists(shm) && !fileExists(journal);
+    if (alone) {
+        try {
+            Configuration configuration = readOnlySourceConfiguration();
+            configuration.busyTimeout = backupBusyTimeout;
+            Database database(source, configuration);
+            database.backup(destination);
+            remember(written, destination);
+            result.method = CopyMethod::onlineBackup;
+            result.files.push_back(destination);
+            return result;
+        } catch (const DatabaseError& error) {
+            result.backupSkippedBecause = error.what();
+        }
+    } else {
+        result.backupSkippedBecause = "the database is in WAL mode or has a journal file beside it";
+    }
+
+    result.method = CopyMethod::fileCopy;
+    // Main file first: its application writes the log before the main file (a checkpoint), so
+    // whatever the main file holds is also in the log read after it.
+    const std::array<std::pair<fs::path, fs::path>, 4> files{
+        {{source, destination},
+         {wal, companion(destination, walSuffix)},
+         {shm, companion(destination, shmSuffix)},
+         {journal, companion(destination, journalSuffix)}}};
+    const int maximumAttempts = std::max(1, options.maximumAttempts);
+    bool stable = false;
+    for (int attempt = 1; attempt <= maximumAttempts && !stable; ++attempt) {
+        result.attempts = attempt;
+        result.files.clear();
+        std::array<FileState, 4> before;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            before[i] = stateOf(files[i].first);
+        if (!before[0].exists)
+            throwSystemError("cannot copy the catalog file", source, ENOENT);
+        bool vanished = false;
+        for (std::size_t i = 0; i < files.size() && !vanished; ++i) {
+            const auto& [from, to] = files[i];
+            if (!before[i].exists)
+                continue;
+            remember(written, to);
+            // A log its application deleted on closing since it was looked at: the source changed.
+            vanished = !copyFileBytes(from, to);
+            if (vanished)
+                break;
+            result.files.push_back(to);
+            if (options.afterReadingFile)
+                options.afterReadingFile(from, attempt);
+        }
+        stable = !vanished;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            stable = stable && stateOf(files[i].first) == before[i];
+        if (!stable) {
+            for (const auto& file : result.files) {
+                std::error_code ignored;
+                fs::remove(file, ignored);
+            }
+        }
+    }
+    if (!stable)
+        throw SourceKeptChangingError(source, result.attempts);
+
+    // Opening the copy also replays its WAL or rolls back its journal.
+    Configuration checkConfiguration;
+    checkConfiguration.foreignKeysEnabled = false;
+    Database copy(destination, checkConfiguration);
+    // The copy is ours and made again should the machine stop: closing this connection moves its log
+    // into it without waiting for the disk.
+    copy.execute("PRAGMA synchronous = OFF");
+    const auto problems = copy.quickCheck();
+    if (!problems.empty())
+        throw DatabaseError(SQLITE_CORRUPT,
+                            fmt::format("the copy of the database is damaged: {}", problems.front()));
+    return result;
+}
+
+} // namespace quor::sqlite_catalog_files

@@ -1,0 +1,230 @@
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
+
+#include "catalog-library/Metadata/MetaUtilities.h"
+#include "core/Imaging/ImagePropertyKeys.h"
+
+#include <cmath>
+
+namespace quor {
+
+namespace mu = meta_utilities;
+using Dictionary = PropertyValue::Dictionary;
+
+namespace {
+
+const PropertyValue* value(const Dictionary* dictionary, std::string_view key) {
+    if (!dictionary)
+        return nullptr;
+    const auto found = dictionary->find(key);
+    return found == dictionary->end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> text(const Dictionary* dictionary, std::string_view key) {
+    const PropertyValue* v = value(dictionary, key);
+    if (!v || !v->isString())
+        return std::nullopt;
+    return v->stringValue();
+}
+
+std::optional<std::vector<std::string>> splitList(const Dictionary* dictionary, std::string_view key) {
+    return mu::stringArray(value(dictionary, key), ',', true);
+}
+
+std::optional<std::vector<std::string>> textList(const Dictionary* dictionary, std::string_view key) {
+    const PropertyValue* v = value(dictionary, key);
+    if (!v || !v->isArray())
+        return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& item : v->arrayValue()) {
+        if (!item.isString())
+            return std::nullopt;
+        texts.push_back(item.stringValue());
+    }
+    return texts;
+}
+
+std::optional<std::int64_t> integer(const Dictionary* dictionary, std::string_view key) {
+    return mu::intValue(value(dictionary, key));
+}
+
+std::optional<double> number(const Dictionary* dictionary, std::string_view key) {
+    const auto result = mu::doubleValue(value(dictionary, key));
+    if (result && !std::isfinite(*result))
+        return std::nullopt;
+    return result;
+}
+
+// A number value as it is (a numeric text does not count).
+std::optional<double> plainReal(const Dictionary* dictionary, std::string_view key) {
+    const PropertyValue* v = value(dictionary, key);
+    if (!v || !(v->isInt() || v->isReal()))
+        return std::nullopt;
+    const double result = v->isInt() ? static_cast<double>(v->intValue()) : v->realValue();
+    if (!std::isfinite(result))
+        return std::nullopt;
+    return result;
+}
+
+template <class E>
+std::optional<E> enumeration(const Dictionary* dictionary, std::string_view key) {
+    const auto raw = integer(dictionary, key);
+    if (!raw)
+        return std::nullopt;
+    return exifFromRawValue<E>(*raw);
+}
+
+// Halves away from zero.
+double roundedAway(double value) {
+    return std::round(value);
+}
+
+} // namespace
+
+const Dictionary* subDictionary(const Dictionary& properties, std::string_view key) {
+    const auto found = properties.find(key);
+    if (found == properties.end() || !found->second.isDictionary())
+        return nullptr;
+    return &found->second.dictionaryValue();
+}
+
+IPTC iptcFromImageProperties(const Dictionary* iptcProperties, const Dictionary* tiff) {
+    IPTC iptc;
+    iptc.contact.creator = splitList(iptcProperties, kCGImagePropertyIPTCByline);
+    if (!iptc.contact.creator)
+        iptc.contact.creator = splitList(tiff, kCGImagePropertyTIFFArtist);
+    iptc.status.title = text(iptcProperties, kCGImagePropertyIPTCObjectName);
+    iptc.copyright.copyright = text(iptcProperties, kCGImagePropertyIPTCCopyrightNotice);
+    iptc.content.description = text(iptcProperties, kCGImagePropertyIPTCCaptionAbstract);
+    iptc.copyright.usageTerms = text(iptcProperties, kCGImagePropertyIPTCRightsUsageTerms);
+    iptc.content.otherCategories = textList(iptcProperties, kCGImagePropertyIPTCSupplementalCategory);
+    iptc.content.subjectCode = splitList(iptcProperties, kCGImagePropertyIPTCSubjectReference);
+    iptc.image.iptcScene = splitList(iptcProperties, kCGImagePropertyIPTCScene);
+    iptc.contact.jobTitle = mu::firstString(value(iptcProperties, kCGImagePropertyIPTCBylineTitle));
+    iptc.content.descriptionWriter = splitList(iptcProperties, kCGImagePropertyIPTCWriterEditor);
+    iptc.content.category = text(iptcProperties, kCGImagePropertyIPTCCategory);
+    iptc.content.headline = text(iptcProperties, kCGImagePropertyIPTCHeadline);
+    iptc.status.jobIdentifier = text(iptcProperties, kCGImagePropertyIPTCOriginalTransmissionReference);
+    iptc.status.instructions = text(iptcProperties, kCGImagePropertyIPTCSpecialInstructions);
+    iptc.status.creditLine = splitList(iptcProperties, kCGImagePropertyIPTCCredit);
+    iptc.status.source = text(iptcProperties, kCGImagePropertyIPTCSource);
+    iptc.image.city = text(iptcProperties, kCGImagePropertyIPTCCity);
+    iptc.image.stateProvince = text(iptcProperties, kCGImagePropertyIPTCProvinceState);
+    iptc.image.country = text(iptcProperties, kCGImagePropertyIPTCCountryPrimaryLocationName);
+    iptc.image.intellectualGenre = splitList(iptcProperties, kCGImagePropertyIPTCObjectAttributeReference);
+    iptc.image.location = text(iptcProperties, kCGImagePropertyIPTCSubLocation);
+    iptc.image.countryIsoCode = text(iptcProperties, kCGImagePropertyIPTCCountryPrimaryLocationCode);
+
+    // The IIM creation date and time; the TIFF DateTime (when the file was last changed) only
+    // stands in for a missing one, and never clears one.
+    const auto date = text(iptcProperties, kCGImagePropertyIPTCDateCreated);
+    const auto time = text(iptcProperties, kCGImagePropertyIPTCTimeCreated);
+    if (date && time)
+        iptc.image.dateCreated = mu::iptcDate(*date + "T" + *time);
+    if (!iptc.image.dateCreated) {
+        if (const auto tiffDate = text(tiff, kCGImagePropertyTIFFDateTime))
+            iptc.image.dateCreated = mu::exifDate(*tiffDate);
+    }
+
+    const PropertyValue* contact = value(iptcProperties, kCGImagePropertyIPTCCreatorContactInfo);
+    if (contact && contact->isDictionary()) {
+        const Dictionary* info = &contact->dictionaryValue();
+        iptc.contact.address = text(info, kCGImagePropertyIPTCContactInfoAddress);
+        iptc.contact.city = text(info, kCGImagePropertyIPTCContactInfoCity);
+        iptc.contact.stateProvince = text(info, kCGImagePropertyIPTCContactInfoStateProvince);
+        iptc.contact.postalCode = text(info, kCGImagePropertyIPTCContactInfoPostalCode);
+        iptc.contact.country = text(info, kCGImagePropertyIPTCContactInfoCountry);
+        iptc.contact.phone = text(info, kCGImagePropertyIPTCContactInfoPhones);
+        iptc.contact.email = text(info, kCGImagePropertyIPTCContactInfoEmails);
+        iptc.contact.website = text(info, kCGImagePropertyIPTCContactInfoWebURLs);
+    }
+    return iptc;
+}
+
+EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary* tiff,
+                             const Dictionary* gps) {
+    EXIF exif;
+    const Dictionary* e = exifProperties;
+    exif.image.orientation = enumeration<EXIFOrientation>(tiff, kCGImagePropertyTIFFOrientation);
+    exif.photo.colorSpace = enumeration<EXIFColorSpace>(e, kCGImagePropertyExifColorSpace);
+    exif.image.pixelWidth = integer(e, kCGImagePropertyExifPixelXDimension);
+    exif.image.pixelHeight = integer(e, kCGImagePropertyExifPixelYDimension);
+    if (const auto dateTime = text(tiff, kCGImagePropertyTIFFDateTime))
+        exif._captureDate = mu::exifDate(*dateTime);
+    if (const auto original = text(e, kCGImagePropertyExifDateTimeOriginal)) {
+        exif._originalDate = mu::exifDate(*original);
+        exif._captureDate = exif._originalDate;
+    }
+    exif.exposure.contrast = number(e, kCGImagePropertyExifContrast);
+    exif.exposure.saturation = number(e, kCGImagePropertyExifSaturation);
+    exif.exposure.sharpness = number(e, kCGImagePropertyExifSharpness);
+    exif.exposure.whiteBalance = enumeration<EXIFWhiteBalance>(e, kCGImagePropertyExifWhiteBalance);
+    exif.exposure.exposureMode = enumeration<EXIFExposureMode>(e, kCGImagePropertyExifExposureMode);
+    exif.exposure.exposureProgram = enumeration<EXIFExposureProgram>(e, kCGImagePropertyExifExposureProgram);
+    if (const auto light = integer(e, kCGImagePropertyExifLightSource))
+        exif.exposure.lightSource = exif_light_source::fromRawValue(*light);
+    exif.exposure.meteringMode = enumeration<EXIFMeteringMode>(e, kCGImagePropertyExifMeteringMode);
+
+    exif.exposure.exposureTime = number(e, kCGImagePropertyExifExposureTime);
+    if (!exif.exposure.exposureTime) {
+        if (const auto shutter = number(e, kCGImagePropertyExifShutterSpeedValue)) {
+            const double t = std::exp(-*shutter * std::log(2.0));
+            if (std::isfinite(t) && t > 0) {
+                if (t >= 1)
+                    exif.exposure.exposureTime = roundedAway(t);
+                else if (const double n = roundedAway(1 / t); n > 0 && std::isfinite(n))
+                    exif.exposure.exposureTime = 1 / n;
+            }
+        }
+    }
+    exif.exposure.brightness = number(e, kCGImagePropertyExifBrightnessValue);
+    exif.exposure.exposureBiasValue = number(e, kCGImagePropertyExifExposureBiasValue);
+    exif.exposure.aperture = number(e, kCGImagePropertyExifFNumber);
+    if (!exif.exposure.aperture) {
+        if (const auto apex = number(e, kCGImagePropertyExifApertureValue)) {
+            const double aperture = std::exp(*apex * std::log(2.0) * 0.5);
+            if (std::isfinite(aperture))
+                exif.exposure.aperture = aperture;
+        }
+    }
+    exif.exposure.maxApertureValue = number(e, kCGImagePropertyExifMaxApertureValue);
+    exif.photo.fileSource = enumeration<EXIFFileSource>(e, kCGImagePropertyExifFileSource);
+    exif.photo.focalLengthIn35mmFilm = integer(e, kCGImagePropertyExifFocalLenIn35mmFilm);
+    exif.photo.focalLength = number(e, kCGImagePropertyExifFocalLength);
+    exif.photo.lens = text(e, kCGImagePropertyExifLensModel);
+    exif.photo.make = text(tiff, kCGImagePropertyTIFFMake);
+    exif.photo.model = text(tiff, kCGImagePropertyTIFFModel);
+    exif.photo.sceneType = enumeration<EXIFSceneType>(e, kCGImagePropertyExifSceneType);
+    exif.photo.sceneCaptureType = enumeration<EXIFSceneCaptureType>(e, kCGImagePropertyExifSceneCaptureType);
+    exif.photo.serialNumber = text(e, kCGImagePropertyExifBodySerialNumber);
+    exif.photo.software = text(tiff, kCGImagePropertyTIFFSoftware);
+    exif.photo.subjectDistanceRange =
+        enumeration<EXIFSubjectDistanceRange>(e, kCGImagePropertyExifSubjectDistRange);
+    exif.photo.userComment = text(e, kCGImagePropertyExifUserComment);
+    if (const auto flash = integer(e, kCGImagePropertyExifFlash))
+        exif.flash = EXIF::ExifFlash::fromExifValue(*flash);
+    if (const auto iso = mu::intList(value(e, kCGImagePropertyExifISOSpeedRatings)); iso && iso->size() == 1)
+        exif.exposure.ISO = iso->front();
+    if (const auto lens = mu::doubleList(value(e, kCGImagePropertyExifLensSpecification));
+        lens && lens->size() >= 2) {
+        exif.photo.minFocalLength = (*lens)[0];
+        exif.photo.maxFocalLength = (*lens)[1];
+        if (lens->size() >= 4) {
+            exif.photo.minFocalAperture = (*lens)[2];
+            exif.photo.maxFocalAperture = (*lens)[3];
+        }
+    }
+    const auto latitudeRef = text(gps, kCGImagePropertyGPSLatitudeRef);
+    exif.gps.setLatitude(plainReal(gps, kCGImagePropertyGPSLatitude),
+                         latitudeRef ? std::optional<std::string_view>(*latitudeRef) : std::nullopt);
+    const auto longitudeRef = text(gps, kCGImagePropertyGPSLongitudeRef);
+    exif.gps.setLongitude(plainReal(gps, kCGImagePropertyGPSLongitude),
+                          longitudeRef ? std::optional<std::string_view>(*longitudeRef) : std::nullopt);
+    // The record keeps the altitude signed (negative below sea level), so the reference counts.
+    exif.gps.altitude = plainReal(gps, kCGImagePropertyGPSAltitude);
+    if (exif.gps.altitude && integer(gps, kCGImagePropertyGPSAltitudeRef) == std::optional<std::int64_t>(1))
+        exif.gps.altitude = -std::fabs(*exif.gps.altitude);
+    exif.gps.setImgDirection(plainReal(gps, kCGImagePropertyGPSImgDirection));
+    return exif;
+}
+
+} // namespace quor

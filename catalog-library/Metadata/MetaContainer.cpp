@@ -1,0 +1,643 @@
+#include "catalog-library/Metadata/MetaContainer.h"
+
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
+#include "catalog-library/Metadata/VideoMetadata.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Imaging/ImagePropertyKeys.h"
+#include "core/Imaging/ImageSource.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> lookUp(const std::optional<IPTCStringData>& data, std::string_view key) {
+    if (!data)
+        return std::nullopt;
+    const auto found = data->find(key);
+    if (found == data->end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::string> joined(const std::optional<std::vector<std::string>>& texts,
+                                  std::string_view separator) {
+    if (!texts)
+        return std::nullopt;
+    std::string out;
+    for (std::size_t i = 0; i < texts->size(); ++i) {
+        if (i > 0)
+            out.append(separator);
+        out += (*texts)[i];
+    }
+    return out;
+}
+
+std::optional<EXIFOrientation> orientationFromCode(std::int64_t code) {
+    if (code < 1 || code > 8)
+        return std::nullopt;
+    return static_cast<EXIFOrientation>(code);
+}
+
+const PropertyValue::Dictionary* dictionaryOf(const ImageProperties& properties, std::string_view key) {
+    return subDictionary(properties.rawValue, key);
+}
+
+std::optional<std::string> textOf(const PropertyValue::Dictionary* dictionary, std::string_view key) {
+    if (!dictionary)
+        return std::nullopt;
+    const auto found = dictionary->find(key);
+    if (found == dictionary->end() || !found->second.isString())
+        return std::nullopt;
+    return found->second.stringValue();
+}
+
+std::optional<std::int64_t> integerOf(const PropertyValue::Dictionary* dictionary, std::string_view key) {
+    if (!dictionary)
+        return std::nullopt;
+    const auto found = dictionary->find(key);
+    if (found == dictionary->end())
+        return std::nullopt;
+    return found->second.asInt();
+}
+
+std::string lowercasedExtension(const fs::path& url) {
+    return file_kind::lowercased(file_kind::pathExtension(url.string()));
+}
+
+} // namespace
+
+// MARK: - Construction
+
+void MetaContainer::setImageUrl(const std::optional<std::string>& path) {
+    if (path)
+        _imageUrl = fs::path(*path);
+}
+
+MetaContainer::MetaContainer(const std::string& imagePath) {
+    _imageUrl = fs::path(imagePath);
+    const std::string_view extension = file_kind::pathExtension(imagePath);
+    if (image_type::fromFileExtension(extension) != ImageType::Unknown) {
+        source = file_kind::isRawExtension(extension) ? MetaContainerSource::RawFile
+                                                      : MetaContainerSource::NonRawFile;
+    } else if (video_type::fromFileExtension(extension) != VideoType::Unknown) {
+        source = MetaContainerSource::videoFile;
+    }
+}
+
+MetaContainer::MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
+                             std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
+                             std::optional<FaceNames> faces)
+    : source(MetaContainerSource::Aperture), _apertureData(std::move(data)), _keywords(std::move(keywords)),
+      _faces(std::move(faces)), __imageProperties(std::move(imageProperties)) {
+    setImageUrl(imagePath);
+}
+
+MetaContainer::MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data,
+                             std::optional<Keywords> keywords, std::optional<FaceNames> faces)
+    : source(MetaContainerSource::ApplePhotos), _applePhotosData(std::move(data)),
+      _keywords(std::move(keywords)), _faces(std::move(faces)) {}
+
+MetaContainer::MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data,
+                             std::optional<Keywords> keywords, std::optional<FaceNames> faces)
+    : source(MetaContainerSource::ApplePhotosNew), _newApplePhotosData(std::move(data)),
+      _keywords(std::move(keywords)), _faces(std::move(faces)) {}
+
+MetaContainer::MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data,
+                             const std::optional<std::string>& imagePath,
+                             const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
+                             std::optional<FaceNames> faces)
+    : source(MetaContainerSource::Lightroom), _lightroomData(std::move(data)), _keywords(std::move(keywords)),
+      _faces(std::move(faces)) {
+    setImageUrl(imagePath);
+    _initXMPDataFrom(xmpPath);
+}
+
+MetaContainer::MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
+                             std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
+                             std::optional<FaceNames> faces)
+    : source(MetaContainerSource::Luminar), _luminarData(std::move(data)), _keywords(std::move(keywords)),
+      _faces(std::move(faces)), __imageProperties(std::move(imageProperties)) {
+    setImageUrl(imagePath);
+}
+
+MetaContainer::MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
+                             std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
+                             std::optional<FaceNames> faces)
+    : source(MetaContainerSource::CaptureOne), _captureOneData(std::move(data)),
+      _keywords(std::move(keywords)), _faces(std::move(faces)),
+      __imageProperties(std::move(imageProperties)) {
+    setImageUrl(imagePath);
+}
+
+MetaContainer::MetaContainer(std::shared_ptr<const IVPhotoMetadata> data,
+                             const std::optional<std::string>& imagePath,
+                             const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
+                             std::optional<FaceNames> faces)
+    : source(MetaContainerSource::iViewMediaParsedEntity), _ivcPhotoMetadata(std::move(data)),
+      _keywords(std::move(keywords)), _faces(std::move(faces)) {
+    setImageUrl(imagePath);
+    _initXMPDataFrom(xmpPath);
+}
+
+// MARK: - Image properties, orientation, sidecar
+
+std::optional<ImageProperties> MetaContainer::_imageProperties() {
+    if (__imageProperties)
+        return __imageProperties;
+    if (!_imageUrl)
+        return std::nullopt;
+    const auto imageSource = ImageSource::make(*_imageUrl);
+    if (!imageSource)
+        return std::nullopt;
+    if (!_typeIdentifier)
+        _typeIdentifier = imageSource->typeIdentifier();
+    auto properties = imageSource->properties(0);
+    if (!properties)
+        return std::nullopt;
+    __imageProperties = std::move(properties);
+    return __imageProperties;
+}
+
+std::optional<EXIFOrientation> MetaContainer::orientation() {
+    if (const auto properties = _imageProperties())
+        return orientationFromCode(properties->orientation());
+    if (!exif)
+        return std::nullopt;
+    return exif->image.orientation;
+}
+
+void MetaContainer::_initXMPDataFrom(const std::optional<std::string>& xmpPath) {
+    if (!xmpPath)
+        return;
+    std::error_code error;
+    const auto status = fs::status(*xmpPath, error);
+    std::optional<Bytes> bytes;
+    if (!error && fs::is_regular_file(status)) {
+        const auto size = fs::file_size(*xmpPath, error);
+        if (!error && size <= maximumSidecarSize) {
+            std::ifstream in(*xmpPath, std::ios::binary);
+            if (in) {
+                Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                if (!in.bad())
+                    bytes = std::move(data);
+            }
+        }
+    }
+    if (!bytes) {
+        QUOR_CATALOG_LOG(LogLevel::error, "_initXMPDataFrom(xmpPath:)", "Cannot load XMP at path {}",
+                         *xmpPath);
+        return;
+    }
+    _xmpData = std::move(bytes);
+    source = MetaContainerSource::XMP;
+}
+
+// MARK: - Dispatch
+
+void MetaContainer::_load() {
+    if (_apertureData)
+        _loadFromApertureData();
+    else if (_applePhotosData)
+        _loadFromApplePhotosData();
+    else if (_newApplePhotosData)
+        _loadFromNewApplePhotosData();
+    else if (_lightroomData)
+        _loadFromLightroomData();
+    else if (_captureOneData)
+        _loadFromCaptureOneData();
+    else if (_luminarData)
+        _loadFromLuminarData();
+    else if (_xmpData)
+        _loadFromXMP();
+    else if (_ivcPhotoMetadata)
+        _loadFromIViewData();
+    else if (_imageUrl)
+        _loadFromFile();
+}
+
+// MARK: - Record loaders
+
+void MetaContainer::_loadFromDictionaryRecord(const DictionaryMetadataRecord& record,
+                                              MetaContainerSource recordSource) {
+    source = recordSource;
+    title = lookUp(record.iptcStringData, kCGImagePropertyIPTCObjectName);
+    description = lookUp(record.iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
+    rights = lookUp(record.iptcStringData, kCGImagePropertyIPTCCopyrightNotice);
+    usageTerms = lookUp(record.iptcStringData, kCGImagePropertyIPTCRightsUsageTerms);
+    creator = lookUp(record.iptcStringData, kCGImagePropertyIPTCByline);
+    rating = record.starRating;
+    favorite = std::nullopt;
+    iptc = record.iptc(_keywords, _faces);
+    exif = record.exif();
+    _loadFromImageFile();
+}
+
+void MetaContainer::_loadFromApertureData() {
+    if (_apertureData)
+        _loadFromDictionaryRecord(*_apertureData, MetaContainerSource::Aperture);
+}
+
+void MetaContainer::_loadFromCaptureOneData() {
+    if (_captureOneData)
+        _loadFromDictionaryRecord(*_captureOneData, MetaContainerSource::CaptureOne);
+}
+
+void MetaContainer::_loadFromApplePhotosData() {
+    if (!_applePhotosData)
+        return;
+    const auto& record = *_applePhotosData;
+    const auto media = record.mediaProperties();
+    const auto* mediaIPTC = media && media->iptc ? &*media->iptc : nullptr;
+    source = MetaContainerSource::ApplePhotos;
+    title = lookUp(record.stringData, kCGImagePropertyIPTCObjectName);
+    description = lookUp(record.stringData, "iptcCaptionAbstract");
+    rights = mediaIPTC ? mediaIPTC->copyrightNotice : std::nullopt;
+    usageTerms = lookUp(record.stringData, kCGImagePropertyIPTCRightsUsageTerms);
+    creator = lookUp(record.stringData, kCGImagePropertyIPTCByline);
+    rating = mediaIPTC ? mediaIPTC->starRating : std::nullopt;
+    favorite = record.favorite;
+    iptc = record.iptc(media, _keywords, _faces);
+    exif = record.exif(media);
+}
+
+void MetaContainer::_loadFromNewApplePhotosData() {
+    if (!_newApplePhotosData)
+        return;
+    const auto& record = *_newApplePhotosData;
+    source = MetaContainerSource::ApplePhotosNew;
+    title = record._title;
+    if (!title && record._editedIPTCAttributes)
+        title = record._editedIPTCAttributes->ZOBJECTNAME;
+    description = record._caption;
+    if (!description && record._editedIPTCAttributes)
+        description = record._editedIPTCAttributes->ZCAPTION;
+    rights = std::nullopt;
+    usageTerms = std::nullopt;
+    creator = std::nullopt;
+    rating = std::nullopt;
+    favorite = record.favorite;
+    iptc = record.iptc(_keywords, _faces);
+    exif = record.exif();
+}
+
+void MetaContainer::_loadFromLightroomData() {
+    if (!_lightroomData)
+        return;
+    const auto& record = *_lightroomData;
+    source = MetaContainerSource::Lightroom;
+    title = std::nullopt;
+    description = record.lightroomCaption();
+    rights = record.lightroomCopyright();
+    usageTerms = std::nullopt;
+    creator = record.lightroomCreator();
+    rating = record.lightroomRating();
+    favorite = std::nullopt;
+
+    const auto recordXMP = record.lightroomXMP();
+    const std::optional<Bytes>& xmpText = recordXMP ? recordXMP : _xmpData;
+    if (!xmpText) {
+        _loadFromFile();
+    } else {
+        const std::string_view text(reinterpret_cast<const char*>(xmpText->data()), xmpText->size());
+        if (const auto parsed = parsedXMPMetadata(text)) {
+            iptc = parsed->first;
+            exif = parsed->second;
+            if (recordXMP && !iptc->copyright.copyright)
+                iptc->copyright.copyright = record.lightroomCopyright();
+            _loadFromImageFile();
+        }
+    }
+    if (!iptc)
+        iptc = IPTC{};
+    if (!exif)
+        exif = EXIF{};
+    record.completeIPTC(*iptc, _keywords, _faces);
+    record.completeEXIF(*exif);
+    if (!creator)
+        creator = iptc->contact.creatorText();
+    if (!title)
+        title = iptc->status.title;
+    if (!rights)
+        rights = iptc->copyright.copyright;
+    if (!usageTerms)
+        usageTerms = iptc->copyright.usageTerms;
+}
+
+void MetaContainer::_loadFromLuminarData() {
+    if (!_luminarData)
+        return;
+    const auto& record = *_luminarData;
+    source = MetaContainerSource::Luminar;
+    iptc = record.iptc(_keywords, _faces);
+    exif = record.exif();
+    title = iptc->status.title;
+    description = iptc->content.description;
+    rights = iptc->copyright.copyright;
+    usageTerms = iptc->copyright.usageTerms;
+    creator = joined(iptc->contact.creator, ",");
+    rating = record.starRating;
+    favorite = record.favorite;
+    _loadFromImageFile();
+}
+
+void MetaContainer::_loadFromIViewData() {
+    if (!_ivcPhotoMetadata)
+        return;
+    const auto& record = *_ivcPhotoMetadata;
+    source = MetaContainerSource::iViewMediaParsedEntity;
+    title = record.title;
+    rights = record.rights;
+    usageTerms = record.usageTerms;
+    creator = record.creator;
+    rating = record.rating;
+    description = record.caption ? record.caption : std::optional<std::string>(std::string());
+    favorite = std::nullopt;
+    iptc = record.iptc;
+    exif = record.exif;
+    _loadFromImageFile();
+}
+
+// MARK: - XMP and file loaders
+
+void MetaContainer::_loadFromXMP() {
+    if (!_xmpData)
+        return;
+    source = MetaContainerSource::XMP;
+    const std::string_view text(reinterpret_cast<const char*>(_xmpData->data()), _xmpData->size());
+    if (const auto parsed = parsedXMPMetadata(text)) {
+        iptc = parsed->first;
+        exif = parsed->second;
+    }
+}
+
+void MetaContainer::fillMissingFields(const ImageProperties& properties, bool completing) {
+    const auto* iptcProperties = dictionaryOf(properties, kCGImagePropertyIPTCDictionary);
+    const auto* tiff = dictionaryOf(properties, kCGImagePropertyTIFFDictionary);
+    const auto* exifProperties = dictionaryOf(properties, kCGImagePropertyExifDictionary);
+    if (!title) {
+        const auto objectName = textOf(iptcProperties, kCGImagePropertyIPTCObjectName);
+        if (objectName && (!completing || !objectName->empty()))
+            title = objectName;
+    }
+    if (!description)
+        description = textOf(tiff, kCGImagePropertyTIFFImageDescription);
+    if (!rights)
+        rights = textOf(tiff, kCGImagePropertyTIFFCopyright);
+    if (!usageTerms)
+        usageTerms = textOf(iptcProperties, kCGImagePropertyIPTCRightsUsageTerms);
+    if (!rating)
+        rating = integerOf(iptcProperties, kCGImagePropertyIPTCStarRating);
+    if (!creator) {
+        creator = textOf(tiff, kCGImagePropertyTIFFArtist);
+        if (!creator && iptc)
+            creator = iptc->contact.creatorText();
+    }
+    if (!exif)
+        return;
+    if (completing) {
+        if (!exif->photo.model || exif->photo.model->empty())
+            exif->photo.model = textOf(tiff, kCGImagePropertyTIFFModel);
+        if (!exif->photo.make || exif->photo.make->empty())
+            exif->photo.make = textOf(tiff, kCGImagePropertyTIFFMake);
+    }
+    if (!exif->image.pixelWidth)
+        exif->image.pixelWidth = integerOf(&properties.rawValue, kCGImagePropertyPixelWidth);
+    if (!exif->image.pixelHeight)
+        exif->image.pixelHeight = integerOf(&properties.rawValue, kCGImagePropertyPixelHeight);
+    if (!exif->image.orientation) {
+        auto code = integerOf(&properties.rawValue, kCGImagePropertyOrientation);
+        if (!code)
+            code = integerOf(tiff, kCGImagePropertyTIFFOrientation);
+        if (!code)
+            code = integerOf(iptcProperties, kCGImagePropertyIPTCImageOrientation);
+        exif->image.orientation = orientationFromCode(code.value_or(1));
+    }
+    if (completing) {
+        const PropertyValue* exifValue = nullptr;
+        const PropertyValue* tiffValue = nullptr;
+        if (const auto found = properties.rawValue.find(kCGImagePropertyExifDictionary);
+            found != properties.rawValue.end())
+            exifValue = found->second.isDictionary() ? &found->second : nullptr;
+        if (const auto found = properties.rawValue.find(kCGImagePropertyTIFFDictionary);
+            found != properties.rawValue.end())
+            tiffValue = found->second.isDictionary() ? &found->second : nullptr;
+        exif->complete(exifValue, tiffValue);
+    }
+    (void)exifProperties;
+}
+
+void MetaContainer::_loadFromImageFile() {
+    if (!_imageUrl && !__imageProperties)
+        return;
+    const auto properties = _imageProperties();
+    if (!properties)
+        return;
+    fillMissingFields(*properties, true);
+}
+
+void MetaContainer::_loadFromFile() {
+    if (!_imageUrl)
+        return;
+    const std::string path = _imageUrl->string(); // the extension is a view into it
+    const std::string_view extension = file_kind::pathExtension(path);
+    if (image_type::fromFileExtension(extension) != ImageType::Unknown)
+        __loadFromImageFile();
+    else if (video_type::fromFileExtension(extension) != VideoType::Unknown)
+        _loadFromVideoFile();
+}
+
+void MetaContainer::__loadFromImageFile() {
+    if (!_imageUrl)
+        return;
+    const auto properties = _imageProperties();
+    if (!properties) {
+        QUOR_CATALOG_LOG(LogLevel::error, "__loadFromImageFile()",
+                         "Cannot build an image property object from image at path {}", _imageUrl->string());
+        return;
+    }
+    source = image_type::rawExtensions().count(lowercasedExtension(*_imageUrl)) != 0
+                 ? MetaContainerSource::RawFile
+                 : MetaContainerSource::NonRawFile;
+    iptc = iptcFromImageProperties(dictionaryOf(*properties, kCGImagePropertyIPTCDictionary),
+                                   dictionaryOf(*properties, kCGImagePropertyTIFFDictionary));
+    exif = exifFromImageProperties(dictionaryOf(*properties, kCGImagePropertyExifDictionary),
+                                   dictionaryOf(*properties, kCGImagePropertyTIFFDictionary),
+                                   dictionaryOf(*properties, kCGImagePropertyGPSDictionary));
+    fillMissingFields(*properties, false);
+}
+
+void MetaContainer::_loadFromVideoFile() {
+    if (!_imageUrl)
+        return;
+    source = MetaContainerSource::videoFile;
+    const auto video = videoFileMetadata(*_imageUrl);
+    if (video) {
+        if (!rights)
+            rights = video->copyright;
+        if (!title)
+            title = video->title;
+    }
+    EXIF value;
+    if (video) {
+        value.video.duration = video->duration;
+        value.video.pixelWidth = video->pixelWidth;
+        value.video.pixelHeight = video->pixelHeight;
+        value.video.dataRate = video->dataRate;
+        value.video.fps = video->fps;
+    }
+    exif = value;
+}
+
+// MARK: - Writing
+
+XMPMetadata MetaContainer::xmpMetadata() const {
+    return XMPMetadata{exif, iptc, rating};
+}
+
+std::string MetaContainer::xmpPacket(bool compact) const {
+    return quor::xmpPacket(xmpMetadata(), compact);
+}
+
+std::string MetaContainer::debugDescription() const {
+    return meta_container_source::debugDescription(source);
+}
+
+std::optional<XMPElement>
+MetaContainer::xmpValueElement(std::string name, std::string container,
+                               const std::optional<std::map<std::string, std::string>>& attributes,
+                               const std::optional<std::string>& value) {
+    return xmpSingleValueElement(std::move(name), std::move(container),
+                                 attributes.value_or(std::map<std::string, std::string>{}), value);
+}
+
+std::optional<XMPElement>
+MetaContainer::xmpListElement(std::string name, std::string container,
+                              const std::optional<std::map<std::string, std::string>>& attributes,
+                              const std::optional<std::vector<std::string>>& values) {
+    return xmpArrayElement(std::move(name), std::move(container),
+                           attributes.value_or(std::map<std::string, std::string>{}), values);
+}
+
+// MARK: - Factory
+
+std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEntity, bool includeMasterFile,
+                                                 const std::optional<Keywords>& keywords,
+                                                 const std::optional<FaceNames>& faces) {
+    const auto* carrier = dynamic_cast<const PhotoMetadataEntity*>(&catalogEntity);
+    if (!carrier)
+        return nullptr;
+    const auto metadata = carrier->photoMetadata();
+    if (!metadata)
+        return nullptr;
+    const MetadataEntityKind kind = carrier->metadataEntityKind();
+
+    std::optional<std::string> entityPath;
+    if (const auto* photo = dynamic_cast<const PhotoDefinition*>(&catalogEntity))
+        entityPath = photo->masterPath();
+    if (!entityPath)
+        entityPath = carrier->metadataFilePath();
+    if (!entityPath) {
+        if (const auto* video = dynamic_cast<const VideoMasterDefinition*>(&catalogEntity))
+            entityPath = video->videoPath();
+    }
+    const std::optional<std::string> masterPath = includeMasterFile ? entityPath : std::nullopt;
+
+    std::shared_ptr<MetaContainer> container;
+    switch (metadata->metadataKind()) {
+    case PhotoMetadataKind::aperture: {
+        auto record = std::static_pointer_cast<const AperturePhotoMetadata>(metadata);
+        if (kind == MetadataEntityKind::apertureMaster || kind == MetadataEntityKind::apertureVersion)
+            container = std::make_shared<MetaContainer>(
+                record, masterPath, carrier->metadataMasterIOProperties(), keywords, faces);
+        else
+            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt);
+        break;
+    }
+    case PhotoMetadataKind::applePhotos:
+        container = std::make_shared<MetaContainer>(
+            std::static_pointer_cast<const ApplePhotosMetadata>(metadata), std::nullopt, std::nullopt);
+        break;
+    case PhotoMetadataKind::newApplePhotos:
+        container = std::make_shared<MetaContainer>(
+            std::static_pointer_cast<const NewApplePhotosMetadata>(metadata), std::nullopt, std::nullopt);
+        break;
+    case PhotoMetadataKind::lightroom: {
+        auto record = std::static_pointer_cast<const LightroomMetadataRecord>(metadata);
+        if (kind == MetadataEntityKind::lightroomMaster) {
+            std::optional<std::string> xmpPath;
+            if (masterPath && !masterPath->empty())
+                xmpPath = fs::path(*masterPath).replace_extension("xmp").string();
+            container =
+                std::make_shared<MetaContainer>(record, masterPath, xmpPath, std::nullopt, std::nullopt);
+        } else {
+            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt);
+        }
+        break;
+    }
+    case PhotoMetadataKind::luminar: {
+        auto record = std::static_pointer_cast<const LuminarPhotoMetadata>(metadata);
+        if (kind == MetadataEntityKind::luminarMaster) {
+            container = std::make_shared<MetaContainer>(
+                record, masterPath, carrier->metadataMasterIOProperties(), std::nullopt, std::nullopt);
+        } else if (kind == MetadataEntityKind::luminarVersion) {
+            std::optional<ImageProperties> properties;
+            if (const auto turned = carrier->metadataOrientation())
+                properties = ImageProperties::withOrientation(static_cast<std::int64_t>(*turned));
+            container =
+                std::make_shared<MetaContainer>(record, masterPath, properties, std::nullopt, std::nullopt);
+        }
+        break;
+    }
+    case PhotoMetadataKind::captureOne: {
+        auto record = std::static_pointer_cast<const CaptureOnePhotoMetadata>(metadata);
+        if (kind == MetadataEntityKind::captureOneMaster)
+            container = std::make_shared<MetaContainer>(
+                record, masterPath, carrier->metadataMasterIOProperties(), keywords, faces);
+        else if (kind == MetadataEntityKind::captureOneVersion)
+            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
+                                                        std::nullopt);
+        break;
+    }
+    case PhotoMetadataKind::iView:
+        // An iView item's file is always handed over.
+        container = std::make_shared<MetaContainer>(std::static_pointer_cast<const IVPhotoMetadata>(metadata),
+                                                    entityPath, std::nullopt, std::nullopt, std::nullopt);
+        break;
+    case PhotoMetadataKind::fileSystem:
+        if ((kind == MetadataEntityKind::fileSystemMaster || kind == MetadataEntityKind::fileSystemVersion) &&
+            entityPath)
+            container = std::make_shared<MetaContainer>(*entityPath);
+        break;
+    case PhotoMetadataKind::other:
+        break;
+    }
+    if (container) {
+        container->_load();
+        if (metadata->metadataKind() == PhotoMetadataKind::fileSystem)
+            std::static_pointer_cast<const FSPhotoMetadataRecord>(metadata)->applyTo(*container);
+    }
+    return container;
+}
+
+std::shared_ptr<const XMPPacketWriter>
+DefaultMetaContainerFactory::metaContainer(const CatalogObject& catalogEntity) const {
+    return makeMetaContainer(catalogEntity, false);
+}
+
+std::shared_ptr<const MetaContainerFactory> defaultMetaContainerFactory() {
+    static const auto factory = std::make_shared<const DefaultMetaContainerFactory>();
+    return factory;
+}
+
+} // namespace quor

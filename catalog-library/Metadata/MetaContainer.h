@@ -1,0 +1,153 @@
+#pragma once
+
+// The per-image metadata hub: a catalog reader hands it its photo-metadata record (or only a file),
+// `_load()` fills the public fields from exactly one origin, and every writer reads them back (the
+// XMP packet of sidecars and catalog rows, the GPS position burned into copies).
+//
+// A record loader overwrites the fields it names and then completes, from the image file's
+// properties, only what is still absent. The image file is opened at most once per container: its
+// properties are cached on the first successful read. A container is used by one thread at a time
+// and takes no lock.
+//
+// The factory makeMetaContainer() picks the constructor from the kind tags of the entity and of its
+// record (PhotoMetadataRecords.h), so this file depends on no catalog reader. It is installed as the
+// process's MetaContainerFactory by default (XMPPacketWriter.h).
+
+#include "catalog-library/Metadata/EXIF.h"
+#include "catalog-library/Metadata/IPTC.h"
+#include "catalog-library/Metadata/MetaContainerSource.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "catalog-library/Metadata/XMPPacket.h"
+#include "catalog-library/Metadata/XMPPacketWriter.h"
+#include "core/Base/Bytes.h"
+#include "core/Imaging/ImageProperties.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+class MetaContainer : public XMPPacketWriter {
+public:
+    static constexpr std::string_view UNRATED_STRING = "Unrated";
+    // A sidecar larger than this is not read (a packet is a few kilobytes).
+    static constexpr std::uintmax_t maximumSidecarSize = 16u << 20;
+
+    std::optional<std::string> title;
+    std::optional<std::string> description;
+    std::optional<std::string> rights;
+    std::optional<std::string> creator;
+    std::optional<std::string> usageTerms;
+    std::optional<std::int64_t> rating;
+    std::optional<bool> favorite;
+    std::optional<IPTC> iptc;
+    std::optional<EXIF> exif;
+    MetaContainerSource source = MetaContainerSource::Unknown;
+
+    std::shared_ptr<const AperturePhotoMetadata> _apertureData;
+    std::shared_ptr<const ApplePhotosMetadata> _applePhotosData;
+    std::shared_ptr<const NewApplePhotosMetadata> _newApplePhotosData;
+    std::shared_ptr<const LightroomMetadataRecord> _lightroomData;
+    std::shared_ptr<const CaptureOnePhotoMetadata> _captureOneData;
+    std::shared_ptr<const LuminarPhotoMetadata> _luminarData;
+    std::shared_ptr<const IVPhotoMetadata> _ivcPhotoMetadata;
+    std::optional<Keywords> _keywords;
+    std::optional<FaceNames> _faces;
+    std::optional<Bytes> _xmpData;
+    std::optional<std::filesystem::path> _imageUrl;
+    std::optional<ImageProperties> __imageProperties;
+    std::optional<std::string> _typeIdentifier;
+    std::optional<EXIFOrientation> _orientation;
+
+    MetaContainer() = default;
+    // A container of a file alone; `source` is RawFile, NonRawFile, videoFile or Unknown by the
+    // path's extension (the file need not exist).
+    explicit MetaContainer(const std::string& imagePath);
+    MetaContainer(std::shared_ptr<const AperturePhotoMetadata> data,
+                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const ApplePhotosMetadata> data, std::optional<Keywords> keywords,
+                  std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const NewApplePhotosMetadata> data, std::optional<Keywords> keywords,
+                  std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const LightroomMetadataRecord> data,
+                  const std::optional<std::string>& imagePath, const std::optional<std::string>& xmpPath,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
+                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+                  const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
+                  std::optional<Keywords> keywords, std::optional<FaceNames> faces);
+    MetaContainer(std::shared_ptr<const IVPhotoMetadata> data, const std::optional<std::string>& imagePath,
+                  const std::optional<std::string>& xmpPath, std::optional<Keywords> keywords,
+                  std::optional<FaceNames> faces);
+
+    // The properties of the file's first image, read once and cached; nothing without a URL or when
+    // the file gives none (a failed read is tried again next time).
+    std::optional<ImageProperties> _imageProperties();
+    // The file's orientation code (1 to 8), else the EXIF value's orientation.
+    std::optional<EXIFOrientation> orientation();
+    // Reads an XMP sidecar into `_xmpData` (source XMP); a missing, irregular or oversized file is
+    // logged and changes nothing.
+    void _initXMPDataFrom(const std::optional<std::string>& xmpPath);
+
+    // Runs exactly one loader, chosen by the first origin present (records, XMP, iView, file).
+    virtual void _load();
+    virtual void _loadFromApertureData();
+    virtual void _loadFromApplePhotosData();
+    virtual void _loadFromNewApplePhotosData();
+    virtual void _loadFromLightroomData();
+    virtual void _loadFromCaptureOneData();
+    virtual void _loadFromLuminarData();
+    virtual void _loadFromXMP();
+    // Completes what a record loader left absent from the image file's properties.
+    virtual void _loadFromImageFile();
+    virtual void _loadFromIViewData();
+    // A file alone: an image or a video by its extension.
+    virtual void _loadFromFile();
+    virtual void _loadFromVideoFile();
+    virtual void __loadFromImageFile();
+
+    // The packet of the container's EXIF, IPTC and rating.
+    std::string xmpPacket(bool compact) const override;
+    XMPMetadata xmpMetadata() const;
+    // "MetaContainer for <source text> image".
+    std::string debugDescription() const;
+
+    static std::optional<XMPElement>
+    xmpValueElement(std::string name, std::string container,
+                    const std::optional<std::map<std::string, std::string>>& attributes,
+                    const std::optional<std::string>& value);
+    static std::optional<XMPElement>
+    xmpListElement(std::string name, std::string container,
+                   const std::optional<std::map<std::string, std::string>>& attributes,
+                   const std::optional<std::vector<std::string>>& values);
+
+private:
+    void _loadFromDictionaryRecord(const DictionaryMetadataRecord& record, MetaContainerSource recordSource);
+    // The filling steps shared by the two image-file loaders.
+    void fillMissingFields(const ImageProperties& properties, bool completing);
+    void setImageUrl(const std::optional<std::string>& path);
+};
+
+// The container of a catalog entity (master, version or video), loaded; null when the entity
+// carries no record of a kind the container knows. `includeMasterFile` hands the master file's path
+// (and, for Lightroom, its sidecar's) to the container; keywords and faces are kept for Aperture and
+// Capture One masters and Aperture versions only.
+std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEntity, bool includeMasterFile,
+                                                 const std::optional<Keywords>& keywords = std::nullopt,
+                                                 const std::optional<FaceNames>& faces = std::nullopt);
+
+// The factory the sidecar writers use: makeMetaContainer() without the master file.
+class DefaultMetaContainerFactory : public MetaContainerFactory {
+public:
+    std::shared_ptr<const XMPPacketWriter> metaContainer(const CatalogObject& catalogEntity) const override;
+};
+
+} // namespace quor

@@ -1,0 +1,210 @@
+#pragma once
+
+// The photo-metadata records of the catalog readers as the metadata container sees them, and the
+// hooks by which a catalog entity hands its record over. The container never includes a reader: it
+// tests the kind tag of a record and of an entity, and reads the record through these interfaces.
+//
+// Each reader's own record derives from the matching class below (overriding the builders where the
+// reader knows its IPTC and EXIF values); the Lightroom Classic record implements the abstract
+// LightroomMetadataRecord. Records are shared and only read by the container.
+
+#include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Catalogs/Model/CatalogKeyword.h"
+#include "catalog-library/Metadata/EXIF.h"
+#include "catalog-library/Metadata/IPTC.h"
+#include "core/Base/Bytes.h"
+#include "core/Imaging/ImageProperties.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+using Keywords = std::vector<CatalogKeyword>;
+using FaceNames = std::vector<std::string>;
+// IPTC texts keyed by the image-property key texts ("ObjectName", "By-line", …).
+using IPTCStringData = std::map<std::string, std::string, std::less<>>;
+
+enum class PhotoMetadataKind {
+    aperture,
+    applePhotos,
+    newApplePhotos,
+    lightroom,
+    luminar,
+    captureOne,
+    iView,
+    fileSystem,
+    other
+};
+
+// Any reader's photo-metadata record.
+class MetaContainer;
+
+class PhotoMetadataRecord {
+public:
+    virtual ~PhotoMetadataRecord() = default;
+    virtual PhotoMetadataKind metadataKind() const = 0;
+};
+
+// A record that keeps its IPTC texts in a dictionary (Aperture, Capture One).
+class DictionaryMetadataRecord : public PhotoMetadataRecord {
+public:
+    std::optional<IPTCStringData> iptcStringData;
+    std::optional<std::int64_t> starRating;
+
+    // The record's complete IPTC value with the keywords and face names given; the empty value until
+    // the reader says more.
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
+        return IPTC{};
+    }
+    virtual EXIF exif() const { return EXIF{}; }
+};
+
+class AperturePhotoMetadata : public DictionaryMetadataRecord {
+public:
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::aperture; }
+};
+
+class CaptureOnePhotoMetadata : public DictionaryMetadataRecord {
+public:
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::captureOne; }
+};
+
+// The media properties of a legacy Photos version (its IPTC section is what the container reads).
+struct ApplePhotosMediaProperties {
+    struct IPTCSection {
+        std::optional<std::string> copyrightNotice;
+        std::optional<std::int64_t> starRating;
+    };
+    std::optional<IPTCSection> iptc;
+};
+
+class ApplePhotosMetadata : public PhotoMetadataRecord {
+public:
+    std::optional<std::map<std::string, std::string, std::less<>>> stringData;
+    std::optional<bool> favorite;
+
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::applePhotos; }
+    // Decoded from the record's stored property list on each read.
+    virtual std::optional<ApplePhotosMediaProperties> mediaProperties() const { return std::nullopt; }
+    virtual IPTC iptc(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/,
+                      const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
+        return IPTC{};
+    }
+    virtual EXIF exif(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/) const {
+        return EXIF{};
+    }
+};
+
+class NewApplePhotosMetadata : public PhotoMetadataRecord {
+public:
+    struct EditedIPTCAttributes {
+        std::optional<std::string> ZOBJECTNAME;
+        std::optional<std::string> ZCAPTION;
+    };
+    std::optional<std::string> _title;
+    std::optional<std::string> _caption;
+    std::optional<EditedIPTCAttributes> _editedIPTCAttributes;
+    std::optional<bool> favorite;
+
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::newApplePhotos; }
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
+        return IPTC{};
+    }
+    virtual EXIF exif() const { return EXIF{}; }
+};
+
+// The Lightroom Classic record: the catalog's caption, creator, copyright and rating, its stored
+// XMP text (already unpacked), and the completion of IPTC and EXIF values from what the catalog
+// harvested. The Lightroom reader's record implements it.
+class LightroomMetadataRecord : public PhotoMetadataRecord {
+public:
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::lightroom; }
+    virtual std::optional<std::string> lightroomCaption() const = 0;
+    virtual std::optional<std::string> lightroomCreator() const = 0;
+    virtual std::optional<std::string> lightroomCopyright() const = 0;
+    virtual std::optional<std::int64_t> lightroomRating() const = 0;
+    virtual std::optional<Bytes> lightroomXMP() const = 0;
+    // Fill only absent fields.
+    virtual void completeIPTC(IPTC& iptc, const std::optional<Keywords>& keywords,
+                              const std::optional<FaceNames>& faces) const = 0;
+    virtual void completeEXIF(EXIF& exif) const = 0;
+};
+
+class LuminarPhotoMetadata : public PhotoMetadataRecord {
+public:
+    std::optional<std::int64_t> starRating;
+    std::optional<bool> favorite;
+
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::luminar; }
+    virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
+                      const std::optional<FaceNames>& /*faces*/) const {
+        return IPTC{};
+    }
+    virtual EXIF exif() const { return EXIF{}; }
+};
+
+// The iView MediaPro record, filled by the iView reader before it reaches a container.
+class IVPhotoMetadata : public PhotoMetadataRecord {
+public:
+    std::optional<std::string> title;
+    std::optional<std::string> caption;
+    std::optional<std::string> rights;
+    std::optional<std::string> creator;
+    std::optional<std::string> usageTerms;
+    std::optional<std::int64_t> rating;
+    std::optional<EXIF> exif;
+    std::optional<IPTC> iptc;
+
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::iView; }
+};
+
+// The plain-folder and takeout records: the container reads the file itself.
+class FSPhotoMetadataRecord : public PhotoMetadataRecord {
+public:
+    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::fileSystem; }
+    // A record that knows more than its file (a takeout's side file merged in) writes that over the
+    // container loaded from the file; a plain file's record changes nothing.
+    virtual void applyTo(MetaContainer& /*container*/) const {}
+};
+
+// What kind of catalog entity hands its record over (the factory's tests are made on it).
+enum class MetadataEntityKind {
+    apertureMaster,
+    apertureVersion,
+    lightroomMaster,
+    lightroomVersion,
+    luminarMaster,
+    luminarVersion,
+    captureOneMaster,
+    captureOneVersion,
+    fileSystemMaster,
+    fileSystemVersion,
+    other,
+};
+
+// Implemented by the catalog entities (masters, versions, videos) that carry a photo-metadata
+// record; the container's factory asks for it by a cast.
+class PhotoMetadataEntity {
+public:
+    virtual ~PhotoMetadataEntity() = default;
+    // The entity's record; null when it has none.
+    virtual std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const = 0;
+    virtual MetadataEntityKind metadataEntityKind() const { return MetadataEntityKind::other; }
+    // The master file's properties when the reader already read them (Aperture, Capture One and
+    // Luminar masters, Aperture versions).
+    virtual std::optional<ImageProperties> metadataMasterIOProperties() const { return std::nullopt; }
+    // A Luminar version's orientation.
+    virtual std::optional<EXIFOrientation> metadataOrientation() const { return std::nullopt; }
+    // The path of the master (or video) file, when the entity is no PhotoDefinition that answers it.
+    virtual std::optional<std::string> metadataFilePath() const { return std::nullopt; }
+};
+
+} // namespace quor

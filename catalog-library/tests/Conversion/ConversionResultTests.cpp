@@ -1,0 +1,188 @@
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+class ConversionResult : public ::testing::Test {
+protected:
+    void SetUp() override { setLocalizationTable({}); }
+    CatalogCreatorResult result{100, 10, 5, 5, 3, 0, CatalogCreatorMLUsageState::Off};
+};
+
+TEST_F(ConversionResult, collectsTaskResultsAndFailures) {
+    result.addTaskResult(*BasicTaskResult::make(true, 2, 3, 1));
+    result.addTaskResult(
+        *BasicTaskResult::failedAlbums(2, 1, std::string("Albums"), std::string("Database error [x]")));
+    result.addTaskResult(*BasicTaskResult::make(false));
+    result.addTaskResult(BasicTaskResult{}); // all increments absent, not a success
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{100, 2}));
+    EXPECT_EQ(result.versionCount().actual, 3);
+    EXPECT_EQ(result.previewsCount(), 1);
+    EXPECT_EQ(result.albumsCount().actual, 2);
+    EXPECT_EQ(result.extraAlbumsCount(), 1);
+    EXPECT_EQ(result.videoVersionCount().actual, 0);
+    EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::taskError,
+                                CatalogCreatorIssueSubCategory::taskFailed()),
+              3u);
+    EXPECT_EQ(result.issuesCount(), 3);
+
+    const auto report = result.csvReport();
+    EXPECT_EQ(
+        report,
+        "Category\tIssue Type\tObject Type\tCatalog Object\tDetails\n"
+        "Errors\tFailed step\tAlbums\t\tDatabase error [x]\n"
+        "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
+        "'Not available'\n"
+        "Errors\tFailed step\tNot available\tNot available\tAn unknown error was raised when performing "
+        "'Not available'\n");
+}
+
+TEST_F(ConversionResult, reportFieldsCannotBreakRowsOrBecomeFormulas) {
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+        CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "=HYPERLINK(\"x\")\tand\nmore"));
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::message("-1"),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::album, "@home"));
+    result.addIssue(CatalogCreatorIssueCategory::timing, CatalogCreatorIssueSubCategory::message("ignored"),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "lib"));
+    const auto report = result.csvReport(CatalogCreatorResult::reportCategories());
+    EXPECT_NE(report.find("\t'=HYPERLINK(\"x\") and more\t\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\t'@home\t'-1\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("ignored"), std::string::npos);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 3);
+}
+
+TEST_F(ConversionResult, mismatchIssuesAndSummary) {
+    result.setActualCount(98, CatalogObjectType::master);
+    result.setActualCount(10, CatalogObjectType::version);
+    result.setActualCount(5, CatalogObjectType::videoMaster);
+    result.setActualCount(5, CatalogObjectType::videoVersion);
+    result.setActualCount(3, CatalogObjectType::album);
+    CatalogCreatorResult ignored = result;
+    ignored.addCountMismatchIssues("My Library", {CatalogObjectType::master});
+    EXPECT_EQ(ignored.issueCategoryCount(), 0u);
+
+    result.addCountMismatchIssues("My Library");
+    const auto mismatch = CatalogCreatorIssueSubCategory::mismatchCount(CatalogObjectType::master, 100, 98);
+    EXPECT_EQ(result.issueCount(CatalogCreatorIssueCategory::catalogContent, mismatch), 1u);
+    EXPECT_EQ(mismatch.description(), "Mismatch: master - expected:100 - actual:98");
+    EXPECT_EQ(result.issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent),
+              (std::map<std::string, std::size_t>{{"Mismatch: master - expected:100 - actual:98", 1}}));
+
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::missingConceptInDestination("Stacks"),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "My Library"));
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::missingConceptInDestination("Faces"),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "My Library"));
+    const auto lines = result.summaryLines(CatalogCreatorIssueCategory::catalogContent, true);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "The destination has no such concepts:\n\u2022 Faces\n\u2022 Stacks");
+    EXPECT_TRUE(result.summaryLines(CatalogCreatorIssueCategory::timing, true).empty());
+}
+
+TEST_F(ConversionResult, durationsAndTimingLines) {
+    const Date start = Date::sinceReferenceDate(1000);
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0.4, "less than a second"},
+                 {59, "59 seconds"},
+                 {61, "1 minutes and 1 seconds"},
+                 {3725, "1 hours, 2 minutes and 5 seconds"},
+                 {90000, "25 hours, 0 minutes and 0 seconds"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CatalogCreatorResult::formattedDuration(start, start.addingTimeInterval(c.seconds)), c.text)
+            << c.seconds;
+    EXPECT_FALSE(CatalogCreatorResult::formattedDuration(start, start.addingTimeInterval(-5)));
+
+    result.setCreationDate(start.addingTimeInterval(30));
+    result.timingSummary(start, "Lib", start.addingTimeInterval(100));
+    EXPECT_EQ(result.summaryLines(CatalogCreatorIssueCategory::timing, true),
+              (std::vector<std::string>{"Reading the source took 30 seconds",
+                                        "Converting took 1 minutes and 10 seconds",
+                                        "Total time: 1 minutes and 40 seconds"}));
+}
+
+TEST_F(ConversionResult, descriptionListsCategoriesByTranslatedName) {
+    CatalogCreatorResult fresh(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator);
+    EXPECT_EQ(fresh.description(),
+              "[Cancelled]: no\n[Masters]: 0 out of 0\n[Versions]: 0 out of 0\n[Videos]: 0 out of 0"
+              "\n[VideoVersions]: 0 out of 0\n[Albums]: 0 out of 0\n[Faces]: 0 out of 0"
+              "\n[Keywords]: 0\n[Stacks]: 0\n[Issues]: 0 categorie(s)\n[]");
+    fresh.addIssue(CatalogCreatorIssueCategory::timing, CatalogCreatorIssueSubCategory::message("t"),
+                   CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "L"));
+    fresh.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info("i"),
+                   CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, "L"));
+    fresh.isCancelled = true;
+    const auto text = fresh.description();
+    EXPECT_EQ(text.rfind("[Cancelled]: yes", 0), 0u);
+    EXPECT_NE(text.find("[\"Edits [1 in 1 subcategories]\", \"Timing [1 in 1 subcategories]\"]"),
+              std::string::npos);
+}
+
+TEST(ConversionTexts, bulletListsAndFormats) {
+    EXPECT_EQ(issueBulletList({}, true), "");
+    EXPECT_EQ(issueBulletList({"one"}, false), "\u2022 one");
+    EXPECT_EQ(issueBulletList({"b", "a", "b"}, true), "\u2022 a\n\u2022 b\n\u2022 b");
+    EXPECT_EQ(issueBulletList({"b", "a"}, false), "\u2022 b\n\u2022 a");
+    // Arguments are inserted, never read as formats.
+    EXPECT_EQ(fillLocalizedFormat("%@ then %d%%", {"%d%@", "7"}), "%d%@ then 7%");
+    EXPECT_EQ(fillLocalizedFormat("%2$@ before %1$@", {"a", "b"}), "b before a");
+    setLocalizationTable({});
+    EXPECT_EQ(CatalogCreatorError::failedToRunTask("Copy", "FileSystem error [full]").errorDescription(),
+              "The step 'Copy' failed: FileSystem error [full]");
+    EXPECT_EQ(CatalogCreatorError::descriptionKey(CatalogCreatorError::Code::failedToRunTask),
+              "CatalogCreator.Error.cannotRunTask.localizedDescription");
+    EXPECT_EQ(CatalogCreatorError::cancelled().errorDescription(), "The conversion was cancelled.");
+}
+
+TEST(CreatorContract, enumerationsConstraintsAndJournalMode) {
+    EXPECT_FALSE(coordinator_task_type::fromRawValue(4));
+    EXPECT_FALSE(coordinator_task_type::fromRawValue(-1));
+    EXPECT_EQ(coordinator_task_type::fromRawValue(3), CoordinatorTaskType::postFileTask);
+    EXPECT_FALSE(preview_import_type::fromRawValue(4));
+    EXPECT_FALSE(preview_import_quality::fromRawValue(3));
+    EXPECT_FALSE(library_structure_export_type::fromRawValue(2));
+    EXPECT_FALSE(folder_layout_type::fromRawValue(7));
+    EXPECT_TRUE(folder_layout_type::isProjectBased(FolderLayoutType::Project));
+    EXPECT_EQ(folder_layout_type::name(FolderLayoutType::YearYearMonthDay), "YYYY/YYYY-MM-DD");
+    using P = PreviewImportType;
+    using Q = AdjustmentConversionQuality;
+    EXPECT_FALSE(preview_import_type::shouldImportPreview(P::WhenApproximateOrLossy, Q::unknown));
+    EXPECT_FALSE(preview_import_type::shouldImportPreview(P::WhenLossy, Q::approximate));
+    EXPECT_TRUE(preview_import_type::shouldImportPreview(P::Always, Q::unknown));
+
+    const auto& helper = CatalogCreatorConstraintsHelper::shared();
+    EXPECT_FALSE(helper.constraints(CatalogType::NewApplePhotos));
+    EXPECT_FALSE(helper.constraints(CatalogType::FileSystem));
+    EXPECT_EQ(helper.constraints(CatalogType::Lightroom)->rawValue(), 16);
+    EXPECT_EQ(helper.constraints(CatalogType::CaptureOneSession)->rawValue(), 22);
+    EXPECT_EQ(helper.constraints(CatalogType::MediaPro)->rawValue(), 6);
+
+    const auto made = BasicTaskResult::make(true, 1, 2, 3);
+    const auto& plain = static_cast<const BasicTaskResult&>(*made);
+    EXPECT_EQ(plain.videoVersionIncrement(), 0);
+    EXPECT_FALSE(plain.albumIncrement());
+    const auto failure = BasicTaskResult::failure("t", "r", std::nullopt);
+    EXPECT_FALSE(failure->success());
+    EXPECT_FALSE(failure->videoVersionIncrement());
+
+    testing::TestFolder folder;
+    Database file(folder.path() / "journal.sqlite");
+    EXPECT_EQ(setJournalMode(SQLJournalMode::WAL, file),
+              SQLJournalMode::WAL); // answered "wal", in lower case
+    EXPECT_EQ(setJournalMode(SQLJournalMode::DELETE, file), SQLJournalMode::DELETE);
+    Database memory(Database::inMemoryPath);
+    EXPECT_FALSE(setJournalMode(SQLJournalMode::WAL, memory)); // an in-memory database answers "memory"
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,334 @@
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "database/DatabaseError.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <latch>
+#include <mutex>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace quor {
+namespace {
+
+using namespace quor::testing;
+
+class DatabasePhaseRunner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        capture = catalogLogCapture();
+        capture->clear();
+        creator = std::make_shared<FakeDatabaseCreator>(folder.path(), true);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+    }
+
+    CatalogCreatorResult run() {
+        CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context,
+                                 recorder.observer(), result);
+        return result;
+    }
+
+    std::vector<std::string> issueNames(const CatalogCreatorResult& result) const {
+        std::vector<std::string> names;
+        if (const auto* issues = result.issues(CatalogCreatorIssueCategory::taskError)) {
+            for (const auto& [sub, objects] : *issues) {
+                for (const auto& object : objects)
+                    names.push_back(object.name() + " | " + object.description());
+            }
+        }
+        return names;
+    }
+
+    bool logged(const std::string& text) const {
+        auto messages = capture->messages();
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](const std::string& m) { return m.find(text) != std::string::npos; });
+    }
+
+    TestFolder folder;
+    std::shared_ptr<MemoryLogDestination> capture;
+    std::shared_ptr<FakeDatabaseCreator> creator;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    StateRecorder recorder;
+};
+
+TEST_F(DatabasePhaseRunner, commitsOneTransactionPerChunkOfFifty) {
+    for (int i = 0; i < 120; ++i)
+        coordinator->add(insertTask(std::to_string(i)), CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    EXPECT_EQ(creator->commitCount(), 3u);
+    EXPECT_EQ(creator->values().size(), 120u);
+    EXPECT_EQ(result.masterCount().actual, 120);
+    ASSERT_EQ(recorder.states.size(), 120u);
+    EXPECT_DOUBLE_EQ(*recorder.states[0].mainProgress, 0.0);
+    EXPECT_DOUBLE_EQ(*recorder.states[119].mainProgress, 0.5 * 119.0 / 120.0);
+    EXPECT_EQ(recorder.states[0].message, "Writing the catalog…");
+    EXPECT_FALSE(recorder.states[0].masterProgress.has_value());
+    EXPECT_EQ(creator->closeDatabasesCount, 1);
+}
+
+TEST_F(DatabasePhaseRunner, aFailingTaskLeavesItsChunkButNoneOfItsOwnRows) {
+    coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);
+    coordinator->add(insertTask("bad", std::make_exception_ptr(CatalogCreatorError::failedToRunTask(
+                                           "Bad task", "Database error [x]"))),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(insertTask("c", std::make_exception_ptr(std::runtime_error("disk on fire"))),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(insertTask("d"), CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    EXPECT_EQ(creator->values(), (std::vector<std::string>{"a", "d"}));
+    EXPECT_EQ(result.masterCount().actual, 2);
+    EXPECT_EQ(issueNames(result),
+              (std::vector<std::string>{"Bad task | Database error [x]", "Insert c | disk on fire"}));
+    EXPECT_TRUE(logged("Catalog creation error in core task 'Bad task': Database error [x]"));
+    EXPECT_TRUE(logged("Unexpected error when running a core task 'Insert c': disk on fire"));
+    EXPECT_EQ(recorder.states.size(), 4u);
+}
+
+TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSkipsTheRest) {
+    for (int i = 0; i < 100; ++i) {
+        auto task = insertTask(std::to_string(i));
+        if (i == 49) { // the last task of the first chunk asks for the cancellation
+            auto inner = task->body;
+            task->body = [this, inner](Database& db, CoordinatorTaskContext& c, ConversionCoordinator& k) {
+                auto r = inner(db, c, k);
+                coordinator->cancel({});
+                return r;
+            };
+        }
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+    }
+    coordinator->add(insertTask("post"), CoordinatorTaskType::postTask);
+    coordinator->add(std::make_shared<FakeFileTask>("file"), CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    EXPECT_EQ(creator->values().size(), 50u);
+    EXPECT_EQ(creator->commitCount(), 1u);
+    EXPECT_EQ(creator->closeDatabasesCount, 0);
+    EXPECT_EQ(result.issueCategoryCount(), 0u);
+    EXPECT_EQ(recorder.states.size(), 50u);
+    EXPECT_FALSE(logged("Running all DB Post Tasks"));
+}
+
+TEST_F(DatabasePhaseRunner, cancellationMidChunkCommitsTheTasksAlreadyRun) {
+    for (int i = 0; i < 10; ++i) {
+        auto task = insertTask(std::to_string(i));
+        if (i == 3) {
+            auto inner = task->body;
+            task->body = [this, inner](Database& db, CoordinatorTaskContext& c, ConversionCoordinator& k) {
+                coordinator->cancel({});
+                return inner(db, c, k);
+            };
+        }
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+    }
+    run();
+    EXPECT_EQ(creator->values(), (std::vector<std::string>{"0", "1", "2", "3"}));
+    EXPECT_EQ(creator->commitCount(), 1u);
+    EXPECT_EQ(creator->closeDatabasesCount, 0);
+}
+
+TEST_F(DatabasePhaseRunner, neverRunsMoreThanFivePreTasksAtOnce) {
+    // The first tasks hold on until five run at once (a bounded wait: a runner allowing fewer makes
+    // them give up, and the test fails instead of hanging); then every task runs through.
+    std::atomic<int> running{0};
+    std::atomic<int> highest{0};
+    std::mutex mutex;
+    std::condition_variable fiveRunning;
+    bool released = false;
+    bool gaveUp = false;
+    for (int i = 0; i < 20; ++i) {
+        coordinator->add(std::make_shared<FakeConcurrentTask>(
+                             "pre",
+                             [&](CoordinatorTaskContext&, ConversionCoordinator&) {
+                                 const int now = ++running;
+                                 int seen = highest.load();
+                                 while (now > seen && !highest.compare_exchange_weak(seen, now)) {
+                                 }
+                                 {
+                                     std::unique_lock lock(mutex);
+                                     if (now == 5) {
+                                         released = true;
+                                         fiveRunning.notify_all();
+                                     } else if (!fiveRunning.wait_for(lock, std::chrono::seconds(10),
+                                                                      [&] { return released; })) {
+                                         gaveUp = true;
+                                     }
+                                 }
+                                 --running;
+                                 return BasicTaskResult::make(true, 7, std::nullopt, std::nullopt);
+                             }),
+                         CoordinatorTaskType::preTask);
+    }
+    coordinator->add(insertTask("core"), CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    EXPECT_FALSE(gaveUp) << "five pre-tasks never ran at once";
+    EXPECT_EQ(highest.load(), 5);
+    EXPECT_EQ(running.load(), 0);
+    // Pre-task results never count; the core task's progress starts after the 20 pre-tasks.
+    EXPECT_EQ(result.masterCount().actual, 1);
+    EXPECT_DOUBLE_EQ(*recorder.states.back().mainProgress, 0.5 * 20.0 / 21.0);
+}
+
+TEST_F(DatabasePhaseRunner, failedPreTasksAreRecordedAfterTheWaitAndCancellationWaitsForRunningOnes) {
+    std::atomic<int> finished{0};
+    // The first five hold their slots until the fifth has cancelled, so the cancellation is raised
+    // while they run however the pool schedules them: at most one more is submitted after it.
+    std::latch cancelled(1);
+    for (int i = 0; i < 8; ++i) {
+        coordinator->add(std::make_shared<FakeConcurrentTask>(
+                             "pre " + std::to_string(i),
+                             [&, i](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+                                 if (i == 4) {
+                                     coordinator->cancel({});
+                                     cancelled.count_down();
+                                 }
+                                 cancelled.wait();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                 ++finished;
+                                 if (i == 1)
+                                     throw std::runtime_error("no XMP");
+                                 return BasicTaskResult::defaultSuccess();
+                             }),
+                         CoordinatorTaskType::preTask);
+    }
+    coordinator->add(insertTask("core"), CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    const int ranAtReturn = finished.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(finished.load(), ranAtReturn); // nothing outlived the runner
+    EXPECT_LT(ranAtReturn, 8);
+    EXPECT_TRUE(creator->values().empty());
+    EXPECT_EQ(issueNames(result), (std::vector<std::string>{"pre 1 | no XMP"}));
+    EXPECT_TRUE(logged("Unexpected error when running the preparation task 'pre 1': no XMP"));
+}
+
+TEST_F(DatabasePhaseRunner, aProgressObserverThatThrowsStillWaitsForThePreTasksAlreadyQueued) {
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 4; ++i) {
+        coordinator->add(std::make_shared<FakeConcurrentTask>(
+                             "pre " + std::to_string(i),
+                             [&](CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+                                 // Slow enough that a runner that does not wait leaves them running.
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                 ++finished;
+                                 return BasicTaskResult::defaultSuccess();
+                             }),
+                         CoordinatorTaskType::preTask);
+    }
+    // The third progress state is published before the third submission: two tasks are queued then.
+    int states = 0;
+    Observer<CatalogCreationState> throwing([&](const CatalogCreationState&) {
+        if (++states == 3)
+            throw std::runtime_error("observer gone");
+    });
+    CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+    EXPECT_THROW(coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), creator->context,
+                                          throwing, result),
+                 std::runtime_error);
+    EXPECT_EQ(finished.load(), 2);
+}
+
+TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue) {
+    creator->openError = std::make_exception_ptr(CatalogCreatorError::cannotInitialize("template missing"));
+    coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);
+    auto result = run();
+    EXPECT_TRUE(recorder.states.empty());
+    EXPECT_EQ(creator->closeDatabasesCount, 0);
+    ASSERT_EQ(issueNames(result).size(), 1u);
+    EXPECT_NE(issueNames(result)[0].find("template missing"), std::string::npos);
+    EXPECT_TRUE(logged("Failed to open database because of error "));
+
+    creator->openError = nullptr;
+    creator->openNoMain = true;
+    auto second = run();
+    EXPECT_EQ(second.issueCategoryCount(), 1u);
+    EXPECT_TRUE(logged("Failed to open database because of unknonwn error"));
+}
+
+TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress) {
+    std::vector<std::string> order;
+    auto note = [&order](std::string name) {
+        return [&order, name](auto&&...) {
+            order.push_back(name);
+            return BasicTaskResult::defaultSuccess();
+        };
+    };
+    coordinator->add(std::make_shared<FakeRunnableTask>("postfile", note("postfile")),
+                     CoordinatorTaskType::postFileTask);
+    coordinator->add(std::make_shared<FakeFileTask>("file", note("file")), CoordinatorTaskType::coreTask);
+    coordinator->add(std::make_shared<FakeDatabaseTask>("post", note("post")), CoordinatorTaskType::postTask);
+    coordinator->add(std::make_shared<FakeDatabaseTask>("core", note("core")), CoordinatorTaskType::coreTask);
+    coordinator->add(std::make_shared<FakeInertTask>(), CoordinatorTaskType::coreTask);
+    run();
+
+    EXPECT_EQ(order, (std::vector<std::string>{"core", "post", "file", "postfile"}));
+    // total = core 2 + post 1 + post-file 1 = 4; fileTotal = 1 + 1.
+    EXPECT_EQ(recorder.progress(), (std::vector<double>{0.0, 0.5 * 1 / 4, 0.5 * 2 / 4, 0.5, 0.75}));
+    EXPECT_EQ(recorder.states[3].message, "Copying files 1/1");
+    EXPECT_EQ(creator->commitCount(), 3u);
+}
+
+TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
+    auto good = insertTask("good");
+    good->followUp =
+        CoordinatorTaskList{std::make_shared<FakeDatabaseTask>("mirror", [](Database& db, auto&, auto&) {
+            db.execute("INSERT INTO item(value) VALUES ('mirror')");
+            return BasicTaskResult::make(true, std::nullopt, 1, std::nullopt);
+        })};
+    auto bad = insertTask("bad");
+    bad->followUp = CoordinatorTaskList{
+        std::make_shared<FakeDatabaseTask>("mirror bad", [](Database& db, auto&, auto&) -> TaskResultPtr {
+            db.execute("INSERT INTO item(value) VALUES ('mirror bad')");
+            throw CatalogCreatorError::failedToRunTask("Mirror", "Database error [full]");
+        })};
+    coordinator->add(good, CoordinatorTaskType::coreTask);
+    coordinator->add(bad, CoordinatorTaskType::coreTask);
+    auto result = run();
+
+    EXPECT_EQ(creator->values(), (std::vector<std::string>{"good"}));
+    EXPECT_EQ(creator->values(true), (std::vector<std::string>{"mirror"}));
+    EXPECT_EQ(result.masterCount().actual, 1);
+    EXPECT_EQ(result.versionCount().actual, 1);
+    EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
+}
+
+TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt) {
+    // A deferred foreign-key violation makes the COMMIT fail.
+    {
+        Database db(creator->mainPath);
+        db.execute("CREATE TABLE parent(id INTEGER PRIMARY KEY)");
+        db.execute("CREATE TABLE child(pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)");
+    }
+    coordinator->add(std::make_shared<FakeDatabaseTask>("orphan",
+                                                        [](Database& db, auto&, auto&) {
+                                                            db.execute("INSERT INTO child(pid) VALUES (42)");
+                                                            return BasicTaskResult::make(
+                                                                true, 1, std::nullopt, std::nullopt);
+                                                        }),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(insertTask("post"), CoordinatorTaskType::postTask);
+    auto result = run();
+
+    EXPECT_EQ(result.masterCount().actual, 1); // only the post task's row counted
+    EXPECT_EQ(creator->values(), (std::vector<std::string>{"post"}));
+    auto names = issueNames(result);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("Core task sequence | ", 0), 0u);
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,227 @@
+#include "catalog-library/Catalogs/Conversion/Export/ExportLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace quor {
+namespace {
+
+struct Master : public virtual MasterCatalogObject {
+    std::optional<std::string> name;
+    std::optional<Date> date;
+    std::optional<std::string> project;
+    std::string uuid() const override { return name.value_or("-"); }
+    std::optional<std::string> fileName() const override { return name; }
+    std::optional<Date> captureDate() const override { return date; }
+    std::optional<std::string> projectName() const override { return project; }
+};
+
+Master master(std::optional<std::string> name, std::optional<Date> date = std::nullopt,
+              std::optional<std::string> project = std::nullopt) {
+    Master result;
+    result.name = std::move(name);
+    result.date = date;
+    result.project = std::move(project);
+    return result;
+}
+
+// The instant of noon UTC on a day: the same Gregorian day in every zone from -11 to +11.
+Date noonUTC(int year, int month, int day) {
+    std::tm parts{};
+    parts.tm_year = year - 1900;
+    parts.tm_mon = month - 1;
+    parts.tm_mday = day;
+    parts.tm_hour = 12;
+    return Date::since1970(static_cast<double>(::timegm(&parts)));
+}
+
+struct Recorder {
+    std::vector<std::string> built;
+    ExportLocationBuilding building() {
+        return [this](const std::string& path) {
+            built.push_back(path);
+            return BuiltFolder{std::make_shared<CatalogEntity>(), true};
+        };
+    }
+};
+
+// Sets the process's time zone for one scope.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            _old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (_old)
+            ::setenv("TZ", _old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> _old;
+};
+
+TEST(ExportLocations, FlatFoldersNumberTheirSiblingsWhenANameRepeats) {
+    struct Case {
+        std::optional<CatalogType> type;
+        std::vector<std::string> paths; // of the first, second and third master of one name
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, {"", "1", "2"}},
+        {CatalogType::Luminar4, {"", "Versions #2", "Versions #3"}},
+        {CatalogType::Luminar3, {"", "Versions #2", "Versions #3"}},
+        {CatalogType::CaptureOne, {"", "1", "2"}},
+    };
+    for (const auto& entry : cases) {
+        Recorder recorder;
+        FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, entry.type,
+                                          recorder.building());
+        const auto root = std::make_shared<ExportLocation>("");
+        const auto first = manager.location(master("IMG_1.JPG"), root, false);
+        EXPECT_EQ(first.location, root);
+        EXPECT_FALSE(first.isNew);
+        EXPECT_FALSE(root->entityIsNew.has_value()) << "the default location is not touched";
+        // Names compare lowercased: img_1.jpg collides with IMG_1.JPG.
+        const auto second = manager.location(master("img_1.jpg"), root, false);
+        const auto third = manager.location(master("Img_1.jpg"), root, false);
+        ASSERT_TRUE(second.location && third.location);
+        EXPECT_TRUE(second.isNew);
+        EXPECT_TRUE(third.isNew);
+        EXPECT_EQ(second.location->relativePath, entry.paths[1]);
+        EXPECT_EQ(third.location->relativePath, entry.paths[2]);
+        EXPECT_EQ(second.location->entityIsNew, std::optional<bool>(true));
+        EXPECT_EQ(recorder.built, (std::vector<std::string>{entry.paths[1], entry.paths[2]}));
+        // Another name fills the group's first folder again; a repeated one the first folder free of it.
+        EXPECT_EQ(manager.location(master("other.jpg"), root, false).location, root);
+        const auto fourth = manager.location(master("IMG_2.jpg"), root, false);
+        EXPECT_EQ(fourth.location, root);
+        EXPECT_EQ(manager.location(master("img_2.JPG"), root, false).location, second.location);
+        EXPECT_EQ(manager.allLocations().size(), 3u);
+    }
+}
+
+TEST(ExportLocations, WithoutDefaultTheRootIsBuiltAndCollisionsMayShareIt) {
+    Recorder recorder;
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Flat, std::nullopt,
+                                      recorder.building());
+    const auto first = manager.location(master("a.jpg"), nullptr, false);
+    ASSERT_TRUE(first.location);
+    EXPECT_TRUE(first.isNew);
+    EXPECT_EQ(first.location->relativePath, "");
+    for (int i = 0; i < 3; ++i) {
+        const auto again = manager.location(master("A.JPG"), nullptr, true);
+        EXPECT_EQ(again.location, first.location);
+        EXPECT_FALSE(again.isNew);
+    }
+    EXPECT_EQ(recorder.built, std::vector<std::string>{""});
+}
+
+TEST(ExportLocations, ProjectsGroupByTheirCleanedName) {
+    Recorder recorder;
+    FlatExportLocationManager manager(FlatExportLocationManagerStyle::Project, std::nullopt,
+                                      recorder.building());
+    EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath,
+              "Trip");
+    EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, "Trip"), nullptr, false).location->relativePath,
+              "Trip/1");
+    EXPECT_EQ(manager.location(master("a.jpg"), nullptr, false).location->relativePath, "Untitled Project");
+    // A project name cannot lead out of the writer's root nor add folders of its own.
+    for (const std::string hostile : {"../../etc", "a/b", "..", "/abs"}) {
+        const auto answer = manager.location(master("x.jpg", std::nullopt, hostile), nullptr, false);
+        ASSERT_TRUE(answer.location);
+        const std::string& path = answer.location->relativePath;
+        EXPECT_EQ(path.find('/'), std::string::npos) << hostile << " -> " << path;
+        EXPECT_NE(path, "..");
+        EXPECT_NE(path, ".");
+        EXPECT_FALSE(path.empty());
+    }
+}
+
+TEST(ExportLocations, CaptureDateStylesGiveTheirPaths) {
+    using Style = CaptureDateExportLocationManagerStyle;
+    const Date march7 = noonUTC(2021, 3, 7);
+    struct Case {
+        Style style;
+        std::optional<std::string> project;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {Style::Year, std::nullopt, "2021"},
+        {Style::YearMonth, "Trip", "2021/3"},
+        {Style::YearMonthDay, std::nullopt, "2021/3/7"},
+        {Style::ProjectYearMonth, "Trip", "Trip/2021/3"},
+        {Style::ProjectYearMonth, std::nullopt, "2021/3"},
+        {Style::ProjectYearMonthDay, "Trip", "Trip/2021/3/7"},
+        {Style::ProjectYearMonthDay, std::nullopt, "2021/3/7"},
+        {Style::Project, "Trip", "Trip"},
+        {Style::Project, std::nullopt, "Default"},
+        {Style::YearYearMonthDay, std::nullopt, "2021/2021-03-07"},
+    };
+    for (const auto& entry : cases) {
+        Recorder recorder;
+        CaptureDateExportLocationManager manager(entry.style, std::nullopt, recorder.building());
+        const auto root = std::make_shared<ExportLocation>("");
+        const auto answer = manager.location(master("a.jpg", march7, entry.project), root, false);
+        ASSERT_TRUE(answer.location);
+        EXPECT_NE(answer.location, root) << "the default location is ignored";
+        EXPECT_EQ(answer.location->relativePath, entry.path);
+        EXPECT_EQ(
+            manager.location(master("A.jpg", march7, entry.project), root, false).location->relativePath,
+            entry.path + "/1");
+        EXPECT_EQ(manager.location(master("a.jpg", std::nullopt, entry.project), root, false)
+                      .location->relativePath,
+                  "???");
+        EXPECT_FALSE(manager.location(master(std::nullopt, march7), root, false).location);
+    }
+    // Without project ProjectYearMonth shares the YearMonth group: a second a.jpg is numbered.
+    Recorder recorder;
+    CaptureDateExportLocationManager manager(Style::ProjectYearMonth, CatalogType::Luminar4,
+                                             recorder.building());
+    manager.location(master("a.jpg", march7), nullptr, false);
+    manager.location(master("a.jpg", march7, "Trip"), nullptr, false);
+    EXPECT_EQ(manager.location(master("a.jpg", march7), nullptr, false).location->relativePath,
+              "2021/3/Versions #2");
+    EXPECT_EQ(recorder.built, (std::vector<std::string>{"2021/3", "Trip/2021/3", "2021/3/Versions #2"}));
+}
+
+TEST(ExportLocations, CaptureDatesAreLocalGregorianDays) {
+    // 23:30 UTC on 7 March 2021 is still the 7th west of Greenwich and already the 8th in Tokyo.
+    const Date late = noonUTC(2021, 3, 7).addingTimeInterval(11.5 * 3600);
+    const std::vector<std::pair<const char*, std::string>> zones = {
+        {"America/Los_Angeles", "2021/2021-03-07"},
+        {"Asia/Tokyo", "2021/2021-03-08"},
+        {"UTC", "2021/2021-03-07"}};
+    for (const auto& [zone, path] : zones) {
+        TimeZone scope(zone);
+        Recorder recorder;
+        CaptureDateExportLocationManager manager(CaptureDateExportLocationManagerStyle::YearYearMonthDay,
+                                                 std::nullopt, recorder.building());
+        EXPECT_EQ(manager.location(master("a.jpg", late), nullptr, false).location->relativePath, path)
+            << zone;
+    }
+}
+
+TEST(ExportLocations, TheLayoutPicksTheManager) {
+    Recorder recorder;
+    const Date march7 = noonUTC(2021, 3, 7);
+    const auto path = [&](FolderLayoutType layout, bool captureOne) {
+        auto manager = makeExportLocationManager(layout, captureOne, std::nullopt, recorder.building());
+        return manager->location(master("a.jpg", march7), nullptr, false).location->relativePath;
+    };
+    EXPECT_EQ(path(FolderLayoutType::Flat, false), "");
+    EXPECT_EQ(path(FolderLayoutType::YearMonthDay, false), "2021/3/7");
+    EXPECT_EQ(path(FolderLayoutType::Project, false), "Untitled Project");
+    EXPECT_EQ(path(FolderLayoutType::Project, true), "Default");
+    EXPECT_EQ(path(FolderLayoutType::YearYearMonthDay, true), "2021/2021-03-07");
+}
+
+} // namespace
+} // namespace quor

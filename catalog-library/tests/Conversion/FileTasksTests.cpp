@@ -1,0 +1,405 @@
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeConversionCoordinator;
+using testing::TestFolder;
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class FileTasks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        log = testing::catalogLogCapture();
+        log->clear();
+    }
+    TaskResultPtr run(RunnableCoordinatorTask& task) { return task.run(context, coordinator); }
+
+    TestFolder folder;
+    FakeConversionCoordinator coordinator;
+    FoldersTaskContext context;
+    std::shared_ptr<MemoryLogDestination> log;
+};
+
+TEST(FreeNames, numberedNamesKeepTheStemAndExtensionRule) {
+    EXPECT_EQ(splitFileName("IMG_0042.JPG"), (std::pair<std::string, std::string>{"IMG_0042", "JPG"}));
+    EXPECT_EQ(numberedFileName("archive.tar", "gz", 1), "archive.tar1.gz");
+    EXPECT_EQ(numberedFileName("README", "", 3), "README3");
+    EXPECT_EQ(numberedFileName(".hidden", "", 1), ".hidden1");
+    const std::string longStem(300, 'a');
+    const std::string name = numberedFileName(longStem, "jpg", 12);
+    EXPECT_EQ(name.size(), 255u);
+    EXPECT_EQ(name.substr(name.size() - 6), "12.jpg");
+}
+
+TEST_F(FileTasks, takenNamesGetTheNextFreeNumberAndTheRenameIsRecorded) {
+    const auto source = folder.makeFile("src/a.jpg", "photo");
+    const auto target = folder.makeDirectory("out");
+    folder.makeFile("out/a.jpg", "old");
+    folder.makeFile("out/a1.jpg", "old");
+
+    FileKitCopyItemTask task(source, target, false, CatalogObjectType::master);
+    const auto result = run(task);
+    EXPECT_TRUE(result->success());
+    EXPECT_EQ(result->masterIncrement(), 1);
+    EXPECT_EQ(contents(target / "a2.jpg"), "photo");
+    EXPECT_EQ(contents(target / "a.jpg"), "old");
+    EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "a2.jpg");
+
+    // A name that stays as it was records nothing.
+    const auto other = folder.makeFile("src/b.jpg");
+    FileKitCopyItemTask plain(other, target, false);
+    EXPECT_EQ(run(plain), BasicTaskResult::defaultSuccess());
+    EXPECT_FALSE(coordinator.collision(standardizedPath(other.string())));
+
+    // Double extensions number the last stem.
+    const auto archive = folder.makeFile("src/archive.tar.gz");
+    folder.makeFile("out/archive.tar.gz");
+    FileKitCopyItemTask tar(archive, target, false);
+    run(tar);
+    EXPECT_TRUE(fs::exists(target / "archive.tar1.gz"));
+}
+
+TEST_F(FileTasks, newNameIsUsedMadeFreeAndRecorded) {
+    const auto source = folder.makeFile("src/abc123.dat", "photo");
+    const auto target = folder.makeDirectory("out");
+    FileKitCopyItemTask first(source, target, false, std::nullopt, std::string("IMG_0042.JPG"));
+    run(first);
+    EXPECT_EQ(contents(target / "IMG_0042.JPG"), "photo");
+    // The copy is not named like its source: the sidecar must learn the name it got.
+    EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "IMG_0042.JPG");
+
+    FileKitCopyItemTask second(source, target, false, std::nullopt, std::string("IMG_0042.JPG"));
+    run(second);
+    EXPECT_EQ(contents(target / "IMG_00421.JPG"), "photo");
+}
+
+TEST_F(FileTasks, allowedCollisionsNeverOverwrite) {
+    const auto source = folder.makeFile("src/a.jpg", "new");
+    const auto target = folder.makeDirectory("out");
+    folder.makeFile("out/a.jpg", "old");
+    FileKitCopyItemTask task(source, target, true);
+    EXPECT_THROW(run(task), FileTaskError);
+    EXPECT_EQ(contents(target / "a.jpg"), "old");
+    EXPECT_EQ(namesIn(target), std::set<std::string>{"a.jpg"});
+}
+
+TEST_F(FileTasks, copyKeepsTheModificationTimeAndPermissions) {
+    const auto source = folder.makeFile("src/a.jpg", "photo");
+    fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto past = fs::last_write_time(source) - std::chrono::hours(24 * 400);
+    fs::last_write_time(source, past);
+    const auto target = folder.makeDirectory("out");
+    FileKitCopyItemTask task(source, target, false);
+    run(task);
+    EXPECT_EQ(fs::last_write_time(target / "a.jpg"), past);
+    EXPECT_EQ(fs::status(target / "a.jpg").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(FileTasks, resultCountsTheCreatedKindOfObject) {
+    struct Case {
+        std::optional<CatalogObjectType> type;
+        std::function<bool(const TaskResult&)> check;
+    };
+    const std::vector<Case> cases = {
+        {CatalogObjectType::version,
+         [](const TaskResult& r) { return r.versionIncrement() == 1 && r.masterIncrement() == 0; }},
+        {CatalogObjectType::preview,
+         [](const TaskResult& r) { return r.previewIncrement() == 1 && r.versionIncrement() == 1; }},
+        {CatalogObjectType::videoMaster,
+         [](const TaskResult& r) { return r.videoMasterIncrement() == 1 && r.videoVersionIncrement() == 0; }},
+        {CatalogObjectType::videoVersion, [](const TaskResult& r) { return r.videoVersionIncrement() == 1; }},
+        {CatalogObjectType::album,
+         [](const TaskResult& r) { return r.albumIncrement() == 1 && r.extraAlbumIncrement() == 0; }},
+        {CatalogObjectType::face, [](const TaskResult& r) { return r.faceIncrement() == 1; }},
+        {CatalogObjectType::keyword,
+         [](const TaskResult& r) { return &r == BasicTaskResult::defaultSuccess().get(); }},
+        {std::nullopt, [](const TaskResult& r) { return &r == BasicTaskResult::defaultSuccess().get(); }},
+    };
+    const auto source = folder.makeFile("src/a.jpg");
+    const auto target = folder.makeDirectory("out");
+    for (const auto& c : cases) {
+        FileKitCopyItemTask task(source, target, false, c.type);
+        const auto result = run(task);
+        EXPECT_TRUE(result->success());
+        EXPECT_TRUE(c.check(*result)) << (c.type ? static_cast<int>(*c.type) : -1);
+    }
+}
+
+TEST_F(FileTasks, onlyRegularFilesAreCopiedAndLinksStayInTheirFolder) {
+    const auto target = folder.makeDirectory("out");
+    const auto secret = folder.makeFile("secret/key", "secret");
+    folder.makeDirectory("src");
+    const auto inside = folder.makeFile("src/real.jpg", "inside");
+
+    fs::create_symlink(secret, folder.path() / "src/escape.jpg");
+    fs::create_symlink(inside, folder.path() / "src/alias.jpg");
+    ASSERT_EQ(::mkfifo((folder.path() / "src/pipe.jpg").c_str(), 0644), 0);
+    const fs::path socketPath = folder.path() / "src/socket.jpg";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    for (const std::string name : {"escape.jpg", "pipe.jpg", "socket.jpg", "missing.jpg"}) {
+        FileKitCopyItemTask task(folder.path() / "src" / name, target, false);
+        try {
+            run(task);
+            ADD_FAILURE() << name << " was copied";
+        } catch (const FileTaskError& error) {
+            EXPECT_NE(std::string(error.what()).find(name), std::string::npos) << error.what();
+        }
+    }
+    ::close(sock);
+    if (fs::is_character_file("/dev/null")) {
+        FileKitCopyItemTask device("/dev/null", target, false);
+        try {
+            run(device);
+            ADD_FAILURE() << "a device was copied";
+        } catch (const FileTaskError& error) {
+            EXPECT_NE(std::string(error.what()).find("a device"), std::string::npos) << error.what();
+        }
+    }
+    FileKitCopyItemTask link(folder.path() / "src/alias.jpg", target, false);
+    run(link);
+    EXPECT_EQ(contents(target / "alias.jpg"), "inside");
+    // Refused sources leave nothing behind.
+    EXPECT_EQ(namesIn(target), std::set<std::string>{"alias.jpg"});
+}
+
+TEST_F(FileTasks, hostileNamesStayInsideTheTargetFolder) {
+    const auto source = folder.makeFile("src/a.jpg", "photo");
+    const auto target = folder.makeDirectory("out/inner");
+    const std::string nfc = "caf\xC3\xA9.jpg";  // é as one character
+    const std::string nfd = "cafe\xCC\x81.jpg"; // e + combining acute
+    const std::vector<std::string> names = {"../../x", "a/b", std::string(400, 'n') + ".jpg", nfc, nfd,
+                                            "..",      ""};
+    for (const auto& name : names) {
+        FileKitCopyItemTask task(source, target, false, CatalogObjectType::master, name);
+        run(task);
+    }
+    const auto written = namesIn(target);
+    EXPECT_EQ(written.size(), names.size());
+    for (const auto& name : written)
+        EXPECT_LE(name.size(), 255u);
+    EXPECT_TRUE(written.count(nfc));
+    EXPECT_TRUE(written.count(nfd));
+    EXPECT_EQ(namesIn(folder.path() / "out"), std::set<std::string>{"inner"});
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"out", "src"}));
+}
+
+TEST_F(FileTasks, freeNamesStayLinearForManyCopiesOfOneName) {
+    const auto source = folder.makeFile("src/a.jpg");
+    const auto target = folder.makeDirectory("out");
+    auto names = std::make_shared<FreeNameRegistry>();
+    constexpr int copies = 200;
+    for (int i = 0; i < copies; ++i) {
+        FileKitCopyItemTask task(source, target, false);
+        task.freeNames = names;
+        run(task);
+    }
+    EXPECT_EQ(namesIn(target).size(), static_cast<std::size_t>(copies));
+    EXPECT_TRUE(fs::exists(target / "a199.jpg"));
+    // The plain name once per copy plus one numbered attempt: no walk from 1 each time.
+    EXPECT_EQ(names->attempts(), 2u * copies - 1);
+}
+
+TEST_F(FileTasks, confinedFoldersRefuseLinksLeadingOut) {
+    const auto root = folder.makeDirectory("export");
+    const auto elsewhere = folder.makeDirectory("elsewhere");
+    fs::create_symlink(elsewhere, root / "Masters");
+    const auto source = folder.makeFile("src/a.jpg");
+
+    FileKitCreateFolderTask create(root / "Masters/2021", root);
+    const auto created = run(create);
+    EXPECT_FALSE(created->success());
+    EXPECT_EQ(created->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '" +
+                                                  (root / "Masters/2021").string() + "': ",
+                                              0),
+              0u)
+        << *created->failureReason();
+    EXPECT_NE(created->failureReason()->find("leads to '" + fs::canonical(elsewhere).string() + "'"),
+              std::string::npos)
+        << *created->failureReason();
+    FileKitCopyItemTask copy(source, root / "Masters", false);
+    copy.confinedTo = root;
+    EXPECT_THROW(run(copy), FileTaskError);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// Every folder on the way is checked, not only the last: a link anywhere below the root that leads
+// out is refused, one that stays inside is followed; the run's destination opens each folder once.
+TEST_F(FileTasks, everyFolderOnTheWayStaysInsideTheDestination) {
+    const auto root = folder.makeDirectory("export");
+    const auto elsewhere = folder.makeDirectory("elsewhere");
+    folder.makeDirectory("export/Masters/real");
+    fs::create_symlink("../../elsewhere", root / "Masters/Trip"); // a project folder leading out
+    fs::create_symlink("real", root / "Masters/Alias");           // a link that stays inside
+    const auto source = folder.makeFile("src/a.jpg", "photo");
+
+    auto destination = std::make_shared<ConfinedDestination>(root);
+    for (const fs::path& target : {root / "Masters/Trip", root / "Masters/Trip/2021/7"}) {
+        FileKitCreateFolderTask create(target, root);
+        create.destination = destination;
+        EXPECT_FALSE(run(create)->success()) << target;
+        FileKitCopyItemTask copy(source, target, false);
+        copy.destination = destination;
+        try {
+            run(copy);
+            ADD_FAILURE() << "copied into " << target;
+        } catch (const FileTaskError& error) {
+            EXPECT_EQ(error.reason(), "FileSystem error [The path leaves the destination folder]")
+                << error.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    FileKitCopyItemTask inside(source, root / "Masters/Alias", false);
+    inside.destination = destination;
+    run(inside);
+    EXPECT_EQ(contents(root / "Masters/real/a.jpg"), "photo");
+
+    // 40 copies into one folder: the root and the two folders on the way are opened once.
+    const auto flat = folder.makeDirectory("export/Masters/flat");
+    auto run2 = std::make_shared<ConfinedDestination>(root);
+    auto names = std::make_shared<FreeNameRegistry>();
+    for (int i = 0; i < 40; ++i) {
+        FileKitCopyItemTask copy(source, flat, false);
+        copy.destination = run2;
+        copy.freeNames = names;
+        run(copy);
+    }
+    EXPECT_EQ(namesIn(flat).size(), 40u);
+    EXPECT_EQ(run2->foldersOpened(), 3u);
+    EXPECT_TRUE(run2->copyOf(standardizedPath(source.string())));
+}
+
+// A link that cannot be resolved says why, and a folder that cannot be made says why.
+TEST_F(FileTasks, failuresSayWhy) {
+    const auto target = folder.makeDirectory("out");
+    folder.makeDirectory("src");
+    fs::create_symlink("gone.jpg", folder.path() / "src/dangling.jpg");
+    fs::create_symlink("loop2.jpg", folder.path() / "src/loop1.jpg");
+    fs::create_symlink("loop1.jpg", folder.path() / "src/loop2.jpg");
+    const std::vector<std::pair<std::string, std::string>> links = {{"dangling.jpg", std::strerror(ENOENT)},
+                                                                    {"loop1.jpg", std::strerror(ELOOP)}};
+    for (const auto& [name, why] : links) {
+        FileKitCopyItemTask task(folder.path() / "src" / name, target, false);
+        try {
+            run(task);
+            ADD_FAILURE() << name << " was copied";
+        } catch (const FileTaskError& error) {
+            EXPECT_EQ(error.detail(), "the link cannot be resolved: " + why) << error.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(target));
+
+    folder.makeFile("file", "x");
+    for (const bool confined : {false, true}) {
+        FileKitCreateFolderTask blocked(folder.path() / "file/sub");
+        if (confined)
+            blocked.confinedTo = folder.path();
+        const auto result = run(blocked);
+        ASSERT_FALSE(result->success());
+        EXPECT_EQ(*result->failureReason(), "FileSystem error [Failed to create the folder path] for '" +
+                                                (folder.path() / "file/sub").string() +
+                                                "': " + std::strerror(ENOTDIR));
+    }
+}
+
+TEST_F(FileTasks, createFolderTasks) {
+    folder.makeDirectory("a");
+    FileKitCreateFolderTask nested(folder.path() / "a/b/c");
+    EXPECT_EQ(run(nested), BasicTaskResult::defaultSuccess());
+    EXPECT_TRUE(fs::is_directory(folder.path() / "a/b/c"));
+    EXPECT_EQ(run(nested), BasicTaskResult::defaultSuccess());
+    FileKitCreateFolderTask confined(folder.path() / "a/x/y", folder.path());
+    EXPECT_EQ(run(confined), BasicTaskResult::defaultSuccess());
+    EXPECT_TRUE(fs::is_directory(folder.path() / "a/x/y"));
+
+    folder.makeFile("file", "x");
+    FileKitCreateFolderTask blocked(folder.path() / "file/sub");
+    const auto kit = run(blocked);
+    EXPECT_FALSE(kit->success());
+    EXPECT_EQ(kit->failedTaskName(), "FileKitCreateFolderTask");
+    EXPECT_EQ(kit->failureObject(), "sub");
+
+    FileManagerCreateFolderTask text((folder.path() / "file/other").string());
+    const auto manager = run(text);
+    EXPECT_FALSE(manager->success());
+    EXPECT_EQ(manager->failedTaskName(), "FileManagerCreateFolderTask");
+    EXPECT_EQ(manager->failureReason()->rfind("FileSystem error [Failed to create the folder path] for '", 0),
+              0u);
+    EXPECT_EQ(manager->failureObject(), "other");
+    EXPECT_EQ(text.debugDescription(),
+              "FileManagerCreateFolderTask for path: " + (folder.path() / "file/other").string());
+}
+
+TEST_F(FileTasks, fileManagerCopyOntoAnExistingTargetFails) {
+    const auto source = folder.makeFile("src/a.jpg", "new");
+    const auto target = folder.makeFile("out/a.jpg", "old");
+    FileManagerCopyItemTask task(source.string(), target.string());
+    const auto result = run(task);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failedTaskName(), "FileManagerCopyItemTask");
+    EXPECT_EQ(result->failureReason()->rfind(
+                  "FileSystem error [Failed to copy a file] for '" + source.string() + "': ", 0),
+              0u);
+    EXPECT_EQ(result->failureObject(), "a.jpg");
+    EXPECT_EQ(contents(target), "old");
+    EXPECT_EQ(log->messages().size(), 1u);
+
+    FileManagerCopyItemTask fresh(source.string(), (folder.path() / "out/b.jpg").string());
+    EXPECT_TRUE(run(fresh)->success());
+    EXPECT_EQ(contents(folder.path() / "out/b.jpg"), "new");
+}
+
+TEST(FileTaskDescriptions, shortAndLongForms) {
+    FileKitCopyItemTask copy("/a/b.jpg", "/out", false, CatalogObjectType::master, std::string("n.jpg"));
+    EXPECT_EQ(copy.description(), "FileKitCopyItemTask");
+    EXPECT_EQ(copy.debugDescription(),
+              "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITHOUT collision");
+    copy.allowCollisions = true;
+    EXPECT_EQ(copy.debugDescription(),
+              "FileKitCopyItemTask from path: /a/b.jpg to folder: /out WITH collision");
+    EXPECT_EQ(FileManagerCopyItemTask("/a", "/b").debugDescription(),
+              "FileManagerCopyItemTask from path: /a to path: /b");
+    EXPECT_EQ(FileKitCreateFolderTask("/x/y").debugDescription(), "FileKitCreateFolderTask for path: /x/y");
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,754 @@
+// The Lightroom export run: the writer's collections and sets, import sessions, the keyword tree with
+// the people of the source, the album walk, the final variables, the usage notes and cancellation,
+// checked on the catalog each run writes.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExport.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/support/LightroomCatalogInvariants.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/Error.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+struct Person : public FaceDefinition {
+    std::string _uuid;
+    std::optional<std::string> _name;
+    Person(std::string uuid, std::optional<std::string> name)
+        : _uuid(std::move(uuid)), _name(std::move(name)) {}
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> name() const override { return _name; }
+};
+
+struct Session : public ImportSessionDefinition {
+    std::string _uuid;
+    explicit Session(std::string uuid) : _uuid(std::move(uuid)) {}
+    std::string uuid() const override { return _uuid; }
+    std::optional<Date> importDate() const override { return Date::sinceReferenceDate(700'000'000.0); }
+};
+
+// A source with keywords, persons and, when asked, import sessions.
+class ExportReader : public FolderReader, public virtual HasKeywords, public virtual HasFaces {
+public:
+    std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
+    Faces persons;
+
+    std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition&) override {
+        return std::nullopt;
+    }
+    Faces faces() override { return persons; }
+    std::shared_ptr<FaceDefinition> face(const std::string& uuid) override {
+        for (const auto& person : persons) {
+            if (person->uuid() == uuid)
+                return person;
+        }
+        return nullptr;
+    }
+};
+
+class SessionsReader : public ExportReader, public virtual HasImportSessions {
+public:
+    ImportSessions sessions;
+    ImportSessions importSessions() override { return sessions; }
+    HasMasters::Masters mastersInImportSession(const ImportSessionDefinition*) override { return {}; }
+};
+
+CatalogKeyword keyword(std::int64_t id, std::string name, std::optional<std::int64_t> parent = std::nullopt) {
+    return CatalogKeyword(id, "kw-" + std::to_string(id), std::move(name), parent, std::nullopt, true,
+                          CatalogKeywordType::place);
+}
+
+struct Outcome {
+    std::optional<CatalogCreatorResult> result;
+    std::vector<CatalogCreationState> states;
+    std::exception_ptr error;
+    bool completed = false;
+
+    bool endPublished() const {
+        for (const auto& state : states) {
+            if (state.mainProgress && *state.mainProgress == 1.0)
+                return true;
+        }
+        return false;
+    }
+};
+
+class LightroomExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        executor = std::make_shared<ManualExecutor>();
+        setMainExecutor(executor);
+        reader = std::make_shared<ExportReader>();
+    }
+    void TearDown() override { setMainExecutor(nullptr); }
+
+    CatalogCreatorOptions options(LRLibraryVersion version = LRLibraryVersion::v10) const {
+        auto o = LightroomCatalogCreatorOptions::make("Trip", version, (folder.path() / "Out").string());
+        o.adjustDevelopSettingsUsingML = false;
+        return o;
+    }
+
+    // Each run writes into a fresh output folder.
+    Outcome run(const CatalogCreatorOptions& o, std::function<void()> beforeExport = {}) {
+        coordinator.reset();
+        creator.reset();
+        fs::remove_all(folder.path() / "Out");
+        creator = LightroomCatalogCreator::create(&o);
+        coordinator = ConversionCoordinator::make(reader, creator);
+        bool prepared = false;
+        std::string failure;
+
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
+                                         [&](std::exception_ptr e) { failure = describe(e); },
+                                         [&] { prepared = true; });
+        EXPECT_TRUE(prepared) << failure;
+        if (beforeExport)
+            beforeExport();
+        Outcome outcome;
+        creator->doExport(
+            *coordinator, [&](const CatalogCreatorResult& r) { outcome.result = r; },
+            Observer<CatalogCreationState>(
+                [&](const CatalogCreationState& s) {
+                    outcome.states.push_back(s);
+                    if (onState)
+                        onState(s);
+                },
+                [&](std::exception_ptr e) { outcome.error = e; }, [&] { outcome.completed = true; }));
+        executor->drain();
+        return outcome;
+    }
+
+    std::unique_ptr<Database> catalog() const {
+        Configuration configuration;
+        configuration.readonly = true;
+        return std::make_unique<Database>(*creator->databaseURL(), configuration);
+    }
+    std::set<std::string> texts(const std::string& sql) const {
+        std::set<std::string> found;
+        auto db = catalog();
+        db->forEachRow(sql, {}, [&](const Row& row) {
+            found.insert(row.get<std::string>(0));
+            return true;
+        });
+        return found;
+    }
+    double number(const std::string& sql) const {
+        double value = -1;
+        auto db = catalog();
+        db->forEachRow(sql, {}, [&](const Row& row) {
+            value = row.get<double>(0);
+            return false;
+        });
+        return value;
+    }
+    std::vector<std::string> variablesFiled() const {
+        std::vector<std::string> names;
+        for (const auto& task : coordinator->coreTasks()) {
+            if (const auto* variable = dynamic_cast<const LRUpdateAdobeVariableTask*>(task.get()))
+                names.push_back(variable->variableName);
+        }
+        return names;
+    }
+
+    TestFolder folder;
+    // Sees every state the export publishes, after it was recorded.
+    std::function<void(const CatalogCreationState&)> onState;
+    std::shared_ptr<ManualExecutor> executor;
+    std::shared_ptr<ExportReader> reader;
+    std::shared_ptr<LightroomCatalogCreator> creator;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+};
+
+static const std::string kCollections = "SELECT name FROM AgLibraryCollection WHERE creationId = "
+                                        "'com.adobe.ag.library.collection' AND systemOnly = 0";
+static const std::string kSets =
+    "SELECT name FROM AgLibraryCollection WHERE creationId = 'com.adobe.ag.library.group'";
+
+TEST_F(LightroomExport, theWritersCollectionsFollowTheVideoAndPreviewOptions) {
+    struct Case {
+        bool ignoreVideos;
+        PreviewImportType previews;
+        std::size_t collections;
+        std::size_t issues;
+    };
+    for (const Case c :
+         {Case{true, PreviewImportType::Never, 5, 4}, Case{false, PreviewImportType::Always, 7, 6},
+          Case{false, PreviewImportType::Never, 6, 5}}) {
+        SCOPED_TRACE(c.collections);
+        auto o = options();
+        o.ignoreVideos = c.ignoreVideos;
+        o.previewImportType = c.previews;
+        const Outcome outcome = run(o);
+        ASSERT_TRUE(outcome.completed);
+        ASSERT_TRUE(outcome.result);
+        EXPECT_EQ(coordinator->albumUuids().size(), c.collections);
+        EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogStructure).second,
+                  c.issues);
+        const auto written = texts(kCollections);
+        EXPECT_EQ(written.size(), c.collections);
+        EXPECT_TRUE(written.count(creator->BRONTAVEL_IMPORT_COLLECTION));
+        const std::string previews = creator->MIGRATED_PREVIEWS_COLLECTION + " (" +
+                                     preview_import_type::localizedLabel(PreviewImportType::Always) + ")";
+        EXPECT_EQ(written.count(previews), c.previews == PreviewImportType::Always ? 1u : 0u);
+        EXPECT_EQ(texts(kSets), std::set<std::string>{creator->BRONTAVEL_COLLECTION_SET});
+        EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
+    }
+}
+
+TEST_F(LightroomExport, albumAndProjectSetsFollowTheLayoutAndTheSource) {
+    struct Case {
+        LibraryStructureExportType layout;
+        CatalogType source;
+        bool separate;
+        bool all;
+    };
+    for (const Case c :
+         {Case{LibraryStructureExportType::SameAsOriginal, CatalogType::CaptureOne, false, false},
+          Case{LibraryStructureExportType::SameAsOriginal, CatalogType::Aperture, false, true},
+          Case{LibraryStructureExportType::SeparateAlbumsAndProjects, CatalogType::CaptureOne, true,
+               false}}) {
+        SCOPED_TRACE(static_cast<int>(c.source));
+        reader->type = c.source;
+        auto o = options();
+        o.familyOptions<LightroomCatalogCreatorOptions>()->libraryStructureExportType = c.layout;
+        ASSERT_TRUE(run(o).completed);
+        std::set<std::string> expected{creator->BRONTAVEL_COLLECTION_SET};
+        if (c.separate)
+            expected.insert({creator->ALBUM_COLLECTION_SET, creator->PROJECTS_COLLECTION_SET});
+        if (c.all)
+            expected.insert({creator->ALL_ALBUMS_COLLECTION_SET, creator->ALL_PROJECTS_COLLECTION_SET});
+        EXPECT_EQ(texts(kSets), expected);
+        if (c.separate || c.all) {
+            auto& generator = *creator->entityGenerator();
+            EXPECT_TRUE(generator.lookupEntity("__BrontavelAlbums__", std::string("__CollectionSets__")));
+            EXPECT_TRUE(generator.lookupEntity("__BrontavelProjects__", std::string("__CollectionSets__")));
+        }
+    }
+}
+
+TEST_F(LightroomExport, albumsGoIntoTheirSetOrAtTheTop) {
+    reader->_albums = {std::make_shared<FakeOrganizable>("a1", std::nullopt, "Holidays"),
+                       std::make_shared<FakeOrganizable>("a2", std::nullopt, "Family")};
+    reader->info.albumCount = 2;
+    auto o = options();
+    o.familyOptions<LightroomCatalogCreatorOptions>()->libraryStructureExportType =
+        LibraryStructureExportType::SeparateAlbumsAndProjects;
+    ASSERT_TRUE(run(o).completed);
+    auto db = catalog();
+    std::set<std::string> inAlbumsSet;
+    db->forEachRow(
+        "SELECT c.name FROM AgLibraryCollection c JOIN AgLibraryCollection p ON c.parent = p.id_local "
+        "WHERE p.name = ?",
+        {creator->ALBUM_COLLECTION_SET}, [&](const Row& row) {
+            inAlbumsSet.insert(row.get<std::string>(0));
+            return true;
+        });
+    EXPECT_EQ(inAlbumsSet, (std::set<std::string>{"Holidays", "Family"}));
+    EXPECT_EQ(lightroomCatalogInvariantViolations(*db), std::vector<std::string>{});
+}
+
+TEST_F(LightroomExport, importSessionsAndTheirVariable) {
+    // A source without sessions files no lastImportID; an empty list files 0; sessions file the last id.
+    ASSERT_TRUE(run(options()).completed);
+    auto filed = variablesFiled();
+    EXPECT_EQ(std::count(filed.begin(), filed.end(), "lastImportID"), 0);
+
+    auto sessions = std::make_shared<SessionsReader>();
+    reader = sessions;
+    ASSERT_TRUE(run(options()).completed);
+    filed = variablesFiled();
+    EXPECT_EQ(std::count(filed.begin(), filed.end(), "lastImportID"), 1);
+    EXPECT_EQ(number("SELECT value FROM Adobe_variablesTable WHERE name = 'lastImportID'"), 0.0);
+
+    sessions->sessions = {std::make_shared<Session>("s1"), std::make_shared<Session>("s2")};
+    ASSERT_TRUE(run(options()).completed);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryImport"), 2.0);
+    EXPECT_EQ(number("SELECT value FROM Adobe_variablesTable WHERE name = 'lastImportID'"),
+              number("SELECT MAX(id_local) FROM AgLibraryImport"));
+}
+
+TEST_F(LightroomExport, keywordsWithPeopleAndCaseEqualSiblings) {
+    reader->manager->add(keyword(1, "Places"));
+    reader->manager->add(keyword(2, "Paris", 1));
+    reader->manager->add(keyword(3, "paris", 1));
+    reader->manager->add(keyword(4, "Louvre", 3));
+    reader->persons = {std::make_shared<Person>("p1", "Anna"), std::make_shared<Person>("p2", "anna"),
+                       std::make_shared<Person>("p3", "Paris")};
+    const Outcome outcome = run(options());
+    ASSERT_TRUE(outcome.completed);
+
+    auto db = catalog();
+    EXPECT_EQ(lightroomCatalogInvariantViolations(*db), std::vector<std::string>{});
+    // The two Paris siblings are one row, and the Louvre hangs under it.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryKeyword WHERE lc_name = 'paris' AND keywordType IS NULL"),
+              1.0);
+    EXPECT_EQ(
+        number("SELECT COUNT(*) FROM AgLibraryKeyword k JOIN AgLibraryKeyword p ON k.parent = p.id_local "
+               "WHERE k.name = 'Louvre' AND p.lc_name = 'paris'"),
+        1.0);
+    // Anna and anna share one person keyword, with the later person's uuid.
+    EXPECT_EQ(texts("SELECT id_global FROM AgLibraryKeyword WHERE lc_name = 'anna'"),
+              std::set<std::string>{"p2"});
+    EXPECT_EQ(texts("SELECT name FROM AgLibraryKeyword WHERE keywordType = 'person'"),
+              (std::set<std::string>{"anna", "Paris"}));
+    // The root variable names the root row; the merged keyword's uuid finds the kept row.
+    EXPECT_EQ(number("SELECT value FROM Adobe_variablesTable WHERE name = 'AgLibraryKeyword_rootTagID'"),
+              number("SELECT id_local FROM AgLibraryKeyword WHERE parent IS NULL"));
+    EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator->registeredValue(std::string("kw-3"))),
+              std::any_cast<std::int64_t>(*coordinator->registeredValue(std::string("kw-2"))));
+    // The person keyword filed last under a name is the one the faces link to.
+    const auto paris =
+        coordinator->value(CoordinatorDataKey<std::int64_t>(lightroom_export::personKeywordKey("Paris")));
+    ASSERT_TRUE(paris);
+    EXPECT_EQ(*paris,
+              static_cast<std::int64_t>(number(
+                  "SELECT id_local FROM AgLibraryKeyword WHERE keywordType = 'person' AND name = 'Paris'")));
+}
+
+TEST_F(LightroomExport, theCountersStandAboveEverythingWritten) {
+    reader->manager->add(keyword(1, "Places"));
+    reader->_albums = {std::make_shared<FakeOrganizable>("a1", std::nullopt, "Holidays")};
+    ASSERT_TRUE(run(options()).completed);
+    const auto filed = variablesFiled();
+    ASSERT_FALSE(filed.empty());
+    EXPECT_EQ(filed.back(), "Adobe_entityIDCounter");
+    double highest = 0;
+    for (const char* table : {"AgLibraryKeyword", "AgLibraryCollection", "AgLibraryCollectionImage",
+                              "Adobe_variablesTable", "AgLibraryRootFolder", "AgLibraryFolder"})
+        highest = std::max(highest, number(std::string("SELECT COALESCE(MAX(id_local), 0) FROM ") + table));
+    EXPECT_GT(number("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'"), highest);
+    EXPECT_GE(number("SELECT value FROM Adobe_variablesTable WHERE name = 'LrMobileSyncChangeCounter'"),
+              number("SELECT MAX(changeCounter) FROM AgLibraryCollectionChangeCounter"));
+    EXPECT_GT(number("SELECT MAX(changeCounter) FROM AgLibraryCollectionChangeCounter"), 100.0);
+    // Nothing but the catalog file stays beside the previews.
+    EXPECT_FALSE(fs::exists(creator->databaseURL()->string() + "-wal"));
+    EXPECT_FALSE(fs::exists(creator->databaseURL()->string() + "-shm"));
+}
+
+TEST_F(LightroomExport, usageNotesAndTheModelState) {
+    for (const auto version : {LRLibraryVersion::v8, LRLibraryVersion::v10}) {
+        auto o = options(version);
+        o.adjustDevelopSettingsUsingML = true;
+        const Outcome outcome = run(o);
+        ASSERT_TRUE(outcome.result);
+        EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::catalogUsage).second, 2u);
+        EXPECT_EQ(
+            outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                       CatalogCreatorIssueSubCategory::missingDataInDestination(
+                                           localized("CatalogCreator.Message.LR.MissingDataThumbnails"))),
+            1u);
+        // No model ships: the conversion says so instead of reporting predictions.
+        EXPECT_EQ(outcome.result->stateOfML(), CatalogCreatorMLUsageState::disabledByCreator);
+        EXPECT_TRUE(outcome.endPublished());
+    }
+    auto o = options();
+    o.adjustDevelopSettingsUsingML = false;
+    EXPECT_EQ(lightroom_export::modelState(o, CatalogType::Aperture), CatalogCreatorMLUsageState::Off);
+    o.adjustDevelopSettingsUsingML = true;
+    EXPECT_EQ(lightroom_export::modelState(o, CatalogType::Lightroom),
+              CatalogCreatorMLUsageState::disabledByCreator);
+}
+
+TEST_F(LightroomExport, aCancelledExportHandsOverTheResultAndSaysNoMore) {
+    bool cancelledCompletion = false;
+    const Outcome outcome = run(options(), [&] { coordinator->cancel([&] { cancelledCompletion = true; }); });
+    ASSERT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.result->isCancelled);
+    EXPECT_TRUE(cancelledCompletion);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_FALSE(outcome.endPublished());
+    EXPECT_FALSE(coordinator->isCancelled());
+    EXPECT_TRUE(coordinator->coreTasks().empty());
+}
+
+TEST_F(LightroomExport, withoutSourceSummaryOrGeneratorNothingRuns) {
+    reader->info.photoCount.reset();
+    const Outcome outcome = run(options());
+    EXPECT_TRUE(outcome.error);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_TRUE(outcome.states.empty());
+}
+
+TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
+    // A raw and JPEG pair, a PDF, referenced masters missing on a mounted and on an unmounted volume,
+    // a virtual copy, a video and two "IMG_0001.JPG" stored under other names in two folders.
+    auto add = [&](const std::string& uuid, const std::string& relative, const std::string& content) {
+        auto master = std::make_shared<FolderMaster>(uuid, folder.makeFile("src/" + relative, content));
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(std::make_shared<FakeVersion>("v-" + uuid, uuid, true));
+        return master;
+    };
+    add("raw", "PAIR.CR2", "raw")->_isTrulyRaw = true;
+    add("jpeg", "PAIR.JPG", "jpeg");
+    add("pdf", "doc.pdf", "pdf");
+    for (const auto& [uuid, folderName] : {std::pair<std::string, std::string>{"one", "a"}, {"two", "b"}}) {
+        auto master = add(uuid, folderName + "/" + uuid + "-4F2A.jpg", uuid);
+        master->_originalFileName = "IMG_0001.JPG";
+    }
+    auto mounted = add("mounted", "gone.jpg", "x");
+    fs::remove(*mounted->masterPath());
+    mounted->_fileIsReference = true;
+    auto unmounted =
+        std::make_shared<FolderMaster>("unmounted", fs::path("/Volumes/QuorNoSuchDisk/Trip/far.jpg"));
+    unmounted->_fileIsReference = true;
+    reader->_masters.push_back(unmounted);
+    reader->_versions.push_back(std::make_shared<FakeVersion>("v-unmounted", "unmounted", true));
+    reader->rootFolderPaths = std::vector<std::string>{"/Volumes/QuorNoSuchDisk"};
+    reader->_versions.push_back(std::make_shared<FakeVersion>("v-jpeg-copy", "jpeg"));
+    auto clip = std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"));
+    reader->_videos = {clip};
+    reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv-clip", "clip", true)};
+    reader->info.photoCount = CatalogPhotoCount{1, 6, 0, 0, 7};
+    reader->info.videoCount = CatalogVideoCount{1, 0, 0, 1};
+
+    auto o = options();
+    o.copyReferencedMasterFiles = true;
+    o.ignoreVideos = false;
+    const Outcome outcome = run(o);
+    ASSERT_TRUE(outcome.completed) << (outcome.error ? describe(outcome.error) : std::string());
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
+
+    // Written: both of the pair, its virtual copy, both IMG_0001.JPG, the master left where it lies
+    // and the video; the PDF and the master missing on a mounted volume are reported.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 7.0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images WHERE masterImage IS NOT NULL"), 1.0);
+    EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                         CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")),
+              1u);
+    EXPECT_EQ(
+        texts("SELECT originalFilename FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'").size(),
+        1u);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'"), 2.0);
+    EXPECT_EQ(texts("SELECT absolutePath FROM AgLibraryRootFolder").count("/Volumes/QuorNoSuchDisk/"), 1u);
+    // Each IMG_0001.JPG was copied under that name, and each image shows its own file.
+    std::set<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(*creator->masterFolderURL())) {
+        if (entry.path().filename() == "IMG_0001.JPG") {
+            std::ifstream in(entry.path());
+            copies.insert(std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    }
+    EXPECT_EQ(copies, (std::set<std::string>{"one", "two"}));
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT rootFile) FROM Adobe_images"), 6.0);
+    // The counter stands above everything written.
+    EXPECT_GT(number("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'"),
+              number("SELECT MAX(id_local) FROM Adobe_images"));
+}
+
+TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) {
+    for (int i = 0; i < 3; ++i) {
+        auto master = std::make_shared<FolderMaster>("m" + std::to_string(i),
+                                                     folder.makeFile("src/" + std::to_string(i) + ".jpg"));
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(
+            std::make_shared<FakeVersion>("v" + std::to_string(i), master->uuid(), true));
+    }
+    std::dynamic_pointer_cast<FolderMaster>(reader->_masters[0])->onFileName = [this] {
+        if (!coordinator->isCancelled())
+            coordinator->cancel([] {});
+    };
+    const Outcome outcome = run(options());
+    ASSERT_TRUE(outcome.result);
+    EXPECT_TRUE(outcome.result->isCancelled);
+    EXPECT_FALSE(outcome.error);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_FALSE(outcome.endPublished());
+    // Nothing ran: the catalog holds no image.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+}
+
+// A source with something for every pass that cancels the conversion when the named pass asks it
+// for its first item (armed after the preparation, once).
+class PassCancellingReader : public ExportReader, public virtual HasStacks {
+public:
+    std::string pass;
+    std::function<void()> cancel;
+    bool fired = false;
+
+    void reached(const char* name) {
+        if (!cancel || fired || pass != name)
+            return;
+        fired = true;
+        cancel();
+    }
+    std::shared_ptr<KeywordManager> keywordManager() override {
+        reached("keywords");
+        return ExportReader::keywordManager();
+    }
+    Stacks stacks() override {
+        reached("stacks");
+        return {};
+    }
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override {
+        reached("videos");
+        return FakeFullReader::videoVersions(video);
+    }
+    using FakeFullReader::videoVersions;
+    DetectedFaces detectedFaces(const FaceDefinition&) override {
+        reached("faces");
+        return {};
+    }
+    std::shared_ptr<AlbumDefinition> album(const std::string& id) override {
+        reached("albums");
+        return FakeFullReader::album(id);
+    }
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& id) override {
+        reached("projects");
+        for (const auto& project : _projects) {
+            if (project->uuid() == id)
+                return project;
+        }
+        return nullptr;
+    }
+    std::shared_ptr<OrganizationFolder> folder(const std::string& id) override {
+        reached("folders");
+        return FakeFullReader::folder(id);
+    }
+};
+
+TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
+    // The passes in the order the export walks them.
+    const std::vector<std::string> order = {"keywords", "masters",  "stacks",  "videos", "faces",
+                                            "albums",   "projects", "folders", "run"};
+    struct Case {
+        const char* pass;
+        // The source holds nothing for the later passes, so only this pass's own check sees the
+        // cancellation; otherwise the next pass that checks sees it.
+        bool alone;
+        bool afterRun; // seen by the run: the end state and the cancelled error follow
+    };
+    const Case cases[] = {
+        {"keywords", false, false}, {"masters", true, false}, {"stacks", false, false},
+        {"videos", true, false},    {"faces", false, false},  {"albums", true, false},
+        {"projects", true, false},  {"folders", true, false}, {"run", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        const auto stage = std::find(order.begin(), order.end(), c.pass);
+        auto holds = [&](const char* pass) {
+            return !c.alone || std::find(order.begin(), order.end(), pass) <= stage;
+        };
+        auto source = std::make_shared<PassCancellingReader>();
+        source->pass = c.pass;
+        const std::string files = std::string("src/") + c.pass + "/";
+        // Two masters and two videos: each pass checks before its next item.
+        for (const char* name : {"m", "n"}) {
+            auto master = std::make_shared<FolderMaster>(name, folder.makeFile(files + name + ".jpg", name));
+            master->onFileName = [raw = source.get()] { raw->reached("masters"); };
+            source->_masters.push_back(master);
+            source->_versions.push_back(std::make_shared<FakeVersion>(std::string("v-") + name, name, true));
+        }
+        source->persons = {std::make_shared<Person>("p", "Anna")};
+        if (holds("videos")) {
+            for (const char* name : {"clip", "reel"}) {
+                source->_videos.push_back(
+                    std::make_shared<FolderVideo>(name, folder.makeFile(files + name + ".mov", name)));
+                source->_videoVersions.push_back(
+                    std::make_shared<FakeVideoVersion>(std::string("vv-") + name, name, true));
+            }
+        }
+        if (holds("albums")) {
+            source->_albums = {std::make_shared<FakeOrganizable>("a", std::nullopt, "Album")};
+            source->_albums.front()->_versionUuids = {"v-m"};
+        }
+        if (holds("projects"))
+            source->_projects = {std::make_shared<FakeOrganizable>("pr", std::nullopt, "Project")};
+        if (holds("folders"))
+            source->_folders = {std::make_shared<FakeOrganizable>("f", std::nullopt, "Folder")};
+        reader = source;
+
+        onState = [&](const CatalogCreationState& state) {
+            if (state.message == coordinator->WRITING_DB_MESSAGE)
+                source->reached("run");
+        };
+        bool cancelCompletion = false;
+        auto o = options();
+        o.ignoreVideos = false;
+        const Outcome outcome =
+            run(o, [&] { source->cancel = [&] { coordinator->cancel([&] { cancelCompletion = true; }); }; });
+        onState = nullptr;
+
+        EXPECT_TRUE(source->fired);
+        ASSERT_TRUE(outcome.result);
+        EXPECT_TRUE(outcome.result->isCancelled);
+        EXPECT_TRUE(cancelCompletion);
+        EXPECT_FALSE(coordinator->isCancelled());
+        EXPECT_FALSE(outcome.completed);
+        EXPECT_EQ(outcome.endPublished(), c.afterRun);
+        if (c.afterRun) {
+            ASSERT_TRUE(outcome.error);
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const CatalogCreatorError& error) {
+                EXPECT_EQ(error.code(), CatalogCreatorError::Code::cancelled);
+            } catch (...) {
+                ADD_FAILURE() << describe(outcome.error);
+            }
+        } else {
+            EXPECT_FALSE(outcome.error) << describe(outcome.error);
+            // Nothing ran: the catalog holds no image.
+            EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+        }
+    }
+}
+
+TEST_F(LightroomExport, aRunThatThrowsNeverCallsTheCompletionHandler) {
+    reader->_masters = {std::make_shared<FolderMaster>("m", folder.makeFile("src/m.jpg", "jpeg"))};
+    reader->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
+    // The observer fails on the run's first state, before any task was handed to a worker.
+    bool thrown = false;
+    onState = [&](const CatalogCreationState& state) {
+        if (!thrown && state.message == coordinator->PREPARING_DB_MESSAGE) {
+            thrown = true;
+            throw std::runtime_error("the screen went away");
+        }
+    };
+    const Outcome outcome = run(options());
+    onState = nullptr;
+
+    ASSERT_TRUE(thrown);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_FALSE(outcome.completed);
+    EXPECT_TRUE(outcome.endPublished());
+    ASSERT_TRUE(outcome.error);
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotRunCreationSequence);
+        EXPECT_NE(error.reason().find("the screen went away"), std::string::npos);
+    } catch (...) {
+        ADD_FAILURE() << describe(outcome.error);
+    }
+}
+
+TEST_F(LightroomExport, videosShareTheMastersFolderOrHaveTheirOwn) {
+    struct Case {
+        bool separate;
+        bool copy;
+        std::size_t roots;
+        const char* ownFolder;
+    };
+    for (const Case c : {Case{false, true, 1, "LibraryFolderForRootMasterFolder"},
+                         Case{true, true, 2, "LibraryFolderForRootVideodFolder"},
+                         Case{true, false, 2, "LibraryFolderForRootVideodFolder"}}) {
+        SCOPED_TRACE(c.separate + 2 * c.copy);
+        reader->_videos = {std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"))};
+        reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv", "clip", true)};
+        auto o = options();
+        o.ignoreVideos = false;
+        o.copyReferencedMasterFiles = c.copy;
+        o.familyOptions<LightroomCatalogCreatorOptions>()->separateImageAndVideoMasterHierarchies =
+            c.separate;
+        const Outcome outcome = run(o);
+        ASSERT_TRUE(outcome.completed);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryRootFolder"), static_cast<double>(c.roots));
+        auto& generator = *creator->entityGenerator();
+        EXPECT_TRUE(generator.lookupEntity(c.ownFolder));
+        EXPECT_EQ(static_cast<bool>(generator.lookupEntity(creator->videoFolderURL()->string(),
+                                                           std::string("VideoFolder"))),
+                  c.separate && c.copy);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images WHERE fileFormat = 'VIDEO'"), 1.0);
+        EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
+    }
+}
+
+TEST(LightroomKeywordNumbering, idsInPreOrderWithChildrenSortedByName) {
+    CatalogKeywordTreeNode root;
+    for (const char* name : {"b", "A", "a"})
+        root.addChild(std::make_shared<CatalogKeywordTreeNode>(
+            CatalogKeyword(100, std::string("u-") + name, std::string(name), 7, std::nullopt, true,
+                           CatalogKeywordType::person)));
+    AdobeLREntityGenerator generator(10);
+    numberKeywordTree(root, -1, generator);
+    EXPECT_EQ(root.value()->id(), 11);
+    EXPECT_EQ(root.value()->parent(), -1);
+    EXPECT_EQ(root.sourceId(), -1);
+    std::map<std::string, std::int64_t> ids;
+    for (const auto& child : root.children()) {
+        ids[*child->value()->name()] = child->value()->id();
+        EXPECT_EQ(child->value()->parent(), 11);
+        EXPECT_EQ(child->sourceId(), 100);
+        EXPECT_FALSE(child->value()->type());
+    }
+    EXPECT_EQ(ids, (std::map<std::string, std::int64_t>{{"A", 12}, {"a", 13}, {"b", 14}}));
+    EXPECT_EQ(*root.children()[0]->value()->name(), "b");
+
+    // A generic generator draws on its unlabelled counter.
+    GenericEntityGenerator generic;
+    for (int i = 0; i < 500; ++i)
+        generic.nextId();
+    CatalogKeywordTreeNode other;
+    other.addChild(std::make_shared<CatalogKeywordTreeNode>(keyword(3, "Trips")));
+    numberKeywordTree(other, -1, generic);
+    EXPECT_EQ(other.value()->id(), 501);
+    EXPECT_EQ(other.children()[0]->value()->id(), 502);
+    EXPECT_EQ(generic.currentId(), 502);
+}
+
+TEST(LightroomKeywordNumbering, composedAndDecomposedNamesSortAlike) {
+    // "é" written composed and decomposed sorts after "f" either way.
+    for (const std::string& e : {std::string("\xC3\xA9"), std::string("e\xCC\x81")}) {
+        CatalogKeywordTreeNode root;
+        root.addChild(std::make_shared<CatalogKeywordTreeNode>(keyword(1, e)));
+        root.addChild(std::make_shared<CatalogKeywordTreeNode>(keyword(2, "f")));
+        AdobeLREntityGenerator generator(0);
+        numberKeywordTree(root, -1, generator);
+        EXPECT_EQ(root.children()[1]->value()->id(), 2);
+        EXPECT_EQ(root.children()[0]->value()->id(), 3);
+    }
+}
+
+TEST(LightroomPeopleKeywords, personsShareAKeywordWhateverTheCase) {
+    CatalogKeywordTreeNode root;
+    AdobeLREntityGenerator generator(20);
+    numberKeywordTree(root, -1, generator); // 21
+    const auto faces = lightroom_export::addFaces(
+        root, {std::make_shared<Person>("p1", "Anna"), std::make_shared<Person>("p2", "anna")}, generator);
+    ASSERT_TRUE(faces);
+    EXPECT_EQ(*faces->value()->name(), "--Faces--");
+    EXPECT_EQ(faces->value()->parent(), 21);
+    EXPECT_EQ(faces->sourceId(), 22);
+    ASSERT_EQ(faces->children().size(), 1u);
+    const auto& anna = *faces->children()[0];
+    EXPECT_EQ(anna.value()->uuid(), "p2");
+    EXPECT_EQ(anna.value()->id(), 24);
+    EXPECT_EQ(anna.sourceId(), 23);
+    EXPECT_EQ(anna.value()->type(), CatalogKeywordType::person);
+
+    CatalogKeywordTreeNode empty;
+    EXPECT_FALSE(lightroom_export::addFaces(empty, {}, generator));
+    EXPECT_EQ(generator.currentId(), 24);
+}
+
+TEST(LightroomExportProgress, videoVersionsShareTheirSlice) {
+    EXPECT_DOUBLE_EQ(lightroom_export::sliceProgress(0, 3, 0.35, 0.40), 0.35);
+    EXPECT_NEAR(lightroom_export::sliceProgress(1, 3, 0.35, 0.40), 0.3667, 1e-4);
+    EXPECT_NEAR(lightroom_export::sliceProgress(2, 3, 0.35, 0.40), 0.3833, 1e-4);
+    EXPECT_DOUBLE_EQ(lightroom_export::sliceProgress(0, 0, 0.40, 0.45), 0.40);
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,258 @@
+// The real Lightroom 5 catalog, its root folders pointed at files of this test, converts into a new
+// Lightroom Classic catalog that our reader reads back with the same masters, versions, import
+// sessions, ratings, labels, picks and develop settings; the source is never changed and only the
+// catalog file stays behind.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/LightroomCatalogInvariants.h"
+#include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/Error.h"
+#include "core/Imaging/ImagingLibraries.h"
+#include "core/Localization/Localized.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::lightroomCatalogInvariantViolations;
+using testing::TestFolder;
+using namespace lightroom_test;
+
+// File base name → (rating, colour label, pick, develop text) of every image of a catalog.
+using ImageFacts = std::map<std::string, std::tuple<double, std::string, double, std::string>>;
+
+ImageFacts imageFacts(const fs::path& catalog) {
+    Configuration configuration;
+    configuration.readonly = true;
+    Database db(catalog, configuration);
+    ImageFacts facts;
+    db.forEachRow(
+        "SELECT f.baseName, COALESCE(i.rating, 0), COALESCE(i.colorLabels, ''), COALESCE(i.pick, 0), "
+        "COALESCE(d.text, '') FROM Adobe_images i JOIN AgLibraryFile f ON f.id_local = i.rootFile "
+        "LEFT JOIN Adobe_imageDevelopSettings d ON d.image = i.id_local",
+        {}, [&](const Row& row) {
+            facts[row.get<std::string>(0)] = {row.get<double>(1), row.get<std::string>(2), row.get<double>(3),
+                                              row.get<std::string>(4)};
+            return true;
+        });
+    return facts;
+}
+
+std::string entry(const std::string& text, const std::string& key) {
+    const auto at = text.find(key + " = ");
+    if (at == std::string::npos)
+        return {};
+    const auto end = text.find_first_of(",\n", at);
+    return text.substr(at, end - at);
+}
+
+// The 2022 takeout of the test data: media of the listed sizes (sparse), side files as they were.
+fs::path rebuild2022(const fs::path& into) {
+    return quor::testing::rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", into);
+}
+
+// Converts with the coordinator, as the conversion screen does; the catalog made.
+std::optional<fs::path> convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
+                                             const fs::path& out, bool copyMasters,
+                                             std::optional<CatalogCreatorResult>& result) {
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    struct Restore {
+        ~Restore() { setMainExecutor(nullptr); }
+    } restore;
+    fs::create_directories(out);
+    auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = copyMasters;
+    auto creator = LightroomCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    EXPECT_TRUE(run.prepared);
+    result = std::move(run.result);
+    EXPECT_TRUE(run.completed) << run.failure;
+    if (!run.completed)
+        return std::nullopt;
+    return *creator->databaseURL();
+}
+
+TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack) {
+    imaging::initializeImagingLibraries();
+    setLocalizationTable({});
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    struct Restore {
+        ~Restore() { setMainExecutor(nullptr); }
+    } restore;
+
+    TestFolder folder;
+    const fs::path catalog = copyRealCatalog(folder.path(), "Catalog.lrcat");
+    const fs::path pictures = folder.path() / "Pictures" / "2013";
+    const fs::path exports = folder.path() / "fb_vaasa";
+    {
+        Database db(catalog);
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
+                   {pictures.string() + "/"});
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
+                   {exports.string() + "/"});
+        db.execute("UPDATE Adobe_images SET rating = 3 WHERE id_local = 63");
+        db.execute("UPDATE Adobe_images SET colorLabels = 'Red' WHERE id_local = 21");
+        db.execute("UPDATE Adobe_images SET pick = 1 WHERE id_local = 40");
+    }
+    for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
+                             pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
+                             exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"}) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "master";
+    }
+    const auto before = snapshotFolder(folder.path());
+    const auto timesBefore = modificationTimes(folder.path());
+    const ImageFacts source = imageFacts(catalog);
+
+    auto reader = makeReader(catalog);
+    ASSERT_TRUE(reader && reader->Load());
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out);
+    auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    auto creator = LightroomCatalogCreator::create(&options);
+    ASSERT_TRUE(creator);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    ASSERT_TRUE(run.prepared);
+    ASSERT_TRUE(run.completed) << run.failure;
+    ASSERT_TRUE(run.result);
+    const auto& result = run.result;
+    EXPECT_EQ(result->masterCount().expected, 4);
+    EXPECT_EQ(result->versionCount().expected, 4);
+    const fs::path converted = *creator->databaseURL();
+    coordinator.reset();
+    creator.reset();
+
+    {
+        Database db(converted);
+        EXPECT_EQ(lightroomCatalogInvariantViolations(db), std::vector<std::string>{});
+    }
+    // Read back: the same masters, versions and import sessions.
+    auto back = makeReader(converted);
+    ASSERT_TRUE(back && back->Load());
+    EXPECT_EQ(back->masters(CancellationRef()).size(), 4u);
+    EXPECT_EQ(back->versions(CancellationRef()).size(), 4u);
+    EXPECT_EQ(back->importSessions().size(), 2u);
+    back.reset();
+
+    // Ratings, labels, picks, white balance and tone curve per file.
+    const ImageFacts written = imageFacts(converted);
+    ASSERT_EQ(written.size(), source.size());
+    for (const auto& [name, facts] : source) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(written.count(name));
+        const auto& [rating, label, pick, text] = written.at(name);
+        EXPECT_EQ(rating, std::get<0>(facts));
+        EXPECT_EQ(label, std::get<1>(facts));
+        EXPECT_EQ(pick, std::get<2>(facts));
+        EXPECT_EQ(entry(text, "WhiteBalance"), entry(std::get<3>(facts), "WhiteBalance"));
+        if (entry(std::get<3>(facts), "WhiteBalance").find("Custom") != std::string::npos) {
+            EXPECT_EQ(entry(text, "Temperature"), entry(std::get<3>(facts), "Temperature"));
+        }
+        EXPECT_NE(text.find("ToneCurve"), std::string::npos);
+    }
+
+    // The source is unchanged, nothing appeared beside it, and only the catalog file stays.
+    const auto after = snapshotFolder(folder.path());
+    EXPECT_EQ(after.at("Catalog.lrcat"), before.at("Catalog.lrcat"));
+    EXPECT_EQ(changedTimes(timesBefore, modificationTimes(folder.path())), std::vector<std::string>{});
+    for (const auto& [name, bytes] : after) {
+        if (name != "out") {
+            EXPECT_TRUE(before.count(name)) << name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(converted.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(converted.string() + "-shm"));
+}
+
+TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDates) {
+    imaging::initializeImagingLibraries();
+    setLocalizationTable({});
+    TestFolder folder;
+    const auto takeout = rebuild2022(folder.path() / "src");
+    const auto before = snapshotFolder(takeout);
+    const auto timesBefore = modificationTimes(takeout);
+    auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(takeout.string(), {}));
+    ASSERT_TRUE(reader && reader->Load());
+    std::map<std::string, std::size_t> albums;
+    for (const auto& album : reader->albums())
+        albums[album->name()] = album->versionUuids().size();
+    ASSERT_EQ(albums.size(), 3u);
+    std::set<std::string> people;
+    if (auto faces = std::dynamic_pointer_cast<HasFaces>(reader))
+        for (const auto& person : faces->faces())
+            if (person->name())
+                people.insert(*person->name());
+    std::size_t dated = 0;
+    for (const auto& master : reader->masters(CancellationRef()))
+        if (master->captureDate())
+            ++dated;
+
+    std::optional<CatalogCreatorResult> result;
+    const auto converted = convertIntoLightroom(reader, folder.path() / "out", true, result);
+    ASSERT_TRUE(converted);
+    reader.reset();
+    Database db(*converted);
+    EXPECT_EQ(lightroomCatalogInvariantViolations(db), std::vector<std::string>{});
+    for (const auto& [name, members] : albums) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(db.fetchValue<std::int64_t>(
+                      "SELECT COUNT(*) FROM AgLibraryCollectionImage ci JOIN "
+                      "AgLibraryCollection c ON c.id_local = ci.collection WHERE c.name = ?",
+                      {name}),
+                  static_cast<std::int64_t>(members));
+    }
+    // The people named in the side files are keywords of their photos.
+    for (const char* person : {"Katie", "Maria", "Suzy"}) {
+        EXPECT_GE(db.fetchValue<std::int64_t>(
+                      "SELECT COUNT(*) FROM AgLibraryKeywordImage ki JOIN AgLibraryKeyword k "
+                      "ON k.id_local = ki.tag WHERE k.name = ?",
+                      {std::string(person)}),
+                  1)
+            << person;
+    }
+    if (!people.empty()) {
+        std::set<std::string> personKeywords;
+        db.forEachRow("SELECT name FROM AgLibraryKeyword WHERE keywordType = 'person'", {},
+                      [&](const Row& row) {
+                          personKeywords.insert(row.get<std::string>(0));
+                          return true;
+                      });
+        EXPECT_EQ(personKeywords, people);
+    }
+    EXPECT_GT(dated, 0u);
+    EXPECT_GE(db.fetchValue<std::int64_t>("SELECT COUNT(*) FROM Adobe_images WHERE captureTime IS NOT NULL"),
+              static_cast<std::int64_t>(dated));
+    // The takeout is unchanged, and only the catalog file stays in the catalog's folder.
+    EXPECT_EQ(snapshotFolder(takeout), before);
+    EXPECT_EQ(modificationTimes(takeout), timesBefore);
+    EXPECT_FALSE(fs::exists(converted->string() + "-wal"));
+    EXPECT_FALSE(fs::exists(converted->string() + "-shm"));
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,128 @@
+// The template family end to end: its row put in force, the fake catalog converted through its
+// writer, and the written catalog recognised, created and read back through the registry.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Template/TemplateCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Template/TemplateCatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+using namespace quor::testing;
+
+// The template stands in for a kind that has neither reader nor writer.
+constexpr CatalogType kStandIn = CatalogType::DXO;
+
+class TemplateFamilyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        executor = std::make_shared<ManualExecutor>();
+        setMainExecutor(executor);
+        source = std::make_shared<FakeFullReader>();
+        source->type = CatalogType::Aperture;
+        auto first = std::make_shared<FakeMaster>("m1", "first.jpg");
+        first->_masterPath = "/photos/first.jpg";
+        source->_masters = {first, std::make_shared<FakeMaster>("m2", "second.raw")};
+        auto edit = std::make_shared<FakeVersion>("v2", "m1");
+        edit->_versionName = "Black and white";
+        source->_versions = {std::make_shared<FakeVersion>("v1", "m1", true), edit,
+                             std::make_shared<FakeVersion>("v3", "m2", true),
+                             // A version of a master the catalog does not hold: an issue, not a stop.
+                             std::make_shared<FakeVersion>("v4", "gone", true)};
+    }
+    void TearDown() override { setMainExecutor(nullptr); }
+
+    // Prepares and exports through the coordinator, as the conversion screen does.
+    CatalogCreatorResult convert(const std::shared_ptr<CatalogCreator>& creator, StateRecorder& recorder) {
+        auto coordinator = ConversionCoordinator::make(source, creator);
+        std::exception_ptr prepareError;
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
+                                         [&](std::exception_ptr e) { prepareError = e; }, [] {});
+        EXPECT_FALSE(prepareError);
+        std::optional<CatalogCreatorResult> delivered;
+        coordinator->exportCatalog([&](const CatalogCreatorResult& r) { delivered = r; })
+            .subscribe(recorder.observer());
+        executor->drain();
+        EXPECT_TRUE(delivered);
+        return delivered.value_or(
+            CatalogCreatorResult(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator));
+    }
+
+    TestFolder folder;
+    std::shared_ptr<ManualExecutor> executor;
+    std::shared_ptr<FakeFullReader> source;
+};
+
+TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistry) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    EXPECT_TRUE(isSupportedConversion(kStandIn, CatalogType::FileSystem));
+
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+    auto made = makeCatalogCreator(options);
+    ASSERT_TRUE(made);
+    StateRecorder recorder;
+    const auto result = convert(*made, recorder);
+    EXPECT_TRUE(recorder.completed);
+    EXPECT_FALSE(recorder.error);
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{2, 2}));
+    EXPECT_EQ(result.versionCount(), (CatalogCreatorResult::Count{4, 3}));
+    ASSERT_TRUE((*made)->openableURL());
+    const auto written = *(*made)->openableURL();
+    EXPECT_EQ(written, folder.path() / "out" / "Converted.templatecat");
+
+    // The written catalog, found by its extension and read by the row's reader.
+    EXPECT_EQ(catalog_type::fromFileExtension("templatecat"), kStandIn);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(written.string()), kStandIn);
+    auto reader = CatalogHelperFactory::getCatalogHelper(written.string(), {});
+    ASSERT_TRUE(reader->Load());
+    auto versions = std::dynamic_pointer_cast<HasVersions>(reader);
+    ASSERT_TRUE(versions);
+    const auto masters = versions->masters(nullptr);
+    ASSERT_EQ(masters.size(), 2u);
+    EXPECT_EQ(masters[0]->uuid(), "m1");
+    EXPECT_EQ(masters[0]->fileName(), "first.jpg");
+    EXPECT_EQ(masters[0]->masterPath(), "/photos/first.jpg");
+    EXPECT_EQ(masters[1]->fileName(), "second.raw");
+    const auto ofFirst = versions->versions(*masters[0]);
+    ASSERT_TRUE(ofFirst);
+    ASSERT_EQ(ofFirst->size(), 2u);
+    EXPECT_TRUE((*ofFirst)[0]->isMasterVersion());
+    EXPECT_EQ((*ofFirst)[1]->versionName(), "Black and white");
+    EXPECT_EQ(versions->version("v4"), nullptr);
+    reader->unLoad();
+}
+
+TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    folder.makeFile("out/Converted.templatecat", "someone's catalog");
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+    auto made = makeCatalogCreator(options);
+    ASSERT_TRUE(made);
+    try {
+        (*made)->prepare();
+        ADD_FAILURE() << "prepare() wrote over an existing file";
+    } catch (const CatalogCreatorError& error) {
+        EXPECT_EQ(error.code(), CatalogCreatorError::Code::cannotCreateDestination);
+    }
+    EXPECT_FALSE((*made)->isPrepared());
+
+    const auto foreign = fakeCreatorOptions(kStandIn);
+    auto refused = makeCatalogCreator(foreign);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), CatalogCreatorError::Code::invalidParameter);
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,465 @@
+#include "catalog-library/Metadata/ImagePropertiesMetadata.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "core/Imaging/ImagePropertyKeys.h"
+#include "core/Imaging/ImagingLibraries.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using Dictionary = PropertyValue::Dictionary;
+
+IPTC iptcNamed(const std::string& title, const std::optional<Keywords>& keywords = std::nullopt) {
+    IPTC iptc;
+    iptc.status.title = title;
+    iptc.contact.creator = std::vector<std::string>{"Ann", "Bob"};
+    iptc.content.description = title + " caption";
+    iptc.copyright.copyright = title + " ©";
+    iptc.copyright.usageTerms = title + " terms";
+    if (keywords) {
+        std::vector<std::string> names;
+        for (const auto& keyword : *keywords)
+            names.push_back(keyword.name().value_or(""));
+        iptc.content.keywords = names;
+    }
+    return iptc;
+}
+
+EXIF exifMade(const std::string& make) {
+    EXIF exif;
+    exif.photo.make = make;
+    return exif;
+}
+
+struct FakeAperture : AperturePhotoMetadata {
+    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override {
+        return iptcNamed("aperture", keywords);
+    }
+    EXIF exif() const override { return exifMade("aperture"); }
+};
+struct FakeCaptureOne : CaptureOnePhotoMetadata {
+    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override {
+        return iptcNamed("c1", keywords);
+    }
+    EXIF exif() const override { return exifMade("c1"); }
+};
+struct FakeLegacyPhotos : ApplePhotosMetadata {
+    std::optional<ApplePhotosMediaProperties> media;
+    std::optional<ApplePhotosMediaProperties> mediaProperties() const override { return media; }
+    IPTC iptc(const std::optional<ApplePhotosMediaProperties>&, const std::optional<Keywords>&,
+              const std::optional<FaceNames>&) const override {
+        return iptcNamed("legacy");
+    }
+};
+struct FakeNewPhotos : NewApplePhotosMetadata {
+    IPTC iptc(const std::optional<Keywords>&, const std::optional<FaceNames>&) const override {
+        return iptcNamed("photos");
+    }
+};
+struct FakeLuminar : LuminarPhotoMetadata {
+    IPTC iptc(const std::optional<Keywords>&, const std::optional<FaceNames>&) const override {
+        return iptcNamed("luminar");
+    }
+    EXIF exif() const override { return exifMade("luminar"); }
+};
+struct FakeLightroom : LightroomMetadataRecord {
+    std::optional<std::string> caption, creatorText, copyright;
+    std::optional<std::int64_t> stars;
+    std::optional<Bytes> xmp;
+    std::optional<std::string> lightroomCaption() const override { return caption; }
+    std::optional<std::string> lightroomCreator() const override { return creatorText; }
+    std::optional<std::string> lightroomCopyright() const override { return copyright; }
+    std::optional<std::int64_t> lightroomRating() const override { return stars; }
+    std::optional<Bytes> lightroomXMP() const override { return xmp; }
+    void completeIPTC(IPTC& iptc, const std::optional<Keywords>&,
+                      const std::optional<FaceNames>&) const override {
+        if (!iptc.content.headline)
+            iptc.content.headline = "harvested";
+    }
+    void completeEXIF(EXIF& exif) const override {
+        if (!exif.photo.lens)
+            exif.photo.lens = "harvested lens";
+    }
+};
+
+Bytes bytes(std::string_view text) {
+    return Bytes(text.begin(), text.end());
+}
+
+std::string xmpWith(const std::string& body) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">" +
+           body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable) {
+    struct Row {
+        std::string name;
+        std::shared_ptr<MetaContainer> container;
+        MetaContainerSource source;
+        std::optional<std::string> title, description, rights, usageTerms, creator;
+        std::optional<std::int64_t> rating;
+        std::optional<bool> favorite;
+        std::optional<std::string> iptcTitle, exifMake;
+    };
+    auto aperture = std::make_shared<FakeAperture>();
+    aperture->iptcStringData = IPTCStringData{{"ObjectName", "A title"}};
+    aperture->starRating = 4;
+    auto captureOne = std::make_shared<FakeCaptureOne>();
+    captureOne->starRating = 2;
+    auto legacy = std::make_shared<FakeLegacyPhotos>();
+    legacy->stringData = std::map<std::string, std::string, std::less<>>{{"ObjectName", "L title"},
+                                                                         {"iptcCaptionAbstract", "L caption"},
+                                                                         {"Caption/Abstract", "not this"},
+                                                                         {"RightsUsageTerms", "L terms"},
+                                                                         {"By-line", "L creator"}};
+    legacy->favorite = true;
+    auto legacyWithMedia = std::make_shared<FakeLegacyPhotos>(*legacy);
+    legacyWithMedia->media = ApplePhotosMediaProperties{ApplePhotosMediaProperties::IPTCSection{"L ©", 5}};
+    auto photos = std::make_shared<FakeNewPhotos>();
+    photos->_editedIPTCAttributes = NewApplePhotosMetadata::EditedIPTCAttributes{"edited", "edited caption"};
+    photos->_caption = "own caption";
+    photos->favorite = false;
+    auto luminar = std::make_shared<FakeLuminar>();
+    luminar->starRating = 3;
+    luminar->favorite = true;
+    auto iview = std::make_shared<IVPhotoMetadata>();
+    iview->title = "I title";
+    iview->rating = 1;
+    iview->iptc = iptcNamed("iview");
+    iview->exif = EXIF{};
+    auto lightroom = std::make_shared<FakeLightroom>();
+    lightroom->caption = "R caption";
+    lightroom->copyright = "R ©";
+    lightroom->stars = 5;
+    lightroom->xmp = bytes(
+        xmpWith("<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+                "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">X title</rdf:li></rdf:Alt></dc:title>"));
+    auto lightroomNotXML = std::make_shared<FakeLightroom>(*lightroom);
+    lightroomNotXML->xmp = bytes("not xml <");
+
+    const auto make = [](auto record) {
+        using Record = typename decltype(record)::element_type;
+        std::shared_ptr<MetaContainer> container;
+        if constexpr (std::is_base_of_v<ApplePhotosMetadata, Record> ||
+                      std::is_base_of_v<NewApplePhotosMetadata, Record>)
+            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
+                                                        std::nullopt);
+        else if constexpr (std::is_base_of_v<LightroomMetadataRecord, Record> ||
+                           std::is_same_v<IVPhotoMetadata, Record>)
+            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt);
+        else
+            container = std::make_shared<MetaContainer>(std::shared_ptr<const Record>(record), std::nullopt,
+                                                        std::nullopt, std::nullopt, std::nullopt);
+        container->favorite = true; // loaders that say "none" must clear it
+        container->_load();
+        return container;
+    };
+    using S = MetaContainerSource;
+    const std::optional<std::string> none;
+    const std::vector<Row> rows = {
+        {"aperture", make(aperture), S::Aperture, "A title", none, none, none, none, 4, std::nullopt,
+         "aperture", "aperture"},
+        {"capture one", make(captureOne), S::CaptureOne, none, none, none, none, none, 2, std::nullopt, "c1",
+         "c1"},
+        {"legacy photos", make(legacy), S::ApplePhotos, "L title", "L caption", none, "L terms", "L creator",
+         std::nullopt, true, "legacy", std::nullopt},
+        {"legacy photos, media", make(legacyWithMedia), S::ApplePhotos, "L title", "L caption", "L ©",
+         "L terms", "L creator", 5, true, "legacy", std::nullopt},
+        {"photos", make(photos), S::ApplePhotosNew, "edited", "own caption", none, none, none, std::nullopt,
+         false, "photos", std::nullopt},
+        {"luminar", make(luminar), S::Luminar, "luminar", "luminar caption", "luminar ©", "luminar terms",
+         "Ann,Bob", 3, true, "luminar", "luminar"},
+        {"iview", make(iview), S::iViewMediaParsedEntity, "I title", "", none, none, none, 1, std::nullopt,
+         "iview", std::nullopt},
+        {"lightroom", make(lightroom), S::Lightroom, "X title", "R caption", "R ©", none, "Ann, Bob", 5,
+         std::nullopt, "X title", std::nullopt},
+        {"lightroom, not xml", make(lightroomNotXML), S::Lightroom, none, "R caption", "R ©", none, none, 5,
+         std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto& c = *row.container;
+        EXPECT_EQ(c.source, row.source) << row.name;
+        EXPECT_EQ(c.title, row.title) << row.name;
+        EXPECT_EQ(c.description, row.description) << row.name;
+        EXPECT_EQ(c.rights, row.rights) << row.name;
+        EXPECT_EQ(c.usageTerms, row.usageTerms) << row.name;
+        EXPECT_EQ(c.creator, row.creator) << row.name;
+        EXPECT_EQ(c.rating, row.rating) << row.name;
+        EXPECT_EQ(c.favorite, row.favorite) << row.name;
+        ASSERT_TRUE(c.iptc) << row.name;
+        EXPECT_EQ(c.iptc->status.title, row.iptcTitle) << row.name;
+        ASSERT_TRUE(c.exif) << row.name;
+        EXPECT_EQ(c.exif->photo.make, row.exifMake) << row.name;
+    }
+    // The Lightroom record's copyright fills a notice its XMP lacks, and the harvested values
+    // complete what is still absent.
+    const auto& lr = *rows[7].container;
+    EXPECT_EQ(lr.iptc->copyright.copyright, "R ©");
+    EXPECT_EQ(lr.iptc->content.headline, "harvested");
+    EXPECT_EQ(lr.exif->photo.lens, "harvested lens");
+}
+
+TEST(MetaContainerLoading, TheRecordNotTheSourceChoosesOneLoader) {
+    auto lightroom = std::make_shared<FakeLightroom>();
+    MetaContainer withXMP(std::shared_ptr<const LightroomMetadataRecord>(lightroom), std::nullopt,
+                          std::nullopt, std::nullopt, std::nullopt);
+    withXMP._xmpData = bytes(xmpWith("<dc:title><rdf:Alt><rdf:li>From bytes</rdf:li></rdf:Alt></dc:title>"));
+    withXMP._load();
+    EXPECT_EQ(withXMP.source, MetaContainerSource::Lightroom);
+    EXPECT_EQ(withXMP.title, "From bytes") << "without its own XMP the record reads the container's";
+    EXPECT_EQ(withXMP.iptc->copyright.copyright, std::nullopt);
+
+    MetaContainer two(std::shared_ptr<const AperturePhotoMetadata>(std::make_shared<FakeAperture>()),
+                      std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    two._captureOneData = std::make_shared<FakeCaptureOne>();
+    two._load();
+    EXPECT_EQ(two.source, MetaContainerSource::Aperture);
+
+    MetaContainer xmpOnly;
+    xmpOnly._xmpData = bytes("not xml");
+    xmpOnly._load();
+    EXPECT_EQ(xmpOnly.source, MetaContainerSource::XMP);
+    EXPECT_FALSE(xmpOnly.iptc);
+
+    MetaContainer nothing;
+    nothing._load();
+    EXPECT_EQ(nothing.source, MetaContainerSource::Unknown);
+    EXPECT_EQ(nothing.debugDescription(), "MetaContainer for unknown image");
+}
+
+TEST(MetaContainerConstruction, APathIsClassifiedByItsExtension) {
+    const std::vector<std::pair<std::string, MetaContainerSource>> cases = {
+        {"/x/a.JPG", MetaContainerSource::NonRawFile}, {"/x/a.NEF", MetaContainerSource::RawFile},
+        {"/x/a.MOV", MetaContainerSource::videoFile},  {"/x/a.txt", MetaContainerSource::Unknown},
+        {"/x/a", MetaContainerSource::Unknown},
+    };
+    for (const auto& [path, source] : cases)
+        EXPECT_EQ(MetaContainer(path).source, source) << path;
+}
+
+// Entities of every kind, handing their record over through the hook.
+struct Entity : testing::FakeMaster, PhotoMetadataEntity {
+    std::shared_ptr<const PhotoMetadataRecord> record;
+    MetadataEntityKind kind = MetadataEntityKind::other;
+    std::optional<ImageProperties> properties;
+    std::optional<EXIFOrientation> turned;
+    Entity(std::shared_ptr<const PhotoMetadataRecord> record, MetadataEntityKind kind,
+           std::optional<std::string> path)
+        : FakeMaster("entity"), record(std::move(record)), kind(kind) {
+        _masterPath = std::move(path);
+    }
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return record; }
+    MetadataEntityKind metadataEntityKind() const override { return kind; }
+    std::optional<ImageProperties> metadataMasterIOProperties() const override { return properties; }
+    std::optional<EXIFOrientation> metadataOrientation() const override { return turned; }
+};
+
+TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
+    auto log = testing::catalogLogCapture();
+    const Keywords keywords = {
+        CatalogKeyword(1, "k1", std::string("Travel"), std::nullopt, std::nullopt, true, std::nullopt)};
+    const std::string jpegPath = "/nonexistent/IMG_1.CR2";
+
+    Entity apertureMaster(std::make_shared<FakeAperture>(), MetadataEntityKind::apertureMaster, jpegPath);
+    auto container = makeMetaContainer(apertureMaster, false, keywords);
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(container->_imageUrl);
+    EXPECT_EQ(container->iptc->content.keywords, std::vector<std::string>{"Travel"})
+        << "Aperture masters keep keywords";
+
+    Entity luminarMaster(std::make_shared<FakeLuminar>(), MetadataEntityKind::luminarMaster, jpegPath);
+    container = makeMetaContainer(luminarMaster, true, keywords);
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(container->_keywords) << "Luminar entities drop keywords";
+    EXPECT_EQ(container->_imageUrl, fs::path(jpegPath));
+
+    Entity luminarVersion(std::make_shared<FakeLuminar>(), MetadataEntityKind::luminarVersion, jpegPath);
+    luminarVersion.turned = EXIFOrientation::RightTop;
+    container = makeMetaContainer(luminarVersion, false);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->orientation(), EXIFOrientation::RightTop)
+        << "from the one-entry properties, no file read";
+
+    Entity luminarOther(std::make_shared<FakeLuminar>(), MetadataEntityKind::other, jpegPath);
+    EXPECT_FALSE(makeMetaContainer(luminarOther, true));
+    Entity captureOneOther(std::make_shared<FakeCaptureOne>(), MetadataEntityKind::lightroomMaster, jpegPath);
+    EXPECT_FALSE(makeMetaContainer(captureOneOther, true));
+    Entity noRecord(nullptr, MetadataEntityKind::fileSystemMaster, jpegPath);
+    EXPECT_FALSE(makeMetaContainer(noRecord, true));
+    testing::FakeMaster plain("plain");
+    EXPECT_FALSE(makeMetaContainer(plain, true));
+
+    // A Lightroom master is handed its sidecar's path; a missing sidecar is logged and the source stays.
+    Entity lightroomMaster(std::make_shared<FakeLightroom>(), MetadataEntityKind::lightroomMaster, jpegPath);
+    MetaContainer direct(std::make_shared<FakeLightroom>(), jpegPath, std::string("/nonexistent/IMG_1.xmp"),
+                         std::nullopt, std::nullopt);
+    EXPECT_EQ(direct.source, MetaContainerSource::Lightroom);
+    bool logged = false;
+    for (const auto& line : log->messages())
+        logged = logged || line.find("Cannot load XMP at path /nonexistent/IMG_1.xmp") != std::string::npos;
+    EXPECT_TRUE(logged);
+
+    Entity iview(std::make_shared<IVPhotoMetadata>(), MetadataEntityKind::other, jpegPath);
+    container = makeMetaContainer(iview, false);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->_imageUrl, fs::path(jpegPath)) << "an iView item always gets its file";
+
+    Entity folderMaster(std::make_shared<FSPhotoMetadataRecord>(), MetadataEntityKind::fileSystemMaster,
+                        "/nonexistent/a.mov");
+    container = makeMetaContainer(folderMaster, false);
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->source, MetaContainerSource::videoFile);
+}
+
+TEST(MetaContainerSidecar, OnlyARegularFileUnderTheCapIsRead) {
+    testing::catalogLogCapture();
+    const fs::path folder = fs::temp_directory_path() / ("quor-sidecar-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "dir.xmp");
+    std::ofstream(folder / "a.xmp") << "anything";
+    MetaContainer container;
+    container._initXMPDataFrom((folder / "dir.xmp").string());
+    EXPECT_FALSE(container._xmpData);
+    container._initXMPDataFrom((folder / "a.xmp").string());
+    EXPECT_EQ(container._xmpData, bytes("anything"));
+    EXPECT_EQ(container.source, MetaContainerSource::XMP);
+    fs::remove_all(folder);
+}
+
+Dictionary dict(std::initializer_list<std::pair<const std::string, PropertyValue>> items) {
+    Dictionary d;
+    for (const auto& [k, v] : items)
+        d.insert({k, v});
+    return d;
+}
+
+TEST(ImagePropertiesMetadata, EXIFValuesAndTheirDerivations) {
+    EXPECT_EQ(exifFromImageProperties(nullptr, nullptr, nullptr), EXIF());
+    auto exifDict = dict(
+        {{"ShutterSpeedValue", PropertyValue(6.906890596)},
+         {"ApertureValue", PropertyValue(5.0)},
+         {"ISOSpeedRatings", PropertyValue(PropertyValue::Array{PropertyValue(std::int64_t(100))})},
+         {"LensSpecification",
+          PropertyValue(PropertyValue::Array{PropertyValue(24.0), PropertyValue(70.0), PropertyValue(2.8)})},
+         {"ColorSpace", PropertyValue(std::int64_t(65535))},
+         {"MeteringMode", PropertyValue(std::int64_t(7))},
+         {"Flash", PropertyValue(std::int64_t(0x19))}});
+    auto gps = dict({{"Latitude", PropertyValue(48.85)},
+                     {"LatitudeRef", PropertyValue(std::string("S"))},
+                     {"Longitude", PropertyValue(std::string("2.29"))},
+                     {"ImgDirection", PropertyValue(360.0)},
+                     {"Altitude", PropertyValue(12.0)},
+                     {"AltitudeRef", PropertyValue(std::int64_t(1))}});
+    const EXIF exif = exifFromImageProperties(&exifDict, nullptr, &gps);
+    EXPECT_DOUBLE_EQ(*exif.exposure.exposureTime, 1.0 / 120);
+    EXPECT_NEAR(*exif.exposure.aperture, 5.657, 1e-3);
+    EXPECT_EQ(exif.exposure.ISO, 100);
+    EXPECT_EQ(exif.photo.minFocalLength, 24.0);
+    EXPECT_FALSE(exif.photo.minFocalAperture);
+    EXPECT_EQ(exif.photo.colorSpace, EXIFColorSpace::Uncalibrated);
+    EXPECT_FALSE(exif.exposure.meteringMode);
+    // 0x19: fired, return light bits 1-2 = 0, mode bits 3-4 = 3 (the EXIF standard's numbering).
+    EXPECT_TRUE(exif.flash.exifFired);
+    EXPECT_EQ(exif.flash.exifReturn, 0);
+    EXPECT_EQ(exif.flash.exifMode, 3);
+    EXPECT_EQ(exif.gps._latitude, 48.85);
+    EXPECT_EQ(exif.gps._latitudeRef, ExifLatitudeRef::S);
+    EXPECT_FALSE(exif.gps._longitude) << "a numeric text is no plain number";
+    EXPECT_EQ(exif.gps._imgDirection, 0.0);
+    EXPECT_EQ(exif.gps.altitude, -12.0) << "below sea level";
+
+    exifDict =
+        dict({{"ShutterSpeedValue", PropertyValue(-1.0)},
+              {"ExposureTime", PropertyValue(0.004)},
+              {"ISOSpeedRatings", PropertyValue(PropertyValue::Array{PropertyValue(std::int64_t(100)),
+                                                                     PropertyValue(std::int64_t(200))})}});
+    const EXIF second = exifFromImageProperties(&exifDict, nullptr, nullptr);
+    EXPECT_EQ(second.exposure.exposureTime, 0.004);
+    EXPECT_FALSE(second.exposure.ISO);
+    auto tiff = dict({{"DateTime", PropertyValue(std::string("2021:03:14 10:15:00"))}});
+    exifDict = dict({{"DateTimeOriginal", PropertyValue(std::string("2020:01:02 03:04:05"))}});
+    const EXIF dated = exifFromImageProperties(&exifDict, &tiff, nullptr);
+    EXPECT_EQ(dated._captureDate, dated._originalDate);
+    EXPECT_TRUE(dated._originalDate);
+}
+
+TEST(ImagePropertiesMetadata, IPTCValuesAndTheCreationDate) {
+    EXPECT_EQ(iptcFromImageProperties(nullptr, nullptr), IPTC());
+    auto iptc =
+        dict({{"By-line", PropertyValue(std::string("Ann ,  Bob"))},
+              {"By-lineTitle", PropertyValue(PropertyValue::Array{PropertyValue(std::string("Boss")),
+                                                                  PropertyValue(std::string("Other"))})},
+              {"SupplementalCategory", PropertyValue(std::string("a,b"))},
+              {"SubjectReference", PropertyValue(std::string("a,b"))},
+              {"DateCreated", PropertyValue(std::string("20210314"))},
+              {"TimeCreated", PropertyValue(std::string("101500+0100"))},
+              {"CreatorContactInfo", PropertyValue(Dictionary())}});
+    auto tiff = dict({{"DateTime", PropertyValue(std::string("not a date"))}});
+    const IPTC value = iptcFromImageProperties(&iptc, &tiff);
+    EXPECT_EQ(value.contact.creator, (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(value.contact.jobTitle, "Boss");
+    EXPECT_FALSE(value.content.otherCategories);
+    EXPECT_EQ(value.content.subjectCode, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(value.contact.city);
+    // The IIM date stands; a TIFF DateTime (a modification time), even one that does not parse,
+    // neither replaces nor clears it.
+    ASSERT_TRUE(value.image.dateCreated);
+    EXPECT_EQ(value.image.dateCreated->timeIntervalSince1970(), 1615713300);
+
+    auto artistOnly = dict({{"Artist", PropertyValue(std::string("Cy"))},
+                            {"DateTime", PropertyValue(std::string("2021:03:14 10:15:00"))}});
+    auto dateOnly = dict({{"DateCreated", PropertyValue(std::string("20210314"))}});
+    const IPTC fallback = iptcFromImageProperties(&dateOnly, &artistOnly);
+    EXPECT_EQ(fallback.contact.creator, std::vector<std::string>{"Cy"});
+    EXPECT_TRUE(fallback.image.dateCreated) << "the TIFF date stands in for a missing IIM date";
+}
+
+TEST(ExifGPSValues, PositionsTextsAndCompletion) {
+    EXIF::ExifGPS gps;
+    gps.setLatitude(33.0, 30.0, std::string_view("S"));
+    EXPECT_EQ(gps._latitude, 33.5);
+    EXPECT_EQ(gps._latitudeRef, ExifLatitudeRef::S);
+    gps.setLatitude(33.0, 30.0, std::string_view("X"));
+    EXPECT_EQ(gps._latitudeRef, ExifLatitudeRef::N);
+    gps.setLatitude(-33.0, 0.0, std::nullopt);
+    EXPECT_EQ(gps._latitude, 33.0);
+    EXPECT_EQ(gps._latitudeRef, ExifLatitudeRef::S);
+    gps.setLatitude(std::nullopt, 1.0, std::nullopt);
+    EXPECT_EQ(gps._latitude, 33.0);
+
+    EXPECT_EQ(EXIF::ExifGPS().description(), "Latitude:-  Longitude:-  Altitude:-");
+    const auto paris = EXIF::ExifGPS::make(48.858093, 2.294113, 35, std::nullopt);
+    EXPECT_EQ(paris.description(), "Latitude:48,51.485580N  Longitude:2,17.646780E  Altitude:35.000000");
+    EXPECT_EQ(paris.latitudeDMSText(), "48°51'29.134800\" N");
+    EXPECT_EQ(paris.latitudeDecimalMinutesText(), "48°51.485580' N");
+    EXPECT_EQ(EXIF::ExifGPS::make(-33.8688, 0, std::nullopt, std::nullopt).latitudeDecimalText(),
+              "-33.8688S");
+
+    EXIF::ExifGPS partial;
+    partial.altitude = 1;
+    partial.fillMissing(EXIF::ExifGPS::make(-1, -2, 3, 720.25));
+    EXPECT_EQ(partial.signedLatitude(), -1);
+    EXPECT_EQ(partial.signedLongitude(), -2);
+    EXPECT_EQ(partial.altitude, 1);
+    EXPECT_EQ(partial._imgDirection, 0.25);
+
+    try {
+        EXIF::ExifGPS().writeToFile("/nonexistent/photo.jpg");
+        FAIL() << "no error";
+    } catch (const MetadataError& error) {
+        EXPECT_EQ(error.code(), MetadataError::Code::noSuchFileError);
+    }
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,231 @@
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+#include "platform/PropertyList/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Registers a fake reader for every kind, recording the kind and location it was made for.
+class CatalogHelperFactoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        for (auto type : catalog_type::knownCases()) {
+            CatalogHelperFactory::registerReader(
+                type,
+                [this, type](const fs::path& location,
+                             const CatalogHelperConfiguration&) -> CatalogReaderMakerResult {
+                    made.emplace_back(type, location);
+                    if (failing.count(type))
+                        return Unexpected(CatalogError::cannotLoad("the fake reader refuses " +
+                                                                   location.filename().string()));
+                    auto reader = std::make_shared<testing::FakeMastersReader>();
+                    reader->type = type;
+                    reader->url = location;
+                    return reader;
+                });
+        }
+    }
+    void TearDown() override { CatalogHelperFactory::resetRegistry(); }
+
+    std::pair<CatalogType, fs::path> create(const fs::path& path) {
+        made.clear();
+        auto reader = CatalogHelperFactory::getCatalogHelper(path.string(), {});
+        EXPECT_EQ(made.size(), 1u);
+        return {reader->getCatalogType(), reader->catalogURL()};
+    }
+
+    fs::path photosLibrary(const std::string& name, const PropertyValue& version,
+                           PropertyList::Format format) {
+        auto library = folder.makeDirectory(name + ".photoslibrary");
+        folder.makeDirectory(name + ".photoslibrary/database");
+        PropertyValue::Dictionary dictionary;
+        dictionary.emplace("LibrarySchemaVersion", version);
+        auto bytes = PropertyList::write(PropertyValue(std::move(dictionary)), format);
+        std::ofstream(library / "database" / "DataModelVersion.plist", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return library;
+    }
+
+    static CatalogError::Code errorOf(const std::function<void()>& call, std::string* text = nullptr) {
+        try {
+            call();
+        } catch (const CatalogError& error) {
+            if (text)
+                *text = error.errorDescription();
+            return error.code();
+        }
+        ADD_FAILURE() << "no CatalogError thrown";
+        return CatalogError::Code::noSuchFaceName;
+    }
+
+    testing::TestFolder folder;
+    std::vector<std::pair<CatalogType, fs::path>> made;
+    std::set<CatalogType> failing;
+};
+
+TEST_F(CatalogHelperFactoryTest, eachLayoutGetsItsReader) {
+    auto lrcat = folder.makeFile("Trips.lrcat");
+    auto luminar = folder.makeFile("L.luminar");
+    auto luminarAI = folder.makeFile("L.luminarai");
+    auto neo = folder.makeFile("L.luminarneo");
+    auto ivc = folder.makeFile("I.ivc");
+    auto mp = folder.makeFile("M.mpcatalog");
+    auto aperture = folder.makeDirectory("A.aplibrary");
+    auto migrated = folder.makeDirectory("A.migratedaplibrary");
+    auto captureOne = folder.makeDirectory("C.cocatalog");
+    auto session = folder.makeDirectory("Shoot");
+    auto sessionDb = folder.makeFile("Shoot/Shoot.cosessiondb");
+    auto plain = folder.makeDirectory("Pictures");
+    auto plainNamedLikeCatalog = folder.makeDirectory("NotReally.lrcat");
+    auto takeout = folder.makeDirectory("Takeout");
+    folder.makeDirectory("Takeout/Google Photos");
+    folder.makeFile("Takeout/archive_browser.html");
+
+    const std::vector<std::tuple<fs::path, CatalogType, fs::path>> cases = {
+        {lrcat, CatalogType::Lightroom, lrcat},
+        {luminar, CatalogType::Luminar4, luminar},
+        {luminarAI, CatalogType::LuminarAI, luminarAI},
+        {neo, CatalogType::LuminarNeo, neo},
+        {ivc, CatalogType::iViewMedia, ivc},
+        {mp, CatalogType::MediaPro, mp},
+        {aperture, CatalogType::Aperture, aperture},
+        {migrated, CatalogType::Aperture, migrated},
+        {captureOne, CatalogType::CaptureOne, captureOne},
+        {session, CatalogType::CaptureOneSession, session},
+        {sessionDb, CatalogType::CaptureOneSession, session},
+        {plain, CatalogType::FileSystem, plain},
+        {plainNamedLikeCatalog, CatalogType::FileSystem, plainNamedLikeCatalog},
+        {takeout, CatalogType::GooglePhotos, takeout / "Google Photos"},
+    };
+    for (const auto& [path, type, location] : cases) {
+        auto [madeType, madeLocation] = create(path);
+        EXPECT_EQ(madeType, type) << path;
+        EXPECT_EQ(madeLocation, location) << path;
+    }
+}
+
+TEST_F(CatalogHelperFactoryTest, kindRecognitionWithoutReaders) {
+    CatalogHelperFactory::resetRegistry();
+    auto session = folder.makeDirectory("Shoot");
+    folder.makeFile("Shoot/Shoot.cosessiondb");
+    auto takeout = folder.makeDirectory("Takeout");
+    folder.makeFile("Takeout/print-subscriptions.json");
+    folder.makeFile("Takeout/shared_album_comments.json");
+
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeFile("a.lrcat").string()),
+              CatalogType::Lightroom);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeFile("a.cocatalog").string()),
+              CatalogType::CaptureOne);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeDirectory("b.migratedaplibrary").string()),
+              CatalogType::Aperture);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(session.string()), CatalogType::CaptureOneSession);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(takeout.string()), CatalogType::GooglePhotos);
+    EXPECT_EQ(CatalogHelperFactory::getCatalogType(folder.makeDirectory("Plain").string()),
+              CatalogType::FileSystem);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogType(folder.makeFile("x.COSESSIONDB").string()); }),
+        CatalogError::Code::unsupportedCatalogType);
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogType(folder.makeDirectory("x.bundle").string()); }),
+        CatalogError::Code::unsupportedCatalogType);
+}
+
+TEST_F(CatalogHelperFactoryTest, photosLibraryLayoutFollowsTheSchemaVersionInBinaryAndXml) {
+    for (auto format : {PropertyList::Format::binary, PropertyList::Format::xml}) {
+        const std::string tag = format == PropertyList::Format::binary ? "bin" : "xml";
+        auto current = photosLibrary("current" + tag, PropertyValue(std::int64_t(5000)), format);
+        auto legacy = photosLibrary("legacy" + tag, PropertyValue(std::int64_t(4999)), format);
+        auto old = photosLibrary("old" + tag, PropertyValue(std::int64_t(3999)), format);
+        auto text = photosLibrary("text" + tag, PropertyValue("5000"), format);
+
+        EXPECT_EQ(CatalogHelperFactory::getCatalogType(current.string()), CatalogType::NewApplePhotos);
+        EXPECT_EQ(CatalogHelperFactory::getCatalogType(legacy.string()), CatalogType::ApplePhotos);
+        EXPECT_EQ(create(current).first, CatalogType::NewApplePhotos);
+        EXPECT_EQ(create(legacy).first, CatalogType::ApplePhotos);
+
+        std::string message;
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(old.string(), {}); }, &message),
+                  CatalogError::Code::unsupportedVersion);
+        EXPECT_EQ(message, "This catalog version is not supported: 3999");
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(old.string()); }),
+                  CatalogError::Code::unsupportedVersion);
+        // A version stored as text counts as missing.
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(text.string(), {}); }, &message),
+                  CatalogError::Code::cannotLoad);
+        EXPECT_EQ(
+            message,
+            "The catalog cannot be loaded: Unable to create the Apple Photos helper because the version "
+            "cannot be inferred.");
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogType(text.string()); }, &message),
+                  CatalogError::Code::unsupportedVersion);
+        EXPECT_EQ(message, "This catalog version is not supported: Undetermined");
+    }
+}
+
+TEST_F(CatalogHelperFactoryTest, aCurrentLibraryWhoseReaderFailsIsTriedWithTheLegacyReader) {
+    auto current = photosLibrary("current", PropertyValue(std::int64_t(6000)), PropertyList::Format::binary);
+    failing = {CatalogType::NewApplePhotos};
+    made.clear();
+    auto reader = CatalogHelperFactory::getCatalogHelper(current.string(), {});
+    EXPECT_EQ(reader->getCatalogType(), CatalogType::ApplePhotos);
+    EXPECT_EQ(made.size(), 2u);
+
+    failing = {CatalogType::NewApplePhotos, CatalogType::ApplePhotos};
+    auto capture = testing::catalogLogCapture();
+    capture->clear();
+    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(current.string(), {}); }),
+              CatalogError::Code::unsupportedVersion);
+    // Each reader's reason is logged, then the failure of the whole.
+    ASSERT_EQ(capture->messages().size(), 3u);
+    EXPECT_EQ(capture->messages()[0], "The reader could not be made: The catalog cannot be loaded: the fake "
+                                      "reader refuses current.photoslibrary");
+    EXPECT_EQ(capture->messages()[2],
+              "Failed to detect the Apple Photos version for catalog at path " + current.string());
+}
+
+TEST_F(CatalogHelperFactoryTest, failuresBeforeAndAfterRecognition) {
+    std::string message;
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogHelper((folder.path() / "none.lrcat").string(), {}); },
+                &message),
+        CatalogError::Code::cannotLoad);
+    EXPECT_EQ(message, "The catalog cannot be loaded: No file at specified path.");
+    EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.jpg").string(), {}); }),
+              CatalogError::Code::unsupportedCatalogType);
+
+    failing = {CatalogType::Lightroom};
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.lrcat").string(), {}); },
+                &message),
+        CatalogError::Code::cannotLoad);
+    // The maker's own reason reaches the caller.
+    EXPECT_EQ(message, "The catalog cannot be loaded: the fake reader refuses a.lrcat");
+
+    // A kind whose reader has not joined the registry is unsupported.
+    CatalogHelperFactory::registerReader(CatalogType::Luminar4, nullptr);
+    EXPECT_FALSE(CatalogHelperFactory::hasReader(CatalogType::Luminar4));
+    EXPECT_EQ(
+        errorOf([&] { CatalogHelperFactory::getCatalogHelper(folder.makeFile("a.luminar").string(), {}); }),
+        CatalogError::Code::unsupportedCatalogType);
+
+    if (::geteuid() != 0) { // root reads everything
+        auto locked = folder.makeFile("locked.lrcat");
+        fs::permissions(locked, fs::perms::none);
+        EXPECT_EQ(errorOf([&] { CatalogHelperFactory::getCatalogHelper(locked.string(), {}); }),
+                  CatalogError::Code::insufficientFilePrivileges);
+        fs::permissions(locked, fs::perms::owner_all);
+    }
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,121 @@
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "database/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+namespace quor {
+namespace {
+
+struct Key : CatalogEntityKey {
+    std::string text;
+    std::string reference() const override { return text; }
+};
+
+const std::array<GenericEntityTable, 3> kTables{{
+    {"ZIMAGE", "Z_PK"},
+    {"ZMISSING", "Z_PK"},
+    {"ZSKIPPED", "Z_PK", false},
+}};
+
+TEST(GenericEntityGenerator, identifiersContinueAfterTheLargestStoredOne) {
+    Database db(Database::inMemoryPath);
+    db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (3), (57);"
+                     "CREATE TABLE ZSKIPPED (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZSKIPPED VALUES (9);");
+    GenericEntityGenerator generator(db, kTables);
+
+    EXPECT_EQ(generator.createEntity("a", "ZIMAGE")->id_local, 58);
+    EXPECT_EQ(generator.createEntity("a", "ZMISSING")->id_local, 1);
+    EXPECT_EQ(generator.createEntity("b", "ZMISSING")->id_local, 2);
+    EXPECT_EQ(generator.createEntity("a", "ZSKIPPED")->id_local, 1);
+
+    generator.reset();
+    EXPECT_EQ(generator.createEntity("a", "ZIMAGE")->id_local, 1);
+    EXPECT_EQ(generator.currentUnlabelledId(), 0);
+}
+
+TEST(GenericEntityGenerator, aTableThatExistsButCannotBeReadFailsTheOpening) {
+    Database db(Database::inMemoryPath);
+    db.executeScript("CREATE TABLE ZIMAGE (OTHER INTEGER);");
+    EXPECT_THROW(GenericEntityGenerator(db, std::span<const GenericEntityTable>(kTables.data(), 1)),
+                 DatabaseError);
+}
+
+TEST(GenericEntityGenerator, lookupKeysAndRemoval) {
+    GenericEntityGenerator generator;
+    auto first = *generator.createEntity("abc", "ZIMAGE");
+    EXPECT_EQ(first.key(), "ZIMAGE:abc");
+    EXPECT_EQ(first.data, "");
+    EXPECT_TRUE(generator.entity("abc", std::string("ZIMAGE")));
+    EXPECT_FALSE(generator.entity("abc", std::nullopt));
+    generator.createEntity("abc", "", std::string("d"));
+    EXPECT_EQ(generator.entity("abc", std::nullopt)->data, "d");
+    Key key;
+    key.text = "abc";
+    EXPECT_EQ(generator.entity(key, "ZIMAGE")->uuid, first.uuid);
+
+    auto second = *generator.createEntity("abc", "ZIMAGE");
+    EXPECT_EQ(second.id_local, first.id_local + 1);
+    EXPECT_NE(second.uuid, first.uuid);
+    EXPECT_EQ(generator.entity("abc", std::string("ZIMAGE"))->id_local, second.id_local);
+    EXPECT_EQ(generator.entityCount("ZIMAGE"), 2u);
+    EXPECT_EQ(generator.categoryCount(), 2u);
+
+    // Removing the older entity leaves the lookup entry of the newer one under the same key.
+    EXPECT_TRUE(generator.remove(first));
+    EXPECT_EQ(generator.entity("abc", std::string("ZIMAGE"))->id_local, second.id_local);
+    EXPECT_FALSE(generator.remove(first));
+    EXPECT_TRUE(generator.remove(second));
+    EXPECT_FALSE(generator.entity("abc", std::string("ZIMAGE")));
+    EXPECT_EQ(generator.entityCount("ZIMAGE"), 0u);
+    EXPECT_EQ(generator.createEntity("x", "ZIMAGE")->id_local, 3); // never reused
+
+    GenericEntity stray;
+    stray.reference = "x";
+    stray.category = "ZNEVER";
+    EXPECT_FALSE(generator.remove(stray));
+    EXPECT_EQ(generator.entityCount("nothing"), 0u);
+}
+
+TEST(GenericEntityGenerator, sixteenThreadsGetUniqueIncreasingIdentifiers) {
+    Database db(Database::inMemoryPath);
+    db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (57);");
+    GenericEntityGenerator generator(db, kTables);
+    constexpr int threads = 16;
+    constexpr int perThread = 200;
+    std::vector<std::vector<std::int64_t>> ids(threads), unlabelled(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < perThread; ++i) {
+                ids[t].push_back(
+                    generator.createEntity(std::to_string(t) + "-" + std::to_string(i), "ZIMAGE")->id_local);
+                unlabelled[t].push_back(generator.nextId());
+                generator.entity(std::to_string(t), std::string("ZIMAGE"));
+            }
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+
+    std::vector<std::int64_t> all, allUnlabelled;
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_TRUE(std::is_sorted(ids[t].begin(), ids[t].end()));
+        all.insert(all.end(), ids[t].begin(), ids[t].end());
+        allUnlabelled.insert(allUnlabelled.end(), unlabelled[t].begin(), unlabelled[t].end());
+    }
+    std::sort(all.begin(), all.end());
+    std::sort(allUnlabelled.begin(), allUnlabelled.end());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(all[i], 58 + static_cast<std::int64_t>(i));
+        ASSERT_EQ(allUnlabelled[i], 1 + static_cast<std::int64_t>(i));
+    }
+    EXPECT_EQ(generator.entityCount("ZIMAGE"), static_cast<std::size_t>(threads * perThread));
+    EXPECT_EQ(generator.currentId(), threads * perThread);
+}
+
+} // namespace
+} // namespace quor
