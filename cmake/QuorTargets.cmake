@@ -13,6 +13,13 @@ function(quor_warnings target)
     endif()
 endfunction()
 
+# A class that overrides a virtual says so, and no declaration hides a virtual of its base: a member
+# that silently fails to override, or a data member or overload that hides an interface's operation,
+# loses what a reader or writer answers without any test noticing. These two are errors on both
+# compilers whatever QUOR_WERROR says. The catalog library and the application turn them on for every
+# target of their folders (add_compile_options(${QUOR_STRICT_OVERRIDES})).
+set(QUOR_STRICT_OVERRIDES -Werror=suggest-override -Werror=overloaded-virtual)
+
 # The standard library and fmt headers nearly every file includes, compiled once per target (they are
 # most of each file's front-end time). QUOR_PCH=OFF builds without. On by default with clang only: g++ 12
 # loses the standard headers' system-header status when they come from a precompiled header, and then

@@ -118,7 +118,7 @@ public:
     static CatalogCreatorError inconsistentState();
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogCreatorError"; }
     // The task name of failedToRunTask; empty for the other cases.
     const std::string& name() const { return _name; }
@@ -127,7 +127,7 @@ public:
 
     // The localized description, looked up now: the case's text with the payload in place of its
     // %@ markers (for failedToRunTask the name, then the reason).
-    std::string errorDescription() const;
+    std::string errorDescription() const override;
     // The string-table key of a case (failedToRunTask uses "…cannotRunTask…").
     static std::string_view descriptionKey(Code code);
 

@@ -27,13 +27,13 @@ public:
     static CoreError instanceMissing();
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CoreError"; }
     // The detail of operationCancelledByUser.
     const std::optional<std::string>& payload() const { return _payload; }
 
     // The localized description, looked up now (what() keeps the text of the moment the error was made).
-    std::string errorDescription() const;
+    std::string errorDescription() const override;
     static std::string_view descriptionKey(Code code);
 
     bool operator==(const CoreError& other) const {
@@ -103,12 +103,12 @@ public:
     static CatalogError make(Code code, std::optional<std::string> payload = std::nullopt);
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogError"; }
     const std::optional<std::string>& payload() const { return _payload; }
     static bool hasPayload(Code code);
 
-    std::string errorDescription() const;
+    std::string errorDescription() const override;
     // The string-table key of a case. unexpectedFaceDefinition has no key of its own and uses the
     // one of cannotCompareDistinctCatalogTypes.
     static std::string_view descriptionKey(Code code);
@@ -133,7 +133,7 @@ public:
     enum class Code { unexpectedObjectPassedToCatalogAPI = 0 };
     explicit CatalogAPIError(Code code = Code::unexpectedObjectPassedToCatalogAPI);
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogAPIError"; }
     bool operator==(const CatalogAPIError& other) const { return _code == other._code; }
 
@@ -146,7 +146,7 @@ public:
     enum class Code { inconsistentData = 0, missingFilePath = 1 };
     explicit CatalogReadError(Code code);
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogReadError"; }
     // The case name ("inconsistentData", "missingFilePath"), as log texts show it.
     static std::string_view toString(Code code);
@@ -174,7 +174,7 @@ public:
     explicit SnapshotError(Code code, std::optional<std::string> reason = std::nullopt);
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.SnapshotError"; }
     const std::optional<std::string>& reason() const { return _reason; }
     static std::string_view toString(Code code);
@@ -198,7 +198,7 @@ public:
     explicit CatalogOpenError(Code code, std::optional<std::string> reason = std::nullopt);
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogOpenError"; }
     const std::optional<std::string>& reason() const { return _reason; }
     static std::string_view toString(Code code);
@@ -215,7 +215,7 @@ public:
     enum class Code { failedToReadAppPreferences = 0 };
     CatalogAppError();
     Code code() const { return Code::failedToReadAppPreferences; }
-    int errorCode() const { return 0; }
+    int errorCode() const override { return 0; }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogAppError"; }
     bool operator==(const CatalogAppError&) const { return true; }
 };

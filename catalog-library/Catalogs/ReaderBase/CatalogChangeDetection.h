@@ -23,7 +23,7 @@ public:
     explicit CatalogHelperChangeError(Code code);
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogHelperChangeError"; }
     // The case name.
     static std::string_view toString(Code code);

@@ -31,7 +31,7 @@ public:
     explicit QuorFileManagerErrors(Code code);
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     bool operator==(const QuorFileManagerErrors& other) const { return _code == other._code; }
 
 private:

@@ -18,13 +18,13 @@ public:
     static CatalogRepairError invalidFixArguments();
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.CatalogRepairError"; }
     // The detail of fixDidFail; empty for the other cases.
     const std::string& detail() const { return _detail; }
 
     // The localized description, looked up now (what() keeps the text of the moment it was made).
-    std::string errorDescription() const;
+    std::string errorDescription() const override;
     static std::string_view descriptionKey(Code code);
 
 private:

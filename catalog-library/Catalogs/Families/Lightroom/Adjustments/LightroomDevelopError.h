@@ -32,7 +32,7 @@ public:
     static LightroomError noAdjustmentsInDB();
 
     Code code() const { return _code; }
-    int errorCode() const { return static_cast<int>(_code); }
+    int errorCode() const override { return static_cast<int>(_code); }
     static std::string_view errorDomain() { return "QuorCatalogKit.LightroomError"; }
     // The case name: "malformedAdjustmentsInDB", …
     static std::string_view toString(Code code);
