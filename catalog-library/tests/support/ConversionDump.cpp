@@ -1,6 +1,6 @@
 #include "catalog-library/tests/support/ConversionDump.h"
 
-#include "catalog-library/Utils/MetaUtilities.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>

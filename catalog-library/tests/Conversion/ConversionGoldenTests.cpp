@@ -41,11 +41,11 @@
 // texts and file digests are the ones written. The media of the takeout are sparse placeholders
 // (see support/TakeoutTree.h), so their digests are those of their sizes in zeros.
 
-#include "catalog-library/Catalogs/AdobeLightroom/Creator/LightroomCatalogCreator.h"
-#include "catalog-library/Catalogs/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Folders/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/ConversionDump.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
