@@ -145,6 +145,15 @@ TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker) {
     EXPECT_EQ(none.error().code(), CatalogCreatorError::Code::invalidParameter);
 }
 
+TEST_F(CatalogFamiliesTest, thePackageExtensionsComeFromThePackageKindsAndTheirApplications) {
+    // The package kinds' own extensions, then the packages their applications make, then the generic
+    // application bundles.
+    EXPECT_EQ(catalog_families::packageExtensions(),
+              (std::vector<std::string_view>{"aplibrary", "migratedaplibrary", "migratedphotoslibrary",
+                                             "photoslibrary", "cocatalog", "migratedphotolibrary", "lrdata",
+                                             "lrlibrary", "lrplugin", "app", "bundle"}));
+}
+
 TEST_F(CatalogFamiliesTest, rowsPutInForceAreReadEverywhereUntilTheScopeEnds) {
     auto rows = catalog_families::builtIn();
     for (auto& row : rows) {
