@@ -71,7 +71,8 @@ public:
                                                    const ConversionOptionsProtocol& options) const;
 };
 
-// Start-up: the ten source kinds and the two destination kinds of this edition.
+// Start-up: the kinds whose registry rows the application takes as sources (offeredAsSource: ten) and
+// offers as destinations (offeredAsDestination: two).
 void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper,
                                  BrontavelCatalogTypeIOHelper& exportHelper);
 void registerAllowedCatalogTypes();
