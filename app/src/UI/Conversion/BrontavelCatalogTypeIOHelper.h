@@ -71,8 +71,8 @@ public:
                                                    const ConversionOptionsProtocol& options) const;
 };
 
-// Start-up: the kinds whose registry rows the application takes as sources (offeredAsSource: ten) and
-// offers as destinations (offeredAsDestination: two).
+// Start-up: the kinds whose registry rows say the application takes them as sources
+// (offeredAsSource) and offers them as destinations (offeredAsDestination).
 void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper,
                                  BrontavelCatalogTypeIOHelper& exportHelper);
 void registerAllowedCatalogTypes();

@@ -14,7 +14,7 @@ namespace quor {
 
 // The bit of a kind; MigratedAperture shares Aperture's, Unknown has none (0).
 std::int64_t viewTagBit(CatalogType type);
-// The bits of the kinds whose tagged controls the settings panes show (Aperture, Lightroom, Luminar 4).
+// The bits of the kinds whose tagged controls the settings panes show (showsTaggedControls).
 std::int64_t shownViewTagBits();
 
 // The application image of a kind's colour icon ("LightroomIcon", …; "Icon" for kinds without one).

@@ -163,7 +163,7 @@ public:
     // turn; none for none.
     static std::optional<std::vector<QWidget*>> allSubviews(QWidget* view);
     // Hides every tagged view of the pane whose tag has none of the bits of the kinds whose controls
-    // are shown (shownViewTagBits(): 1, 2 and 512), and shows the others.
+    // are shown (shownViewTagBits()), and shows the others.
     void showSupportedSourceControls();
 
     // Whether a pop-up item is enabled (every item, unless a pane says otherwise).
