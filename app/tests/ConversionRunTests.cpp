@@ -372,6 +372,45 @@ TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
               (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
 }
 
+TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
+    // The kinds whose catalogs carry a warning of their own: its title and message keys.
+    const std::map<CatalogType, std::pair<std::string, std::string>> warned = {
+        {CatalogType::iViewMedia,
+         {"Alert.Conversion.IVAppPreFlight.Warning.Title",
+          "Alert.Conversion.IVAppPreFlight.Warning.Message"}},
+        {CatalogType::MediaPro,
+         {"Alert.Conversion.IVAppPreFlight.Warning.Title",
+          "Alert.Conversion.IVAppPreFlight.Warning.Message"}},
+        {CatalogType::NewApplePhotos,
+         {"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
+          "Alert.Conversion.PhotosAppPreFlight.Warning.Message"}},
+    };
+    for (CatalogType source : catalog_type::allCases()) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(source));
+        PreflightInput in;
+        in.sourceCatalogType = source;
+        in.catalogTypeDestination = CatalogType::FileSystem;
+        in.previewImportType = PreviewImportType::Never;
+        in.facts.volumes = std::vector<PreflightVolume>{};
+        for (const ModalResponse answer : {first, second}) {
+            ScriptedAlerts alerts;
+            alerts.answers = {answer};
+            const auto verdict = runPreflightChecks(in, alerts, {});
+            const auto found = warned.find(source);
+            if (found == warned.end()) {
+                EXPECT_TRUE(alerts.asked.empty());
+                EXPECT_EQ(verdict, PreliminaryChecksStatus::OK);
+                continue;
+            }
+            ASSERT_EQ(alerts.asked.size(), 1u);
+            EXPECT_EQ(alerts.asked[0].messageText, localized(found->second.first));
+            EXPECT_EQ(alerts.asked[0].informativeText, localized(found->second.second));
+            EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
+            EXPECT_EQ(verdict, answer == first ? PreliminaryChecksStatus::OK : PreliminaryChecksStatus::KO);
+        }
+    }
+}
+
 // --- The log header -----------------------------------------------------------------------------
 
 TEST(LogHeaderTest, BlocksAppearWithTheirFactsAndTheStartEndsTheText) {

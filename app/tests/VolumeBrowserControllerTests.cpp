@@ -4,6 +4,7 @@
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/UI/VolumeBrowser/VolumeBrowserController.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 
@@ -540,6 +541,50 @@ TEST_F(BrowserController, rowTextsAndTheMinimumVersionCheck) {
         controller->checkMinimumVersion(summary, held, flag);
         if (!c.tooOld) {
             EXPECT_EQ(held.warningDescription, "restored text");
+        }
+    }
+}
+
+TEST_F(BrowserController, everyKindHasItsMinimumVersionRule) {
+    // The descriptor whose at-least version is the kind's minimum, whether a summary without version
+    // fails, and the kind the warning names; no rule for the other kinds.
+    struct Rule {
+        CatalogAppDescriptor descriptor;
+        bool failsWithoutVersion;
+        CatalogType named;
+    };
+    using T = CatalogType;
+    using D = CatalogAppDescriptor;
+    const std::map<CatalogType, Rule> rules = {
+        {T::Aperture, {D::ApertureApp, true, T::Aperture}},
+        {T::MigratedAperture, {D::ApertureApp, true, T::Aperture}},
+        {T::Lightroom, {D::LightroomApp, true, T::Lightroom}},
+        {T::CaptureOne, {D::CaptureOne20App, false, T::CaptureOne}},
+        {T::CaptureOneSession, {D::CaptureOne20App, false, T::CaptureOne}},
+        {T::Luminar4, {D::LuminarApp, true, T::Luminar4}},
+        {T::LuminarAI, {D::LuminarAIApp, true, T::LuminarAI}},
+        {T::LuminarNeo, {D::LuminarNeoApp, true, T::LuminarNeo}},
+    };
+    for (CatalogType type : catalog_type::allCases()) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(type));
+        const auto rule = rules.find(type);
+        const bool hasRule = rule != rules.end();
+        for (const auto& version : std::vector<std::optional<SemanticVersion>>{
+                 std::nullopt, SemanticVersion(0, 0, 1), SemanticVersion(999, 0, 0)}) {
+            CatalogInfo summary(type, std::nullopt);
+            summary.appVersion = version;
+            CatalogInfoWarningStruct warning;
+            bool cannot = false;
+            controller->checkMinimumVersion(summary, warning, cannot);
+            const bool tooOld =
+                hasRule && (version ? *version < SemanticVersion(1, 0, 0) : rule->second.failsWithoutVersion);
+            EXPECT_EQ(cannot, tooOld) << (version ? version->description() : "no version");
+            if (tooOld) {
+                const auto& minimum = catalogAppVersionValues(rule->second.descriptor).atLeastVersion;
+                EXPECT_NE(warning.warningDescription.find(minimum.description()), std::string::npos);
+                EXPECT_NE(warning.warningDescription.find(catalog_type::description(rule->second.named)),
+                          std::string::npos);
+            }
         }
     }
 }

@@ -538,7 +538,6 @@ std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEnt
     const auto metadata = carrier->photoMetadata();
     if (!metadata)
         return nullptr;
-    const MetadataEntityKind kind = carrier->metadataEntityKind();
 
     std::optional<std::string> entityPath;
     if (const auto* photo = dynamic_cast<const PhotoDefinition*>(&catalogEntity))
@@ -551,81 +550,12 @@ std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEnt
     }
     const std::optional<std::string> masterPath = includeMasterFile ? entityPath : std::nullopt;
 
-    std::shared_ptr<MetaContainer> container;
-    switch (metadata->metadataKind()) {
-    case PhotoMetadataKind::aperture: {
-        auto record = std::static_pointer_cast<const AperturePhotoMetadata>(metadata);
-        if (kind == MetadataEntityKind::apertureMaster || kind == MetadataEntityKind::apertureVersion)
-            container = std::make_shared<MetaContainer>(
-                record, masterPath, carrier->metadataMasterIOProperties(), keywords, faces);
-        else
-            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
-                                                        std::nullopt);
-        break;
-    }
-    case PhotoMetadataKind::applePhotos:
-        container = std::make_shared<MetaContainer>(
-            std::static_pointer_cast<const ApplePhotosMetadata>(metadata), std::nullopt, std::nullopt);
-        break;
-    case PhotoMetadataKind::newApplePhotos:
-        container = std::make_shared<MetaContainer>(
-            std::static_pointer_cast<const NewApplePhotosMetadata>(metadata), std::nullopt, std::nullopt);
-        break;
-    case PhotoMetadataKind::lightroom: {
-        auto record = std::static_pointer_cast<const LightroomMetadataRecord>(metadata);
-        if (kind == MetadataEntityKind::lightroomMaster) {
-            std::optional<std::string> xmpPath;
-            if (masterPath && !masterPath->empty())
-                xmpPath = fs::path(*masterPath).replace_extension("xmp").string();
-            container =
-                std::make_shared<MetaContainer>(record, masterPath, xmpPath, std::nullopt, std::nullopt);
-        } else {
-            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
-                                                        std::nullopt);
-        }
-        break;
-    }
-    case PhotoMetadataKind::luminar: {
-        auto record = std::static_pointer_cast<const LuminarPhotoMetadata>(metadata);
-        if (kind == MetadataEntityKind::luminarMaster) {
-            container = std::make_shared<MetaContainer>(
-                record, masterPath, carrier->metadataMasterIOProperties(), std::nullopt, std::nullopt);
-        } else if (kind == MetadataEntityKind::luminarVersion) {
-            std::optional<ImageProperties> properties;
-            if (const auto turned = carrier->metadataOrientation())
-                properties = ImageProperties::withOrientation(static_cast<std::int64_t>(*turned));
-            container =
-                std::make_shared<MetaContainer>(record, masterPath, properties, std::nullopt, std::nullopt);
-        }
-        break;
-    }
-    case PhotoMetadataKind::captureOne: {
-        auto record = std::static_pointer_cast<const CaptureOnePhotoMetadata>(metadata);
-        if (kind == MetadataEntityKind::captureOneMaster)
-            container = std::make_shared<MetaContainer>(
-                record, masterPath, carrier->metadataMasterIOProperties(), keywords, faces);
-        else if (kind == MetadataEntityKind::captureOneVersion)
-            container = std::make_shared<MetaContainer>(record, std::nullopt, std::nullopt, std::nullopt,
-                                                        std::nullopt);
-        break;
-    }
-    case PhotoMetadataKind::iView:
-        // An iView item's file is always handed over.
-        container = std::make_shared<MetaContainer>(std::static_pointer_cast<const IVPhotoMetadata>(metadata),
-                                                    entityPath, std::nullopt, std::nullopt, std::nullopt);
-        break;
-    case PhotoMetadataKind::fileSystem:
-        if ((kind == MetadataEntityKind::fileSystemMaster || kind == MetadataEntityKind::fileSystemVersion) &&
-            entityPath)
-            container = std::make_shared<MetaContainer>(*entityPath);
-        break;
-    case PhotoMetadataKind::other:
-        break;
-    }
+    // The record says how its container is built for this entity.
+    auto container = metadata->makeContainer(MetaContainerRequest{
+        *carrier, carrier->metadataEntityKind(), std::move(entityPath), masterPath, keywords, faces});
     if (container) {
         container->_load();
-        if (metadata->metadataKind() == PhotoMetadataKind::fileSystem)
-            std::static_pointer_cast<const FSPhotoMetadataRecord>(metadata)->applyTo(*container);
+        metadata->applyTo(*container);
     }
     return container;
 }

@@ -9,9 +9,10 @@
 // properties are cached on the first successful read. A container is used by one thread at a time
 // and takes no lock.
 //
-// The factory makeMetaContainer() picks the constructor from the kind tags of the entity and of its
-// record (PhotoMetadataRecords.h), so this file depends on no catalog reader. It is installed as the
-// process's MetaContainerFactory by default (XMPPacketWriter.h).
+// The factory makeMetaContainer() asks the entity's record to build its container
+// (PhotoMetadataRecord::makeContainer, each record type answering for the entities it knows), so this
+// file depends on no catalog reader. It is installed as the process's MetaContainerFactory by default
+// (XMPPacketWriter.h).
 
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
@@ -136,10 +137,10 @@ private:
     void setImageUrl(const std::optional<std::string>& path);
 };
 
-// The container of a catalog entity (master, version or video), loaded; null when the entity
-// carries no record of a kind the container knows. `includeMasterFile` hands the master file's path
-// (and, for Lightroom, its sidecar's) to the container; keywords and faces are kept for Aperture and
-// Capture One masters and Aperture versions only.
+// The container of a catalog entity (master, version or video), built by its record and loaded; null
+// when the entity carries no record or its record builds none for it. `includeMasterFile` hands the
+// master file's path (and, for Lightroom, its sidecar's) to the container; keywords and faces are
+// kept for Aperture and Capture One masters and Aperture versions only.
 std::shared_ptr<MetaContainer> makeMetaContainer(const CatalogObject& catalogEntity, bool includeMasterFile,
                                                  const std::optional<Keywords>& keywords = std::nullopt,
                                                  const std::optional<FaceNames>& faces = std::nullopt);

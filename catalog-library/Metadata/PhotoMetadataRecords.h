@@ -1,12 +1,14 @@
 #pragma once
 
 // The photo-metadata records of the catalog readers as the metadata container sees them, and the
-// hooks by which a catalog entity hands its record over. The container never includes a reader: it
-// tests the kind tag of a record and of an entity, and reads the record through these interfaces.
+// hooks by which a catalog entity hands its record over. The container never includes a reader: each
+// record type says how the container of an entity's record is built (makeContainer, defined with the
+// container), and the container reads the record through these interfaces.
 //
 // Each reader's own record derives from the matching class below (overriding the builders where the
 // reader knows its IPTC and EXIF values); the Lightroom Classic record implements the abstract
-// LightroomMetadataRecord. Records are shared and only read by the container.
+// LightroomMetadataRecord. Records are shared (always held by a shared_ptr) and only read by the
+// container.
 
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
@@ -29,25 +31,47 @@ using FaceNames = std::vector<std::string>;
 // IPTC texts keyed by the image-property key texts ("ObjectName", "By-line", …).
 using IPTCStringData = std::map<std::string, std::string, std::less<>>;
 
-enum class PhotoMetadataKind {
-    aperture,
-    applePhotos,
-    newApplePhotos,
-    lightroom,
-    luminar,
-    captureOne,
-    iView,
-    fileSystem,
-    other
+class MetaContainer;
+class PhotoMetadataEntity;
+
+// What kind of catalog entity hands its record over: each record type builds its container by it.
+enum class MetadataEntityKind {
+    apertureMaster,
+    apertureVersion,
+    lightroomMaster,
+    lightroomVersion,
+    luminarMaster,
+    luminarVersion,
+    captureOneMaster,
+    captureOneVersion,
+    fileSystemMaster,
+    fileSystemVersion,
+    other,
+};
+
+// What the container's factory knows when an entity hands its record over.
+struct MetaContainerRequest {
+    // The entity that carries the record.
+    const PhotoMetadataEntity& entity;
+    MetadataEntityKind entityKind;
+    // The entity's file: a photo's master, else the file the entity names, else a video's.
+    std::optional<std::string> entityPath;
+    // The entity's file when the caller hands the master file to the container, else nothing.
+    std::optional<std::string> masterPath;
+    const std::optional<Keywords>& keywords;
+    const std::optional<FaceNames>& faces;
 };
 
 // Any reader's photo-metadata record.
-class MetaContainer;
-
-class PhotoMetadataRecord {
+class PhotoMetadataRecord : public std::enable_shared_from_this<PhotoMetadataRecord> {
 public:
     virtual ~PhotoMetadataRecord() = default;
-    virtual PhotoMetadataKind metadataKind() const = 0;
+    // The container of this record for the entity that handed it over, not loaded yet; null when the
+    // record makes none for such an entity.
+    virtual std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const = 0;
+    // Runs on the container once it is loaded: a record that knows more than its file (a takeout's
+    // side file merged in) writes that over it; the others change nothing.
+    virtual void applyTo(MetaContainer& /*container*/) const {}
 };
 
 // A record that keeps its IPTC texts in a dictionary (Aperture, Capture One).
@@ -65,14 +89,18 @@ public:
     virtual EXIF exif() const { return EXIF{}; }
 };
 
+// An Aperture master's or version's record: with the file (when handed over), the properties the
+// reader read and the keywords and faces; any other entity's: the record alone.
 class AperturePhotoMetadata : public DictionaryMetadataRecord {
 public:
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::aperture; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
+// A Capture One master's record: with the file (when handed over), the properties the reader read and
+// the keywords and faces; a version's: the record alone; any other entity's: none.
 class CaptureOnePhotoMetadata : public DictionaryMetadataRecord {
 public:
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::captureOne; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
 // The media properties of a legacy Photos version (its IPTC section is what the container reads).
@@ -84,12 +112,13 @@ struct ApplePhotosMediaProperties {
     std::optional<IPTCSection> iptc;
 };
 
+// A legacy Photos record: the record alone, whatever the entity.
 class ApplePhotosMetadata : public PhotoMetadataRecord {
 public:
     std::optional<std::map<std::string, std::string, std::less<>>> stringData;
     std::optional<bool> favorite;
 
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::applePhotos; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
     // Decoded from the record's stored property list on each read.
     virtual std::optional<ApplePhotosMediaProperties> mediaProperties() const { return std::nullopt; }
     virtual IPTC iptc(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/,
@@ -102,6 +131,7 @@ public:
     }
 };
 
+// A current Photos record: the record alone, whatever the entity.
 class NewApplePhotosMetadata : public PhotoMetadataRecord {
 public:
     struct EditedIPTCAttributes {
@@ -113,7 +143,7 @@ public:
     std::optional<EditedIPTCAttributes> _editedIPTCAttributes;
     std::optional<bool> favorite;
 
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::newApplePhotos; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
     virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
                       const std::optional<FaceNames>& /*faces*/) const {
         return IPTC{};
@@ -123,10 +153,11 @@ public:
 
 // The Lightroom Classic record: the catalog's caption, creator, copyright and rating, its stored
 // XMP text (already unpacked), and the completion of IPTC and EXIF values from what the catalog
-// harvested. The Lightroom reader's record implements it.
+// harvested. The Lightroom reader's record implements it. A master's container is given the file
+// (when handed over) and the path of its sidecar beside it; any other entity's, the record alone.
 class LightroomMetadataRecord : public PhotoMetadataRecord {
 public:
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::lightroom; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
     virtual std::optional<std::string> lightroomCaption() const = 0;
     virtual std::optional<std::string> lightroomCreator() const = 0;
     virtual std::optional<std::string> lightroomCopyright() const = 0;
@@ -138,12 +169,15 @@ public:
     virtual void completeEXIF(EXIF& exif) const = 0;
 };
 
+// A Luminar master's record: with the file (when handed over) and the properties the reader read; a
+// version's: with the file and its own orientation as the only property; any other entity's: none.
+// Keywords and faces are not kept.
 class LuminarPhotoMetadata : public PhotoMetadataRecord {
 public:
     std::optional<std::int64_t> starRating;
     std::optional<bool> favorite;
 
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::luminar; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
     virtual IPTC iptc(const std::optional<Keywords>& /*keywords*/,
                       const std::optional<FaceNames>& /*faces*/) const {
         return IPTC{};
@@ -151,7 +185,8 @@ public:
     virtual EXIF exif() const { return EXIF{}; }
 };
 
-// The iView MediaPro record, filled by the iView reader before it reaches a container.
+// The iView MediaPro record, filled by the iView reader before it reaches a container. Its container
+// always gets the entity's file, whatever the entity.
 class IVPhotoMetadata : public PhotoMetadataRecord {
 public:
     std::optional<std::string> title;
@@ -163,31 +198,15 @@ public:
     std::optional<EXIF> exif;
     std::optional<IPTC> iptc;
 
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::iView; }
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
-// The plain-folder and takeout records: the container reads the file itself.
+// The plain-folder and takeout records: a file-system master's or version's container reads the
+// entity's file itself (none without one); any other entity gets none. A takeout's record writes what
+// its side file adds over the loaded container (applyTo).
 class FSPhotoMetadataRecord : public PhotoMetadataRecord {
 public:
-    PhotoMetadataKind metadataKind() const override { return PhotoMetadataKind::fileSystem; }
-    // A record that knows more than its file (a takeout's side file merged in) writes that over the
-    // container loaded from the file; a plain file's record changes nothing.
-    virtual void applyTo(MetaContainer& /*container*/) const {}
-};
-
-// What kind of catalog entity hands its record over (the factory's tests are made on it).
-enum class MetadataEntityKind {
-    apertureMaster,
-    apertureVersion,
-    lightroomMaster,
-    lightroomVersion,
-    luminarMaster,
-    luminarVersion,
-    captureOneMaster,
-    captureOneVersion,
-    fileSystemMaster,
-    fileSystemVersion,
-    other,
+    std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
 // Implemented by the catalog entities (masters, versions, videos) that carry a photo-metadata

@@ -2,6 +2,7 @@
 // their menus, the preview rows and the naming example, the preferred sizes, the Photos panes, and
 // the folder page.
 
+#include "app/src/UI/Conversion/CatalogKindIcons.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/Views/BrowseViewController.h"
 #include "app/src/UI/Conversion/Views/DestinationSettingsPanes.h"
@@ -13,6 +14,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace quor {
 namespace {
@@ -268,6 +272,29 @@ TEST_F(PaneFixture, LuminarReferencedFoldersAndPreviewsDependOnTheSource) {
     EXPECT_TRUE(std::dynamic_pointer_cast<LuminarConversionOptions>(
         ConversionModel::shared().conversionOptions(CatalogType::LuminarAI)));
     EXPECT_FALSE(ai->availablePreviewsImportTypePopUpButton->isEnabled());
+}
+
+TEST_F(PaneFixture, EverySourceButTheTwoLuminarsHasPreviewsToBringOver) {
+    for (CatalogType source : catalog_type::allCases()) {
+        auto pane = load<LuminarSettingsViewController>(source);
+        const bool previews = source != CatalogType::Luminar4 && source != CatalogType::LuminarAI;
+        EXPECT_EQ(pane->availablePreviewsImportTypePopUpButton->isEnabled(), previews)
+            << catalog_type::untranslatedDescription(source);
+    }
+}
+
+TEST_F(PaneFixture, TheControlsOfTheApertureLightroomAndLuminarFourSourcesAreShown) {
+    const std::set<CatalogType> shown = {CatalogType::Aperture, CatalogType::MigratedAperture,
+                                         CatalogType::Lightroom, CatalogType::Luminar4};
+    SettingsViewController pane;
+    std::map<CatalogType, QWidget*> controls;
+    for (CatalogType kind : catalog_type::knownCases()) {
+        controls[kind] = new QWidget(&pane);
+        setViewTag(controls[kind], static_cast<int>(viewTagBit(kind)));
+    }
+    pane.showSupportedSourceControls();
+    for (const auto& [kind, control] : controls)
+        EXPECT_EQ(!control->isHidden(), shown.count(kind) > 0) << catalog_type::untranslatedDescription(kind);
 }
 
 TEST_F(PaneFixture, EachLoadStartsAFreshOptionSet) {

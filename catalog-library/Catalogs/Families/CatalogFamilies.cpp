@@ -29,9 +29,15 @@ std::vector<CatalogFamily> kindsWithoutFamily() {
         .descriptionKey = "CatalogType.Unknown",
         .shortName = "???",
     });
-    rows.push_back(
-        {.type = T::DXO, .description = "DXO", .shortName = "DXO", .shortCode = "dx", .hasProjects = true});
-    rows.push_back({.type = T::ACDSee, .description = "ACDSee", .shortName = "ACDSee"});
+    rows.push_back({
+        .type = T::DXO,
+        .description = "DXO",
+        .shortName = "DXO",
+        .shortCode = "dx",
+        .hasProjects = true,
+        .viewTagBit = 8,
+    });
+    rows.push_back({.type = T::ACDSee, .description = "ACDSee", .shortName = "ACDSee", .viewTagBit = 16});
     return rows;
 }
 

@@ -9,8 +9,6 @@
 namespace quor::catalog_families {
 namespace {
 
-using T = CatalogType;
-
 std::atomic<const std::vector<CatalogFamily>*>& activeRows() {
     static std::atomic<const std::vector<CatalogFamily>*> rows{&builtIn()};
     return rows;
@@ -32,27 +30,45 @@ const CatalogFamily& of(CatalogType type) {
 }
 
 const std::vector<CatalogType>& destinationTypes() {
-    static const std::vector<CatalogType> types{T::Lightroom, T::FileSystem, T::CaptureOne, T::Luminar4,
-                                                T::LuminarAI};
+    static const std::vector<CatalogType> types = [] {
+        std::vector<const CatalogFamily*> offered;
+        for (const auto& row : builtIn())
+            if (row.destinationOrder)
+                offered.push_back(&row);
+        std::stable_sort(offered.begin(), offered.end(), [](const CatalogFamily* a, const CatalogFamily* b) {
+            return *a->destinationOrder < *b->destinationOrder;
+        });
+        std::vector<CatalogType> result;
+        for (const auto* row : offered)
+            result.push_back(row->type);
+        return result;
+    }();
     return types;
 }
 
 const std::vector<std::string_view>& packageExtensions() {
     static const std::vector<std::string_view> extensions = [] {
         std::vector<std::string_view> result;
+        const auto add = [&result](std::string_view extension) {
+            if (std::find(result.begin(), result.end(), extension) == result.end())
+                result.push_back(extension);
+        };
+        const auto isPackage = [](const CatalogFamily& row) { return row.form == CatalogForm::package; };
         for (const auto& row : builtIn()) {
-            if (row.form != CatalogForm::package)
+            if (!isPackage(row))
                 continue;
             for (const auto& list : {row.extensions, row.factoryExtensions})
                 for (auto extension : list)
-                    if (std::find(result.begin(), result.end(), extension) == result.end())
-                        result.push_back(extension);
+                    add(extension);
         }
-        // "migratedphotolibrary" is the legacy Photos library's own package extension (the row's
-        // fileExtension); the opener factory must see such a folder as a package.
-        for (std::string_view bundle :
-             {"migratedphotolibrary", "lrdata", "lrlibrary", "lrplugin", "app", "bundle"})
-            result.push_back(bundle);
+        for (bool packages : {true, false})
+            for (const auto& row : builtIn())
+                if (isPackage(row) == packages)
+                    for (auto extension : row.applicationPackageExtensions)
+                        add(extension);
+        // Any application is a bundle, whichever kind it owns.
+        for (std::string_view bundle : {"app", "bundle"})
+            add(bundle);
         return result;
     }();
     return extensions;

@@ -8,6 +8,10 @@
 // CatalogOpenerFactory, the destination lists and the creation of readers and writers all read them
 // through the lookups below.
 //
+// The rows also hold what the desktop application offers and shows for each kind (whether it takes
+// the kind as a source or a destination, its pictures, the minimum version it converts, the warning
+// it shows before a conversion): the application reads them here instead of keeping lists of kinds.
+//
 // The recognition fields keep apart what differs on purpose: the extension chain
 // (catalog_type::fromFileExtension, `extensions`) and the factory's reader chain (`factoryExtensions`,
 // in the row's `form`) do not accept the same extensions for every kind.
@@ -15,6 +19,7 @@
 // The row type names readers, writers, openers and descriptors only by declaration: the model does
 // not depend on the conversion driver or on any family.
 
+#include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "core/Base/Expected.h"
@@ -36,6 +41,8 @@ struct CatalogCreatorOptions;
 class CatalogError;
 class CatalogHelper;
 class CatalogOpener;
+// The applications of the adjustment-mapping models (Adjustments/Models/MappingModelBases.h).
+enum class ModelApp;
 
 // Makes a reader from a location and a configuration, or says why it cannot. The location is the
 // catalog's path (the package, the catalog file; the session folder for a Capture One session; the
@@ -68,6 +75,32 @@ enum class CatalogForm {
 struct CatalogText {
     std::string_view key;
     std::string_view fallback;
+};
+
+// The oldest catalogs of a kind the application converts.
+struct CatalogMinimumVersion {
+    // The application descriptor whose at-least version is the minimum.
+    CatalogAppDescriptor descriptor = CatalogAppDescriptor::ApertureApp;
+    // Whether a catalog whose summary names no version counts as too old.
+    bool failsWithoutVersion = true;
+    // The kind the warning names (the family's main kind for its other kinds).
+    CatalogType namedKind = CatalogType::Unknown;
+};
+
+// A warning the application shows before a conversion, which the user goes on from or cancels: the
+// keys of its title and message in the string table.
+struct CatalogConversionWarning {
+    std::string_view titleKey;
+    std::string_view messageKey;
+};
+
+// Where the application takes the black-and-white icon of a kind from.
+enum class CatalogBlackAndWhiteIcon {
+    applicationIcon,  // the application's own icon
+    monochromeIcon,   // the catalog library's picture of the kind (monochromeIconName)
+    applicationImage, // an application image of the kind's own (blackAndWhiteImageName), else the
+                      // application's own icon
+    none,
 };
 
 struct CatalogFamily {
@@ -115,6 +148,10 @@ struct CatalogFamily {
     std::optional<CatalogForm> form{};
     // The extensions for which the factory makes this kind's reader, in the row's form.
     std::vector<std::string_view> factoryExtensions{};
+    // The extensions of the other folders the kind's application makes that are packages, though no
+    // reader takes them (its previews, its plug-ins; the legacy Photos library's own extension, which
+    // the factory reaches through another kind): isFilePackage sees them as packages.
+    std::vector<std::string_view> applicationPackageExtensions{};
     // The factory's kind question decides by these extensions before it looks at the form (a
     // package's extension given to a file or a plain folder still names the kind).
     std::vector<std::string_view> kindExtensionsInAnyForm{};
@@ -147,6 +184,12 @@ struct CatalogFamily {
     std::optional<std::vector<CatalogType>> destinations{};
     // What the kind asks of a source when it is the destination (CatalogCreatorConstraints' bits).
     std::optional<std::uint16_t> constraints{};
+    // Where the kind stands among the kinds a conversion can write, in the order the application
+    // offers them (catalog_type::destinationTypes()); nothing for a kind that is not among them.
+    std::optional<int> destinationOrder{};
+    // The application whose adjustment-mapping models serve the kind (model_app::fromCatalogType);
+    // nothing when no models serve it.
+    std::optional<ModelApp> adjustmentModels{};
 
     // ----- Opening in the owning application (CatalogOpenerFactory)
 
@@ -158,6 +201,37 @@ struct CatalogFamily {
     // Whether `opener` also takes a single image file of any kind the library recognises (letter case
     // ignored): the file-system kind, which reveals the file.
     bool opensImageFiles = false;
+
+    // ----- The desktop application's side
+
+    // Whether the application takes the kind's catalogs as sources (the browser and its filter, the
+    // open panel, drops) and offers the kind as a destination (a tab of the conversion screen). Both
+    // lists are offered in the rows' order.
+    bool offeredAsSource = false;
+    bool offeredAsDestination = false;
+    // The oldest catalogs of the kind the application converts; the browser marks an older one as
+    // needing an update. Nothing: every version is converted.
+    std::optional<CatalogMinimumVersion> minimumVersion{};
+    // The warning the application shows before converting a catalog of the kind.
+    std::optional<CatalogConversionWarning> conversionWarning{};
+    // Whether a catalog of the kind holds previews a conversion can bring over (the Luminar settings
+    // pane offers its preview choices only then).
+    bool hasPreviews = true;
+    // The kind's bit in the tags of the settings panes' controls (the sources a control is for); the
+    // kinds of one application may share one; 0 for none.
+    std::int64_t viewTagBit = 0;
+    // Whether the settings panes show the controls tagged with the kind's bit.
+    bool showsTaggedControls = false;
+    // The application's colour icon of the kind (the application's own icon without one).
+    std::optional<std::string_view> applicationIconName{};
+    CatalogBlackAndWhiteIcon blackAndWhiteIcon = CatalogBlackAndWhiteIcon::applicationIcon;
+    // The application image of CatalogBlackAndWhiteIcon::applicationImage.
+    std::optional<std::string_view> blackAndWhiteImageName{};
+    // Whether a finished conversion into the kind shows the kind's picture with the conversion badge.
+    bool hasConversionDoneIcon = false;
+    // The colour (0xRRGGBB) of the pictures the application draws for the kind where no image is
+    // installed; the application's own blue without one.
+    std::optional<std::uint32_t> tint{};
 };
 
 namespace catalog_families {
@@ -166,11 +240,13 @@ namespace catalog_families {
 const std::vector<CatalogFamily>& all();
 // The row of a kind (Unknown's for a value that has none).
 const CatalogFamily& of(CatalogType type);
-// The kinds a conversion can write, in the order the application offers them. A list of its own:
-// its order is not the rows' order.
+// The kinds a conversion can write, in the order the application offers them: the built-in rows with
+// a destinationOrder, by it (not the rows' order).
 const std::vector<CatalogType>& destinationTypes();
-// The extensions that make a folder a file package: the package kinds' extensions and the bundles
-// of the applications ("lrdata", "lrlibrary", "lrplugin", "app", "bundle").
+// The extensions that make a folder a file package: the package kinds' extensions, then the packages
+// the kinds' applications make (applicationPackageExtensions; the package kinds' first, then the
+// others', each in row order), then the applications' bundles ("app", "bundle"). From the built-in
+// rows.
 const std::vector<std::string_view>& packageExtensions();
 
 // Puts other rows in force for as long as it lives (tests, the template family's test): every

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace quor {
@@ -143,6 +144,35 @@ TEST_F(CatalogFamiliesTest, everyDestinationOfferedHasAWriterMaker) {
     auto none = makeCatalogCreator(foreign);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().code(), CatalogCreatorError::Code::invalidParameter);
+}
+
+TEST_F(CatalogFamiliesTest, whatTheApplicationOffersItCanConvert) {
+    std::vector<CatalogType> offeredDestinations;
+    for (const auto& row : catalog_families::all())
+        if (row.offeredAsDestination)
+            offeredDestinations.push_back(row.type);
+    for (const auto& row : catalog_families::all()) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(row.type));
+        // A destination tab writes with the kind's writer, among the kinds a conversion can write.
+        if (row.offeredAsDestination) {
+            EXPECT_TRUE(row.creator);
+            EXPECT_TRUE(row.destinationOrder.has_value());
+        }
+        // A catalog the application takes converts into at least one destination it offers.
+        if (row.offeredAsSource) {
+            EXPECT_TRUE(std::any_of(offeredDestinations.begin(), offeredDestinations.end(),
+                                    [&](CatalogType to) { return isSupportedConversion(row.type, to); }));
+        }
+    }
+}
+
+TEST_F(CatalogFamiliesTest, thePackageExtensionsComeFromThePackageKindsAndTheirApplications) {
+    // The package kinds' own extensions, then the packages their applications make, then the generic
+    // application bundles.
+    EXPECT_EQ(catalog_families::packageExtensions(),
+              (std::vector<std::string_view>{"aplibrary", "migratedaplibrary", "migratedphotoslibrary",
+                                             "photoslibrary", "cocatalog", "migratedphotolibrary", "lrdata",
+                                             "lrlibrary", "lrplugin", "app", "bundle"}));
 }
 
 TEST_F(CatalogFamiliesTest, rowsPutInForceAreReadEverywhereUntilTheScopeEnds) {

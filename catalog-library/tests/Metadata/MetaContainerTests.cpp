@@ -322,6 +322,74 @@ TEST(MetaContainerFactory, PicksTheConstructorFromTheKinds) {
     EXPECT_EQ(container->source, MetaContainerSource::videoFile);
 }
 
+TEST(MetaContainerFactory, EachRecordBuildsItsContainerForTheEntitiesItKnows) {
+    // One letter group per entity kind, in declaration order: "-" no container, "r" the record alone,
+    // else F the entity's file, K the keywords, P the file's properties given beforehand, X the
+    // sidecar beside the file looked for.
+    auto log = testing::catalogLogCapture();
+    const Keywords keywords = {
+        CatalogKeyword(1, "k1", std::string("Travel"), std::nullopt, std::nullopt, true, std::nullopt)};
+    const std::vector<MetadataEntityKind> kinds = {MetadataEntityKind::apertureMaster,
+                                                   MetadataEntityKind::apertureVersion,
+                                                   MetadataEntityKind::lightroomMaster,
+                                                   MetadataEntityKind::lightroomVersion,
+                                                   MetadataEntityKind::luminarMaster,
+                                                   MetadataEntityKind::luminarVersion,
+                                                   MetadataEntityKind::captureOneMaster,
+                                                   MetadataEntityKind::captureOneVersion,
+                                                   MetadataEntityKind::fileSystemMaster,
+                                                   MetadataEntityKind::fileSystemVersion,
+                                                   MetadataEntityKind::other};
+    const auto outcomes = [&](const std::shared_ptr<const PhotoMetadataRecord>& record,
+                              bool includeMasterFile) {
+        std::string text;
+        for (auto kind : kinds) {
+            Entity entity(record, kind, "/nonexistent/IMG_1.CR2");
+            entity.properties = ImageProperties::withOrientation(6);
+            entity.turned = EXIFOrientation::RightTop;
+            const auto before = log->messages().size();
+            const auto container = makeMetaContainer(entity, includeMasterFile, keywords);
+            bool sidecar = false;
+            for (auto i = before; i < log->messages().size(); ++i)
+                sidecar = sidecar || log->messages()[i].find("Cannot load XMP") != std::string::npos;
+            std::string outcome;
+            if (container) {
+                outcome += container->_imageUrl ? "F" : "";
+                outcome += container->_keywords ? "K" : "";
+                outcome += container->__imageProperties ? "P" : "";
+                outcome += sidecar ? "X" : "";
+                if (outcome.empty())
+                    outcome = "r";
+            }
+            text += (text.empty() ? "" : " ") + (container ? outcome : std::string("-"));
+        }
+        return text;
+    };
+    struct Case {
+        std::string name;
+        std::shared_ptr<const PhotoMetadataRecord> record;
+        std::string withFile, withoutFile;
+    };
+    const std::vector<Case> cases = {
+        {"aperture", std::make_shared<FakeAperture>(), "FKP FKP r r r r r r r r r",
+         "KP KP r r r r r r r r r"},
+        {"capture one", std::make_shared<FakeCaptureOne>(), "- - - - - - FKP r - - -",
+         "- - - - - - KP r - - -"},
+        {"legacy photos", std::make_shared<FakeLegacyPhotos>(), "r r r r r r r r r r r",
+         "r r r r r r r r r r r"},
+        {"photos", std::make_shared<FakeNewPhotos>(), "r r r r r r r r r r r", "r r r r r r r r r r r"},
+        {"lightroom", std::make_shared<FakeLightroom>(), "r r FX r r r r r r r r", "r r r r r r r r r r r"},
+        {"luminar", std::make_shared<FakeLuminar>(), "- - - - FP FP - - - - -", "- - - - P P - - - - -"},
+        {"iview", std::make_shared<IVPhotoMetadata>(), "F F F F F F F F F F F", "F F F F F F F F F F F"},
+        {"folders", std::make_shared<FSPhotoMetadataRecord>(), "- - - - - - - - F F -",
+         "- - - - - - - - F F -"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcomes(c.record, true), c.withFile) << c.name;
+        EXPECT_EQ(outcomes(c.record, false), c.withoutFile) << c.name;
+    }
+}
+
 TEST(MetaContainerSidecar, OnlyARegularFileUnderTheCapIsRead) {
     testing::catalogLogCapture();
     const fs::path folder = fs::temp_directory_path() / ("quor-sidecar-" + std::to_string(::getpid()));

@@ -1,6 +1,7 @@
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 
 #include "app/src/UI/Conversion/CatalogCreatorTable.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 
 namespace quor {
 
@@ -47,13 +48,12 @@ BrontavelCatalogTypeExportHelper::catalogCreator(CatalogType destination,
 
 void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper,
                                  BrontavelCatalogTypeIOHelper& exportHelper) {
-    for (CatalogType type :
-         {CatalogType::Aperture, CatalogType::MigratedAperture, CatalogType::Lightroom,
-          CatalogType::NewApplePhotos, CatalogType::CaptureOne, CatalogType::Luminar4, CatalogType::LuminarAI,
-          CatalogType::GooglePhotos, CatalogType::iViewMedia, CatalogType::MediaPro})
-        importHelper.allow(type);
-    for (CatalogType type : {CatalogType::FileSystem, CatalogType::Lightroom})
-        exportHelper.allow(type);
+    for (const auto& row : catalog_families::all()) {
+        if (row.offeredAsSource)
+            importHelper.allow(row.type);
+        if (row.offeredAsDestination)
+            exportHelper.allow(row.type);
+    }
 }
 
 void registerAllowedCatalogTypes() {

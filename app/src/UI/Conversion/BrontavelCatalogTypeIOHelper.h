@@ -71,7 +71,8 @@ public:
                                                    const ConversionOptionsProtocol& options) const;
 };
 
-// Start-up: the ten source kinds and the two destination kinds of this edition.
+// Start-up: the kinds whose registry rows say the application takes them as sources
+// (offeredAsSource) and offers them as destinations (offeredAsDestination).
 void registerAllowedCatalogTypes(BrontavelCatalogTypeIOHelper& importHelper,
                                  BrontavelCatalogTypeIOHelper& exportHelper);
 void registerAllowedCatalogTypes();

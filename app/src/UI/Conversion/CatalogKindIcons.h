@@ -1,7 +1,8 @@
 #pragma once
 
 // How the conversion screen and its panes name the pictures of a catalog kind, and the bit of a kind
-// that a settings pane's control carries in its tag (the source kinds it applies to).
+// that a settings pane's control carries in its tag (the source kinds it applies to). Every answer is
+// read from the kind's registry row (CatalogFamily, its application's side).
 
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
@@ -13,6 +14,8 @@ namespace quor {
 
 // The bit of a kind; MigratedAperture shares Aperture's, Unknown has none (0).
 std::int64_t viewTagBit(CatalogType type);
+// The bits of the kinds whose tagged controls the settings panes show (showsTaggedControls).
+std::int64_t shownViewTagBits();
 
 // The application image of a kind's colour icon ("LightroomIcon", …; "Icon" for kinds without one).
 std::string_view applicationIconName(CatalogType type);

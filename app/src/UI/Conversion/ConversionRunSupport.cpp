@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
@@ -84,28 +85,14 @@ PreliminaryChecksStatus firstButtonOK(ModalResponse response) {
                                                              : PreliminaryChecksStatus::KO;
 }
 
+// The warning of the source's kind, when its row has one (the iView catalogs, the Photos library).
 std::optional<PreliminaryChecksStatus> checkSourceCatalogType(const PreflightInput& input,
                                                               AlertPresenter& alerts) {
-    const CatalogType source = input.sourceCatalogType;
-    if (source == CatalogType::iViewMedia || source == CatalogType::MediaPro) {
-        return firstButtonOK(
-            ask(alerts,
-                localized("Alert.Conversion.IVAppPreFlight.Warning.Title",
-                          "This is the title of the message displayed when converting from IView/MediaPro"),
-                localized("Alert.Conversion.IVAppPreFlight.Warning.Message",
-                          "This is the body of the message displayed when converting from IView/MediaPro"),
-                AlertStyle::critical, {continueTitle(), cancelTitle()}));
-    }
-    if (source == CatalogType::NewApplePhotos) {
-        return firstButtonOK(
-            ask(alerts,
-                localized("Alert.Conversion.PhotosAppPreFlight.Warning.Title",
-                          "This is the title of the message displayed when converting from Apple Photos"),
-                localized("Alert.Conversion.PhotosAppPreFlight.Warning.Message",
-                          "This is the body of the message displayed when converting from Apple Photos"),
-                AlertStyle::critical, {continueTitle(), cancelTitle()}));
-    }
-    return std::nullopt;
+    const auto& warning = catalog_families::of(input.sourceCatalogType).conversionWarning;
+    if (!warning)
+        return std::nullopt;
+    return firstButtonOK(ask(alerts, localized(warning->titleKey), localized(warning->messageKey),
+                             AlertStyle::critical, {continueTitle(), cancelTitle()}));
 }
 
 std::optional<PreliminaryChecksStatus> checkDestinationApplication(const PreflightInput& input,

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "core/Localization/Localized.h"
 #include "platform/PathMapping/PathMapping.h"
@@ -99,36 +100,6 @@ std::string mediumDate(const Date& date) {
     if (auto doubled = text.find("  "); doubled != std::string::npos)
         text.erase(doubled, 1);
     return text;
-}
-
-// The minimum-version rule of a kind: the descriptor's at-least version, whether a summary without
-// version fails, and the kind its warning names. No Capture One is installed here to say which
-// generation applies, so the oldest descriptor's minimum stands for both Capture One kinds.
-struct MinimumVersionRule {
-    CatalogAppDescriptor descriptor;
-    bool failsWithoutVersion;
-    CatalogType namedKind;
-};
-
-std::optional<MinimumVersionRule> minimumVersionRule(CatalogType type) {
-    switch (type) {
-    case CatalogType::Aperture:
-    case CatalogType::MigratedAperture:
-        return MinimumVersionRule{CatalogAppDescriptor::ApertureApp, true, CatalogType::Aperture};
-    case CatalogType::Lightroom:
-        return MinimumVersionRule{CatalogAppDescriptor::LightroomApp, true, CatalogType::Lightroom};
-    case CatalogType::CaptureOne:
-    case CatalogType::CaptureOneSession:
-        return MinimumVersionRule{CatalogAppDescriptor::CaptureOne20App, false, CatalogType::CaptureOne};
-    case CatalogType::Luminar4:
-        return MinimumVersionRule{CatalogAppDescriptor::LuminarApp, true, CatalogType::Luminar4};
-    case CatalogType::LuminarAI:
-        return MinimumVersionRule{CatalogAppDescriptor::LuminarAIApp, true, CatalogType::LuminarAI};
-    case CatalogType::LuminarNeo:
-        return MinimumVersionRule{CatalogAppDescriptor::LuminarNeoApp, true, CatalogType::LuminarNeo};
-    default:
-        return std::nullopt;
-    }
 }
 
 // Batches the events of a search: a batch closes every `interval` or as soon as it holds `count`
@@ -1036,7 +1007,7 @@ ConversionButtonsState VolumeBrowserController::conversionButtons(const CatalogL
 void VolumeBrowserController::checkMinimumVersion(const CatalogInfo& info, CatalogInfoWarningStruct& warning,
                                                   bool& cannotBeProcessed) const {
     cannotBeProcessed = false;
-    const auto rule = minimumVersionRule(info.type);
+    const auto& rule = catalog_families::of(info.type).minimumVersion;
     if (!rule)
         return;
     const SemanticVersion& minimum = catalogAppVersionValues(rule->descriptor).atLeastVersion;

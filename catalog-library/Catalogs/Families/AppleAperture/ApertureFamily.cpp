@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
 
@@ -11,6 +12,9 @@ using T = CatalogType;
 
 const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne,
                                    T::Luminar4,  T::Lightroom,  T::NewApplePhotos};
+// A migrated library is converted from the same versions as any Aperture library.
+constexpr CatalogMinimumVersion kMinimumVersion{CatalogAppDescriptor::ApertureApp, true, T::Aperture};
+constexpr std::uint32_t kTint = 0x78788C;
 
 } // namespace
 
@@ -38,8 +42,16 @@ std::vector<CatalogFamily> apertureRows() {
         .readerError = CatalogText{"CatalogHelperFactory.ApertureError",
                                    "Unable to create the Aperture helper because of an error."},
         .destinations = kDestinations,
+        .adjustmentModels = ModelApp::AA,
         .opener = catalogOpenerMaker<ApertureCatalogOpener>(),
         .openerExtensions = {"aplibrary", "migratedaplibrary"},
+        .offeredAsSource = true,
+        .minimumVersion = kMinimumVersion,
+        .viewTagBit = 1,
+        .showsTaggedControls = true,
+        .applicationIconName = "AppleApertureIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .tint = kTint,
     });
     rows.push_back({
         .type = T::MigratedAperture,
@@ -57,6 +69,15 @@ std::vector<CatalogFamily> apertureRows() {
         .hasProjects = true,
         // Recognised and read as Aperture (the Aperture row).
         .destinations = kDestinations,
+        .adjustmentModels = ModelApp::AA,
+        .offeredAsSource = true,
+        .minimumVersion = kMinimumVersion,
+        // Shares the Aperture bit and icons, but has no black-and-white icon.
+        .viewTagBit = 1,
+        .showsTaggedControls = true,
+        .applicationIconName = "AppleApertureIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::none,
+        .tint = kTint,
     });
     return rows;
 }

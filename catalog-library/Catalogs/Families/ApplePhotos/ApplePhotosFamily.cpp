@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosFamily.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
 
@@ -31,10 +32,19 @@ std::vector<CatalogFamily> legacyPhotosRows() {
         // A package, but the factory reaches this layout only through a "photoslibrary" package's
         // version (the NewApplePhotos row).
         .form = CatalogForm::package,
+        // The library's own package extension (fileExtension), which no reader is made for.
+        .applicationPackageExtensions = {"migratedphotolibrary"},
         .destinations = kDestinations,
+        .adjustmentModels = ModelApp::AP,
         // Its application keeps no state the opener could use here: it declines, without an error.
         .opener = [](const std::string&) -> std::unique_ptr<CatalogOpener> { return nullptr; },
         .openerExtensions = {"migratedphotolibrary"},
+        .viewTagBit = 4,
+        .applicationIconName = "LegacyApplePhotosIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::applicationImage,
+        .blackAndWhiteImageName = "LegacyPhotosAppIconBW",
+        .hasConversionDoneIcon = true,
+        .tint = 0xF09628,
     });
     return rows;
 }

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
 
@@ -15,6 +16,10 @@ using C = CatalogCreatorConstraints;
 const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::Luminar4, T::Lightroom, T::NewApplePhotos};
 constexpr std::uint16_t kConstraints =
     C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision;
+// No installed Capture One says which generation applies here: the oldest one's minimum stands for
+// both kinds, and a summary without version passes.
+constexpr CatalogMinimumVersion kMinimumVersion{CatalogAppDescriptor::CaptureOne20App, false, T::CaptureOne};
+constexpr std::uint32_t kTint = 0x5A5A5A;
 
 // A folder holding "<its own name>.cosessiondb"; the session's reader is made at the folder.
 std::optional<CatalogFolderProbe> sessionProbe(const fs::path& folder) {
@@ -49,8 +54,17 @@ std::vector<CatalogFamily> captureOneRows() {
                                    "Unable to create the CaptureOne helper because of an error"},
         .destinations = kDestinations,
         .constraints = kConstraints,
+        .destinationOrder = 2,
+        .adjustmentModels = ModelApp::CO,
         .opener = catalogOpenerMaker<CaptureOneCatalogOpener>(),
         .openerExtensions = {"cocatalog"},
+        .offeredAsSource = true,
+        .minimumVersion = kMinimumVersion,
+        .viewTagBit = 64,
+        .applicationIconName = "CaptureOneIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = kTint,
     });
     rows.push_back({
         .type = T::CaptureOneSession,
@@ -78,6 +92,13 @@ std::vector<CatalogFamily> captureOneRows() {
                         "Unable to create the CaptureOne Session helper because of an error."},
         .destinations = kDestinations,
         .constraints = kConstraints,
+        .adjustmentModels = ModelApp::CO,
+        .minimumVersion = kMinimumVersion,
+        .viewTagBit = 131072,
+        .applicationIconName = "CaptureOneIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = kTint,
     });
     return rows;
 }

@@ -72,9 +72,15 @@ std::vector<CatalogFamily> fileSystemRows() {
                                    "Unable to create the file system helper because of an error"},
         .reader = makeFolderReader,
         .creator = makeFoldersCreator,
+        .destinationOrder = 1,
         // A single image file is revealed rather than opened in an application.
         .opener = catalogOpenerMaker<FSCatalogOpener>(),
         .opensImageFiles = true,
+        .offeredAsDestination = true,
+        .viewTagBit = 128,
+        .applicationIconName = "FileSystemIcon",
+        .hasConversionDoneIcon = true,
+        .tint = 0x466EC8,
     });
     rows.push_back({
         .type = T::GooglePhotos,
@@ -96,6 +102,11 @@ std::vector<CatalogFamily> fileSystemRows() {
         .reader = makeTakeoutReader,
         // A takeout is also written out as a plain folder tree.
         .destinations = std::vector<T>{T::LuminarAI, T::CaptureOne, T::Luminar4, T::Lightroom, T::FileSystem},
+        .offeredAsSource = true,
+        .viewTagBit = 2048,
+        .applicationIconName = "GooglePhotosIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .tint = 0xDB4437,
     });
     rows.push_back({
         .type = T::Instagram,
@@ -108,6 +119,7 @@ std::vector<CatalogFamily> fileSystemRows() {
         .iconName = "Instagram",
         .smallIconName = "Instagram",
         .hasProjects = true,
+        .viewTagBit = 32768,
     });
     return rows;
 }

@@ -12,6 +12,10 @@ using C = CatalogCreatorConstraints;
 const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne,
                                    T::Luminar4,  T::Lightroom,  T::NewApplePhotos};
 constexpr std::uint16_t kConstraints = C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced;
+// Both applications' catalogs keep less than the others: the user is told before converting one.
+constexpr CatalogConversionWarning kWarning{"Alert.Conversion.IVAppPreFlight.Warning.Title",
+                                            "Alert.Conversion.IVAppPreFlight.Warning.Message"};
+constexpr std::uint32_t kTint = 0x9650AA;
 
 } // namespace
 
@@ -37,6 +41,12 @@ std::vector<CatalogFamily> iViewRows() {
                                    "Unable to create the iViewMedia helper because of an error"},
         .destinations = kDestinations,
         .constraints = kConstraints,
+        .offeredAsSource = true,
+        .conversionWarning = kWarning,
+        .viewTagBit = 4096,
+        .applicationIconName = "iViewMediaIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .tint = kTint,
     });
     rows.push_back({
         .type = T::MediaPro,
@@ -58,6 +68,12 @@ std::vector<CatalogFamily> iViewRows() {
                                    "Unable to create the PhaseOne MediaPro helper because of an error"},
         .destinations = kDestinations,
         .constraints = kConstraints,
+        .offeredAsSource = true,
+        .conversionWarning = kWarning,
+        .viewTagBit = 8192,
+        .applicationIconName = "MediaProIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .tint = kTint,
     });
     return rows;
 }

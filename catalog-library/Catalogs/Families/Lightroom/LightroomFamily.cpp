@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
 
@@ -33,6 +34,8 @@ std::vector<CatalogFamily> lightroomRows() {
         .extensions = {"lrcat"},
         .form = CatalogForm::file,
         .factoryExtensions = {"lrcat"},
+        // The previews and the plug-ins beside a catalog, and the cloud library.
+        .applicationPackageExtensions = {"lrdata", "lrlibrary", "lrplugin"},
         .readerError = CatalogText{"CatalogHelperFactory.LightroomError",
                                    "Unable to create the Lightroom helper because of an error."},
         .reader = LightroomCatalogHelper::maker(),
@@ -40,8 +43,19 @@ std::vector<CatalogFamily> lightroomRows() {
         .destinations =
             std::vector<T>{T::LuminarAI, T::FileSystem, T::CaptureOne, T::Luminar4, T::NewApplePhotos},
         .constraints = C::requiresCloudAssetsDecision,
+        .destinationOrder = 0,
+        .adjustmentModels = ModelApp::LR,
         .opener = catalogOpenerMaker<LightroomCatalogOpener>(),
         .openerExtensions = {"lrcat"},
+        .offeredAsSource = true,
+        .offeredAsDestination = true,
+        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LightroomApp, true, T::Lightroom},
+        .viewTagBit = 2,
+        .showsTaggedControls = true,
+        .applicationIconName = "LightroomIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = 0x31A8FF,
     });
     return rows;
 }

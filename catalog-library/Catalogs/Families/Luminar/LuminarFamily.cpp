@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
 
@@ -15,6 +16,7 @@ const std::vector<T> kDestinations{T::LuminarAI, T::FileSystem, T::CaptureOne, T
                                    T::NewApplePhotos};
 constexpr std::uint16_t kConstraints =
     C::requiresAllVolumesOnlineCanProceed | C::requiresAllMastersSynced | C::requiresCloudAssetsDecision;
+constexpr std::uint32_t kTint = 0x3CAA78;
 
 } // namespace
 
@@ -28,6 +30,8 @@ std::vector<CatalogFamily> luminarRows() {
         .searchTypeKey = "SearchType.Zividi.Luminar",
         .shortCode = "l1",
         .constraints = kConstraints,
+        .adjustmentModels = ModelApp::LU,
+        .viewTagBit = 32,
     });
     rows.push_back({
         .type = T::Luminar3,
@@ -40,6 +44,10 @@ std::vector<CatalogFamily> luminarRows() {
         .versionsCollectionName = "Versions #",
         // "luminar" files are read as Luminar 4 catalogs (the Luminar4 row).
         .constraints = kConstraints,
+        .adjustmentModels = ModelApp::LU,
+        .viewTagBit = 256,
+        .applicationIconName = "Luminar4Icon",
+        .tint = kTint,
     });
     rows.push_back({
         .type = T::Luminar4,
@@ -62,8 +70,20 @@ std::vector<CatalogFamily> luminarRows() {
                                    "Unable to create the Luminar4 helper because of an error"},
         .destinations = kDestinations,
         .constraints = kConstraints,
+        .destinationOrder = 3,
+        .adjustmentModels = ModelApp::LU,
         .opener = catalogOpenerMaker<Luminar4CatalogOpener>(),
         .openerExtensions = {"luminar"},
+        .offeredAsSource = true,
+        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarApp, true, T::Luminar4},
+        // The catalog keeps no previews a conversion could bring over.
+        .hasPreviews = false,
+        .viewTagBit = 512,
+        .showsTaggedControls = true,
+        .applicationIconName = "Luminar4Icon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = kTint,
     });
     rows.push_back({
         .type = T::LuminarAI,
@@ -85,8 +105,18 @@ std::vector<CatalogFamily> luminarRows() {
                                    "Unable to create the LuminarAI helper because of an error"},
         .destinations = kDestinations,
         .constraints = kConstraints,
+        .destinationOrder = 4,
+        .adjustmentModels = ModelApp::LU,
         .opener = catalogOpenerMaker<LuminarAICatalogOpener>(),
         .openerExtensions = {"luminarai"},
+        .offeredAsSource = true,
+        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarAIApp, true, T::LuminarAI},
+        .hasPreviews = false,
+        .viewTagBit = 1024,
+        .applicationIconName = "LuminarAIIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = kTint,
     });
     rows.push_back({
         .type = T::LuminarNeo,
@@ -108,8 +138,15 @@ std::vector<CatalogFamily> luminarRows() {
                                    "Unable to create the Luminar Neo helper because of an error"},
         .destinations = std::vector<T>{T::FileSystem},
         .constraints = kConstraints,
+        .adjustmentModels = ModelApp::LU,
         .opener = catalogOpenerMaker<LuminarNeoCatalogOpener>(),
         .openerExtensions = {"luminarneo"},
+        .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarNeoApp, true, T::LuminarNeo},
+        .viewTagBit = 65536,
+        .applicationIconName = "LuminarNeoIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = kTint,
     });
     return rows;
 }

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 
 namespace quor::catalog_families {
@@ -35,8 +36,17 @@ std::vector<CatalogFamily> photosRows() {
         .makeReaderAt = CatalogHelperFactory::makePhotosLibraryReader,
         .kindAt = CatalogHelperFactory::photosLibraryType,
         .destinations = kDestinations,
+        .adjustmentModels = ModelApp::AP,
         .opener = catalogOpenerMaker<NewApplePhotosCatalogOpener>(),
         .openerExtensions = {"photoslibrary"},
+        .offeredAsSource = true,
+        .conversionWarning = CatalogConversionWarning{"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
+                                                      "Alert.Conversion.PhotosAppPreFlight.Warning.Message"},
+        .viewTagBit = 16384,
+        .applicationIconName = "NewApplePhotosIcon",
+        .blackAndWhiteIcon = CatalogBlackAndWhiteIcon::monochromeIcon,
+        .hasConversionDoneIcon = true,
+        .tint = 0xF09628,
     });
     return rows;
 }

@@ -254,3 +254,21 @@ TEST(MappingModelInterfaces, outputsReadTheirFeatureOnceAndPassTheProviderOn) {
     const LU_CO_TristimulusXIncTuriOutput missing(provider);
     EXPECT_THROW(missing.triX(), PredictionError);
 }
+
+TEST(MappingModelTable, EachKindIsServedByItsApplicationsModels) {
+    using T = CatalogType;
+    const std::map<CatalogType, ModelApp> served = {
+        {T::Aperture, ModelApp::AA},    {T::MigratedAperture, ModelApp::AA},
+        {T::ApplePhotos, ModelApp::AP}, {T::NewApplePhotos, ModelApp::AP},
+        {T::CaptureOne, ModelApp::CO},  {T::CaptureOneSession, ModelApp::CO},
+        {T::Lightroom, ModelApp::LR},   {T::Luminar2018, ModelApp::LU},
+        {T::Luminar3, ModelApp::LU},    {T::Luminar4, ModelApp::LU},
+        {T::LuminarAI, ModelApp::LU},   {T::LuminarNeo, ModelApp::LU},
+    };
+    for (CatalogType type : catalog_type::allCases()) {
+        const auto found = served.find(type);
+        EXPECT_EQ(model_app::fromCatalogType(type),
+                  found == served.end() ? std::nullopt : std::optional<ModelApp>(found->second))
+            << catalog_type::untranslatedDescription(type);
+    }
+}

@@ -1,6 +1,7 @@
 #include "app/src/UI/Conversion/Views/ConversionViewParts.h"
 
 #include "app/src/UI/Conversion/ConversionConstants.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 
 #include "ui-controls/Foundation/UIKitResources.h"
 
@@ -155,34 +156,12 @@ QImage drawKindBadge(const QString& caption, QColor tint, int side, bool monochr
     return image;
 }
 
+// The colour of our own pictures of a kind: its row's, else the screen's blue.
 QColor kindTint(CatalogType type) {
-    switch (type) {
-    case CatalogType::Lightroom:
-        return QColor(49, 168, 255);
-    case CatalogType::Aperture:
-    case CatalogType::MigratedAperture:
-        return QColor(120, 120, 140);
-    case CatalogType::ApplePhotos:
-    case CatalogType::NewApplePhotos:
-        return QColor(240, 150, 40);
-    case CatalogType::CaptureOne:
-    case CatalogType::CaptureOneSession:
-        return QColor(90, 90, 90);
-    case CatalogType::Luminar3:
-    case CatalogType::Luminar4:
-    case CatalogType::LuminarAI:
-    case CatalogType::LuminarNeo:
-        return QColor(60, 170, 120);
-    case CatalogType::FileSystem:
-        return QColor(70, 110, 200);
-    case CatalogType::GooglePhotos:
-        return QColor(219, 68, 55);
-    case CatalogType::iViewMedia:
-    case CatalogType::MediaPro:
-        return QColor(150, 80, 170);
-    default:
+    const auto tint = catalog_families::of(type).tint;
+    if (!tint)
         return QColor(23, 115, 199);
-    }
+    return QColor::fromRgb(static_cast<QRgb>(*tint));
 }
 
 void registerIfMissing(const QString& name, const std::function<QImage()>& draw) {
@@ -275,10 +254,10 @@ void installConversionArtwork() {
         if (applicationIconName(type) != applicationFallbackIconName)
             registerIfMissing(qName(applicationIconName(type)),
                               [&] { return drawKindBadge(caption, kindTint(type), 128, false); });
+        if (const auto name = catalog_families::of(type).blackAndWhiteImageName)
+            registerIfMissing(qName(*name),
+                              [&] { return drawKindBadge(caption, kindTint(type), 256, true); });
     }
-    registerIfMissing(QStringLiteral("LegacyPhotosAppIconBW"), [] {
-        return drawKindBadge(QStringLiteral("Photos (legacy)"), QColor(200, 200, 200), 256, true);
-    });
     registerIfMissing(qName(applicationFallbackIconName), [] {
         QImage icon = uikit::namedImage(QStringLiteral("AppIcon"));
         return icon.isNull() ? drawKindBadge(QStringLiteral("Brontavel"), QColor(23, 115, 199), 256, false)

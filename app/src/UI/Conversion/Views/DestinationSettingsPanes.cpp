@@ -2,6 +2,7 @@
 
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "core/Localization/Localized.h"
 
 #include <QFormLayout>
@@ -431,9 +432,9 @@ bool LuminarSettingsViewController::acceptsOptions(const std::shared_ptr<Convers
 }
 
 void LuminarSettingsViewController::afterLoading() {
-    // A Luminar 4 or Luminar AI source has no previews of its own to bring over.
+    // A source whose kind keeps no previews (Luminar 4, Luminar AI) has none to bring over.
     const auto source = sourceCatalogType();
-    const bool hasPreviews = source != CatalogType::Luminar4 && source != CatalogType::LuminarAI;
+    const bool hasPreviews = !source || catalog_families::of(*source).hasPreviews;
     availablePreviewsImportTypePopUpButton->setEnabled(hasPreviews);
     availablePreviewsImportQualityPopUpButton->setEnabled(hasPreviews);
 }

@@ -1,5 +1,7 @@
 #include "app/src/UI/Conversion/Views/SettingsViewController.h"
 
+#include "app/src/UI/Conversion/CatalogKindIcons.h"
+
 #include <QAbstractButton>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -199,7 +201,7 @@ std::optional<std::vector<QWidget*>> SettingsViewController::allSubviews(QWidget
 }
 
 void SettingsViewController::showSupportedSourceControls() {
-    constexpr int supportedBits = 1 | 2 | 512;
+    const std::int64_t supportedBits = shownViewTagBits();
     const auto views = allSubviews(this);
     for (QWidget* view : *views) {
         if (!view->property(viewTagProperty).isValid())

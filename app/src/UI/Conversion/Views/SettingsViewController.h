@@ -162,8 +162,8 @@ public:
     // Every descendant of `view`: its direct children first, then each child's own descendants in
     // turn; none for none.
     static std::optional<std::vector<QWidget*>> allSubviews(QWidget* view);
-    // Hides every tagged view of the pane whose tag has none of the values 1, 2 and 512, and shows
-    // the others.
+    // Hides every tagged view of the pane whose tag has none of the bits of the kinds whose controls
+    // are shown (shownViewTagBits()), and shows the others.
     void showSupportedSourceControls();
 
     // Whether a pop-up item is enabled (every item, unless a pane says otherwise).

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -35,27 +37,7 @@ std::optional<ModelApp> fromCode(std::string_view code) {
 }
 
 std::optional<ModelApp> fromCatalogType(CatalogType type) {
-    switch (type) {
-    case CatalogType::Aperture:
-    case CatalogType::MigratedAperture:
-        return ModelApp::AA;
-    case CatalogType::ApplePhotos:
-    case CatalogType::NewApplePhotos:
-        return ModelApp::AP;
-    case CatalogType::CaptureOne:
-    case CatalogType::CaptureOneSession:
-        return ModelApp::CO;
-    case CatalogType::Lightroom:
-        return ModelApp::LR;
-    case CatalogType::Luminar2018:
-    case CatalogType::Luminar3:
-    case CatalogType::Luminar4:
-    case CatalogType::LuminarAI:
-    case CatalogType::LuminarNeo:
-        return ModelApp::LU;
-    default:
-        return std::nullopt;
-    }
+    return catalog_families::of(type).adjustmentModels;
 }
 
 } // namespace model_app

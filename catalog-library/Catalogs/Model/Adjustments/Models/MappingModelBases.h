@@ -31,9 +31,9 @@ enum class ModelApp { AA, AP, CO, LR, LU };
 namespace model_app {
 std::string_view code(ModelApp app);
 std::optional<ModelApp> fromCode(std::string_view code);
-// The application whose models serve a catalog kind: Aperture (and a migrated Aperture library) AA,
-// both Photos libraries AP, Capture One catalogs and sessions CO, Lightroom LR, every Luminar LU;
-// nothing for the others.
+// The application whose models serve a catalog kind, as its registry row says (adjustmentModels):
+// Aperture (and a migrated Aperture library) AA, both Photos libraries AP, Capture One catalogs and
+// sessions CO, Lightroom LR, every Luminar LU; nothing for the others.
 std::optional<ModelApp> fromCatalogType(CatalogType type);
 } // namespace model_app
 

@@ -1,0 +1,100 @@
+// How each record type builds the container of an entity's record (the metadata container's factory
+// asks the record, then loads what it built).
+
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+
+#include "catalog-library/Metadata/MetaContainer.h"
+
+#include <filesystem>
+
+namespace quor {
+
+namespace {
+
+// The record as the container holds it: shared with the entity that handed it over.
+template <class Record>
+std::shared_ptr<const Record> shared(const Record& record) {
+    return std::static_pointer_cast<const Record>(record.shared_from_this());
+}
+
+// The container of a record alone: no file, no properties, no keywords or faces.
+template <class Record>
+std::shared_ptr<MetaContainer> recordAlone(const Record& record) {
+    return std::make_shared<MetaContainer>(shared(record), std::nullopt, std::nullopt, std::nullopt,
+                                           std::nullopt);
+}
+
+} // namespace
+
+std::shared_ptr<MetaContainer>
+AperturePhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+    if (request.entityKind != MetadataEntityKind::apertureMaster &&
+        request.entityKind != MetadataEntityKind::apertureVersion)
+        return recordAlone(*this);
+    return std::make_shared<MetaContainer>(shared(*this), request.masterPath,
+                                           request.entity.metadataMasterIOProperties(), request.keywords,
+                                           request.faces);
+}
+
+std::shared_ptr<MetaContainer>
+CaptureOnePhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+    if (request.entityKind == MetadataEntityKind::captureOneMaster)
+        return std::make_shared<MetaContainer>(shared(*this), request.masterPath,
+                                               request.entity.metadataMasterIOProperties(), request.keywords,
+                                               request.faces);
+    if (request.entityKind == MetadataEntityKind::captureOneVersion)
+        return recordAlone(*this);
+    return nullptr;
+}
+
+std::shared_ptr<MetaContainer> ApplePhotosMetadata::makeContainer(const MetaContainerRequest&) const {
+    return std::make_shared<MetaContainer>(shared(*this), std::nullopt, std::nullopt);
+}
+
+std::shared_ptr<MetaContainer> NewApplePhotosMetadata::makeContainer(const MetaContainerRequest&) const {
+    return std::make_shared<MetaContainer>(shared(*this), std::nullopt, std::nullopt);
+}
+
+std::shared_ptr<MetaContainer>
+LightroomMetadataRecord::makeContainer(const MetaContainerRequest& request) const {
+    if (request.entityKind != MetadataEntityKind::lightroomMaster)
+        return recordAlone(*this);
+    std::optional<std::string> xmpPath;
+    if (request.masterPath && !request.masterPath->empty())
+        xmpPath = std::filesystem::path(*request.masterPath).replace_extension("xmp").string();
+    return std::make_shared<MetaContainer>(shared(*this), request.masterPath, xmpPath, std::nullopt,
+                                           std::nullopt);
+}
+
+std::shared_ptr<MetaContainer>
+LuminarPhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+    if (request.entityKind == MetadataEntityKind::luminarMaster)
+        return std::make_shared<MetaContainer>(shared(*this), request.masterPath,
+                                               request.entity.metadataMasterIOProperties(), std::nullopt,
+                                               std::nullopt);
+    if (request.entityKind != MetadataEntityKind::luminarVersion)
+        return nullptr;
+    // A version is turned on its own: its orientation stands for the file's properties.
+    std::optional<ImageProperties> properties;
+    if (const auto turned = request.entity.metadataOrientation())
+        properties = ImageProperties::withOrientation(static_cast<std::int64_t>(*turned));
+    return std::make_shared<MetaContainer>(shared(*this), request.masterPath, properties, std::nullopt,
+                                           std::nullopt);
+}
+
+std::shared_ptr<MetaContainer> IVPhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+    // An iView item's file is always handed over.
+    return std::make_shared<MetaContainer>(shared(*this), request.entityPath, std::nullopt, std::nullopt,
+                                           std::nullopt);
+}
+
+std::shared_ptr<MetaContainer>
+FSPhotoMetadataRecord::makeContainer(const MetaContainerRequest& request) const {
+    const bool fileSystemEntity = request.entityKind == MetadataEntityKind::fileSystemMaster ||
+                                  request.entityKind == MetadataEntityKind::fileSystemVersion;
+    if (!fileSystemEntity || !request.entityPath)
+        return nullptr;
+    return std::make_shared<MetaContainer>(*request.entityPath);
+}
+
+} // namespace quor
