@@ -19,6 +19,11 @@ endfunction()
 # compilers whatever QUOR_WERROR says. The catalog library and the application turn them on for every
 # target of their folders (add_compile_options(${QUOR_STRICT_OVERRIDES})).
 set(QUOR_STRICT_OVERRIDES -Werror=suggest-override -Werror=overloaded-virtual)
+# clang reports a missing `override` in a class that marks its other overrides under a warning of its
+# own, which -Werror=suggest-override leaves a warning.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND QUOR_STRICT_OVERRIDES -Werror=inconsistent-missing-override)
+endif()
 
 # The standard library and fmt headers nearly every file includes, compiled once per target (they are
 # most of each file's front-end time). QUOR_PCH=OFF builds without. On by default with clang only: g++ 12
