@@ -10,6 +10,8 @@
 #              refusal comes from the options that make missing overrides and hidden virtuals errors
 #   includes   ALLOWED: each case is read by cmake/CheckIncludes.cmake as a file of a layer that may
 #              include those prefixes of the catalog library
+#   members    PYTHON, INTERFACES, CONTEXT: each case is read by cmake/CheckHiddenMembers.py against
+#              the model's interface headers, with the headers of the CONTEXT folders known
 cmake_minimum_required(VERSION 3.25)
 include(${CONFIG})
 set(checks ${CMAKE_CURRENT_LIST_DIR})
@@ -22,6 +24,20 @@ file(MAKE_DIRECTORY ${WORK})
 
 if(CHECK STREQUAL "overrides")
     list(REMOVE_ITEM OPTIONS -Werror)
+elseif(CHECK STREQUAL "members")
+    set(known)
+    foreach(header IN LISTS INTERFACES)
+        list(APPEND known "interface ${header}")
+    endforeach()
+    foreach(dir IN LISTS CONTEXT)
+        file(GLOB_RECURSE headers ${dir}/*.h)
+        list(SORT headers)
+        foreach(header IN LISTS headers)
+            if(NOT header IN_LIST INTERFACES)
+                list(APPEND known "context ${header}")
+            endif()
+        endforeach()
+    endforeach()
 endif()
 
 set(problems "")
@@ -47,8 +63,14 @@ foreach(case IN LISTS cases)
         execute_process(COMMAND ${CMAKE_COMMAND} -DNAME=quor-planted-layer -DSCOPE=catalog-library/
             "-DALLOWED=${ALLOWED}" -DLIST=${WORK}/${name}.list -DSTAMP=${stamp} -P ${checks}/CheckIncludes.cmake
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    elseif(CHECK STREQUAL "members")
+        set(lines ${known} "checked ${case}")
+        string(REPLACE ";" "\n" text "${lines}")
+        file(WRITE ${WORK}/${name}.list "${text}\n")
+        execute_process(COMMAND ${PYTHON} ${checks}/CheckHiddenMembers.py quor-planted-layer ${WORK}/${name}.list
+            ${stamp} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     else()
-        message(FATAL_ERROR "CHECK is overrides or includes, not ${CHECK}")
+        message(FATAL_ERROR "CHECK is overrides, includes or members, not ${CHECK}")
     endif()
     math(EXPR count "${count} + 1")
 

@@ -149,3 +149,51 @@ function(quor_include_check)
     add_custom_target(${ARG_TARGET}-includes DEPENDS ${stamp})
     add_dependencies(${ARG_TARGET} ${ARG_TARGET}-includes)
 endfunction()
+
+# quor_member_hiding_check(TARGET t INTERFACES <headers> DIRS <folders> [CONTEXT <folders>])
+# Makes the build of `t` fail when a class defined below DIRS (headers and sources, nested and local
+# classes too) derives from a class of the INTERFACES headers and declares a data member named like a
+# virtual function of a class it derives from: such a member compiles, and callers of the function get
+# the interface's default instead of the member's value. The headers below CONTEXT (lower layers) are
+# read so that a base between the class and the interface is followed; they are not checked.
+# cmake/CheckHiddenMembers.py says what it reads and how.
+function(quor_member_hiding_check)
+    cmake_parse_arguments(ARG "" "TARGET" "INTERFACES;DIRS;CONTEXT" ${ARGN})
+    set(lines)
+    set(files ${ARG_INTERFACES})
+    foreach(header IN LISTS ARG_INTERFACES)
+        list(APPEND lines "interface ${header}")
+    endforeach()
+    set(checked)
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp")
+        list(APPEND checked ${found})
+    endforeach()
+    foreach(dir IN LISTS ARG_CONTEXT)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.h")
+        list(SORT found)
+        foreach(header IN LISTS found)
+            if(NOT header IN_LIST files AND NOT header IN_LIST checked)
+                list(APPEND lines "context ${header}")
+                list(APPEND files ${header})
+            endif()
+        endforeach()
+    endforeach()
+    list(SORT checked)
+    foreach(file IN LISTS checked)
+        list(APPEND lines "checked ${file}")
+    endforeach()
+    list(APPEND files ${checked})
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.members.txt)
+    string(REPLACE ";" "\n" text "${lines}")
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}\n" @ONLY)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.members.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckHiddenMembers.py ${ARG_TARGET} ${list_file}
+            ${stamp}
+        DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckHiddenMembers.py
+        COMMENT "Checking the data members of ${ARG_TARGET}"
+        VERBATIM)
+    add_custom_target(${ARG_TARGET}-members DEPENDS ${stamp})
+    add_dependencies(${ARG_TARGET} ${ARG_TARGET}-members)
+endfunction()
