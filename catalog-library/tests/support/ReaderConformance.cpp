@@ -673,7 +673,10 @@ void checkFaces(Problems& problems, HasFaces& reader, const Catalog& catalog, st
                 collect("master " + master->uuid(), *regions);
         }
     }
-    for (const auto& [person, where] : shown) {
+    for (const auto& entry : shown) {
+        // Named apart: clang 14 lets no lambda capture a structured binding.
+        const std::string& person = entry.first;
+        const std::string& where = entry.second;
         if (!ids.count(person))
             problems.add("answers", "faces",
                          where + " shows person " + person + ", whom faces() does not list");
