@@ -5,9 +5,9 @@
 // - every capability it declares answers: its lists, identifier sets and look-ups agree, and the
 //   queries an interface leaves at "nothing" by default answer where the reader's own data says there
 //   is something (a person a detected face names, a version's master, the keywords of a version);
-// - every version's master resolves, every video version belongs to a video, and every album, stack,
-//   keyword and import-session member and every parent of an album, project or folder is an object the
-//   reader lists;
+// - every version's master resolves, every video version belongs to a video, every album, stack,
+//   keyword and import-session member is an object the reader lists, and the walk up from an album,
+//   project or folder finds each parent (listed, or answered by the reader's look-up) and ends;
 // - its summary (getInfo) counts exactly what its lists hold, for the six counts a conversion takes as
 //   its expected result: masters, versions, videos, video versions, albums and faces;
 // - every master and video path is absolute, or lies in a master root folder or volume the reader
