@@ -113,24 +113,50 @@ public:
     std::map<std::string, std::vector<CatalogKeyword>> assigned;
 };
 
-// Declares the faces of its versions, and leaves the persons at the interface's defaults.
-class FacesLeftAtDefaults : public PlantedReader, public virtual HasFacesInVersions {
+// Shows Anna's face in version v1. Unless `answersPersons`, it leaves the persons at the interface's
+// defaults; with `placeless`, its faces do not say where they lie.
+class PlantedFacesReader : public PlantedReader, public virtual HasFacesInVersions {
 public:
-    struct Face : DetectedFaceInVersion {
+    struct Face : virtual DetectedFace {
         Rect rect() const override { return Rect(0.1, 0.1, 0.2, 0.2); }
         std::int64_t rotation() const override { return 0; }
         std::optional<std::string> faceUuid() const override { return "P-ANNA"; }
+    };
+    struct FaceInVersion : Face, DetectedFaceInVersion {
         std::string versionId() const override { return "v1"; }
     };
+    struct Person : FaceDefinition {
+        std::string uuid() const override { return "P-ANNA"; }
+        std::optional<std::string> name() const override { return "Anna"; }
+    };
 
+    std::shared_ptr<DetectedFace> region() const {
+        if (placeless)
+            return std::make_shared<Face>();
+        return std::make_shared<FaceInVersion>();
+    }
+
+    CatalogInfo getInfo() override {
+        auto info = PlantedReader::getInfo();
+        info.faceCount = answersPersons ? 1 : 0;
+        return info;
+    }
+    Faces faces() override { return answersPersons ? Faces{std::make_shared<Person>()} : HasFaces::faces(); }
+    std::shared_ptr<FaceDefinition> face(const std::string& uuid) override {
+        return answersPersons && uuid == "P-ANNA" ? std::make_shared<Person>() : HasFaces::face(uuid);
+    }
+    DetectedFaces detectedFaces(const FaceDefinition& person) override {
+        return answersPersons ? DetectedFaces{region()} : HasFaces::detectedFaces(person);
+    }
     DetectedFaces detectedFacesInVersion(const VersionDefinition& version) override {
-        if (version.uuid() != "v1")
-            return {};
-        return {std::make_shared<Face>()};
+        return version.uuid() == "v1" ? DetectedFaces{region()} : DetectedFaces{};
     }
     std::vector<std::string> detectedFaceUuidsInVersion(const VersionDefinition& version) override {
-        return version.uuid() == "v1" ? std::vector<std::string>{"v1-face-1"} : std::vector<std::string>{};
+        return version.uuid() == "v1" ? std::vector<std::string>{"P-ANNA"} : std::vector<std::string>{};
     }
+
+    bool answersPersons = false;
+    bool placeless = false;
 };
 
 // A version that leaves its master's identifier at the interface's default.
@@ -238,11 +264,26 @@ TEST(ReaderConformance, reportsEachPlantedFaultWithWhatAndWhere) {
 
 TEST(ReaderConformance, aQueryLeftAtTheInterfacesDefaultDoesNotAnswer) {
     // The versions show a person, and the reader answers no person at all.
-    const auto faces = conformanceOf([] { return std::make_shared<FacesLeftAtDefaults>(); }, {});
+    const auto faces = conformanceOf([] { return std::make_shared<PlantedFacesReader>(); }, {});
     EXPECT_THAT(faces,
                 Contains("[answers] faces: version v1 shows person P-ANNA, whom faces() does not list"));
     EXPECT_THAT(faces,
                 Contains("[answers] face(P-ANNA): version v1 shows the person, face() does not know them"));
+    // Answered, the persons conform; a face that does not say where it lies cannot be placed.
+    const auto persons = [](bool placeless) {
+        return conformanceOf(
+            [placeless] {
+                auto reader = std::make_shared<PlantedFacesReader>();
+                reader->answersPersons = true;
+                reader->placeless = placeless;
+                return reader;
+            },
+            {});
+    };
+    EXPECT_THAT(persons(false), IsEmpty());
+    EXPECT_THAT(persons(true),
+                Contains("[answers] detectedFaces(P-ANNA): a face tells neither the version nor "
+                         "the master it lies in, so no writer can place it"));
 
     // A version that never says which master it belongs to.
     struct WithVersionWithoutMaster : PlantedReader {

@@ -633,10 +633,29 @@ void checkFaces(Problems& problems, HasFaces& reader, const Catalog& catalog, st
             problems.add("answers", "face(" + face->uuid() + ")", "does not answer the listed person");
         const auto detected = asking(problems, "answers", "detectedFaces(" + face->uuid() + ")",
                                      [&] { return reader.detectedFaces(*face); });
-        for (const auto& region : detected.value_or(DetectedFaces{}))
-            if (region && region->faceUuid() && *region->faceUuid() != face->uuid())
-                problems.add("answers", "detectedFaces(" + face->uuid() + ")",
-                             "lists a face of another person, " + *region->faceUuid());
+        for (const auto& region : detected.value_or(DetectedFaces{})) {
+            if (!region)
+                continue;
+            const std::string where = "detectedFaces(" + face->uuid() + ")";
+            if (region->faceUuid() && *region->faceUuid() != face->uuid())
+                problems.add("answers", where, "lists a face of another person, " + *region->faceUuid());
+            // A writer places a person's face by the version or master it says it lies in.
+            if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(region.get())) {
+                if (!catalog.versionIds.count(inVersion->versionId()))
+                    problems.add("members", where,
+                                 "a face lies in version " + inVersion->versionId() +
+                                     ", which is not among the reader's versions");
+            } else if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(region.get())) {
+                if (!catalog.masterIds.count(inMaster->masterId()))
+                    problems.add("members", where,
+                                 "a face lies in master " + inMaster->masterId() +
+                                     ", which is not among the reader's masters");
+            } else {
+                problems.add(
+                    "answers", where,
+                    "a face tells neither the version nor the master it lies in, so no writer can place it");
+            }
+        }
     }
     // The persons the images show, with where each is shown first.
     std::map<std::string, std::string> shown;

@@ -177,6 +177,12 @@ TEST_F(LightroomGeneratedReader, NamedSuggestedAndRejectedFaces) {
     ASSERT_EQ(faces.size(), 1u); // Ben's region was rejected
     EXPECT_EQ(faces[0]->rotation(), 270);
     EXPECT_EQ(faces[0]->faceUuid(), std::optional<std::string>("PERSON-ANNA"));
+    // A face says the version it lies in, by which a writer places it.
+    for (const auto& face : reader->detectedFaces(*anna)) {
+        const auto* placed = dynamic_cast<const DetectedFaceInVersion*>(face.get());
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->versionId() == "IMG-A" || placed->versionId() == "IMG-B") << placed->versionId();
+    }
     EXPECT_EQ(reader->detectedFaceUuidsInVersion(version), (std::vector<std::string>{"PERSON-ANNA"}));
     class OtherFace : public FaceDefinition {
         std::string uuid() const override { return "x"; }
