@@ -1,6 +1,8 @@
 # Every third-party library the project uses, found once, as imported targets the folders link.
 # Each one comes from a Debian package listed in packages.txt.
 find_package(Threads REQUIRED)
+# The build's own source checks (cmake/CheckHiddenMembers.py) run on the host's Python.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(PkgConfig REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)

@@ -19,6 +19,11 @@ endfunction()
 # compilers whatever QUOR_WERROR says. The catalog library and the application turn them on for every
 # target of their folders (add_compile_options(${QUOR_STRICT_OVERRIDES})).
 set(QUOR_STRICT_OVERRIDES -Werror=suggest-override -Werror=overloaded-virtual)
+# clang reports a missing `override` in a class that marks its other overrides under a warning of its
+# own, which -Werror=suggest-override leaves a warning.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND QUOR_STRICT_OVERRIDES -Werror=inconsistent-missing-override)
+endif()
 
 # The standard library and fmt headers nearly every file includes, compiled once per target (they are
 # most of each file's front-end time). QUOR_PCH=OFF builds without. On by default with clang only: g++ 12
@@ -143,4 +148,52 @@ function(quor_include_check)
         VERBATIM)
     add_custom_target(${ARG_TARGET}-includes DEPENDS ${stamp})
     add_dependencies(${ARG_TARGET} ${ARG_TARGET}-includes)
+endfunction()
+
+# quor_member_hiding_check(TARGET t INTERFACES <headers> DIRS <folders> [CONTEXT <folders>])
+# Makes the build of `t` fail when a class defined below DIRS (headers and sources, nested and local
+# classes too) derives from a class of the INTERFACES headers and declares a data member named like a
+# virtual function of a class it derives from: such a member compiles, and callers of the function get
+# the interface's default instead of the member's value. The headers below CONTEXT (lower layers) are
+# read so that a base between the class and the interface is followed; they are not checked.
+# cmake/CheckHiddenMembers.py says what it reads and how.
+function(quor_member_hiding_check)
+    cmake_parse_arguments(ARG "" "TARGET" "INTERFACES;DIRS;CONTEXT" ${ARGN})
+    set(lines)
+    set(files ${ARG_INTERFACES})
+    foreach(header IN LISTS ARG_INTERFACES)
+        list(APPEND lines "interface ${header}")
+    endforeach()
+    set(checked)
+    foreach(dir IN LISTS ARG_DIRS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.h" "${dir}/*.cpp")
+        list(APPEND checked ${found})
+    endforeach()
+    foreach(dir IN LISTS ARG_CONTEXT)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*.h")
+        list(SORT found)
+        foreach(header IN LISTS found)
+            if(NOT header IN_LIST files AND NOT header IN_LIST checked)
+                list(APPEND lines "context ${header}")
+                list(APPEND files ${header})
+            endif()
+        endforeach()
+    endforeach()
+    list(SORT checked)
+    foreach(file IN LISTS checked)
+        list(APPEND lines "checked ${file}")
+    endforeach()
+    list(APPEND files ${checked})
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.members.txt)
+    string(REPLACE ";" "\n" text "${lines}")
+    file(CONFIGURE OUTPUT ${list_file} CONTENT "${text}\n" @ONLY)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.members.stamp)
+    add_custom_command(OUTPUT ${stamp}
+        COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/CheckHiddenMembers.py ${ARG_TARGET} ${list_file}
+            ${stamp}
+        DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckHiddenMembers.py
+        COMMENT "Checking the data members of ${ARG_TARGET}"
+        VERBATIM)
+    add_custom_target(${ARG_TARGET}-members DEPENDS ${stamp})
+    add_dependencies(${ARG_TARGET} ${ARG_TARGET}-members)
 endfunction()

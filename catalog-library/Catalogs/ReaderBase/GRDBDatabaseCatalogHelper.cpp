@@ -15,8 +15,6 @@
 #include <fmt/ranges.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace quor {
 
@@ -36,12 +34,6 @@ bool itemExists(const fs::path& path) {
 }
 
 } // namespace
-
-void catalogHelperMustOverride(std::string_view message) {
-    QUOR_CATALOG_LOG(LogLevel::severe, "fatalError", "{}", message);
-    std::fprintf(stderr, "Fatal error: %.*s\n", static_cast<int>(message.size()), message.data());
-    std::abort();
-}
 
 std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql,
                                           const StatementArguments& arguments) {
@@ -78,8 +70,6 @@ bool GRDBDatabaseCatalogHelper::init(const std::optional<fs::path>& url,
         return false;
     return fs::is_directory(status) == catalogIsAPackage();
 }
-
-// --- Operations left to the readers
 
 // --- Loading
 

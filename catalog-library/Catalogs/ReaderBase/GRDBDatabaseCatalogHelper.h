@@ -77,10 +77,6 @@ std::optional<std::int64_t> fetchIntValue(Database& db, std::string_view sql,
 // (HasOrganizationFolders, HasAlbums, HasProjects), in this order.
 void registerOrganizables(CatalogHelper& reader, OrganizableHelper& index);
 
-// Stops the program with a message: an operation a base class leaves to its subclasses was not
-// overridden.
-[[noreturn]] void catalogHelperMustOverride(std::string_view message);
-
 using GRDBProgressNotificationToken = SQLiteProgressNotificationToken;
 
 class GRDBDatabaseCatalogHelper : public SQLiteCatalogHelperBase,

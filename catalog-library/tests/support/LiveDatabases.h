@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -68,5 +69,33 @@ inline std::map<std::string, std::string> folderState(const std::filesystem::pat
     }
     return state;
 }
+
+// Makes an SQLite file unreadable where it lies, and puts it back: damage() overwrites the file's
+// header with zeros, so a connection open on it fails with "file is not a database" at its next read,
+// and repair() writes the header back byte for byte. A reader's failed reads are tested so.
+class DatabaseHeaderDamage {
+public:
+    explicit DatabaseHeaderDamage(std::filesystem::path path) : _path(std::move(path)) {}
+
+    void damage() {
+        std::fstream file(_path, std::ios::in | std::ios::out | std::ios::binary);
+        _header.assign(kHeaderBytes, '\0');
+        file.read(_header.data(), kHeaderBytes);
+        _header.resize(static_cast<std::size_t>(file.gcount()));
+        file.clear();
+        file.seekp(0);
+        const std::string zeros(_header.size(), '\0');
+        file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+    }
+    void repair() {
+        std::fstream file(_path, std::ios::in | std::ios::out | std::ios::binary);
+        file.write(_header.data(), static_cast<std::streamsize>(_header.size()));
+    }
+
+private:
+    static constexpr std::size_t kHeaderBytes = 100;
+    std::filesystem::path _path;
+    std::string _header;
+};
 
 } // namespace quor::testing

@@ -67,6 +67,8 @@ CatalogInfo TemplateCatalogHelper::getInfo() {
     photos.otherMasterCount = static_cast<std::int64_t>(_masters.size());
     photos.versionCount = static_cast<std::int64_t>(_versions.size());
     info.photoCount = photos;
+    // No videos: counted as none, since the writers refuse a summary without a video count.
+    info.videoCount = CatalogVideoCount{};
     return info;
 }
 
@@ -85,11 +87,12 @@ std::set<std::string> TemplateCatalogHelper::masterIds() {
     return ids;
 }
 
+// A cancelled read answers nothing, not the part read before the cancellation.
 HasMasters::Masters TemplateCatalogHelper::masters(const CancellationRef& cancellation) {
     Masters result;
     for (const auto& master : _masters) {
         if (cancelled(cancellation))
-            break;
+            return {};
         result.push_back(master);
     }
     return result;
@@ -104,7 +107,7 @@ HasVersions::Versions TemplateCatalogHelper::versions(const CancellationRef& can
     Versions result;
     for (const auto& version : _versions) {
         if (cancelled(cancellation))
-            break;
+            return {};
         result.push_back(version);
     }
     return result;

@@ -155,14 +155,14 @@ FilesSize FSCatalogHelper::masterFilesSize() {
     return size;
 }
 
-void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>& accepts,
+bool FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>& accepts,
                                   const CancellationRef& cancellation) {
     const double count = static_cast<double>(mastersByUuid.size());
     _readMasters.resize(mastersByUuid.size(), false);
     const bool reads = !_skipReadRAWDataFromDisk || !_skipReadMetadataFromDisk;
     for (std::size_t index = 0; index < versionsByUuid.size(); ++index) {
         if (cancellation && cancellation->isCancelled())
-            return;
+            return false;
         auto& [key, version] = versionsByUuid.at(index);
         // A version is stored under its master's identifier, normally at the same position.
         const auto masterUuid = version->masterUuid().value_or(key);
@@ -179,22 +179,30 @@ void FSCatalogHelper::loadMasters(const std::function<bool(const std::string&)>&
         if (accepts && !accepts(masterUuid))
             continue;
         auto& masterSlot = mastersByUuid.at(*position).second;
+        bool read = true;
         if (!_readMasters[*position] && reads) {
-            auto master = masterSlot->clone();
-            if (!_skipReadRAWDataFromDisk)
-                master->readRAWProperties();
-            if (!_skipReadMetadataFromDisk)
-                master->readIOProperties(_restrictMetadataReadToGeometry);
-            auto updated = version->clone();
-            updated->update(*master);
-            masterSlot = master;
-            version = updated;
+            // A file that cannot be reached now (its volume gone, the file moved away) leaves its master
+            // as the scan found it, to be read by a later query: a failed read keeps nothing.
+            read = meta_utilities::getFileAttributes(masterSlot->filePath()).has_value();
+            if (read) {
+                auto master = masterSlot->clone();
+                if (!_skipReadRAWDataFromDisk)
+                    master->readRAWProperties();
+                if (!_skipReadMetadataFromDisk)
+                    master->readIOProperties(_restrictMetadataReadToGeometry);
+                auto updated = version->clone();
+                updated->update(*master);
+                masterSlot = master;
+                version = updated;
+            }
         }
-        _readMasters[*position] = true;
+        if (read)
+            _readMasters[*position] = true;
         if (_target)
             _target->trigger(masterSlot, static_cast<double>(index + 1) / count);
     }
     _masterFullyLoaded = std::find(_readMasters.begin(), _readMasters.end(), false) == _readMasters.end();
+    return true;
 }
 
 HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation) {
@@ -207,7 +215,9 @@ HasMasters::Masters FSCatalogHelper::masters(const CancellationRef& cancellation
     if (restrictedTo && !restrictedTo->empty())
         accepts = [&](const std::string& uuid) { return restrictedTo->count(uuid) != 0; };
     if (!_masterFullyLoaded) {
-        loadMasters(accepts, cancellation);
+        // A cancelled read answers nothing; what it read is kept, each master whole.
+        if (!loadMasters(accepts, cancellation))
+            return {};
     } else if (_target) {
         const double count = static_cast<double>(mastersByUuid.size());
         std::size_t offset = 0;
@@ -288,28 +298,37 @@ std::shared_ptr<VersionDefinition> FSCatalogHelper::version(const std::string& u
 // MARK: Videos
 
 void FSCatalogHelper::loadVideos() {
+    _readVideos.resize(videoMastersByUuid.size(), false);
     std::vector<std::string> keys;
     keys.reserve(videoVersionsByUuid.size());
     for (const auto& entry : videoVersionsByUuid)
         keys.push_back(entry.first);
     for (const auto& key : keys) {
         auto* versionSlot = videoVersionsByUuid.find(key);
-        auto* masterSlot = videoMastersByUuid.find((*versionSlot)->masterUuid().value_or(key));
-        if (!masterSlot) {
+        const auto masterKey = (*versionSlot)->masterUuid().value_or(key);
+        const auto position = videoMastersByUuid.position(masterKey);
+        if (!position) {
             if (_target)
                 _target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
             continue;
         }
+        if (_readVideos[*position])
+            continue;
+        auto& masterSlot = videoMastersByUuid.at(*position).second;
         if (!_skipReadMetadataFromDisk) {
-            auto video = (*masterSlot)->clone();
+            // As for masters: a video file that cannot be reached now is read by a later query.
+            if (!meta_utilities::getFileAttributes(masterSlot->filePath()))
+                continue;
+            auto video = masterSlot->clone();
             video->readVideoProperties(!_restrictMetadataReadToGeometry);
             auto version = (*versionSlot)->clone();
             version->update(*video);
-            *masterSlot = video;
+            masterSlot = video;
             *versionSlot = version;
         }
+        _readVideos[*position] = true;
     }
-    _videoMasterFullyLoaded = true;
+    _videoMasterFullyLoaded = std::find(_readVideos.begin(), _readVideos.end(), false) == _readVideos.end();
 }
 
 HasVideos::Videos FSCatalogHelper::videos(const CancellationRef& /*cancellation*/) {

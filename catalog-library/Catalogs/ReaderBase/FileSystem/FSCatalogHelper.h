@@ -7,9 +7,10 @@
 //
 // A subclass fills the maps in its own Load(). Masters are read from disk lazily, on the first
 // master query: each master's file properties are read once (a per-master flag, so a query limited
-// to some masters leaves the others to a later query), its version takes them over, and the target
-// is told about each master with the fraction done. Read masters replace the stored records (records
-// are values), so an entity handed out earlier never changes under its holder.
+// to some masters leaves the others to a later query, as does a cancelled query or a file that cannot
+// be reached at that moment), its version takes them over, and the target is told about each master
+// with the fraction done. Videos are read the same way on the first video query. Read masters replace the
+// stored records (records are values), so an entity handed out earlier never changes under its holder.
 //
 // A reader runs on its caller's thread and is used from one thread at a time.
 
@@ -154,7 +155,10 @@ public:
     VideoVersions videoVersions(const CancellationRef& cancellation) override;
     std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
     // Makes the next video query read the videos again.
-    void invalidateVideoMasters() { _videoMasterFullyLoaded = false; }
+    void invalidateVideoMasters() {
+        _videoMasterFullyLoaded = false;
+        _readVideos.clear();
+    }
 
     // MARK: Folders
     std::vector<std::string> folderIds() override;
@@ -170,9 +174,11 @@ protected:
     void scanHierarchy(
         const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
         const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder);
-    // Reads the masters not read yet (those accepted by the filter), reporting each to the target.
-    void loadMasters(const std::function<bool(const std::string&)>& accepts,
+    // Reads the masters not read yet (those accepted by the filter), reporting each to the target; a
+    // master whose file cannot be reached stays unread. False when the cancellation stopped the read.
+    bool loadMasters(const std::function<bool(const std::string&)>& accepts,
                      const CancellationRef& cancellation);
+    // Reads the videos not read yet; a video whose file cannot be reached stays unread.
     void loadVideos();
 
     std::filesystem::path _url;
@@ -191,6 +197,8 @@ protected:
     // Per position of mastersByUuid: whether the master's file properties were read (a query limited
     // to some masters reads only those).
     std::vector<bool> _readMasters;
+    // The same per position of videoMastersByUuid.
+    std::vector<bool> _readVideos;
 
     FSOrderedMap<std::shared_ptr<FSMasterDefinition>> mastersByUuid;
     FSOrderedMap<std::shared_ptr<FSVersionDefinition>> versionsByUuid;

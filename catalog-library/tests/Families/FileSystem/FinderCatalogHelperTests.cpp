@@ -112,7 +112,7 @@ TEST(FinderCatalogHelper, GeneratedTreeLoadsInodeKeyedEntitiesAndReadsNothingOut
     const auto folderB =
         std::dynamic_pointer_cast<FSOrganizationFolder>(reader->folder(inode(tree.root / "2019/b")));
     ASSERT_TRUE(year && folderA && folderB);
-    EXPECT_EQ(year->parentUuid(), inode(tree.root)) << "a folder in the root has the root's node as parent";
+    EXPECT_EQ(year->parentUuid(), std::nullopt) << "a folder in the root is at the top level";
     EXPECT_EQ(folderA->parentUuid(), inode(tree.root / "2019"));
     EXPECT_EQ(folderA->versionsUuids(), (std::set<std::string>{inode(nef), inode(dng)}));
     EXPECT_EQ(folderB->versionsUuids(), (std::set<std::string>{inode(heic), inode(mov)}));

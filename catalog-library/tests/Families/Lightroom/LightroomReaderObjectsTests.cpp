@@ -177,6 +177,12 @@ TEST_F(LightroomGeneratedReader, NamedSuggestedAndRejectedFaces) {
     ASSERT_EQ(faces.size(), 1u); // Ben's region was rejected
     EXPECT_EQ(faces[0]->rotation(), 270);
     EXPECT_EQ(faces[0]->faceUuid(), std::optional<std::string>("PERSON-ANNA"));
+    // A face says the version it lies in, by which a writer places it.
+    for (const auto& face : reader->detectedFaces(*anna)) {
+        const auto* placed = dynamic_cast<const DetectedFaceInVersion*>(face.get());
+        ASSERT_TRUE(placed);
+        EXPECT_TRUE(placed->versionId() == "IMG-A" || placed->versionId() == "IMG-B") << placed->versionId();
+    }
     EXPECT_EQ(reader->detectedFaceUuidsInVersion(version), (std::vector<std::string>{"PERSON-ANNA"}));
     class OtherFace : public FaceDefinition {
         std::string uuid() const override { return "x"; }
@@ -247,8 +253,14 @@ TEST_F(LightroomGeneratedReader, VideosWithTheirVersionsAndACancelledReadThatKee
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->videoPath(), std::optional<std::string>("/Volumes/Disk/Videos/2020/clip.mov"));
     const auto walk = std::dynamic_pointer_cast<LightroomVideoMasterDefinition>(reader->video("VID-B"));
-    ASSERT_TRUE(walk && walk->duration);
-    EXPECT_DOUBLE_EQ(*walk->duration, 1001.0 / 30.0);
+    ASSERT_TRUE(walk && walk->duration());
+    EXPECT_DOUBLE_EQ(*walk->duration(), 1001.0 / 30.0);
+    // The duration and the frame size reach whoever reads the video through its interface, as the
+    // writers do.
+    const VideoMasterDefinition& asVideo = *clip;
+    EXPECT_EQ(asVideo.duration(), std::optional<double>(12.5));
+    EXPECT_EQ(asVideo.fileWidth(), std::optional<double>(1920));
+    EXPECT_EQ(asVideo.fileHeight(), std::optional<double>(1080));
     EXPECT_EQ(reader->videoRootFolderPaths(), (std::vector<std::string>{"/Volumes/Disk/Videos"}));
     EXPECT_EQ(reader->videoRootFolder("/Volumes/Disk/Videos/2021/walk.mp4"),
               std::optional<MasterRootFolder>(MasterRootFolder("/Volumes/Disk/Videos")));

@@ -125,7 +125,7 @@ TEST_F(LightroomVideoRows, VideoMastersTakeTheirPathsKindDurationAndDates) {
     EXPECT_EQ(clip.fileName(), std::optional<std::string>("clip.MOV"));
     EXPECT_EQ(clip.videoFormat, VideoType::MOV);
     EXPECT_EQ(clip.fileSize(), std::optional<std::int64_t>(10));
-    EXPECT_EQ(clip.duration, std::optional<double>(12.5));
+    EXPECT_EQ(clip.duration(), std::optional<double>(12.5));
     EXPECT_EQ(clip.importSessionUuid(), std::optional<std::string>("5"));
     EXPECT_EQ(clip.captureDate(), removingLocalTimeZoneOffset(Date::since1970(1557655200.0)));
     EXPECT_EQ(clip.caption, std::optional<std::string>("Beach"));
@@ -142,8 +142,8 @@ TEST_F(LightroomVideoRows, VideoMastersTakeTheirPathsKindDurationAndDates) {
     EXPECT_EQ(other.imageEnclosingFolderPath, std::nullopt);
     EXPECT_EQ(other.videoFormat, VideoType::MP4); // from the stored path, for want of a relative one
     EXPECT_EQ(other.fileSize(), std::nullopt);    // no file there
-    ASSERT_TRUE(other.duration);
-    EXPECT_DOUBLE_EQ(*other.duration, 1001.0 / 30.0);
+    ASSERT_TRUE(other.duration());
+    EXPECT_DOUBLE_EQ(*other.duration(), 1001.0 / 30.0);
     EXPECT_EQ(other.captureDate(), Date::since1970(1557734400.0)); // 08:00 UTC, its zone taken as stored
     EXPECT_EQ(other.importSessionUuid(), std::nullopt);
     EXPECT_DOUBLE_EQ(other.aspectRatio(), 0);
@@ -152,7 +152,7 @@ TEST_F(LightroomVideoRows, VideoMastersTakeTheirPathsKindDurationAndDates) {
     EXPECT_EQ(lost.videoPath(), std::nullopt);
     EXPECT_EQ(lost.name(), std::nullopt);
     EXPECT_EQ(lost.videoFormat, VideoType::Unknown);
-    EXPECT_EQ(lost.duration, std::nullopt);
+    EXPECT_EQ(lost.duration(), std::nullopt);
     EXPECT_EQ(lost.description(), "Video 'nil' : format=Unknown uuid=VID-C");
 }
 

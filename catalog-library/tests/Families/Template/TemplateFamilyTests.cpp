@@ -8,10 +8,12 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace quor {
@@ -101,6 +103,30 @@ TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistr
     EXPECT_EQ((*ofFirst)[1]->versionName(), "Black and white");
     EXPECT_EQ(versions->version("v4"), nullptr);
     reader->unLoad();
+}
+
+// The template's reader on the catalog its writer wrote, through the reader conformance kit. It reads
+// everything at load, so no later read can fail and the kit's failed-read pass is left out.
+TEST_F(TemplateFamilyTest, theWrittenCatalogReadsBackAsTheReaderContractAsks) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    std::dynamic_pointer_cast<FakeMaster>(source->_masters[1])->_masterPath = "/photos/second.raw";
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+    auto made = makeCatalogCreator(options);
+    ASSERT_TRUE(made);
+    StateRecorder recorder;
+    convert(*made, recorder);
+    ASSERT_TRUE((*made)->openableURL());
+    const auto written = *(*made)->openableURL();
+
+    ReaderConformance kit;
+    kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> {
+        auto reader = CatalogHelperFactory::getCatalogHelper(written.string(), {});
+        if (!reader || !reader->Load())
+            return nullptr;
+        return reader;
+    };
+    EXPECT_THAT(checkReaderConformance(kit), ::testing::IsEmpty());
 }
 
 TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions) {

@@ -4,6 +4,9 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "database/Database.h"
+#include "database/DatabaseError.h"
+
+#include <sqlite3.h>
 
 #include <array>
 #include <charconv>
@@ -109,12 +112,18 @@ bool variableTruth(const std::optional<DatabaseValue>& value) {
     return false;
 }
 
-// Runs one read; a failure is dropped and leaves what the read had set.
+// Runs one read; a failure is dropped and leaves what the read had set. A statement the catalog's
+// schema cannot run (an older catalog lacks the table) fails on every read alike; any other failure
+// (the file unreadable, locked or damaged) sets `unreadable`, so that the summary is not kept.
 template <class F>
-void quietly(const std::shared_ptr<DatabasePool>& pool, F&& body) {
+void quietly(const std::shared_ptr<DatabasePool>& pool, bool& unreadable, F&& body) {
     try {
         pool->read([&](Database& db) { body(db); });
+    } catch (const DatabaseError& failure) {
+        if (failure.resultCode() != SQLITE_ERROR)
+            unreadable = true;
     } catch (const std::exception&) {
+        unreadable = true;
     }
 }
 
@@ -165,8 +174,9 @@ std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
         info.catalogUUID = variableText(value);
     info.photoCount = CatalogPhotoCount{};
     info.videoCount = CatalogVideoCount{};
+    bool unreadable = false;
 
-    quietly(pool, [&](Database& db) {
+    quietly(pool, unreadable, [&](Database& db) {
         const auto total = db.fetchValue<std::int64_t>(kAllImageRows);
         if (total) {
             if (const auto videos = db.fetchValue<std::int64_t>(kVideoRows)) {
@@ -201,31 +211,31 @@ std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
             }
         });
     });
-    quietly(pool, [&](Database& db) {
+    quietly(pool, unreadable, [&](Database& db) {
         if (const auto count = fetchIntValue(db, kCollections))
             info.albumCount = *count;
     });
-    quietly(pool, [&](Database& db) {
+    quietly(pool, unreadable, [&](Database& db) {
         db.forEachRow(kCaptureRange, {}, [&](const Row& row) {
             info.startDate = lightroom_reader::catalogDate(row, "mindate");
             info.endDate = lightroom_reader::catalogDate(row, "maxdate");
             return false;
         });
     });
-    quietly(pool, [&](Database& db) {
+    quietly(pool, unreadable, [&](Database& db) {
         db.forEachRow(kLastImport, {}, [&](const Row& row) {
             info.lastImportDate = lightroom_reader::catalogDate(row, "lastimport");
             return false;
         });
     });
-    quietly(pool, [&](Database& db) {
+    quietly(pool, unreadable, [&](Database& db) {
         db.forEachRow(kLastEdit, {}, [&](const Row& row) {
             if (const auto seconds = row.get<std::optional<double>>("lasttouch"))
                 info.lastEditDate = Date::sinceReferenceDate(*seconds);
             return false;
         });
     });
-    quietly(pool, [&](Database& db) {
+    quietly(pool, unreadable, [&](Database& db) {
         info.faceCount = db.fetchValue<std::int64_t>(Constants::_faces_count_query).value_or(0);
         info.faceDetectionCount =
             db.fetchValue<std::int64_t>(Constants::_faces_detection_count_query).value_or(0);
@@ -241,9 +251,17 @@ std::optional<CatalogInfo> LightroomCatalogHelper::summary() {
             QUOR_CATALOG_LOG(LogLevel::severe, "getInfo()",
                              "Cannot count the cloud masters of the Lightroom catalog '{}' : {}",
                              getCatalogName(), failure.what());
+            unreadable = true;
         }
     }
 
+    if (unreadable) {
+        // Counts read while the catalog could not be read are not its content: answered, not kept, so
+        // that a later call reads again.
+        QUOR_CATALOG_LOG(LogLevel::error, "getInfo()",
+                         "The summary of the Lightroom catalog '{}' is incomplete.", getCatalogName());
+        return info;
+    }
     std::lock_guard lock(_stateMutex);
     if (!_info)
         _info = std::move(info);
@@ -290,6 +308,11 @@ std::shared_ptr<const CatalogSignature> LightroomCatalogHelper::signature() {
     const auto info = summary();
     if (!info)
         return nullptr;
+    bool summaryKept = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        summaryKept = _info.has_value();
+    }
     const std::int64_t masterCount = info->photoCount ? info->photoCount->rawMasterCount +
                                                             info->photoCount->jpegMasterCount +
                                                             info->photoCount->otherMasterCount
@@ -312,6 +335,9 @@ std::shared_ptr<const CatalogSignature> LightroomCatalogHelper::signature() {
     made->setAdjustmentHash(computeAdjustmentHash());
     made->setMasterHash(computeMasterHash());
     made->setVersionHash(computeVersionHash());
+    // A signature of a summary that could not be read is answered, never kept.
+    if (!summaryKept)
+        return made;
     std::lock_guard lock(_stateMutex);
     if (!_signature)
         _signature = std::move(made);

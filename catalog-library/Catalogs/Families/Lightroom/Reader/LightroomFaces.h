@@ -221,7 +221,7 @@ struct AgLibraryImageFaceProcessHistory {
 };
 
 // One face region of one image, as the Lightroom reader delivers it.
-class LightroomDetectedFace : public DetectedFace, public virtual CatalogObject {
+class LightroomDetectedFace : public DetectedFaceInVersion, public virtual CatalogObject {
 public:
     // `storedRect` is the stored region with y already measured upwards (x = tl_x, y = 1 − bl_y,
     // width = tr_x − tl_x, height = br_y − tr_y); it is turned by `rotation` inside the unit square.
@@ -235,8 +235,8 @@ public:
                                                         const std::optional<std::string>& versionId,
                                                         const std::optional<std::string>& faceUuid);
 
-    // The Adobe_images.id_global of the image.
-    const std::string& versionId() const { return _versionId; }
+    // The Adobe_images.id_global of the image: the face lies in that version, where a writer places it.
+    std::string versionId() const override { return _versionId; }
     // The id_global of the person's keyword.
     std::optional<std::string> faceUuid() const override { return _faceUuid; }
     Rect rect() const override { return _rect; }

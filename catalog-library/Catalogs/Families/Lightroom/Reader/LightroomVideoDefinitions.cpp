@@ -49,11 +49,11 @@ std::string LightroomVideoMasterDefinition::digest() const {
 }
 
 std::optional<double> LightroomVideoMasterDefinition::pixelWidth() const {
-    return turnsSideways(_rotation) ? fileHeight : fileWidth;
+    return turnsSideways(_rotation) ? _fileHeight : _fileWidth;
 }
 
 std::optional<double> LightroomVideoMasterDefinition::pixelHeight() const {
-    return turnsSideways(_rotation) ? fileWidth : fileHeight;
+    return turnsSideways(_rotation) ? _fileWidth : _fileHeight;
 }
 
 double LightroomVideoMasterDefinition::aspectRatio() const {

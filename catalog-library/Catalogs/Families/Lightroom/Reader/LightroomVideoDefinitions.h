@@ -43,11 +43,11 @@ public:
     VideoType videoFormat = VideoType::Unknown;
     std::optional<bool> isSupportedFormat;
     // Seconds.
-    std::optional<double> duration;
+    std::optional<double> _duration;
     std::optional<std::uint64_t> _fileSize;
     std::optional<std::string> _projectName;
-    std::optional<double> fileWidth;
-    std::optional<double> fileHeight;
+    std::optional<double> _fileWidth;
+    std::optional<double> _fileHeight;
     std::optional<std::int64_t> _rotation;
     // The folder of imagePath.
     std::optional<std::string> imageEnclosingFolderPath;
@@ -70,6 +70,10 @@ public:
     // A Lightroom video keeps no original file name.
     std::optional<std::string> originalFileName() const override { return std::nullopt; }
     std::optional<std::int64_t> rotation() const override { return _rotation; }
+    std::optional<double> duration() const override { return _duration; }
+    // The frame size of the video file as the catalog stores it.
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
 
     // --- PhotoDefinition-like answers
     // MD5 of "LightroomVideoDigest" followed by the uuid, lower-case hexadecimal.

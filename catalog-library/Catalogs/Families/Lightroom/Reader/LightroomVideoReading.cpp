@@ -100,7 +100,7 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
     video._captureDate = original ? original : catalogDate(row, "captureTime");
     if (const auto import = optional<std::string>(row, "import"); import && context.importSessionUuid)
         video.importUuid = context.importSessionUuid(*import);
-    video.duration = videoDuration(row, "duration");
+    video._duration = videoDuration(row, "duration");
 
     std::optional<AgLibraryFile> file;
     if (rootFile)
@@ -136,8 +136,8 @@ std::optional<LightroomVideoMasterDefinition> readVideoMaster(Database& db, cons
         video.videoFormat = video_type::fromFileExtension(
             extension.empty() ? std::nullopt : std::optional<std::string_view>(extension));
     }
-    video.fileWidth = optional<double>(row, "fileWidth");
-    video.fileHeight = optional<double>(row, "fileHeight");
+    video._fileWidth = optional<double>(row, "fileWidth");
+    video._fileHeight = optional<double>(row, "fileHeight");
     video.metadata = readImageMetadata(db, *image, context.metadataHelper, rating);
     video.caption = video.metadata->caption();
     video.copyright = video.metadata->rights();

@@ -34,6 +34,7 @@ void FinderCatalogHelper::resetContent() {
     _organizationFoldersUuidsByPaths.clear();
     // New records have not been read, whatever the previous load read.
     _readMasters.clear();
+    _readVideos.clear();
     _masterFullyLoaded = false;
     _videoMasterFullyLoaded = false;
     _integritySnapshot.reset();
@@ -76,8 +77,13 @@ std::string FinderCatalogHelper::parentIdentity(const std::string& text) const {
 void FinderCatalogHelper::processDirectory(const std::string& url,
                                            const meta_utilities::FileAttributes& attributes) {
     const auto id = std::to_string(attributes.fileNumber);
+    // A folder directly in the root is at the top level: the root is the catalog, no folder of it (the
+    // integrity file still records the root's node as the folder's parent).
+    auto parent = std::optional<std::string>(parentIdentity(url));
+    if (parent == _integrity.rootFolder.nodeUuid)
+        parent.reset();
     foldersByUuid.set(id, std::make_shared<FinderOrganizationFolder>(id, fs_rules::lastComponent(url),
-                                                                     parentIdentity(url), url));
+                                                                     std::move(parent), url));
     _organizationFoldersUuidsByPaths[url] = id;
     addIntegrityFolder(url, attributes);
 }

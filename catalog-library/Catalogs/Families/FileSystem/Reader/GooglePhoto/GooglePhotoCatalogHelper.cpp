@@ -270,7 +270,7 @@ GooglePhotoCatalogHelper::makeFolderEntity(const std::string& folder,
             *_googleProjectRoot,
             localized("CatalogHelper.GooglePhotos.GoogleProjects",
                       "The name of the 'Google Projects' folder.", "Google Projects"),
-            std::string("AllProjects"), folder);
+            std::nullopt, folder);
         _organizationFolders.set(*_googleProjectRoot, std::move(projects));
     }
     auto project = std::make_shared<GooglePhotoProjectDefinition>(folder, fileNumber);
@@ -397,8 +397,18 @@ HasAlbums::Albums GooglePhotoCatalogHelper::albums() {
     return result;
 }
 
-std::optional<bool> GooglePhotoCatalogHelper::isRootAlbum(const std::string& /*albumId*/) {
-    return true;
+std::optional<bool> GooglePhotoCatalogHelper::isRootAlbum(const std::string& albumId) {
+    const auto* found = foldersByUuid.find(albumId);
+    if (!found)
+        return std::nullopt;
+    return !(*found)->parentUuid().has_value();
+}
+
+std::shared_ptr<OrganizationFolder> GooglePhotoCatalogHelper::folder(const std::string& folderId) {
+    if (auto found = FSCatalogHelper::folder(folderId))
+        return found;
+    const auto* other = _organizationFolders.find(folderId);
+    return other ? *other : nullptr;
 }
 
 std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::album(const std::string& albumId) {

@@ -106,6 +106,11 @@ public:
     std::optional<bool> isRootAlbum(const std::string& albumId) override;
     std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
 
+    // MARK: Folders (the album folders). The 'Google Projects' folder that holds the projects is no
+    // folder of the takeout and is not listed; it answers the look-up, so that the walk up from a
+    // project finds its parent.
+    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+
     // MARK: Projects (the other folders)
     std::set<std::string> projectIds() const { return _projects.keys(); }
     Projects projects() override;
