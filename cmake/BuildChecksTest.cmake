@@ -61,7 +61,7 @@ foreach(case IN LISTS cases)
     elseif(CHECK STREQUAL "includes")
         file(WRITE ${WORK}/${name}.list "${case}\n")
         execute_process(COMMAND ${CMAKE_COMMAND} -DNAME=quor-planted-layer -DSCOPE=catalog-library/
-            "-DALLOWED=${ALLOWED}" -DLIST=${WORK}/${name}.list -DSTAMP=${stamp} -P ${checks}/CheckIncludes.cmake
+            "-DALLOWED=${ALLOWED}" -DROOT=${ROOT} -DLIST=${WORK}/${name}.list -DSTAMP=${stamp} -P ${checks}/CheckIncludes.cmake
             RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     elseif(CHECK STREQUAL "members")
         set(lines ${known} "checked ${case}")

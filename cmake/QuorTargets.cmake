@@ -142,7 +142,7 @@ function(quor_include_check)
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.includes.stamp)
     add_custom_command(OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -DNAME=${ARG_TARGET} -DSCOPE=${ARG_SCOPE} "-DALLOWED=${ARG_ALLOWED}"
-            -DLIST=${list_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+            -DROOT=${PROJECT_SOURCE_DIR} -DLIST=${list_file} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
         DEPENDS ${files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
         COMMENT "Checking what ${ARG_TARGET} includes"
         VERBATIM)

@@ -9,3 +9,8 @@
 #include "core/Base/Date.h"
 
 // #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+// The family's own folder reached relatively, a header of the module beside the file and one of the
+// libraries below the catalog library.
+#include "../../../Catalogs/Families/FileSystem/FileSystemFamily.h"
+#include "HeaderBesideTheFile.h"
+#include <core/Base/Logger.h>
