@@ -169,8 +169,11 @@ TEST_F(ConversionCoordinatorTest, filesTasksByTypeAndKind) {
 }
 
 TEST_F(ConversionCoordinatorTest, registriesAndDataStore) {
-    coordinator->registerUuid(std::string("x"), std::nullopt);
-    EXPECT_FALSE(coordinator->registeredValue("x"));
+    coordinator->registerRowId("x", 7);
+    EXPECT_EQ(coordinator->rowId("x"), 7);
+    coordinator->registerRowId("x", 9);
+    EXPECT_EQ(coordinator->rowId("x"), 9);
+    EXPECT_FALSE(coordinator->rowId("y"));
     auto m = std::make_shared<FakeMaster>("m9");
     coordinator->registerMaster(m);
     coordinator->registerMaster(std::make_shared<FakeMaster>("m9", "other.jpg"));
@@ -213,6 +216,7 @@ TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads
 
 TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability) {
     auto bare = ConversionCoordinator::make(std::make_shared<FakeCatalogHelper>(), creator);
+    subscribe(coordinator->prepare());
     EXPECT_FALSE(bare->albumIds().has_value());
     EXPECT_TRUE(bare->organizationFolderIds().empty());
     EXPECT_FALSE(bare->isTopLevelAlbum("a").has_value());

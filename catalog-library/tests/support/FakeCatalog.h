@@ -201,6 +201,10 @@ public:
     void raiseFlagOnly() { raiseCancellationFlag(); }
 };
 
+// Reads the coordinator's reader into the coordinator's view of the source, as a conversion's
+// preparation does (without loading the reader or preparing the creator); false when the read failed.
+bool readSource(const std::shared_ptr<ConversionCoordinator>& coordinator);
+
 // The catalog library's log lines, captured: the first call hands the library a logger holding a
 // memory destination (at level verbose); later calls return the same destination.
 std::shared_ptr<MemoryLogDestination> catalogLogCapture();
