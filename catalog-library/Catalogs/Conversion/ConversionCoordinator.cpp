@@ -186,7 +186,7 @@ Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
                     if (self->_creator)
                         self->_creator->prepare();
                     if (self->_reader)
-                        self->_reader->Load(CatalogLoadingHint::standard);
+                        self->_reader->loadOnce(CatalogLoadingHint::standard);
                 } catch (...) {
                     self->failPreparation(observer, std::current_exception());
                     return Disposable::empty();

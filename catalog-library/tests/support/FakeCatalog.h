@@ -119,7 +119,13 @@ public:
     std::string name = "Fake";
     CatalogHelperConfiguration _configuration;
 
-    bool Load(CatalogLoadingHint) override { return true; }
+    // How many times the catalog was loaded.
+    int loadCount = 0;
+
+    bool Load(CatalogLoadingHint) override {
+        ++loadCount;
+        return true;
+    }
     CatalogInfo getInfo() override;
     std::shared_ptr<const CatalogSignature> signature() override { return nullptr; }
     CatalogType getCatalogType() const override { return type; }
