@@ -169,12 +169,14 @@ public:
     SourceCatalog emptySource() const { return SourceCatalog(_sourceQueries); }
     void setSource(SourceCatalog source) { _source = std::move(source); }
 
-    // ----- Registries (no lock: filled during preparation and task building, read while phases run)
+    // ----- Row identifiers: the row a writer gave the object with that identifier (an image, an
+    // import session, a keyword); the later registration replaces the earlier one. Tasks register
+    // them while the phases run, from any thread.
 
-    // The row identifier a writer gave the object with that identifier (an image, an import session,
-    // a keyword); the later registration replaces the earlier one.
     void registerRowId(const std::string& uuid, std::int64_t rowId);
     std::optional<std::int64_t> rowId(const std::string& uuid) const;
+
+    // ----- Registries (no lock: filled during preparation and task building, read while phases run)
 
     // Kept for the writers and fixtures not yet walking the view: each adds to, or reads, source().
     void registerMaster(std::shared_ptr<MasterDefinition> master,
