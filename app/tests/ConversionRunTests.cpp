@@ -7,6 +7,7 @@
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
@@ -781,6 +782,42 @@ protected:
     bool holdRuns = false;
     std::function<void()> held;
 };
+
+// A takeout reader that counts its loads (each one scans the whole takeout again).
+class CountingTakeoutReader final : public GooglePhotoCatalogHelper {
+public:
+    static std::shared_ptr<CountingTakeoutReader> make(const fs::path& path,
+                                                       const CatalogHelperConfiguration& configuration) {
+        auto root = makeRoot(path.string());
+        if (!root)
+            return nullptr;
+        return std::shared_ptr<CountingTakeoutReader>(
+            new CountingTakeoutReader(std::move(*root), configuration));
+    }
+    bool Load(CatalogLoadingHint hint) override {
+        ++loads;
+        return GooglePhotoCatalogHelper::Load(hint);
+    }
+    std::atomic<int> loads{0};
+
+private:
+    CountingTakeoutReader(Root root, CatalogHelperConfiguration configuration)
+        : GooglePhotoCatalogHelper(std::move(root), std::move(configuration)) {}
+};
+
+TEST_F(ConversionRunTest, TheCatalogPickedIsLoadedOnceThroughTheChecksTheStartAndThePreparation) {
+    useTakeout();
+    const auto reader = CountingTakeoutReader::make(takeout, model->catalogHelperConfiguration());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->reload()); // as the screen loads the catalog picked
+    model->acHelper = reader;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil([this] { return model->idleState.value() == ConversionState::finished; },
+                               std::chrono::seconds(60)))
+        << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(main->runUntil([this] { return controller->runsInFlight() == 0; }));
+    EXPECT_EQ(reader->loads, 1);
+}
 
 TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinishes) {
     useTakeout();

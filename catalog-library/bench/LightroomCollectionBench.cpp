@@ -67,7 +67,7 @@ void BM_CollectionTask(benchmark::State& state) {
     for (std::int64_t i = 0; i < kMembers; ++i) {
         const std::string uuid = "v" + std::to_string(i);
         album->appendVersionUuid(uuid);
-        coordinator->registerUuid(std::int64_t{1'000'000 + i}, uuid);
+        coordinator->registerRowId(uuid, std::int64_t{1'000'000 + i});
     }
     coordinator->registerAlbum(album);
     for (auto _ : state) {

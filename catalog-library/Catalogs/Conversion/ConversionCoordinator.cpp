@@ -1,5 +1,4 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Model/KeywordManager.h"
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -8,7 +7,6 @@
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
-#include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 
@@ -66,13 +64,15 @@ std::string copyingFilesMessage() {
 
 ConversionCoordinator::ConversionCoordinator()
     : PREPARING_DB_MESSAGE(preparingMessage()), WRITING_DB_MESSAGE(writingMessage()),
-      POST_TASKS_MESSAGE(wrappingUpMessage()), COPYING_FILES_MESSAGE(copyingFilesMessage()) {}
+      POST_TASKS_MESSAGE(wrappingUpMessage()), COPYING_FILES_MESSAGE(copyingFilesMessage()),
+      _sourceQueries(std::make_shared<const SourceReaderQueries>()), _source(_sourceQueries) {}
 
 ConversionCoordinator::ConversionCoordinator(std::shared_ptr<CatalogHelper> reader,
                                              std::shared_ptr<CatalogCreator> creator)
     : PREPARING_DB_MESSAGE(preparingMessage()), WRITING_DB_MESSAGE(writingMessage()),
       POST_TASKS_MESSAGE(wrappingUpMessage()), COPYING_FILES_MESSAGE(copyingFilesMessage()),
-      _reader(std::move(reader)), _creator(std::move(creator)) {}
+      _reader(std::move(reader)), _creator(std::move(creator)),
+      _sourceQueries(std::make_shared<const SourceReaderQueries>(_reader)), _source(_sourceQueries) {}
 
 std::shared_ptr<ConversionCoordinator> ConversionCoordinator::make(std::shared_ptr<CatalogHelper> reader,
                                                                    std::shared_ptr<CatalogCreator> creator) {
@@ -105,31 +105,37 @@ Date ConversionCoordinator::startPrepareDate() const {
     return _startPrepareDate.value_or(Date::now());
 }
 
+// Before the preparation read the source (the run writes its log header then), the reader answers.
+
 CatalogType ConversionCoordinator::sourceCatalogType() const {
-    return _reader ? _reader->getCatalogType() : CatalogType::Unknown;
+    if (_source.isRead() || !_reader)
+        return _source.type();
+    return _reader->getCatalogType();
 }
 
 std::optional<CatalogInfo> ConversionCoordinator::sourceCatalogInfo() const {
-    if (!_reader)
-        return std::nullopt;
+    if (_source.isRead() || !_reader)
+        return _source.info();
     return _reader->getInfo();
 }
 
 CatalogHelperConfiguration ConversionCoordinator::readerConfiguration() const {
-    return _reader ? _reader->configuration() : CatalogHelperConfiguration{};
+    if (_source.isRead() || !_reader)
+        return _source.configuration();
+    return _reader->configuration();
 }
 
 std::string ConversionCoordinator::sourceCatalogTypeName() const {
-    if (auto info = sourceCatalogInfo())
+    if (const auto info = sourceCatalogInfo())
         return catalog_type::description(info->type);
     return localized("CatalogType.Unknown", "Name of the .Unknown CatalogType", "Unknown.Catalog");
 }
 
 std::string ConversionCoordinator::readableCountSummary() const {
-    return "readable master count: " + std::to_string(_masterPhotoUuids.size()) +
-           "\nreadable version count: " + std::to_string(_versionPhotoUuids.size()) +
-           "\nreadable video count: " + std::to_string(_masterVideoUuids.size()) +
-           "\nreadable video version count: " + std::to_string(_versionVideoUuids.size()) +
+    return "readable master count: " + std::to_string(masterPhotoUuids().size()) +
+           "\nreadable version count: " + std::to_string(versionPhotoUuids().size()) +
+           "\nreadable video count: " + std::to_string(masterVideoUuids().size()) +
+           "\nreadable video version count: " + std::to_string(versionVideoUuids().size()) +
            "\nreadable album count: " + std::to_string(_albumUuids.size()) + "\n------" +
            "\ncorrupted master count: " + std::to_string(_corruptedMasterUuids.size());
 }
@@ -180,7 +186,7 @@ Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
                     if (self->_creator)
                         self->_creator->prepare();
                     if (self->_reader)
-                        self->_reader->Load(CatalogLoadingHint::standard);
+                        self->_reader->loadOnce(CatalogLoadingHint::standard);
                 } catch (...) {
                     self->failPreparation(observer, std::current_exception());
                     return Disposable::empty();
@@ -302,51 +308,46 @@ typename Map::mapped_type lookUp(const Map& map, const std::string& key) {
 
 } // namespace
 
-void ConversionCoordinator::registerUuid(std::any value, const std::optional<std::string>& key) {
-    if (key)
-        _uuids[*key] = std::move(value);
+void ConversionCoordinator::registerRowId(const std::string& uuid, std::int64_t rowId) {
+    std::unique_lock lock(_rowIdsMutex);
+    _rowIds.insert_or_assign(uuid, rowId);
 }
 
-std::optional<std::any> ConversionCoordinator::registeredValue(const std::optional<std::string>& uuid) const {
-    if (!uuid)
+std::optional<std::int64_t> ConversionCoordinator::rowId(const std::string& uuid) const {
+    std::shared_lock lock(_rowIdsMutex);
+    const auto found = _rowIds.find(uuid);
+    if (found == _rowIds.end())
         return std::nullopt;
-    auto it = _uuids.find(*uuid);
-    if (it == _uuids.end())
-        return std::nullopt;
-    return it->second;
+    return found->second;
 }
 
 void ConversionCoordinator::registerMaster(std::shared_ptr<MasterDefinition> master,
                                            const std::optional<std::string>& key) {
-    if (master)
-        _masterPhotoUuids[key.value_or(master->uuid())] = std::move(master);
+    _source.addMaster(std::move(master), key);
 }
 std::shared_ptr<MasterDefinition> ConversionCoordinator::registeredMaster(const std::string& uuid) const {
-    return lookUp(_masterPhotoUuids, uuid);
+    return _source.master(uuid);
 }
 void ConversionCoordinator::registerVersion(std::shared_ptr<VersionDefinition> version,
                                             const std::optional<std::string>& key) {
-    if (version)
-        _versionPhotoUuids[key.value_or(version->uuid())] = std::move(version);
+    _source.addVersion(std::move(version), key);
 }
 std::shared_ptr<VersionDefinition> ConversionCoordinator::registeredVersion(const std::string& uuid) const {
-    return lookUp(_versionPhotoUuids, uuid);
+    return _source.version(uuid);
 }
 void ConversionCoordinator::registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video) {
-    if (video)
-        _masterVideoUuids[video->uuid()] = std::move(video);
+    _source.addVideo(std::move(video));
 }
 std::shared_ptr<VideoMasterDefinition>
 ConversionCoordinator::registeredVideoMaster(const std::string& uuid) const {
-    return lookUp(_masterVideoUuids, uuid);
+    return _source.video(uuid);
 }
 void ConversionCoordinator::registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion) {
-    if (videoVersion)
-        _versionVideoUuids[videoVersion->uuid()] = std::move(videoVersion);
+    _source.addVideoVersion(std::move(videoVersion));
 }
 std::shared_ptr<VideoVersionDefinition>
 ConversionCoordinator::registeredVideoVersion(const std::string& uuid) const {
-    return lookUp(_versionVideoUuids, uuid);
+    return _source.videoVersion(uuid);
 }
 void ConversionCoordinator::registerAlbum(std::shared_ptr<AlbumDefinition> album) {
     if (album)
@@ -395,233 +396,159 @@ std::string ConversionCoordinator::dataKey(const std::string& category, const st
 
 namespace {
 
-template <class Capability>
-std::shared_ptr<Capability> as(const std::shared_ptr<CatalogHelper>& reader) {
-    return std::dynamic_pointer_cast<Capability>(reader);
-}
-
-// The longest root that holds the path.
-std::optional<std::string> rootHolding(const std::optional<std::vector<std::string>>& roots,
-                                       const std::string& path) {
-    if (!roots)
+// The paths of the objects below a folder, in the list's order.
+template <class List, class Path>
+std::optional<std::vector<std::string>> pathsInside(const std::optional<List>& list,
+                                                    const std::string& folder, Path pathOf) {
+    if (!list)
         return std::nullopt;
-    std::optional<std::string> best;
-    for (const auto& root : *roots) {
-        if (isPathInsideFolder(path, root) && (!best || root.size() > best->size()))
-            best = root;
+    std::vector<std::string> paths;
+    for (const auto& object : *list) {
+        const auto path = object ? pathOf(*object) : std::nullopt;
+        if (path && *path != folder && isPathInsideFolder(*path, folder))
+            paths.push_back(*path);
     }
-    return best;
+    return paths;
 }
 
 } // namespace
 
 std::optional<HasImportSessions::ImportSessions> ConversionCoordinator::importSessions() {
-    if (auto r = as<HasImportSessions>(_reader))
-        return r->importSessions();
-    return std::nullopt;
+    return _source.importSessions();
 }
 
 std::optional<HasMasters::Masters>
 ConversionCoordinator::mastersInImportSession(const ImportSessionDefinition* session) {
-    if (auto r = as<HasImportSessions>(_reader))
-        return r->mastersInImportSession(session);
-    return std::nullopt;
+    return _source.mastersInImportSession(session);
 }
 
 std::optional<HasMasters::Masters> ConversionCoordinator::masters() {
-    if (auto r = as<HasMasters>(_reader))
-        return r->masters(nullptr);
-    return std::nullopt;
+    return _source.masters();
 }
 
 std::shared_ptr<MasterDefinition> ConversionCoordinator::master(const std::string& uuid) {
-    if (auto r = as<HasMasters>(_reader))
-        return r->master(uuid);
-    return nullptr;
+    return _source.master(uuid);
 }
 
 std::optional<std::vector<std::string>> ConversionCoordinator::masterRootFolders() {
-    if (auto r = as<HasMasters>(_reader))
-        return r->masterRootFolderPaths();
-    return std::nullopt;
+    return _source.masterRootFolders();
 }
 
 std::optional<std::string> ConversionCoordinator::masterRootFolder(const std::string& path) {
-    return rootHolding(masterRootFolders(), path);
+    return _source.masterRootFolder(path);
 }
 
 std::optional<std::vector<std::string>> ConversionCoordinator::masterPaths(const std::string& folderPath) {
-    if (auto r = as<HasMasters>(_reader))
-        return r->masterPaths(folderPath);
-    return std::nullopt;
+    return pathsInside(_source.masters(), folderPath,
+                       [](const MasterDefinition& master) { return master.masterPath(); });
 }
 
 std::optional<HasVersions::Versions> ConversionCoordinator::versions() {
-    if (auto r = as<HasVersions>(_reader))
-        return r->versions(nullptr);
-    return std::nullopt;
+    return _source.versions();
 }
 
 std::optional<HasVersions::Versions> ConversionCoordinator::versions(const MasterDefinition& master) {
-    if (auto r = as<HasVersions>(_reader))
-        return r->versions(master);
-    return std::nullopt;
+    return _source.versionsOf(master);
 }
 
 std::optional<std::vector<std::string>> ConversionCoordinator::versionUuids(const MasterDefinition& master) {
-    if (auto r = as<HasVersions>(_reader))
-        return r->versionUuids(master);
-    return std::nullopt;
+    const auto all = _source.versionsOf(master);
+    if (!all)
+        return std::nullopt;
+    std::vector<std::string> uuids;
+    for (const auto& version : *all)
+        uuids.push_back(version->uuid());
+    return uuids;
 }
 
 std::optional<HasVideos::Videos> ConversionCoordinator::videos() {
-    if (auto r = as<HasVideos>(_reader))
-        return r->videos(nullptr);
-    return std::nullopt;
+    return _source.videos();
 }
 
 std::optional<std::vector<std::string>> ConversionCoordinator::videoRootFolders() {
-    if (auto r = as<HasVideos>(_reader))
-        return r->videoRootFolderPaths();
-    return std::nullopt;
+    return _source.videoRootFolders();
 }
 
 std::optional<std::string> ConversionCoordinator::videoRootFolder(const std::string& path) {
-    return rootHolding(videoRootFolders(), path);
+    return _source.videoRootFolder(path);
 }
 
 std::optional<std::vector<std::string>> ConversionCoordinator::videoPaths(const std::string& folderPath) {
-    if (auto r = as<HasVideos>(_reader))
-        return r->videoPaths(folderPath);
-    return std::nullopt;
+    return pathsInside(_source.videos(), folderPath,
+                       [](const VideoMasterDefinition& video) { return video.videoPath(); });
 }
 
 std::optional<HasVideoVersions::VideoVersions> ConversionCoordinator::videoVersions() {
-    if (auto r = as<HasVideoVersions>(_reader))
-        return r->videoVersions(nullptr);
-    return std::nullopt;
+    return _source.videoVersions();
 }
 
 std::optional<HasVideoVersions::VideoVersions>
 ConversionCoordinator::videoVersions(const VideoMasterDefinition& video) {
-    if (auto r = as<HasVideoVersions>(_reader))
-        return r->videoVersions(video);
-    return std::nullopt;
+    return _source.videoVersionsOf(video);
 }
 
 std::optional<HasStacks::Stacks> ConversionCoordinator::stacks() {
-    if (auto r = as<HasStacks>(_reader))
-        return r->stacks();
-    return std::nullopt;
+    return _source.stacks();
 }
 
 std::optional<std::set<std::string>> ConversionCoordinator::albumIds() {
-    if (auto r = as<HasAlbums>(_reader))
-        return r->albumIds();
-    return std::nullopt;
+    const auto& ids = _source.albumIds();
+    if (!ids)
+        return std::nullopt;
+    return std::set<std::string>(ids->begin(), ids->end());
 }
 
 std::shared_ptr<AlbumDefinition> ConversionCoordinator::album(const std::string& albumId) {
-    if (auto r = as<HasAlbums>(_reader))
-        return r->album(albumId);
-    return nullptr;
+    return _source.album(albumId);
 }
 
 std::optional<bool> ConversionCoordinator::isTopLevelAlbum(const std::string& albumId) {
-    if (auto r = as<HasAlbums>(_reader))
-        return r->isRootAlbum(albumId);
-    return std::nullopt;
+    return _source.isTopLevelAlbum(albumId);
 }
 
 std::optional<std::vector<std::string>> ConversionCoordinator::projectIds() {
-    auto r = as<HasProjects>(_reader);
-    if (!r)
-        return std::nullopt;
-    std::vector<std::string> ids;
-    for (const auto& project : r->projects())
-        ids.push_back(project->uuid());
-    return ids;
+    return _source.projectIds();
 }
 
 std::shared_ptr<ProjectDefinition> ConversionCoordinator::project(const std::string& projectId) {
-    // Asked once per project (isTopLevelProject too) while tasks are built: the reader's projects are
-    // read once and indexed, not scanned for every question. The first of equal identifiers wins,
-    // as the scan answered.
-    std::call_once(_projectsRead, [this] {
-        if (auto r = as<HasProjects>(_reader)) {
-            for (auto& project : r->projects()) {
-                if (project)
-                    _projectsById.emplace(project->uuid(), project);
-            }
-        }
-    });
-    auto it = _projectsById.find(projectId);
-    return it == _projectsById.end() ? nullptr : it->second;
+    return _source.project(projectId);
 }
 
 std::shared_ptr<AlbumDefinition> ConversionCoordinator::projectAlbum(const std::string& projectId) {
-    if (auto r = as<HasProjects>(_reader))
-        return r->projectAlbum(projectId);
-    return nullptr;
+    return _source.projectAlbum(projectId);
 }
 
 std::optional<bool> ConversionCoordinator::isTopLevelProject(const std::string& projectId) {
-    if (auto found = project(projectId))
-        return !found->parentUuid().has_value();
-    return std::nullopt;
+    return _source.isTopLevelProject(projectId);
 }
 
 std::vector<std::string> ConversionCoordinator::organizationFolderIds() {
-    if (auto r = as<HasOrganizationFolders>(_reader))
-        return r->folderIds();
-    return {};
+    return _source.organizationFolderIds();
 }
 
 std::shared_ptr<OrganizationFolder> ConversionCoordinator::organizationFolder(const std::string& folderId) {
-    if (auto r = as<HasOrganizationFolders>(_reader))
-        return r->folder(folderId);
-    return nullptr;
+    return _source.organizationFolder(folderId);
 }
 
 std::optional<bool> ConversionCoordinator::isTopLevelFolder(const std::string& folderId) {
-    if (auto found = organizationFolder(folderId))
-        return !found->parentUuid().has_value();
-    return std::nullopt;
+    return _source.isTopLevelFolder(folderId);
 }
 
 std::shared_ptr<CatalogKeywordTreeNode> ConversionCoordinator::keywordTree(CatalogEntityGenerator& generator,
                                                                            bool createIfUnsupported) {
-    std::shared_ptr<CatalogKeywordTreeNode> root;
-    if (auto r = as<HasKeywords>(_reader)) {
-        if (auto manager = r->keywordManager())
-            root = manager->keywordTree(true);
-    }
-    if (!root && createIfUnsupported)
-        root = std::make_shared<CatalogKeywordTreeNode>();
-    if (root)
-        numberKeywordTree(*root, -1, generator);
-    return root;
+    return _source.keywordTree(generator, createIfUnsupported);
 }
 
 std::optional<std::vector<CatalogKeyword>> ConversionCoordinator::keywords(const PhotoDefinition& photo) {
-    if (auto r = as<HasKeywords>(_reader))
-        return r->keywords(photo);
-    return std::nullopt;
+    return _source.keywords(photo);
 }
 
 std::optional<CatalogKeyword> ConversionCoordinator::keyword(const std::string& uuid) {
-    if (auto r = as<HasKeywords>(_reader)) {
-        if (auto manager = r->keywordManager()) {
-            const auto& byUuid = manager->keywordsUUIDMap();
-            if (const auto found = byUuid.find(uuid); found != byUuid.end())
-                return found->second;
-        }
-    }
-    return std::nullopt;
+    return _source.keyword(uuid);
 }
 
 bool ConversionCoordinator::supportsPreviews() const {
-    return as<HasPreviews>(_reader) != nullptr;
+    return _source.readerQueries().supportsPreviews();
 }
 
 VersionPreviewMaster ConversionCoordinator::previewBasedMaster(const VersionDefinition& version,
@@ -629,97 +556,45 @@ VersionPreviewMaster ConversionCoordinator::previewBasedMaster(const VersionDefi
                                                                PreviewQuality minimumQuality,
                                                                const std::string& suffix,
                                                                bool applySuffixToVersionName) {
-    if (auto r = as<HasPreviews>(_reader))
-        return r->versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
-    return {};
+    return _source.readerQueries().previewBasedMaster(version, master, minimumQuality, suffix,
+                                                      applySuffixToVersionName);
 }
 
 bool ConversionCoordinator::supportsFaces() const {
-    return as<HasFaces>(_reader) != nullptr;
+    return _source.readerQueries().supportsFaces();
 }
 
 std::optional<HasFaces::Faces> ConversionCoordinator::faces() {
-    if (auto r = as<HasFaces>(_reader)) {
-        try {
-            return r->faces();
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
+    return _source.faces();
 }
 
 std::optional<DetectedFaces> ConversionCoordinator::detectedFaces(const FaceDefinition& face) {
-    if (auto r = as<HasFaces>(_reader))
-        return r->detectedFaces(face);
-    return std::nullopt;
+    return _source.readerQueries().detectedFaces(face);
 }
 
 bool ConversionCoordinator::hasDetectedFaces(const VersionDefinition& version) {
-    if (auto r = as<HasFacesInVersions>(_reader))
-        return r->hasDetectedFacesInVersion(version);
-    if (auto r = as<HasFacesInMasters>(_reader))
-        return r->hasDetectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
-    return false;
+    return _source.readerQueries().hasDetectedFaces(version);
 }
 
 DetectedFaces ConversionCoordinator::detectedFaces(const VersionDefinition& version) {
-    if (auto r = as<HasFacesInVersions>(_reader))
-        return r->detectedFacesInVersion(version);
-    if (auto r = as<HasFacesInMasters>(_reader))
-        return r->detectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
-    throw CatalogError::cannotAccessDetectedFaces("This catalog does not support faces");
+    return _source.readerQueries().detectedFaces(version);
 }
 
 std::optional<std::vector<std::string>>
 ConversionCoordinator::detectedFaceUuids(const VersionDefinition& version) {
-    try {
-        if (auto r = as<HasFacesInVersions>(_reader))
-            return r->detectedFaceUuidsInVersion(version);
-        if (auto r = as<HasFacesInMasters>(_reader))
-            return r->detectedFaceUuidsInMasterWithId(version.masterUuid().value_or(std::string()));
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    return _source.readerQueries().detectedFaceUuids(version);
 }
 
 std::vector<std::string> ConversionCoordinator::faceNames(const VersionDefinition& version) {
-    const auto r = as<HasFaces>(_reader);
-    if (!r)
-        return {};
-    std::vector<std::string> names;
-    try {
-        for (const auto& detected : detectedFaces(version)) {
-            const auto faceUuid = detected ? detected->faceUuid() : std::nullopt;
-            if (!faceUuid)
-                continue;
-            const auto person = r->face(*faceUuid);
-            if (const auto name = person ? person->name() : std::nullopt)
-                names.push_back(*name);
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return names;
+    return _source.readerQueries().faceNames(version);
 }
 
 std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDefinition& version) {
-    ThumbnailHelper helper;
-    try {
-        return helper.fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
-    } catch (const std::exception&) {
-    }
-    // No preview: the master file itself, between 256 and 2048 pixels, as stored.
-    try {
-        if (const auto masterPath = version.masterPath())
-            return helper.thumbnailFromFile(*masterPath, 256, 2048, Rotation90::noRotation);
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
+    return _source.readerQueries().thumbnail(version);
 }
 
 std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() const {
-    return std::dynamic_pointer_cast<OrganizablePathResolver>(_reader);
+    return _source.readerQueries().pathResolver();
 }
 
 // ---------------------------------------------------------------- supported conversions

@@ -3,9 +3,9 @@
 // The driver of one conversion. The conversion screen makes one coordinator per run from the source
 // reader and the destination creator, subscribes to prepare(), then to exportCatalog(), and may
 // cancel() at any moment from another thread. Between those calls the coordinator is the hub of the
-// run: it keeps the registries of the source objects the preparation read, the creator's task lists
-// (filed with add()), a keyed data store for tasks handing values to later tasks, the cancellation
-// flag, and a query layer over the reader that hides which capabilities the reader has. Its
+// run: it keeps the view of the source the preparation read (source(), SourceCatalog.h), the creator's
+// task lists (filed with add()), a keyed data store for tasks handing values to later tasks, the row
+// identifiers a writer gives the source's objects, and the cancellation flag. Its
 // runAllTasks() overloads run a creator's task lists in phases (pre-tasks at most 5 at a time,
 // database core and post tasks in chunks of 50 with one write transaction each, file tasks,
 // post-file tasks), publishing a state before every task and turning failed tasks into issues.
@@ -16,6 +16,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
@@ -31,9 +32,9 @@
 #include "core/Reactive/Observable.h"
 #include "platform/Dispatch/Dispatch.h"
 
-#include <any>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -99,6 +100,8 @@ public:
     virtual double prepareDuration() const;
     // When the last preparation started; now when none did.
     virtual Date startPrepareDate() const;
+    // The source's kind, info and configuration as the preparation read them; the reader's own
+    // answers before that.
     virtual CatalogType sourceCatalogType() const;
     virtual std::optional<CatalogInfo> sourceCatalogInfo() const;
     virtual CatalogHelperConfiguration readerConfiguration() const;
@@ -110,10 +113,9 @@ public:
     // ----- Lifecycle
 
     // A cold stream: each subscription prepares on the subscribing thread (the creator prepares, the
-    // reader loads, then reads and registers every master, version, video and video version),
-    // reporting progress; it completes when prepared and fails with CatalogError::cannotLoad or
-    // CatalogError::cannotPrepare otherwise. Cancellation during it runs the cancel completion and
-    // fails the stream.
+    // reader loads unless it already did, then the source is read into source()), reporting progress; it
+    // completes when prepared and fails with CatalogError::cannotLoad or CatalogError::cannotPrepare
+    // otherwise. Cancellation during it runs the cancel completion and fails the stream.
     virtual Observable<CatalogReadingProgress> prepare();
     // The creator's export stream (CatalogCreator::exportWithCoordinator).
     virtual Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
@@ -159,10 +161,24 @@ public:
         return _concurrentPreTasks;
     }
 
+    // ----- The source, as the preparation read it
+
+    const SourceCatalog& source() const { return _source; }
+    // An empty view whose on-demand questions go to this coordinator's reader (the preparation fills
+    // it, then hands it over with setSource()).
+    SourceCatalog emptySource() const { return SourceCatalog(_sourceQueries); }
+    void setSource(SourceCatalog source) { _source = std::move(source); }
+
+    // ----- Row identifiers: the row a writer gave the object with that identifier (an image, an
+    // import session, a keyword); the later registration replaces the earlier one. Tasks register
+    // them while the phases run, from any thread.
+
+    void registerRowId(const std::string& uuid, std::int64_t rowId);
+    std::optional<std::int64_t> rowId(const std::string& uuid) const;
+
     // ----- Registries (no lock: filled during preparation and task building, read while phases run)
 
-    void registerUuid(std::any value, const std::optional<std::string>& key);
-    std::optional<std::any> registeredValue(const std::optional<std::string>& uuid) const;
+    // Kept for the writers and fixtures not yet walking the view: each adds to, or reads, source().
     void registerMaster(std::shared_ptr<MasterDefinition> master,
                         const std::optional<std::string>& key = std::nullopt);
     std::shared_ptr<MasterDefinition> registeredMaster(const std::string& uuid) const;
@@ -173,6 +189,20 @@ public:
     std::shared_ptr<VideoMasterDefinition> registeredVideoMaster(const std::string& uuid) const;
     void registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion);
     std::shared_ptr<VideoVersionDefinition> registeredVideoVersion(const std::string& uuid) const;
+    using MasterRegistry = SourceCatalog::Index<MasterDefinition>;
+    const MasterRegistry& masterPhotoUuids() const { return _source.masterIndex(); }
+    const SourceCatalog::Index<VersionDefinition>& versionPhotoUuids() const {
+        return _source.versionIndex();
+    }
+    const SourceCatalog::Index<VideoMasterDefinition>& masterVideoUuids() const {
+        return _source.videoIndex();
+    }
+    const SourceCatalog::Index<VideoVersionDefinition>& versionVideoUuids() const {
+        return _source.videoVersionIndex();
+    }
+
+    // What the writer made or judged, not the source: the collections it creates (by their own
+    // identifier), album sets, and the masters it found unusable.
     void registerAlbum(std::shared_ptr<AlbumDefinition> album);
     std::shared_ptr<AlbumDefinition> registeredAlbum(const std::string& uuid) const;
     void registerAlbumSet(std::shared_ptr<Organizable> albumSet);
@@ -184,19 +214,6 @@ public:
     void registerCollision(std::filesystem::path path, const std::string& key);
     std::optional<std::filesystem::path> collision(const std::string& key) const;
 
-    // The registries, keyed by identifier (read-only: register through the operations above).
-    using MasterRegistry = std::unordered_map<std::string, std::shared_ptr<MasterDefinition>>;
-    const MasterRegistry& masterPhotoUuids() const { return _masterPhotoUuids; }
-    const std::unordered_map<std::string, std::shared_ptr<VersionDefinition>>& versionPhotoUuids() const {
-        return _versionPhotoUuids;
-    }
-    const std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>>& masterVideoUuids() const {
-        return _masterVideoUuids;
-    }
-    const std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>>&
-    versionVideoUuids() const {
-        return _versionVideoUuids;
-    }
     const std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const {
         return _albumUuids;
     }
@@ -233,9 +250,10 @@ public:
     static std::string dataKey(ConversionCoordinatorCategory category, const std::string& id);
     static std::string dataKey(const std::string& category, const std::string& id);
 
-    // ----- Reader queries: the reader's answer when it has the capability, else the fallback
-    // (nothing for lists and objects, unknown for three-state Booleans). Only detectedFaces(version)
-    // throws.
+    // ----- Reader queries, kept for the writers not yet walking the view: each answers from source()
+    // (or, for what is asked on demand, from source().readerQueries()) as the query layer over the
+    // reader answered: nothing for lists and objects the reader cannot give, unknown for three-state
+    // Booleans. Only detectedFaces(version) throws.
 
     virtual std::optional<HasImportSessions::ImportSessions> importSessions();
     // The masters of the session; without a session, the reader's masters that belong to none.
@@ -245,7 +263,7 @@ public:
     virtual std::optional<std::vector<std::string>> masterRootFolders();
     // The master root folder holding a path (the longest that does); nothing when none does.
     virtual std::optional<std::string> masterRootFolder(const std::string& path);
-    // The master file paths inside a folder.
+    // The paths of the masters inside a folder (at any depth), in the reader's order.
     virtual std::optional<std::vector<std::string>> masterPaths(const std::string& folderPath);
     virtual std::optional<HasVersions::Versions> versions();
     virtual std::optional<HasVersions::Versions> versions(const MasterDefinition& master);
@@ -270,42 +288,25 @@ public:
     virtual std::vector<std::string> organizationFolderIds();
     virtual std::shared_ptr<OrganizationFolder> organizationFolder(const std::string& folderId);
     virtual std::optional<bool> isTopLevelFolder(const std::string& folderId);
-    // The tree of the keywords the reader's photos need (with their ancestors) under a synthetic
-    // root, renumbered depth first with `generator` (the root's parent is -1). A reader without
-    // keywords gives a lone synthetic root, renumbered the same way, when `createIfUnsupported`, and
-    // nothing otherwise.
+    // SourceCatalog::keywordTree(generator, createIfUnsupported).
     virtual std::shared_ptr<CatalogKeywordTreeNode> keywordTree(CatalogEntityGenerator& generator,
                                                                 bool createIfUnsupported);
     // The keywords of a master or version.
     virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo);
     virtual std::optional<CatalogKeyword> keyword(const std::string& uuid);
     bool supportsPreviews() const;
-    // The version's preview made into a master (HasPreviews::versionPreviewMaster); all absent
-    // without previews. Throws what the synthesis throws.
     VersionPreviewMaster previewBasedMaster(const VersionDefinition& version, const MasterDefinition& master,
                                             PreviewQuality minimumQuality, const std::string& suffix,
                                             bool applySuffixToVersionName);
     bool supportsFaces() const;
-    // Every person; nothing also when the reader fails.
+    // Every person; nothing also when the reader failed.
     std::optional<HasFaces::Faces> faces();
-    // The faces detected of one person.
     std::optional<DetectedFaces> detectedFaces(const FaceDefinition& face);
-    // The faces of a version, from a reader that lists them per version, else from one that lists
-    // them per master (through the version's master identifier).
-    // Whether the version shows a detected face; false on any failure and without faces.
     bool hasDetectedFaces(const VersionDefinition& version);
-    // Throws what the reader throws, CatalogError::cannotAccessMaster for an unknown master, and
-    // CatalogError::cannotAccessDetectedFaces ("This catalog does not support faces") without faces.
     DetectedFaces detectedFaces(const VersionDefinition& version);
-    // Nothing on any failure and without faces.
     std::optional<std::vector<std::string>> detectedFaceUuids(const VersionDefinition& version);
-    // The names of the persons of the version's detected faces, in order; faces of nobody (or of an
-    // unnamed person) add nothing; empty on any failure and without faces.
     std::vector<std::string> faceNames(const VersionDefinition& version);
-    // The fastest thumbnail of the version between 64 and 2048 pixels, else its master file between
-    // 256 and 2048 pixels; nothing when none can be made.
     virtual std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version);
-    // The reader as a resolver of organisation paths; null when it is none.
     std::shared_ptr<OrganizablePathResolver> pathResolver() const;
 
     // ----- Messages the database phase runner shows (looked up once, at construction)
@@ -335,11 +336,11 @@ private:
     CoordinatorTaskList _postFileTasks;
     std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> _concurrentPreTasks;
 
-    std::unordered_map<std::string, std::any> _uuids;
-    MasterRegistry _masterPhotoUuids;
-    std::unordered_map<std::string, std::shared_ptr<VersionDefinition>> _versionPhotoUuids;
-    std::unordered_map<std::string, std::shared_ptr<VideoMasterDefinition>> _masterVideoUuids;
-    std::unordered_map<std::string, std::shared_ptr<VideoVersionDefinition>> _versionVideoUuids;
+    std::shared_ptr<const SourceReaderQueries> _sourceQueries;
+    SourceCatalog _source;
+    // The row identifiers; tasks register them while the database phases run.
+    mutable std::shared_mutex _rowIdsMutex;
+    std::unordered_map<std::string, std::int64_t> _rowIds;
     std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>> _albumUuids;
     std::unordered_map<std::string, std::shared_ptr<Organizable>> _albumSetsUuids;
     std::unordered_map<std::string, std::filesystem::path> _collisions;
@@ -348,10 +349,6 @@ private:
     // The data store: each value is held as the type of the key it was stored under.
     mutable std::shared_mutex _dataMutex;
     std::unordered_map<std::string, std::shared_ptr<const void>> _data;
-
-    // The projects of the reader by identifier, read once on the first project() question.
-    std::once_flag _projectsRead;
-    std::unordered_map<std::string, std::shared_ptr<ProjectDefinition>> _projectsById;
 
     // The cancellation request; may be read from any thread.
     std::atomic<bool> _isCancelled{false};

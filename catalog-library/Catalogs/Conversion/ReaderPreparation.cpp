@@ -126,17 +126,18 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
            "Progress message during export when masters are being read", 0.05);
 
     const CancellationRef cancellation = coordinator;
+    // The view is the coordinator's only once the whole source is read: a read that fails or is
+    // cancelled leaves the coordinator's view as it was.
+    SourceCatalog view = coordinator->emptySource();
     // Registration step: the reader must still exist and the coordinator not be cancelled; a later
-    // object with the same uuid replaces an earlier one.
-    auto registerAll = [&](std::string_view interval, const auto& list,
-                           const auto& registerOne) -> std::exception_ptr {
+    // object with the same uuid replaces an earlier one in the view's index.
+    auto registerAll = [&](std::string_view interval, auto list, const auto& keep) -> std::exception_ptr {
         if (weakSelf.expired())
             return std::make_exception_ptr(CoreError::instanceMissing());
         if (coordinator->consumeCancellationRequest())
             return std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"));
         signpostBegin(log, interval, signpostID);
-        for (const auto& object : list)
-            registerOne(object);
+        keep(std::move(list));
         signpostEnd(log, interval, signpostID);
         return nullptr;
     };
@@ -147,11 +148,11 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
         if (auto* error = std::get_if<std::exception_ptr>(&masters))
             return *error;
         masterReader.reset(); // the streams hold only weak references from here on
-        if (auto error = registerAll("Registering all masters", std::get<0>(masters),
-                                     [&](const auto& o) { coordinator->registerMaster(o); }))
+        if (auto error = registerAll("Registering all masters", std::move(std::get<0>(masters)),
+                                     [&](auto list) { view.setMasters(std::move(list)); }))
             return error;
 
-        HasVersions::Versions versions;
+        std::optional<HasVersions::Versions> versions;
         if (auto reader = std::dynamic_pointer_cast<HasVersions>(weakSelf.lock())) {
             report(observer, "Converter.ReadingAllVersions",
                    "Progress message during export when versions are being read", 0.4);
@@ -160,11 +161,13 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
                 return *error;
             versions = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all versions", versions,
-                                     [&](const auto& o) { coordinator->registerVersion(o); }))
+        if (auto error = registerAll("Registering all versions", std::move(versions), [&](auto list) {
+                if (list)
+                    view.setVersions(std::move(*list));
+            }))
             return error;
 
-        HasVideos::Videos videos;
+        std::optional<HasVideos::Videos> videos;
         if (auto reader = std::dynamic_pointer_cast<HasVideos>(weakSelf.lock())) {
             report(observer, "Converter.ReadingAllVideos",
                    "Progress message during export when videos are being read", 0.8);
@@ -173,11 +176,13 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
                 return *error;
             videos = std::move(std::get<0>(read));
         }
-        if (auto error = registerAll("Registering all videos", videos,
-                                     [&](const auto& o) { coordinator->registerVideoMaster(o); }))
+        if (auto error = registerAll("Registering all videos", std::move(videos), [&](auto list) {
+                if (list)
+                    view.setVideos(std::move(*list));
+            }))
             return error;
 
-        HasVideoVersions::VideoVersions videoVersions;
+        std::optional<HasVideoVersions::VideoVersions> videoVersions;
         if (auto reader = std::dynamic_pointer_cast<HasVideoVersions>(weakSelf.lock())) {
             report(observer, "Converter.ReadingAllVideoVersions",
                    "Progress message during export when videos versions are being read", 0.9);
@@ -186,8 +191,30 @@ bool rxPrepare(const std::shared_ptr<CatalogHelper>& reader,
                 return *error;
             videoVersions = std::move(std::get<0>(read));
         }
-        return registerAll("Registering all video versions", videoVersions,
-                           [&](const auto& o) { coordinator->registerVideoVersion(o); });
+        if (auto error =
+                registerAll("Registering all video versions", std::move(videoVersions), [&](auto list) {
+                    if (list)
+                        view.setVideoVersions(std::move(*list));
+                }))
+            return error;
+
+        // The rest of the source: folders, per-photo answers, albums, projects, sessions, stacks,
+        // keywords and faces.
+        auto reader = weakSelf.lock();
+        if (!reader)
+            return std::make_exception_ptr(CoreError::instanceMissing());
+        signpostBegin(log, "Reading the rest of the source", signpostID);
+        try {
+            view.readRest(*reader, cancellation);
+        } catch (...) {
+            signpostEnd(log, "Reading the rest of the source", signpostID);
+            return std::current_exception();
+        }
+        signpostEnd(log, "Reading the rest of the source", signpostID);
+        if (!view.isRead() || coordinator->consumeCancellationRequest())
+            return std::make_exception_ptr(CoreError::operationCancelledByUser("Preparation was cancelled"));
+        coordinator->setSource(std::move(view));
+        return nullptr;
     };
 
     self.reset();

@@ -1,7 +1,7 @@
 #pragma once
 
-// The preparation of a conversion on the reader's side: it reads the source and fills the
-// coordinator's registries. It lives with the conversion driver, so that the catalog model does not
+// The preparation of a conversion on the reader's side: it reads the source into the view the
+// coordinator keeps (SourceCatalog). It lives with the conversion driver, so that the catalog model does not
 // depend on the coordinator.
 
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -14,8 +14,9 @@ namespace quor {
 class ConversionCoordinator;
 
 // The prepare phase of a conversion, which every reader has: reads masters, versions, videos and
-// video versions, in this order, registering each kind in the coordinator before the next is read,
-// and reports progress to `observer` (values only; never completed or failed). Runs to its end on
+// video versions, in this order, then the rest of the source (SourceCatalog::readRest), and hands the
+// view to the coordinator only when all of it was read; reports progress to `observer` (values only;
+// never completed or failed). Runs to its end on
 // the calling thread and keeps only a weak reference to the reader while it runs. True when every
 // phase completed; false when the reader has no masters, when the coordinator was cancelled (on
 // entry or between phases) or when a phase failed. Throws nothing: failures are logged.

@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,6 +62,22 @@ public:
     virtual const CatalogHelperConfiguration& configuration() const = 0;
     // Closes the catalog and deletes temporary copies; readers also do it when destroyed.
     virtual void unLoad() {}
+
+    // Load(), unless this reader already loaded: the first load that succeeds is remembered, so that
+    // the steps of a conversion that each need the catalog open (the screen's summary, the checks
+    // before a run, the run's start, the coordinator's preparation) open it once. A load that answers
+    // false or throws is not remembered, and the next call tries again. Callers wait for a load under
+    // way. Picking a catalog again makes a new reader, which loads afresh.
+    bool loadOnce(CatalogLoadingHint hint = CatalogLoadingHint::standard);
+    // Load() even when this reader loaded before (the catalog picked again), remembered as by
+    // loadOnce().
+    bool reload(CatalogLoadingHint hint = CatalogLoadingHint::standard);
+    // unLoad(); the next loadOnce() loads again.
+    void unLoadAndForget();
+
+private:
+    std::mutex _loadMutex;
+    bool _isLoaded = false;
 };
 
 // Told about each master while a reader reads, synchronously on the reading thread.

@@ -113,6 +113,41 @@ TEST_F(ConversionCoordinatorTest, preparationFailuresMapToCatalogErrors) {
     EXPECT_EQ(error.payload()->rfind("Failed to prepare export because of error ", 0), 0u);
 }
 
+TEST_F(ConversionCoordinatorTest, aReaderIsLoadedOncePerConversionAndAFailedLoadIsTriedAgain) {
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    // The screen loads the catalog when it is picked; the preparation and the export find it loaded.
+    ASSERT_TRUE(reader->loadOnce());
+    EXPECT_TRUE(subscribe(coordinator->prepare()).completed);
+    StateRecorder recorder;
+    coordinator->exportCatalog({}).subscribe(recorder.observer());
+    EXPECT_TRUE(recorder.completed);
+    // A second preparation (a run started again) does not load either.
+    EXPECT_TRUE(subscribe(coordinator->prepare()).completed);
+    EXPECT_EQ(reader->loads, 1);
+
+    // A load that fails is not remembered: the next step tries again, and the one that succeeds
+    // is the last.
+    auto failing = std::make_shared<LoadFailingReader>();
+    failing->_masters = reader->_masters;
+    failing->loadError = std::make_exception_ptr(CatalogError::cannotLoad("locked"));
+    auto second = ConversionCoordinator::make(failing, std::make_shared<FakeFileCreator>());
+    EXPECT_TRUE(subscribe(second->prepare()).error);
+    failing->loadError = nullptr;
+    EXPECT_TRUE(subscribe(second->prepare()).completed);
+    EXPECT_TRUE(subscribe(second->prepare()).completed);
+    EXPECT_EQ(failing->loads, 2);
+
+    // Closed, or picked again: the catalog is loaded again.
+    failing->unLoadAndForget();
+    EXPECT_TRUE(failing->loadOnce());
+    EXPECT_TRUE(failing->reload());
+    EXPECT_TRUE(failing->loadOnce());
+    EXPECT_EQ(failing->loads, 4);
+    executor->drain();
+    setMainExecutor(nullptr);
+}
+
 TEST_F(ConversionCoordinatorTest, aCancellationDuringPreparationRunsItsCompletionOnceAndFails) {
     int completions = 0;
     reader->onReadVersions = [&] { coordinator->cancel([&] { ++completions; }); };
@@ -169,8 +204,11 @@ TEST_F(ConversionCoordinatorTest, filesTasksByTypeAndKind) {
 }
 
 TEST_F(ConversionCoordinatorTest, registriesAndDataStore) {
-    coordinator->registerUuid(std::string("x"), std::nullopt);
-    EXPECT_FALSE(coordinator->registeredValue("x"));
+    coordinator->registerRowId("x", 7);
+    EXPECT_EQ(coordinator->rowId("x"), 7);
+    coordinator->registerRowId("x", 9);
+    EXPECT_EQ(coordinator->rowId("x"), 9);
+    EXPECT_FALSE(coordinator->rowId("y"));
     auto m = std::make_shared<FakeMaster>("m9");
     coordinator->registerMaster(m);
     coordinator->registerMaster(std::make_shared<FakeMaster>("m9", "other.jpg"));
@@ -213,6 +251,7 @@ TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads
 
 TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability) {
     auto bare = ConversionCoordinator::make(std::make_shared<FakeCatalogHelper>(), creator);
+    subscribe(coordinator->prepare());
     EXPECT_FALSE(bare->albumIds().has_value());
     EXPECT_TRUE(bare->organizationFolderIds().empty());
     EXPECT_FALSE(bare->isTopLevelAlbum("a").has_value());

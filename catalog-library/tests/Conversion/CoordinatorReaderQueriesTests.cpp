@@ -1,5 +1,6 @@
-// The coordinator's query layer over a reader: each query's answer with and without the capability,
-// the preview choice and synthesis, and the order in which the face capabilities are tried.
+// The coordinator's queries over the source it read: each query's answer with and without the
+// capability, the preview choice and synthesis, and the order in which the face capabilities are
+// tried. The answers are those the query layer over the reader gave before the view existed.
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
@@ -130,6 +131,9 @@ protected:
         creator = std::make_shared<FakeFileCreator>();
         withCapabilities = ConversionCoordinator::make(rich, creator);
         without = ConversionCoordinator::make(std::make_shared<FakeCatalogHelper>(), creator);
+        ASSERT_TRUE(readSource(withCapabilities));
+        // A reader without masters cannot be read: its view stays empty.
+        EXPECT_FALSE(readSource(without));
     }
 
     std::shared_ptr<RichReader> rich;
@@ -414,13 +418,17 @@ TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces) {
     // The person queries.
     EXPECT_TRUE(perMaster->supportsFaces());
     EXPECT_FALSE(none->supportsFaces());
+    ASSERT_TRUE(readSource(perMaster));
+    ASSERT_TRUE(readSource(none));
     EXPECT_EQ(sizeOf(perMaster->faces()), "3");
     EXPECT_EQ(sizeOf(perMaster->detectedFaces(Person("bob", "Bob"))), "1");
     EXPECT_EQ(sizeOf(none->detectedFaces(Person("bob", "Bob"))), "nothing");
     auto failing = std::make_shared<PerMasterFaces>();
     failing->facesFail = true;
-    EXPECT_EQ(sizeOf(ConversionCoordinator::make(failing, creator)->faces()),
-              "nothing"); // a failure gives nothing
+    const auto failingCoordinator = ConversionCoordinator::make(failing, creator);
+    ASSERT_TRUE(readSource(failingCoordinator));
+    EXPECT_TRUE(failingCoordinator->supportsFaces());
+    EXPECT_EQ(sizeOf(failingCoordinator->faces()), "nothing"); // a failure gives nothing
 }
 
 } // namespace

@@ -57,16 +57,16 @@ protected:
     std::shared_ptr<MemoryLogDestination> capture;
 };
 
-TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress) {
+TEST_F(PreparePhase, readsEveryKindInOrderWithItsProgressAndHandsTheViewOverAtTheEnd) {
     auto reader = fullReader();
     auto coordinator = std::make_shared<FakeConversionCoordinator>();
     std::vector<std::string> order;
     reader->onReadVersions = [&] {
-        order.push_back("versions read, masters registered: " +
+        order.push_back("versions read, masters in the view: " +
                         std::to_string(coordinator->masterPhotoUuids().size()));
     };
     reader->onReadVideos = [&] {
-        order.push_back("videos read, versions registered: " +
+        order.push_back("videos read, versions in the view: " +
                         std::to_string(coordinator->versionPhotoUuids().size()));
     };
     auto run = prepare(reader, coordinator);
@@ -75,8 +75,9 @@ TEST_F(PreparePhase, registersEveryKindInOrderWithItsProgress) {
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0, 0.05, 0.4, 0.8, 0.9}));
     EXPECT_EQ(run.reports[0].message, "Starting the conversion…");
     EXPECT_EQ(run.reports[4].message, "Reading all video versions…");
-    EXPECT_EQ(order, (std::vector<std::string>{"versions read, masters registered: 2",
-                                               "videos read, versions registered: 1"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"versions read, masters in the view: 0",
+                                               "videos read, versions in the view: 0"}));
+    EXPECT_TRUE(coordinator->source().isRead());
     EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
     EXPECT_EQ(coordinator->masterVideoUuids().count("vid1"), 1u);
     EXPECT_EQ(coordinator->versionVideoUuids().count("vv1"), 1u);
@@ -139,9 +140,9 @@ TEST_F(PreparePhase, aCancellationDuringTheVersionsReadFailsWithTheReadsDetail) 
     auto run = prepare(reader, coordinator);
 
     EXPECT_FALSE(run.result);
-    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
-    EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
-    EXPECT_TRUE(coordinator->masterVideoUuids().empty());
+    // The masters read before the cancellation are not kept.
+    EXPECT_TRUE(coordinator->masterPhotoUuids().empty());
+    EXPECT_FALSE(coordinator->source().masters());
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0, 0.05, 0.4}));
     // The read leaves the coordinator's request to the caller.
     EXPECT_TRUE(coordinator->isCancelled());
@@ -170,8 +171,8 @@ TEST_F(PreparePhase, aCancellationBetweenPhasesIsConsumedByTheRegistrationStep) 
     EXPECT_FALSE(run.result);
     EXPECT_EQ(handlerCalls, 1);
     EXPECT_FALSE(coordinator->isCancelled());
-    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
-    EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
+    EXPECT_TRUE(coordinator->masterPhotoUuids().empty());
+    EXPECT_FALSE(coordinator->source().isRead());
     ASSERT_EQ(capture->messages().size(), 1u);
     EXPECT_EQ(capture->messages()[0],
               "The coordinator failed to prepare the data because of error: The operation was "

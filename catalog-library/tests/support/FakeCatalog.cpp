@@ -1,7 +1,7 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 
+#include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 #include "catalog-library/QuorCatalogKit.h"
-
 #include <algorithm>
 
 namespace quor::testing {
@@ -10,6 +10,10 @@ std::optional<std::string> FakeVideo::fileName() const {
     if (!_videoPath)
         return std::nullopt;
     return std::filesystem::path(*_videoPath).filename().string();
+}
+
+bool readSource(const std::shared_ptr<ConversionCoordinator>& coordinator) {
+    return rxPrepare(coordinator->reader(), coordinator, Observer<CatalogReadingProgress>());
 }
 
 CatalogInfo FakeCatalogHelper::getInfo() {

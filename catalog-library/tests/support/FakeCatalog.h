@@ -119,7 +119,13 @@ public:
     std::string name = "Fake";
     CatalogHelperConfiguration _configuration;
 
-    bool Load(CatalogLoadingHint) override { return true; }
+    // How many times the catalog was loaded.
+    int loadCount = 0;
+
+    bool Load(CatalogLoadingHint) override {
+        ++loadCount;
+        return true;
+    }
     CatalogInfo getInfo() override;
     std::shared_ptr<const CatalogSignature> signature() override { return nullptr; }
     CatalogType getCatalogType() const override { return type; }
@@ -200,6 +206,10 @@ public:
     // Raises the cancellation flag and leaves the stored completion as it is.
     void raiseFlagOnly() { raiseCancellationFlag(); }
 };
+
+// Reads the coordinator's reader into the coordinator's view of the source, as a conversion's
+// preparation does (without loading the reader or preparing the creator); false when the read failed.
+bool readSource(const std::shared_ptr<ConversionCoordinator>& coordinator);
 
 // The catalog library's log lines, captured: the first call hands the library a logger holding a
 // memory destination (at level verbose); later calls return the same destination.

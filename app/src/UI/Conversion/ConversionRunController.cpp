@@ -179,7 +179,7 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
         } inFlight{self->_runsInFlight};
         bool loaded = false;
         try {
-            loaded = reader->Load(CatalogLoadingHint::standard);
+            loaded = reader->loadOnce(CatalogLoadingHint::standard);
         } catch (const std::exception&) {
             QUOR_LOG_ERROR(self->_services.logger, "Unexpected error when checking the catalog {}",
                            reader->getCatalogName());
@@ -480,7 +480,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
 
     bool loaded = false;
     try {
-        loaded = reader->Load(CatalogLoadingHint::standard);
+        loaded = reader->loadOnce(CatalogLoadingHint::standard);
     } catch (const std::exception& e) {
         QUOR_LOG_ERROR(_services.logger, "The catalog could not be loaded: {}", e.what());
     }

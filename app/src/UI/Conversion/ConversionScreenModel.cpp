@@ -392,7 +392,8 @@ std::optional<CatalogInfo> ConversionScreenModel::openReader(CatalogLoadContext&
         context.reader = _services.makeReader(url.string(), configuration);
         if (!context.reader)
             return std::nullopt;
-        if (!context.reader->Load(CatalogLoadingHint::standard))
+        // Picking a catalog is the load the user asks for; the run's later steps find it loaded.
+        if (!context.reader->reload(CatalogLoadingHint::standard))
             return std::nullopt;
         CatalogInfo info = context.reader->getInfo();
         context.catalogInfo = info;
@@ -446,7 +447,7 @@ void ConversionScreenModel::completeLoad(const std::shared_ptr<CatalogLoadContex
     postToMain([context, info = std::move(info), shown = std::move(shown)](ConversionScreenModel& self) {
         if (!self.isCurrent(*context)) {
             if (context->reader)
-                context->reader->unLoad();
+                context->reader->unLoadAndForget();
             shown->set_value(false);
             return;
         }
@@ -486,7 +487,7 @@ void ConversionScreenModel::failLoad(const std::shared_ptr<CatalogLoadContext>& 
     QUOR_LOG_ERROR(*_services.logger, "{}{}", preparationFailedMessage, detail);
     postToMain([context, error](ConversionScreenModel& self) {
         if (context->reader)
-            context->reader->unLoad();
+            context->reader->unLoadAndForget();
         if (!self.isCurrent(*context))
             return;
         self.acHelper = nullptr;

@@ -44,10 +44,7 @@ protected:
             _coordinator = ConversionCoordinator::make(
                 reader, FoldersCatalogCreator::make(FoldersCatalogCreatorOptions::make(
                             "Export", out.string(), FolderLayoutType::Flat)));
-            for (const auto& master : reader->_masters)
-                _coordinator->registerMaster(master);
-            for (const auto& video : reader->_videos)
-                _coordinator->registerVideoMaster(video);
+            EXPECT_TRUE(readSource(_coordinator));
         }
         return *_coordinator;
     }

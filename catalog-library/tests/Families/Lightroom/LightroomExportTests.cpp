@@ -315,8 +315,8 @@ TEST_F(LightroomExport, keywordsWithPeopleAndCaseEqualSiblings) {
     // The root variable names the root row; the merged keyword's uuid finds the kept row.
     EXPECT_EQ(number("SELECT value FROM Adobe_variablesTable WHERE name = 'AgLibraryKeyword_rootTagID'"),
               number("SELECT id_local FROM AgLibraryKeyword WHERE parent IS NULL"));
-    EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator->registeredValue(std::string("kw-3"))),
-              std::any_cast<std::int64_t>(*coordinator->registeredValue(std::string("kw-2"))));
+    ASSERT_TRUE(coordinator->rowId("kw-2"));
+    EXPECT_EQ(coordinator->rowId("kw-3"), coordinator->rowId("kw-2"));
     // The person keyword filed last under a name is the one the faces link to.
     const auto paris =
         coordinator->value(CoordinatorDataKey<std::int64_t>(lightroom_export::personKeywordKey("Paris")));
@@ -480,13 +480,44 @@ TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) 
     EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
 }
 
-// A source with something for every pass that cancels the conversion when the named pass asks it
-// for its first item (armed after the preparation, once).
+// A source with something for every pass that cancels the conversion when the named pass reaches
+// its first item (armed after the preparation, once). The preparation has read the source by then,
+// so a pass is seen where the writer looks at an item it walks, or asks the reader on demand.
 class PassCancellingReader : public ExportReader, public virtual HasStacks {
 public:
     std::string pass;
     std::function<void()> cancel;
     bool fired = false;
+
+    // An item that tells the reader when the writer reads its name.
+    struct Named : FakeOrganizable {
+        Named(PassCancellingReader& reader, const char* pass, std::string uuid, std::string name)
+            : FakeOrganizable(std::move(uuid), std::nullopt, std::move(name)), reader(reader), pass(pass) {}
+        std::string name() const override {
+            reader.reached(pass);
+            return FakeOrganizable::name();
+        }
+        PassCancellingReader& reader;
+        const char* pass;
+    };
+    struct Stack : StackDefinition {
+        explicit Stack(PassCancellingReader& reader) : reader(reader) {}
+        std::string uuid() const override {
+            reader.reached("stacks");
+            return "s";
+        }
+        std::vector<std::string> versionUuids() const override { return {}; }
+        PassCancellingReader& reader;
+    };
+    struct Video : FolderVideo {
+        Video(PassCancellingReader& reader, std::string uuid, const std::filesystem::path& file)
+            : FolderVideo(std::move(uuid), file), reader(reader) {}
+        std::optional<std::string> originalFileName() const override {
+            reader.reached("videos");
+            return FolderVideo::originalFileName();
+        }
+        PassCancellingReader& reader;
+    };
 
     void reached(const char* name) {
         if (!cancel || fired || pass != name)
@@ -498,34 +529,17 @@ public:
         reached("keywords");
         return ExportReader::keywordManager();
     }
-    Stacks stacks() override {
-        reached("stacks");
-        return {};
-    }
-    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override {
-        reached("videos");
-        return FakeFullReader::videoVersions(video);
-    }
-    using FakeFullReader::videoVersions;
+    Stacks stacks() override { return {std::make_shared<Stack>(*this)}; }
     DetectedFaces detectedFaces(const FaceDefinition&) override {
         reached("faces");
         return {};
     }
-    std::shared_ptr<AlbumDefinition> album(const std::string& id) override {
-        reached("albums");
-        return FakeFullReader::album(id);
-    }
     std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& id) override {
-        reached("projects");
         for (const auto& project : _projects) {
             if (project->uuid() == id)
                 return project;
         }
         return nullptr;
-    }
-    std::shared_ptr<OrganizationFolder> folder(const std::string& id) override {
-        reached("folders");
-        return FakeFullReader::folder(id);
     }
 };
 
@@ -564,20 +578,25 @@ TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
         source->persons = {std::make_shared<Person>("p", "Anna")};
         if (holds("videos")) {
             for (const char* name : {"clip", "reel"}) {
-                source->_videos.push_back(
-                    std::make_shared<FolderVideo>(name, folder.makeFile(files + name + ".mov", name)));
+                source->_videos.push_back(std::make_shared<PassCancellingReader::Video>(
+                    *source, name, folder.makeFile(files + name + ".mov", name)));
                 source->_videoVersions.push_back(
                     std::make_shared<FakeVideoVersion>(std::string("vv-") + name, name, true));
             }
         }
+        // Two of each as well: the writer reads an item's name after the pass's check for that item.
+        using Named = PassCancellingReader::Named;
         if (holds("albums")) {
-            source->_albums = {std::make_shared<FakeOrganizable>("a", std::nullopt, "Album")};
+            source->_albums = {std::make_shared<Named>(*source, "albums", "a", "Album"),
+                               std::make_shared<Named>(*source, "albums", "b", "Second album")};
             source->_albums.front()->_versionUuids = {"v-m"};
         }
         if (holds("projects"))
-            source->_projects = {std::make_shared<FakeOrganizable>("pr", std::nullopt, "Project")};
+            source->_projects = {std::make_shared<Named>(*source, "projects", "pr", "Project"),
+                                 std::make_shared<Named>(*source, "projects", "ps", "Second project")};
         if (holds("folders"))
-            source->_folders = {std::make_shared<FakeOrganizable>("f", std::nullopt, "Folder")};
+            source->_folders = {std::make_shared<Named>(*source, "folders", "f", "Folder"),
+                                std::make_shared<Named>(*source, "folders", "g", "Second folder")};
         reader = source;
 
         onState = [&](const CatalogCreationState& state) {

@@ -179,12 +179,7 @@ protected:
     std::vector<std::string> violations() {
         return preparedViolations(*db, context.entityGenerator().currentId());
     }
-    std::optional<std::int64_t> registered(const std::string& uuid) {
-        const auto value = coordinator.registeredValue(uuid);
-        if (!value)
-            return std::nullopt;
-        return std::any_cast<std::int64_t>(*value);
-    }
+    std::optional<std::int64_t> registered(const std::string& uuid) { return coordinator.rowId(uuid); }
 
     TemporaryFolder folder;
     LRTaskContext context;
@@ -819,10 +814,10 @@ TEST_F(LightroomVersionRowsRun, aVersionFailingMidwayLeavesNoRowAndNoRegistratio
     Database db(creator->mainPath);
     EXPECT_EQ(*db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images WHERE copyName = 'V-2'"), 0);
     EXPECT_EQ(*db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images"), 2);
-    EXPECT_TRUE(coordinator->registeredValue("V-1"));
-    EXPECT_FALSE(coordinator->registeredValue("V-2"));
-    ASSERT_TRUE(coordinator->registeredValue("V-3"));
-    const auto third = std::any_cast<std::int64_t>(*coordinator->registeredValue("V-3"));
+    EXPECT_TRUE(coordinator->rowId("V-1"));
+    EXPECT_FALSE(coordinator->rowId("V-2"));
+    ASSERT_TRUE(coordinator->rowId("V-3"));
+    const auto third = *coordinator->rowId("V-3");
     EXPECT_EQ(
         *db.fetchValue<std::int64_t>("SELECT count(*) FROM AgHarvestedDNGMetadata WHERE image = ?", {third}),
         1);

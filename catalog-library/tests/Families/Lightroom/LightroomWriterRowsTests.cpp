@@ -168,7 +168,7 @@ protected:
         if (!registered)
             return 0;
         const auto id = generator().nextId();
-        coordinator->registerUuid(id, uuid);
+        coordinator->registerRowId(uuid, id);
         coordinator->add(
             std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",
                                       StatementArguments{id, imageGlobal(uuid)}),
@@ -181,11 +181,13 @@ protected:
 
     CatalogCreatorResult run() {
         auto& gen = generator();
-        coordinator->add(
-            std::make_shared<LRUpdateAdobeVariableTask>("Adobe_entityIDCounter", std::nullopt,
-                                                        [&gen] { return std::any(gen.currentId()); }),
-            CoordinatorTaskType::coreTask);
+        coordinator->add(std::make_shared<LRUpdateAdobeVariableTask>(
+                             "Adobe_entityIDCounter", std::nullopt,
+                             [&gen] { return LRUpdateAdobeVariableTask::Value(gen.currentId()); }),
+                         CoordinatorTaskType::coreTask);
         CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        // The tasks find the source in the view the preparation reads from the reader.
+        EXPECT_TRUE(readSource(coordinator));
         coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), *context,
                                  recorder.observer(), result);
         db = std::make_unique<Database>(*creator->databaseURL());
@@ -562,9 +564,9 @@ TEST_F(LightroomWriterRows, stacksTakeTheirKindFromTheRootsAndKeepOneDataRowEach
 TEST_F(LightroomWriterRows, importSessionsAndTheirImageLinks) {
     ScopedTimeZone zone("Europe/Berlin");
     const auto master = version("v1", "/Photos/a.jpg");
-    coordinator->registerUuid(master, "m1");
+    coordinator->registerRowId("m1", master);
     const auto session = generator().nextId();
-    coordinator->registerUuid(session, "S1");
+    coordinator->registerRowId("S1", session);
     const Date date = Date::sinceReferenceDate(1620044530.0 - Date::timeIntervalBetween1970AndReferenceDate);
     file<LRImportSessionCreationTask>(session, date, "S1");
     file<LRImportSessionReferenceTask>(generator().nextId(), "m1", "S1");
@@ -594,7 +596,7 @@ TEST_F(LightroomWriterRows, keywordTreeFacesAndKeywordLinks) {
     reader->_versions.push_back(copy);
     coordinator->registerVersion(copy);
     const auto copyId = gen.nextId();
-    coordinator->registerUuid(copyId, "v1-copy");
+    coordinator->registerRowId("v1-copy", copyId);
     coordinator->add(std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",
                                                StatementArguments{copyId, randomUUIDString()}),
                      CoordinatorTaskType::coreTask);
@@ -609,7 +611,7 @@ TEST_F(LightroomWriterRows, keywordTreeFacesAndKeywordLinks) {
             CatalogKeyword(gen.nextId(), randomUUIDString(), std::move(name), parent->value()->id(),
                            std::nullopt, true, type));
         parent->addChild(child);
-        coordinator->registerUuid(child->value()->id(), child->value()->uuid());
+        coordinator->registerRowId(child->value()->uuid(), child->value()->id());
         return child;
     };
     const auto paris = node(root, "Paris");
@@ -763,6 +765,7 @@ TEST_F(LightroomWriterRows, referencedFilesFindTheirRootAndFolderOnce) {
     std::filesystem::create_directories(pictures);
     context->setCatalogRootPath((folder.path() / "Catalog").string());
     reader->rootFolderPaths = std::vector<std::string>{pictures.string(), "/Elsewhere/Photos", "/Other/"};
+    ASSERT_TRUE(readSource(coordinator));
     const auto volume = CatalogVolume::make(folder.path(), false);
     ASSERT_TRUE(volume);
     const auto p = pictures.string();
@@ -912,7 +915,7 @@ TEST_F(LightroomWriterRows, theReaderFindsTheWrittenFilesInTheirFoldersAndTheKey
     file<LRDeclareLibraryFolderTask>(year.id_local, year.uuid, "2021/", root.id_local);
     file<LRLibraryFileCreationTask>(fileEntity, "a.jpg", year.id_local, std::nullopt, "a.jpg");
     const auto image = gen.nextId();
-    coordinator->registerUuid(image, "v");
+    coordinator->registerRowId("v", image);
     coordinator->add(std::make_shared<SQLTask>(
                          "INSERT INTO Adobe_images (id_local,id_global,rootFile,fileFormat,captureTime) "
                          "VALUES (?,?,?,'JPG','2021-05-03T12:00:00')",
@@ -971,7 +974,7 @@ TEST(LightroomMasterSidecar, carriesTheOwnVersionAndReplacesOnlyARegularFile) {
     reader->_versions.push_back(std::make_shared<FakeVersion>("copy", "M", false));
     reader->_versions.push_back(std::make_shared<FakeVersion>("own", "M", true));
     auto coordinator = ConversionCoordinator::make(reader, nullptr);
-    coordinator->registerMaster(master);
+    ASSERT_TRUE(readSource(coordinator));
     LRTaskContext context(CatalogType::Aperture, LRLibraryVersion::v10,
                           std::make_shared<AdobeLREntityGenerator>(0), folder.path().string(), 0, false);
     const auto read = [](const std::filesystem::path& p) {

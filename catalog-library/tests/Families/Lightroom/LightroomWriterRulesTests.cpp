@@ -68,7 +68,8 @@ TEST_F(LRUpdateAdobeVariableTaskTest, aVariableOfTheTemplateChangesOnlyItsValue)
     const auto before = stored("AgMetadata_autoWriteXmp");
     ASSERT_TRUE(before);
     const auto counter = generator->currentId();
-    EXPECT_TRUE(run("AgMetadata_autoWriteXmp", [] { return std::any(true); })->success());
+    EXPECT_TRUE(
+        run("AgMetadata_autoWriteXmp", [] { return LRUpdateAdobeVariableTask::Value(true); })->success());
     const auto after = stored("AgMetadata_autoWriteXmp");
     EXPECT_EQ(after->id_local, before->id_local);
     EXPECT_EQ(after->id_global, before->id_global);
@@ -77,13 +78,14 @@ TEST_F(LRUpdateAdobeVariableTaskTest, aVariableOfTheTemplateChangesOnlyItsValue)
     EXPECT_EQ(generator->currentId(), counter);
 
     // A closure that gives nothing leaves the value (the column is NOT NULL).
-    EXPECT_TRUE(run("AgMetadata_autoWriteXmp", [] { return std::any(); })->success());
+    EXPECT_TRUE(run("AgMetadata_autoWriteXmp", [] { return LRUpdateAdobeVariableTask::Value(); })->success());
     EXPECT_EQ(stored("AgMetadata_autoWriteXmp")->value, DatabaseValue(std::int64_t{1}));
 }
 
 TEST_F(LRUpdateAdobeVariableTaskTest, aMissingVariableGetsARowOfItsOwn) {
     const auto counter = generator->currentId();
-    EXPECT_TRUE(run("Brontavel_test", [] { return std::any(std::string("x")); })->success());
+    EXPECT_TRUE(
+        run("Brontavel_test", [] { return LRUpdateAdobeVariableTask::Value(std::string("x")); })->success());
     const auto row = stored("Brontavel_test");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->id_local, counter + 1);
@@ -93,44 +95,41 @@ TEST_F(LRUpdateAdobeVariableTaskTest, aMissingVariableGetsARowOfItsOwn) {
     EXPECT_EQ(row->value, DatabaseValue("x"));
 
     EXPECT_TRUE(run(
-                    "Typed", [] { return std::any(2.5); }, "number")
+                    "Typed", [] { return LRUpdateAdobeVariableTask::Value(2.5); }, "number")
                     ->success());
     EXPECT_EQ(stored("Typed")->type, DatabaseValue("number"));
 
     // Without a value no row is made and no identity used.
     const auto now = generator->currentId();
-    EXPECT_TRUE(run("Nothing", [] { return std::any(); })->success());
+    EXPECT_TRUE(run("Nothing", [] { return LRUpdateAdobeVariableTask::Value(); })->success());
     EXPECT_FALSE(stored("Nothing"));
     EXPECT_EQ(generator->currentId(), now);
 }
 
 TEST_F(LRUpdateAdobeVariableTaskTest, theCounterIsReadWhenTheTaskRunsAndStoredAsARealAsLightroomDoes) {
-    LRUpdateAdobeVariableTask task("Adobe_entityIDCounter", std::nullopt,
-                                   [this] { return std::any(generator->currentId()); });
+    LRUpdateAdobeVariableTask task("Adobe_entityIDCounter", std::nullopt, [this] {
+        return LRUpdateAdobeVariableTask::Value(generator->currentId());
+    });
     while (generator->currentId() < 5000)
         generator->nextId();
     task.run(*db, *context, coordinator);
     EXPECT_EQ(stored("Adobe_entityIDCounter")->value, DatabaseValue(5000.0));
 
-    run("lastImportID", [] { return std::any(std::int64_t{7}); });
+    run("lastImportID", [] { return LRUpdateAdobeVariableTask::Value(std::int64_t{7}); });
     EXPECT_EQ(stored("lastImportID")->value, DatabaseValue(7.0));
-    run("AgLibraryKeyword_rootTagID", [] { return std::any(8); });
+    run("AgLibraryKeyword_rootTagID", [] { return LRUpdateAdobeVariableTask::Value(8); });
     EXPECT_EQ(stored("AgLibraryKeyword_rootTagID")->value, DatabaseValue(8.0));
     EXPECT_EQ(task.description(), "LRUpdateAdobeVariableTask");
     EXPECT_EQ(task.debugDescription(), "LRUpdateAdobeVariableTask for variable 'Adobe_entityIDCounter'");
 }
 
-TEST_F(LRUpdateAdobeVariableTaskTest, aValueThatCannotBeBoundFailsAndWritesNothing) {
-    struct Unbindable {};
+TEST_F(LRUpdateAdobeVariableTaskTest, aNullValueFailsAndWritesNothing) {
+    // NULL is a value, not "no value": the NOT NULL column refuses it, for a row updated or added.
     const auto before = stored("Adobe_storeProviderID");
     for (const auto* name : {"Adobe_storeProviderID", "Absent"}) {
-        try {
-            run(name, [] { return std::any(Unbindable{}); });
-            ADD_FAILURE() << name;
-        } catch (const LightroomError& error) {
-            EXPECT_EQ(error.code(), LightroomError::Code::cannotWriteAdobeVariable);
-            EXPECT_EQ(error.detail(), "Cannot write variable " + std::string(name));
-        }
+        EXPECT_THROW(run(name, [] { return LRUpdateAdobeVariableTask::Value(DatabaseValue(nullptr)); }),
+                     std::exception)
+            << name;
     }
     EXPECT_EQ(stored("Adobe_storeProviderID")->value, before->value);
     EXPECT_FALSE(stored("Absent"));

@@ -3,10 +3,9 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersXMPTasks.h"
-#include "catalog-library/Catalogs/Model/CatalogHelper.h"
-#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -125,17 +124,15 @@ void noteSecondSidecarName(CatalogCreatorResult& result, Proxy object, const std
 void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                      CatalogCreatorCompletionHandler completionHandler,
                                      const Observer<CatalogCreationState>& observable) {
-    const auto reader = coordinator.reader();
-    std::optional<CatalogInfo> info;
-    if (reader)
-        info = reader->getInfo();
+    const SourceCatalog& source = coordinator.source();
+    const std::optional<CatalogInfo>& info = source.info();
     if (!info || !info->photoCount || !info->videoCount) {
         observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
         return;
     }
 
-    const CatalogHelperConfiguration configuration = reader->configuration();
-    const CatalogType sourceType = reader->getCatalogType();
+    const CatalogHelperConfiguration& configuration = source.configuration();
+    const CatalogType sourceType = source.type();
     auto result = std::make_shared<CatalogCreatorResult>(
         info->masterCount(configuration), info->versionCount(configuration),
         info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
@@ -171,16 +168,11 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (coordinator.isCancelled())
         return endCancelled();
 
-    const auto versionsReader = std::dynamic_pointer_cast<HasVersions>(reader);
-    const auto mastersReader = std::dynamic_pointer_cast<HasMasters>(reader);
-    const auto videosReader = std::dynamic_pointer_cast<HasVideos>(reader);
-    const auto albumsReader = std::dynamic_pointer_cast<HasAlbums>(reader);
-    const auto previewsReader = std::dynamic_pointer_cast<HasPreviews>(reader);
+    const SourceReaderQueries& onDemand = source.readerQueries();
+    const bool withPreviews = source.supportsPreviews();
 
     publish(messageState(localized("FolderExport.PreparingMastersAndVersions",
                                    "Progress message: the folder export is preparing masters and versions")));
-    if (versionsReader)
-        (void)versionsReader->versions(CancellationRef());
 
     publish(
         messageState(localized("FolderExport.ConvertingMastersAndVersions",
@@ -204,11 +196,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (_options.previewImportType != PreviewImportType::Never)
         folderSet.insert(previewsFolder);
 
-    const HasMasters::Masters masters =
-        mastersReader ? mastersReader->masters(CancellationRef()) : HasMasters::Masters();
-    HasVideos::Videos videos;
-    if (withVideos && videosReader)
-        videos = videosReader->videos(CancellationRef());
+    const HasMasters::Masters noMasters;
+    const HasMasters::Masters& masters = source.masters() ? *source.masters() : noMasters;
+    const HasVideos::Videos noVideos;
+    const HasVideos::Videos& videos = withVideos && source.videos() ? *source.videos() : noVideos;
 
     auto masterIsCopied = [&](const MasterDefinition& master) {
         return (!master.fileIsReference() || copyReferenced) && master.fileName() && master.masterPath();
@@ -294,9 +285,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
             coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
         }
 
-        if (!versionsReader)
-            continue;
-        const auto versions = versionsReader->versions(*master);
+        const auto versions = source.versionsOf(*master);
         if (!versions)
             continue;
         for (const auto& version : *versions) {
@@ -306,13 +295,13 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const AdjustmentConversionQuality quality =
                 stack ? conversionQuality(sourceType, *stack) : AdjustmentConversionQuality::exact;
             if (!preview_import_type::shouldImportPreview(_options.previewImportType, quality) ||
-                !previewsReader)
+                !withPreviews)
                 continue;
             VersionPreviewMaster preview;
             try {
-                preview = previewsReader->synthesizeMaster(*version, *master, _options.previewImportQuality,
-                                                           _options.previewFileNameSuffix,
-                                                           _options.applyPreviewSuffixToVersionName);
+                preview = onDemand.previewBasedMaster(
+                    *version, *master, preview_quality::minimumQuality(_options.previewImportQuality),
+                    _options.previewFileNameSuffix, _options.applyPreviewSuffixToVersionName);
             } catch (const std::exception& error) {
                 QUOR_CATALOG_LOG(LogLevel::warning, "doExport(withCoordinator:completionHandler:observable:)",
                                  "The preview of a version of {} cannot be produced: {}",
@@ -394,15 +383,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     publish(completionState(CatalogCreationStateCompletion::videos));
     publish(completionState(CatalogCreationStateCompletion::faces));
 
-    if (albumsReader) {
-        const std::set<std::string> albumIds = albumsReader->albumIds();
-        const std::size_t albumTotal = albumIds.size();
+    if (const auto& albumIds = source.albumIds()) {
+        const std::size_t albumTotal = albumIds->size();
         publish(messageState(localized("FolderExport.ConvertingAllCollections",
                                        "Progress message: converting all collections")));
         std::size_t i = 0;
-        for (const auto& albumId : albumIds) {
+        for (const auto& albumId : *albumIds) {
             const std::size_t position = i++;
-            const auto album = albumsReader->album(albumId);
+            const auto album = source.album(albumId);
             if (!album)
                 continue;
             QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
@@ -427,7 +415,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     if (coordinator.isCancelled())
         return endCancelled();
 
-    const std::string libraryName = coordinator.sourceCatalogTypeName();
+    const std::string libraryName = source.typeName();
     result->timingSummary(coordinator.startPrepareDate(), libraryName);
     result->addCountMismatchIssues(libraryName);
     result->addIssue(
@@ -436,7 +424,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
             "CatalogCreator.Message.Folders.MissingVersions",
             "Note that versions were not exported, since only masters can be extracted from the catalog")),
         Proxy::named(Proxy::Kind::library, libraryName));
-    if (previewsReader) {
+    if (withPreviews) {
         const std::int64_t previews = result->previewsCount();
         const std::string text =
             previews < 1

@@ -98,14 +98,12 @@ std::optional<std::string> sidecarFileName(const std::string& copyFileName, Side
 }
 
 TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    const auto found = coordinator.masterPhotoUuids().find(masterUuid);
-    if (found == coordinator.masterPhotoUuids().end() || !found->second)
+    const SourceCatalog& source = coordinator.source();
+    const auto found = source.master(masterUuid);
+    if (!found)
         return BasicTaskResult::defaultSuccess();
-    const MasterDefinition& master = *found->second;
-
-    std::shared_ptr<VersionDefinition> masterVersion;
-    if (auto versions = std::dynamic_pointer_cast<HasVersions>(coordinator.reader()))
-        masterVersion = versions->masterVersion(master);
+    const MasterDefinition& master = *found;
+    const auto masterVersion = source.masterVersion(master);
 
     const auto factory = metaContainerFactory();
     if (!factory)
@@ -118,13 +116,13 @@ TaskResultPtr FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&, Convers
 }
 
 TaskResultPtr FoldersVideoXMPCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-    const auto found = coordinator.masterVideoUuids().find(videoUuid);
-    if (found == coordinator.masterVideoUuids().end() || !found->second)
+    const auto video = coordinator.source().video(videoUuid);
+    if (!video)
         return BasicTaskResult::defaultSuccess();
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();
-    const auto container = factory->metaContainer(*found->second);
+    const auto container = factory->metaContainer(*video);
     if (!container)
         return BasicTaskResult::defaultSuccess();
     return writeSidecar(fromPath, toFolder, naming, confinedTo, destination, *container, coordinator);

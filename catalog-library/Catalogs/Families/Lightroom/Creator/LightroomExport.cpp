@@ -167,24 +167,19 @@ std::shared_ptr<CatalogKeywordTreeNode> addFaces(CatalogKeywordTreeNode& root,
 std::vector<std::int64_t> personKeywordIds(ConversionCoordinator& coordinator,
                                            const VersionDefinition& version) {
     std::vector<std::int64_t> ids;
-    const auto faces = std::dynamic_pointer_cast<HasFaces>(coordinator.reader());
-    if (!faces)
+    const SourceReaderQueries& faces = coordinator.source().readerQueries();
+    if (!faces.supportsFaces())
         return ids;
     DetectedFaces detected;
     try {
-        detected = coordinator.detectedFaces(version);
+        detected = faces.detectedFaces(version);
     } catch (const std::exception&) {
         return ids;
     }
     for (const auto& face : detected) {
         if (!face || !face->faceUuid())
             continue;
-        std::shared_ptr<FaceDefinition> person;
-        try {
-            person = faces->face(*face->faceUuid());
-        } catch (const std::exception&) {
-            continue;
-        }
+        const auto person = faces.face(*face->faceUuid());
         if (!person || !person->name())
             continue;
         if (auto id = coordinator.value(CoordinatorDataKey<std::int64_t>(personKeywordKey(*person->name()))))

@@ -233,10 +233,11 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const Date date = session->importDate().value_or(Date::now());
             lastImportID = generator.nextId();
             file(LRImportSessionCreationTask(lastImportID, date, session->uuid()));
-            coordinator.registerUuid(lastImportID, session->uuid());
+            coordinator.registerRowId(session->uuid(), lastImportID);
         }
-        file(LRUpdateAdobeVariableTask("lastImportID", std::nullopt,
-                                       [lastImportID] { return std::any(lastImportID); }));
+        file(LRUpdateAdobeVariableTask("lastImportID", std::nullopt, [lastImportID] {
+            return LRUpdateAdobeVariableTask::Value(lastImportID);
+        }));
     }
     intervals.end("Create Import Sessions");
 
@@ -281,15 +282,15 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     coordinator.setValue(CoordinatorDataKey<std::int64_t>(personKeywordKey(*keyword.name())),
                                          keyword.id());
                 if (!node->isSyntheticRoot())
-                    coordinator.registerUuid(keyword.id(), keyword.uuid());
+                    coordinator.registerRowId(keyword.uuid(), keyword.id());
             }
             for (const auto& [uuid, node] : merged) {
                 if (node->value())
-                    coordinator.registerUuid(node->value()->id(), uuid);
+                    coordinator.registerRowId(uuid, node->value()->id());
             }
             const std::int64_t rootId = root->value()->id();
             file(LRUpdateAdobeVariableTask("AgLibraryKeyword_rootTagID", std::nullopt,
-                                           [rootId] { return std::any(rootId); }));
+                                           [rootId] { return LRUpdateAdobeVariableTask::Value(rootId); }));
         }
     }
     intervals.end("Create Keywords");
@@ -420,7 +421,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     *name, folderEntity->id_local);
             }
             const std::int64_t imageId = generator.nextId();
-            coordinator.registerUuid(imageId, master->uuid());
+            coordinator.registerRowId(master->uuid(), imageId);
             // The link row takes an id of its own: Lightroom keeps id_local unique across its tables,
             // and the image row already holds imageId.
             if (const auto session = master->importSessionUuid())
@@ -537,7 +538,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     }
                 }
                 const std::int64_t previewImageId = generator.nextId();
-                coordinator.registerUuid(previewImageId, preview.master->uuid());
+                coordinator.registerRowId(preview.master->uuid(), previewImageId);
                 if (const auto session = preview.master->importSessionUuid())
                     file(LRImportSessionReferenceTask(generator.nextId(), preview.master->uuid(), *session));
                 if (previewHelper && preview.path)
@@ -645,7 +646,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     *name, folderEntity->id_local);
             }
             const std::int64_t imageId = generator.nextId();
-            coordinator.registerUuid(imageId, video->uuid());
+            coordinator.registerRowId(video->uuid(), imageId);
             if (const auto session = video->importSessionUuid())
                 file(LRImportSessionReferenceTask(generator.nextId(), video->uuid(), *session));
             if (copied && videoHelper)
@@ -877,17 +878,20 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           _databaseURL->parent_path().string(), 100,
                           stateOfML == CatalogCreatorMLUsageState::On);
     file(LRUpdateAdobeVariableTask("AgMetadata_autoWriteXmp", std::string("boolean"),
-                                   [] { return std::any(true); }));
-    file(LRUpdateAdobeVariableTask(
-        "Adobe_storeProviderID", std::nullopt,
-        [uuid = _options.outputUUID.value_or(randomUUIDString())] { return std::any(uuid); }));
+                                   [] { return LRUpdateAdobeVariableTask::Value(true); }));
+    file(LRUpdateAdobeVariableTask("Adobe_storeProviderID", std::nullopt,
+                                   [uuid = _options.outputUUID.value_or(randomUUIDString())] {
+                                       return LRUpdateAdobeVariableTask::Value(uuid);
+                                   }));
     // Lightroom goes on from these two counters: each must stand above everything written before it.
     LRTaskContext* contextRef = &context;
-    file(LRUpdateAdobeVariableTask("LrMobileSyncChangeCounter", std::nullopt,
-                                   [contextRef] { return std::any(contextRef->changeCount()); }));
+    file(LRUpdateAdobeVariableTask("LrMobileSyncChangeCounter", std::nullopt, [contextRef] {
+        return LRUpdateAdobeVariableTask::Value(contextRef->changeCount());
+    }));
     auto shared = _entityGenerator;
-    file(LRUpdateAdobeVariableTask("Adobe_entityIDCounter", std::nullopt,
-                                   [shared] { return std::any(shared->currentId() + 1); }));
+    file(LRUpdateAdobeVariableTask("Adobe_entityIDCounter", std::nullopt, [shared] {
+        return LRUpdateAdobeVariableTask::Value(shared->currentId() + 1);
+    }));
 
     // ----- Run
     try {

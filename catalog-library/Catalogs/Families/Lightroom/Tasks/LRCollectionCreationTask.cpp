@@ -85,7 +85,7 @@ TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext
     if (const auto album = coordinator.registeredAlbum(uuid)) {
         std::int64_t position = 0;
         for (const auto& versionUuid : album->versionUuids()) {
-            const auto image = registeredRowId(coordinator, versionUuid);
+            const auto image = coordinator.rowId(versionUuid);
             if (!image) {
                 QUOR_CATALOG_LOG(LogLevel::error, "run(db:with:coordinator:)",
                                  "Unexpectedly found no local-id for version in coordinator for id {} when "

@@ -21,7 +21,7 @@ std::string LRDetectedFaceCreationTask::debugDescription() const {
 void LRDetectedFaceCreationTask::writeRows(Database& db, LRTaskContext& context,
                                            ConversionCoordinator& coordinator, const std::string& versionUuid,
                                            std::int64_t personKeyword) const {
-    const auto image = registeredRowId(coordinator, versionUuid);
+    const auto image = coordinator.rowId(versionUuid);
     if (!image)
         throw CatalogCreatorError::cannotFindObject("Could not find the local id of version with uuid=" +
                                                     versionUuid);
@@ -48,8 +48,9 @@ TaskResultPtr LRDetectedFaceCreationTask::run(Database& db, CoordinatorTaskConte
     if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(detectedFace.get())) {
         writeRows(db, lrContext, coordinator, inVersion->versionId(), *personKeyword);
     } else if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(detectedFace.get())) {
-        const auto master = coordinator.master(inMaster->masterId());
-        const auto versions = master ? coordinator.versions(*master) : std::nullopt;
+        const SourceCatalog& source = coordinator.source();
+        const auto master = source.master(inMaster->masterId());
+        const auto versions = master ? source.versionsOf(*master) : std::nullopt;
         if (!versions)
             throw CatalogCreatorError::cannotFindObject("Could not find the master with uuid=" +
                                                         inMaster->masterId());

@@ -45,8 +45,8 @@ std::string LRImportSessionReferenceTask::debugDescription() const {
 
 TaskResultPtr LRImportSessionReferenceTask::run(Database& db, CoordinatorTaskContext&,
                                                 ConversionCoordinator& coordinator) {
-    const auto session = registeredRowId(coordinator, uuid);
-    const auto image = registeredRowId(coordinator, masterUuid);
+    const auto session = coordinator.rowId(uuid);
+    const auto image = coordinator.rowId(masterUuid);
     if (!session || !image) {
         QUOR_CATALOG_LOG(
             LogLevel::error, "run(db:with:coordinator:)",

@@ -2,7 +2,6 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
-#include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Metadata/XMPPacketWriter.h"
 
 #include <cerrno>
@@ -42,14 +41,13 @@ void writeReplacing(const std::string& path, const std::string& text, const std:
 TaskResultPtr LRMasterXmpFileCreationTask::run(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
     if (!path)
         return BasicTaskResult::defaultSuccess();
-    const auto found = coordinator.masterPhotoUuids().find(masterUuid);
-    if (found == coordinator.masterPhotoUuids().end() || !found->second)
+    const SourceCatalog& source = coordinator.source();
+    const auto found = source.master(masterUuid);
+    if (!found)
         return BasicTaskResult::defaultSuccess();
-    const MasterDefinition& master = *found->second;
+    const MasterDefinition& master = *found;
 
-    std::shared_ptr<VersionDefinition> ownVersion;
-    if (auto versions = std::dynamic_pointer_cast<HasVersions>(coordinator.reader()))
-        ownVersion = versions->masterVersion(master);
+    const auto ownVersion = source.masterVersion(master);
     const auto factory = metaContainerFactory();
     if (!factory)
         return BasicTaskResult::defaultSuccess();

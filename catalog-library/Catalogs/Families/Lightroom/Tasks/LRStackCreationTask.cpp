@@ -46,17 +46,18 @@ TaskResultPtr LRStackCreationTask::run(Database& db, CoordinatorTaskContext& con
     const auto versionUuids = stackDefinition->versionUuids();
     const std::int64_t collapsed = isExpanded(*stackDefinition) ? 0 : 1;
 
+    const SourceCatalog& source = coordinator.source();
     std::set<std::string> roots;
     for (const auto& uuid : versionUuids) {
-        const auto version = coordinator.registeredVersion(uuid);
+        const auto version = source.version(uuid);
         const auto master =
-            version && version->masterUuid() ? coordinator.registeredMaster(*version->masterUuid()) : nullptr;
+            version && version->masterUuid() ? source.master(*version->masterUuid()) : nullptr;
         const auto path = master ? master->masterPath() : std::nullopt;
         if (!path) {
             roots.insert(std::string(UNKNOWN));
             continue;
         }
-        const auto root = coordinator.masterRootFolder(*path);
+        const auto root = source.masterRootFolder(*path);
         QUOR_CATALOG_LOG(LogLevel::debug, "run(db:with:coordinator:)", "found version {} with root folder {}",
                          version->uuid(), root.value_or("nil"));
         roots.insert(root.value_or(std::string(UNKNOWN)));
@@ -68,7 +69,7 @@ TaskResultPtr LRStackCreationTask::run(Database& db, CoordinatorTaskContext& con
         db.execute(folderStackDataQuery, {entity.id_local, entity.id_local});
         std::int64_t position = 1;
         for (const auto& uuid : versionUuids) {
-            const auto image = registeredRowId(coordinator, coordinator.registeredVersion(uuid)->uuid());
+            const auto image = coordinator.rowId(source.version(uuid)->uuid());
             if (image)
                 db.execute(folderStackImageQuery,
                            {generator.nextId(), collapsed, *image, position, entity.id_local});
@@ -91,12 +92,12 @@ TaskResultPtr LRStackCreationTask::run(Database& db, CoordinatorTaskContext& con
     db.execute(collectionStackDataQuery, {entity.id_local, collection, entity.id_local, collection});
     std::int64_t position = 1;
     for (const auto& uuid : versionUuids) {
-        const auto version = coordinator.registeredVersion(uuid);
+        const auto version = source.version(uuid);
         if (!version) {
             allPlaced = false;
             continue;
         }
-        const auto image = registeredRowId(coordinator, version->uuid());
+        const auto image = coordinator.rowId(version->uuid());
         if (image)
             db.execute(collectionStackImageQuery,
                        {generator.nextId(), collapsed, collection, *image, position, entity.id_local});

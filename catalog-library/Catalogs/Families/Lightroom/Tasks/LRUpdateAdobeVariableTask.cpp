@@ -1,8 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
 
-#include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopError.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
-#include "core/Base/Bytes.h"
 #include "database/Database.h"
 
 #include <array>
@@ -21,39 +19,6 @@ bool storedAsReal(std::string_view name) {
     return false;
 }
 
-template <class T>
-const T* as(const std::any& value) {
-    return std::any_cast<T>(&value);
-}
-
-std::optional<DatabaseValue> convert(const std::any& value) {
-    if (!value.has_value())
-        return std::nullopt;
-    if (const auto* v = as<DatabaseValue>(value))
-        return *v;
-    if (const auto* v = as<bool>(value))
-        return DatabaseValue(std::int64_t{*v ? 1 : 0});
-    if (const auto* v = as<int>(value))
-        return DatabaseValue(std::int64_t{*v});
-    if (const auto* v = as<long>(value))
-        return DatabaseValue(std::int64_t{*v});
-    if (const auto* v = as<long long>(value))
-        return DatabaseValue(static_cast<std::int64_t>(*v));
-    if (const auto* v = as<unsigned>(value))
-        return DatabaseValue(std::int64_t{*v});
-    if (const auto* v = as<double>(value))
-        return DatabaseValue(*v);
-    if (const auto* v = as<float>(value))
-        return DatabaseValue(static_cast<double>(*v));
-    if (const auto* v = as<std::string>(value))
-        return DatabaseValue(*v);
-    if (const auto* v = as<const char*>(value))
-        return *v ? std::optional<DatabaseValue>(DatabaseValue(std::string(*v))) : std::nullopt;
-    if (const auto* v = as<Bytes>(value))
-        return DatabaseValue(*v);
-    throw LightroomError::cannotWriteAdobeVariable("");
-}
-
 } // namespace
 
 LRUpdateAdobeVariableTask::LRUpdateAdobeVariableTask(std::string variableName,
@@ -70,13 +35,8 @@ std::string LRUpdateAdobeVariableTask::debugDescription() const {
 }
 
 std::optional<DatabaseValue> LRUpdateAdobeVariableTask::boundValue(std::string_view name,
-                                                                   const std::any& value) {
-    std::optional<DatabaseValue> bound;
-    try {
-        bound = convert(value);
-    } catch (const LightroomError&) {
-        throw LightroomError::cannotWriteAdobeVariable("Cannot write variable " + std::string(name));
-    }
+                                                                   const Value& value) {
+    std::optional<DatabaseValue> bound = value;
     if (bound && storedAsReal(name) && bound->storageClass() == DatabaseValue::StorageClass::integer)
         bound = DatabaseValue(static_cast<double>(std::get<std::int64_t>(bound->storage())));
     return bound;
@@ -85,7 +45,7 @@ std::optional<DatabaseValue> LRUpdateAdobeVariableTask::boundValue(std::string_v
 TaskResultPtr LRUpdateAdobeVariableTask::run(Database& db, CoordinatorTaskContext& context,
                                              ConversionCoordinator&) {
     auto& lrContext = dynamic_cast<LRTaskContext&>(context);
-    const std::any value = _closure ? _closure() : std::any();
+    const Value value = _closure ? _closure() : std::nullopt;
 
     bool found = false;
     db.forEachRow(lookupSQL, {variableName}, [&](const Row&) {

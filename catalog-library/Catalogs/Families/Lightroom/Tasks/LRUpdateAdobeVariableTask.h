@@ -12,7 +12,6 @@
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "database/DatabaseValue.h"
 
-#include <any>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,9 +21,9 @@ namespace quor {
 
 class LRUpdateAdobeVariableTask final : public GRDBDatabaseCoordinatorTask {
 public:
-    // An empty std::any stands for "no value". Values bound: bool (1 or 0), integers, reals, texts,
-    // Bytes and DatabaseValue; any other type fails the task.
-    using Closure = std::function<std::any()>;
+    // The value to write; nothing stands for "no value". A Boolean is the integer 1 or 0.
+    using Value = std::optional<DatabaseValue>;
+    using Closure = std::function<Value()>;
 
     LRUpdateAdobeVariableTask(std::string variableName, std::optional<std::string> variableType,
                               Closure closure);
@@ -49,14 +48,12 @@ public:
     // "LRUpdateAdobeVariableTask for variable '<name>'".
     std::string debugDescription() const override;
 
-    // Throws LightroomError::cannotWriteAdobeVariable ("Cannot write variable <name>") for a value
-    // that cannot be bound, writing nothing, or the database error of a failed statement.
+    // Throws the database error of a failed statement (a NULL value, say), writing nothing.
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
 
-    // The value as it is bound for `variableName`; nothing for no value; throws for a type that
-    // cannot be bound.
-    static std::optional<DatabaseValue> boundValue(std::string_view variableName, const std::any& value);
+    // The value as it is bound for `variableName`; nothing for no value.
+    static std::optional<DatabaseValue> boundValue(std::string_view variableName, const Value& value);
 
 private:
     Closure _closure;

@@ -18,12 +18,11 @@ std::string LRVersionXMPComputeTask::debugDescription() const {
 
 TaskResultPtr LRVersionXMPComputeTask::run(CoordinatorTaskContext& /*context*/,
                                            ConversionCoordinator& coordinator) {
-    const auto& versions = coordinator.versionPhotoUuids();
-    const auto found = versions.find(versionUuid);
-    if (found == versions.end() || !found->second)
+    const auto version = coordinator.source().version(versionUuid);
+    if (!version)
         throw CatalogCreatorError::cannotCreateXMP("versionDefinition cannot be retrieved from " +
                                                    versionUuid);
-    std::shared_ptr<const MetaContainer> container = makeMetaContainer(*found->second, false);
+    std::shared_ptr<const MetaContainer> container = makeMetaContainer(*version, false);
     coordinator.setValue(lr_version_rows::metaKey(versionUuid), container);
     if (!container) {
         QUOR_CATALOG_LOG(LogLevel::error, "run(with:coordinator:)",

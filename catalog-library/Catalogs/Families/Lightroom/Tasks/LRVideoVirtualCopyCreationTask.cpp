@@ -30,7 +30,8 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
     auto& context = dynamic_cast<LRTaskContext&>(taskContext);
     auto& generator = context.entityGenerator();
 
-    const auto master = coordinator.registeredVideoMaster(masterUuid);
+    const SourceCatalog& source = coordinator.source();
+    const auto master = source.video(masterUuid);
     if (!master)
         throw CatalogCreatorError::cannotCreateVideo(fillLocalizedFormat(
             localized(
@@ -38,7 +39,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
                 "Error thrown when the master video for a given uuid cannot be found.Takes 1 %@ parameter "
                 "for the video UUID."),
             {masterUuid}));
-    const auto version = coordinator.registeredVideoVersion(uuid);
+    const auto version = source.videoVersion(uuid);
     if (!version)
         throw CatalogCreatorError::cannotCreateVideo(fillLocalizedFormat(
             localized(
@@ -113,7 +114,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
     satellites.image = image;
     // A video's XMP is whatever was stored under its master; the writer computes none.
     satellites.xmp = rows::xmpBlob(rows::storedXMP(coordinator, masterUuid));
-    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.sourceCatalogTypeName());
+    satellites.otherSearchIndex = rows::otherSearchIndexText(source.typeName());
     if (container) {
         satellites.caption = container->description;
         satellites.copyright = container->rights;
@@ -121,7 +122,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
     rows::insertSatelliteRows(db, generator, entities, satellites);
     rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
 
-    coordinator.registerUuid(image, uuid);
+    coordinator.registerRowId(uuid, image);
     return BasicTaskResult::videos(true, isMasterVersion ? 1 : 0, 1);
 }
 

@@ -31,7 +31,8 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
     auto& context = dynamic_cast<LRTaskContext&>(taskContext);
     auto& generator = context.entityGenerator();
 
-    const auto master = coordinator.registeredMaster(masterUuid);
+    const SourceCatalog& source = coordinator.source();
+    const auto master = source.master(masterUuid);
     if (!master)
         throw CatalogCreatorError::cannotCreateVirtualCopy(fillLocalizedFormat(
             localized(
@@ -39,7 +40,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
                 "Error thrown when the master for a given uuid cannot be found.Takes 1 %@ parameter for "
                 "the master UUID."),
             {masterUuid}));
-    const auto version = coordinator.registeredVersion(uuid);
+    const auto version = source.version(uuid);
     if (!version)
         throw CatalogCreatorError::cannotCreateVirtualCopy(fillLocalizedFormat(
             localized(
@@ -92,7 +93,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
     row.colorLabel = rows::colorTag(*version);
     rows::insertImageRow(db, row);
 
-    if (coordinator.hasDetectedFaces(*version))
+    if (source.readerQueries().hasDetectedFaces(*version))
         rows::insertFaceProcessRow(db, generator, image, orientation);
 
     const lightroom_develop::DevelopSettingsRowVersion developVersion{
@@ -118,7 +119,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
     satellites.image = image;
     satellites.isRawFile = version->hasRawMaster();
     satellites.xmp = rows::xmpBlob(rows::storedXMP(coordinator, uuid));
-    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.sourceCatalogTypeName());
+    satellites.otherSearchIndex = rows::otherSearchIndexText(source.typeName());
     if (container) {
         satellites.caption = container->description;
         satellites.copyright = container->rights;
@@ -127,7 +128,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
     rows::insertSatelliteRows(db, generator, entities, satellites);
     rows::insertHarvestedRows(db, generator, coordinator, image, container.get());
 
-    coordinator.registerUuid(image, uuid);
+    coordinator.registerRowId(uuid, image);
     if (releasesStoredMetadata)
         rows::releaseStoredMetadata(coordinator, uuid);
     return BasicTaskResult::make(true, isMasterVersion ? 1 : 0, 1, 0);

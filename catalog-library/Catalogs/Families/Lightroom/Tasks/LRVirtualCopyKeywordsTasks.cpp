@@ -11,7 +11,7 @@ namespace {
 
 std::optional<std::int64_t> versionRow(const ConversionCoordinator& coordinator,
                                        const std::string& versionUuid) {
-    const auto image = registeredRowId(coordinator, versionUuid);
+    const auto image = coordinator.rowId(versionUuid);
     if (!image)
         QUOR_CATALOG_LOG(
             LogLevel::error, "run(db:with:coordinator:)",
@@ -45,7 +45,7 @@ TaskResultPtr LRVirtualCopyKeywordsCreationTask::run(Database& db, CoordinatorTa
     for (const auto& keyword : keywords) {
         const auto merged = coordinator.value(
             CoordinatorDataKey<std::string>(keywordMergeKey(keyword.parent(), keyword.name())));
-        const auto tag = registeredRowId(coordinator, merged.value_or(keyword.uuid()));
+        const auto tag = coordinator.rowId(merged.value_or(keyword.uuid()));
         if (!tag) {
             QUOR_CATALOG_LOG(LogLevel::error, "run(db:with:coordinator:)",
                              "Could not find keyword {} ID:{} in the coordinator",

@@ -49,14 +49,14 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTas
     row.colorLabel = rows::colorTag(version);
     rows::insertImageRow(db, row);
 
-    if (coordinator.hasDetectedFaces(version))
+    if (coordinator.source().readerQueries().hasDetectedFaces(version))
         rows::insertFaceProcessRow(db, generator, master_id_local, "AB");
 
     rows::SatelliteRows satellites;
     satellites.image = master_id_local;
     satellites.isRawFile = version.hasRawMaster();
     satellites.xmp = rows::xmpBlob(rows::storedXMP(coordinator, originalVersionUuid));
-    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.sourceCatalogTypeName());
+    satellites.otherSearchIndex = rows::otherSearchIndexText(coordinator.source().typeName());
     if (container) {
         satellites.caption = container->description;
         satellites.copyright = container->rights;
@@ -65,7 +65,7 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTas
     rows::insertSatelliteRows(db, generator, entities, satellites);
     rows::insertHarvestedRows(db, generator, coordinator, master_id_local, container.get());
 
-    coordinator.registerUuid(master_id_local, newVersionUuid);
+    coordinator.registerRowId(newVersionUuid, master_id_local);
     rows::releaseStoredMetadata(coordinator, originalVersionUuid);
     return BasicTaskResult::make(true, 0, 0, 1);
 }

@@ -1,0 +1,481 @@
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "catalog-library/Catalogs/ReaderBase/ThumbnailHelper.h"
+#include "core/Localization/Localized.h"
+
+namespace quor {
+
+namespace {
+
+template <class Capability>
+std::shared_ptr<Capability> as(const std::shared_ptr<CatalogHelper>& reader) {
+    return std::dynamic_pointer_cast<Capability>(reader);
+}
+
+template <class Capability>
+Capability* as(CatalogHelper& reader) {
+    return dynamic_cast<Capability*>(&reader);
+}
+
+template <class T>
+std::shared_ptr<T> lookUp(const SourceCatalog::Index<T>& index, const std::string& key) {
+    const auto found = index.find(key);
+    return found == index.end() ? nullptr : found->second;
+}
+
+// The longest root that holds the path.
+std::optional<std::string> rootHolding(const std::optional<std::vector<std::string>>& roots,
+                                       const std::string& path) {
+    if (!roots)
+        return std::nullopt;
+    std::optional<std::string> best;
+    for (const auto& root : *roots) {
+        if (isPathInsideFolder(path, root) && (!best || root.size() > best->size()))
+            best = root;
+    }
+    return best;
+}
+
+template <class List, class T>
+void indexAll(const List& list, SourceCatalog::Index<T>& index) {
+    index.clear();
+    for (const auto& object : list) {
+        if (object)
+            index[object->uuid()] = object;
+    }
+}
+
+bool cancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- on-demand queries
+
+SourceReaderQueries::SourceReaderQueries(std::shared_ptr<CatalogHelper> reader)
+    : _reader(std::move(reader)) {}
+
+bool SourceReaderQueries::supportsPreviews() const {
+    return as<HasPreviews>(_reader) != nullptr;
+}
+
+VersionPreviewMaster SourceReaderQueries::previewBasedMaster(const VersionDefinition& version,
+                                                             const MasterDefinition& master,
+                                                             PreviewQuality minimumQuality,
+                                                             const std::string& suffix,
+                                                             bool applySuffixToVersionName) const {
+    if (auto r = as<HasPreviews>(_reader))
+        return r->versionPreviewMaster(version, master, minimumQuality, suffix, applySuffixToVersionName);
+    return {};
+}
+
+std::optional<VersionThumbnail> SourceReaderQueries::thumbnail(const VersionDefinition& version) const {
+    ThumbnailHelper helper;
+    try {
+        return helper.fastThumbnail(version, _reader, ThumbnailsSize::mini, ThumbnailsSize::huge);
+    } catch (const std::exception&) {
+    }
+    // No preview: the master file itself, between 256 and 2048 pixels, as stored.
+    try {
+        if (const auto masterPath = version.masterPath())
+            return helper.thumbnailFromFile(*masterPath, 256, 2048, Rotation90::noRotation);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+bool SourceReaderQueries::supportsFaces() const {
+    return as<HasFaces>(_reader) != nullptr;
+}
+
+std::optional<DetectedFaces> SourceReaderQueries::detectedFaces(const FaceDefinition& face) const {
+    if (auto r = as<HasFaces>(_reader))
+        return r->detectedFaces(face);
+    return std::nullopt;
+}
+
+bool SourceReaderQueries::hasDetectedFaces(const VersionDefinition& version) const {
+    if (auto r = as<HasFacesInVersions>(_reader))
+        return r->hasDetectedFacesInVersion(version);
+    if (auto r = as<HasFacesInMasters>(_reader))
+        return r->hasDetectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
+    return false;
+}
+
+DetectedFaces SourceReaderQueries::detectedFaces(const VersionDefinition& version) const {
+    if (auto r = as<HasFacesInVersions>(_reader))
+        return r->detectedFacesInVersion(version);
+    if (auto r = as<HasFacesInMasters>(_reader))
+        return r->detectedFacesInMasterWithId(version.masterUuid().value_or(std::string()));
+    throw CatalogError::cannotAccessDetectedFaces("This catalog does not support faces");
+}
+
+std::optional<std::vector<std::string>>
+SourceReaderQueries::detectedFaceUuids(const VersionDefinition& version) const {
+    try {
+        if (auto r = as<HasFacesInVersions>(_reader))
+            return r->detectedFaceUuidsInVersion(version);
+        if (auto r = as<HasFacesInMasters>(_reader))
+            return r->detectedFaceUuidsInMasterWithId(version.masterUuid().value_or(std::string()));
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<FaceDefinition> SourceReaderQueries::face(const std::string& uuid) const {
+    if (auto r = as<HasFaces>(_reader)) {
+        try {
+            return r->face(uuid);
+        } catch (const std::exception&) {
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SourceReaderQueries::faceNames(const VersionDefinition& version) const {
+    const auto r = as<HasFaces>(_reader);
+    if (!r)
+        return {};
+    std::vector<std::string> names;
+    try {
+        for (const auto& detected : detectedFaces(version)) {
+            const auto faceUuid = detected ? detected->faceUuid() : std::nullopt;
+            if (!faceUuid)
+                continue;
+            const auto person = r->face(*faceUuid);
+            if (const auto name = person ? person->name() : std::nullopt)
+                names.push_back(*name);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return names;
+}
+
+std::shared_ptr<OrganizablePathResolver> SourceReaderQueries::pathResolver() const {
+    return std::dynamic_pointer_cast<OrganizablePathResolver>(_reader);
+}
+
+// ---------------------------------------------------------------- the view
+
+SourceCatalog::SourceCatalog(std::shared_ptr<const SourceReaderQueries> queries)
+    : _queries(queries ? std::move(queries) : std::make_shared<const SourceReaderQueries>()) {}
+
+void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cancellation) {
+    _isRead = false;
+    setFacts(reader.getCatalogType(), reader.getInfo(), reader.configuration());
+
+    if (auto r = as<HasMasters>(reader)) {
+        _masterRootFolders = r->masterRootFolderPaths();
+        if (!_masters)
+            _masters.emplace();
+    }
+    if (auto r = as<HasVersions>(reader)) {
+        for (const auto& master : _masters.value_or(Masters{})) {
+            if (cancelled(cancellation))
+                return;
+            if (master)
+                _versionsByMaster[master->uuid()] = r->versions(*master);
+        }
+    }
+    if (auto r = as<HasVideos>(reader))
+        _videoRootFolders = r->videoRootFolderPaths();
+    if (auto r = as<HasVideoVersions>(reader)) {
+        for (const auto& video : _videos.value_or(Videos{})) {
+            if (cancelled(cancellation))
+                return;
+            if (video)
+                _videoVersionsByVideo[video->uuid()] = r->videoVersions(*video);
+        }
+    }
+    if (cancelled(cancellation))
+        return;
+
+    if (auto r = as<HasAlbums>(reader)) {
+        const std::set<std::string> ids = r->albumIds();
+        _albumIds.emplace(ids.begin(), ids.end());
+        for (const auto& id : ids) {
+            if (auto found = r->album(id))
+                _albums[id] = std::move(found);
+            _albumIsTopLevel[id] = r->isRootAlbum(id);
+        }
+    }
+    if (auto r = as<HasProjects>(reader)) {
+        _projects = r->projects();
+        for (const auto& project : *_projects) {
+            if (!project)
+                continue;
+            // The first of equal identifiers is the one found.
+            _projectIndex.emplace(project->uuid(), project);
+            if (!_projectAlbums.count(project->uuid()))
+                _projectAlbums[project->uuid()] = r->projectAlbum(project->uuid());
+        }
+    }
+    if (auto r = as<HasOrganizationFolders>(reader)) {
+        _folderIds = r->folderIds();
+        for (const auto& id : _folderIds) {
+            if (auto found = r->folder(id))
+                _folders[id] = std::move(found);
+        }
+    }
+    if (cancelled(cancellation))
+        return;
+
+    if (auto r = as<HasImportSessions>(reader)) {
+        _importSessions = r->importSessions();
+        for (const auto& session : *_importSessions) {
+            if (session && !_sessionMasters.count(session->uuid()))
+                _sessionMasters[session->uuid()] = r->mastersInImportSession(session.get());
+        }
+        _mastersWithoutSession = r->mastersInImportSession(nullptr);
+    }
+    if (auto r = as<HasStacks>(reader))
+        _stacks = r->stacks();
+    if (cancelled(cancellation))
+        return;
+
+    if (auto r = as<HasKeywords>(reader)) {
+        _keywordManager = r->keywordManager();
+        for (const auto& master : _masters.value_or(Masters{})) {
+            if (master)
+                _masterKeywords[master->uuid()] = r->keywords(*master);
+        }
+        for (const auto& version : _versions.value_or(Versions{})) {
+            if (version)
+                _versionKeywords[version->uuid()] = r->keywords(*version);
+        }
+    }
+    if (auto r = as<HasFaces>(reader)) {
+        _supportsFaces = true;
+        try {
+            _faces = r->faces();
+        } catch (const std::exception&) {
+            _faces.reset();
+        }
+    }
+    _supportsPreviews = as<HasPreviews>(reader) != nullptr;
+    if (cancelled(cancellation))
+        return;
+    _isRead = true;
+}
+
+std::string SourceCatalog::typeName() const {
+    if (_info)
+        return catalog_type::description(_info->type);
+    return localized("CatalogType.Unknown", "Name of the .Unknown CatalogType", "Unknown.Catalog");
+}
+
+std::shared_ptr<MasterDefinition> SourceCatalog::master(const std::string& uuid) const {
+    return lookUp(_masterIndex, uuid);
+}
+
+std::optional<std::string> SourceCatalog::masterRootFolder(const std::string& path) const {
+    return rootHolding(_masterRootFolders, path);
+}
+
+std::shared_ptr<VersionDefinition> SourceCatalog::version(const std::string& uuid) const {
+    return lookUp(_versionIndex, uuid);
+}
+
+std::optional<SourceCatalog::Versions> SourceCatalog::versionsOf(const MasterDefinition& master) const {
+    const auto found = _versionsByMaster.find(master.uuid());
+    if (found == _versionsByMaster.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<VersionDefinition> SourceCatalog::masterVersion(const MasterDefinition& master) const {
+    const auto found = _versionsByMaster.find(master.uuid());
+    if (found == _versionsByMaster.end() || !found->second)
+        return nullptr;
+    for (const auto& version : *found->second) {
+        if (version && version->isMasterVersion())
+            return version;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<VideoMasterDefinition> SourceCatalog::video(const std::string& uuid) const {
+    return lookUp(_videoIndex, uuid);
+}
+
+std::optional<std::string> SourceCatalog::videoRootFolder(const std::string& path) const {
+    return rootHolding(_videoRootFolders, path);
+}
+
+std::shared_ptr<VideoVersionDefinition> SourceCatalog::videoVersion(const std::string& uuid) const {
+    return lookUp(_videoVersionIndex, uuid);
+}
+
+std::optional<SourceCatalog::VideoVersions>
+SourceCatalog::videoVersionsOf(const VideoMasterDefinition& video) const {
+    const auto found = _videoVersionsByVideo.find(video.uuid());
+    if (found == _videoVersionsByVideo.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<AlbumDefinition> SourceCatalog::album(const std::string& albumId) const {
+    return lookUp(_albums, albumId);
+}
+
+std::optional<bool> SourceCatalog::isTopLevelAlbum(const std::string& albumId) const {
+    const auto found = _albumIsTopLevel.find(albumId);
+    return found == _albumIsTopLevel.end() ? std::nullopt : found->second;
+}
+
+std::optional<std::vector<std::string>> SourceCatalog::projectIds() const {
+    if (!_projects)
+        return std::nullopt;
+    std::vector<std::string> ids;
+    for (const auto& project : *_projects) {
+        if (project)
+            ids.push_back(project->uuid());
+    }
+    return ids;
+}
+
+std::shared_ptr<ProjectDefinition> SourceCatalog::project(const std::string& projectId) const {
+    return lookUp(_projectIndex, projectId);
+}
+
+std::shared_ptr<AlbumDefinition> SourceCatalog::projectAlbum(const std::string& projectId) const {
+    return lookUp(_projectAlbums, projectId);
+}
+
+std::optional<bool> SourceCatalog::isTopLevelProject(const std::string& projectId) const {
+    if (const auto found = project(projectId))
+        return !found->parentUuid().has_value();
+    return std::nullopt;
+}
+
+std::shared_ptr<OrganizationFolder> SourceCatalog::organizationFolder(const std::string& folderId) const {
+    return lookUp(_folders, folderId);
+}
+
+std::optional<bool> SourceCatalog::isTopLevelFolder(const std::string& folderId) const {
+    if (const auto found = organizationFolder(folderId))
+        return !found->parentUuid().has_value();
+    return std::nullopt;
+}
+
+std::optional<SourceCatalog::Masters>
+SourceCatalog::mastersInImportSession(const ImportSessionDefinition* session) const {
+    if (!_importSessions)
+        return std::nullopt;
+    if (!session)
+        return _mastersWithoutSession;
+    const auto found = _sessionMasters.find(session->uuid());
+    if (found == _sessionMasters.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> SourceCatalog::keywordTree(CatalogEntityGenerator& generator,
+                                                                   bool createIfUnsupported) const {
+    std::shared_ptr<CatalogKeywordTreeNode> root;
+    if (_keywordManager)
+        root = _keywordManager->keywordTree(true);
+    if (!root && createIfUnsupported)
+        root = std::make_shared<CatalogKeywordTreeNode>();
+    if (root)
+        numberKeywordTree(*root, -1, generator);
+    return root;
+}
+
+std::shared_ptr<CatalogKeywordTreeNode> SourceCatalog::keywordTree() const {
+    std::shared_ptr<CatalogKeywordTreeNode> root;
+    if (_keywordManager)
+        root = _keywordManager->keywordTree(true);
+    return root ? root : std::make_shared<CatalogKeywordTreeNode>();
+}
+
+std::optional<std::vector<CatalogKeyword>> SourceCatalog::keywords(const PhotoDefinition& photo) const {
+    const auto& byUuid = dynamic_cast<const VersionDefinition*>(&photo) ? _versionKeywords : _masterKeywords;
+    const auto found = byUuid.find(photo.uuid());
+    if (found == byUuid.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<CatalogKeyword> SourceCatalog::keyword(const std::string& uuid) const {
+    if (!_keywordManager)
+        return std::nullopt;
+    const auto& byUuid = _keywordManager->keywordsUUIDMap();
+    if (const auto found = byUuid.find(uuid); found != byUuid.end())
+        return found->second;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- filling
+
+void SourceCatalog::setFacts(CatalogType type, std::optional<CatalogInfo> info,
+                             CatalogHelperConfiguration configuration) {
+    _type = type;
+    _info = std::move(info);
+    _configuration = std::move(configuration);
+}
+
+void SourceCatalog::setMasters(Masters masters) {
+    indexAll(masters, _masterIndex);
+    _masters = std::move(masters);
+}
+
+void SourceCatalog::addMaster(std::shared_ptr<MasterDefinition> master,
+                              const std::optional<std::string>& key) {
+    if (!master)
+        return;
+    _masterIndex[key.value_or(master->uuid())] = master;
+    if (!_masters)
+        _masters.emplace();
+    _masters->push_back(std::move(master));
+}
+
+void SourceCatalog::setVersions(Versions versions) {
+    indexAll(versions, _versionIndex);
+    _versions = std::move(versions);
+}
+
+void SourceCatalog::addVersion(std::shared_ptr<VersionDefinition> version,
+                               const std::optional<std::string>& key) {
+    if (!version)
+        return;
+    _versionIndex[key.value_or(version->uuid())] = version;
+    if (!_versions)
+        _versions.emplace();
+    _versions->push_back(std::move(version));
+}
+
+void SourceCatalog::setVideos(Videos videos) {
+    indexAll(videos, _videoIndex);
+    _videos = std::move(videos);
+}
+
+void SourceCatalog::addVideo(std::shared_ptr<VideoMasterDefinition> video) {
+    if (!video)
+        return;
+    _videoIndex[video->uuid()] = video;
+    if (!_videos)
+        _videos.emplace();
+    _videos->push_back(std::move(video));
+}
+
+void SourceCatalog::setVideoVersions(VideoVersions videoVersions) {
+    indexAll(videoVersions, _videoVersionIndex);
+    _videoVersions = std::move(videoVersions);
+}
+
+void SourceCatalog::addVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion) {
+    if (!videoVersion)
+        return;
+    _videoVersionIndex[videoVersion->uuid()] = videoVersion;
+    if (!_videoVersions)
+        _videoVersions.emplace();
+    _videoVersions->push_back(std::move(videoVersion));
+}
+
+} // namespace quor

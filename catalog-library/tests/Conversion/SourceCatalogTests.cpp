@@ -1,0 +1,196 @@
+// The view of the source a conversion reads once: lists in the reader's order with look-ups by
+// identifier, the answers of readers that lack a capability, and a read that is cancelled or fails
+// keeping nothing. The coordinator's query answers the view must give are in
+// CoordinatorReaderQueriesTests.cpp.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
+#include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Localization/Localized.h"
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+using namespace quor::testing;
+
+template <class List>
+std::vector<std::string> uuids(const std::optional<List>& list) {
+    std::vector<std::string> result;
+    for (const auto& object : list.value_or(List{}))
+        result.push_back(object ? object->uuid() : "null");
+    return result;
+}
+
+// A reader whose every list comes in an order that is neither sorted nor reversed, with a hook
+// run when the albums are listed (the preparation asks for them after the four main lists).
+class ShuffledReader : public FolderReader {
+public:
+    std::function<void()> onListAlbums;
+    int albumListings = 0;
+
+    std::set<std::string> albumIds() override {
+        ++albumListings;
+        if (onListAlbums)
+            onListAlbums();
+        return FolderReader::albumIds();
+    }
+};
+
+class SourceCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setLocalizationTable({});
+        reader = std::make_shared<ShuffledReader>();
+        for (const char* uuid : {"m-k", "m-b", "m-x"}) {
+            reader->_masters.push_back(std::make_shared<FolderMaster>(
+                uuid, folder.makeFile(std::string("src/") + uuid + ".jpg", uuid)));
+        }
+        // Versions of m-k listed apart, the virtual copy before the master's own version.
+        reader->_versions = {std::make_shared<FakeVersion>("v-k2", "m-k", false),
+                             std::make_shared<FakeVersion>("v-b", "m-b", true),
+                             std::make_shared<FakeVersion>("v-k1", "m-k", true)};
+        reader->mastersWithoutVersionList = {"m-x"};
+        reader->_videos = {std::make_shared<FakeVideo>("c-z"), std::make_shared<FakeVideo>("c-a")};
+        reader->_videoVersions = {std::make_shared<FakeVideoVersion>("cv-a", "c-a", true),
+                                  std::make_shared<FakeVideoVersion>("cv-z", "c-z", true)};
+        reader->_projects = {std::make_shared<FakeOrganizable>("p-2", std::nullopt, "Two"),
+                             std::make_shared<FakeOrganizable>("p-1", std::string("p-2"), "One")};
+        reader->_folders = {std::make_shared<FakeOrganizable>("f-2", std::nullopt, "Two"),
+                            std::make_shared<FakeOrganizable>("f-1", std::nullopt, "One")};
+        reader->_albums = {std::make_shared<FakeOrganizable>("a-2", std::nullopt, "Two"),
+                           std::make_shared<FakeOrganizable>("a-1", std::string("f-2"), "One")};
+        reader->rootFolderPaths = std::vector<std::string>{"/photos", "/photos/2021"};
+        coordinator = ConversionCoordinator::make(reader, std::make_shared<FakeFileCreator>());
+    }
+
+    TestFolder folder;
+    std::shared_ptr<ShuffledReader> reader;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+};
+
+TEST_F(SourceCatalogTest, listsKeepTheReadersOrderAndLookUpsResolve) {
+    ASSERT_TRUE(readSource(coordinator));
+    const SourceCatalog& source = coordinator->source();
+    EXPECT_TRUE(source.isRead());
+
+    EXPECT_EQ(uuids(source.masters()), (std::vector<std::string>{"m-k", "m-b", "m-x"}));
+    EXPECT_EQ(uuids(source.versions()), (std::vector<std::string>{"v-k2", "v-b", "v-k1"}));
+    EXPECT_EQ(uuids(source.videos()), (std::vector<std::string>{"c-z", "c-a"}));
+    EXPECT_EQ(uuids(source.videoVersions()), (std::vector<std::string>{"cv-a", "cv-z"}));
+    EXPECT_EQ(uuids(source.projects()), (std::vector<std::string>{"p-2", "p-1"}));
+    EXPECT_EQ(source.projectIds(), (std::vector<std::string>{"p-2", "p-1"}));
+    EXPECT_EQ(source.organizationFolderIds(), (std::vector<std::string>{"f-2", "f-1"}));
+    // The reader gives its album identifiers as a set: that is its order.
+    EXPECT_EQ(source.albumIds(), (std::vector<std::string>{"a-1", "a-2"}));
+
+    EXPECT_EQ(source.master("m-b"), reader->_masters[1]);
+    EXPECT_EQ(source.version("v-k1"), reader->_versions[2]);
+    EXPECT_EQ(source.video("c-a"), reader->_videos[1]);
+    EXPECT_EQ(source.videoVersion("cv-z"), reader->_videoVersions[1]);
+    EXPECT_EQ(source.album("a-1")->name(), "One");
+    EXPECT_EQ(source.project("p-1")->name(), "One");
+    EXPECT_EQ(source.organizationFolder("f-2")->name(), "Two");
+    EXPECT_FALSE(source.master("v-b"));
+    EXPECT_FALSE(source.album("p-1"));
+
+    // The per-master answers are the reader's, in its order; a master it had no list for has none.
+    EXPECT_EQ(uuids(source.versionsOf(*reader->_masters[0])), (std::vector<std::string>{"v-k2", "v-k1"}));
+    EXPECT_EQ(source.masterVersion(*reader->_masters[0]), reader->_versions[2]);
+    EXPECT_FALSE(source.versionsOf(*reader->_masters[2]));
+    EXPECT_FALSE(source.masterVersion(*reader->_masters[2]));
+    EXPECT_EQ(uuids(source.videoVersionsOf(*reader->_videos[0])), (std::vector<std::string>{"cv-z"}));
+
+    EXPECT_EQ(source.isTopLevelAlbum("a-2"), true);
+    EXPECT_EQ(source.isTopLevelAlbum("a-1"), false);
+    EXPECT_EQ(source.isTopLevelProject("p-1"), false);
+    EXPECT_EQ(source.isTopLevelFolder("f-1"), true);
+    EXPECT_EQ(source.masterRootFolder("/photos/2021/a.jpg"), "/photos/2021");
+    EXPECT_EQ(source.masterRootFolder("/photosx/a.jpg"), std::nullopt);
+}
+
+TEST_F(SourceCatalogTest, aReaderWithoutACapabilityAnswersAsTheQueryLayerDid) {
+    // Masters only, and none of them: an empty list, not an absent one; everything else absent or
+    // unknown, folders an empty list.
+    auto bare = std::make_shared<FakeMastersReader>();
+    auto plain = ConversionCoordinator::make(bare, std::make_shared<FakeFileCreator>());
+    ASSERT_TRUE(readSource(plain));
+    const SourceCatalog& source = plain->source();
+    ASSERT_TRUE(source.masters());
+    EXPECT_TRUE(source.masters()->empty());
+    EXPECT_FALSE(source.versions());
+    EXPECT_FALSE(source.videos());
+    EXPECT_FALSE(source.videoVersions());
+    EXPECT_FALSE(source.albumIds());
+    EXPECT_FALSE(source.projects());
+    EXPECT_FALSE(source.projectIds());
+    EXPECT_TRUE(source.organizationFolderIds().empty());
+    EXPECT_FALSE(source.importSessions());
+    EXPECT_FALSE(source.mastersInImportSession(nullptr));
+    EXPECT_FALSE(source.stacks());
+    EXPECT_FALSE(source.faces());
+    EXPECT_FALSE(source.supportsFaces());
+    EXPECT_FALSE(source.supportsPreviews());
+    EXPECT_FALSE(source.hasKeywords());
+    EXPECT_FALSE(source.keywords(FakeMaster("m")));
+    EXPECT_FALSE(source.masterRootFolders());
+    EXPECT_EQ(source.isTopLevelAlbum("a"), std::nullopt);
+    EXPECT_EQ(source.isTopLevelProject("p"), std::nullopt);
+    const auto root = source.keywordTree();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->isSyntheticRoot());
+    EXPECT_TRUE(root->children().empty());
+}
+
+TEST_F(SourceCatalogTest, aReadCancelledOrFailedPartWayKeepsNothing) {
+    // Cancelled after the four main lists, while the rest is read.
+    reader->onListAlbums = [&] { coordinator->cancel({}); };
+    EXPECT_FALSE(readSource(coordinator));
+    EXPECT_FALSE(coordinator->source().isRead());
+    EXPECT_FALSE(coordinator->source().masters());
+    EXPECT_TRUE(coordinator->masterPhotoUuids().empty());
+    // As for a cancellation within a list, the request is left to whoever ends the run.
+    EXPECT_TRUE(coordinator->consumeCancellationRequest());
+
+    // A view read before stays whole when a later read is cancelled, or the reader fails.
+    reader->onListAlbums = nullptr;
+    ASSERT_TRUE(readSource(coordinator));
+    reader->_masters.pop_back();
+    reader->onListAlbums = [&] { coordinator->cancel({}); };
+    EXPECT_FALSE(readSource(coordinator));
+    EXPECT_TRUE(coordinator->consumeCancellationRequest());
+    reader->onListAlbums = [] { throw CatalogError::cannotLoad("gone"); };
+    EXPECT_FALSE(readSource(coordinator));
+    EXPECT_TRUE(coordinator->source().isRead());
+    EXPECT_EQ(uuids(coordinator->source().masters()), (std::vector<std::string>{"m-k", "m-b", "m-x"}));
+    EXPECT_EQ(reader->albumListings, 4);
+}
+
+TEST_F(SourceCatalogTest, theFolderWriterFilesItsCopiesInTheReadersOrder) {
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    const auto out = folder.makeDirectory("out");
+    coordinator =
+        ConversionCoordinator::make(reader, FoldersCatalogCreator::make(FoldersCatalogCreatorOptions::make(
+                                                "Export", out.string(), FolderLayoutType::Flat)));
+    const auto run = prepareAndExport(*coordinator, *executor);
+    setMainExecutor(nullptr);
+    ASSERT_TRUE(run.completed) << run.failure;
+
+    std::vector<std::string> copied;
+    for (const auto& task : coordinator->fileTasks()) {
+        if (const auto* copy = dynamic_cast<const FileKitCopyItemTask*>(task.get()))
+            copied.push_back(copy->fromPath.filename().string());
+    }
+    EXPECT_EQ(copied, (std::vector<std::string>{"m-k.jpg", "m-b.jpg", "m-x.jpg"}));
+}
+
+} // namespace
+} // namespace quor
