@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
@@ -255,128 +256,97 @@ void CatalogCreator_Template::addMasterTasks(ConversionCoordinator&,
     (void)master->masterPath();
 }
 
-void CatalogCreator_Template::doExport(ConversionCoordinator& coordinator,
-                                       CatalogCreatorCompletionHandler completionHandler,
-                                       const Observer<CatalogCreationState>& observable) {
+CreatorRunMessages CatalogCreator_Template::exportMessages() const {
     const Messages& messages = Messages::shared();
-    const auto& reader = coordinator.reader();
-    std::optional<CatalogInfo> info;
-    if (reader)
-        info = reader->getInfo();
-    if (!info || !info->photoCount || !info->videoCount) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
-        return;
-    }
-    if (!_entityGenerator) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::invalidParameter(
+    return {messages.starting, messages.completed};
+}
+
+CreatorPasses CatalogCreator_Template::exportPasses(CreatorRun&) {
+    if (!_entityGenerator)
+        throw CatalogCreatorError::invalidParameter(
             localized("CatalogCreator.Error.InvalidEntityGenerator",
-                      "Error sent in the creator when the entity generator is not set"))));
-        return;
-    }
-    observable.onNext(message(messages.starting, 0.0));
-
-    const auto& configuration = reader->configuration();
-    const auto& videoCount = *info->videoCount;
-    auto result = std::make_shared<CatalogCreatorResult>(
-        info->masterCount(configuration), info->versionCount(configuration),
-        videoCount.supportedVideoCount + videoCount.unsupportedVideoCount + videoCount.otherVideoCount,
-        videoCount.versionCount, info->albumCount, info->faceCount,
-        _options.adjustDevelopSettingsUsingML ? CatalogCreatorMLUsageState::On
-                                              : CatalogCreatorMLUsageState::Off);
-    result->setCreationDate(Date::now());
-
-    const auto deliver = [&] {
-        if (completionHandler)
-            DispatchQueue::main().async([completionHandler, copy = *result] { completionHandler(copy); });
-    };
-    // Every cancellation ends the stream as the end of the run does.
-    const auto endCancelled = [&] {
-        coordinator.clearCancellation();
-        result->isCancelled = true;
-        deliver();
-        observable.onNext(message(messages.completed, 1.0));
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
-    };
-
-    if (coordinator.isCancelled())
-        return endCancelled();
-    if (!_masterFolderURL || !_pathURL || !_databaseURL) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
-        return;
-    }
+                      "Error sent in the creator when the entity generator is not set"));
+    if (!_masterFolderURL || !_pathURL || !_databaseURL)
+        throw CatalogCreatorError::inconsistentState();
     QuorCatalogKitModule::signpostEvent("Running <<<Replace>>> Export");
+    // A writer inserts its own passes here (keywords, stacks, faces…), in the order its tasks need
+    // each other's rows.
+    return {
+        {"collections and structure",
+         [this](CreatorRun& run) { addCollectionsAndStructure(run.coordinator()); }},
+        {"masters and versions", [this](CreatorRun& run) { walkMasters(run); }},
+        {"videos", [this](CreatorRun& run) { walkVideos(run); }},
+        {"albums and projects", [this](CreatorRun& run) { walkAlbumsAndProjects(run); }},
+        {"run the tasks",
+         [this](CreatorRun& run) {
+             YOURTaskContext context(_entityGenerator, _databaseURL->parent_path().string(),
+                                     _options.adjustDevelopSettingsUsingML);
+             run.runTasks(*this, context);
+         }},
+    };
+}
 
-    addCollectionsAndStructure(coordinator);
-
-    observable.onNext(message(messages.preparingMasters));
+void CatalogCreator_Template::walkMasters(CreatorRun& run) {
+    const Messages& messages = Messages::shared();
+    const auto& reader = run.coordinator().reader();
+    run.publish(message(messages.preparingMasters));
     if (auto versions = std::dynamic_pointer_cast<HasVersions>(reader))
         (void)versions->versions(CancellationRef());
-    observable.onNext(message(messages.convertingMasters));
+    run.publish(message(messages.convertingMasters));
 
     if (auto mastersReader = std::dynamic_pointer_cast<HasMasters>(reader)) {
         const auto masters = mastersReader->masters(CancellationRef());
         const auto step = your_creator_progress_steps::step(YOURCreatorProgressSteps::mastersAndVersions);
         for (std::size_t i = 0; i < masters.size(); ++i) {
-            if (coordinator.isCancelled())
-                return endCancelled();
-            addMasterTasks(coordinator, masters[i]);
+            run.checkCancelled();
+            addMasterTasks(run.coordinator(), masters[i]);
             CatalogCreationState state;
             state.mainProgress = state.masterProgress =
                 step.progress(static_cast<double>(i) / static_cast<double>(masters.size()));
-            observable.onNext(state);
+            run.publish(state);
         }
     }
+}
 
+void CatalogCreator_Template::walkVideos(CreatorRun& run) {
+    const Messages& messages = Messages::shared();
     if (!_options.ignoreVideos && _videoFolderURL) {
-        observable.onNext(message(messages.preparingVideos));
-        if (auto videos = std::dynamic_pointer_cast<HasVideos>(reader))
+        run.publish(message(messages.preparingVideos));
+        if (auto videos = std::dynamic_pointer_cast<HasVideos>(run.coordinator().reader()))
             for (const auto& video : videos->videos(CancellationRef()))
-                addVideoTasks(coordinator, video);
-        observable.onNext(message(messages.convertingVideos));
+                addVideoTasks(run.coordinator(), video);
+        run.publish(message(messages.convertingVideos));
     }
-    observable.onNext(completion(CatalogCreationStateCompletion::videos));
-    observable.onNext(completion(CatalogCreationStateCompletion::faces));
+    run.publish(completion(CatalogCreationStateCompletion::videos));
+    run.publish(completion(CatalogCreationStateCompletion::faces));
+}
+
+void CatalogCreator_Template::walkAlbumsAndProjects(CreatorRun& run) {
+    const auto& reader = run.coordinator().reader();
     if (auto albums = std::dynamic_pointer_cast<HasAlbums>(reader))
         (void)albums->albumIds();
-    observable.onNext(completion(CatalogCreationStateCompletion::albums));
+    run.publish(completion(CatalogCreationStateCompletion::albums));
     if (auto projects = std::dynamic_pointer_cast<HasProjects>(reader))
         (void)projects->projects();
-    observable.onNext(completion(CatalogCreationStateCompletion::albums));
+    run.publish(completion(CatalogCreationStateCompletion::albums));
+}
 
-    YOURTaskContext context(_entityGenerator, _databaseURL->parent_path().string(),
-                            _options.adjustDevelopSettingsUsingML);
-    try {
-        coordinator.runAllTasks(*this, context, observable, *result);
-    } catch (const std::exception& error) {
-        observable.onNext(message(messages.completed, 1.0));
-        observable.onError(
-            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
-        return;
-    }
-    if (coordinator.isCancelled())
-        return endCancelled();
-
-    // Finishing the result.
-    const std::string library = coordinator.sourceCatalogTypeName();
-    const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, library);
-    result->timingSummary(coordinator.startPrepareDate(), library);
-    result->addCountMismatchIssues(library);
-    result->addIssue(CatalogCreatorIssueCategory::catalogContent,
-                     CatalogCreatorIssueSubCategory::missingDataInDestination("some message"), object);
-    if (std::dynamic_pointer_cast<HasPreviews>(reader)) {
+void CatalogCreator_Template::addClosingIssues(CreatorRun& run) {
+    CatalogCreatorResult& result = run.result();
+    const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Kind::library,
+                                                  run.coordinator().sourceCatalogTypeName());
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::missingDataInDestination("some message"), object);
+    if (std::dynamic_pointer_cast<HasPreviews>(run.coordinator().reader())) {
         const std::string text =
-            result->previewsCount() < 1
+            result.previewsCount() < 1
                 ? localized("CatalogCreator.Message.NoPreviewsExported", "No previews were exported")
                 : fillLocalizedFormat(localized("CatalogCreator.Message.NumberPreviewsExported",
                                                 "How many previews were exported"),
-                                      {std::to_string(result->previewsCount())});
-        result->addIssue(CatalogCreatorIssueCategory::catalogContent,
-                         CatalogCreatorIssueSubCategory::message(text), object);
+                                      {std::to_string(result.previewsCount())});
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::message(text), object);
     }
-    observable.onNext(message(messages.completed, 1.0));
-    observable.onCompleted();
-    result->isCancelled = false;
-    deliver();
 }
 
 } // namespace quor

@@ -11,12 +11,9 @@
 // (its special collections, every master with its versions, videos, albums, projects), and a writer
 // sets `_entityGenerator` and opens its database in openDatabases().
 //
-// The export ends in exactly one of eight ways, and every one ends the state stream: no information
-// (error inconsistentState), no entity generator (invalidParameter), cancelled before the phases,
-// not prepared (inconsistentState), cancelled while masters are walked, the phase runner throwing
-// (cannotRunCreationSequence), cancelled during the runner, and finished (completion). Every
-// cancellation publishes the end message, marks the result cancelled, hands it to the completion
-// handler and sends the error cancelled.
+// The export's start, cancellation and end are the base's (CatalogCreator.h): the template refuses
+// to start without entity generator (invalidParameter) or before the preparation
+// (inconsistentState), and supplies its passes and closing issues.
 //
 // The preparation checks the masters and videos folders before it copies the template, and never
 // copies over an existing catalog, so a retry does not trip over its own leftovers. The output name
@@ -105,8 +102,6 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override {}
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
     }
@@ -132,6 +127,15 @@ public:
     const std::string LOSSY_CONVERSION_COLLECTION;
 
 protected:
+    CreatorRunMessages exportMessages() const override;
+    // Refuses to start without entity generator (invalidParameter) or before the preparation
+    // (inconsistentState).
+    CreatorPasses exportPasses(CreatorRun& run) override;
+    void addClosingIssues(CreatorRun& run) override;
+    void walkMasters(CreatorRun& run);
+    void walkVideos(CreatorRun& run);
+    void walkAlbumsAndProjects(CreatorRun& run);
+
     // The places where a writer builds its tasks; the template reads and drops.
     virtual void addCollectionsAndStructure(ConversionCoordinator&) {}
     virtual void addMasterTasks(ConversionCoordinator& coordinator,

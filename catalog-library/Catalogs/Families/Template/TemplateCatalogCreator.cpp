@@ -4,12 +4,12 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Families/Template/CatalogCreatorTemplateConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
-#include "platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
 #include <array>
@@ -148,42 +148,33 @@ void TemplateCatalogCreator::closeDatabases() {
         database->close();
 }
 
-void TemplateCatalogCreator::doExport(ConversionCoordinator& coordinator,
-                                      CatalogCreatorCompletionHandler completionHandler,
-                                      const Observer<CatalogCreationState>& observable) {
-    const auto& masters = coordinator.masterPhotoUuids();
-    const auto& versions = coordinator.versionPhotoUuids();
-    CatalogCreatorResult result(static_cast<std::int64_t>(masters.size()),
-                                static_cast<std::int64_t>(versions.size()), 0, 0, 0, 0,
-                                CatalogCreatorMLUsageState::disabledByCreator);
+std::shared_ptr<CatalogCreatorResult>
+TemplateCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    return std::make_shared<CatalogCreatorResult>(
+        static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
+        static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()), 0, 0, 0, 0,
+        CatalogCreatorMLUsageState::disabledByCreator);
+}
 
-    // Masters first: a version task finds its master's identifier.
-    for (auto& master : sortedValues(masters))
-        coordinator.add(std::make_shared<CreateMasterTask>(std::move(master)), CoordinatorTaskType::coreTask);
-    for (auto& version : sortedValues(versions))
-        coordinator.add(std::make_shared<CreateVersionTask>(std::move(version)),
-                        CoordinatorTaskType::coreTask);
-
-    TemplateTaskContext context(*_generator);
-    std::exception_ptr failure;
-    try {
-        coordinator.runAllTasks(*this, context, observable, result);
-    } catch (const std::exception& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
-                         "The template export failed: {}", error.what());
-        failure = std::current_exception();
-    }
-
-    if (coordinator.consumeCancellationRequest()) {
-        result.isCancelled = true;
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
-    } else if (failure) {
-        observable.onError(failure);
-    } else {
-        observable.onCompleted();
-    }
-    if (completionHandler)
-        DispatchQueue::main().async([completionHandler, result] { completionHandler(result); });
+CreatorPasses TemplateCatalogCreator::exportPasses(CreatorRun&) {
+    return {
+        {"masters and versions",
+         [](CreatorRun& run) {
+             ConversionCoordinator& coordinator = run.coordinator();
+             // Masters first: a version task finds its master's identifier.
+             for (auto& master : sortedValues(coordinator.masterPhotoUuids()))
+                 coordinator.add(std::make_shared<CreateMasterTask>(std::move(master)),
+                                 CoordinatorTaskType::coreTask);
+             for (auto& version : sortedValues(coordinator.versionPhotoUuids()))
+                 coordinator.add(std::make_shared<CreateVersionTask>(std::move(version)),
+                                 CoordinatorTaskType::coreTask);
+         }},
+        {"run the tasks",
+         [this](CreatorRun& run) {
+             TemplateTaskContext context(*_generator);
+             run.runTasks(*this, context);
+         }},
+    };
 }
 
 } // namespace quor

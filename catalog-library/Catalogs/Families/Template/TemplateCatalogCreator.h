@@ -45,8 +45,6 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
     }
@@ -62,6 +60,11 @@ public:
     CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.9, 1.0}; }
 
     GenericEntityGenerator& generator() { return *_generator; }
+
+protected:
+    // The expected counts are what the preparation registered; no adjustment is written.
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    CreatorPasses exportPasses(CreatorRun& run) override;
 
 private:
     CatalogCreatorOptions _options;

@@ -35,8 +35,10 @@
 
 namespace quor {
 
+class CatalogVolume;
 class Database;
 class DatabaseQueue;
+class LRTaskContext;
 
 class LightroomCatalogCreator final : public DatabaseCatalogCreator {
 public:
@@ -98,10 +100,6 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    // Not built yet: reports a CatalogCreatorError through the observer and completes with an
-    // empty result.
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
     std::optional<std::filesystem::path> openableURL() const override { return _databaseURL; }
@@ -152,8 +150,23 @@ public:
     // that is no whole number fails with cannotInitialize.
     static std::shared_ptr<AdobeLREntityGenerator> readEntityIDCounter(Database& db);
 
+protected:
+    // The export (LightroomExportFlow.cpp). The result reports the models' state for the source and,
+    // when the options asked for models that the source's mapping lacks, the adjustments left out.
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    CreatorRunMessages exportMessages() const override;
+    // Refuses to start without generator (invalidParameter) or before the preparation
+    // (inconsistentState).
+    CreatorPasses exportPasses(CreatorRun& run) override;
+    // The usage notes and the previews exported.
+    void addClosingIssues(CreatorRun& run) override;
+
 private:
     void _prepareTemplatesAndPaths();
+    void fileExportTasks(CreatorRun& run, const CatalogVolume& catalogVolume,
+                         std::unique_ptr<LRTaskContext>& context);
+    // Fails the run when the catalog's counter does not stand above every identifier written.
+    void checkEntityIDCounter();
 
     CatalogCreatorOptions _options;
     const LightroomCatalogCreatorOptions* _lightroom;

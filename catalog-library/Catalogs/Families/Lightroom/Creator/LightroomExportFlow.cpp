@@ -1,9 +1,10 @@
-// The Lightroom export run: LightroomCatalogCreator::doExport. It walks the source held by the
-// coordinator and files the tasks that write the new catalog, in the order that lets each task find
-// the rows of the earlier ones, then has the coordinator run them.
+// The Lightroom export's passes: one walks the source held by the coordinator and files the tasks that
+// write the new catalog, in the order that lets each task find the rows of the earlier ones; the next
+// has the coordinator run them; the last checks the catalog's identifier counter.
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
@@ -131,37 +132,63 @@ FileFolder fileFolder(bool copied, std::optional<LightroomFolderHelper>& helper,
 
 } // namespace
 
-void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
-                                       CatalogCreatorCompletionHandler completionHandler,
-                                       const Observer<CatalogCreationState>& observable) {
-    // ----- Start
-    const std::optional<CatalogInfo> info = coordinator.sourceCatalogInfo();
-    if (!info || !info->photoCount || !info->videoCount) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
-        return;
-    }
-    if (!_entityGenerator) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::invalidParameter(
-            localized("CatalogCreator.Error.InvalidEntityGenerator",
-                      "Error: the Lightroom writer has no identifier generator"))));
-        return;
-    }
-    AdobeLREntityGenerator& generator = *_entityGenerator;
-    auto publish = [&](const CatalogCreationState& state) { observable.onNext(state); };
-    publish(messageState(START_MESSAGE));
-
+std::shared_ptr<CatalogCreatorResult>
+LightroomCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
     const CatalogType source = coordinator.sourceCatalogType();
-    const std::string libraryName = coordinator.sourceCatalogTypeName();
     const CatalogCreatorMLUsageState stateOfML = lightroom_export::modelState(_options, source);
-    const CatalogHelperConfiguration configuration = coordinator.readerConfiguration();
-    auto result = std::make_shared<CatalogCreatorResult>(
-        info->masterCount(configuration), info->versionCount(configuration),
-        info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
-        info->faceCount, stateOfML);
+    auto result = resultFromSourceInfo(coordinator, stateOfML);
     if (_options.adjustDevelopSettingsUsingML && stateOfML == CatalogCreatorMLUsageState::disabledByCreator) {
         if (const auto pair = ModelPair::of(source, CatalogType::Lightroom))
             addUnmappedAdjustmentsIssue(*result, *pair);
     }
+    return result;
+}
+
+CreatorRunMessages LightroomCatalogCreator::exportMessages() const {
+    return {START_MESSAGE, END_MESSAGE};
+}
+
+namespace {
+
+// What the passes of one run hand each other.
+struct RunState {
+    CatalogVolume catalogVolume;
+    std::unique_ptr<LRTaskContext> context;
+};
+
+} // namespace
+
+CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun&) {
+    if (!_entityGenerator)
+        throw CatalogCreatorError::invalidParameter(
+            localized("CatalogCreator.Error.InvalidEntityGenerator",
+                      "Error: the Lightroom writer has no identifier generator"));
+    std::optional<CatalogVolume> catalogVolume;
+    if (_pathURL)
+        catalogVolume = CatalogVolume::make(*_pathURL, false);
+    if (!_masterFolderURL || !_pathURL || !_databaseURL || !_previewsBundleURL || !catalogVolume)
+        throw CatalogCreatorError::inconsistentState();
+    auto state = std::make_shared<RunState>(RunState{*catalogVolume, nullptr});
+    return {
+        {"file the tasks",
+         [this, state](CreatorRun& run) { fileExportTasks(run, state->catalogVolume, state->context); }},
+        {"run the tasks",
+         [this, state](CreatorRun& run) {
+             run.runTasks(*this, *state->context);
+             closeDatabases();
+         }},
+        {"check the identifier counter", [this](CreatorRun&) { checkEntityIDCounter(); }},
+    };
+}
+
+void LightroomCatalogCreator::fileExportTasks(CreatorRun& run, const CatalogVolume& catalogVolume,
+                                              std::unique_ptr<LRTaskContext>& contextOut) {
+    ConversionCoordinator& coordinator = run.coordinator();
+    CatalogCreatorResult* const result = &run.result();
+    AdobeLREntityGenerator& generator = *_entityGenerator;
+    auto publish = [&](const CatalogCreationState& state) { run.publish(state); };
+    const CatalogType source = coordinator.sourceCatalogType();
+    const CatalogCreatorMLUsageState stateOfML = result->stateOfML();
 
     const auto masters = coordinator.masters();
     const auto versions = coordinator.versions();
@@ -174,31 +201,6 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] Videos in list : {}",
                      videos ? videos->size() : 0);
 
-    auto handOver = [completionHandler, result] {
-        DispatchQueue::main().async([completionHandler, result] {
-            if (completionHandler)
-                completionHandler(*result);
-        });
-    };
-    // Before the run nothing was written: a cancellation hands the result over and says no more.
-    auto cancelledBeforeRun = [&] {
-        if (!coordinator.isCancelled())
-            return false;
-        coordinator.clearCancellation();
-        result->isCancelled = true;
-        handOver();
-        return true;
-    };
-    if (cancelledBeforeRun())
-        return;
-
-    std::optional<CatalogVolume> catalogVolume;
-    if (_pathURL)
-        catalogVolume = CatalogVolume::make(*_pathURL, false);
-    if (!_masterFolderURL || !_pathURL || !_databaseURL || !_previewsBundleURL || !catalogVolume) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
-        return;
-    }
     const Intervals intervals(this);
     intervals.event("Running LR Export");
     auto file = [&](auto task) { coordinator.add(std::move(task), CoordinatorTaskType::coreTask); };
@@ -343,8 +345,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
         std::size_t versionsDone = 0;
         const PreviewQuality previewQuality = preview_quality::minimumQuality(_options.previewImportQuality);
         for (std::size_t index = 0; index < masterCount; ++index) {
-            if (cancelledBeforeRun())
-                return;
+            run.checkCancelled();
             const auto& master = (*masters)[index];
             if (!master)
                 continue;
@@ -391,7 +392,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
             }
             const CopyNamed named(*master, *name);
             auto [location, folderEntity] = fileFolder(copied, masterHelper, named, masterRoot, path,
-                                                       *catalogVolume, coordinator, *this, _options, false);
+                                                       catalogVolume, coordinator, *this, _options, false);
             if (!folderEntity) {
                 result->addIssue(CatalogCreatorIssueCategory::catalogContent,
                                  Issue::missingDataInDestination(
@@ -602,8 +603,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
         publish(messageState(PREPARING_VIDEOS_MESSAGE));
         publish(messageState(CONVERTING_VIDEOS_MESSAGE));
         for (const auto& video : videos.value_or(HasVideos::Videos{})) {
-            if (cancelledBeforeRun())
-                return;
+            run.checkCancelled();
             if (!video)
                 continue;
             std::optional<std::string> name = video->originalFileName();
@@ -620,7 +620,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const bool copied = !(video->fileIsReference() && !_options.copyReferencedMasterFiles);
             const CopyNamed named(*video, *name);
             auto [location, folderEntity] = fileFolder(copied, videoHelper, named, videoRoot, path,
-                                                       *catalogVolume, coordinator, *this, _options, true);
+                                                       catalogVolume, coordinator, *this, _options, true);
             if (!folderEntity) {
                 result->addIssue(CatalogCreatorIssueCategory::catalogContent,
                                  Issue::missingDataInDestination(
@@ -769,8 +769,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 if (!album)
                     continue;
                 QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing album :({})", album->name());
-                if (cancelledBeforeRun())
-                    return;
+                run.checkCancelled();
                 publishCount();
                 const auto collection = makeCollection(*album);
                 if (synthetic.separateLayout) {
@@ -798,8 +797,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     continue;
                 QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing project album :({})",
                                  project->name());
-                if (cancelledBeforeRun())
-                    return;
+                run.checkCancelled();
                 publishCount();
                 const auto collection = makeCollection(*project);
                 std::shared_ptr<LightroomAlbumSetDefinition> parent = synthetic.projectsSet;
@@ -830,8 +828,7 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                     continue;
                 QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing organization folder :({})",
                                  folder->name());
-                if (cancelledBeforeRun())
-                    return;
+                run.checkCancelled();
                 publishCount();
                 ++count;
                 if (generator.lookupEntity(folder->uuid(), std::string(collectionsCategory)) ||
@@ -873,56 +870,31 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     intervals.end("Processing OrganizationFolder");
 
     // ----- Catalog variables
-    LRTaskContext context(source, _lightroom->_targetLibraryVersion, _entityGenerator,
-                          _databaseURL->parent_path().string(), 100,
-                          stateOfML == CatalogCreatorMLUsageState::On);
+    contextOut = std::make_unique<LRTaskContext>(source, _lightroom->_targetLibraryVersion, _entityGenerator,
+                                                 _databaseURL->parent_path().string(), 100,
+                                                 stateOfML == CatalogCreatorMLUsageState::On);
     file(LRUpdateAdobeVariableTask("AgMetadata_autoWriteXmp", std::string("boolean"),
                                    [] { return std::any(true); }));
     file(LRUpdateAdobeVariableTask(
         "Adobe_storeProviderID", std::nullopt,
         [uuid = _options.outputUUID.value_or(randomUUIDString())] { return std::any(uuid); }));
     // Lightroom goes on from these two counters: each must stand above everything written before it.
-    LRTaskContext* contextRef = &context;
+    LRTaskContext* contextRef = contextOut.get();
     file(LRUpdateAdobeVariableTask("LrMobileSyncChangeCounter", std::nullopt,
                                    [contextRef] { return std::any(contextRef->changeCount()); }));
     auto shared = _entityGenerator;
     file(LRUpdateAdobeVariableTask("Adobe_entityIDCounter", std::nullopt,
                                    [shared] { return std::any(shared->currentId() + 1); }));
+}
 
-    // ----- Run
-    try {
-        coordinator.runAllTasks(*this, context, observable, *result);
-    } catch (const std::exception& error) {
-        CatalogCreationState end = messageState(END_MESSAGE);
-        end.mainProgress = 1.0;
-        publish(end);
-        observable.onError(
-            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
-        return;
-    }
-    closeDatabases();
-
-    auto publishEnd = [&] {
-        CatalogCreationState end = messageState(END_MESSAGE);
-        end.mainProgress = 1.0;
-        publish(end);
-    };
-    if (coordinator.isCancelled()) {
-        coordinator.clearCancellation();
-        result->isCancelled = true;
-        handOver();
-        publishEnd();
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
-        return;
-    }
-
+void LightroomCatalogCreator::checkEntityIDCounter() {
     // A counter at or below an id written would make Lightroom hand that id out again.
     std::optional<std::string> counterFault;
     try {
         DatabaseQueue queue(*_databaseURL);
         queue.inDatabase([&](Database& db) {
             const auto stored = readEntityIDCounter(db);
-            if (!stored || stored->currentId() <= generator.currentId())
+            if (!stored || stored->currentId() <= _entityGenerator->currentId())
                 counterFault = "The catalog's identifier counter is not above the identifiers written";
         });
         queue.close();
@@ -931,32 +903,30 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
     if (counterFault) {
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "{}", *counterFault);
-        publishEnd();
-        observable.onError(
-            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(*counterFault)));
-        return;
+        throw CatalogCreatorError::cannotRunCreationSequence(*counterFault);
     }
+}
 
-    result->timingSummary(coordinator.startPrepareDate(), libraryName);
-    result->addCountMismatchIssues(libraryName);
-    const Proxy library = Proxy::named(Proxy::Kind::library, libraryName);
-    result->addIssue(
+void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
+    CatalogCreatorResult& result = run.result();
+    const Proxy library = Proxy::named(Proxy::Kind::library, run.coordinator().sourceCatalogTypeName());
+    result.addIssue(
         CatalogCreatorIssueCategory::catalogContent,
         Issue::missingDataInDestination(localized("CatalogCreator.Message.LR.MissingDataThumbnails",
                                                   "Message: thumbnails and previews were not converted")),
         library);
-    result->addIssue(CatalogCreatorIssueCategory::catalogUsage,
-                     Issue::info(localized("CatalogCreator.Message.LR.UsageNote1",
-                                           "Message: Lightroom needs time to build the thumbnails")),
-                     library);
+    result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
+                    Issue::info(localized("CatalogCreator.Message.LR.UsageNote1",
+                                          "Message: Lightroom needs time to build the thumbnails")),
+                    library);
     // Every generation shares one template level for now, so Lightroom may ask to update any of them.
-    result->addIssue(
+    result.addIssue(
         CatalogCreatorIssueCategory::catalogUsage,
         Issue::info(localized("CatalogCreator.Message.LR.UsageNote2",
                               "Message: Lightroom may ask to update the catalog at its first launch")),
         library);
-    if (coordinator.supportsPreviews()) {
-        const std::int64_t previews = result->previewsCount();
+    if (run.coordinator().supportsPreviews()) {
+        const std::int64_t previews = result.previewsCount();
         const std::string text =
             previews < 1
                 ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
@@ -964,13 +934,8 @@ void LightroomCatalogCreator::doExport(ConversionCoordinator& coordinator,
                       localized("CatalogCreator.Message.NumberPreviewsExported",
                                 "Message: how many previews were exported. Takes 1 integer parameter"),
                       {std::to_string(previews)});
-        result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text), library);
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text), library);
     }
-
-    publishEnd();
-    observable.onCompleted();
-    result->isCancelled = false;
-    handOver();
 }
 
 } // namespace quor
