@@ -35,10 +35,8 @@
 
 namespace quor {
 
-class CatalogVolume;
 class Database;
 class DatabaseQueue;
-class LRTaskContext;
 
 class LightroomCatalogCreator final : public DatabaseCatalogCreator {
 public:
@@ -151,8 +149,9 @@ public:
     static std::shared_ptr<AdobeLREntityGenerator> readEntityIDCounter(Database& db);
 
 protected:
-    // The export (LightroomExportFlow.cpp). The result reports the models' state for the source and,
-    // when the options asked for models that the source's mapping lacks, the adjustments left out.
+    // The export (LightroomExportRun.h lists its passes). The result reports the models' state for the
+    // source and, when the options asked for models that the source's mapping lacks, the adjustments
+    // left out.
     std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
     CreatorRunMessages exportMessages() const override;
     // Refuses to start without generator (invalidParameter) or before the preparation
@@ -163,10 +162,6 @@ protected:
 
 private:
     void _prepareTemplatesAndPaths();
-    void fileExportTasks(CreatorRun& run, const CatalogVolume& catalogVolume,
-                         std::unique_ptr<LRTaskContext>& context);
-    // Fails the run when the catalog's counter does not stand above every identifier written.
-    void checkEntityIDCounter();
 
     CatalogCreatorOptions _options;
     const LightroomCatalogCreatorOptions* _lightroom;
