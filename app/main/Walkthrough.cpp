@@ -137,6 +137,8 @@ public:
             [observable] { observable.onCompleted(); });
         _writer->doExport(coordinator, std::move(completionHandler), gated);
     }
+    // Never asked: doExport() hands the whole run to the gated writer, whose passes run.
+    quor::CreatorPasses exportPasses(quor::CreatorRun&) override { return {}; }
     void runCompletion(const std::function<void()>& completion) override {
         _writer->runCompletion(completion);
     }

@@ -59,8 +59,8 @@ struct BenchCreator : FileBasedCatalogCreator, DatabaseCatalogCreator {
     void prepare() override {}
     bool isPrepared() const override { return true; }
     void close() override {}
-    void doExport(ConversionCoordinator&, CatalogCreatorCompletionHandler,
-                  const Observer<CatalogCreationState>&) override {}
+    // The benchmarks run the phase runners directly, never an export.
+    CreatorPasses exportPasses(CreatorRun&) override { return {}; }
     AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
         return AdjustmentConversionQuality::unknown;
     }

@@ -114,8 +114,11 @@ public:
     void closeDatabases() override { _open = {}; }
     CreatorProgressStep fileOperationsProgressStep() const override { return {"files", 0.5, 1.0}; }
     CreatorProgressStep databaseOperationsProgressStep() const override { return {"database", 0.0, 0.5}; }
-    void doExport(ConversionCoordinator&, CatalogCreatorCompletionHandler,
-                  const Observer<CatalogCreationState>&) override {}
+
+protected:
+    void runPhases(CreatorRun& run) override {
+        run.runTasks(static_cast<DatabaseCatalogCreator&>(*this), context);
+    }
 
 private:
     fs::path _path;

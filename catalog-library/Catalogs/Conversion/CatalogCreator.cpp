@@ -1,11 +1,14 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "database/Database.h"
+#include "platform/Dispatch/Dispatch.h"
 
 #include <fmt/format.h>
 
@@ -39,24 +42,116 @@ CatalogCreator::exportWithCoordinator(const std::shared_ptr<ConversionCoordinato
     std::shared_ptr<ConversionCoordinator> strongCoordinator = coordinator;
     return Observable<CatalogCreationState>::create(
         [this, strongCoordinator, completionHandler](const Observer<CatalogCreationState>& observer) {
-            // A writer that throws out of its export (a reader query failing half-way, say) still ends
-            // the stream, so the conversion screen never waits for an end that does not come; a stream
-            // the writer already ended ignores this second end.
-            try {
-                doExport(*strongCoordinator, completionHandler, observer);
-            } catch (const CatalogCreatorError& error) {
-                QUOR_CATALOG_LOG(LogLevel::error, "export(withCoordinator:completionHandler:)",
-                                 "The export stopped because of error {}", error.errorDescription());
-                observer.onError(std::current_exception());
-            } catch (...) {
-                const std::string description = phase_runner::localizedDescription(std::current_exception());
-                QUOR_CATALOG_LOG(LogLevel::error, "export(withCoordinator:completionHandler:)",
-                                 "The export stopped because of error {}", description);
-                observer.onError(
-                    std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(description)));
-            }
+            doExport(*strongCoordinator, completionHandler, observer);
             return Disposable::empty();
         });
+}
+
+namespace {
+
+constexpr const char* kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
+
+// A writer's own error as it is; any other failure as a creation sequence that could not run.
+std::exception_ptr creatorFailure(std::exception_ptr error) {
+    if (errorAs<CatalogCreatorError>(error))
+        return error;
+    return std::make_exception_ptr(
+        CatalogCreatorError::cannotRunCreationSequence(phase_runner::localizedDescription(error)));
+}
+
+CatalogCreationState runState(const std::optional<std::string>& message, double progress) {
+    CatalogCreationState state;
+    state.message = message;
+    state.mainProgress = progress;
+    return state;
+}
+
+void handOver(const CatalogCreatorCompletionHandler& completionHandler,
+              const std::shared_ptr<CatalogCreatorResult>& result) {
+    DispatchQueue::main().async([completionHandler, result] {
+        if (completionHandler)
+            completionHandler(*result);
+    });
+}
+
+} // namespace
+
+void CatalogCreator::doExport(ConversionCoordinator& coordinator,
+                              CatalogCreatorCompletionHandler completionHandler,
+                              const Observer<CatalogCreationState>& observable) {
+    const CreatorRunMessages messages = exportMessages();
+    std::optional<CreatorRun> run;
+    CreatorPasses passes;
+    try {
+        run.emplace(coordinator, observable, makeExportResult(coordinator));
+        passes = exportPasses(*run);
+    } catch (...) {
+        const auto failure = creatorFailure(std::current_exception());
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The export cannot start because of error {}",
+                         describe(failure));
+        observable.onError(failure);
+        return;
+    }
+    CatalogCreatorResult& result = run->result();
+    // Once started, every end publishes the end state; an observer that throws on it still gets the
+    // terminal event.
+    const auto publishEnd = [&] {
+        try {
+            observable.onNext(runState(messages.end, 1.0));
+        } catch (...) {
+            QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The end state could not be published: {}",
+                             describe(std::current_exception()));
+        }
+    };
+    try {
+        observable.onNext(runState(messages.start, 0.0));
+        for (const auto& pass : passes) {
+            run->checkCancelled();
+            QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Export pass {}", pass.name);
+            pass.run(*run);
+        }
+        run->checkCancelled();
+        const std::string libraryName = coordinator.sourceCatalogTypeName();
+        result.timingSummary(coordinator.startPrepareDate(), libraryName);
+        result.addCountMismatchIssues(libraryName);
+        addClosingIssues(*run);
+    } catch (const CreatorRunCancelled&) {
+        coordinator.clearCancellation();
+        result.isCancelled = true;
+        handOver(completionHandler, run->sharedResult());
+        publishEnd();
+        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
+        return;
+    } catch (...) {
+        const auto failure = creatorFailure(std::current_exception());
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The export stopped because of error {}",
+                         describe(failure));
+        publishEnd();
+        observable.onError(failure);
+        return;
+    }
+    publishEnd();
+    observable.onCompleted();
+    result.isCancelled = false;
+    handOver(completionHandler, run->sharedResult());
+}
+
+std::shared_ptr<CatalogCreatorResult> CatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    return resultFromSourceInfo(coordinator, options().adjustDevelopSettingsUsingML
+                                                 ? CatalogCreatorMLUsageState::On
+                                                 : CatalogCreatorMLUsageState::Off);
+}
+
+std::shared_ptr<CatalogCreatorResult>
+CatalogCreator::resultFromSourceInfo(ConversionCoordinator& coordinator, CatalogCreatorMLUsageState models) {
+    const std::optional<CatalogInfo> info = coordinator.sourceCatalogInfo();
+    if (!info || !info->photoCount || !info->videoCount)
+        throw CatalogCreatorError::inconsistentState();
+    const CatalogHelperConfiguration configuration = coordinator.readerConfiguration();
+    return std::make_shared<CatalogCreatorResult>(
+        info->masterCount(configuration), info->versionCount(configuration),
+        info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
+        info->faceCount, models);
 }
 
 const CatalogCreatorConstraintsHelper& CatalogCreatorConstraintsHelper::shared() {

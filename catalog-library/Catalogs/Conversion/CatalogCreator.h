@@ -8,13 +8,30 @@
 //
 // The road of one export: the coordinator has the creator prepare(); the coordinator's
 // exportCatalog() calls exportWithCoordinator(), whose stream the screen subscribes to; the
-// subscription runs doExport() synchronously on the subscribing thread. doExport() walks the source,
-// files its tasks with ConversionCoordinator::add(), calls ConversionCoordinator::runAllTasks(...)
-// (which blocks until the phases are over), then adds its own issues to the result, ends the state
-// stream (onCompleted, or onError with a CatalogCreatorError) and hands the result to the completion
-// handler on the main queue, asynchronously. When doExport() stops because the coordinator was
-// cancelled it calls coordinator.clearCancellation(), sets the result's isCancelled and still ends
-// the stream. When the coordinator is released it calls close().
+// subscription runs doExport() synchronously on the subscribing thread. doExport() is the base's: it
+// owns the run's start, cancellation and end, and the writer only supplies passes.
+//
+//   1. makeExportResult() makes the result (the source's expected counts), then exportPasses() checks
+//      that the writer can run and hands its passes over. A CatalogCreatorError thrown here ends the
+//      stream with that error and nothing else: no state, no result.
+//   2. The start state (the writer's start message, main progress 0) is published.
+//   3. The passes run in order on a CreatorRun. A pass walks the source through the coordinator,
+//      files its tasks with ConversionCoordinator::add(), publishes progress, and one of them has
+//      the coordinator run the tasks (CreatorRun::runTasks(), which blocks until the phases are over).
+//      The run checks for a cancellation before each pass and after the last; a pass checks inside
+//      its loops with CreatorRun::checkCancelled().
+//   4. Finished: the timing summary, the count mismatches and the writer's closing issues
+//      (addClosingIssues()) go into the result; the end state (the end message, main progress 1),
+//      onCompleted, and the result to the completion handler.
+//
+// Every other exit ends the stream in the same one place:
+//   - cancelled (before, inside or after any pass): coordinator.clearCancellation(), the result
+//     marked cancelled and handed to the completion handler, the end state, onError(cancelled);
+//   - failed (a pass throws): the end state and onError with the CatalogCreatorError thrown, or
+//     with cannotRunCreationSequence and the description of any other exception; the completion
+//     handler is not called.
+// The completion handler always runs on the main queue, asynchronously. When the coordinator is
+// released it calls close().
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
@@ -32,17 +49,33 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace quor {
 
 class CatalogCreatorResult;
 class ConversionCoordinator;
+class CreatorRun;
 class Database;
 class DatabaseQueue;
 class ImageAdjustmentStack;
 
 // Receives the finished result; creators call it on the main queue.
 using CatalogCreatorCompletionHandler = std::function<void(const CatalogCreatorResult&)>;
+
+// One pass of a writer's export: a name (for the log) and its work on the run.
+struct CreatorPass {
+    std::string name;
+    std::function<void(CreatorRun&)> run;
+};
+using CreatorPasses = std::vector<CreatorPass>;
+
+// The progress messages (localized) of the start and end states of a writer's exports; a state
+// without message when absent.
+struct CreatorRunMessages {
+    std::optional<std::string> start;
+    std::optional<std::string> end;
+};
 
 // One phase of a writer, owning the range [start, end] of the overall progress 0…1. Each writer keeps
 // its steps in an enumeration of its own and hands out these values.
@@ -68,10 +101,11 @@ public:
     virtual bool isPrepared() const = 0;
     // Releases what the writer still holds open (database writers drop their write connections).
     virtual void close() = 0;
-    // The writer's main routine (see the top of this file). Runs on the subscribing thread.
+    // One export (see the top of this file), on the subscribing thread. Writers supply passes
+    // instead of overriding it; only a writer that wraps another forwards it whole.
     virtual void doExport(ConversionCoordinator& coordinator,
                           CatalogCreatorCompletionHandler completionHandler,
-                          const Observer<CatalogCreationState>& observable) = 0;
+                          const Observer<CatalogCreationState>& observable);
     // Calls `completion` at once on the calling thread.
     virtual void runCompletion(const std::function<void()>& completion) { completion(); }
     // The quality with which this destination carries a version's adjustments from a source kind.
@@ -87,6 +121,29 @@ public:
     Observable<CatalogCreationState>
     exportWithCoordinator(const std::shared_ptr<ConversionCoordinator>& coordinator,
                           CatalogCreatorCompletionHandler completionHandler);
+
+protected:
+    // ----- What a writer supplies to doExport()
+
+    // The result the run fills, made before the start state. By default the source's expected
+    // counts from its information (resultFromSourceInfo()) with the models' use as the options ask
+    // (On or Off).
+    virtual std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator);
+    // Checks that the writer can run (throws CatalogCreatorError when it cannot) and gives its
+    // passes, in order. Called once per run, before the start state; state the passes hand each other
+    // lives in what the passes capture.
+    virtual CreatorPasses exportPasses(CreatorRun& run) = 0;
+    // The start and end messages; none by default.
+    virtual CreatorRunMessages exportMessages() const { return {}; }
+    // The writer's own issues of a finished run, added after the timing summary and the count
+    // mismatches.
+    virtual void addClosingIssues(CreatorRun&) {}
+
+    // The expected masters, versions (as the reader's configuration counts them), videos, video
+    // versions, albums and faces of the source's information, with `models`. Throws
+    // CatalogCreatorError::inconsistentState when the information lacks photo or video counts.
+    static std::shared_ptr<CatalogCreatorResult> resultFromSourceInfo(ConversionCoordinator& coordinator,
+                                                                      CatalogCreatorMLUsageState models);
 };
 
 // The write connections of a database writer: the written catalog (null when opening it failed) and

@@ -1,7 +1,6 @@
 #include "catalog-library/tests/support/FakeCreators.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
-#include "platform/Dispatch/Dispatch.h"
 
 namespace quor::testing {
 
@@ -47,36 +46,26 @@ void FakeCreatorBase::close() {
         std::rethrow_exception(closeError);
 }
 
-void FakeCreatorBase::exportWith(ConversionCoordinator& coordinator,
-                                 const CatalogCreatorCompletionHandler& completionHandler,
-                                 const Observer<CatalogCreationState>& observable,
-                                 const std::function<void(CatalogCreatorResult&)>& runPhases) {
+std::shared_ptr<CatalogCreatorResult> FakeCreatorBase::makeExportResult(ConversionCoordinator& coordinator) {
+    lastResult = std::make_shared<CatalogCreatorResult>(
+        static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
+        static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()),
+        static_cast<std::int64_t>(coordinator.masterVideoUuids().size()),
+        static_cast<std::int64_t>(coordinator.versionVideoUuids().size()), 0, 0,
+        CatalogCreatorMLUsageState::disabledByCreator);
+    return lastResult;
+}
+
+CreatorPasses FakeCreatorBase::exportPasses(CreatorRun&) {
     ++exportCount;
-    CatalogCreatorResult result(static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
-                                static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()),
-                                static_cast<std::int64_t>(coordinator.masterVideoUuids().size()),
-                                static_cast<std::int64_t>(coordinator.versionVideoUuids().size()), 0, 0,
-                                CatalogCreatorMLUsageState::disabledByCreator);
-    if (buildTasks)
-        buildTasks(coordinator);
-    std::exception_ptr failure;
-    try {
-        runPhases(result);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (coordinator.isCancelled()) {
-        coordinator.clearCancellation();
-        result.isCancelled = true;
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
-    } else if (failure) {
-        observable.onError(failure);
-    } else {
-        observable.onCompleted();
-    }
-    lastResult = result;
-    if (completionHandler)
-        DispatchQueue::main().async([completionHandler, result] { completionHandler(result); });
+    return {
+        {"build the tasks",
+         [this](CreatorRun& run) {
+             if (buildTasks)
+                 buildTasks(run.coordinator());
+         }},
+        {"run the tasks", [this](CreatorRun& run) { runPhases(run); }},
+    };
 }
 
 FakeDatabaseCreator::FakeDatabaseCreator(std::filesystem::path folder, bool withSecondary)
@@ -107,12 +96,8 @@ void FakeDatabaseCreator::closeDatabases() {
     _open = {};
 }
 
-void FakeDatabaseCreator::doExport(ConversionCoordinator& coordinator,
-                                   CatalogCreatorCompletionHandler completionHandler,
-                                   const Observer<CatalogCreationState>& observable) {
-    exportWith(coordinator, completionHandler, observable, [&](CatalogCreatorResult& result) {
-        coordinator.runAllTasks(*this, context, observable, result);
-    });
+void FakeDatabaseCreator::runPhases(CreatorRun& run) {
+    run.runTasks(static_cast<DatabaseCatalogCreator&>(*this), context);
 }
 
 std::vector<std::string> FakeDatabaseCreator::values(bool secondary) const {
@@ -132,12 +117,8 @@ std::size_t FakeDatabaseCreator::commitCount() const {
     return count;
 }
 
-void FakeFileCreator::doExport(ConversionCoordinator& coordinator,
-                               CatalogCreatorCompletionHandler completionHandler,
-                               const Observer<CatalogCreationState>& observable) {
-    exportWith(coordinator, completionHandler, observable, [&](CatalogCreatorResult& result) {
-        coordinator.runAllTasks(*this, context, observable, result);
-    });
+void FakeFileCreator::runPhases(CreatorRun& run) {
+    run.runTasks(static_cast<FileBasedCatalogCreator&>(*this), context);
 }
 
 Observer<CatalogCreationState> StateRecorder::observer() {

@@ -8,6 +8,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "database/DatabaseQueue.h"
 
 #include <atomic>
@@ -92,7 +93,9 @@ inline CatalogCreatorOptions fakeCreatorOptions(CatalogType type = CatalogType::
     return CatalogCreatorOptions(type, "Converted", "", common);
 }
 
-// What both fake creators share: scripted preparation, task building and the export's ending.
+// What both fake creators share: scripted preparation and task building. Their exports start and end
+// as every writer's do (CatalogCreator::doExport()); the expected counts are what the preparation
+// registered.
 class FakeCreatorBase : public virtual CatalogCreator {
 public:
     CatalogCreatorOptions _options = fakeCreatorOptions();
@@ -102,11 +105,11 @@ public:
     int closeCount = 0;
     int exportCount = 0;
     bool _isPrepared = false;
-    // Files the run's tasks (called at the start of each export).
+    // Files the run's tasks (the export's first pass).
     std::function<void(ConversionCoordinator&)> buildTasks;
     FakeTaskContext context;
     // The result of the last export (also handed to the completion handler on the main queue).
-    std::optional<CatalogCreatorResult> lastResult;
+    std::shared_ptr<CatalogCreatorResult> lastResult;
 
     const CatalogCreatorOptions& options() const override { return _options; }
     void prepare() override;
@@ -118,13 +121,11 @@ public:
     std::optional<std::filesystem::path> openableURL() const override { return std::nullopt; }
 
 protected:
-    // Builds the tasks, runs `runPhases`, then ends the stream: onError(cancelled) after a
-    // cancellation (clearing it), onError with a thrown error, else onCompleted; the completion runs
-    // on the main queue.
-    void exportWith(ConversionCoordinator& coordinator,
-                    const CatalogCreatorCompletionHandler& completionHandler,
-                    const Observer<CatalogCreationState>& observable,
-                    const std::function<void(CatalogCreatorResult&)>& runPhases);
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    // Two passes: buildTasks, then runPhases().
+    CreatorPasses exportPasses(CreatorRun& run) override;
+    // Runs the filed tasks through the coordinator's runner of the writer's kind.
+    virtual void runPhases(CreatorRun& run) = 0;
 };
 
 // A database writer over one SQLite file holding the table item(value TEXT); a secondary file with
@@ -147,13 +148,14 @@ public:
     CreatorProgressStep databaseOperationsProgressStep() const override {
         return {"databaseOperations", 0.0, 0.5};
     }
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
 
     // The values in table item of the main (or secondary) database, in rowid order.
     std::vector<std::string> values(bool secondary = false) const;
     // How many COMMIT statements the main connection ran.
     std::size_t commitCount() const;
+
+protected:
+    void runPhases(CreatorRun& run) override;
 
 private:
     CreatorDatabases _open;
@@ -166,8 +168,9 @@ public:
         return {"filePreparationOperations", 0.4, 0.5};
     }
     CreatorProgressStep fileOperationsProgressStep() const override { return {"fileOperations", 0.5, 1.0}; }
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
+
+protected:
+    void runPhases(CreatorRun& run) override;
 };
 
 // Records the states of a run.

@@ -1,8 +1,8 @@
 #pragma once
 
-// Two groups of starting values: the creator template, a skeleton writer that no conversion uses
-// (its keys hold "<<<Replace>>>" where a destination's name goes), and the shared metadata records
-// (the metadata container, its EXIF parts) and the iView MediaPro video definitions.
+// Two groups of starting values: the template family's writer, which no conversion offers (its keys
+// hold "<<<Replace>>>" where a destination's name goes), and the shared metadata records (the
+// metadata container, its EXIF parts) and the iView MediaPro video definitions.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"

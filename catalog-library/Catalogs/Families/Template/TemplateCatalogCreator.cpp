@@ -1,15 +1,15 @@
 #include "catalog-library/Catalogs/Families/Template/TemplateCatalogCreator.h"
 
-#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Families/Template/CatalogCreatorTemplateConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Localization/Localized.h"
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
-#include "platform/Dispatch/Dispatch.h"
 
 #include <algorithm>
 #include <array>
@@ -88,7 +88,29 @@ std::vector<typename Map::mapped_type> sortedValues(const Map& map) {
     return values;
 }
 
+CatalogCreationState message(const std::string& text) {
+    CatalogCreationState state;
+    state.message = text;
+    return state;
+}
+
 } // namespace
+
+namespace template_creator_progress_step {
+
+CreatorProgressStep step(TemplateCreatorProgressStep step) {
+    switch (step) {
+    case TemplateCreatorProgressStep::mastersAndVersions:
+        return {"mastersAndVersions", 0.0, 0.35};
+    case TemplateCreatorProgressStep::databaseOperations:
+        return {"databaseOperations", 0.35, 0.9};
+    case TemplateCreatorProgressStep::fileOperations:
+        return {"fileOperations", 0.9, 1.0};
+    }
+    return {"fileOperations", 0.9, 1.0};
+}
+
+} // namespace template_creator_progress_step
 
 CatalogCreatorOptions TemplateCatalogCreatorOptions::make(CatalogType type, std::string outputName,
                                                           std::string outputFolderPath) {
@@ -148,42 +170,81 @@ void TemplateCatalogCreator::closeDatabases() {
         database->close();
 }
 
-void TemplateCatalogCreator::doExport(ConversionCoordinator& coordinator,
-                                      CatalogCreatorCompletionHandler completionHandler,
-                                      const Observer<CatalogCreationState>& observable) {
-    const auto& masters = coordinator.masterPhotoUuids();
-    const auto& versions = coordinator.versionPhotoUuids();
-    CatalogCreatorResult result(static_cast<std::int64_t>(masters.size()),
-                                static_cast<std::int64_t>(versions.size()), 0, 0, 0, 0,
-                                CatalogCreatorMLUsageState::disabledByCreator);
+// ---------------------------------------------------------------- the export
 
+std::shared_ptr<CatalogCreatorResult>
+TemplateCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    // A writer that trusts its source's information keeps the base's result (the reader's counts);
+    // the template counts what the preparation could read.
+    return std::make_shared<CatalogCreatorResult>(
+        static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
+        static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()), 0, 0, 0, 0,
+        CatalogCreatorMLUsageState::disabledByCreator);
+}
+
+CreatorRunMessages TemplateCatalogCreator::exportMessages() const {
+    return {localized("<<<Replace>>>.StartingExport", "Progress message when the export starts"),
+            localized("<<<Replace>>>.ExportCompleted", "Progress message when the export is finished")};
+}
+
+CreatorPasses TemplateCatalogCreator::exportPasses(CreatorRun&) {
+    // A writer refuses here what keeps it from running (no entity generator, not prepared).
+    if (!_isPrepared)
+        throw CatalogCreatorError::inconsistentState();
+    // A writer adds its passes where the rows they write are needed: its own collections and sets
+    // first, keywords before the versions that carry them, then stacks, videos, faces, and albums and
+    // projects after the versions they hold (the Lightroom writer's passes are listed in
+    // Lightroom/Creator/LightroomExportRun.h). A pass may stop the run: run.checkCancelled() inside
+    // its loops, a CatalogCreatorError for a failure.
+    return {
+        {"masters and versions", [this](CreatorRun& run) { fileMastersAndVersions(run); }},
+        {"run the tasks",
+         [this](CreatorRun& run) {
+             TemplateTaskContext context(*_generator);
+             run.runTasks(*this, context);
+         }},
+    };
+}
+
+void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
+    ConversionCoordinator& coordinator = run.coordinator();
+    run.publish(message(
+        localized("<<<Replace>>>.ConvertingMastersAndVersions", "Masters and versions are being converted")));
+    const auto step = template_creator_progress_step::step(TemplateCreatorProgressStep::mastersAndVersions);
     // Masters first: a version task finds its master's identifier.
-    for (auto& master : sortedValues(masters))
-        coordinator.add(std::make_shared<CreateMasterTask>(std::move(master)), CoordinatorTaskType::coreTask);
-    for (auto& version : sortedValues(versions))
+    const auto masters = sortedValues(coordinator.masterPhotoUuids());
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        run.checkCancelled();
+        // A writer files every task of a master here (its file copy, its sidecar, its row).
+        coordinator.add(std::make_shared<CreateMasterTask>(masters[i]), CoordinatorTaskType::coreTask);
+        CatalogCreationState state;
+        state.mainProgress = state.masterProgress =
+            step.progress(static_cast<double>(i) / static_cast<double>(masters.size()));
+        run.publish(state);
+    }
+    for (auto& version : sortedValues(coordinator.versionPhotoUuids()))
         coordinator.add(std::make_shared<CreateVersionTask>(std::move(version)),
                         CoordinatorTaskType::coreTask);
+    run.publish(
+        completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+}
 
-    TemplateTaskContext context(*_generator);
-    std::exception_ptr failure;
-    try {
-        coordinator.runAllTasks(*this, context, observable, result);
-    } catch (const std::exception& error) {
-        QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
-                         "The template export failed: {}", error.what());
-        failure = std::current_exception();
-    }
-
-    if (coordinator.consumeCancellationRequest()) {
-        result.isCancelled = true;
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
-    } else if (failure) {
-        observable.onError(failure);
-    } else {
-        observable.onCompleted();
-    }
-    if (completionHandler)
-        DispatchQueue::main().async([completionHandler, result] { completionHandler(result); });
+void TemplateCatalogCreator::addClosingIssues(CreatorRun& run) {
+    // A writer notes here what its destination could not take (the base has added the timing and the
+    // count mismatches).
+    if (!run.coordinator().supportsPreviews())
+        return;
+    CatalogCreatorResult& result = run.result();
+    const std::string text =
+        result.previewsCount() < 1
+            ? localized("CatalogCreator.Message.NoPreviewsExported", "No previews were exported")
+            : fillLocalizedFormat(localized("CatalogCreator.Message.NumberPreviewsExported",
+                                            "How many previews were exported"),
+                                  {std::to_string(result.previewsCount())});
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::message(text),
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library,
+                                              run.coordinator().sourceCatalogTypeName()));
 }
 
 } // namespace quor

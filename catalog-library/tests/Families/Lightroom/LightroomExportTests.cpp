@@ -370,15 +370,19 @@ TEST_F(LightroomExport, usageNotesAndTheModelState) {
               CatalogCreatorMLUsageState::disabledByCreator);
 }
 
-TEST_F(LightroomExport, aCancelledExportHandsOverTheResultAndSaysNoMore) {
+// Cancelled before anything was filed: the result is handed over and the stream still ends, so the
+// conversion screen does not wait for an end that never comes.
+TEST_F(LightroomExport, aCancelledExportHandsOverTheResultAndEndsTheStream) {
     bool cancelledCompletion = false;
     const Outcome outcome = run(options(), [&] { coordinator->cancel([&] { cancelledCompletion = true; }); });
     ASSERT_TRUE(outcome.result);
     EXPECT_TRUE(outcome.result->isCancelled);
     EXPECT_TRUE(cancelledCompletion);
-    EXPECT_FALSE(outcome.error);
+    const auto error = errorAs<CatalogCreatorError>(outcome.error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CatalogCreatorError::Code::cancelled);
     EXPECT_FALSE(outcome.completed);
-    EXPECT_FALSE(outcome.endPublished());
+    EXPECT_TRUE(outcome.endPublished());
     EXPECT_FALSE(coordinator->isCancelled());
     EXPECT_TRUE(coordinator->coreTasks().empty());
 }
@@ -473,9 +477,11 @@ TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) 
     const Outcome outcome = run(options());
     ASSERT_TRUE(outcome.result);
     EXPECT_TRUE(outcome.result->isCancelled);
-    EXPECT_FALSE(outcome.error);
+    const auto error = errorAs<CatalogCreatorError>(outcome.error);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), CatalogCreatorError::Code::cancelled);
     EXPECT_FALSE(outcome.completed);
-    EXPECT_FALSE(outcome.endPublished());
+    EXPECT_TRUE(outcome.endPublished());
     // Nothing ran: the catalog holds no image.
     EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
 }
@@ -552,7 +558,7 @@ TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
         // The source holds nothing for the later passes, so only this pass's own check sees the
         // cancellation; otherwise the next pass that checks sees it.
         bool alone;
-        bool afterRun; // seen by the run: the end state and the cancelled error follow
+        bool afterRun; // seen by the run: the tasks filed before it ran
     };
     const Case cases[] = {
         {"keywords", false, false}, {"masters", true, false}, {"stacks", false, false},
@@ -616,18 +622,17 @@ TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
         EXPECT_TRUE(cancelCompletion);
         EXPECT_FALSE(coordinator->isCancelled());
         EXPECT_FALSE(outcome.completed);
-        EXPECT_EQ(outcome.endPublished(), c.afterRun);
-        if (c.afterRun) {
-            ASSERT_TRUE(outcome.error);
-            try {
-                std::rethrow_exception(outcome.error);
-            } catch (const CatalogCreatorError& error) {
-                EXPECT_EQ(error.code(), CatalogCreatorError::Code::cancelled);
-            } catch (...) {
-                ADD_FAILURE() << describe(outcome.error);
-            }
-        } else {
-            EXPECT_FALSE(outcome.error) << describe(outcome.error);
+        // Wherever the cancellation is seen, the end state and the cancelled error follow.
+        EXPECT_TRUE(outcome.endPublished());
+        ASSERT_TRUE(outcome.error);
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const CatalogCreatorError& error) {
+            EXPECT_EQ(error.code(), CatalogCreatorError::Code::cancelled);
+        } catch (...) {
+            ADD_FAILURE() << describe(outcome.error);
+        }
+        if (!c.afterRun) {
             // Nothing ran: the catalog holds no image.
             EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
         }

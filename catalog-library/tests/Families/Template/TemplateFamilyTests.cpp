@@ -1,5 +1,6 @@
 // The template family end to end: its row put in force, the fake catalog converted through its
-// writer, and the written catalog recognised, created and read back through the registry.
+// writer, the written catalog recognised, created and read back through the registry, and the
+// writer's own run.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -10,11 +11,14 @@
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace quor {
 namespace {
@@ -148,6 +152,82 @@ TEST_F(TemplateFamilyTest, refusesToWriteOverAnExistingCatalogAndForeignOptions)
     auto refused = makeCatalogCreator(foreign);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code(), CatalogCreatorError::Code::invalidParameter);
+}
+
+// The writer's own run: its start and end messages, a master's progress in the walk's step, a
+// cancellation seen inside the walk (nothing written, the result handed over as cancelled), and no
+// run at all before the preparation.
+TEST_F(TemplateFamilyTest, theWritersRunStartsEndsAndStopsWhereItIsCancelled) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+
+    // Finished.
+    {
+        auto made = makeCatalogCreator(options);
+        ASSERT_TRUE(made);
+        StateRecorder recorder;
+        convert(*made, recorder);
+        EXPECT_TRUE(recorder.completed);
+        ASSERT_GE(recorder.states.size(), 2u);
+        EXPECT_EQ(recorder.states.front().message, localized("<<<Replace>>>.StartingExport"));
+        EXPECT_EQ(recorder.states.back().message, localized("<<<Replace>>>.ExportCompleted"));
+        EXPECT_EQ(recorder.states.back().mainProgress, 1.0);
+        std::vector<double> masterProgress;
+        for (const auto& state : recorder.states)
+            if (state.masterProgress)
+                masterProgress.push_back(*state.masterProgress);
+        EXPECT_EQ(masterProgress, (std::vector<double>{0.0, 0.35 / 2}));
+    }
+
+    // Cancelled when the first master's progress is published: the second master is never filed.
+    {
+        std::filesystem::remove_all(folder.path() / "out");
+        auto made = makeCatalogCreator(options);
+        ASSERT_TRUE(made);
+        auto coordinator = ConversionCoordinator::make(source, *made);
+        coordinator->prepare().subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                         [] {});
+        int cancelCompletions = 0;
+        std::optional<CatalogCreatorResult> delivered;
+        StateRecorder recorder;
+        const auto inner = recorder.observer();
+        coordinator->exportCatalog([&](const CatalogCreatorResult& r) { delivered = r; })
+            .subscribe(
+                [&](const CatalogCreationState& state) {
+                    inner.onNext(state);
+                    if (state.masterProgress == 0.0)
+                        coordinator->cancel([&] { ++cancelCompletions; });
+                },
+                [&](std::exception_ptr error) { inner.onError(error); });
+        executor->drain();
+        EXPECT_EQ(errorAs<CatalogCreatorError>(recorder.error)
+                      .value_or(CatalogCreatorError::inconsistentState())
+                      .code(),
+                  CatalogCreatorError::Code::cancelled);
+        ASSERT_TRUE(delivered);
+        EXPECT_TRUE(delivered->isCancelled);
+        EXPECT_EQ(cancelCompletions, 1);
+        EXPECT_EQ(coordinator->coreTasks().size(), 1u);
+        EXPECT_EQ(delivered->masterCount().actual, 0);
+    }
+
+    // Not prepared: refused before any state.
+    {
+        auto made = makeCatalogCreator(options);
+        ASSERT_TRUE(made);
+        auto coordinator = ConversionCoordinator::make(source, *made);
+        StateRecorder recorder;
+        bool delivered = false;
+        (*made)->doExport(
+            *coordinator, [&](const CatalogCreatorResult&) { delivered = true; }, recorder.observer());
+        executor->drain();
+        EXPECT_EQ(
+            errorAs<CatalogCreatorError>(recorder.error).value_or(CatalogCreatorError::cancelled()).code(),
+            CatalogCreatorError::Code::inconsistentState);
+        EXPECT_TRUE(recorder.states.empty());
+        EXPECT_FALSE(delivered);
+    }
 }
 
 } // namespace

@@ -96,18 +96,23 @@ public:
     CreatorProgressStep filePreparationProgressStep() const override;
     CreatorProgressStep fileOperationsProgressStep() const override;
 
-    // The export (see FoldersExport.cpp): walks masters, versions, videos and albums, files the tasks,
-    // runs them through the coordinator and completes the result.
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
-
     // The sum of the two sizes when referenced masters are copied, else 1.
     static std::int64_t size(const CatalogCreatorOptions& options, std::int64_t first, std::int64_t second);
 
     const std::string START_MESSAGE;
     const std::string END_MESSAGE;
 
+protected:
+    // The export (see FoldersExport.cpp): one pass walks masters, versions, videos and albums and
+    // files the tasks, the next runs them; the finished result notes the versions left out and the
+    // previews exported.
+    CreatorRunMessages exportMessages() const override;
+    CreatorPasses exportPasses(CreatorRun& run) override;
+    void addClosingIssues(CreatorRun& run) override;
+
 private:
+    void fileCopyTasks(CreatorRun& run);
+
     CatalogCreatorOptions _options;
 };
 

@@ -1,7 +1,9 @@
-// The folder export run: FoldersCatalogCreator::doExport.
+// The folder export: the passes of FoldersCatalogCreator that walk the source and file the copies,
+// then run them, and the issues a finished export adds.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
@@ -121,52 +123,27 @@ void noteSecondSidecarName(CatalogCreatorResult& result, Proxy object, const std
 
 } // namespace
 
-void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
-                                     CatalogCreatorCompletionHandler completionHandler,
-                                     const Observer<CatalogCreationState>& observable) {
+CreatorRunMessages FoldersCatalogCreator::exportMessages() const {
+    return {START_MESSAGE, END_MESSAGE};
+}
+
+CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
+    return {
+        {"file the copies", [this](CreatorRun& run) { fileCopyTasks(run); }},
+        {"run the tasks",
+         [this](CreatorRun& run) {
+             FoldersTaskContext context;
+             run.runTasks(static_cast<FileBasedCatalogCreator&>(*this), context);
+         }},
+    };
+}
+
+void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
+    ConversionCoordinator& coordinator = run.coordinator();
+    CatalogCreatorResult* const result = &run.result();
     const SourceCatalog& source = coordinator.source();
-    const std::optional<CatalogInfo>& info = source.info();
-    if (!info || !info->photoCount || !info->videoCount) {
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::inconsistentState()));
-        return;
-    }
-
-    const CatalogHelperConfiguration& configuration = source.configuration();
     const CatalogType sourceType = source.type();
-    auto result = std::make_shared<CatalogCreatorResult>(
-        info->masterCount(configuration), info->versionCount(configuration),
-        info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,
-        info->faceCount,
-        _options.adjustDevelopSettingsUsingML ? CatalogCreatorMLUsageState::On
-                                              : CatalogCreatorMLUsageState::Off);
-
-    auto publish = [&](const CatalogCreationState& state) { observable.onNext(state); };
-    auto publishEnd = [&] {
-        CatalogCreationState state = messageState(END_MESSAGE);
-        state.mainProgress = 1.0;
-        publish(state);
-    };
-    auto handOver = [&] {
-        DispatchQueue::main().async([completionHandler, result] {
-            if (completionHandler)
-                completionHandler(*result);
-        });
-    };
-    auto endCancelled = [&] {
-        coordinator.clearCancellation();
-        result->isCancelled = true;
-        handOver();
-        publishEnd();
-        observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
-    };
-
-    {
-        CatalogCreationState start = messageState(START_MESSAGE);
-        start.mainProgress = 0.0;
-        publish(start);
-    }
-    if (coordinator.isCancelled())
-        return endCancelled();
+    auto publish = [&](const CatalogCreationState& state) { run.publish(state); };
 
     const SourceReaderQueries& onDemand = source.readerQueries();
     const bool withPreviews = source.supportsPreviews();
@@ -189,7 +166,6 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
     const auto destination = std::make_shared<ConfinedDestination>(root);
-    FoldersTaskContext context;
 
     FolderSet folderSet;
     folderSet.insert(mastersFolder);
@@ -238,8 +214,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
     const std::size_t masterTotal = masters.size();
     for (std::size_t i = 0; i < masterTotal; ++i) {
-        if (coordinator.isCancelled())
-            return endCancelled();
+        run.checkCancelled();
         const auto& master = masters[i];
         if (!master)
             continue;
@@ -338,8 +313,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         publish(messageState(localized("FolderExport.MovingVideos", "Progress message: moving the videos")));
         const std::size_t videoTotal = videos.size();
         for (std::size_t i = 0; i < videoTotal; ++i) {
-            if (coordinator.isCancelled())
-                return endCancelled();
+            run.checkCancelled();
             const auto& video = videos[i];
             if (!video)
                 continue;
@@ -395,37 +369,26 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 continue;
             QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
                              "Processing album :({})", album->name());
-            if (coordinator.isCancelled())
-                return endCancelled();
+            run.checkCancelled();
             CatalogCreationState state;
             state.albumProgress = static_cast<double>(position) / static_cast<double>(albumTotal);
             publish(state);
         }
     }
     publish(completionState(CatalogCreationStateCompletion::albums));
+}
 
-    try {
-        coordinator.runAllTasks(static_cast<FileBasedCatalogCreator&>(*this), context, observable, *result);
-    } catch (const std::exception& error) {
-        publishEnd();
-        observable.onError(
-            std::make_exception_ptr(CatalogCreatorError::cannotRunCreationSequence(error.what())));
-        return;
-    }
-    if (coordinator.isCancelled())
-        return endCancelled();
-
-    const std::string libraryName = source.typeName();
-    result->timingSummary(coordinator.startPrepareDate(), libraryName);
-    result->addCountMismatchIssues(libraryName);
-    result->addIssue(
+void FoldersCatalogCreator::addClosingIssues(CreatorRun& run) {
+    CatalogCreatorResult& result = run.result();
+    const std::string libraryName = run.coordinator().source().typeName();
+    result.addIssue(
         CatalogCreatorIssueCategory::catalogContent,
         Issue::missingDataInDestination(localized(
             "CatalogCreator.Message.Folders.MissingVersions",
             "Note that versions were not exported, since only masters can be extracted from the catalog")),
         Proxy::named(Proxy::Kind::library, libraryName));
-    if (withPreviews) {
-        const std::int64_t previews = result->previewsCount();
+    if (run.coordinator().source().supportsPreviews()) {
+        const std::int64_t previews = result.previewsCount();
         const std::string text =
             previews < 1
                 ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
@@ -433,14 +396,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                       localized("CatalogCreator.Message.NumberPreviewsExported",
                                 "Message: how many previews were exported. Takes 1 integer parameter"),
                       {std::to_string(previews)});
-        result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text),
-                         Proxy::named(Proxy::Kind::library, libraryName));
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text),
+                        Proxy::named(Proxy::Kind::library, libraryName));
     }
-
-    publishEnd();
-    observable.onCompleted();
-    result->isCancelled = false;
-    handOver();
 }
 
 } // namespace quor

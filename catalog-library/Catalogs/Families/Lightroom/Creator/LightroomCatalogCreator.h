@@ -98,10 +98,6 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    // Not built yet: reports a CatalogCreatorError through the observer and completes with an
-    // empty result.
-    void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
-                  const Observer<CatalogCreationState>& observable) override;
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
     std::optional<std::filesystem::path> openableURL() const override { return _databaseURL; }
@@ -151,6 +147,18 @@ public:
     // The generator continuing the counter; none when the catalog has no counter row. A counter
     // that is no whole number fails with cannotInitialize.
     static std::shared_ptr<AdobeLREntityGenerator> readEntityIDCounter(Database& db);
+
+protected:
+    // The export (LightroomExportRun.h lists its passes). The result reports the models' state for the
+    // source and, when the options asked for models that the source's mapping lacks, the adjustments
+    // left out.
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    CreatorRunMessages exportMessages() const override;
+    // Refuses to start without generator (invalidParameter) or before the preparation
+    // (inconsistentState).
+    CreatorPasses exportPasses(CreatorRun& run) override;
+    // The usage notes and the previews exported.
+    void addClosingIssues(CreatorRun& run) override;
 
 private:
     void _prepareTemplatesAndPaths();

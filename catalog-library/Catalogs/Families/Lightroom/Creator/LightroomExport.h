@@ -1,6 +1,6 @@
 #pragma once
 
-// The pieces of the Lightroom export run (LightroomCatalogCreator::doExport) that stand on their
+// The pieces of the Lightroom export (its passes are in LightroomExportRun.h) that stand on their
 // own: the collections and sets every export makes, the keyword tree with the people of the source,
 // the person keywords of a version, the model state and the progress fractions of the passes.
 

@@ -1,0 +1,41 @@
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+
+namespace quor {
+
+namespace {
+
+// The runners fail only when the writer cannot close its databases or an observer throws; the run
+// reports that as a creation sequence that could not run, with the failure's own text.
+template <class Creator>
+void runPhases(ConversionCoordinator& coordinator, Creator& creator, CoordinatorTaskContext& context,
+               const Observer<CatalogCreationState>& observer, CatalogCreatorResult& result) {
+    try {
+        coordinator.runAllTasks(creator, context, observer, result);
+    } catch (const std::exception& error) {
+        throw CatalogCreatorError::cannotRunCreationSequence(error.what());
+    }
+}
+
+} // namespace
+
+CreatorRun::CreatorRun(ConversionCoordinator& coordinator, Observer<CatalogCreationState> observer,
+                       std::shared_ptr<CatalogCreatorResult> result)
+    : _coordinator(coordinator), _observer(std::move(observer)), _result(std::move(result)) {}
+
+void CreatorRun::checkCancelled() const {
+    if (_coordinator.isCancelled())
+        throw CreatorRunCancelled{};
+}
+
+void CreatorRun::runTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context) {
+    runPhases(_coordinator, creator, context, _observer, *_result);
+}
+
+void CreatorRun::runTasks(FileBasedCatalogCreator& creator, CoordinatorTaskContext& context) {
+    runPhases(_coordinator, creator, context, _observer, *_result);
+}
+
+} // namespace quor

@@ -1,0 +1,569 @@
+// The Lightroom export's media passes: masters with their versions and the previews that stand for
+// versions, stacks, videos with their versions, and detected faces.
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExportRun.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomFolderHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRDetectedFaceCreationTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRFolderTasks.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRImportSessionTasks.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRMasterXmpFileCreationTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRStackCreationTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVersionXMPComputeTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVideoVirtualCopyCreationTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyCreationTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
+#include "core/Localization/Localized.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace quor::lightroom_export {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+
+std::string lowercasedName(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A master or video as the folder layout sees it, under the name its copy gets: the location, the
+// library file row and the copy then agree even when the source stores files under other names.
+class CopyNamed final : public MasterCatalogObject {
+public:
+    CopyNamed(const MasterCatalogObject& object, std::string name)
+        : _object(object), _name(std::move(name)) {}
+    std::string uuid() const override { return _object.uuid(); }
+    std::optional<std::string> fileName() const override { return _name; }
+    std::optional<Date> captureDate() const override { return _object.captureDate(); }
+    std::optional<std::string> importSessionUuid() const override { return _object.importSessionUuid(); }
+    std::optional<std::string> projectName() const override { return _object.projectName(); }
+
+private:
+    const MasterCatalogObject& _object;
+    std::string _name;
+};
+
+// The version that stands for the master: the first one, or among several the first marked as the
+// master's own.
+template <class List>
+std::string masterVersionUuid(const List& versions) {
+    if (versions.empty())
+        return {};
+    if (versions.size() > 1) {
+        for (const auto& version : versions) {
+            if (version && version->isMasterVersion())
+                return version->uuid();
+        }
+    }
+    return versions.front() ? versions.front()->uuid() : std::string();
+}
+
+// A kind's root folder in the new catalog: the helper that files its sub-folders, and the location of
+// its own library folder.
+struct RootFolder {
+    std::optional<LightroomFolderHelper> helper;
+    std::shared_ptr<ExportLocation> root;
+};
+
+// Where a master or video file goes in the new catalog: the folder its copy gets below the output
+// folder, or the folder of the referenced file where it lies; no entity when neither is known.
+struct FileFolder {
+    std::shared_ptr<ExportLocation> location;
+    std::optional<AdobeLREntity> entity;
+};
+
+FileFolder fileFolder(ExportRun& run, bool copied, RootFolder& folders, const CopyNamed& named,
+                      const std::optional<std::string>& path, bool isVideo) {
+    FileFolder folder;
+    if (copied) {
+        if (folders.helper)
+            folder.location = folders.helper->location(named, folders.root);
+        if (folder.location)
+            if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(folder.location->entity))
+                folder.entity = *entity;
+    } else {
+        folder.entity = lightroom_folders::libraryFolderEntity(path, run.catalogVolume, run.coordinator,
+                                                               run.creator, run.options, isVideo, false);
+    }
+    return folder;
+}
+
+// The library file row of a master or video, filed once per folder and name.
+std::optional<AdobeLREntity> libraryFile(ExportRun& run, std::string_view kind, const AdobeLREntity& folder,
+                                         const std::string& name, const std::optional<std::string>& sidecar) {
+    const std::string lowered = lowercasedName(name);
+    const std::string fileKey = std::string(kind) + "File" + std::to_string(folder.id_local) + lowered;
+    std::optional<AdobeLREntity> fileEntity = run.generator.lookupEntity(fileKey);
+    if (!fileEntity) {
+        fileEntity = run.generator.createEntity(fileKey);
+        if (fileEntity)
+            run.file(LRLibraryFileCreationTask(*fileEntity, name, folder.id_local, sidecar, lowered));
+    } else if (kind == "Master") {
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
+                         "The master {} stored in the folder id:{} has already been stored and can't be "
+                         "stored twice.",
+                         name, folder.id_local);
+    } else {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kDoExport,
+            "The video {} stored in the folder id:{} has already been stored and can't be stored "
+            "twice.",
+            name, folder.id_local);
+    }
+    return fileEntity;
+}
+
+// The folder helpers' declarations go before everything filed so far.
+void fileFolderDeclarations(ExportRun& run, const RootFolder& folders) {
+    if (folders.helper)
+        for (const auto& task : folders.helper->tasks())
+            run.coordinator.add(task, CoordinatorTaskType::preTask);
+}
+
+// ---------------------------------------------------------------- masters and versions
+
+RootFolder masterRootFolder(ExportRun& run) {
+    LightroomCatalogCreator& creator = run.creator;
+    const fs::path& masterFolder = *creator.masterFolderURL();
+    RootFolder folders;
+    auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
+        masterFolder.string(), run.options, false, run.options.copyReferencedMasterFiles);
+    if (rootEntity && rootIsNew)
+        run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, masterFolder.string(),
+                                         CatalogVolume::make(masterFolder, false) == run.catalogVolume));
+    if (rootEntity) {
+        folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
+                               run.options.folderLayout);
+        run.file(FileManagerCreateFolderTask(masterFolder.string(), creator.pathURL()->parent_path()));
+        auto [folderEntity, folderIsNew] =
+            creator.getOrCreateEntity(std::nullopt, "LibraryFolderForRootMasterFolder");
+        if (folderEntity && folderIsNew)
+            run.file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
+                                                rootEntity->id_local));
+        folders.root = std::make_shared<ExportLocation>(
+            "", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity) : nullptr);
+    }
+    return folders;
+}
+
+RootFolder previewRootFolder(ExportRun& run) {
+    LightroomCatalogCreator& creator = run.creator;
+    RootFolder folders;
+    if (run.options.previewImportType == PreviewImportType::Never || !creator.previewFolderURL())
+        return folders;
+    const fs::path& previewFolder = *creator.previewFolderURL();
+    if (auto previewEntity = run.generator.createEntity(std::string("MasterPreviewFolder"))) {
+        folders.helper.emplace(*previewEntity, previewFolder, creator.entityGenerator(),
+                               run.options.folderLayout);
+        run.file(LRDeclareRootFolderTask(previewEntity->id_local, previewEntity->uuid, previewFolder.string(),
+                                         CatalogVolume::make(previewFolder, false) == run.catalogVolume));
+        run.file(FileManagerCreateFolderTask(previewFolder.string(), creator.pathURL()->parent_path()));
+        if (auto own = run.generator.createEntity(std::string("LibraryFolderForRootPreviewFolder"))) {
+            run.file(
+                LRDeclareLibraryFolderTask(own->id_local, own->uuid, std::string(), previewEntity->id_local));
+            folders.root = std::make_shared<ExportLocation>("", std::make_shared<AdobeLREntity>(*own));
+        }
+    }
+    return folders;
+}
+
+// The walk over the masters: each master's file, copy and image id, then its versions with their
+// previews.
+class MasterWalk {
+public:
+    explicit MasterWalk(ExportRun& run)
+        : _run(run), _masterFolders(masterRootFolder(run)), _previewFolders(previewRootFolder(run)),
+          _versionTotal(run.versions ? std::max<std::size_t>(run.versions->size(), 1) : 1),
+          _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {}
+
+    void walk(const HasMasters::Masters& masters) {
+        for (std::size_t index = 0; index < masters.size(); ++index) {
+            _run.run.checkCancelled();
+            if (masters[index])
+                fileMaster(*masters[index], masters[index], index, masters.size());
+        }
+        fileFolderDeclarations(_run, _masterFolders);
+        fileFolderDeclarations(_run, _previewFolders);
+    }
+
+private:
+    // What the versions of a master share.
+    struct MasterImage {
+        const MasterDefinition& master;
+        Proxy object;
+        std::int64_t imageId = 0;
+        std::optional<AdobeLREntity> fileEntity;
+        std::string ownVersion;
+    };
+
+    void fileMaster(const MasterDefinition& master, const std::shared_ptr<MasterDefinition>& shared,
+                    std::size_t index, std::size_t masterCount) {
+        ExportRun& run = _run;
+        const CatalogCreatorOptions& options = run.options;
+        const Proxy masterObject = Proxy::named(Proxy::Kind::master, master.defaultDescription());
+        std::optional<std::string> name = master.originalFileName();
+        if (!name)
+            name = master.fileName();
+        const std::optional<std::string> path = master.masterPath();
+        if (!name || !path) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                                masterObject);
+            return;
+        }
+        const ImageType imageType = image_type::fromFileExtension(fs::path(*path).extension().string().substr(
+            std::min<std::size_t>(1, fs::path(*path).extension().string().size())));
+        if (run.creator.EXCLUDED_IMAGE_TYPES.count(imageType)) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                Issue::unsupportedMasterFormat(std::string(image_type::rawValue(imageType))),
+                                masterObject);
+            return;
+        }
+        {
+            CatalogCreationState state;
+            state.mainProgress = state.masterProgress = sliceProgress(index, masterCount, 0.0, 0.35);
+            run.publish(state);
+        }
+        bool copied = !(master.fileIsReference() && !options.copyReferencedMasterFiles);
+        if (master.fileIsReference() && options.copyReferencedMasterFiles) {
+            std::error_code ignored;
+            if (!fs::exists(*path, ignored)) {
+                const auto volume = CatalogVolume::make(*path, true);
+                if (volume && volume->isOnline()) {
+                    run.result.addIssue(
+                        CatalogCreatorIssueCategory::catalogContent,
+                        Issue::missingDataInDestination(localized(
+                            "CatalogCreator.Error.MasterIsMissingInSourceLocation",
+                            "Error: the master file is missing from its location on a mounted volume")),
+                        Proxy::fileOnDisk(masterObject, *path));
+                    return;
+                }
+                copied = false;
+            }
+        }
+        const CopyNamed named(master, *name);
+        auto [location, folderEntity] = fileFolder(run, copied, _masterFolders, named, path, false);
+        if (!folderEntity) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                Issue::missingDataInDestination(
+                                    localized("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined",
+                                              "Error: the folder of the master is unknown in the catalog")),
+                                masterObject);
+            return;
+        }
+        std::optional<std::string> sidecar;
+        if (master.isTrulyRaw() && imageType != ImageType::DNG)
+            sidecar = "xmp";
+        std::optional<AdobeLREntity> fileEntity = libraryFile(run, "Master", *folderEntity, *name, sidecar);
+        const std::int64_t imageId = run.generator.nextId();
+        run.coordinator.registerRowId(master.uuid(), imageId);
+        // The link row takes an id of its own: Lightroom keeps id_local unique across its tables, and
+        // the image row already holds imageId.
+        if (const auto session = master.importSessionUuid())
+            run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
+        if (copied)
+            fileCopy(master, masterObject, location, *path, *name);
+
+        const auto masterVersions = run.coordinator.versions(master);
+        if (!masterVersions || masterVersions->empty()) {
+            if (run.source == CatalogType::Aperture)
+                run.coordinator.registerCorruptedMaster(shared);
+            return;
+        }
+        const MasterImage image{master, masterObject, imageId, fileEntity,
+                                masterVersionUuid(*masterVersions)};
+        for (const auto& version : *masterVersions) {
+            if (version)
+                fileVersion(image, *version);
+        }
+    }
+
+    // The copy of a master file into its folder, with its sidecar when the options ask for one.
+    void fileCopy(const MasterDefinition& master, const Proxy& masterObject,
+                  const std::shared_ptr<ExportLocation>& location, const std::string& path,
+                  const std::string& name) {
+        const auto folder =
+            _masterFolders.helper ? _masterFolders.helper->folderPath(location) : std::nullopt;
+        if (!folder) {
+            _run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
+                                 masterObject);
+            return;
+        }
+        const fs::path target = fs::path(*folder) / name;
+        _run.file(FileManagerCopyItemTask(path, target.string()));
+        if (_run.options.exportSidecarXMP)
+            _run.file(LRMasterXmpFileCreationTask(master.uuid(),
+                                                  fs::path(target).replace_extension("xmp").string()));
+    }
+
+    void fileVersion(const MasterImage& image, const VersionDefinition& version) {
+        ExportRun& run = _run;
+        const MasterDefinition& master = image.master;
+        {
+            CatalogCreationState state;
+            state.mainProgress = state.versionProgress =
+                sliceProgress(_versionsDone, _versionTotal, 0.0, 0.35);
+            run.publish(state);
+        }
+        ++_versionsDone;
+        QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Importing version {} for master {}", version.uuid(),
+                         master.uuid());
+        run.coordinator.add(LRVersionXMPComputeTask(version.uuid()), CoordinatorTaskType::preTask);
+        AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
+        if (const auto stack = version.adjustments())
+            quality = run.creator.conversionQuality(run.source, *stack);
+        // The preview is looked up before the version's task is filed: a photo on the preview is
+        // written from the version's stored metadata, so the version's task must leave it in the store
+        // for the preview's task.
+        const bool importsPreview =
+            preview_import_type::shouldImportPreview(run.options.previewImportType, quality);
+        VersionPreviewMaster preview;
+        bool previewFailed = false;
+        if (importsPreview) {
+            try {
+                preview = run.coordinator.previewBasedMaster(version, master, _previewQuality,
+                                                             run.options.previewFileNameSuffix,
+                                                             run.options.applyPreviewSuffixToVersionName);
+            } catch (const std::exception&) {
+                previewFailed = true;
+            }
+        }
+        const bool previewFollows = !previewFailed && preview.master && preview.version;
+        run.file(LRVirtualCopyCreationTask(image.imageId, master.uuid(), version.uuid(),
+                                           version.uuid() == image.ownVersion, image.fileEntity,
+                                           !previewFollows));
+        sortIntoConversionCollections(version.uuid(), quality);
+        if (auto keywords = run.coordinator.keywords(version))
+            run.file(LRVirtualCopyKeywordsCreationTask(std::move(*keywords), version.uuid()));
+        if (run.coordinator.hasDetectedFaces(version))
+            run.file(LRVirtualCopyKeywordsFromIDCreationTask(personKeywordIds(run.coordinator, version),
+                                                             version.uuid()));
+        if (!importsPreview)
+            return;
+        if (previewFailed) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
+                                image.object);
+            return;
+        }
+        if (previewFollows)
+            filePreview(image, version, preview);
+    }
+
+    void sortIntoConversionCollections(const std::string& versionUuid, AdjustmentConversionQuality quality) {
+        const SyntheticCollections& synthetic = _run.synthetic;
+        synthetic.imported->appendVersionUuid(versionUuid);
+        switch (quality) {
+        case AdjustmentConversionQuality::exact:
+        case AdjustmentConversionQuality::original:
+            synthetic.exact->appendVersionUuid(versionUuid);
+            break;
+        case AdjustmentConversionQuality::approximate:
+            synthetic.approximate->appendVersionUuid(versionUuid);
+            break;
+        default:
+            synthetic.lossy->appendVersionUuid(versionUuid);
+            break;
+        }
+    }
+
+    // The preview that stands for a version: its file row and copy, and an image of its own.
+    void filePreview(const MasterImage& image, const VersionDefinition& version,
+                     const VersionPreviewMaster& preview) {
+        ExportRun& run = _run;
+        std::shared_ptr<ExportLocation> previewLocation;
+        if (_previewFolders.helper)
+            previewLocation = _previewFolders.helper->location(*preview.master, _previewFolders.root);
+        const auto previewFolder =
+            previewLocation ? std::dynamic_pointer_cast<AdobeLREntity>(previewLocation->entity) : nullptr;
+        if (!previewFolder)
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
+                                image.object);
+        const std::string previewName = preview.master->fileName().value_or(std::string());
+        std::optional<AdobeLREntity> previewFile;
+        if (previewFolder) {
+            const std::string previewKey =
+                "PreviewFile" + std::to_string(previewFolder->id_local) + lowercasedName(previewName);
+            previewFile = run.generator.lookupEntity(previewKey);
+            if (!previewFile) {
+                previewFile = run.generator.createEntity(previewKey);
+                if (previewFile)
+                    run.file(LRLibraryFileCreationTask(*previewFile, previewName, previewFolder->id_local,
+                                                       std::nullopt, lowercasedName(previewName)));
+            } else {
+                QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
+                                 "The preview {} stored in the folder id:{} has already been stored and "
+                                 "can't be stored twice.",
+                                 previewName, previewFolder->id_local);
+            }
+        }
+        const std::int64_t previewImageId = run.generator.nextId();
+        run.coordinator.registerRowId(preview.master->uuid(), previewImageId);
+        if (const auto session = preview.master->importSessionUuid())
+            run.file(LRImportSessionReferenceTask(run.generator.nextId(), preview.master->uuid(), *session));
+        if (_previewFolders.helper && preview.path)
+            if (const auto folder = _previewFolders.helper->folderPath(previewLocation))
+                run.file(FileManagerCopyItemTask(*preview.path, (fs::path(*folder) / previewName).string()));
+        run.file(LRVirtualCopyPreviewCreationTask(previewImageId, preview.master, preview.version,
+                                                  version.uuid(), preview.version->uuid(), previewFile));
+        run.synthetic.previews->appendVersionUuid(preview.version->uuid());
+    }
+
+    ExportRun& _run;
+    RootFolder _masterFolders;
+    RootFolder _previewFolders;
+    const std::size_t _versionTotal;
+    std::size_t _versionsDone = 0;
+    const PreviewQuality _previewQuality;
+};
+
+// ---------------------------------------------------------------- videos
+
+RootFolder videoRootFolder(ExportRun& run) {
+    LightroomCatalogCreator& creator = run.creator;
+    const fs::path& videoFolder = *creator.videoFolderURL();
+    const bool separate = creator.lightroomOptions().separateImageAndVideoMasterHierarchies;
+    RootFolder folders;
+    auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
+        videoFolder.string(), run.options, true, run.options.copyReferencedMasterFiles);
+    run.file(FileManagerCreateFolderTask(videoFolder.string(), creator.pathURL()->parent_path()));
+    if (rootEntity && rootIsNew)
+        run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, videoFolder.string(),
+                                         CatalogVolume::make(videoFolder, false) == run.catalogVolume));
+    if (rootEntity) {
+        folders.helper.emplace(*rootEntity, videoFolder, creator.entityGenerator(), run.options.folderLayout);
+        auto [folderEntity, folderIsNew] = creator.getOrCreateEntity(
+            std::nullopt, separate ? "LibraryFolderForRootVideodFolder" : "LibraryFolderForRootMasterFolder");
+        if (folderEntity && folderIsNew)
+            run.file(LRDeclareLibraryFolderTask(folderEntity->id_local, folderEntity->uuid, std::string(),
+                                                rootEntity->id_local));
+        folders.root = std::make_shared<ExportLocation>(
+            "", folderEntity ? std::make_shared<AdobeLREntity>(*folderEntity) : nullptr);
+    }
+    return folders;
+}
+
+void fileVideo(ExportRun& run, RootFolder& folders, const VideoMasterDefinition& video) {
+    std::optional<std::string> name = video.originalFileName();
+    if (!name)
+        name = video.fileName();
+    const std::optional<std::string> path = video.videoPath();
+    if (!name || !path) {
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The video {} could not be located and cannot be copied",
+                         video.uuid());
+        run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                            Proxy::named(Proxy::Kind::videoMaster, video.uuid()));
+        return;
+    }
+    const bool copied = !(video.fileIsReference() && !run.options.copyReferencedMasterFiles);
+    const CopyNamed named(video, *name);
+    auto [location, folderEntity] = fileFolder(run, copied, folders, named, path, true);
+    if (!folderEntity) {
+        run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                            Issue::missingDataInDestination(
+                                localized("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined",
+                                          "Error: the folder of the master is unknown in the catalog")),
+                            Proxy::named(Proxy::Kind::videoMaster, *name));
+        return;
+    }
+    const std::optional<AdobeLREntity> fileEntity =
+        libraryFile(run, "Video", *folderEntity, *name, std::nullopt);
+    const std::int64_t imageId = run.generator.nextId();
+    run.coordinator.registerRowId(video.uuid(), imageId);
+    if (const auto session = video.importSessionUuid())
+        run.file(LRImportSessionReferenceTask(run.generator.nextId(), video.uuid(), *session));
+    if (copied && folders.helper)
+        if (const auto folder = folders.helper->folderPath(location))
+            run.file(FileManagerCopyItemTask(*path, (fs::path(*folder) / *name).string()));
+    const auto videoVersions = run.coordinator.videoVersions(video);
+    if (!videoVersions || videoVersions->empty())
+        return;
+    const std::string ownVersion = masterVersionUuid(*videoVersions);
+    for (std::size_t k = 0; k < videoVersions->size(); ++k) {
+        const auto& version = (*videoVersions)[k];
+        if (!version)
+            continue;
+        CatalogCreationState state = messageState(run.creator.CONVERTING_VIDEOS_MESSAGE);
+        state.mainProgress = sliceProgress(k, videoVersions->size(), 0.35, 0.40);
+        run.publish(state);
+        QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Importing version {} for master {}", version->uuid(),
+                         video.uuid());
+        run.file(LRVideoVirtualCopyCreationTask(imageId, video.uuid(), version->uuid(),
+                                                version->uuid() == ownVersion, fileEntity));
+        run.synthetic.videos->appendVersionUuid(version->uuid());
+    }
+}
+
+} // namespace
+
+void fileMastersAndVersions(ExportRun& run) {
+    run.publish(messageState(run.creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
+    run.publish(messageState(run.creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
+    run.intervals.begin("Processing Masters and Versions");
+    if (run.masters)
+        MasterWalk(run).walk(*run.masters);
+    run.intervals.end("Processing Masters and Versions");
+}
+
+void fileStacks(ExportRun& run) {
+    run.publish(messageState(run.creator.PROCESSING_STACKS_MESSAGE));
+    run.intervals.begin("Processing Stacks");
+    if (const auto stacks = run.coordinator.stacks()) {
+        for (const auto& stack : *stacks) {
+            if (!stack)
+                continue;
+            if (auto made = run.generator.createEntity("Stack" + stack->uuid()))
+                run.file(LRStackCreationTask(std::move(*made), stack, run.synthetic.complexStacks->uuid()));
+        }
+    }
+    run.intervals.end("Processing Stacks");
+    run.publish(
+        completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+}
+
+void fileVideos(ExportRun& run) {
+    run.intervals.begin("Processing Videos");
+    if (!run.options.ignoreVideos && run.creator.videoFolderURL()) {
+        RootFolder folders = videoRootFolder(run);
+        run.publish(messageState(run.creator.PREPARING_VIDEOS_MESSAGE));
+        run.publish(messageState(run.creator.CONVERTING_VIDEOS_MESSAGE));
+        for (const auto& video : run.videos.value_or(HasVideos::Videos{})) {
+            run.run.checkCancelled();
+            if (video)
+                fileVideo(run, folders, *video);
+        }
+        fileFolderDeclarations(run, folders);
+    }
+    run.intervals.end("Processing Videos");
+    run.publish(completionState(CatalogCreationStateCompletion::videos));
+    run.publish(completionState(CatalogCreationStateCompletion::faces));
+}
+
+void fileFaces(ExportRun& run) {
+    run.intervals.begin("Processing Faces");
+    if (const auto persons = run.coordinator.faces()) {
+        for (const auto& person : *persons) {
+            if (!person)
+                continue;
+            const auto faces = run.coordinator.detectedFaces(*person);
+            if (!faces)
+                continue;
+            for (const auto& face : *faces) {
+                if (face)
+                    run.file(LRDetectedFaceCreationTask(face, person));
+            }
+        }
+    }
+    run.intervals.end("Processing Faces");
+}
+
+} // namespace quor::lightroom_export

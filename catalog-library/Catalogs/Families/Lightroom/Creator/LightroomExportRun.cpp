@@ -1,0 +1,291 @@
+// The Lightroom export: the writer's passes in order, and the short ones (the start, import sessions,
+// keywords, variables, the run and the counter check).
+
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExportRun.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRImportSessionTasks.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRKeywordCreationTask.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRUpdateAdobeVariableTask.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+#include "database/DatabaseQueue.h"
+
+namespace quor {
+
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+
+// ---------------------------------------------------------------- the writer's side
+
+std::shared_ptr<CatalogCreatorResult>
+LightroomCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    const CatalogType source = coordinator.sourceCatalogType();
+    const CatalogCreatorMLUsageState stateOfML = lightroom_export::modelState(_options, source);
+    auto result = resultFromSourceInfo(coordinator, stateOfML);
+    if (_options.adjustDevelopSettingsUsingML && stateOfML == CatalogCreatorMLUsageState::disabledByCreator) {
+        if (const auto pair = ModelPair::of(source, CatalogType::Lightroom))
+            addUnmappedAdjustmentsIssue(*result, *pair);
+    }
+    return result;
+}
+
+CreatorRunMessages LightroomCatalogCreator::exportMessages() const {
+    return {START_MESSAGE, END_MESSAGE};
+}
+
+CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
+    if (!_entityGenerator)
+        throw CatalogCreatorError::invalidParameter(
+            localized("CatalogCreator.Error.InvalidEntityGenerator",
+                      "Error: the Lightroom writer has no identifier generator"));
+    std::optional<CatalogVolume> catalogVolume;
+    if (_pathURL)
+        catalogVolume = CatalogVolume::make(*_pathURL, false);
+    if (!_masterFolderURL || !_pathURL || !_databaseURL || !_previewsBundleURL || !catalogVolume)
+        throw CatalogCreatorError::inconsistentState();
+
+    using namespace lightroom_export;
+    const auto state = std::make_shared<ExportRun>(*this, run, *catalogVolume);
+    const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
+        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
+    };
+    return {
+        pass("start", fileStart),
+        pass("import sessions", fileImportSessions),
+        pass("keywords", fileKeywords),
+        pass("masters and versions", fileMastersAndVersions),
+        pass("stacks", fileStacks),
+        pass("videos", fileVideos),
+        pass("faces", fileFaces),
+        pass("collections", fileCollections),
+        pass("variables", fileVariables),
+        pass("run", runTasks),
+        pass("counter", checkEntityIDCounter),
+    };
+}
+
+void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
+    CatalogCreatorResult& result = run.result();
+    const Proxy library = Proxy::named(Proxy::Kind::library, run.coordinator().sourceCatalogTypeName());
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogContent,
+        Issue::missingDataInDestination(localized("CatalogCreator.Message.LR.MissingDataThumbnails",
+                                                  "Message: thumbnails and previews were not converted")),
+        library);
+    result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
+                    Issue::info(localized("CatalogCreator.Message.LR.UsageNote1",
+                                          "Message: Lightroom needs time to build the thumbnails")),
+                    library);
+    // Every generation shares one template level for now, so Lightroom may ask to update any of them.
+    result.addIssue(
+        CatalogCreatorIssueCategory::catalogUsage,
+        Issue::info(localized("CatalogCreator.Message.LR.UsageNote2",
+                              "Message: Lightroom may ask to update the catalog at its first launch")),
+        library);
+    if (run.coordinator().supportsPreviews()) {
+        const std::int64_t previews = result.previewsCount();
+        const std::string text =
+            previews < 1
+                ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
+                : fillLocalizedFormat(
+                      localized("CatalogCreator.Message.NumberPreviewsExported",
+                                "Message: how many previews were exported. Takes 1 integer parameter"),
+                      {std::to_string(previews)});
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text), library);
+    }
+}
+
+namespace lightroom_export {
+
+ExportRun::ExportRun(LightroomCatalogCreator& creator, CreatorRun& run, CatalogVolume catalogVolume)
+    : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
+      generator(*creator.entityGenerator()), options(creator.options()),
+      source(run.coordinator().sourceCatalogType()), catalogVolume(std::move(catalogVolume)),
+      intervals(&creator) {}
+
+// ---------------------------------------------------------------- start
+
+void fileStart(ExportRun& run) {
+    run.masters = run.coordinator.masters();
+    run.versions = run.coordinator.versions();
+    run.videos = run.coordinator.videos();
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] START >>>");
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] Masters in list : {}",
+                     run.masters ? run.masters->size() : 0);
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] Versions in list : {}",
+                     run.versions ? run.versions->size() : 0);
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] Videos in list : {}",
+                     run.videos ? run.videos->size() : 0);
+    run.intervals.event("Running LR Export");
+
+    // The writer's own collections and sets.
+    run.intervals.begin("Create Brontavel collections");
+    run.synthetic = makeSyntheticCollections(run.generator, run.creator, run.source);
+    for (const auto& set : run.synthetic.sets())
+        run.sets.emplace(set->uuid(), set);
+    run.keptCollections = run.synthetic.keptCollections(run.options);
+    for (const auto& collection : run.keptCollections)
+        run.coordinator.registerAlbum(collection);
+    for (const auto& collection : run.keptCollections) {
+        if (collection == run.synthetic.imported)
+            continue;
+        run.result.addIssue(CatalogCreatorIssueCategory::catalogStructure,
+                            Issue::extraStructureInDestination(fillLocalizedFormat(
+                                localized("Catalog.AlbumNamed", "Name of an album. Takes 1 text parameter"),
+                                {collection->name()})),
+                            Proxy::named(Proxy::Kind::album, collection->name()));
+    }
+    run.intervals.end("Create Brontavel collections");
+}
+
+// ---------------------------------------------------------------- import sessions
+
+void fileImportSessions(ExportRun& run) {
+    run.intervals.begin("Create Import Sessions");
+    if (const auto sessions = run.coordinator.importSessions()) {
+        std::int64_t lastImportID = 0;
+        for (const auto& session : *sessions) {
+            if (!session)
+                continue;
+            const Date date = session->importDate().value_or(Date::now());
+            lastImportID = run.generator.nextId();
+            run.file(LRImportSessionCreationTask(lastImportID, date, session->uuid()));
+            run.coordinator.registerRowId(session->uuid(), lastImportID);
+        }
+        run.file(LRUpdateAdobeVariableTask("lastImportID", std::nullopt, [lastImportID] {
+            return LRUpdateAdobeVariableTask::Value(lastImportID);
+        }));
+    }
+    run.intervals.end("Create Import Sessions");
+}
+
+// ---------------------------------------------------------------- keywords
+
+namespace {
+
+// The source's keyword tree, or an empty one.
+std::shared_ptr<CatalogKeywordTreeNode> sourceKeywordTree(ConversionCoordinator& coordinator) {
+    std::shared_ptr<CatalogKeywordTreeNode> root;
+    if (const auto keywordsReader = std::dynamic_pointer_cast<HasKeywords>(coordinator.reader())) {
+        if (const auto manager = keywordsReader->keywordManager())
+            root = manager->keywordTree(true);
+    }
+    if (!root)
+        root = std::make_shared<CatalogKeywordTreeNode>();
+    return root;
+}
+
+// A task per numbered node; the ids filed under the keywords' and the merged siblings' uuids, the
+// person keywords' ids under their names.
+void fileKeywordTree(ExportRun& run, const std::shared_ptr<CatalogKeywordTreeNode>& root,
+                     const std::vector<std::pair<std::string, CatalogKeywordTreeNode*>>& merged) {
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keywords root {}", root->debugDescription());
+    // The tasks hold the nodes, which need their parents: the tree lives as long as its root.
+    for (CatalogKeywordTreeNode* node : root->allNodes()) {
+        if (!node->value())
+            continue;
+        std::shared_ptr<CatalogKeywordTreeNode> shared(root, node);
+        run.file(LRKeywordCreationTask(shared));
+        const CatalogKeyword& keyword = *node->value();
+        if (keyword.name())
+            run.coordinator.setValue(CoordinatorDataKey<std::int64_t>(personKeywordKey(*keyword.name())),
+                                     keyword.id());
+        if (!node->isSyntheticRoot())
+            run.coordinator.registerRowId(keyword.uuid(), keyword.id());
+    }
+    for (const auto& [uuid, node] : merged) {
+        if (node->value())
+            run.coordinator.registerRowId(uuid, node->value()->id());
+    }
+    const std::int64_t rootId = root->value()->id();
+    run.file(LRUpdateAdobeVariableTask("AgLibraryKeyword_rootTagID", std::nullopt,
+                                       [rootId] { return LRUpdateAdobeVariableTask::Value(rootId); }));
+}
+
+} // namespace
+
+void fileKeywords(ExportRun& run) {
+    run.intervals.begin("Create Keywords");
+    const auto root = sourceKeywordTree(run.coordinator);
+    // Lightroom keeps one keyword per name and parent whatever the case: siblings that differ only in
+    // case become one node before numbering, so their children keep a parent row.
+    const auto merged = root->mergeChildrenEqualIgnoringCase();
+    numberKeywordTree(*root, -1, run.generator);
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree before faces :\n{}", root->treeText());
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword children before faces :\n{}",
+                     root->children().size());
+    if (const auto persons = run.coordinator.faces())
+        addFaces(*root, *persons, run.generator);
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree after faces :\n{}", root->treeText());
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword children after faces :\n{}",
+                     root->children().size());
+    if (!root->value()) {
+        run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
+                            Proxy::named(Proxy::Kind::keyword, "root"));
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "Corrupted Keyword data: the root node value is nil.");
+    } else {
+        fileKeywordTree(run, root, merged);
+    }
+    run.intervals.end("Create Keywords");
+    run.intervals.begin("Create Folders and Structure");
+    run.intervals.end("Create Folders and Structure");
+}
+
+// ---------------------------------------------------------------- variables, run, counter
+
+void fileVariables(ExportRun& run) {
+    LightroomCatalogCreator& creator = run.creator;
+    run.context = std::make_unique<LRTaskContext>(
+        run.source, creator.lightroomOptions()._targetLibraryVersion, creator.entityGenerator(),
+        creator.databaseURL()->parent_path().string(), 100,
+        run.result.stateOfML() == CatalogCreatorMLUsageState::On);
+    run.file(LRUpdateAdobeVariableTask("AgMetadata_autoWriteXmp", std::string("boolean"),
+                                       [] { return LRUpdateAdobeVariableTask::Value(true); }));
+    run.file(LRUpdateAdobeVariableTask("Adobe_storeProviderID", std::nullopt,
+                                       [uuid = run.options.outputUUID.value_or(randomUUIDString())] {
+                                           return LRUpdateAdobeVariableTask::Value(uuid);
+                                       }));
+    // Lightroom goes on from these two counters: each must stand above everything written before it.
+    LRTaskContext* contextRef = run.context.get();
+    run.file(LRUpdateAdobeVariableTask("LrMobileSyncChangeCounter", std::nullopt, [contextRef] {
+        return LRUpdateAdobeVariableTask::Value(contextRef->changeCount());
+    }));
+    auto shared = creator.entityGenerator();
+    run.file(LRUpdateAdobeVariableTask("Adobe_entityIDCounter", std::nullopt, [shared] {
+        return LRUpdateAdobeVariableTask::Value(shared->currentId() + 1);
+    }));
+}
+
+void runTasks(ExportRun& run) {
+    run.run.runTasks(run.creator, *run.context);
+    run.creator.closeDatabases();
+}
+
+void checkEntityIDCounter(ExportRun& run) {
+    // A counter at or below an id written would make Lightroom hand that id out again.
+    std::optional<std::string> counterFault;
+    try {
+        DatabaseQueue queue(*run.creator.databaseURL());
+        queue.inDatabase([&](Database& db) {
+            const auto stored = LightroomCatalogCreator::readEntityIDCounter(db);
+            if (!stored || stored->currentId() <= run.generator.currentId())
+                counterFault = "The catalog's identifier counter is not above the identifiers written";
+        });
+        queue.close();
+    } catch (const std::exception& error) {
+        counterFault = error.what();
+    }
+    if (counterFault) {
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "{}", *counterFault);
+        throw CatalogCreatorError::cannotRunCreationSequence(*counterFault);
+    }
+}
+
+} // namespace lightroom_export
+} // namespace quor

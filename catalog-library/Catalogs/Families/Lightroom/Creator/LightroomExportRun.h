@@ -1,0 +1,109 @@
+#pragma once
+
+// The passes of the Lightroom export and what they hand each other. LightroomCatalogCreator gives the
+// run these passes in this order, which lets each task find the rows of the earlier ones:
+//
+//   start            the source's lists, the writer's own collections and sets
+//   import sessions  a row per session, then the last session's id as a variable
+//   keywords         the keyword tree with the people of the source, numbered
+//   masters          masters and their versions, with the previews that stand for versions
+//   stacks, videos, faces
+//   collections      the sets, the source's albums, projects and folders, the writer's collections
+//   variables        the catalog's variables and counters, and the tasks' context
+//   run              the coordinator runs every task filed, then the write connection closes
+//   counter          the catalog's counter must stand above every identifier written
+//
+// LightroomExportMedia.cpp and LightroomExportCollections.cpp hold the longer passes.
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomExport.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/QuorCatalogKit.h"
+#include "core/Signposts/Signposts.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quor {
+
+class LightroomCatalogCreator;
+
+namespace lightroom_export {
+
+// The function name the export's log lines carry.
+inline constexpr const char* kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
+
+// The phases of the run, as begin and end marks for the performance tools.
+class Intervals {
+public:
+    explicit Intervals(const void* owner)
+        : _log(QuorCatalogKitModule::signpostLog()), _id(makeSignpostID(_log, owner)) {}
+    void event(std::string_view name) const { signpostEvent(_log, name, _id); }
+    void begin(std::string_view name) const { signpostBegin(_log, name, _id); }
+    void end(std::string_view name) const { signpostEnd(_log, name, _id); }
+
+private:
+    const SignpostLog& _log;
+    OpaqueSignpostID _id;
+};
+
+// The sets the album walks made or found, by the uuid they are looked up with.
+using SetRegistry = std::unordered_map<std::string, std::shared_ptr<LightroomAlbumSetDefinition>>;
+
+// What the passes of one export share. Made when the run starts; the passes fill it in their order.
+struct ExportRun {
+    ExportRun(LightroomCatalogCreator& creator, CreatorRun& run, CatalogVolume catalogVolume);
+
+    LightroomCatalogCreator& creator;
+    CreatorRun& run;
+    ConversionCoordinator& coordinator;
+    CatalogCreatorResult& result;
+    AdobeLREntityGenerator& generator;
+    const CatalogCreatorOptions& options;
+    const CatalogType source;
+    // The volume of the catalog folder: a root folder on it is declared relative.
+    const CatalogVolume catalogVolume;
+    const Intervals intervals;
+
+    // The source's lists, read by the start.
+    std::optional<HasMasters::Masters> masters;
+    std::optional<HasVersions::Versions> versions;
+    std::optional<HasVideos::Videos> videos;
+    // The writer's own sets and collections, made by the start: the media passes sort the versions
+    // into the collections, which the collections pass files once they are full.
+    SyntheticCollections synthetic;
+    std::vector<std::shared_ptr<LightroomAlbumDefinition>> keptCollections;
+    SetRegistry sets;
+    // The tasks' context, made by the variables pass; the counter variable reads it while the tasks
+    // run, so it lives as long as the run.
+    std::unique_ptr<LRTaskContext> context;
+
+    // Files a task of the core phase.
+    template <class Task>
+    void file(Task task) {
+        coordinator.add(std::move(task), CoordinatorTaskType::coreTask);
+    }
+    void publish(const CatalogCreationState& state) const { run.publish(state); }
+};
+
+// The passes, in the run's order.
+void fileStart(ExportRun& run);
+void fileImportSessions(ExportRun& run);
+void fileKeywords(ExportRun& run);
+void fileMastersAndVersions(ExportRun& run);
+void fileStacks(ExportRun& run);
+void fileVideos(ExportRun& run);
+void fileFaces(ExportRun& run);
+void fileCollections(ExportRun& run);
+void fileVariables(ExportRun& run);
+void runTasks(ExportRun& run);
+void checkEntityIDCounter(ExportRun& run);
+
+} // namespace lightroom_export
+} // namespace quor
