@@ -144,12 +144,21 @@ std::shared_ptr<ConversionCoordinator> coordinatorWithVersions(const std::shared
                                                                LRTaskContext& context, int count,
                                                                bool withTasks, bool storeMetadata) {
     auto coordinator = ConversionCoordinator::make(std::make_shared<testing::FakeFullReader>(), creator);
+    // The source built by hand, handed to the coordinator once.
+    SourceCatalog source = coordinator->emptySource();
+    std::vector<std::shared_ptr<Version>> versions;
     for (int i = 0; i < count; ++i) {
         const auto id = std::to_string(i);
-        coordinator->registerMaster(std::make_shared<Master>("M-" + id));
+        source.addMaster(std::make_shared<Master>("M-" + id));
         auto version = std::make_shared<Version>("V-" + id, "M-" + id, true);
         version->record = record(i);
-        coordinator->registerVersion(version);
+        source.addVersion(version);
+        versions.push_back(std::move(version));
+    }
+    coordinator->setSource(std::move(source));
+    for (int i = 0; i < count; ++i) {
+        const auto id = std::to_string(i);
+        const auto& version = versions[static_cast<std::size_t>(i)];
         if (storeMetadata) {
             // What the pre-phase leaves: the container and the packet.
             std::shared_ptr<const MetaContainer> container = makeMetaContainer(*version, false);

@@ -20,9 +20,8 @@ namespace quor {
 Observable<CatalogCreationState>
 CatalogCreator::exportWithCoordinator(const std::shared_ptr<ConversionCoordinator>& coordinator,
                                       CatalogCreatorCompletionHandler completionHandler) {
-    const std::optional<CatalogInfo> info = coordinator && coordinator->reader()
-                                                ? std::optional<CatalogInfo>(coordinator->reader()->getInfo())
-                                                : std::nullopt;
+    // The info the preparation read: the source is not asked again once the writer runs.
+    const std::optional<CatalogInfo> info = coordinator ? coordinator->source().info() : std::nullopt;
     auto logger = catalogLogger();
     if (info && info->photoCount && info->videoCount && logger && logger->isEnabledFor(LogLevel::info)) {
         const std::string hyphens(81, '-');
@@ -111,7 +110,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
             pass.run(*run);
         }
         run->checkCancelled();
-        const std::string libraryName = coordinator.sourceCatalogTypeName();
+        const std::string libraryName = coordinator.source().typeName();
         result.timingSummary(coordinator.startPrepareDate(), libraryName);
         result.addCountMismatchIssues(libraryName);
         addClosingIssues(*run);
@@ -144,10 +143,11 @@ std::shared_ptr<CatalogCreatorResult> CatalogCreator::makeExportResult(Conversio
 
 std::shared_ptr<CatalogCreatorResult>
 CatalogCreator::resultFromSourceInfo(ConversionCoordinator& coordinator, CatalogCreatorMLUsageState models) {
-    const std::optional<CatalogInfo> info = coordinator.sourceCatalogInfo();
+    const SourceCatalog& source = coordinator.source();
+    const std::optional<CatalogInfo>& info = source.info();
     if (!info || !info->photoCount || !info->videoCount)
         throw CatalogCreatorError::inconsistentState();
-    const CatalogHelperConfiguration configuration = coordinator.readerConfiguration();
+    const CatalogHelperConfiguration& configuration = source.configuration();
     return std::make_shared<CatalogCreatorResult>(
         info->masterCount(configuration), info->versionCount(configuration),
         info->videoCount->totalVideoCount(), info->videoCount->versionCount, info->albumCount,

@@ -140,8 +140,9 @@ protected:
     virtual void addClosingIssues(CreatorRun&) {}
 
     // The expected masters, versions (as the reader's configuration counts them), videos, video
-    // versions, albums and faces of the source's information, with `models`. Throws
-    // CatalogCreatorError::inconsistentState when the information lacks photo or video counts.
+    // versions, albums and faces of the source's information as the preparation read it
+    // (source().info()), with `models`. Throws CatalogCreatorError::inconsistentState when the
+    // information lacks photo or video counts.
     static std::shared_ptr<CatalogCreatorResult> resultFromSourceInfo(ConversionCoordinator& coordinator,
                                                                       CatalogCreatorMLUsageState models);
 };

@@ -6,7 +6,6 @@
 #include "catalog-library/Catalogs/Conversion/ReaderPreparation.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
-#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 
@@ -119,23 +118,12 @@ std::optional<CatalogInfo> ConversionCoordinator::sourceCatalogInfo() const {
     return _reader->getInfo();
 }
 
-CatalogHelperConfiguration ConversionCoordinator::readerConfiguration() const {
-    if (_source.isRead() || !_reader)
-        return _source.configuration();
-    return _reader->configuration();
-}
-
-std::string ConversionCoordinator::sourceCatalogTypeName() const {
-    if (const auto info = sourceCatalogInfo())
-        return catalog_type::description(info->type);
-    return localized("CatalogType.Unknown", "Name of the .Unknown CatalogType", "Unknown.Catalog");
-}
-
 std::string ConversionCoordinator::readableCountSummary() const {
-    return "readable master count: " + std::to_string(masterPhotoUuids().size()) +
-           "\nreadable version count: " + std::to_string(versionPhotoUuids().size()) +
-           "\nreadable video count: " + std::to_string(masterVideoUuids().size()) +
-           "\nreadable video version count: " + std::to_string(versionVideoUuids().size()) +
+    // By identifier: an object the reader listed twice is read once.
+    return "readable master count: " + std::to_string(_source.masterIndex().size()) +
+           "\nreadable version count: " + std::to_string(_source.versionIndex().size()) +
+           "\nreadable video count: " + std::to_string(_source.videoIndex().size()) +
+           "\nreadable video version count: " + std::to_string(_source.videoVersionIndex().size()) +
            "\nreadable album count: " + std::to_string(_albumUuids.size()) + "\n------" +
            "\ncorrupted master count: " + std::to_string(_corruptedMasterUuids.size());
 }
@@ -321,34 +309,6 @@ std::optional<std::int64_t> ConversionCoordinator::rowId(const std::string& uuid
     return found->second;
 }
 
-void ConversionCoordinator::registerMaster(std::shared_ptr<MasterDefinition> master,
-                                           const std::optional<std::string>& key) {
-    _source.addMaster(std::move(master), key);
-}
-std::shared_ptr<MasterDefinition> ConversionCoordinator::registeredMaster(const std::string& uuid) const {
-    return _source.master(uuid);
-}
-void ConversionCoordinator::registerVersion(std::shared_ptr<VersionDefinition> version,
-                                            const std::optional<std::string>& key) {
-    _source.addVersion(std::move(version), key);
-}
-std::shared_ptr<VersionDefinition> ConversionCoordinator::registeredVersion(const std::string& uuid) const {
-    return _source.version(uuid);
-}
-void ConversionCoordinator::registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video) {
-    _source.addVideo(std::move(video));
-}
-std::shared_ptr<VideoMasterDefinition>
-ConversionCoordinator::registeredVideoMaster(const std::string& uuid) const {
-    return _source.video(uuid);
-}
-void ConversionCoordinator::registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion) {
-    _source.addVideoVersion(std::move(videoVersion));
-}
-std::shared_ptr<VideoVersionDefinition>
-ConversionCoordinator::registeredVideoVersion(const std::string& uuid) const {
-    return _source.videoVersion(uuid);
-}
 void ConversionCoordinator::registerAlbum(std::shared_ptr<AlbumDefinition> album) {
     if (album)
         _albumUuids[album->uuid()] = std::move(album);
@@ -390,211 +350,6 @@ std::string ConversionCoordinator::dataKey(ConversionCoordinatorCategory categor
 
 std::string ConversionCoordinator::dataKey(const std::string& category, const std::string& id) {
     return category + "-" + id;
-}
-
-// ---------------------------------------------------------------- reader queries
-
-namespace {
-
-// The paths of the objects below a folder, in the list's order.
-template <class List, class Path>
-std::optional<std::vector<std::string>> pathsInside(const std::optional<List>& list,
-                                                    const std::string& folder, Path pathOf) {
-    if (!list)
-        return std::nullopt;
-    std::vector<std::string> paths;
-    for (const auto& object : *list) {
-        const auto path = object ? pathOf(*object) : std::nullopt;
-        if (path && *path != folder && isPathInsideFolder(*path, folder))
-            paths.push_back(*path);
-    }
-    return paths;
-}
-
-} // namespace
-
-std::optional<HasImportSessions::ImportSessions> ConversionCoordinator::importSessions() {
-    return _source.importSessions();
-}
-
-std::optional<HasMasters::Masters>
-ConversionCoordinator::mastersInImportSession(const ImportSessionDefinition* session) {
-    return _source.mastersInImportSession(session);
-}
-
-std::optional<HasMasters::Masters> ConversionCoordinator::masters() {
-    return _source.masters();
-}
-
-std::shared_ptr<MasterDefinition> ConversionCoordinator::master(const std::string& uuid) {
-    return _source.master(uuid);
-}
-
-std::optional<std::vector<std::string>> ConversionCoordinator::masterRootFolders() {
-    return _source.masterRootFolders();
-}
-
-std::optional<std::string> ConversionCoordinator::masterRootFolder(const std::string& path) {
-    return _source.masterRootFolder(path);
-}
-
-std::optional<std::vector<std::string>> ConversionCoordinator::masterPaths(const std::string& folderPath) {
-    return pathsInside(_source.masters(), folderPath,
-                       [](const MasterDefinition& master) { return master.masterPath(); });
-}
-
-std::optional<HasVersions::Versions> ConversionCoordinator::versions() {
-    return _source.versions();
-}
-
-std::optional<HasVersions::Versions> ConversionCoordinator::versions(const MasterDefinition& master) {
-    return _source.versionsOf(master);
-}
-
-std::optional<std::vector<std::string>> ConversionCoordinator::versionUuids(const MasterDefinition& master) {
-    const auto all = _source.versionsOf(master);
-    if (!all)
-        return std::nullopt;
-    std::vector<std::string> uuids;
-    for (const auto& version : *all)
-        uuids.push_back(version->uuid());
-    return uuids;
-}
-
-std::optional<HasVideos::Videos> ConversionCoordinator::videos() {
-    return _source.videos();
-}
-
-std::optional<std::vector<std::string>> ConversionCoordinator::videoRootFolders() {
-    return _source.videoRootFolders();
-}
-
-std::optional<std::string> ConversionCoordinator::videoRootFolder(const std::string& path) {
-    return _source.videoRootFolder(path);
-}
-
-std::optional<std::vector<std::string>> ConversionCoordinator::videoPaths(const std::string& folderPath) {
-    return pathsInside(_source.videos(), folderPath,
-                       [](const VideoMasterDefinition& video) { return video.videoPath(); });
-}
-
-std::optional<HasVideoVersions::VideoVersions> ConversionCoordinator::videoVersions() {
-    return _source.videoVersions();
-}
-
-std::optional<HasVideoVersions::VideoVersions>
-ConversionCoordinator::videoVersions(const VideoMasterDefinition& video) {
-    return _source.videoVersionsOf(video);
-}
-
-std::optional<HasStacks::Stacks> ConversionCoordinator::stacks() {
-    return _source.stacks();
-}
-
-std::optional<std::set<std::string>> ConversionCoordinator::albumIds() {
-    const auto& ids = _source.albumIds();
-    if (!ids)
-        return std::nullopt;
-    return std::set<std::string>(ids->begin(), ids->end());
-}
-
-std::shared_ptr<AlbumDefinition> ConversionCoordinator::album(const std::string& albumId) {
-    return _source.album(albumId);
-}
-
-std::optional<bool> ConversionCoordinator::isTopLevelAlbum(const std::string& albumId) {
-    return _source.isTopLevelAlbum(albumId);
-}
-
-std::optional<std::vector<std::string>> ConversionCoordinator::projectIds() {
-    return _source.projectIds();
-}
-
-std::shared_ptr<ProjectDefinition> ConversionCoordinator::project(const std::string& projectId) {
-    return _source.project(projectId);
-}
-
-std::shared_ptr<AlbumDefinition> ConversionCoordinator::projectAlbum(const std::string& projectId) {
-    return _source.projectAlbum(projectId);
-}
-
-std::optional<bool> ConversionCoordinator::isTopLevelProject(const std::string& projectId) {
-    return _source.isTopLevelProject(projectId);
-}
-
-std::vector<std::string> ConversionCoordinator::organizationFolderIds() {
-    return _source.organizationFolderIds();
-}
-
-std::shared_ptr<OrganizationFolder> ConversionCoordinator::organizationFolder(const std::string& folderId) {
-    return _source.organizationFolder(folderId);
-}
-
-std::optional<bool> ConversionCoordinator::isTopLevelFolder(const std::string& folderId) {
-    return _source.isTopLevelFolder(folderId);
-}
-
-std::shared_ptr<CatalogKeywordTreeNode> ConversionCoordinator::keywordTree(CatalogEntityGenerator& generator,
-                                                                           bool createIfUnsupported) {
-    return _source.keywordTree(generator, createIfUnsupported);
-}
-
-std::optional<std::vector<CatalogKeyword>> ConversionCoordinator::keywords(const PhotoDefinition& photo) {
-    return _source.keywords(photo);
-}
-
-std::optional<CatalogKeyword> ConversionCoordinator::keyword(const std::string& uuid) {
-    return _source.keyword(uuid);
-}
-
-bool ConversionCoordinator::supportsPreviews() const {
-    return _source.readerQueries().supportsPreviews();
-}
-
-VersionPreviewMaster ConversionCoordinator::previewBasedMaster(const VersionDefinition& version,
-                                                               const MasterDefinition& master,
-                                                               PreviewQuality minimumQuality,
-                                                               const std::string& suffix,
-                                                               bool applySuffixToVersionName) {
-    return _source.readerQueries().previewBasedMaster(version, master, minimumQuality, suffix,
-                                                      applySuffixToVersionName);
-}
-
-bool ConversionCoordinator::supportsFaces() const {
-    return _source.readerQueries().supportsFaces();
-}
-
-std::optional<HasFaces::Faces> ConversionCoordinator::faces() {
-    return _source.faces();
-}
-
-std::optional<DetectedFaces> ConversionCoordinator::detectedFaces(const FaceDefinition& face) {
-    return _source.readerQueries().detectedFaces(face);
-}
-
-bool ConversionCoordinator::hasDetectedFaces(const VersionDefinition& version) {
-    return _source.readerQueries().hasDetectedFaces(version);
-}
-
-DetectedFaces ConversionCoordinator::detectedFaces(const VersionDefinition& version) {
-    return _source.readerQueries().detectedFaces(version);
-}
-
-std::optional<std::vector<std::string>>
-ConversionCoordinator::detectedFaceUuids(const VersionDefinition& version) {
-    return _source.readerQueries().detectedFaceUuids(version);
-}
-
-std::vector<std::string> ConversionCoordinator::faceNames(const VersionDefinition& version) {
-    return _source.readerQueries().faceNames(version);
-}
-
-std::optional<VersionThumbnail> ConversionCoordinator::thumbnail(const VersionDefinition& version) {
-    return _source.readerQueries().thumbnail(version);
-}
-
-std::shared_ptr<OrganizablePathResolver> ConversionCoordinator::pathResolver() const {
-    return _source.readerQueries().pathResolver();
 }
 
 // ---------------------------------------------------------------- supported conversions

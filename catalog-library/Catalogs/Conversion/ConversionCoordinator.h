@@ -19,14 +19,9 @@
 #include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
-#include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
-#include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
-#include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
-#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
-#include "catalog-library/Catalogs/Model/VersionThumbnail.h"
 #include "core/Base/Date.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "core/Reactive/Observable.h"
@@ -40,7 +35,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -51,7 +45,6 @@
 namespace quor {
 
 class CatalogCreatorResult;
-class CatalogEntityGenerator;
 
 // The kinds of values kept in the data store.
 enum class ConversionCoordinatorCategory { Meta, Genealogy, XMP };
@@ -100,13 +93,11 @@ public:
     virtual double prepareDuration() const;
     // When the last preparation started; now when none did.
     virtual Date startPrepareDate() const;
-    // The source's kind, info and configuration as the preparation read them; the reader's own
-    // answers before that.
+    // The source's kind and info for the conversion screen, which writes its log header before the
+    // preparation and reports a failed run whether or not the source was read: the view's facts once
+    // read, the reader's own answers before that. Writers read source().type() and source().info().
     virtual CatalogType sourceCatalogType() const;
     virtual std::optional<CatalogInfo> sourceCatalogInfo() const;
-    virtual CatalogHelperConfiguration readerConfiguration() const;
-    // The display name of the source kind ("Unknown.Catalog" translated without reader).
-    virtual std::string sourceCatalogTypeName() const;
     // "readable master count: N" … "corrupted master count: N", seven lines.
     std::string readableCountSummary() const;
 
@@ -176,30 +167,7 @@ public:
     void registerRowId(const std::string& uuid, std::int64_t rowId);
     std::optional<std::int64_t> rowId(const std::string& uuid) const;
 
-    // ----- Registries (no lock: filled during preparation and task building, read while phases run)
-
-    // Kept for the writers and fixtures not yet walking the view: each adds to, or reads, source().
-    void registerMaster(std::shared_ptr<MasterDefinition> master,
-                        const std::optional<std::string>& key = std::nullopt);
-    std::shared_ptr<MasterDefinition> registeredMaster(const std::string& uuid) const;
-    void registerVersion(std::shared_ptr<VersionDefinition> version,
-                         const std::optional<std::string>& key = std::nullopt);
-    std::shared_ptr<VersionDefinition> registeredVersion(const std::string& uuid) const;
-    void registerVideoMaster(std::shared_ptr<VideoMasterDefinition> video);
-    std::shared_ptr<VideoMasterDefinition> registeredVideoMaster(const std::string& uuid) const;
-    void registerVideoVersion(std::shared_ptr<VideoVersionDefinition> videoVersion);
-    std::shared_ptr<VideoVersionDefinition> registeredVideoVersion(const std::string& uuid) const;
-    using MasterRegistry = SourceCatalog::Index<MasterDefinition>;
-    const MasterRegistry& masterPhotoUuids() const { return _source.masterIndex(); }
-    const SourceCatalog::Index<VersionDefinition>& versionPhotoUuids() const {
-        return _source.versionIndex();
-    }
-    const SourceCatalog::Index<VideoMasterDefinition>& masterVideoUuids() const {
-        return _source.videoIndex();
-    }
-    const SourceCatalog::Index<VideoVersionDefinition>& versionVideoUuids() const {
-        return _source.videoVersionIndex();
-    }
+    // ----- Registries (no lock: filled while the tasks are built, read while phases run)
 
     // What the writer made or judged, not the source: the collections it creates (by their own
     // identifier), album sets, and the masters it found unusable.
@@ -220,7 +188,9 @@ public:
     const std::unordered_map<std::string, std::shared_ptr<Organizable>>& albumSetsUuids() const {
         return _albumSetsUuids;
     }
-    const MasterRegistry& corruptedMasterUuids() const { return _corruptedMasterUuids; }
+    const SourceCatalog::Index<MasterDefinition>& corruptedMasterUuids() const {
+        return _corruptedMasterUuids;
+    }
 
     // ----- Data store: values tasks hand to later tasks, under typed keys. Any thread may read and
     // write (one lock per coordinator: readers share it, a write holds it alone).
@@ -249,65 +219,6 @@ public:
     // "<category>-<id>" and "<category>-<id>" from two plain texts.
     static std::string dataKey(ConversionCoordinatorCategory category, const std::string& id);
     static std::string dataKey(const std::string& category, const std::string& id);
-
-    // ----- Reader queries, kept for the writers not yet walking the view: each answers from source()
-    // (or, for what is asked on demand, from source().readerQueries()) as the query layer over the
-    // reader answered: nothing for lists and objects the reader cannot give, unknown for three-state
-    // Booleans. Only detectedFaces(version) throws.
-
-    virtual std::optional<HasImportSessions::ImportSessions> importSessions();
-    // The masters of the session; without a session, the reader's masters that belong to none.
-    virtual std::optional<HasMasters::Masters> mastersInImportSession(const ImportSessionDefinition* session);
-    virtual std::optional<HasMasters::Masters> masters();
-    virtual std::shared_ptr<MasterDefinition> master(const std::string& uuid);
-    virtual std::optional<std::vector<std::string>> masterRootFolders();
-    // The master root folder holding a path (the longest that does); nothing when none does.
-    virtual std::optional<std::string> masterRootFolder(const std::string& path);
-    // The paths of the masters inside a folder (at any depth), in the reader's order.
-    virtual std::optional<std::vector<std::string>> masterPaths(const std::string& folderPath);
-    virtual std::optional<HasVersions::Versions> versions();
-    virtual std::optional<HasVersions::Versions> versions(const MasterDefinition& master);
-    virtual std::optional<std::vector<std::string>> versionUuids(const MasterDefinition& master);
-    std::optional<HasVideos::Videos> videos();
-    std::optional<std::vector<std::string>> videoRootFolders();
-    // The video root folder holding a path (the longest that does); nothing when none does.
-    std::optional<std::string> videoRootFolder(const std::string& path);
-    std::optional<std::vector<std::string>> videoPaths(const std::string& folderPath);
-    std::optional<HasVideoVersions::VideoVersions> videoVersions();
-    std::optional<HasVideoVersions::VideoVersions> videoVersions(const VideoMasterDefinition& video);
-    virtual std::optional<HasStacks::Stacks> stacks();
-    virtual std::optional<std::set<std::string>> albumIds();
-    virtual std::shared_ptr<AlbumDefinition> album(const std::string& albumId);
-    virtual std::optional<bool> isTopLevelAlbum(const std::string& albumId);
-    virtual std::optional<std::vector<std::string>> projectIds();
-    virtual std::shared_ptr<ProjectDefinition> project(const std::string& projectId);
-    // The album that stands for the project.
-    virtual std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId);
-    virtual std::optional<bool> isTopLevelProject(const std::string& projectId);
-    // An empty list (not nothing) without folders.
-    virtual std::vector<std::string> organizationFolderIds();
-    virtual std::shared_ptr<OrganizationFolder> organizationFolder(const std::string& folderId);
-    virtual std::optional<bool> isTopLevelFolder(const std::string& folderId);
-    // SourceCatalog::keywordTree(generator, createIfUnsupported).
-    virtual std::shared_ptr<CatalogKeywordTreeNode> keywordTree(CatalogEntityGenerator& generator,
-                                                                bool createIfUnsupported);
-    // The keywords of a master or version.
-    virtual std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo);
-    virtual std::optional<CatalogKeyword> keyword(const std::string& uuid);
-    bool supportsPreviews() const;
-    VersionPreviewMaster previewBasedMaster(const VersionDefinition& version, const MasterDefinition& master,
-                                            PreviewQuality minimumQuality, const std::string& suffix,
-                                            bool applySuffixToVersionName);
-    bool supportsFaces() const;
-    // Every person; nothing also when the reader failed.
-    std::optional<HasFaces::Faces> faces();
-    std::optional<DetectedFaces> detectedFaces(const FaceDefinition& face);
-    bool hasDetectedFaces(const VersionDefinition& version);
-    DetectedFaces detectedFaces(const VersionDefinition& version);
-    std::optional<std::vector<std::string>> detectedFaceUuids(const VersionDefinition& version);
-    std::vector<std::string> faceNames(const VersionDefinition& version);
-    virtual std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version);
-    std::shared_ptr<OrganizablePathResolver> pathResolver() const;
 
     // ----- Messages the database phase runner shows (looked up once, at construction)
 
@@ -344,7 +255,7 @@ private:
     std::unordered_map<std::string, std::shared_ptr<AlbumDefinition>> _albumUuids;
     std::unordered_map<std::string, std::shared_ptr<Organizable>> _albumSetsUuids;
     std::unordered_map<std::string, std::filesystem::path> _collisions;
-    MasterRegistry _corruptedMasterUuids;
+    SourceCatalog::Index<MasterDefinition> _corruptedMasterUuids;
 
     // The data store: each value is held as the type of the key it was stored under.
     mutable std::shared_mutex _dataMutex;

@@ -39,6 +39,21 @@ std::optional<std::string> rootHolding(const std::optional<std::vector<std::stri
     return best;
 }
 
+// The paths of the objects below a folder, in the list's order.
+template <class List, class Path>
+std::optional<std::vector<std::string>> pathsInside(const std::optional<List>& list,
+                                                    const std::string& folder, Path pathOf) {
+    if (!list)
+        return std::nullopt;
+    std::vector<std::string> paths;
+    for (const auto& object : *list) {
+        const auto path = object ? pathOf(*object) : std::nullopt;
+        if (path && *path != folder && isPathInsideFolder(*path, folder))
+            paths.push_back(*path);
+    }
+    return paths;
+}
+
 template <class List, class T>
 void indexAll(const List& list, SourceCatalog::Index<T>& index) {
     index.clear();
@@ -277,6 +292,11 @@ std::optional<std::string> SourceCatalog::masterRootFolder(const std::string& pa
     return rootHolding(_masterRootFolders, path);
 }
 
+std::optional<std::vector<std::string>> SourceCatalog::masterPaths(const std::string& folderPath) const {
+    return pathsInside(_masters, folderPath,
+                       [](const MasterDefinition& master) { return master.masterPath(); });
+}
+
 std::shared_ptr<VersionDefinition> SourceCatalog::version(const std::string& uuid) const {
     return lookUp(_versionIndex, uuid);
 }
@@ -305,6 +325,11 @@ std::shared_ptr<VideoMasterDefinition> SourceCatalog::video(const std::string& u
 
 std::optional<std::string> SourceCatalog::videoRootFolder(const std::string& path) const {
     return rootHolding(_videoRootFolders, path);
+}
+
+std::optional<std::vector<std::string>> SourceCatalog::videoPaths(const std::string& folderPath) const {
+    return pathsInside(_videos, folderPath,
+                       [](const VideoMasterDefinition& video) { return video.videoPath(); });
 }
 
 std::shared_ptr<VideoVersionDefinition> SourceCatalog::videoVersion(const std::string& uuid) const {

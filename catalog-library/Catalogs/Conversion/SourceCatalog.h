@@ -122,6 +122,9 @@ public:
     const std::optional<std::vector<std::string>>& masterRootFolders() const { return _masterRootFolders; }
     // The master root folder holding a path (the longest that does); nothing when none does.
     std::optional<std::string> masterRootFolder(const std::string& path) const;
+    // The paths of the masters inside a folder (at any depth, not the folder itself), in the reader's
+    // order; nothing without masters.
+    std::optional<std::vector<std::string>> masterPaths(const std::string& folderPath) const;
 
     const std::optional<Versions>& versions() const { return _versions; }
     const Index<VersionDefinition>& versionIndex() const { return _versionIndex; }
@@ -138,6 +141,7 @@ public:
     std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid) const;
     const std::optional<std::vector<std::string>>& videoRootFolders() const { return _videoRootFolders; }
     std::optional<std::string> videoRootFolder(const std::string& path) const;
+    std::optional<std::vector<std::string>> videoPaths(const std::string& folderPath) const;
 
     const std::optional<VideoVersions>& videoVersions() const { return _videoVersions; }
     const Index<VideoVersionDefinition>& videoVersionIndex() const { return _videoVersionIndex; }

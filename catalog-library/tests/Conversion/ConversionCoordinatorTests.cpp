@@ -209,12 +209,13 @@ TEST_F(ConversionCoordinatorTest, registriesAndDataStore) {
     coordinator->registerRowId("x", 9);
     EXPECT_EQ(coordinator->rowId("x"), 9);
     EXPECT_FALSE(coordinator->rowId("y"));
+    // A master added by hand to the view: the later of one identifier is the one found.
     auto m = std::make_shared<FakeMaster>("m9");
-    coordinator->registerMaster(m);
-    coordinator->registerMaster(std::make_shared<FakeMaster>("m9", "other.jpg"));
-    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 1u);
-    EXPECT_EQ(coordinator->registeredMaster("m9")->fileName(), "other.jpg");
-    EXPECT_EQ(coordinator->registeredMaster("nope"), nullptr);
+    addSourceMaster(*coordinator, m);
+    addSourceMaster(*coordinator, std::make_shared<FakeMaster>("m9", "other.jpg"));
+    EXPECT_EQ(coordinator->source().masterIndex().size(), 1u);
+    EXPECT_EQ(coordinator->source().master("m9")->fileName(), "other.jpg");
+    EXPECT_EQ(coordinator->source().master("nope"), nullptr);
 
     const auto key = ConversionCoordinator::dataKey(ConversionCoordinatorCategory::XMP, "v1");
     EXPECT_EQ(key, "XMP-v1");
@@ -249,14 +250,44 @@ TEST_F(ConversionCoordinatorTest, theDataStoreTakesWritesAndReadsFromManyThreads
                   kValues - 1);
 }
 
-TEST_F(ConversionCoordinatorTest, readerQueriesFallBackWithoutTheCapability) {
+TEST_F(ConversionCoordinatorTest, theSourceFallsBackWithoutTheCapability) {
     auto bare = ConversionCoordinator::make(std::make_shared<FakeCatalogHelper>(), creator);
     subscribe(coordinator->prepare());
-    EXPECT_FALSE(bare->albumIds().has_value());
-    EXPECT_TRUE(bare->organizationFolderIds().empty());
-    EXPECT_FALSE(bare->isTopLevelAlbum("a").has_value());
-    EXPECT_EQ(coordinator->versionUuids(*reader->_masters[0]), (std::vector<std::string>{"v1"}));
-    EXPECT_EQ(bare->sourceCatalogTypeName(), catalog_type::description(CatalogType::Unknown));
+    EXPECT_FALSE(bare->source().albumIds().has_value());
+    EXPECT_TRUE(bare->source().organizationFolderIds().empty());
+    EXPECT_FALSE(bare->source().isTopLevelAlbum("a").has_value());
+    const auto versions = coordinator->source().versionsOf(*reader->_masters[0]);
+    ASSERT_TRUE(versions);
+    std::vector<std::string> versionUuids;
+    for (const auto& version : *versions)
+        versionUuids.push_back(version->uuid());
+    EXPECT_EQ(versionUuids, (std::vector<std::string>{"v1"}));
+    EXPECT_EQ(bare->source().typeName(), catalog_type::description(CatalogType::Unknown));
+}
+
+// The conversion screen asks for the source's kind and info before the preparation (its log header)
+// and after it: the reader answers until the view is read, the view from then on.
+TEST_F(ConversionCoordinatorTest, theSourcesKindAndInfoComeFromTheReaderUntilTheViewIsRead) {
+    reader->type = CatalogType::Aperture;
+    reader->url = "/catalogs/first.aplibrary";
+    EXPECT_EQ(coordinator->sourceCatalogType(), CatalogType::Aperture);
+    ASSERT_TRUE(coordinator->sourceCatalogInfo());
+    EXPECT_EQ(coordinator->sourceCatalogInfo()->type, CatalogType::Aperture);
+    EXPECT_EQ(coordinator->source().type(), CatalogType::Unknown);
+    EXPECT_FALSE(coordinator->source().info());
+
+    ASSERT_TRUE(subscribe(coordinator->prepare()).completed);
+    // The reader changing after the read changes nothing the run sees.
+    reader->type = CatalogType::Lightroom;
+    EXPECT_EQ(coordinator->sourceCatalogType(), CatalogType::Aperture);
+    EXPECT_EQ(coordinator->sourceCatalogInfo()->type, CatalogType::Aperture);
+    EXPECT_EQ(coordinator->source().type(), CatalogType::Aperture);
+    EXPECT_EQ(coordinator->source().typeName(), catalog_type::description(CatalogType::Aperture));
+
+    // Without a reader, the (empty) view answers.
+    FakeConversionCoordinator bare;
+    EXPECT_EQ(bare.sourceCatalogType(), CatalogType::Unknown);
+    EXPECT_FALSE(bare.sourceCatalogInfo());
 }
 
 TEST_F(ConversionCoordinatorTest, supportedConversions) {

@@ -24,8 +24,9 @@ using namespace quor::testing;
 
 constexpr int kPasses = 4;
 
-// A source that says how much it holds, as the default result needs.
-class CountedReader : public FakeCatalogHelper {
+// A source that says how much it holds, as the default result needs (from the info the preparation
+// reads).
+class CountedReader : public FakeMastersReader {
 public:
     bool withCounts = true;
     CatalogInfo getInfo() override {
@@ -117,6 +118,8 @@ protected:
         Ending ending;
         auto coordinator =
             ConversionCoordinator::make(reader, std::shared_ptr<CatalogCreator>(&writer, [](auto*) {}));
+        // The writer runs on what the preparation read.
+        EXPECT_TRUE(readSource(coordinator));
         writer.cancel = [&] { coordinator->cancel([&] { ++ending.cancelCompletions; }); };
         coordinator
             ->exportCatalog([&](const CatalogCreatorResult& result) {
@@ -222,6 +225,7 @@ TEST_F(CreatorRunTest, aCancellationBeforeTheFirstPassRunsNoPass) {
     Ending ending;
     auto coordinator =
         ConversionCoordinator::make(reader, std::shared_ptr<CatalogCreator>(&writer, [](auto*) {}));
+    ASSERT_TRUE(readSource(coordinator));
     coordinator->cancel([&] { ++ending.cancelCompletions; });
     coordinator->exportCatalog([&](const CatalogCreatorResult& result) { ending.result = result; })
         .subscribe([&](const CatalogCreationState& state) { ending.states.push_back(state); },
@@ -267,6 +271,7 @@ TEST_F(CreatorRunTest, anObserverThatThrowsOnTheEndStateStillEndsTheStream) {
     PassWriter writer;
     auto coordinator = ConversionCoordinator::make(std::make_shared<CountedReader>(),
                                                    std::shared_ptr<CatalogCreator>(&writer, [](auto*) {}));
+    ASSERT_TRUE(readSource(coordinator));
     int terminals = 0;
     std::exception_ptr error;
     coordinator->exportCatalog({}).subscribe(

@@ -63,11 +63,11 @@ TEST_F(PreparePhase, readsEveryKindInOrderWithItsProgressAndHandsTheViewOverAtTh
     std::vector<std::string> order;
     reader->onReadVersions = [&] {
         order.push_back("versions read, masters in the view: " +
-                        std::to_string(coordinator->masterPhotoUuids().size()));
+                        std::to_string(coordinator->source().masterIndex().size()));
     };
     reader->onReadVideos = [&] {
         order.push_back("videos read, versions in the view: " +
-                        std::to_string(coordinator->versionPhotoUuids().size()));
+                        std::to_string(coordinator->source().versionIndex().size()));
     };
     auto run = prepare(reader, coordinator);
 
@@ -78,9 +78,9 @@ TEST_F(PreparePhase, readsEveryKindInOrderWithItsProgressAndHandsTheViewOverAtTh
     EXPECT_EQ(order, (std::vector<std::string>{"versions read, masters in the view: 0",
                                                "videos read, versions in the view: 0"}));
     EXPECT_TRUE(coordinator->source().isRead());
-    EXPECT_EQ(coordinator->masterPhotoUuids().size(), 2u);
-    EXPECT_EQ(coordinator->masterVideoUuids().count("vid1"), 1u);
-    EXPECT_EQ(coordinator->versionVideoUuids().count("vv1"), 1u);
+    EXPECT_EQ(coordinator->source().masterIndex().size(), 2u);
+    EXPECT_EQ(coordinator->source().videoIndex().count("vid1"), 1u);
+    EXPECT_EQ(coordinator->source().videoVersionIndex().count("vv1"), 1u);
     EXPECT_EQ(capture->messages(), (std::vector<std::string>{"CatalogHelper [RX] prepared with flag : true",
                                                              "The coordinator completed the preparation"}));
     auto records = capture->records();
@@ -100,10 +100,10 @@ TEST_F(PreparePhase, aReaderWithMastersOnlyReportsTwiceAndRegistersMasters) {
 
     EXPECT_TRUE(run.result);
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0, 0.05}));
-    ASSERT_EQ(coordinator->masterPhotoUuids().size(), 1u);
-    EXPECT_EQ(coordinator->masterPhotoUuids().at("same"), second);
-    EXPECT_TRUE(coordinator->versionPhotoUuids().empty());
-    EXPECT_TRUE(coordinator->versionVideoUuids().empty());
+    ASSERT_EQ(coordinator->source().masterIndex().size(), 1u);
+    EXPECT_EQ(coordinator->source().masterIndex().at("same"), second);
+    EXPECT_TRUE(coordinator->source().versionIndex().empty());
+    EXPECT_TRUE(coordinator->source().videoVersionIndex().empty());
 }
 
 TEST_F(PreparePhase, aReaderWithoutMastersReportsOnceAndFails) {
@@ -141,7 +141,7 @@ TEST_F(PreparePhase, aCancellationDuringTheVersionsReadFailsWithTheReadsDetail) 
 
     EXPECT_FALSE(run.result);
     // The masters read before the cancellation are not kept.
-    EXPECT_TRUE(coordinator->masterPhotoUuids().empty());
+    EXPECT_TRUE(coordinator->source().masterIndex().empty());
     EXPECT_FALSE(coordinator->source().masters());
     EXPECT_EQ(fractions(run), (std::vector<double>{0.0, 0.05, 0.4}));
     // The read leaves the coordinator's request to the caller.
@@ -171,7 +171,7 @@ TEST_F(PreparePhase, aCancellationBetweenPhasesIsConsumedByTheRegistrationStep) 
     EXPECT_FALSE(run.result);
     EXPECT_EQ(handlerCalls, 1);
     EXPECT_FALSE(coordinator->isCancelled());
-    EXPECT_TRUE(coordinator->masterPhotoUuids().empty());
+    EXPECT_TRUE(coordinator->source().masterIndex().empty());
     EXPECT_FALSE(coordinator->source().isRead());
     ASSERT_EQ(capture->messages().size(), 1u);
     EXPECT_EQ(capture->messages()[0],

@@ -155,7 +155,7 @@ TEST_F(SourceCatalogTest, aReadCancelledOrFailedPartWayKeepsNothing) {
     EXPECT_FALSE(readSource(coordinator));
     EXPECT_FALSE(coordinator->source().isRead());
     EXPECT_FALSE(coordinator->source().masters());
-    EXPECT_TRUE(coordinator->masterPhotoUuids().empty());
+    EXPECT_TRUE(coordinator->source().masterIndex().empty());
     // As for a cancellation within a list, the request is left to whoever ends the run.
     EXPECT_TRUE(coordinator->consumeCancellationRequest());
 

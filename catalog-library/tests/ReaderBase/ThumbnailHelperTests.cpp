@@ -426,20 +426,20 @@ TEST_F(ThumbnailFiles, TheCoordinatorAsksTheHelperThenTheMasterFile) {
     auto coordinator = ConversionCoordinator::make(reader, std::make_shared<testing::FakeFileCreator>());
 
     ThumbVersion stored("stored", "m");
-    const auto fromPreview = coordinator->thumbnail(stored);
+    const auto fromPreview = coordinator->source().readerQueries().thumbnail(stored);
     ASSERT_TRUE(fromPreview);
     EXPECT_EQ(fromPreview->storedImage()->maxDimension(), 1200);
 
     // No preview at all: the master file, at most 2048 pixels, as stored (no EXIF turn).
     ThumbVersion bare("bare", "m");
     bare._masterPath = master.string();
-    const auto fromMaster = coordinator->thumbnail(bare);
+    const auto fromMaster = coordinator->source().readerQueries().thumbnail(bare);
     ASSERT_TRUE(fromMaster);
     EXPECT_EQ(fromMaster->storedImage()->width(), 600);
 
     ThumbVersion lost("lost", "m");
     lost._masterPath = (folder.path() / "gone.jpg").string();
-    EXPECT_FALSE(coordinator->thumbnail(lost));
+    EXPECT_FALSE(coordinator->source().readerQueries().thumbnail(lost));
 }
 
 // ---------------------------------------------------------------- version previews

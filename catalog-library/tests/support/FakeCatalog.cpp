@@ -16,6 +16,39 @@ bool readSource(const std::shared_ptr<ConversionCoordinator>& coordinator) {
     return rxPrepare(coordinator->reader(), coordinator, Observer<CatalogReadingProgress>());
 }
 
+namespace {
+
+// The coordinator keeps the view the preparation hands it whole: a fixture changes a copy and hands
+// that over.
+template <class Fill>
+void changeSource(ConversionCoordinator& coordinator, Fill fill) {
+    SourceCatalog source = coordinator.source();
+    fill(source);
+    coordinator.setSource(std::move(source));
+}
+
+} // namespace
+
+void addSourceMaster(ConversionCoordinator& coordinator, std::shared_ptr<MasterDefinition> master,
+                     const std::optional<std::string>& key) {
+    changeSource(coordinator, [&](SourceCatalog& source) { source.addMaster(std::move(master), key); });
+}
+
+void addSourceVersion(ConversionCoordinator& coordinator, std::shared_ptr<VersionDefinition> version,
+                      const std::optional<std::string>& key) {
+    changeSource(coordinator, [&](SourceCatalog& source) { source.addVersion(std::move(version), key); });
+}
+
+void addSourceVideo(ConversionCoordinator& coordinator, std::shared_ptr<VideoMasterDefinition> video) {
+    changeSource(coordinator, [&](SourceCatalog& source) { source.addVideo(std::move(video)); });
+}
+
+void addSourceVideoVersion(ConversionCoordinator& coordinator,
+                           std::shared_ptr<VideoVersionDefinition> videoVersion) {
+    changeSource(coordinator,
+                 [&](SourceCatalog& source) { source.addVideoVersion(std::move(videoVersion)); });
+}
+
 CatalogInfo FakeCatalogHelper::getInfo() {
     return CatalogInfo(type, url);
 }

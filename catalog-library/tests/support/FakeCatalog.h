@@ -211,6 +211,17 @@ public:
 // preparation does (without loading the reader or preparing the creator); false when the read failed.
 bool readSource(const std::shared_ptr<ConversionCoordinator>& coordinator);
 
+// Adds one object to the coordinator's view of the source, as a test that builds its source by hand
+// instead of reading one: kept in the list after those added before, and indexed (under `key` when
+// given) so that the tasks find it.
+void addSourceMaster(ConversionCoordinator& coordinator, std::shared_ptr<MasterDefinition> master,
+                     const std::optional<std::string>& key = std::nullopt);
+void addSourceVersion(ConversionCoordinator& coordinator, std::shared_ptr<VersionDefinition> version,
+                      const std::optional<std::string>& key = std::nullopt);
+void addSourceVideo(ConversionCoordinator& coordinator, std::shared_ptr<VideoMasterDefinition> video);
+void addSourceVideoVersion(ConversionCoordinator& coordinator,
+                           std::shared_ptr<VideoVersionDefinition> videoVersion);
+
 // The catalog library's log lines, captured: the first call hands the library a logger holding a
 // memory destination (at level verbose); later calls return the same destination.
 std::shared_ptr<MemoryLogDestination> catalogLogCapture();

@@ -47,12 +47,13 @@ void FakeCreatorBase::close() {
 }
 
 std::shared_ptr<CatalogCreatorResult> FakeCreatorBase::makeExportResult(ConversionCoordinator& coordinator) {
-    lastResult = std::make_shared<CatalogCreatorResult>(
-        static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
-        static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()),
-        static_cast<std::int64_t>(coordinator.masterVideoUuids().size()),
-        static_cast<std::int64_t>(coordinator.versionVideoUuids().size()), 0, 0,
-        CatalogCreatorMLUsageState::disabledByCreator);
+    const SourceCatalog& source = coordinator.source();
+    lastResult =
+        std::make_shared<CatalogCreatorResult>(static_cast<std::int64_t>(source.masterIndex().size()),
+                                               static_cast<std::int64_t>(source.versionIndex().size()),
+                                               static_cast<std::int64_t>(source.videoIndex().size()),
+                                               static_cast<std::int64_t>(source.videoVersionIndex().size()),
+                                               0, 0, CatalogCreatorMLUsageState::disabledByCreator);
     return lastResult;
 }
 

@@ -11,9 +11,9 @@
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 
-#include <algorithm>
 #include <array>
 #include <system_error>
+#include <unordered_set>
 
 namespace quor {
 namespace {
@@ -76,16 +76,23 @@ private:
     std::shared_ptr<VersionDefinition> _version;
 };
 
-// The values of a registry in the order of their identifiers, so that identifiers do not depend on
-// the order of a hash map.
-template <class Map>
-std::vector<typename Map::mapped_type> sortedValues(const Map& map) {
-    std::vector<std::pair<std::string, typename Map::mapped_type>> entries(map.begin(), map.end());
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<typename Map::mapped_type> values;
-    for (auto& entry : entries)
-        values.push_back(std::move(entry.second));
-    return values;
+// The objects of a list of the source in the reader's order, each identifier once: an identifier
+// the reader listed twice is written as the object the view's index finds for it (the later one).
+template <class T>
+std::vector<std::shared_ptr<T>> onePerIdentifier(const std::optional<std::vector<std::shared_ptr<T>>>& list,
+                                                 const SourceCatalog::Index<T>& index) {
+    std::vector<std::shared_ptr<T>> objects;
+    if (!list)
+        return objects;
+    std::unordered_set<std::string> written;
+    for (const auto& object : *list) {
+        if (!object)
+            continue;
+        const auto found = index.find(object->uuid());
+        if (found != index.end() && found->second == object && written.insert(object->uuid()).second)
+            objects.push_back(object);
+    }
+    return objects;
 }
 
 CatalogCreationState message(const std::string& text) {
@@ -175,11 +182,11 @@ void TemplateCatalogCreator::closeDatabases() {
 std::shared_ptr<CatalogCreatorResult>
 TemplateCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
     // A writer that trusts its source's information keeps the base's result (the reader's counts);
-    // the template counts what the preparation could read.
-    return std::make_shared<CatalogCreatorResult>(
-        static_cast<std::int64_t>(coordinator.masterPhotoUuids().size()),
-        static_cast<std::int64_t>(coordinator.versionPhotoUuids().size()), 0, 0, 0, 0,
-        CatalogCreatorMLUsageState::disabledByCreator);
+    // the template counts what the preparation could read, each identifier once.
+    const SourceCatalog& source = coordinator.source();
+    return std::make_shared<CatalogCreatorResult>(static_cast<std::int64_t>(source.masterIndex().size()),
+                                                  static_cast<std::int64_t>(source.versionIndex().size()), 0,
+                                                  0, 0, 0, CatalogCreatorMLUsageState::disabledByCreator);
 }
 
 CreatorRunMessages TemplateCatalogCreator::exportMessages() const {
@@ -211,8 +218,10 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
     run.publish(message(
         localized("<<<Replace>>>.ConvertingMastersAndVersions", "Masters and versions are being converted")));
     const auto step = template_creator_progress_step::step(TemplateCreatorProgressStep::mastersAndVersions);
-    // Masters first: a version task finds its master's identifier.
-    const auto masters = sortedValues(coordinator.masterPhotoUuids());
+    const SourceCatalog& source = coordinator.source();
+    // Masters first: a version task finds its master's identifier. Both in the reader's order, so
+    // the rows' identifiers follow it.
+    const auto masters = onePerIdentifier(source.masters(), source.masterIndex());
     for (std::size_t i = 0; i < masters.size(); ++i) {
         run.checkCancelled();
         // A writer files every task of a master here (its file copy, its sidecar, its row).
@@ -222,7 +231,7 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
             step.progress(static_cast<double>(i) / static_cast<double>(masters.size()));
         run.publish(state);
     }
-    for (auto& version : sortedValues(coordinator.versionPhotoUuids()))
+    for (auto& version : onePerIdentifier(source.versions(), source.versionIndex()))
         coordinator.add(std::make_shared<CreateVersionTask>(std::move(version)),
                         CoordinatorTaskType::coreTask);
     run.publish(
@@ -232,7 +241,8 @@ void TemplateCatalogCreator::fileMastersAndVersions(CreatorRun& run) {
 void TemplateCatalogCreator::addClosingIssues(CreatorRun& run) {
     // A writer notes here what its destination could not take (the base has added the timing and the
     // count mismatches).
-    if (!run.coordinator().supportsPreviews())
+    const SourceCatalog& source = run.coordinator().source();
+    if (!source.readerQueries().supportsPreviews())
         return;
     CatalogCreatorResult& result = run.result();
     const std::string text =
@@ -243,8 +253,7 @@ void TemplateCatalogCreator::addClosingIssues(CreatorRun& run) {
                                   {std::to_string(result.previewsCount())});
     result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                     CatalogCreatorIssueSubCategory::message(text),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library,
-                                              run.coordinator().sourceCatalogTypeName()));
+                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, source.typeName()));
 }
 
 } // namespace quor

@@ -515,6 +515,16 @@ public:
         std::vector<std::string> versionUuids() const override { return {}; }
         PassCancellingReader& reader;
     };
+    // A person, whose name the keywords pass reads to make the person's keyword.
+    struct KeywordPerson : Person {
+        KeywordPerson(PassCancellingReader& reader, std::string uuid, std::string name)
+            : Person(std::move(uuid), std::move(name)), reader(reader) {}
+        std::optional<std::string> name() const override {
+            reader.reached("keywords");
+            return Person::name();
+        }
+        PassCancellingReader& reader;
+    };
     struct Video : FolderVideo {
         Video(PassCancellingReader& reader, std::string uuid, const std::filesystem::path& file)
             : FolderVideo(std::move(uuid), file), reader(reader) {}
@@ -530,10 +540,6 @@ public:
             return;
         fired = true;
         cancel();
-    }
-    std::shared_ptr<KeywordManager> keywordManager() override {
-        reached("keywords");
-        return ExportReader::keywordManager();
     }
     Stacks stacks() override { return {std::make_shared<Stack>(*this)}; }
     DetectedFaces detectedFaces(const FaceDefinition&) override {
@@ -581,7 +587,7 @@ TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
             source->_masters.push_back(master);
             source->_versions.push_back(std::make_shared<FakeVersion>(std::string("v-") + name, name, true));
         }
-        source->persons = {std::make_shared<Person>("p", "Anna")};
+        source->persons = {std::make_shared<PassCancellingReader::KeywordPerson>(*source, "p", "Anna")};
         if (holds("videos")) {
             for (const char* name : {"clip", "reel"}) {
                 source->_videos.push_back(std::make_shared<PassCancellingReader::Video>(

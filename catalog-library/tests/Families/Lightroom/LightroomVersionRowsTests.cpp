@@ -124,7 +124,7 @@ constexpr const char* kMasterUuid = "0C5E7A3B-1111-4000-8000-000000000001";
 constexpr const char* kVersionUuid = "0c5e7a3b-2222-4000-8000-000000000002";
 constexpr const char* kCopyUuid = "0C5E7A3B-3333-4000-8000-000000000003";
 
-// A copied empty catalog, a context over a generator at 1000 and a coordinator whose registries the
+// A copied empty catalog, a context over a generator at 1000 and a coordinator whose source view the
 // tests fill; tasks run directly on the connection, post tasks on demand.
 class LightroomVersionRows : public ::testing::Test {
 protected:
@@ -137,12 +137,12 @@ protected:
 
     std::shared_ptr<Master> addMaster(const std::string& uuid = kMasterUuid) {
         auto master = std::make_shared<Master>(uuid);
-        coordinator.registerMaster(master);
+        addSourceMaster(coordinator, master);
         return master;
     }
     std::shared_ptr<Version> addVersion(const std::string& uuid, bool isMaster) {
         auto version = std::make_shared<Version>(uuid, kMasterUuid, isMaster);
-        coordinator.registerVersion(version);
+        addSourceVersion(coordinator, version);
         return version;
     }
     // Stores a container for the version as the XMP pre-task does.
@@ -278,7 +278,7 @@ TEST_F(LightroomVersionRows, masterVersionTakesItsReservedIdAndAVirtualCopyPoint
         EXPECT_EQ(count(table), 2) << table;
     EXPECT_EQ(count("Adobe_libraryImageFaceProcessHistory"), 0);
     EXPECT_EQ(rowsOf("AgMetadataSearchIndex").front().at("otherSearchIndex"),
-              Value(rows::otherSearchIndexText(coordinator.sourceCatalogTypeName())));
+              Value(rows::otherSearchIndexText(coordinator.source().typeName())));
     EXPECT_EQ(rowsOf("Adobe_imageProperties").front().at("propertiesString"),
               Value(std::string("properties = {\n}\n")));
     EXPECT_EQ(violations(), std::vector<std::string>{});
@@ -599,11 +599,11 @@ TEST(LightroomVersionRowValues, globalIdsAndOrientations) {
 
 TEST_F(LightroomVersionRows, theMasterVideoVersionAndAFurtherOne) {
     auto video = std::make_shared<Video>("VIDEO-1");
-    coordinator.registerVideoMaster(video);
-    coordinator.registerVideoVersion(std::make_shared<VideoVersion>("VV-1", "VIDEO-1", true));
+    addSourceVideo(coordinator, video);
+    addSourceVideoVersion(coordinator, std::make_shared<VideoVersion>("VV-1", "VIDEO-1", true));
     auto further = std::make_shared<VideoVersion>("VV-2", "VIDEO-1", false);
     further->name = "Cut";
-    coordinator.registerVideoVersion(further);
+    addSourceVideoVersion(coordinator, further);
 
     const auto own = run(LRVideoVirtualCopyCreationTask(900, "VIDEO-1", "VV-1", true, std::nullopt));
     EXPECT_GE(context.entityGenerator().currentId() - 1000, 9);
@@ -651,7 +651,7 @@ TEST_F(LightroomVersionRows, theMasterVideoVersionAndAFurtherOne) {
 
 TEST_F(LightroomVersionRows, aMissingVideoFailsWithoutUsingAnIdentifier) {
     setLocalizationTable({});
-    coordinator.registerVideoMaster(std::make_shared<Video>("VIDEO-1"));
+    addSourceVideo(coordinator, std::make_shared<Video>("VIDEO-1"));
     try {
         run(LRVideoVirtualCopyCreationTask(900, "VIDEO-9", "VV-1", true, std::nullopt));
         FAIL();
@@ -668,8 +668,8 @@ TEST_F(LightroomVersionRows, aMissingVideoFailsWithoutUsingAnIdentifier) {
 }
 
 TEST_F(LightroomVersionRowsV9, aVideoOfAnOlderGenerationGetsTheFixedBeforeRow) {
-    coordinator.registerVideoMaster(std::make_shared<Video>("VIDEO-1"));
-    coordinator.registerVideoVersion(std::make_shared<VideoVersion>("VV-1", "VIDEO-1", true));
+    addSourceVideo(coordinator, std::make_shared<Video>("VIDEO-1"));
+    addSourceVideoVersion(coordinator, std::make_shared<VideoVersion>("VV-1", "VIDEO-1", true));
     run(LRVideoVirtualCopyCreationTask(900, "VIDEO-1", "VV-1", true, std::nullopt));
     const auto before = rowsOf("Adobe_imageDevelopBeforeSettings");
     ASSERT_EQ(before.size(), 1u);
@@ -793,12 +793,12 @@ protected:
 };
 
 TEST_F(LightroomVersionRowsRun, aVersionFailingMidwayLeavesNoRowAndNoRegistration) {
-    coordinator->registerMaster(std::make_shared<Master>(kMasterUuid));
+    addSourceMaster(*coordinator, std::make_shared<Master>(kMasterUuid));
     const std::vector<std::string> uuids = {"V-1", "V-2", "V-3"};
     for (std::size_t i = 0; i < uuids.size(); ++i) {
         auto version = std::make_shared<Version>(uuids[i], kMasterUuid, i == 0);
         version->_versionName = uuids[i];
-        coordinator->registerVersion(version);
+        addSourceVersion(*coordinator, version);
         coordinator->add(LRVirtualCopyCreationTask(700, kMasterUuid, uuids[i], i == 0, std::nullopt),
                          CoordinatorTaskType::coreTask);
     }
@@ -839,7 +839,7 @@ TEST_F(LightroomVersionRowsRun, aThousandXmpPreTasksFiveAtATimeLeaveEveryEntry) 
         auto version = std::make_shared<Version>("V-" + std::to_string(i), kMasterUuid, true);
         version->record = std::make_shared<IVPhotoMetadata>();
         version->record->rating = i % 5;
-        coordinator->registerVersion(version);
+        addSourceVersion(*coordinator, version);
         coordinator->add(LRVersionXMPComputeTask(version->uuid()), CoordinatorTaskType::preTask);
     }
     ASSERT_EQ(coordinator->concurrentPreTasks().size(), static_cast<std::size_t>(count));
@@ -882,10 +882,10 @@ TEST_F(LightroomVersionRowsRun, aVersionWithFacesGetsItsFaceProcessRow) {
     coordinator = ConversionCoordinator::make(std::make_shared<FaceReader>(), creator);
     auto master = std::make_shared<Master>(kMasterUuid);
     master->_rotation = 90;
-    coordinator->registerMaster(master);
+    addSourceMaster(*coordinator, master);
     auto withFace = std::make_shared<Version>("WITH-FACE", kMasterUuid, true);
-    coordinator->registerVersion(withFace);
-    coordinator->registerVersion(std::make_shared<Version>("NO-FACE", kMasterUuid, false));
+    addSourceVersion(*coordinator, withFace);
+    addSourceVersion(*coordinator, std::make_shared<Version>("NO-FACE", kMasterUuid, false));
     Database db(creator->mainPath);
     LRVirtualCopyCreationTask(700, kMasterUuid, "WITH-FACE", true, std::nullopt)
         .run(db, context, *coordinator);

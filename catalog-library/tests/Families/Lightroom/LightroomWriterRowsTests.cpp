@@ -163,8 +163,8 @@ protected:
         auto v = std::make_shared<FakeVersion>(uuid, master->uuid(), true);
         reader->_masters.push_back(master);
         reader->_versions.push_back(v);
-        coordinator->registerMaster(master);
-        coordinator->registerVersion(v);
+        addSourceMaster(*coordinator, master);
+        addSourceVersion(*coordinator, v);
         if (!registered)
             return 0;
         const auto id = generator().nextId();
@@ -594,7 +594,7 @@ TEST_F(LightroomWriterRows, keywordTreeFacesAndKeywordLinks) {
     // A second version of v1's master.
     const auto copy = std::make_shared<FakeVersion>("v1-copy", "m-v1");
     reader->_versions.push_back(copy);
-    coordinator->registerVersion(copy);
+    addSourceVersion(*coordinator, copy);
     const auto copyId = gen.nextId();
     coordinator->registerRowId("v1-copy", copyId);
     coordinator->add(std::make_shared<SQLTask>("INSERT INTO Adobe_images (id_local,id_global) VALUES (?,?)",

@@ -109,6 +109,41 @@ TEST_F(TemplateFamilyTest, convertsTheFakeCatalogAndReadsItBackThroughTheRegistr
     reader->unLoad();
 }
 
+// The writer walks the source as the reader listed it, not in the order of its identifiers: the rows'
+// identifiers follow the reader's order. A master the reader listed twice is written once, as the
+// later of the two.
+TEST_F(TemplateFamilyTest, writesInTheReadersOrderEachIdentifierOnce) {
+    catalog_families::ScopedFamilies scope(builtInWithTemplate(kStandIn));
+    source->_masters = {std::make_shared<FakeMaster>("m2", "second.raw"),
+                        std::make_shared<FakeMaster>("m1", "first.jpg"),
+                        std::make_shared<FakeMaster>("m1", "first again.jpg")};
+    source->_versions = {std::make_shared<FakeVersion>("v3", "m2", true),
+                         std::make_shared<FakeVersion>("v2", "m1"),
+                         std::make_shared<FakeVersion>("v1", "m1", true)};
+    const auto options =
+        TemplateCatalogCreatorOptions::make(kStandIn, "Converted", (folder.path() / "out").string());
+    auto made = makeCatalogCreator(options);
+    ASSERT_TRUE(made);
+    StateRecorder recorder;
+    const auto result = convert(*made, recorder);
+    EXPECT_TRUE(recorder.completed);
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{2, 2}));
+    EXPECT_EQ(result.versionCount(), (CatalogCreatorResult::Count{3, 3}));
+
+    ASSERT_TRUE((*made)->openableURL());
+    auto reader = CatalogHelperFactory::getCatalogHelper((*made)->openableURL()->string(), {});
+    ASSERT_TRUE(reader->Load());
+    auto versions = std::dynamic_pointer_cast<HasVersions>(reader);
+    ASSERT_TRUE(versions);
+    std::vector<std::string> written;
+    for (const auto& master : versions->masters(nullptr))
+        written.push_back(master->uuid() + " " + master->fileName().value_or(""));
+    for (const auto& version : versions->versions(nullptr))
+        written.push_back(version->uuid());
+    EXPECT_EQ(written, (std::vector<std::string>{"m2 second.raw", "m1 first again.jpg", "v3", "v2", "v1"}));
+    reader->unLoad();
+}
+
 // The template's reader on the catalog its writer wrote, through the reader conformance kit. It reads
 // everything at load, so no later read can fail and the kit's failed-read pass is left out.
 TEST_F(TemplateFamilyTest, theWrittenCatalogReadsBackAsTheReaderContractAsks) {

@@ -20,8 +20,9 @@ using Ancestors = std::vector<std::shared_ptr<Organizable>>;
 class CollectionWalk {
 public:
     explicit CollectionWalk(ExportRun& run)
-        : _run(run), _resolver(run.coordinator.pathResolver()), _albumIds(run.coordinator.albumIds()),
-          _projectIds(run.coordinator.projectIds()), _folderIds(run.coordinator.organizationFolderIds()),
+        : _run(run), _source(run.coordinator.source()), _resolver(_source.readerQueries().pathResolver()),
+          _albumIds(_source.albumIds()), _projectIds(_source.projectIds()),
+          _folderIds(_source.organizationFolderIds()),
           _total((_albumIds ? _albumIds->size() : 0) +
                  (_projectIds ? _projectIds->size() : _folderIds.size())) {}
 
@@ -31,7 +32,7 @@ public:
         const SyntheticCollections& synthetic = _run.synthetic;
         _run.publish(messageState(_run.creator.CONVERTING_COLLECTIONS_MESSAGE));
         for (const auto& id : *_albumIds) {
-            const auto album = _run.coordinator.album(id);
+            const auto album = _source.album(id);
             if (!album)
                 continue;
             QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing album :({})", album->name());
@@ -61,7 +62,7 @@ public:
         const SyntheticCollections& synthetic = _run.synthetic;
         _run.publish(messageState(_run.creator.CONVERTING_PROJECTS_MESSAGE));
         for (const auto& id : *_projectIds) {
-            const auto project = _run.coordinator.projectAlbum(id);
+            const auto project = _source.projectAlbum(id);
             if (!project)
                 continue;
             QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing project album :({})", project->name());
@@ -70,7 +71,7 @@ public:
             const auto collection = makeCollection(*project);
             std::shared_ptr<LightroomAlbumSetDefinition> parent = synthetic.projectsSet;
             bool hasChildren = false;
-            if (const auto container = _run.coordinator.project(id)) {
+            if (const auto container = _source.project(id)) {
                 hasChildren = _resolver && _resolver->hasChildren(*container);
                 const bool includingSelf = !synthetic.separateLayout && hasChildren;
                 const auto ancestors = path(container->uuid(), includingSelf);
@@ -95,7 +96,7 @@ public:
         AdobeLREntityGenerator& generator = _run.generator;
         _run.publish(messageState(_run.creator.CONVERTING_COLLECTIONS_MESSAGE));
         for (const auto& id : _folderIds) {
-            const auto folder = _run.coordinator.organizationFolder(id);
+            const auto folder = _source.organizationFolder(id);
             if (!folder)
                 continue;
             QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing organization folder :({})",
@@ -188,8 +189,10 @@ private:
     }
 
     ExportRun& _run;
+    const SourceCatalog& _source;
     const std::shared_ptr<OrganizablePathResolver> _resolver;
-    const std::optional<std::set<std::string>> _albumIds;
+    // In the order of the reader's identifier set: sorted, each once.
+    const std::optional<std::vector<std::string>>& _albumIds;
     const std::optional<std::vector<std::string>> _projectIds;
     const std::vector<std::string> _folderIds;
     const std::size_t _total;

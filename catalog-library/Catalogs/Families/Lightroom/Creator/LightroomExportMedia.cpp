@@ -274,7 +274,7 @@ private:
         if (copied)
             fileCopy(master, masterObject, location, *path, *name);
 
-        const auto masterVersions = run.coordinator.versions(master);
+        const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (!masterVersions || masterVersions->empty()) {
             if (run.source == CatalogType::Aperture)
                 run.coordinator.registerCorruptedMaster(shared);
@@ -331,9 +331,9 @@ private:
         bool previewFailed = false;
         if (importsPreview) {
             try {
-                preview = run.coordinator.previewBasedMaster(version, master, _previewQuality,
-                                                             run.options.previewFileNameSuffix,
-                                                             run.options.applyPreviewSuffixToVersionName);
+                preview = run.coordinator.source().readerQueries().previewBasedMaster(
+                    version, master, _previewQuality, run.options.previewFileNameSuffix,
+                    run.options.applyPreviewSuffixToVersionName);
             } catch (const std::exception&) {
                 previewFailed = true;
             }
@@ -343,9 +343,9 @@ private:
                                            version.uuid() == image.ownVersion, image.fileEntity,
                                            !previewFollows));
         sortIntoConversionCollections(version.uuid(), quality);
-        if (auto keywords = run.coordinator.keywords(version))
+        if (auto keywords = run.coordinator.source().keywords(version))
             run.file(LRVirtualCopyKeywordsCreationTask(std::move(*keywords), version.uuid()));
-        if (run.coordinator.hasDetectedFaces(version))
+        if (run.coordinator.source().readerQueries().hasDetectedFaces(version))
             run.file(LRVirtualCopyKeywordsFromIDCreationTask(personKeywordIds(run.coordinator, version),
                                                              version.uuid()));
         if (!importsPreview)
@@ -484,7 +484,7 @@ void fileVideo(ExportRun& run, RootFolder& folders, const VideoMasterDefinition&
     if (copied && folders.helper)
         if (const auto folder = folders.helper->folderPath(location))
             run.file(FileManagerCopyItemTask(*path, (fs::path(*folder) / *name).string()));
-    const auto videoVersions = run.coordinator.videoVersions(video);
+    const auto videoVersions = run.coordinator.source().videoVersionsOf(video);
     if (!videoVersions || videoVersions->empty())
         return;
     const std::string ownVersion = masterVersionUuid(*videoVersions);
@@ -517,7 +517,7 @@ void fileMastersAndVersions(ExportRun& run) {
 void fileStacks(ExportRun& run) {
     run.publish(messageState(run.creator.PROCESSING_STACKS_MESSAGE));
     run.intervals.begin("Processing Stacks");
-    if (const auto stacks = run.coordinator.stacks()) {
+    if (const auto& stacks = run.coordinator.source().stacks()) {
         for (const auto& stack : *stacks) {
             if (!stack)
                 continue;
@@ -550,11 +550,12 @@ void fileVideos(ExportRun& run) {
 
 void fileFaces(ExportRun& run) {
     run.intervals.begin("Processing Faces");
-    if (const auto persons = run.coordinator.faces()) {
+    const SourceCatalog& source = run.coordinator.source();
+    if (const auto& persons = source.faces()) {
         for (const auto& person : *persons) {
             if (!person)
                 continue;
-            const auto faces = run.coordinator.detectedFaces(*person);
+            const auto faces = source.readerQueries().detectedFaces(*person);
             if (!faces)
                 continue;
             for (const auto& face : *faces) {

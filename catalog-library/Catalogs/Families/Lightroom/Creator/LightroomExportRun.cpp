@@ -25,7 +25,7 @@ using Proxy = CatalogObjectProxy;
 
 std::shared_ptr<CatalogCreatorResult>
 LightroomCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
-    const CatalogType source = coordinator.sourceCatalogType();
+    const CatalogType source = coordinator.source().type();
     const CatalogCreatorMLUsageState stateOfML = lightroom_export::modelState(_options, source);
     auto result = resultFromSourceInfo(coordinator, stateOfML);
     if (_options.adjustDevelopSettingsUsingML && stateOfML == CatalogCreatorMLUsageState::disabledByCreator) {
@@ -72,7 +72,7 @@ CreatorPasses LightroomCatalogCreator::exportPasses(CreatorRun& run) {
 
 void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
     CatalogCreatorResult& result = run.result();
-    const Proxy library = Proxy::named(Proxy::Kind::library, run.coordinator().sourceCatalogTypeName());
+    const Proxy library = Proxy::named(Proxy::Kind::library, run.coordinator().source().typeName());
     result.addIssue(
         CatalogCreatorIssueCategory::catalogContent,
         Issue::missingDataInDestination(localized("CatalogCreator.Message.LR.MissingDataThumbnails",
@@ -88,7 +88,7 @@ void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
         Issue::info(localized("CatalogCreator.Message.LR.UsageNote2",
                               "Message: Lightroom may ask to update the catalog at its first launch")),
         library);
-    if (run.coordinator().supportsPreviews()) {
+    if (run.coordinator().source().readerQueries().supportsPreviews()) {
         const std::int64_t previews = result.previewsCount();
         const std::string text =
             previews < 1
@@ -106,15 +106,16 @@ namespace lightroom_export {
 ExportRun::ExportRun(LightroomCatalogCreator& creator, CreatorRun& run, CatalogVolume catalogVolume)
     : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
       generator(*creator.entityGenerator()), options(creator.options()),
-      source(run.coordinator().sourceCatalogType()), catalogVolume(std::move(catalogVolume)),
+      source(run.coordinator().source().type()), catalogVolume(std::move(catalogVolume)),
       intervals(&creator) {}
 
 // ---------------------------------------------------------------- start
 
 void fileStart(ExportRun& run) {
-    run.masters = run.coordinator.masters();
-    run.versions = run.coordinator.versions();
-    run.videos = run.coordinator.videos();
+    const SourceCatalog& source = run.coordinator.source();
+    run.masters = source.masters();
+    run.versions = source.versions();
+    run.videos = source.videos();
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] START >>>");
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "[LIGHTROOM CATALOG CREATOR] Masters in list : {}",
                      run.masters ? run.masters->size() : 0);
@@ -148,7 +149,7 @@ void fileStart(ExportRun& run) {
 
 void fileImportSessions(ExportRun& run) {
     run.intervals.begin("Create Import Sessions");
-    if (const auto sessions = run.coordinator.importSessions()) {
+    if (const auto& sessions = run.coordinator.source().importSessions()) {
         std::int64_t lastImportID = 0;
         for (const auto& session : *sessions) {
             if (!session)
@@ -168,18 +169,6 @@ void fileImportSessions(ExportRun& run) {
 // ---------------------------------------------------------------- keywords
 
 namespace {
-
-// The source's keyword tree, or an empty one.
-std::shared_ptr<CatalogKeywordTreeNode> sourceKeywordTree(ConversionCoordinator& coordinator) {
-    std::shared_ptr<CatalogKeywordTreeNode> root;
-    if (const auto keywordsReader = std::dynamic_pointer_cast<HasKeywords>(coordinator.reader())) {
-        if (const auto manager = keywordsReader->keywordManager())
-            root = manager->keywordTree(true);
-    }
-    if (!root)
-        root = std::make_shared<CatalogKeywordTreeNode>();
-    return root;
-}
 
 // A task per numbered node; the ids filed under the keywords' and the merged siblings' uuids, the
 // person keywords' ids under their names.
@@ -212,7 +201,8 @@ void fileKeywordTree(ExportRun& run, const std::shared_ptr<CatalogKeywordTreeNod
 
 void fileKeywords(ExportRun& run) {
     run.intervals.begin("Create Keywords");
-    const auto root = sourceKeywordTree(run.coordinator);
+    // The source's keyword tree (a lone root without keywords), not numbered yet.
+    const auto root = run.coordinator.source().keywordTree();
     // Lightroom keeps one keyword per name and parent whatever the case: siblings that differ only in
     // case become one node before numbering, so their children keep a parent row.
     const auto merged = root->mergeChildrenEqualIgnoringCase();
@@ -220,7 +210,7 @@ void fileKeywords(ExportRun& run) {
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree before faces :\n{}", root->treeText());
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword children before faces :\n{}",
                      root->children().size());
-    if (const auto persons = run.coordinator.faces())
+    if (const auto& persons = run.coordinator.source().faces())
         addFaces(*root, *persons, run.generator);
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree after faces :\n{}", root->treeText());
     QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword children after faces :\n{}",

@@ -33,22 +33,22 @@ std::optional<std::string> lightroom_folders::relativePath(const std::optional<s
     if (!masterPath) {
         QUOR_CATALOG_LOG(LogLevel::error, "_extractRelativePathFrom",
                          "The master path is nil. Known root folders are {}",
-                         listed(coordinator.masterRootFolders()));
+                         listed(coordinator.source().masterRootFolders()));
         return std::nullopt;
     }
-    const auto root =
-        isVideo ? coordinator.videoRootFolder(*masterPath) : coordinator.masterRootFolder(*masterPath);
+    const SourceCatalog& source = coordinator.source();
+    const auto root = isVideo ? source.videoRootFolder(*masterPath) : source.masterRootFolder(*masterPath);
     if (!root) {
         if (isVideo)
             QUOR_CATALOG_LOG(
                 LogLevel::error, "_extractRelativePathFrom",
                 "Could not derive the root folder from the video path {}. Known root video folders are {}",
-                *masterPath, listed(coordinator.videoRootFolders()));
+                *masterPath, listed(source.videoRootFolders()));
         else
             QUOR_CATALOG_LOG(
                 LogLevel::error, "_extractRelativePathFrom",
                 "Could not derive the root folder from the master path {}. Known root folders are {}",
-                *masterPath, listed(coordinator.masterRootFolders()));
+                *masterPath, listed(source.masterRootFolders()));
         return std::nullopt;
     }
     const std::string prefix = withTrailingSlash(*root);
@@ -68,8 +68,8 @@ lightroom_folders::libraryFolderEntity(const std::optional<std::string>& masterP
                                        bool isVideo, bool fileNeedsToBeCopied) {
     if (!masterPath)
         return std::nullopt;
-    const auto root =
-        isVideo ? coordinator.videoRootFolder(*masterPath) : coordinator.masterRootFolder(*masterPath);
+    const SourceCatalog& source = coordinator.source();
+    const auto root = isVideo ? source.videoRootFolder(*masterPath) : source.masterRootFolder(*masterPath);
     if (!root) {
         QUOR_CATALOG_LOG(LogLevel::error, "_getLibraryFolderEntityFrom", "There is no rootFolderPath for {}",
                          *masterPath);

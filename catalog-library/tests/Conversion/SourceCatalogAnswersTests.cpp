@@ -1,4 +1,4 @@
-// The coordinator's queries over the source it read: each query's answer with and without the
+// What the view of the source answers, read from a reader or not: each answer with and without the
 // capability, the preview choice and synthesis, and the order in which the face capabilities are
 // tried. The answers are those the query layer over the reader gave before the view existed.
 
@@ -58,7 +58,7 @@ VersionPreview previewOf(const std::string& version, PreviewQuality quality) {
     return preview;
 }
 
-// Every capability the coordinator queries besides faces: sessions, stacks, keywords and previews
+// Every capability the view reads besides faces: sessions, stacks, keywords and previews
 // (small and large previews of each version, a full-size render only of v1).
 class RichReader : public FakeFullReader,
                    public virtual HasImportSessions,
@@ -112,7 +112,7 @@ std::string sizeOf(const std::optional<List>& list) {
     return count(list ? std::optional<std::size_t>(list->size()) : std::nullopt);
 }
 
-class CoordinatorReaderQueries : public ::testing::Test {
+class SourceCatalogAnswers : public ::testing::Test {
 protected:
     void SetUp() override {
         setLocalizationTable({});
@@ -142,13 +142,13 @@ protected:
     std::shared_ptr<ConversionCoordinator> without;
 };
 
-TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt) {
+TEST_F(SourceCatalogAnswers, answerWithTheCapabilityAndFallBackWithoutIt) {
     const FakeMaster photo("m1");
     const FakeVersion version("v1", "m1", true);
     const Session session("s1");
     struct Case {
         const char* query;
-        std::function<std::string(ConversionCoordinator&)> ask;
+        std::function<std::string(const SourceCatalog&)> ask;
         std::string withoutCapability;
         std::string withCapability;
     };
@@ -170,11 +170,13 @@ TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt) {
          "nothing", "Paris"},
         {"unknown keyword", [](auto& c) { return c.keyword("k-none") ? "found" : "nothing"; }, "nothing",
          "nothing"},
-        {"supportsPreviews", [](auto& c) { return c.supportsPreviews() ? "yes" : "no"; }, "no", "yes"},
-        {"supportsFaces", [](auto& c) { return c.supportsFaces() ? "yes" : "no"; }, "no", "no"},
+        {"supportsPreviews", [](auto& c) { return c.readerQueries().supportsPreviews() ? "yes" : "no"; },
+         "no", "yes"},
+        {"supportsFaces", [](auto& c) { return c.readerQueries().supportsFaces() ? "yes" : "no"; }, "no",
+         "no"},
         {"faces", [](auto& c) { return sizeOf(c.faces()); }, "nothing", "nothing"},
-        {"thumbnail", [&](auto& c) { return c.thumbnail(version) ? "made" : "nothing"; }, "nothing",
-         "nothing"},
+        {"thumbnail", [&](auto& c) { return c.readerQueries().thumbnail(version) ? "made" : "nothing"; },
+         "nothing", "nothing"},
         {"master paths in a folder", [](auto& c) { return sizeOf(c.masterPaths("/photos/2021")); }, "nothing",
          "1"},
         {"master root folder of a path",
@@ -186,14 +188,14 @@ TEST_F(CoordinatorReaderQueries, answerWithTheCapabilityAndFallBackWithoutIt) {
          "nothing"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.ask(*without), c.withoutCapability) << c.query;
-        EXPECT_EQ(c.ask(*withCapabilities), c.withCapability) << c.query;
+        EXPECT_EQ(c.ask(without->source()), c.withoutCapability) << c.query;
+        EXPECT_EQ(c.ask(withCapabilities->source()), c.withCapability) << c.query;
     }
 }
 
-TEST_F(CoordinatorReaderQueries, keywordTreeIsRenumberedFromTheGeneratorUnderAParentlessRoot) {
+TEST_F(SourceCatalogAnswers, keywordTreeIsRenumberedFromTheGeneratorUnderAParentlessRoot) {
     Counter counter;
-    auto tree = withCapabilities->keywordTree(counter, false);
+    auto tree = withCapabilities->source().keywordTree(counter, false);
     ASSERT_TRUE(tree);
     // The required keywords only (Paris and its ancestor), depth first from the root.
     EXPECT_EQ(tree->value()->id(), 1);
@@ -209,8 +211,8 @@ TEST_F(CoordinatorReaderQueries, keywordTreeIsRenumberedFromTheGeneratorUnderAPa
     EXPECT_EQ(places.children()[0]->value()->type(), std::nullopt);
 
     Counter fresh;
-    EXPECT_FALSE(without->keywordTree(fresh, false));
-    auto synthetic = without->keywordTree(fresh, true);
+    EXPECT_FALSE(without->source().keywordTree(fresh, false));
+    auto synthetic = without->source().keywordTree(fresh, true);
     ASSERT_TRUE(synthetic);
     EXPECT_TRUE(synthetic->isSyntheticRoot());
     EXPECT_TRUE(synthetic->children().empty());
@@ -218,7 +220,7 @@ TEST_F(CoordinatorReaderQueries, keywordTreeIsRenumberedFromTheGeneratorUnderAPa
     EXPECT_EQ(fresh.currentId(), 1);
 }
 
-TEST_F(CoordinatorReaderQueries, previewsAreChosenByRankAndHandedToTheMastersSynthesis) {
+TEST_F(SourceCatalogAnswers, previewsAreChosenByRankAndHandedToTheMastersSynthesis) {
     const FakeVersion v1("v1", "m1", true);
     const FakeVersion v2("v2", "m2", true);
     struct Case {
@@ -245,18 +247,20 @@ TEST_F(CoordinatorReaderQueries, previewsAreChosenByRankAndHandedToTheMastersSyn
     // A master that cannot stand in for a preview: nothing, and the previews are not read.
     rich->previewQueries = 0;
     FakeMaster plain("m1", "a.jpg");
-    const auto none = withCapabilities->previewBasedMaster(v1, plain, Q::unknown, "-p", false);
+    const SourceReaderQueries& queries = withCapabilities->source().readerQueries();
+    const auto none = queries.previewBasedMaster(v1, plain, Q::unknown, "-p", false);
     EXPECT_FALSE(none.master || none.version || none.path);
     EXPECT_EQ(rich->previewQueries, 0);
 
     SynthesizingMaster synthesizing("m1", "a.jpg");
-    const auto made = withCapabilities->previewBasedMaster(v1, synthesizing, Q::unknown, "-p", false);
+    const auto made = queries.previewBasedMaster(v1, synthesizing, Q::unknown, "-p", false);
     ASSERT_TRUE(made.master);
     EXPECT_EQ(made.master->fileName(), "/previews/v1-large.jpg-p");
     EXPECT_EQ(made.path, "/replacement");
     EXPECT_EQ(synthesizing.handed, (std::vector<Q>{Q::largeSize})); // the best preview
-    EXPECT_FALSE(withCapabilities->previewBasedMaster(v2, synthesizing, Q::fullSize, "", false).master);
-    EXPECT_FALSE(without->previewBasedMaster(v1, synthesizing, Q::unknown, "", false).master);
+    EXPECT_FALSE(queries.previewBasedMaster(v2, synthesizing, Q::fullSize, "", false).master);
+    EXPECT_FALSE(
+        without->source().readerQueries().previewBasedMaster(v1, synthesizing, Q::unknown, "", false).master);
 
     EXPECT_EQ(preview_quality::fromRawValue(-1), Q::unknown);
     EXPECT_EQ(preview_quality::fromRawValue(5), std::nullopt);
@@ -365,19 +369,20 @@ std::string join(const std::vector<std::string>& texts) {
 
 // "has=<0|1> uuids=<list|nothing> names=<list> faces=<count|error code: payload>".
 std::string facesOfVersion(ConversionCoordinator& coordinator, const VersionDefinition& version) {
-    const auto uuids = coordinator.detectedFaceUuids(version);
+    const SourceReaderQueries& queries = coordinator.source().readerQueries();
+    const auto uuids = queries.detectedFaceUuids(version);
     std::string faces;
     try {
-        faces = std::to_string(coordinator.detectedFaces(version).size());
+        faces = std::to_string(queries.detectedFaces(version).size());
     } catch (const CatalogError& error) {
         faces = std::string(CatalogError::descriptionKey(error.code())) + ": " + error.payload().value_or("");
     }
-    return "has=" + std::to_string(coordinator.hasDetectedFaces(version)) +
-           " uuids=" + (uuids ? join(*uuids) : "nothing") + " names=" + join(coordinator.faceNames(version)) +
+    return "has=" + std::to_string(queries.hasDetectedFaces(version)) +
+           " uuids=" + (uuids ? join(*uuids) : "nothing") + " names=" + join(queries.faceNames(version)) +
            " faces=" + faces;
 }
 
-TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces) {
+TEST(SourceReaderFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces) {
     setLocalizationTable({});
     auto creator = std::make_shared<FakeFileCreator>();
     const auto perVersion = ConversionCoordinator::make(std::make_shared<PerVersionFaces>(), creator);
@@ -416,19 +421,22 @@ TEST(CoordinatorFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces) {
             << c.reader << " " << c.version->uuid();
 
     // The person queries.
-    EXPECT_TRUE(perMaster->supportsFaces());
-    EXPECT_FALSE(none->supportsFaces());
+    EXPECT_TRUE(perMaster->source().readerQueries().supportsFaces());
+    EXPECT_FALSE(none->source().readerQueries().supportsFaces());
     ASSERT_TRUE(readSource(perMaster));
     ASSERT_TRUE(readSource(none));
-    EXPECT_EQ(sizeOf(perMaster->faces()), "3");
-    EXPECT_EQ(sizeOf(perMaster->detectedFaces(Person("bob", "Bob"))), "1");
-    EXPECT_EQ(sizeOf(none->detectedFaces(Person("bob", "Bob"))), "nothing");
+    EXPECT_TRUE(perMaster->source().supportsFaces());
+    EXPECT_FALSE(none->source().supportsFaces());
+    EXPECT_EQ(sizeOf(perMaster->source().faces()), "3");
+    EXPECT_EQ(sizeOf(perMaster->source().readerQueries().detectedFaces(Person("bob", "Bob"))), "1");
+    EXPECT_EQ(sizeOf(none->source().readerQueries().detectedFaces(Person("bob", "Bob"))), "nothing");
     auto failing = std::make_shared<PerMasterFaces>();
     failing->facesFail = true;
     const auto failingCoordinator = ConversionCoordinator::make(failing, creator);
     ASSERT_TRUE(readSource(failingCoordinator));
-    EXPECT_TRUE(failingCoordinator->supportsFaces());
-    EXPECT_EQ(sizeOf(failingCoordinator->faces()), "nothing"); // a failure gives nothing
+    EXPECT_TRUE(failingCoordinator->source().readerQueries().supportsFaces());
+    EXPECT_TRUE(failingCoordinator->source().supportsFaces());
+    EXPECT_EQ(sizeOf(failingCoordinator->source().faces()), "nothing"); // a failure gives nothing
 }
 
 } // namespace
