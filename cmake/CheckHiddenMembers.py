@@ -74,6 +74,10 @@ class Token:
         return self.text
 
 
+# How far a token moves the nesting of template angle brackets.
+ANGLE_STEPS = {"<": 1, ">": -1, ">>": -2}
+
+
 def tokenize(text):
     tokens = []
     line = 1
@@ -132,12 +136,8 @@ def skip_angles(tokens, index, limit):
         if text in "([{" and tokens[index].kind == "punct":
             index = group_end(tokens, index) + 1
             continue
-        if text == "<":
-            depth += 1
-        elif text == ">":
-            depth -= 1
-        elif text == ">>":
-            depth -= 2
+        if text in ANGLE_STEPS:
+            depth += ANGLE_STEPS[text]
         elif text in (";", "{", "}"):
             return index
         index += 1
@@ -234,12 +234,7 @@ def strip_template_header(declaration):
             depth = 0
             while index < len(declaration):
                 text = declaration[index].text
-                if text == "<":
-                    depth += 1
-                elif text == ">":
-                    depth -= 1
-                elif text == ">>":
-                    depth -= 2
+                depth += ANGLE_STEPS.get(text, 0)
                 index += 1
                 if depth <= 0:
                     break
@@ -349,12 +344,8 @@ def parameter_group(declaration):
                 return position
             continue
         text = item.text
-        if text == "<":
-            depth += 1
-        elif text == ">":
-            depth = max(0, depth - 1)
-        elif text == ">>":
-            depth = max(0, depth - 2)
+        if text in ANGLE_STEPS:
+            depth = max(0, depth + ANGLE_STEPS[text])
         elif text == "=" and depth == 0:
             return None
     return None
@@ -389,12 +380,8 @@ def declarator_names(declaration):
         if in_initializer or stopped:
             continue
         text = item.text
-        if text == "<":
-            depth += 1
-        elif text == ">":
-            depth = max(0, depth - 1)
-        elif text == ">>":
-            depth = max(0, depth - 2)
+        if text in ANGLE_STEPS:
+            depth = max(0, depth + ANGLE_STEPS[text])
         elif depth == 0 and text == "=":
             in_initializer = True
         elif depth == 0 and text == ":":

@@ -445,6 +445,18 @@ void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
     }
 }
 
+void CatalogCreatorResult::addPreviewsCountMessage(const std::string& libraryName) {
+    const std::string text =
+        _previewsCount < 1
+            ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
+            : fillLocalizedFormat(
+                  localized("CatalogCreator.Message.NumberPreviewsExported",
+                            "Message: how many previews were exported. Takes 1 integer parameter"),
+                  {std::to_string(_previewsCount)});
+    addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::message(text),
+             CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, libraryName));
+}
+
 void CatalogCreatorResult::addCountMismatchIssues(const std::string& libraryName,
                                                   const std::vector<CatalogObjectType>& ignoring) {
     const std::pair<const Count*, CatalogObjectType> pairs[] = {

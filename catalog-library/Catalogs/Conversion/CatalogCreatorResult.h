@@ -153,6 +153,9 @@ public:
     // One catalogContent/mismatchCount issue per kind whose counts differ, unless the kind is ignored.
     void addCountMismatchIssues(const std::string& libraryName,
                                 const std::vector<CatalogObjectType>& ignoring = {});
+    // One catalogContent/message issue saying how many previews were exported (or that none were), for
+    // a source that has previews.
+    void addPreviewsCountMessage(const std::string& libraryName);
     // The parsing, conversion and total times as timing/message issues.
     void timingSummary(const Date& startDate, const std::string& libraryName);
     void timingSummary(const Date& startDate, const std::string& libraryName, const Date& now);

@@ -242,18 +242,8 @@ void TemplateCatalogCreator::addClosingIssues(CreatorRun& run) {
     // A writer notes here what its destination could not take (the base has added the timing and the
     // count mismatches).
     const SourceCatalog& source = run.coordinator().source();
-    if (!source.readerQueries().supportsPreviews())
-        return;
-    CatalogCreatorResult& result = run.result();
-    const std::string text =
-        result.previewsCount() < 1
-            ? localized("CatalogCreator.Message.NoPreviewsExported", "No previews were exported")
-            : fillLocalizedFormat(localized("CatalogCreator.Message.NumberPreviewsExported",
-                                            "How many previews were exported"),
-                                  {std::to_string(result.previewsCount())});
-    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                    CatalogCreatorIssueSubCategory::message(text),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Kind::library, source.typeName()));
+    if (source.supportsPreviews())
+        run.result().addPreviewsCountMessage(source.typeName());
 }
 
 } // namespace quor

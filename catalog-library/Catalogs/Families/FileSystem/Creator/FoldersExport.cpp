@@ -387,18 +387,8 @@ void FoldersCatalogCreator::addClosingIssues(CreatorRun& run) {
             "CatalogCreator.Message.Folders.MissingVersions",
             "Note that versions were not exported, since only masters can be extracted from the catalog")),
         Proxy::named(Proxy::Kind::library, libraryName));
-    if (run.coordinator().source().supportsPreviews()) {
-        const std::int64_t previews = result.previewsCount();
-        const std::string text =
-            previews < 1
-                ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
-                : fillLocalizedFormat(
-                      localized("CatalogCreator.Message.NumberPreviewsExported",
-                                "Message: how many previews were exported. Takes 1 integer parameter"),
-                      {std::to_string(previews)});
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text),
-                        Proxy::named(Proxy::Kind::library, libraryName));
-    }
+    if (run.coordinator().source().supportsPreviews())
+        result.addPreviewsCountMessage(libraryName);
 }
 
 } // namespace quor

@@ -88,17 +88,8 @@ void LightroomCatalogCreator::addClosingIssues(CreatorRun& run) {
         Issue::info(localized("CatalogCreator.Message.LR.UsageNote2",
                               "Message: Lightroom may ask to update the catalog at its first launch")),
         library);
-    if (run.coordinator().source().readerQueries().supportsPreviews()) {
-        const std::int64_t previews = result.previewsCount();
-        const std::string text =
-            previews < 1
-                ? localized("CatalogCreator.Message.NoPreviewsExported", "Message: no previews were exported")
-                : fillLocalizedFormat(
-                      localized("CatalogCreator.Message.NumberPreviewsExported",
-                                "Message: how many previews were exported. Takes 1 integer parameter"),
-                      {std::to_string(previews)});
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::message(text), library);
-    }
+    if (run.coordinator().source().supportsPreviews())
+        result.addPreviewsCountMessage(run.coordinator().source().typeName());
 }
 
 namespace lightroom_export {
