@@ -39,7 +39,8 @@ public:
         _tasks.push_back(std::move(task));
         // Idle workers that were notified but have not woken yet still count as idle, so compare the
         // waiting tasks with the idle workers: a burst of blocks must not all wait for the same few.
-        if (_tasks.size() > _idle && _threads.size() < maxThreads()) {
+        // Once the pool is stopping its thread list belongs to the destructor joining it.
+        if (!_stopping && _tasks.size() > _idle && _threads.size() < maxThreads()) {
             _threads.emplace_back([this] { work(); });
         } else {
             _condition.notify_one();
@@ -49,23 +50,29 @@ public:
     void submitAfter(std::chrono::steady_clock::time_point when, std::function<void()> task) {
         std::unique_lock lock(_mutex);
         _timed.emplace(when, std::move(task));
-        if (!_timerThread.joinable())
+        if (!_stopping && !_timerThread.joinable())
             _timerThread = std::thread([this] { runTimer(); });
         _timerCondition.notify_one();
     }
 
     ~WorkerPool() {
+        // A block still running at exit may submit more; the threads are taken under the lock so that
+        // such a submit never grows the list while it is being joined.
+        std::vector<std::thread> threads;
+        std::thread timerThread;
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
+            threads.swap(_threads);
+            timerThread.swap(_timerThread);
         }
         _condition.notify_all();
         _timerCondition.notify_all();
-        for (auto& t : _threads)
+        for (auto& t : threads)
             if (t.joinable())
                 t.join();
-        if (_timerThread.joinable())
-            _timerThread.join();
+        if (timerThread.joinable())
+            timerThread.join();
     }
 
 private:
