@@ -56,8 +56,9 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata) {
     EXPECT_EQ(merged->caption(), ""); // an empty description replaces the file's own caption
     EXPECT_EQ(merged->favorite(), false);
     const EXIF& exif = *merged->exif();
+    // The taken time is the date of the photo; the modification (or upload) time is none of its dates.
     EXPECT_EQ(exif._captureDate, Date::since1970(1000));
-    EXPECT_EQ(exif._originalDate, Date::since1970(2000));
+    EXPECT_EQ(exif._originalDate, Date::since1970(1000));
     EXPECT_EQ(exif.gps._latitude, 33.5);
     EXPECT_EQ(exif.gps._latitudeRef, ExifLatitudeRef::S);
     EXPECT_EQ(exif.gps._longitude, 151.25);
@@ -86,6 +87,63 @@ TEST(GoogleTakeoutEntities, SideFileMergesIntoTheFileMetadata) {
     EXPECT_EQ(stripped->exif()->_captureDate, Date::since1970(7));
     EXPECT_EQ(stripped->exif()->gps._longitudeRef, ExifLongitudeRef::W);
     EXPECT_EQ(google_entities::merge(fileMetadata(false), nullptr)->caption(), "own caption");
+}
+
+TEST(GoogleTakeoutEntities, TheTakenTimeIsTheDateAndTheUploadTimeNone) {
+    // A camera file taken 2008-10-22 16:28:39 UTC and uploaded 2022-11-25 05:54:23 UTC.
+    const char* uploaded = R"({"title":"IMG.jpg","description":"","photoTakenTime":{"timestamp":"1224692919"},
+        "creationTime":{"timestamp":"1669355663"},"modificationTime":{"timestamp":"1669355700"}})";
+    for (const bool withExif : {false, true}) {
+        SCOPED_TRACE(withExif);
+        auto merged = google_entities::merge(fileMetadata(withExif), sideFile(uploaded));
+        ASSERT_TRUE(merged->exif());
+        EXPECT_EQ(merged->exif()->originalDate(), Date::since1970(1224692919));
+        EXPECT_EQ(merged->exif()->captureDate(), Date::since1970(1224692919));
+    }
+    // Only the upload time: the file keeps its own dates.
+    auto onlyUpload = google_entities::merge(
+        fileMetadata(true),
+        sideFile(R"({"title":"IMG.jpg","description":"","creationTime":{"timestamp":"1669355663"}})"));
+    EXPECT_EQ(onlyUpload->exif()->_originalDate, Date::since1970(200));
+    EXPECT_EQ(onlyUpload->exif()->_captureDate, Date::since1970(100));
+    // The file's own original date of the same second keeps its fraction.
+    auto precise = fileMetadata(true);
+    precise._exif->_originalDate = Date::since1970(1224692919.25);
+    auto kept = google_entities::merge(precise, sideFile(uploaded));
+    EXPECT_EQ(kept->exif()->_originalDate, Date::since1970(1224692919.25));
+    EXPECT_EQ(kept->exif()->_captureDate, Date::since1970(1224692919.25));
+}
+
+TEST(GoogleTakeoutEntities, AZeroPositionIsNoPosition) {
+    struct Case {
+        const char* geo;
+        std::optional<double> latitude; // none: the file's own position (or none) stays
+    };
+    const Case cases[] = {
+        {R"("geoData":{"latitude":0,"longitude":0},"geoDataExif":{"latitude":0,"longitude":0})",
+         std::nullopt},
+        {R"("geoData":{"latitude":0.0,"longitude":0.0,"altitude":0})", std::nullopt},
+        {R"("geoDataExif":{"latitude":0,"longitude":0,"altitude":12})", std::nullopt},
+        {R"("geoDataExif":{"latitude":48.5})", std::nullopt},
+        {R"("geoDataExif":{"latitude":0,"longitude":0},"geoData":{"latitude":-33.5,"longitude":151.25})",
+         33.5},
+        {R"("geoDataExif":{"latitude":48.5,"longitude":0},"geoData":{"latitude":1,"longitude":1})", 48.5},
+        {R"("geoDataExif":{"latitude":0,"longitude":-4.5})", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.geo);
+        const std::string text = std::string(R"({"title":"t","description":"",)") + c.geo + "}";
+        auto noBlock = google_entities::merge(fileMetadata(false), sideFile(text.c_str()));
+        auto withBlock = google_entities::merge(fileMetadata(true), sideFile(text.c_str()));
+        if (c.latitude) {
+            ASSERT_TRUE(noBlock->exif());
+            EXPECT_EQ(noBlock->exif()->gps._latitude, *c.latitude);
+            EXPECT_EQ(withBlock->exif()->gps._latitude, *c.latitude);
+        } else {
+            EXPECT_FALSE(noBlock->exif()); // no date, no place: no block is made
+            EXPECT_EQ(withBlock->exif()->gps._latitude, 10.0);
+        }
+    }
 }
 
 TEST(GoogleTakeoutEntities, MasterAndVersionShareTheIdentifier) {

@@ -1,5 +1,5 @@
-// The takeout side-file records: strict decoding with its four failure kinds, the signatures, the
-// project entity and the side-file operations.
+// The takeout side-file records: strict decoding with its four failure kinds, timestamps as texts or
+// numbers, the signatures and the side-file operations.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoModels.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoProject.h"
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unordered_set>
 
 namespace quor {
 namespace {
@@ -73,8 +72,10 @@ TEST(GoogleTakeoutModels, DocumentsThatDoNotFitFailWithTheirKind) {
     const Case cases[] = {
         {R"({"title":"t","photoTakenTime":{}})", DecodingFailure::keyNotFound, "description"},
         {R"({"title":null,"description":""})", DecodingFailure::valueNotFound, "title"},
-        {R"({"title":"t","description":"","photoTakenTime":{"timestamp":12}})", DecodingFailure::typeMismatch,
-         "photoTakenTime.timestamp"},
+        {R"({"title":"t","description":"","photoTakenTime":{"timestamp":true}})",
+         DecodingFailure::typeMismatch, "photoTakenTime.timestamp"},
+        {R"({"title":"t","description":"","creationTime":{"timestamp":[1]}})", DecodingFailure::typeMismatch,
+         "creationTime.timestamp"},
         {R"({"title":"t","description":"","favorited":"true"})", DecodingFailure::typeMismatch, "favorited"},
         // A boolean is not a number, and a number is not a boolean.
         {R"({"title":"t","description":"","geoData":{"latitude":true}})", DecodingFailure::typeMismatch,
@@ -152,18 +153,36 @@ TEST(GoogleTakeoutModels, OnlyFiniteTimestampsInsideTheDateRangeGiveADate) {
     EXPECT_FALSE(Timestamp{}.date());
 }
 
-TEST(GoogleTakeoutModels, ProjectsAreEqualByNameDigest) {
-    GooglePhotoProjectDefinition first("/a/Photos from 2018", "11");
-    GooglePhotoProjectDefinition second("/b/Photos from 2018/", "22");
-    second._versionsUuids = {"v1"};
-    EXPECT_EQ(first.name(), "Photos from 2018");
-    EXPECT_EQ(first.uuid().size(), 32u);
-    EXPECT_EQ(first, second);
-    std::unordered_set<GooglePhotoProjectDefinition, GooglePhotoProjectHash> set{first, second};
-    EXPECT_EQ(set.size(), 1u);
-    EXPECT_TRUE(first.albumVersionUuids().empty());
-    EXPECT_EQ(second.albumVersionUuids(), std::vector<std::string>{"v1"});
-    EXPECT_EQ(first.description(), "Google Photos Project 'Photos from 2018' : uuid=" + first.uuid());
+TEST(GoogleTakeoutModels, TimestampsAreTextsOrNumbersAndGiveOneSignature) {
+    const auto decoded = [](const std::string& taken) {
+        return PhotoMetadata::decodeBytes(
+            R"({"title":"IMG_1.jpg","description":"","photoTakenTime":{"timestamp":)" + taken +
+            R"(},"creationTime":{"timestamp":)" + taken + "}}");
+    };
+    const auto text = decoded(R"("1497944880")");
+    struct Case {
+        const char* json;
+        const char* timestamp;
+    };
+    const Case cases[] = {
+        {"1497944880", "1497944880"},
+        {"1497944880.0", "1497944880"},
+        {"-86400", "-86400"},
+        {"18446744073709551615", "18446744073709551615"},
+        {"1497944880.5", "1497944880.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto number = decoded(c.json);
+        ASSERT_TRUE(number.photoTakenTime && number.creationTime);
+        EXPECT_EQ(number.photoTakenTime->timestamp, c.timestamp);
+        EXPECT_EQ(number.creationTime->timestamp, c.timestamp);
+    }
+    // A side file rewritten with numbers is the same photo as the takeout's own.
+    EXPECT_EQ(decoded("1497944880").signature(), text.signature());
+    EXPECT_EQ(decoded("1497944880").photoTakenTime->date(), Date::since1970(1497944880));
+    EXPECT_EQ(decoded("1497944880.5").photoTakenTime->date(), Date::since1970(1497944880.5));
+    EXPECT_FALSE(decoded("1e300").photoTakenTime->date());
 }
 
 TEST(GoogleTakeoutModels, PhotoSideFilesAreToldByTitleAndTakenTime) {

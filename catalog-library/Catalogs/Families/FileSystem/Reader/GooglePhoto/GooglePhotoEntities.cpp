@@ -2,6 +2,8 @@
 
 #include "catalog-library/Metadata/MetaContainer.h"
 
+#include <cmath>
+
 namespace quor {
 
 void GooglePhotoMetadata::applyTo(MetaContainer& container) const {
@@ -32,35 +34,50 @@ std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile) {
     return sideFile->photoTakenTime->date();
 }
 
-FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile) {
-    if (sideFile) {
-        metadata._title = sideFile->title;
-        metadata._caption = sideFile->description;
-        metadata._favorite = sideFile->favorited ? sideFile->favorited : metadata._favorite.value_or(false);
-        // A file without an EXIF block (downloads often have it stripped) would lose the side file's
-        // dates and place; a block is made for them. "No place" is written as 0, 0 and is not a place.
-        const auto& geo = sideFile->geoDataExif;
-        const bool hasPlace =
-            geo && ((geo->latitude && *geo->latitude != 0) || (geo->longitude && *geo->longitude != 0));
-        if (!metadata._exif && (photoTakenDate(sideFile) || hasPlace))
-            metadata._exif = EXIF();
-        if (metadata._exif) {
-            EXIF& exif = *metadata._exif;
-            if (auto taken = photoTakenDate(sideFile))
-                exif._captureDate = taken;
-            std::optional<Date> original;
-            if (sideFile->creationTime)
-                original = sideFile->creationTime->date();
-            if (!original && sideFile->modificationTime)
-                original = sideFile->modificationTime->date();
-            if (original)
-                exif._originalDate = original;
-            if (const auto& geo = sideFile->geoDataExif)
-                exif.gps = EXIF::ExifGPS::make(geo->latitude, geo->longitude, geo->altitude, std::nullopt);
-        }
+std::optional<EXIF::ExifGPS> sideFilePlace(const GooglePhotoModels::PhotoMetadata& sideFile) {
+    // "No place" is written as 0, 0: a zero position is no position.
+    const auto placed = [](const std::optional<GooglePhotoModels::Geo>& geo) {
+        return geo && geo->latitude && geo->longitude && std::isfinite(*geo->latitude) &&
+               std::isfinite(*geo->longitude) && (*geo->latitude != 0 || *geo->longitude != 0);
+    };
+    // The position the camera wrote first; the one Google placed the photo at when the file had none.
+    for (const auto* geo : {&sideFile.geoDataExif, &sideFile.geoData}) {
+        if (placed(*geo))
+            return EXIF::ExifGPS::make((*geo)->latitude, (*geo)->longitude, (*geo)->altitude, std::nullopt);
     }
+    return std::nullopt;
+}
+
+FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile) {
     if (!sideFile)
         return std::make_shared<const FinderPhotoMetadata>(std::move(metadata));
+    metadata._title = sideFile->title;
+    metadata._caption = sideFile->description;
+    metadata._favorite = sideFile->favorited ? sideFile->favorited : metadata._favorite.value_or(false);
+    const auto taken = photoTakenDate(sideFile);
+    auto place = sideFilePlace(*sideFile);
+    // A file without an EXIF block (downloads often have it stripped) would lose the side file's date
+    // and place; a block is made for them.
+    if (!metadata._exif && (taken || place))
+        metadata._exif = EXIF();
+    if (metadata._exif) {
+        EXIF& exif = *metadata._exif;
+        // The taken time is when the photo was taken; "creationTime" is when it was uploaded and never
+        // a capture date. A file whose own original date names the same second keeps it, with whatever
+        // precision it was written in.
+        const auto own = exif.originalDate();
+        const bool sameSecond =
+            taken && own &&
+            std::floor(own->timeIntervalSince1970()) == std::floor(taken->timeIntervalSince1970());
+        if (taken && !sameSecond) {
+            exif._captureDate = taken;
+            exif._originalDate = taken;
+        } else if (sameSecond && exif._originalDate) {
+            exif._captureDate = exif._originalDate;
+        }
+        if (place)
+            exif.gps = std::move(*place);
+    }
     return std::make_shared<const GooglePhotoMetadata>(std::move(metadata));
 }
 

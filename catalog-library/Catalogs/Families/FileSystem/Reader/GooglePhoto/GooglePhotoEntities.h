@@ -33,10 +33,14 @@ public:
 namespace google_entities {
 // The side file's taken time as an instant; none without a side file or a usable timestamp.
 std::optional<Date> photoTakenDate(const GoogleSideFileRef& sideFile);
+// The side file's place: "geoDataExif", else "geoData"; none when neither holds a latitude and a
+// longitude other than 0, 0 (how a side file says "no place").
+std::optional<EXIF::ExifGPS> sideFilePlace(const GooglePhotoModels::PhotoMetadata& sideFile);
 // The file's own metadata with the side file merged in: title and caption always, the favourite mark
-// (never none afterwards), and, when the file has an EXIF block, the capture date, the original date
-// (creation, else modification time) and the GPS of "geoDataExif"; a file without an EXIF block gets
-// one when the side file has a taken date or a place (not 0, 0). Without a side file, unchanged.
+// (never none afterwards), and, when the file has an EXIF block, the taken time as capture and original
+// date (the file's own dates stay when its original date names the same second) and the side file's
+// place; "creationTime" (the upload) is never a date of the photo. A file without an EXIF block gets one
+// when the side file has a taken time or a place. Without a side file, unchanged.
 FSPhotoMetadataRef merge(FinderPhotoMetadata metadata, const GoogleSideFileRef& sideFile);
 // Reads the file's metadata through a metadata container and merges the side file.
 FSPhotoMetadataRef readMerged(const std::string& path, const GoogleSideFileRef& sideFile);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quor::GooglePhotoModels {
@@ -136,10 +137,30 @@ std::optional<Date> Timestamp::date() const {
     return Date::since1970(seconds);
 }
 
+namespace {
+
+// Takeouts write the seconds as a decimal text; some tools that rewrite side files write a JSON number.
+// A number is kept as the text a takeout would have written, so that both give one signature.
+std::optional<std::string> timestampText(const json& object, const std::string& path) {
+    const json* value = member(object, "timestamp");
+    if (!value || !value->is_number())
+        return optionalText(object, "timestamp", path);
+    if (value->is_number_unsigned())
+        return std::to_string(value->get<std::uint64_t>());
+    if (value->is_number_integer())
+        return std::to_string(value->get<std::int64_t>());
+    const double seconds = value->get<double>();
+    if (std::isfinite(seconds) && std::trunc(seconds) == seconds && std::fabs(seconds) < 1e15)
+        return std::to_string(static_cast<std::int64_t>(seconds));
+    return value->dump();
+}
+
+} // namespace
+
 Timestamp Timestamp::decode(const json& value, const std::string& path) {
     requireObject(value, path);
     Timestamp result;
-    result.timestamp = optionalText(value, "timestamp", path);
+    result.timestamp = timestampText(value, path);
     result.formatted = optionalText(value, "formatted", path);
     return result;
 }

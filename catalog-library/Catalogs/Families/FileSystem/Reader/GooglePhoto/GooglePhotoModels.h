@@ -4,6 +4,7 @@
 // folder. Decoding is strict: keys are matched exactly, no value changes its JSON kind (a number is
 // never read from a string, a boolean is never a number), an optional key that is absent or null gives
 // none, a required key that is absent or null fails the whole document, and unlisted keys are ignored.
+// One exception: a timestamp may be a JSON number as well as a text.
 
 #include "core/Base/Date.h"
 #include "core/Base/Error.h"
@@ -36,6 +37,7 @@ private:
 };
 
 struct Timestamp {
+    // The seconds since 1970 as the side file wrote them; a JSON number is kept as its decimal text.
     std::optional<std::string> timestamp;
     std::optional<std::string> formatted;
 
