@@ -96,6 +96,14 @@ TEST_F(FileSystemReaderConformance, Real2022Takeout) {
     EXPECT_THAT(conformanceOfTree(takeout, false), IsEmpty());
 }
 
+TEST_F(FileSystemReaderConformance, Real2022TakeoutFromTheFolderHoldingIt) {
+    const auto takeout = rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path());
+    ASSERT_FALSE(takeout.empty());
+    ASSERT_EQ(CatalogHelperFactory::getCatalogType(folder.path().string()), CatalogType::GooglePhotos);
+    EXPECT_THAT(conformanceOfTree(folder.path(), false), IsEmpty());
+}
+
 TEST_F(FileSystemReaderConformance, TakeoutOfTheOtherSideFiles) {
     if (!toolsInstalled())
         GTEST_SKIP() << "exiftool or ffmpeg is not installed";

@@ -1,13 +1,17 @@
 // A takeout of real JPEG files converts into a folder tree whose XMP sidecars carry the side files'
-// titles, descriptions, places and dates (read back by exiftool), with a report whose counts reconcile.
+// titles, descriptions, places and dates (read back by exiftool), with a report whose counts reconcile;
+// the real 2022 takeout and a generated one of the newer naming give every photo its side file's taken
+// time and place, and no place where the side file says "no place" (0, 0).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/tests/support/Commands.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -17,9 +21,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -110,6 +116,185 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
     EXPECT_EQ(harbour["Description"], "Harbour at dawn");
     EXPECT_NEAR(harbour["GPSLatitude"].get<double>(), -33.5, 1e-5);
     EXPECT_EQ(harbour["DateTimeOriginal"].get<std::string>().substr(0, 10), "2016:07:15");
+}
+
+// The instant an exiftool date names ("2016:10:10 03:34:34", with ".fff" and "+hh:mm" or "Z" when
+// written): the local time zone when no offset is written.
+std::optional<double> instantOf(const std::string& text) {
+    std::tm fields{};
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%d %d:%d:%d%n", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &consumed) != 6)
+        return std::nullopt;
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    std::string rest = text.substr(static_cast<std::size_t>(consumed));
+    if (!rest.empty() && rest[0] == '.') {
+        const auto end = rest.find_first_not_of("0123456789", 1);
+        rest = end == std::string::npos ? "" : rest.substr(end);
+    }
+    if (rest.empty()) {
+        fields.tm_isdst = -1;
+        return static_cast<double>(std::mktime(&fields));
+    }
+    const double utc = static_cast<double>(::timegm(&fields));
+    if (rest == "Z")
+        return utc;
+    int hours = 0;
+    int minutes = 0;
+    if (std::sscanf(rest.c_str() + 1, "%d:%d", &hours, &minutes) != 2)
+        return std::nullopt;
+    const double offset = (hours * 3600.0 + minutes * 60.0) * (rest[0] == '-' ? -1 : 1);
+    return utc - offset;
+}
+
+struct TakeoutExport {
+    std::shared_ptr<GooglePhotoCatalogHelper> reader;
+    std::map<std::string, json> sidecars; // by the exported file's stem in NFC
+    std::vector<std::string> paths;       // every exported path, relative to the destination
+};
+
+// The takeout at `root` exported into a folder tree by capture month, with sidecars, read back by exiftool.
+TakeoutExport exportTakeout(const fs::path& root, const fs::path& out, ManualExecutor& executor) {
+    TakeoutExport result;
+    result.reader = GooglePhotoCatalogHelper::make(root.string(), {});
+    EXPECT_TRUE(result.reader && result.reader->Load());
+    if (!result.reader)
+        return result;
+    fs::create_directories(out);
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::YearMonth);
+    options.exportSidecarXMP = true;
+    options.copyReferencedMasterFiles = true;
+    auto coordinator = ConversionCoordinator::make(result.reader, FoldersCatalogCreator::make(options));
+    const auto run = quor::testing::prepareAndExport(*coordinator, executor);
+    EXPECT_TRUE(run.prepared && run.completed) << run.failure;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        result.paths.push_back(fs::relative(entry.path(), out).string());
+    const auto listed = json::parse(commandOutput("exiftool -n -j -r -ext xmp '" + out.string() + "'"));
+    for (const auto& sidecar : listed)
+        result.sidecars[canonicallyComposed(
+            fs::path(sidecar["SourceFile"].get<std::string>()).stem().string())] = sidecar;
+    return result;
+}
+
+// Every photo of the takeout: its sidecar's original date is its side file's taken time, its place the
+// side file's (none for "no place"); answers the number of photos checked.
+std::size_t expectSidecarsFollowSideFiles(const TakeoutExport& exported) {
+    std::size_t checked = 0;
+    for (const auto& id : exported.reader->masterIds()) {
+        auto master = std::dynamic_pointer_cast<GooglePhotoMasterDefinition>(exported.reader->master(id));
+        const auto stem = canonicallyComposed(fs::path(master->filePath()).stem().string());
+        SCOPED_TRACE(master->filePath());
+        if (!master->gMetadata) {
+            ADD_FAILURE() << "no side file";
+            continue;
+        }
+        const auto found = exported.sidecars.find(stem);
+        if (found == exported.sidecars.end()) {
+            ADD_FAILURE() << "no sidecar";
+            continue;
+        }
+        const json& sidecar = found->second;
+        const auto taken = google_entities::photoTakenDate(master->gMetadata);
+        if (taken) {
+            for (const char* key : {"DateTimeOriginal", "DateCreated"}) {
+                SCOPED_TRACE(key);
+                EXPECT_TRUE(sidecar.contains(key)) << sidecar.dump();
+                if (sidecar.contains(key)) {
+                    EXPECT_EQ(instantOf(sidecar[key].get<std::string>()), taken->timeIntervalSince1970());
+                }
+            }
+        }
+        const auto place = google_entities::sideFilePlace(*master->gMetadata);
+        EXPECT_EQ(sidecar.contains("GPSLatitude"), place.has_value()) << sidecar.dump();
+        EXPECT_EQ(sidecar.contains("GPSLongitude"), place.has_value());
+        ++checked;
+    }
+    return checked;
+}
+
+class GoogleTakeoutSidecars : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/exiftool", "/usr/bin/ffmpeg"})
+            if (::access(tool, X_OK) != 0)
+                GTEST_SKIP() << "exiftool or ffmpeg is not installed";
+        imaging::initializeImagingLibraries();
+        setLocalizationTable({});
+        setMainExecutor(executor);
+    }
+    void TearDown() override { setMainExecutor(nullptr); }
+
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    testing::TemporaryFolder folder;
+};
+
+TEST_F(GoogleTakeoutSidecars, Real2022TakeoutCarriesTakenTimesAndOnlyRealPlaces) {
+    const auto takeout = quor::testing::rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    const auto exported = exportTakeout(takeout / "Google Photos", folder.path() / "out", *executor);
+    ASSERT_TRUE(exported.reader);
+    EXPECT_EQ(expectSidecarsFollowSideFiles(exported), exported.reader->masterIds().size());
+    // The side file of IMG_1523_no_location says "no place" in both its positions.
+    ASSERT_TRUE(exported.sidecars.count("IMG_1523_no_location"));
+    EXPECT_FALSE(exported.sidecars.at("IMG_1523_no_location").contains("GPSLatitude"));
+
+    // The edited copies are dated and placed like their originals, so filed beside them.
+    for (const auto& [edited, original] :
+         {std::pair{"IMG_3984-edited", "IMG_3984"}, std::pair{"IMG_4179-edited", "IMG_4179(1)"}}) {
+        SCOPED_TRACE(edited);
+        ASSERT_TRUE(exported.sidecars.count(edited) && exported.sidecars.count(original));
+        const json& copy = exported.sidecars.at(edited);
+        const json& source = exported.sidecars.at(original);
+        EXPECT_EQ(copy.value("DateTimeOriginal", ""), source.value("DateTimeOriginal", "x"));
+        EXPECT_EQ(copy.value("GPSLatitude", 0.0), source.value("GPSLatitude", 0.0));
+    }
+    for (const auto& path : exported.paths)
+        EXPECT_EQ(path.find("???"), std::string::npos) << path;
+}
+
+TEST_F(GoogleTakeoutSidecars, Generated2024TakeoutCarriesTakenTimesAndOnlyRealPlaces) {
+    const fs::path root = folder.path() / "Takeout" / "Google Photos";
+    const fs::path year = root / "Photos from 2024";
+    const std::string e = "\xc3\xa9";
+    const std::string eD = "e\xcc\x81";
+    const auto side = [](const std::string& title, const std::string& taken, const std::string& geo) {
+        return R"({"title":")" + title + R"(","description":"","photoTakenTime":{"timestamp":)" + taken +
+               R"(},"creationTime":{"timestamp":"1730000000"})" + geo + "}";
+    };
+    const std::string nowhere =
+        R"(,"geoData":{"latitude":0.0,"longitude":0.0,"altitude":0.0},"geoDataExif":{"latitude":0.0,"longitude":0.0})";
+    const std::string harbour = R"(,"geoDataExif":{"latitude":-33.5,"longitude":151.25,"altitude":3})";
+    const std::string placedByGoogle =
+        R"(,"geoData":{"latitude":48.5,"longitude":-4.5},"geoDataExif":{"latitude":0,"longitude":0})";
+    writeFile(year / "IMG_0001.jpg", "one");
+    writeFile(year / "IMG_0001.jpg.supplemental-metadata.json",
+              side("IMG_0001.jpg", "\"1704103200\"", nowhere));
+    writeFile(year / "IMG_0001-edited.jpg", "one, edited");
+    writeFile(year / "PXL_20240101_101010123.jpg", "two");
+    writeFile(year / "PXL_20240101_101010123.jpg.supplemental-metad.json",
+              side("PXL_20240101_101010123.jpg", "1704103300", harbour));
+    writeFile(year / "PXL_20240101_101010123-bearbeitet.jpg", "two, edited");
+    writeFile(year / ("Caf" + eD + ".jpg"), "three");
+    writeFile(year / ("Caf" + e + ".jpg.suppl.json"), side("Caf" + e + ".jpg", "1704103400", placedByGoogle));
+    writeFile(year / "IMG_0004.HEIC", "four");
+    writeFile(year / "IMG_0004.HEIC.supplemental-metadata.json",
+              side("IMG_0004.HEIC", "1704103500.0", harbour));
+    writeFile(year / "IMG_0004.MP4", "four, moving");
+    writeFile(root / "Trip" / "metadata.json", R"({"title":"Trip","description":"","access":"protected"})");
+    writeFile(root / "Trip" / "IMG_0001-edited.jpg", "one, edited");
+
+    const auto exported = exportTakeout(root, folder.path() / "out", *executor);
+    ASSERT_TRUE(exported.reader);
+    EXPECT_EQ(exported.reader->masterIds().size(), 6u);
+    EXPECT_EQ(expectSidecarsFollowSideFiles(exported), 6u);
+    ASSERT_TRUE(exported.sidecars.count("IMG_0001-edited"));
+    EXPECT_FALSE(exported.sidecars.at("IMG_0001-edited").contains("GPSLatitude"));
+    ASSERT_TRUE(exported.sidecars.count("Caf" + e));
+    EXPECT_NEAR(exported.sidecars.at("Caf" + e).value("GPSLatitude", 0.0), 48.5, 1e-5);
+    for (const auto& path : exported.paths)
+        EXPECT_EQ(path.find("???"), std::string::npos) << path;
 }
 
 } // namespace

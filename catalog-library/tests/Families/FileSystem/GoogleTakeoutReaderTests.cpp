@@ -2,6 +2,7 @@
 // takeouts in the newer side-file naming.
 
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Services/FSCatalogHelperDetector.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/TakeoutTree.h"
 #include "core/tests/support/TemporaryFolder.h"
@@ -60,29 +61,14 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles) {
     EXPECT_EQ(albumNamed(*reader, "Adelaide")->metadata.title, "Adelaide");
     EXPECT_EQ(albumNamed(*reader, "Pumpkin Farm")->versionsUuids().size(), 3u);
 
-    // Projects: the year folders, under one 'Google Projects' folder.
-    std::set<std::string> projectNames;
-    const auto projects = reader->projects();
-    for (const auto& project : projects) {
-        projectNames.insert(project->name());
-        EXPECT_EQ(project->parentUuid(), reader->googleProjectsFolder()->uuid());
-        EXPECT_EQ(reader->isRootProject(project->uuid()), false);
-    }
-    EXPECT_EQ(projectNames,
-              (std::set<std::string>{"Photos from 2016", "Photos from 2017", "Photos from 2018",
-                                     "Photos from 2019", "Photos from 2020", "Photos from 2021"}));
-    EXPECT_EQ(reader->googleProjectsFolder()->name(), "Google Projects");
+    // The year folders are folders the masters lie in, neither albums nor projects.
+    EXPECT_FALSE(std::dynamic_pointer_cast<HasProjects>(helper));
 
     // The photo in a year folder and in an album is one master in both.
     const auto adelaide = albumNamed(*reader, "Adelaide")->versionsUuids();
     ASSERT_EQ(adelaide.size(), 1u);
     const auto& id = *adelaide.begin();
-    std::shared_ptr<ProjectDefinition> from2017;
-    for (const auto& project : projects)
-        if (project->name() == "Photos from 2017")
-            from2017 = project;
-    ASSERT_TRUE(from2017);
-    EXPECT_TRUE(dynamic_cast<GooglePhotoProjectDefinition&>(*from2017).versionsUuids().count(id));
+    ASSERT_TRUE(reader->masterIds().count(id));
     auto version = std::dynamic_pointer_cast<GooglePhotoVersionDefinition>(reader->version(id));
     ASSERT_TRUE(version);
     ASSERT_TRUE(version->gMetadata);
@@ -125,38 +111,101 @@ TEST(GoogleTakeoutReader, Real2022TakeoutReadsAlbumsProjectsAndSideFiles) {
         EXPECT_EQ(again->keywordManager()->keyword(kid)->uuid(), keyword.uuid());
 }
 
-TEST(GoogleTakeoutReader, SupplementalSideFilesOfEveryCutLengthAreMatched) {
+// A side file whose description is its own name, so that a test sees which one was found.
+PhotoMetadata namedSideFile(const std::string& name, const std::string& title) {
+    return PhotoMetadata::decodeBytes(R"({"title":")" + title + R"(","description":")" + name +
+                                      R"(","photoTakenTime":{"timestamp":"1"}})");
+}
+
+TEST(GoogleTakeoutReader, SideFilesAreFoundUnderEveryNameGoogleGives) {
+    const std::string e = "\xc3\xa9";   // é composed (NFC)
+    const std::string eD = "e\xcc\x81"; // é decomposed (NFD), as a Mac uploads names
+    // A name of 48 bytes; Google cuts side-file names to 46 bytes before ".json" (51 in all).
+    const std::string longName = "Screenshot_20240101-123456_Messages_and_more.png";
+    const std::string longBase = "PXL_20240101_123456789012345678901234567890.jpg";
+    // Side files of one folder: name → the title written in it.
+    const std::vector<std::pair<std::string, std::string>> sideFiles = {
+        {"IMG_1234.jpg.json", "IMG_1234.jpg"},
+        {"IMG_1234.jpg(1).json", "IMG_1234.jpg"},
+        {"IMG_2000.jpg.supplemental-metadata.json", "IMG_2000.jpg"},
+        {"IMG_2001.jpg.supplemental-metadata(1).json", "IMG_2001.jpg"},
+        {"IMG_20240101_1234567.jpg.supplemental-metad.json", "IMG_20240101_1234567.jpg"},
+        {"PXL_20240101_123456789.MP.jpg.supp.json", "PXL_20240101_123456789.MP.jpg"},
+        {"PXL_20240101_1234567890123456.jpg.s.json", "PXL_20240101_1234567890123456.jpg"},
+        {"PXL_20240101_12345678901234.jpg.suppl(2).json", "PXL_20240101_12345678901234.jpg"},
+        {longName.substr(0, 46) + ".json", longName},
+        {(longBase + ".supplemental-metadata").substr(0, 43) + "(1).json", longBase},
+        {"somethingelse.json", "IMG_3000.jpg"},
+        {"Caf" + e + ".jpg.json", "Caf" + e + ".jpg"},
+        {"Cr" + eD + "pe.jpg.supplemental-metadata.json", "Cr" + eD + "pe.jpg"},
+        {"IMG_5.json", "IMG_5.png"},
+        {"IMG_4000.HEIC.supplemental-metadata.json", "IMG_4000.HEIC"},
+    };
     struct Case {
         std::string media;
-        std::string side;
+        std::string side; // empty: none is found
     };
-    const std::string longName = "PXL_20240101_123456789.MP.jpg"; // 29 bytes
     const std::vector<Case> cases = {
         {"IMG_1234.jpg", "IMG_1234.jpg.json"},
         {"IMG_1234(1).jpg", "IMG_1234.jpg(1).json"},
         {"IMG_2000.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
         {"IMG_2001(1).jpg", "IMG_2001.jpg.supplemental-metadata(1).json"},
         {"IMG_20240101_1234567.jpg", "IMG_20240101_1234567.jpg.supplemental-metad.json"},
-        {longName, "PXL_20240101_123456789.MP.jpg.supp.json"},
+        {"PXL_20240101_123456789.MP.jpg", "PXL_20240101_123456789.MP.jpg.supp.json"},
         {"PXL_20240101_1234567890123456.jpg", "PXL_20240101_1234567890123456.jpg.s.json"},
-        {"PXL_20240101_12345678901234567890_LONG.jpg", "PXL_20240101_12345678901234567890_LONG.j.json"},
         {"PXL_20240101_12345678901234(2).jpg", "PXL_20240101_12345678901234.jpg.suppl(2).json"},
-        {"IMG_3000.jpg", "somethingelse.json"}, // found by title
+        {longName, longName.substr(0, 46) + ".json"},
+        {"PXL_20240101_123456789012345678901234567890(1).jpg",
+         (longBase + ".supplemental-metadata").substr(0, 43) + "(1).json"},
+        {"IMG_3000.jpg", "somethingelse.json"}, // by title
+        // Names compared in NFC either way round.
+        {"Caf" + eD + ".jpg", "Caf" + e + ".jpg.json"},
+        {"Cr" + e + "pe.jpg", "Cr" + eD + "pe.jpg.supplemental-metadata.json"},
+        // Edited copies take their original's, in every language Google writes the suffix in.
+        {"IMG_1234-edited.jpg", "IMG_1234.jpg.json"},
+        {"IMG_1234-EDITED.jpg", "IMG_1234.jpg.json"},
+        {"IMG_1234(1)-edited.jpg", "IMG_1234.jpg(1).json"},
+        {"IMG_1234-edited(1).jpg", "IMG_1234.jpg(1).json"},
+        {"IMG_2000-bearbeitet.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-modifi" + e + ".jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-modifi" + eD + ".jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-bewerkt.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-editado.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-ha editado.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-modificato.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-editat.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-edytowane.jpg", "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2000-\xe7\xb7\xa8\xe9\x9b\x86\xe6\xb8\x88\xe3\x81\xbf.jpg",
+         "IMG_2000.jpg.supplemental-metadata.json"},
+        {"IMG_2001-edited(1).jpg", "IMG_2001.jpg.supplemental-metadata(1).json"},
+        // The video half of a live photo takes its still image's.
+        {"IMG_1234.MP4", "IMG_1234.jpg.json"},
+        {"IMG_4000.MOV", "IMG_4000.HEIC.supplemental-metadata.json"},
+        {"IMG_4000.mp4", "IMG_4000.HEIC.supplemental-metadata.json"},
+        // None: no original's side file, another counter, a short name cut that Google never makes,
+        // a video without a still image, a suffix that is no edited copy's.
+        {"IMG_9999-edited.jpg", ""},
+        {"IMG_2001(2).jpg", ""},
+        {"IMG_5.jpg", ""},
+        {"IMG_7000.MOV", ""},
+        {"IMG_1234-edit.jpg", ""},
     };
-    std::map<std::string, PhotoMetadata> sideFiles;
+    std::map<std::string, PhotoMetadata> decoded;
+    for (const auto& [name, title] : sideFiles)
+        decoded["/t/" + name] = namedSideFile(name, title);
+    const std::vector<std::string> stills = {"IMG_1234.jpg", "IMG_4000.HEIC", "IMG_5.jpg"};
     for (const auto& c : cases) {
-        ASSERT_LE(c.side.size(), 51u) << c.side;
-        sideFiles["/t/" + c.side] = PhotoMetadata::decodeBytes(sideFile(c.media, "1"));
+        SCOPED_TRACE(c.media);
+        const auto* found = GooglePhotoCatalogHelper::sideFileFor("/t/" + c.media, decoded, stills);
+        if (c.side.empty()) {
+            EXPECT_FALSE(found) << found->description;
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->description, c.side);
+        }
     }
-    for (const auto& c : cases) {
-        const auto* found = GooglePhotoCatalogHelper::sideFileFor("/t/" + c.media, sideFiles);
-        ASSERT_TRUE(found) << c.media;
-        EXPECT_EQ(found->title, c.media);
-    }
-    // Edited copies have no side file of their own, and a counter must match.
-    EXPECT_FALSE(GooglePhotoCatalogHelper::sideFileFor("/t/IMG_1234-edited.jpg", sideFiles));
-    EXPECT_FALSE(GooglePhotoCatalogHelper::sideFileFor("/t/IMG_2001(2).jpg", sideFiles));
-    EXPECT_FALSE(GooglePhotoCatalogHelper::sideFileFor("/u/IMG_3000.jpg", sideFiles));
+    // Only the side files of the media file's own folder.
+    EXPECT_FALSE(GooglePhotoCatalogHelper::sideFileFor("/u/IMG_3000.jpg", decoded));
 }
 
 TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
@@ -196,7 +245,6 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
     const auto trip = albumNamed(*reader, "Trip");
     ASSERT_TRUE(trip);
     EXPECT_EQ(trip->metadata.title, "Trip to Rome");
-    ASSERT_EQ(reader->projects().size(), 1u);
 
     // IMG_0001 (merged), IMG_0001-edited, IMG_0001(1), broken, nan, big; no link, no hidden folder.
     std::string read;
@@ -212,7 +260,10 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
     EXPECT_TRUE(byName["IMG_0001.jpg"]->gMetadata);
     EXPECT_TRUE(byName["IMG_0001(1).jpg"]->gMetadata);
     EXPECT_NE(byName["IMG_0001(1).jpg"]->uuid(), byName["IMG_0001.jpg"]->uuid());
-    EXPECT_FALSE(byName["IMG_0001-edited.jpg"]->gMetadata);
+    // The edited copy takes its original's side file but stays a master of its own (other bytes).
+    ASSERT_TRUE(byName["IMG_0001-edited.jpg"]->gMetadata);
+    EXPECT_EQ(byName["IMG_0001-edited.jpg"]->captureDate(), Date::since1970(1600000000));
+    EXPECT_NE(byName["IMG_0001-edited.jpg"]->uuid(), byName["IMG_0001.jpg"]->uuid());
     EXPECT_FALSE(byName["broken.jpg"]->gMetadata);
     EXPECT_FALSE(byName["big.jpg"]->gMetadata); // side files over 16 MiB are not read
     ASSERT_TRUE(byName["nan.jpg"]->gMetadata);
@@ -232,7 +283,202 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
     // The timeline counts each new master once.
     const auto dates = reader->getPhotoDates();
     ASSERT_EQ(dates.size(), 2u);
-    EXPECT_EQ(dates[0], CountOnDate(Date::since1970(1600000000), 2));
+    EXPECT_EQ(dates[0], CountOnDate(Date::since1970(1600000000), 3));
+}
+
+// The 2022 takeout with its six files the listing could not size ("BAD") made as small files of
+// different bytes, so that the tree holds every file the real one does.
+fs::path rebuild2022Whole(const fs::path& into) {
+    const auto takeout = rebuild2022(into);
+    std::ifstream list(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022" /
+                       "takeout-tree.tsv");
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.rfind("BAD\t", 0) == 0)
+            writeFile(into / line.substr(4), "placeholder of " + line.substr(4));
+    }
+    return takeout;
+}
+
+std::map<std::string, std::shared_ptr<GooglePhotoMasterDefinition>>
+mastersByPath(GooglePhotoCatalogHelper& reader) {
+    std::map<std::string, std::shared_ptr<GooglePhotoMasterDefinition>> result;
+    for (const auto& id : reader.masterIds()) {
+        auto master = std::dynamic_pointer_cast<GooglePhotoMasterDefinition>(reader.master(id));
+        result[master->filePath()] = master;
+    }
+    return result;
+}
+
+TEST(GoogleTakeoutReader, Real2022TakeoutReadsEachDistinctFileOnce) {
+    TemporaryFolder folder;
+    const auto takeout = rebuild2022Whole(folder.path());
+    auto reader = GooglePhotoCatalogHelper::make((takeout / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+
+    // The year folders hold 24 distinct photos; every album's photo is one of them.
+    const auto masters = mastersByPath(*reader);
+    std::string read;
+    for (const auto& [path, master] : masters)
+        read += path + "\n";
+    EXPECT_EQ(masters.size(), 24u) << read;
+    EXPECT_EQ(reader->videoIds().size(), 1u);
+    const auto sameName = albumNamed(*reader, "Same Name");
+    ASSERT_TRUE(sameName);
+    EXPECT_EQ(sameName->versionsUuids().size(), 4u);
+    for (const auto& id : sameName->versionsUuids())
+        EXPECT_TRUE(reader->masterIds().count(id)) << id;
+
+    // Two uploads of one title and second with different bytes stay two.
+    const std::string y2021 = (takeout / "Google Photos" / "Photos from 2021").string();
+    const auto first = masters.find(y2021 + "/IMG_4179.jpeg");
+    const auto second = masters.find(y2021 + "/IMG_4179(1).jpeg");
+    ASSERT_TRUE(first != masters.end() && second != masters.end());
+    EXPECT_NE(first->second->uuid(), second->second->uuid());
+    ASSERT_TRUE(first->second->gMetadata && second->second->gMetadata);
+    EXPECT_EQ(first->second->gMetadata->title, second->second->gMetadata->title);
+
+    // Edited copies carry their original's side file: its date, place and people.
+    const std::string y2016 = (takeout / "Google Photos" / "Photos from 2016").string();
+    for (const auto& [original, edited] :
+         {std::pair{y2016 + "/IMG_3984.jpeg", y2016 + "/IMG_3984-edited.jpeg"},
+          std::pair{y2021 + "/IMG_4179.jpeg", y2021 + "/IMG_4179-edited.jpeg"}}) {
+        SCOPED_TRACE(edited);
+        ASSERT_TRUE(masters.count(original) && masters.count(edited));
+        const auto& copy = masters.at(edited);
+        ASSERT_TRUE(copy->gMetadata);
+        EXPECT_EQ(*copy->gMetadata, *masters.at(original)->gMetadata);
+        EXPECT_TRUE(copy->captureDate());
+        EXPECT_EQ(copy->captureDate(), masters.at(original)->captureDate());
+        const auto people = [&](const std::string& uuid) {
+            std::set<std::string> names;
+            for (const auto& keyword :
+                 reader->keywords(*reader->version(uuid)).value_or(std::vector<CatalogKeyword>()))
+                names.insert(keyword.name().value_or(""));
+            return names;
+        };
+        EXPECT_EQ(people(copy->uuid()), people(masters.at(original)->uuid()));
+    }
+    EXPECT_EQ(reader->getInfo().photoCount->versionCount, 24);
+    EXPECT_EQ(reader->getInfo().albumCount, 3);
+}
+
+// Moves the working directory for a scope.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const fs::path& folder) : _previous(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~ScopedWorkingDirectory() { fs::current_path(_previous); }
+
+private:
+    fs::path _previous;
+};
+
+TEST(GoogleTakeoutReader, ARelativePathAndTheFolderHoldingTakeoutLoadAsTheTakeout) {
+    TemporaryFolder folder;
+    const fs::path unpacked = folder.path() / "takeout-20221125T000000Z-001";
+    const auto takeout = rebuild2022(unpacked);
+    ASSERT_FALSE(takeout.empty());
+    auto reference = GooglePhotoCatalogHelper::make((takeout / "Google Photos").string(), {});
+    ASSERT_TRUE(reference && reference->Load());
+
+    ScopedWorkingDirectory here(folder.path());
+    const std::vector<std::string> paths = {
+        unpacked.string(),
+        "takeout-20221125T000000Z-001",
+        "takeout-20221125T000000Z-001/",
+        "takeout-20221125T000000Z-001/Takeout",
+        "./takeout-20221125T000000Z-001/Takeout/Google Photos",
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto detection = FSCatalogHelperDetector::detect(path);
+        EXPECT_TRUE(detection.isTakeout);
+        if (detection.root) {
+            EXPECT_EQ(*detection.root, (takeout / "Google Photos").string());
+        }
+        EXPECT_EQ(CatalogHelperFactory::getCatalogType(path), CatalogType::GooglePhotos);
+        auto helper = CatalogHelperFactory::getCatalogHelper(path, {});
+        auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(helper);
+        ASSERT_TRUE(reader);
+        ASSERT_TRUE(reader->Load());
+        EXPECT_EQ(reader->catalogURL(), takeout / "Google Photos");
+        EXPECT_EQ(reader->masterIds(), reference->masterIds());
+        EXPECT_EQ(reader->albumIds().size(), 3u);
+        EXPECT_GT(reader->keywordManager()->count(), 0u);
+    }
+    // A folder holding a "Takeout" that is no takeout stays a plain folder.
+    fs::create_directories(folder.path() / "other" / "Takeout" / "Google Photos");
+    EXPECT_FALSE(FSCatalogHelperDetector::detect("other").isTakeout);
+}
+
+// A takeout of the newer naming, with what other tools and other systems make of it: every media
+// file's side file is found and gives its capture date.
+TEST(GoogleTakeoutReader, Generated2024TakeoutFindsEveryMediaFilesSideFile) {
+    TemporaryFolder folder;
+    const fs::path year = folder.path() / "Takeout" / "Google Photos" / "Photos from 2024";
+    const std::string e = "\xc3\xa9";
+    const std::string eD = "e\xcc\x81";
+    struct Case {
+        std::string media;    // written with its own bytes
+        std::string side;     // the side file written for it, or empty
+        std::string title;    // the title the found side file must have
+        std::string taken;    // the taken time as written (a JSON text or number)
+        std::int64_t seconds; // the capture date it gives
+    };
+    const std::vector<Case> cases = {
+        {"IMG_0001.HEIC", "IMG_0001.HEIC.supplemental-metadata.json", "IMG_0001.HEIC", "\"1704103200\"",
+         1704103200},
+        {"IMG_0001.MP4", "", "IMG_0001.HEIC", "", 1704103200},
+        {"IMG_0002.JPG", "IMG_0002.JPG.supplemental-metadata.json", "IMG_0002.JPG", "1704103300", 1704103300},
+        {"IMG_0002.MOV", "", "IMG_0002.JPG", "", 1704103300},
+        {"IMG_0003.jpg", "IMG_0003.jpg.suppl.json", "IMG_0003.jpg", "1704103400.0", 1704103400},
+        {"IMG_0003-edited.jpg", "", "IMG_0003.jpg", "", 1704103400},
+        {"IMG_0003(1).jpg", "IMG_0003.jpg.supplemental-metadata(1).json", "IMG_0003.jpg", "\"1704103401\"",
+         1704103401},
+        {"IMG_0003(1)-edited.jpg", "", "IMG_0003.jpg", "", 1704103401},
+        {"PXL_20240101_101010123.jpg", "PXL_20240101_101010123.jpg.supplemental-metad.json",
+         "PXL_20240101_101010123.jpg", "1704103500", 1704103500},
+        {"PXL_20240101_101010123-bearbeitet.jpg", "", "PXL_20240101_101010123.jpg", "", 1704103500},
+        {"Caf" + eD + ".jpg", "Caf" + e + ".jpg.supplemental-metadata.json", "Caf" + e + ".jpg", "1704103600",
+         1704103600},
+        {"Caf" + eD + "-modifi" + eD + ".jpg", "", "Caf" + e + ".jpg", "", 1704103600},
+        {"IMG_0004.jpg", "IMG_0004.jpg.supplemental-metadata.json", "IMG_0004.jpg", "\"1704103700\"",
+         1704103700},
+        {"IMG_0004-bewerkt.jpg", "", "IMG_0004.jpg", "", 1704103700},
+        {"IMG_0004-editado.jpg", "", "IMG_0004.jpg", "", 1704103700},
+        {"IMG_0004-modificato.jpg", "", "IMG_0004.jpg", "", 1704103700},
+        {"IMG_0004-edytowane.jpg", "", "IMG_0004.jpg", "", 1704103700},
+        {"IMG_0004-\xe7\xb7\xa8\xe9\x9b\x86\xe6\xb8\x88\xe3\x81\xbf.jpg", "", "IMG_0004.jpg", "", 1704103700},
+    };
+    for (const auto& c : cases) {
+        writeFile(year / c.media, "bytes of " + c.media);
+        if (!c.side.empty())
+            writeFile(year / c.side, R"({"title":")" + c.title +
+                                         R"(","description":"","photoTakenTime":{"timestamp":)" + c.taken +
+                                         R"(},"creationTime":{"timestamp":1730000000}})");
+    }
+    auto reader = GooglePhotoCatalogHelper::make((folder.path() / "Takeout" / "Google Photos").string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    std::map<std::string, std::pair<GoogleSideFileRef, std::optional<Date>>> found;
+    for (const auto& id : reader->masterIds()) {
+        auto master = std::dynamic_pointer_cast<GooglePhotoMasterDefinition>(reader->master(id));
+        found[*master->fileName()] = {master->gMetadata, master->captureDate()};
+    }
+    for (const auto& id : reader->videoIds()) {
+        auto video = std::dynamic_pointer_cast<GooglePhotoVideoMasterDefinition>(reader->video(id));
+        found[fs_rules::lastComponent(video->filePath())] = {video->gMetadata, video->captureDate()};
+    }
+    ASSERT_EQ(found.size(), cases.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.media);
+        ASSERT_TRUE(found.count(c.media));
+        const auto& [side, date] = found.at(c.media);
+        ASSERT_TRUE(side);
+        EXPECT_EQ(side->title, c.title);
+        EXPECT_EQ(date, Date::since1970(static_cast<double>(c.seconds)));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -24,30 +26,60 @@ namespace {
 
 using GooglePhotoModels::PhotoMetadata;
 
-// Side-file names are cut so that the whole name stays within this many bytes, ".json" included.
-constexpr std::size_t kSideFileNameLimit = 51;
 constexpr std::string_view kSupplementalSuffix = ".supplemental-metadata";
+constexpr std::string_view kSideFileExtension = ".json";
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// The first "(n)" with digits 1-9 in the name: its position and length.
+// The first copy counter "(n)" in the name (n a decimal number without leading zero): its position and
+// length.
 std::optional<std::pair<std::size_t, std::size_t>> counterIn(const std::string& name) {
     for (std::size_t open = name.find('('); open != std::string::npos; open = name.find('(', open + 1)) {
         std::size_t end = open + 1;
-        while (end < name.size() && name[end] >= '1' && name[end] <= '9')
+        if (end >= name.size() || name[end] < '1' || name[end] > '9')
+            continue;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9')
             ++end;
-        if (end > open + 1 && end < name.size() && name[end] == ')')
+        if (end < name.size() && name[end] == ')')
             return std::make_pair(open, end + 1 - open);
     }
     return std::nullopt;
 }
 
-const PhotoMetadata* lookup(const std::map<std::string, PhotoMetadata>& sideFiles, const std::string& path) {
-    const auto found = sideFiles.find(path);
-    return found == sideFiles.end() ? nullptr : &found->second;
+// A copy counter "(n)" closing the text: its length, 0 when there is none.
+std::size_t trailingCounter(std::string_view text) {
+    if (text.size() < 3 || text.back() != ')')
+        return 0;
+    std::size_t open = text.size() - 1;
+    while (open > 0 && text[open - 1] >= '0' && text[open - 1] <= '9')
+        --open;
+    if (open == 0 || open + 1 >= text.size() || text[open] < '1' || text[open] > '9' || text[open - 1] != '(')
+        return 0;
+    return text.size() - (open - 1);
+}
+
+std::string nfc(std::string_view text) {
+    return canonicallyComposed(text);
+}
+
+std::optional<std::uint64_t> mediaSize(const FSMasterDefinition& master) {
+    const auto* google = dynamic_cast<const GooglePhotoMasterDefinition*>(&master);
+    return google ? google->fileSize() : std::nullopt;
+}
+
+std::optional<std::uint64_t> mediaSize(const FSVideoMasterDefinition& video) {
+    const auto size = video.fileSize();
+    if (!size || *size < 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*size);
+}
+
+std::string stemOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
 std::optional<std::string> readSmallFile(const std::string& path) {
@@ -111,11 +143,143 @@ void GooglePhotoFoldersScanner::scan() const {
     }
 }
 
+// MARK: Side files
+
+const std::vector<std::string_view>& GoogleSideFileIndex::editedSuffixes() {
+    // What Google appends to the name of the copy its editor saved, in the language of the account.
+    static const std::vector<std::string_view> suffixes = {
+        "-edited",                   // English
+        "-bearbeitet",               // German
+        "-modifi\u00e9",             // French
+        "-bewerkt",                  // Dutch
+        "-editado",                  // Spanish, Portuguese
+        "-ha editado",               // Spanish (older takeouts)
+        "-modificato",               // Italian
+        "-editat",                   // Catalan
+        "-edytowane",                // Polish
+        "-\u7de8\u96c6\u6e08\u307f", // Japanese
+    };
+    return suffixes;
+}
+
+std::optional<std::string> GoogleSideFileIndex::originalOfEditedCopy(const std::string& name) {
+    const std::string composed = nfc(name);
+    const auto dot = composed.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return std::nullopt;
+    std::string_view stem(composed.data(), dot);
+    const std::string_view extension(composed.data() + dot, composed.size() - dot);
+    // A counter may follow the suffix: "IMG-edited(1).jpg" is the copy of "IMG(1).jpg".
+    const std::size_t counter = trailingCounter(stem);
+    const std::string_view counterText = stem.substr(stem.size() - counter);
+    stem.remove_suffix(counter);
+    for (const auto suffix : editedSuffixes()) {
+        if (stem.size() <= suffix.size())
+            continue;
+        const auto tail = stem.substr(stem.size() - suffix.size());
+        if (unicodeLowercased(tail) != suffix)
+            continue;
+        std::string original(stem.substr(0, stem.size() - suffix.size()));
+        original += counterText;
+        original += extension;
+        return original;
+    }
+    return std::nullopt;
+}
+
+GoogleSideFileIndex::GoogleSideFileIndex(const std::map<std::string, PhotoMetadata>& sideFiles,
+                                         const std::string& folder) {
+    for (const auto& [path, metadata] : sideFiles) {
+        if (folderOf(path) != folder)
+            continue;
+        std::string name = nfc(fs_rules::lastComponent(path));
+        _byName.insert_or_assign(name, Entry{name, &metadata});
+    }
+    for (const auto& [name, entry] : _byName) {
+        _titles.emplace_back(nfc(entry.metadata->title), &entry);
+        if (name.size() <= kSideFileExtension.size() ||
+            file_kind::lowercased(std::string_view(name).substr(name.size() - kSideFileExtension.size())) !=
+                kSideFileExtension)
+            continue;
+        const std::string_view rest(name.data(), name.size() - kSideFileExtension.size());
+        const std::size_t counter = trailingCounter(rest);
+        const std::string stem(rest.substr(0, rest.size() - counter));
+        _byStem.emplace(stem + '/' + std::string(rest.substr(rest.size() - counter)), &entry);
+    }
+}
+
+const GoogleSideFileIndex::Entry* GoogleSideFileIndex::entry(const std::string& stem,
+                                                             const std::string& counter) const {
+    const auto found = _byStem.find(stem + '/' + counter);
+    return found == _byStem.end() ? nullptr : found->second;
+}
+
+const PhotoMetadata* GoogleSideFileIndex::ownSideFile(const std::string& mediaName) const {
+    if (_byName.empty())
+        return nullptr;
+    const std::string name = nfc(mediaName);
+    const auto counter = counterIn(name);
+    std::string base = name; // the name without its counter
+    std::string counterText; // "(n)" or empty
+    if (counter) {
+        counterText = name.substr(counter->first, counter->second);
+        base.erase(counter->first, counter->second);
+    }
+    // The counter moved behind the name: IMG(1).jpg → IMG.jpg(1).json; then the name as it is.
+    if (const auto* found = entry(base, counterText))
+        return found->metadata;
+    if (counter) {
+        if (const auto* found = entry(name, {}))
+            return found->metadata;
+    }
+    // The supplemental name cut anywhere after the media name, the longest first; then the media name
+    // itself cut, which only a side-file name as long as Google's cut can be.
+    const std::string supplemental = base + std::string(kSupplementalSuffix);
+    for (std::size_t length = supplemental.size(); length > 0; --length) {
+        if (length == base.size())
+            continue;
+        const auto* found = entry(supplemental.substr(0, length), counterText);
+        if (found && (length > base.size() || found->name.size() >= shortestCutName))
+            return found->metadata;
+    }
+    // Last: a side file whose title names the media file (first in name order).
+    for (const auto& [title, found] : _titles) {
+        if (title == name)
+            return found->metadata;
+    }
+    return nullptr;
+}
+
+GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaName,
+                                                     const std::vector<std::string>& stillImages) const {
+    if (const auto* own = ownSideFile(mediaName))
+        return {own, false};
+    if (const auto original = originalOfEditedCopy(mediaName)) {
+        if (const auto* found = ownSideFile(*original))
+            return {found, true};
+    }
+    // The video half of a live photo shares the still image's side file.
+    if (video_type::fromFileExtension(file_kind::pathExtension(mediaName)) == VideoType::Unknown)
+        return {};
+    const std::string stem = stemOf(nfc(mediaName));
+    for (const auto& still : stillImages) {
+        if (stemOf(nfc(still)) != stem)
+            continue;
+        if (const auto* found = ownSideFile(still))
+            return {found, true};
+    }
+    return {};
+}
+
 // MARK: Reader
 
 std::shared_ptr<GooglePhotoCatalogHelper>
 GooglePhotoCatalogHelper::make(const std::string& path, const CatalogHelperConfiguration& configuration) {
-    auto root = makeRoot(path);
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    if (error || path.empty())
+        return nullptr;
+    auto root = makeRoot(absolute.lexically_normal().string());
     if (!root)
         return nullptr;
     return std::shared_ptr<GooglePhotoCatalogHelper>(
@@ -134,6 +298,7 @@ bool GooglePhotoCatalogHelper::Load(CatalogLoadingHint /*hint*/) {
             processDirectory(folder, content);
         }};
     scanner.scan();
+    _contentDigests.clear();
     return true;
 }
 
@@ -173,15 +338,36 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
             media.push_back({entry, *attributes, imageType, videoType});
         }
     }
-    auto entity = makeFolderEntity(folder, scan.albumMetadata);
-    if (!entity)
+    const auto folderAttributes = meta_utilities::getFileAttributes(folder);
+    if (!folderAttributes)
         return;
+    const auto album =
+        scan.albumMetadata ? makeAlbum(folder, *scan.albumMetadata, *folderAttributes) : nullptr;
+    const GoogleSideFileIndex index(scan.photosMetadata, folder);
+    std::vector<std::string> stillImages;
     for (const auto& item : media) {
-        const auto* meta = sideFileFor(item.path, scan.photosMetadata);
         if (item.imageType != ImageType::Unknown)
-            addMaster(item.path, item.attributes, item.imageType, *entity, meta);
+            stillImages.push_back(fs_rules::lastComponent(item.path));
+    }
+    std::vector<std::pair<const Media*, GoogleSideFileIndex::Match>> matched;
+    matched.reserve(media.size());
+    for (const auto& item : media) {
+        const auto name = fs_rules::lastComponent(item.path);
+        matched.emplace_back(&item, index.find(name, stillImages));
+    }
+    // Files with a side file of their own first: the photo, not its edited copy or its video, takes the
+    // side file's signature as identity.
+    std::stable_partition(matched.begin(), matched.end(),
+                          [](const auto& entry) { return !entry.second.borrowed; });
+    for (const auto& [item, match] : matched) {
+        if (item->imageType != ImageType::Unknown)
+            addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(
+                item->path, item->attributes, item->imageType, album.get(), match.metadata, mastersByUuid,
+                versionsByUuid);
         else
-            addVideoMaster(item.path, item.attributes, item.videoType, *entity, meta);
+            addMedia<GooglePhotoVideoMasterDefinition, GooglePhotoVideoVersionDefinition>(
+                item->path, item->attributes, item->videoType, album.get(), match.metadata,
+                videoMastersByUuid, videoVersionsByUuid);
     }
 }
 
@@ -211,93 +397,52 @@ void GooglePhotoCatalogHelper::processFolderMetadataFile(const std::string& path
 
 const PhotoMetadata*
 GooglePhotoCatalogHelper::sideFileFor(const std::string& mediaPath,
-                                      const std::map<std::string, PhotoMetadata>& sideFiles) {
-    if (sideFiles.empty())
-        return nullptr;
-    const std::string folder = folderOf(mediaPath);
-    const std::string name = fs_rules::lastComponent(mediaPath);
-    const auto counter = counterIn(name);
-    std::string base = name; // the name without its counter
-    std::string counterText; // "(n)" or empty
-    if (counter) {
-        counterText = name.substr(counter->first, counter->second);
-        base.erase(counter->first, counter->second);
-    }
-    // The counter moved behind the name: IMG(1).jpg → IMG.jpg(1).json; then the plain name.
-    if (const auto* found = lookup(sideFiles, folder + "/" + base + counterText + ".json"))
-        return found;
-    if (counter) {
-        if (const auto* found = lookup(sideFiles, folder + "/" + name + ".json"))
-            return found;
-    }
-    // The supplemental family: "<name>.supplemental-metadata" cut so that the name with its counter and
-    // ".json" stays within the limit, the counter after the cut text.
-    const std::string stem = base + std::string(kSupplementalSuffix);
-    std::set<std::size_t> lengths{stem.size()};
-    for (const std::size_t reserved : {std::size_t(0), counterText.size()}) {
-        const std::size_t room = kSideFileNameLimit - std::string_view(".json").size();
-        if (room > reserved && room - reserved < stem.size())
-            lengths.insert(room - reserved);
-    }
-    for (auto length = lengths.rbegin(); length != lengths.rend(); ++length) {
-        if (const auto* found =
-                lookup(sideFiles, folder + "/" + stem.substr(0, *length) + counterText + ".json"))
-            return found;
-    }
-    // Last: a side file of the folder whose title names the media file (first in name order).
-    for (const auto& [path, metadata] : sideFiles) {
-        if (metadata.title == name && folderOf(path) == folder)
-            return &metadata;
-    }
-    return nullptr;
+                                      const std::map<std::string, PhotoMetadata>& sideFiles,
+                                      const std::vector<std::string>& stillImages) {
+    const GoogleSideFileIndex index(sideFiles, folderOf(mediaPath));
+    return index.find(fs_rules::lastComponent(mediaPath), stillImages).metadata;
 }
 
-std::shared_ptr<FSOrganizationFolder>
-GooglePhotoCatalogHelper::makeFolderEntity(const std::string& folder,
-                                           const std::optional<GooglePhotoModels::AlbumMetadata>& album) {
-    const auto attributes = meta_utilities::getFileAttributes(folder);
-    if (!attributes)
-        return nullptr;
-    const auto fileNumber = std::to_string(attributes->fileNumber);
-    if (album) {
-        auto entity = std::make_shared<GooglePhotoAlbum>(folder, fileNumber, *album);
-        foldersByUuid.set(entity->uuid(), entity);
-        return entity;
-    }
-    if (!_googleProjectRoot) {
-        _googleProjectRoot = randomUUIDString();
-        auto projects = std::make_shared<FinderOrganizationFolder>(
-            *_googleProjectRoot,
-            localized("CatalogHelper.GooglePhotos.GoogleProjects",
-                      "The name of the 'Google Projects' folder.", "Google Projects"),
-            std::nullopt, folder);
-        _organizationFolders.set(*_googleProjectRoot, std::move(projects));
-    }
-    auto project = std::make_shared<GooglePhotoProjectDefinition>(folder, fileNumber);
-    project->_parentUuid = _googleProjectRoot;
-    _projects.set(project->uuid(), project);
-    return project;
+std::shared_ptr<GooglePhotoAlbum>
+GooglePhotoCatalogHelper::makeAlbum(const std::string& folder,
+                                    const GooglePhotoModels::AlbumMetadata& metadata,
+                                    const meta_utilities::FileAttributes& attributes) {
+    auto album = std::make_shared<GooglePhotoAlbum>(folder, std::to_string(attributes.fileNumber), metadata);
+    foldersByUuid.set(album->uuid(), album);
+    return album;
 }
 
-std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::string& signature,
-                                                                 std::uint64_t size, bool video) const {
-    const auto found = _mastersUuidsBySignatures.find(signature);
-    if (found == _mastersUuidsBySignatures.end())
-        return std::nullopt;
-    // Equal title and taken second are not enough: two cameras may shoot in one second.
-    for (const auto& uuid : found->second) {
-        if (video) {
-            const auto* master = videoMastersByUuid.find(uuid);
-            if (master &&
-                (*master)->fileSize() == std::optional<std::int64_t>(static_cast<std::int64_t>(size)))
-                return uuid;
-        } else {
-            const auto* master = mastersByUuid.find(uuid);
-            const auto* google =
-                master ? dynamic_cast<const GooglePhotoMasterDefinition*>(master->get()) : nullptr;
-            if (google && google->fileSize() == size)
-                return uuid;
+bool GooglePhotoCatalogHelper::sameBytes(const std::string& path, const std::string& otherPath) {
+    const auto digestOf = [this](const std::string& file) -> const std::optional<std::string>& {
+        auto found = _contentDigests.find(file);
+        if (found != _contentDigests.end())
+            return found->second;
+        std::optional<std::string> digest;
+        try {
+            digest = meta_utilities::fileDigest(file);
+        } catch (const std::exception& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, "duplicateOf", "Could not read {}: {}", file, error.what());
         }
+        return _contentDigests.emplace(file, std::move(digest)).first->second;
+    };
+    const auto& digest = digestOf(path);
+    const auto& other = digestOf(otherPath);
+    return digest && other && *digest == *other;
+}
+
+template <class MasterMap>
+std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::string& key,
+                                                                 const std::string& path, std::uint64_t size,
+                                                                 const MasterMap& masters) {
+    const auto found = _mastersUuidsByKeys.find(key);
+    if (found == _mastersUuidsByKeys.end())
+        return std::nullopt;
+    // Equal title and taken second are not enough: two cameras may shoot in one second, and Google keeps
+    // two uploads of one name apart with a copy counter.
+    for (const auto& uuid : found->second) {
+        const auto* master = masters.find(uuid);
+        if (master && mediaSize(**master) == size && sameBytes(path, (*master)->filePath()))
+            return uuid;
     }
     return std::nullopt;
 }
@@ -305,25 +450,40 @@ std::optional<std::string> GooglePhotoCatalogHelper::duplicateOf(const std::stri
 template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
 void GooglePhotoCatalogHelper::addMedia(const std::string& path,
                                         const meta_utilities::FileAttributes& attributes, Kind type,
-                                        const FSOrganizationFolder& folder, const PhotoMetadata* meta,
-                                        bool video, MasterMap& masters, VersionMap& versions) {
+                                        GooglePhotoAlbum* album, const PhotoMetadata* meta,
+                                        MasterMap& masters, VersionMap& versions) {
     std::string uuid = std::to_string(attributes.fileNumber);
-    std::optional<std::string> signature;
-    if (meta) {
-        signature = meta->signature();
-        if (auto existing = duplicateOf(*signature, attributes.size, video)) {
-            if (versions.contains(*existing)) {
-                addVersion(*existing, folder);
-                // The people of this copy's side file are kept with the one master.
-                if (meta->people && !meta->people->empty())
-                    addKeywords(*existing, *meta->people);
-            }
+    // The same photo: the same side-file signature (an album's copy may carry another name, the year
+    // folder's "IMG(1).jpg" being the album's "IMG.jpg"), or the same name (an edited copy in an album
+    // without its original has no side file there); the same bytes either way.
+    const std::optional<std::string> signature = meta ? std::optional(meta->signature()) : std::nullopt;
+    const std::string nameKey = "name:" + nfc(fs_rules::lastComponent(path));
+    auto existing = signature ? duplicateOf(*signature, path, attributes.size, masters) : std::nullopt;
+    if (!existing)
+        existing = duplicateOf(nameKey, path, attributes.size, masters);
+    if (existing) {
+        auto* found = masters.find(*existing);
+        auto* master = found ? dynamic_cast<Master*>(found->get()) : nullptr;
+        auto* version = versions.find(*existing);
+        if (!master || !version)
             return;
+        // The copy read first may have had no side file: the master takes this one's.
+        if (meta && !master->gMetadata) {
+            master->gMetadata = std::make_shared<const PhotoMetadata>(*meta);
+            (*version)->update(*master);
+            countOnTimeline(master->gMetadata);
+            _mastersUuidsByKeys[*signature].push_back(master->uuid());
         }
-        // The same photo title and second but another file keeps its file number as identity.
-        if (!_mastersUuidsBySignatures.count(*signature))
-            uuid = *signature;
+        if (album)
+            album->insertVersionUuid(*existing);
+        // The people of this copy's side file are kept with the one master.
+        if (meta && meta->people && !meta->people->empty())
+            addKeywords(*existing, *meta->people);
+        return;
     }
+    // The same photo title and second but another file keeps its file number as identity.
+    if (signature && !_mastersUuidsByKeys.count(*signature))
+        uuid = *signature;
     auto master = std::make_shared<Master>(uuid, path, type, attributes);
     if (meta)
         master->gMetadata = std::make_shared<const PhotoMetadata>(*meta);
@@ -332,41 +492,14 @@ void GooglePhotoCatalogHelper::addMedia(const std::string& path,
         if (meta->people && !meta->people->empty())
             addKeywords(version->uuid(), *meta->people);
         countOnTimeline(master->gMetadata);
-        _mastersUuidsBySignatures[*signature].push_back(master->uuid());
+        _mastersUuidsByKeys[*signature].push_back(master->uuid());
     }
-    addVersion(version->uuid(), folder);
+    _mastersUuidsByKeys[nameKey].push_back(master->uuid());
+    if (album)
+        album->insertVersionUuid(version->uuid());
     const auto id = master->uuid();
     masters.set(id, std::move(master));
     versions.set(id, std::move(version));
-}
-
-void GooglePhotoCatalogHelper::addMaster(const std::string& path,
-                                         const meta_utilities::FileAttributes& attributes, ImageType type,
-                                         const FSOrganizationFolder& folder, const PhotoMetadata* meta) {
-    addMedia<GooglePhotoMasterDefinition, GooglePhotoVersionDefinition>(path, attributes, type, folder, meta,
-                                                                        false, mastersByUuid, versionsByUuid);
-}
-
-void GooglePhotoCatalogHelper::addVideoMaster(const std::string& path,
-                                              const meta_utilities::FileAttributes& attributes,
-                                              VideoType type, const FSOrganizationFolder& folder,
-                                              const PhotoMetadata* meta) {
-    addMedia<GooglePhotoVideoMasterDefinition, GooglePhotoVideoVersionDefinition>(
-        path, attributes, type, folder, meta, true, videoMastersByUuid, videoVersionsByUuid);
-}
-
-void GooglePhotoCatalogHelper::addVersion(const std::string& versionUuid,
-                                          const FSOrganizationFolder& folder) {
-    const auto key = folder.uuid();
-    if (dynamic_cast<const GooglePhotoAlbum*>(&folder)) {
-        if (auto* album = foldersByUuid.find(key))
-            (*album)->insertVersionUuid(versionUuid);
-    } else if (dynamic_cast<const GooglePhotoProjectDefinition*>(&folder)) {
-        if (auto* project = _projects.find(key))
-            (*project)->insertVersionUuid(versionUuid);
-    } else if (auto* other = _organizationFolders.find(key)) {
-        (*other)->insertVersionUuid(versionUuid);
-    }
 }
 
 void GooglePhotoCatalogHelper::addKeywords(const std::string& versionUuid,
@@ -387,7 +520,7 @@ void GooglePhotoCatalogHelper::countOnTimeline(const GoogleSideFileRef& meta) {
         ++_timeline[*date];
 }
 
-// MARK: Albums and projects
+// MARK: Albums
 
 HasAlbums::Albums GooglePhotoCatalogHelper::albums() {
     Albums result;
@@ -404,48 +537,9 @@ std::optional<bool> GooglePhotoCatalogHelper::isRootAlbum(const std::string& alb
     return !(*found)->parentUuid().has_value();
 }
 
-std::shared_ptr<OrganizationFolder> GooglePhotoCatalogHelper::folder(const std::string& folderId) {
-    if (auto found = FSCatalogHelper::folder(folderId))
-        return found;
-    const auto* other = _organizationFolders.find(folderId);
-    return other ? *other : nullptr;
-}
-
 std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::album(const std::string& albumId) {
     const auto* found = foldersByUuid.find(albumId);
     return found ? (*found)->clone() : nullptr;
-}
-
-HasProjects::Projects GooglePhotoCatalogHelper::projects() {
-    Projects result;
-    result.reserve(_projects.size());
-    for (const auto& entry : _projects)
-        result.push_back(std::make_shared<GooglePhotoProjectDefinition>(*entry.second));
-    return result;
-}
-
-std::shared_ptr<ProjectDefinition> GooglePhotoCatalogHelper::project(const std::string& projectId) {
-    const auto* found = _projects.find(projectId);
-    return found ? std::make_shared<GooglePhotoProjectDefinition>(**found) : nullptr;
-}
-
-std::shared_ptr<AlbumDefinition> GooglePhotoCatalogHelper::projectAlbum(const std::string& projectId) {
-    const auto* found = _projects.find(projectId);
-    return found ? std::make_shared<GooglePhotoProjectDefinition>(**found) : nullptr;
-}
-
-std::optional<bool> GooglePhotoCatalogHelper::isRootProject(const std::string& projectId) const {
-    const auto* found = _projects.find(projectId);
-    if (!found)
-        return std::nullopt;
-    return !(*found)->parentUuid().has_value();
-}
-
-std::shared_ptr<const FinderOrganizationFolder> GooglePhotoCatalogHelper::googleProjectsFolder() const {
-    if (!_googleProjectRoot)
-        return nullptr;
-    const auto* found = _organizationFolders.find(*_googleProjectRoot);
-    return found ? *found : nullptr;
 }
 
 // MARK: Keywords and timeline

@@ -1,10 +1,17 @@
 #pragma once
 
 // Reads a Google Photos takeout as a catalog. The root's sub-folders are read one level deep: a
-// folder with an album file is an album, any other folder a project under one 'Google Projects'
-// folder. Each image or video becomes a master with one version carrying its side file; the same
-// photo met in several folders (equal title, taken second and file size) is one master filed into
-// each of them. People named in the side files become person keywords, numbered in the order met.
+// folder with an album file is an album; any other folder (the year folders "Photos from 2019" among
+// them) is only where its files lie, neither an album nor a project, so that the summary's albums are
+// what a writer makes of them. Each image or video becomes a master with one version carrying its side
+// file; the same photo met in several folders (equal title and taken second, or without a side file
+// equal name, and equal bytes) is one master filed into each of them. People named in the side files
+// become person keywords, numbered in the order met.
+//
+// Side files are found by name, compared in NFC (a Mac uploads names decomposed): "<name>.json", the
+// copy counter moved behind the extension, the supplemental names of newer takeouts in every cut
+// length, and last a side file whose title names the file. Edited copies ("-edited" and the localised
+// suffixes) and the video half of a live photo have none of their own and take their original's.
 //
 // Determinism: each folder's entries are taken in bytewise name order, so which album file wins and
 // which person gets which identifier never depends on the file system's listing order. Only regular
@@ -23,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,16 +87,62 @@ struct GooglePhotoFoldersScanner {
     static std::vector<std::string> listDirectoryContent(const std::string& folder);
 };
 
+// The photo side files of one takeout folder, found by the names of its media files. Points into the
+// map it was made of, which must outlive it.
+class GoogleSideFileIndex {
+public:
+    struct Match {
+        const GooglePhotoModels::PhotoMetadata* metadata = nullptr;
+        // The side file is another file's: an edited copy's original, a live photo's still image.
+        bool borrowed = false;
+    };
+
+    // The side files (path → record) lying in `folder`.
+    GoogleSideFileIndex(const std::map<std::string, GooglePhotoModels::PhotoMetadata>& sideFiles,
+                        const std::string& folder);
+
+    // The side file of the media file named `mediaName`: its own (see ownSideFile), else for an edited
+    // copy its original's, else for a video the one of a still image of the same stem among
+    // `stillImages` (names of the folder's image files).
+    Match find(const std::string& mediaName, const std::vector<std::string>& stillImages = {}) const;
+    // In this order: "<name>.json" with the copy counter moved behind the extension
+    // (IMG(1).jpg → IMG.jpg(1).json), "<name>.json" with the counter in place, the supplemental name
+    // "<name>.supplemental-metadata" cut anywhere after the media name (".supplemental-metad",
+    // ".suppl", ".s"), the name itself cut short when the side file's whole name reaches the length
+    // Google cuts at, and last a side file whose title is the media name (first in name order).
+    const GooglePhotoModels::PhotoMetadata* ownSideFile(const std::string& mediaName) const;
+
+    // The suffixes Google gives edited copies, per language, lower case.
+    static const std::vector<std::string_view>& editedSuffixes();
+    // The name of the original of an edited copy ("IMG_1-edited.jpg", "IMG_1(1)-edited.jpg",
+    // "IMG_1-bearbeitet(1).jpg" → "IMG_1.jpg", "IMG_1(1).jpg", "IMG_1(1).jpg"); none for other names.
+    static std::optional<std::string> originalOfEditedCopy(const std::string& name);
+
+    // Side-file names this long (bytes, ".json" included) or longer may be cut inside the media name.
+    static constexpr std::size_t shortestCutName = 46;
+
+private:
+    struct Entry {
+        std::string name; // NFC
+        const GooglePhotoModels::PhotoMetadata* metadata = nullptr;
+    };
+    const Entry* entry(const std::string& stem, const std::string& counter) const;
+
+    std::map<std::string, Entry> _byName;                      // NFC name → entry, in name order
+    std::unordered_map<std::string, const Entry*> _byStem;     // stem + '/' + counter → entry
+    std::vector<std::pair<std::string, const Entry*>> _titles; // NFC title, in name order
+};
+
 class GooglePhotoCatalogHelper : public FSCatalogHelper,
                                  public virtual HasAlbums,
-                                 public virtual HasProjects,
                                  public virtual HasKeywords,
                                  public virtual HasTimeline {
 public:
     // Side files larger than this are not read.
     static constexpr std::uintmax_t maximumSideFileSize = 16u * 1024u * 1024u;
 
-    // Nothing when the path is no existing directory or its volume cannot be told.
+    // Nothing when the path is no existing directory or its volume cannot be told. A relative path is
+    // taken from the working directory; the reader keeps the absolute one.
     static std::shared_ptr<GooglePhotoCatalogHelper> make(const std::string& path,
                                                           const CatalogHelperConfiguration& configuration);
 
@@ -106,21 +160,6 @@ public:
     std::optional<bool> isRootAlbum(const std::string& albumId) override;
     std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
 
-    // MARK: Folders (the album folders). The 'Google Projects' folder that holds the projects is no
-    // folder of the takeout and is not listed; it answers the look-up, so that the walk up from a
-    // project finds its parent.
-    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
-
-    // MARK: Projects (the other folders)
-    std::set<std::string> projectIds() const { return _projects.keys(); }
-    Projects projects() override;
-    std::shared_ptr<ProjectDefinition> project(const std::string& projectId);
-    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId) override;
-    // None for an unknown project; true when it has no parent.
-    std::optional<bool> isRootProject(const std::string& projectId) const;
-    // The 'Google Projects' folder, once a project exists.
-    std::shared_ptr<const FinderOrganizationFolder> googleProjectsFolder() const;
-
     // MARK: Keywords
     std::shared_ptr<KeywordManager> keywordManager() override { return _keywordManager; }
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
@@ -129,12 +168,12 @@ public:
     // New masters per photo-taken date, in date order.
     std::vector<CountOnDate> getPhotoDates() const override;
 
-    // The side file of a media file among the folder's decoded side files (path → record): the
-    // counter-moved name, the plain name + ".json", the supplemental names in every cut length, and
-    // last a side file whose title names the media file.
+    // The side file of a media file among the decoded side files (path → record) of its folder, as
+    // GoogleSideFileIndex::find answers it.
     static const GooglePhotoModels::PhotoMetadata*
     sideFileFor(const std::string& mediaPath,
-                const std::map<std::string, GooglePhotoModels::PhotoMetadata>& sideFiles);
+                const std::map<std::string, GooglePhotoModels::PhotoMetadata>& sideFiles,
+                const std::vector<std::string>& stillImages = {});
 
 protected:
     GooglePhotoCatalogHelper(Root root, CatalogHelperConfiguration configuration);
@@ -147,32 +186,31 @@ private:
 
     void processDirectory(const std::string& folder, const std::vector<std::string>& content);
     void processFolderMetadataFile(const std::string& path, FolderScan& scan);
-    std::shared_ptr<FSOrganizationFolder>
-    makeFolderEntity(const std::string& folder, const std::optional<GooglePhotoModels::AlbumMetadata>& album);
-    void addMaster(const std::string& path, const meta_utilities::FileAttributes& attributes, ImageType type,
-                   const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta);
-    void addVideoMaster(const std::string& path, const meta_utilities::FileAttributes& attributes,
-                        VideoType type, const FSOrganizationFolder& folder,
-                        const GooglePhotoModels::PhotoMetadata* meta);
+    // The album of a folder with an album file; none for other folders.
+    std::shared_ptr<GooglePhotoAlbum> makeAlbum(const std::string& folder,
+                                                const GooglePhotoModels::AlbumMetadata& metadata,
+                                                const meta_utilities::FileAttributes& attributes);
     // Photos and videos alike: a duplicate of a master already read becomes another place of that
-    // master; anything else a new master with its one version.
+    // master; anything else a new master with its one version, filed into the album when there is one.
     template <class Master, class Version, class Kind, class MasterMap, class VersionMap>
     void addMedia(const std::string& path, const meta_utilities::FileAttributes& attributes, Kind type,
-                  const FSOrganizationFolder& folder, const GooglePhotoModels::PhotoMetadata* meta,
-                  bool video, MasterMap& masters, VersionMap& versions);
-    // The identifier for a new master, or the master already read for the same photo.
-    std::optional<std::string> duplicateOf(const std::string& signature, std::uint64_t size,
-                                           bool video) const;
-    void addVersion(const std::string& versionUuid, const FSOrganizationFolder& folder);
+                  GooglePhotoAlbum* album, const GooglePhotoModels::PhotoMetadata* meta, MasterMap& masters,
+                  VersionMap& versions);
+    // The master already read under the key (a side-file signature, or "name:" and a file name) with
+    // the same bytes: equal sizes, then equal content digests.
+    template <class MasterMap>
+    std::optional<std::string> duplicateOf(const std::string& key, const std::string& path,
+                                           std::uint64_t size, const MasterMap& masters);
+    bool sameBytes(const std::string& path, const std::string& otherPath);
     void addKeywords(const std::string& versionUuid, const std::vector<GooglePhotoModels::Person>& people);
     void countOnTimeline(const GoogleSideFileRef& meta);
     std::optional<Date> versionsTakenDate(bool latest) const;
 
-    // Photo signature → the masters of that title and taken second (files of different sizes).
-    std::unordered_map<std::string, std::vector<std::string>> _mastersUuidsBySignatures;
-    FSOrderedMap<std::shared_ptr<FinderOrganizationFolder>> _organizationFolders;
-    std::optional<std::string> _googleProjectRoot;
-    FSOrderedMap<std::shared_ptr<GooglePhotoProjectDefinition>> _projects;
+    // Side-file signature (title and taken second), and "name:" with the NFC file name → the masters of
+    // that key (files of different bytes).
+    std::unordered_map<std::string, std::vector<std::string>> _mastersUuidsByKeys;
+    // Content digests of the files compared during a load, by path.
+    std::unordered_map<std::string, std::optional<std::string>> _contentDigests;
     std::shared_ptr<KeywordManager> _keywordManager = std::make_shared<KeywordManager>();
     std::unordered_map<std::string, std::set<std::string>> _keywordsUuidsByVersionsUuids;
     GooglePhotoKeywordIdGenerator _keywordsIdsGenerator;
