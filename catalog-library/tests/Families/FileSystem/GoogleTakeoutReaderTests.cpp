@@ -481,5 +481,64 @@ TEST(GoogleTakeoutReader, Generated2024TakeoutFindsEveryMediaFilesSideFile) {
     }
 }
 
+TEST(GoogleTakeoutReader, CopiesMergeOnlyWhenTheirBytesAreEqual) {
+    TemporaryFolder folder;
+    const fs::path root = folder.path() / "Google Photos";
+    const fs::path year = root / "Photos from 2019";
+    // Two uploads of one title and second, of one size but other bytes, and an album copy of the second
+    // under the first's name.
+    writeFile(year / "IMG_8.jpg", "first upload");
+    writeFile(year / "IMG_8.jpg.json", sideFile("IMG_8.jpg", "1560000000"));
+    writeFile(year / "IMG_8(1).jpg", "other upload");
+    writeFile(year / "IMG_8.jpg(1).json", sideFile("IMG_8.jpg", "1560000000"));
+    writeFile(root / "Trip" / "metadata.json", R"({"title":"Trip","access":"protected"})");
+    writeFile(root / "Trip" / "IMG_8.jpg", "other upload");
+    writeFile(root / "Trip" / "IMG_8.jpg.json", sideFile("IMG_8.jpg", "1560000000"));
+    // An album read before the year folder holds a copy without its side file, and a file of the same
+    // name but other bytes.
+    writeFile(root / "Alps" / "metadata.json", R"({"title":"Alps","access":"protected"})");
+    writeFile(root / "Alps" / "IMG_9.jpg", "ninth");
+    writeFile(root / "Alps" / "IMG_10.jpg", "tenth, cropped");
+    writeFile(year / "IMG_9.jpg", "ninth");
+    writeFile(year / "IMG_9.jpg.json", sideFile("IMG_9.jpg", "1560000900", R"(,"people":[{"name":"Ann"}])"));
+    writeFile(year / "IMG_10.jpg", "tenth, in full");
+
+    auto reader = GooglePhotoCatalogHelper::make(root.string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const auto masters = mastersByPath(*reader);
+    std::string read;
+    for (const auto& [path, master] : masters)
+        read += path + "\n";
+    // IMG_8, IMG_8(1) (with the album's copy), IMG_9 (with the album's copy), IMG_10 twice.
+    ASSERT_EQ(masters.size(), 5u) << read;
+    const auto& first = masters.at((year / "IMG_8.jpg").string());
+    const auto& second = masters.at((year / "IMG_8(1).jpg").string());
+    EXPECT_NE(first->uuid(), second->uuid());
+    const auto trip = albumNamed(*reader, "Trip");
+    ASSERT_TRUE(trip);
+    EXPECT_EQ(trip->versionsUuids(), std::set<std::string>{second->uuid()});
+
+    // The album's copy was read first; the master takes the year folder's side file.
+    const auto& ninth = masters.at((root / "Alps" / "IMG_9.jpg").string());
+    ASSERT_TRUE(ninth->gMetadata);
+    EXPECT_EQ(ninth->captureDate(), Date::since1970(1560000900));
+    auto version = std::dynamic_pointer_cast<GooglePhotoVersionDefinition>(reader->version(ninth->uuid()));
+    ASSERT_TRUE(version && version->gMetadata);
+    EXPECT_EQ(version->captureDate(), Date::since1970(1560000900));
+    const auto keywords = reader->keywords(*version);
+    ASSERT_TRUE(keywords);
+    EXPECT_EQ(keywords->size(), 1u);
+    const auto alps = albumNamed(*reader, "Alps");
+    ASSERT_TRUE(alps);
+    EXPECT_EQ(alps->versionsUuids().size(), 2u);
+    EXPECT_TRUE(alps->versionsUuids().count(ninth->uuid()));
+    EXPECT_TRUE(masters.count((year / "IMG_10.jpg").string()));
+    EXPECT_TRUE(masters.count((root / "Alps" / "IMG_10.jpg").string()));
+    // The timeline counts IMG_9 once, when its side file arrived.
+    const auto dates = reader->getPhotoDates();
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[1], CountOnDate(Date::since1970(1560000900), 1));
+}
+
 } // namespace
 } // namespace quor
