@@ -188,7 +188,12 @@ std::optional<std::string> GoogleSideFileIndex::originalOfEditedCopy(const std::
 }
 
 GoogleSideFileIndex::GoogleSideFileIndex(const std::map<std::string, PhotoMetadata>& sideFiles,
-                                         const std::string& folder) {
+                                         const std::string& folder,
+                                         const std::vector<std::string>& stillImages) {
+    std::vector<std::string> stills = stillImages;
+    std::sort(stills.begin(), stills.end());
+    for (const auto& still : stills)
+        _stillImagesByStem.emplace(stemOf(nfc(still)), still);
     for (const auto& [path, metadata] : sideFiles) {
         if (folderOf(path) != folder)
             continue;
@@ -250,8 +255,7 @@ const PhotoMetadata* GoogleSideFileIndex::ownSideFile(const std::string& mediaNa
     return nullptr;
 }
 
-GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaName,
-                                                     const std::vector<std::string>& stillImages) const {
+GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaName) const {
     if (const auto* own = ownSideFile(mediaName))
         return {own, false};
     if (const auto original = originalOfEditedCopy(mediaName)) {
@@ -261,11 +265,9 @@ GoogleSideFileIndex::Match GoogleSideFileIndex::find(const std::string& mediaNam
     // The video half of a live photo shares the still image's side file.
     if (video_type::fromFileExtension(file_kind::pathExtension(mediaName)) == VideoType::Unknown)
         return {};
-    const std::string stem = stemOf(nfc(mediaName));
-    for (const auto& still : stillImages) {
-        if (stemOf(nfc(still)) != stem)
-            continue;
-        if (const auto* found = ownSideFile(still))
+    const auto [first, last] = _stillImagesByStem.equal_range(stemOf(nfc(mediaName)));
+    for (auto still = first; still != last; ++still) {
+        if (const auto* found = ownSideFile(still->second))
             return {found, true};
     }
     return {};
@@ -343,17 +345,17 @@ void GooglePhotoCatalogHelper::processDirectory(const std::string& folder,
         return;
     const auto album =
         scan.albumMetadata ? makeAlbum(folder, *scan.albumMetadata, *folderAttributes) : nullptr;
-    const GoogleSideFileIndex index(scan.photosMetadata, folder);
     std::vector<std::string> stillImages;
     for (const auto& item : media) {
         if (item.imageType != ImageType::Unknown)
             stillImages.push_back(fs_rules::lastComponent(item.path));
     }
+    const GoogleSideFileIndex index(scan.photosMetadata, folder, stillImages);
     std::vector<std::pair<const Media*, GoogleSideFileIndex::Match>> matched;
     matched.reserve(media.size());
     for (const auto& item : media) {
         const auto name = fs_rules::lastComponent(item.path);
-        matched.emplace_back(&item, index.find(name, stillImages));
+        matched.emplace_back(&item, index.find(name));
     }
     // Files with a side file of their own first: the photo, not its edited copy or its video, takes the
     // side file's signature as identity.
@@ -399,8 +401,8 @@ const PhotoMetadata*
 GooglePhotoCatalogHelper::sideFileFor(const std::string& mediaPath,
                                       const std::map<std::string, PhotoMetadata>& sideFiles,
                                       const std::vector<std::string>& stillImages) {
-    const GoogleSideFileIndex index(sideFiles, folderOf(mediaPath));
-    return index.find(fs_rules::lastComponent(mediaPath), stillImages).metadata;
+    const GoogleSideFileIndex index(sideFiles, folderOf(mediaPath), stillImages);
+    return index.find(fs_rules::lastComponent(mediaPath)).metadata;
 }
 
 std::shared_ptr<GooglePhotoAlbum>

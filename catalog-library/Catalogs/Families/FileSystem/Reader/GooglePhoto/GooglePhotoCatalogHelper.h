@@ -97,14 +97,14 @@ public:
         bool borrowed = false;
     };
 
-    // The side files (path → record) lying in `folder`.
+    // The side files (path → record) lying in `folder`, and the names of the folder's image files
+    // (the still halves of live photos).
     GoogleSideFileIndex(const std::map<std::string, GooglePhotoModels::PhotoMetadata>& sideFiles,
-                        const std::string& folder);
+                        const std::string& folder, const std::vector<std::string>& stillImages = {});
 
     // The side file of the media file named `mediaName`: its own (see ownSideFile), else for an edited
-    // copy its original's, else for a video the one of a still image of the same stem among
-    // `stillImages` (names of the folder's image files).
-    Match find(const std::string& mediaName, const std::vector<std::string>& stillImages = {}) const;
+    // copy its original's, else for a video the one of a still image of the same stem.
+    Match find(const std::string& mediaName) const;
     // In this order: "<name>.json" with the copy counter moved behind the extension
     // (IMG(1).jpg → IMG.jpg(1).json), "<name>.json" with the counter in place, the supplemental name
     // "<name>.supplemental-metadata" cut anywhere after the media name (".supplemental-metad",
@@ -128,9 +128,10 @@ private:
     };
     const Entry* entry(const std::string& stem, const std::string& counter) const;
 
-    std::map<std::string, Entry> _byName;                      // NFC name → entry, in name order
-    std::unordered_map<std::string, const Entry*> _byStem;     // stem + '/' + counter → entry
-    std::vector<std::pair<std::string, const Entry*>> _titles; // NFC title, in name order
+    std::map<std::string, Entry> _byName;                       // NFC name → entry, in name order
+    std::unordered_map<std::string, const Entry*> _byStem;      // stem + '/' + counter → entry
+    std::vector<std::pair<std::string, const Entry*>> _titles;  // NFC title, in name order
+    std::multimap<std::string, std::string> _stillImagesByStem; // NFC stem → name, in name order
 };
 
 class GooglePhotoCatalogHelper : public FSCatalogHelper,
