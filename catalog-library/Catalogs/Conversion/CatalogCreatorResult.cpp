@@ -413,6 +413,46 @@ void CatalogCreatorResult::addIssue(CatalogCreatorIssueCategory category,
     ++_issuesCount;
 }
 
+void CatalogCreatorResult::addLoss(CatalogObjectType type, CatalogCreatorIssueCategory category,
+                                   const CatalogCreatorIssueSubCategory& subCategory,
+                                   CatalogObjectProxy object) {
+    addIssue(category, subCategory, std::move(object));
+    addLosses(type, 1);
+}
+
+void CatalogCreatorResult::addLosses(CatalogObjectType type, std::int64_t count) {
+    if (Count* counted = mutableCount(type))
+        counted->lost += count;
+}
+
+void CatalogCreatorResult::addConverted(CatalogObjectType type, std::int64_t count) {
+    if (Count* counted = mutableCount(type))
+        counted->actual += count;
+}
+
+const CatalogCreatorResult::Count* CatalogCreatorResult::count(CatalogObjectType type) const {
+    return const_cast<CatalogCreatorResult*>(this)->mutableCount(type);
+}
+
+CatalogCreatorResult::Count* CatalogCreatorResult::mutableCount(CatalogObjectType type) {
+    switch (type) {
+    case CatalogObjectType::master:
+        return &_masterCount;
+    case CatalogObjectType::version:
+        return &_versionCount;
+    case CatalogObjectType::videoMaster:
+        return &_videoCount;
+    case CatalogObjectType::videoVersion:
+        return &_videoVersionCount;
+    case CatalogObjectType::album:
+        return &_albumsCount;
+    case CatalogObjectType::face:
+        return &_facesCount;
+    default:
+        return nullptr;
+    }
+}
+
 void CatalogCreatorResult::addTaskResult(const TaskResult& result) {
     auto add = [](std::int64_t& field, const std::optional<std::int64_t>& increment) {
         if (increment)
@@ -467,8 +507,7 @@ void CatalogCreatorResult::addCountMismatchIssues(const std::string& libraryName
         {&_albumsCount, CatalogObjectType::album},
         {&_facesCount, CatalogObjectType::face}};
     for (const auto& [count, type] : pairs) {
-        if (std::find(ignoring.begin(), ignoring.end(), type) != ignoring.end() ||
-            count->actual == count->expected)
+        if (std::find(ignoring.begin(), ignoring.end(), type) != ignoring.end() || count->reconciles())
             continue;
         addIssue(CatalogCreatorIssueCategory::catalogContent,
                  CatalogCreatorIssueSubCategory::mismatchCount(type, count->expected, count->actual),
@@ -622,28 +661,8 @@ void CatalogCreatorResult::clearIssues() {
 }
 
 void CatalogCreatorResult::setActualCount(std::int64_t count, CatalogObjectType type) {
-    switch (type) {
-    case CatalogObjectType::master:
-        _masterCount.actual = count;
-        break;
-    case CatalogObjectType::version:
-        _versionCount.actual = count;
-        break;
-    case CatalogObjectType::videoMaster:
-        _videoCount.actual = count;
-        break;
-    case CatalogObjectType::videoVersion:
-        _videoVersionCount.actual = count;
-        break;
-    case CatalogObjectType::album:
-        _albumsCount.actual = count;
-        break;
-    case CatalogObjectType::face:
-        _facesCount.actual = count;
-        break;
-    default:
-        break;
-    }
+    if (Count* counted = mutableCount(type))
+        counted->actual = count;
 }
 
 namespace {
@@ -794,7 +813,10 @@ std::string quotedLine(const std::string& line) {
 
 std::string CatalogCreatorResult::description() const {
     auto count = [](const Count& c) {
-        return std::to_string(c.actual) + " out of " + std::to_string(c.expected);
+        std::string text = std::to_string(c.actual) + " out of " + std::to_string(c.expected);
+        if (c.lost > 0)
+            text += ", " + std::to_string(c.lost) + " listed as not carried over";
+        return text;
     };
     std::string text = "[Cancelled]: " + std::string(yesNo(isCancelled));
     text += "\n[Masters]: " + count(_masterCount);

@@ -113,9 +113,14 @@ std::string fillLocalizedFormat(std::string_view format, const std::vector<std::
 
 class CatalogCreatorResult {
 public:
+    // What the source holds of one kind (expected), what the destination received (actual) and what
+    // the report lists as not carried over (lost). A run's report reconciles a kind when every
+    // expected object is either converted or listed: expected = actual + lost.
     struct Count {
         std::int64_t expected = 0;
         std::int64_t actual = 0;
+        std::int64_t lost = 0;
+        bool reconciles() const { return expected == actual + lost; }
         bool operator==(const Count&) const = default;
     };
     using IssueList = std::vector<CatalogObjectProxy>;
@@ -133,6 +138,9 @@ public:
     const Count& videoVersionCount() const { return _videoVersionCount; }
     const Count& facesCount() const { return _facesCount; }
     const Count& albumsCount() const { return _albumsCount; }
+    // The count of a kind among masters, versions, videos, video versions, albums and faces; null for
+    // any other kind.
+    const Count* count(CatalogObjectType type) const;
     std::int64_t extraAlbumsCount() const { return _extraAlbumsCount; }
     std::int64_t keywordCount() const { return _keywordCount; }
     std::int64_t stackCount() const { return _stackCount; }
@@ -147,10 +155,21 @@ public:
 
     void addIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory,
                   CatalogObjectProxy object);
+    // An issue saying that the object, one of the `type` counted, did not reach the destination: the
+    // issue is filed and the object counted as lost.
+    void addLoss(CatalogObjectType type, CatalogCreatorIssueCategory category,
+                 const CatalogCreatorIssueSubCategory& subCategory, CatalogObjectProxy object);
+    // Objects lost with another that the report already lists: the versions that live only in a master's
+    // file lost with it, the master of a copy whose failure is listed as a failed task.
+    void addLosses(CatalogObjectType type, std::int64_t count);
+    // Objects converted without a task of their own to count them (the versions a copied master's file
+    // carries).
+    void addConverted(CatalogObjectType type, std::int64_t count);
     // Adds the present increments; a result that is not a success becomes a taskError/taskFailed
     // issue (object `task` named by the failed task, or `taskError` with the reason).
     void addTaskResult(const TaskResult& result);
-    // One catalogContent/mismatchCount issue per kind whose counts differ, unless the kind is ignored.
+    // One catalogContent/mismatchCount issue per kind that does not reconcile (expected ≠ actual + lost),
+    // unless the kind is ignored: a difference the report lists object by object is no mismatch.
     void addCountMismatchIssues(const std::string& libraryName,
                                 const std::vector<CatalogObjectType>& ignoring = {});
     // One catalogContent/message issue saying how many previews were exported (or that none were), for
@@ -183,7 +202,8 @@ public:
     static const std::vector<CatalogCreatorIssueCategory>& reportCategories();
     static constexpr std::string_view reportFileName = "conversion.log.csv";
 
-    // "[Cancelled]: no\n[Masters]: 0 out of 0…[Issues]: N categorie(s)\n[…]".
+    // "[Cancelled]: no\n[Masters]: 0 out of 0…[Issues]: N categorie(s)\n[…]"; a kind with listed losses
+    // adds them ("[Albums]: 0 out of 3, 3 listed as not carried over").
     std::string description() const;
 
 private:
@@ -204,6 +224,8 @@ private:
     CatalogCreatorMLUsageState _stateOfML;
     std::vector<std::pair<CatalogCreatorIssueCategory, SubCategoryMap>> _errorCategories;
     std::int64_t _issuesCount = 0;
+
+    Count* mutableCount(CatalogObjectType type);
 };
 
 } // namespace quor

@@ -88,6 +88,40 @@ TEST_F(ConversionResult, mismatchIssuesAndSummary) {
     EXPECT_TRUE(result.summaryLines(CatalogCreatorIssueCategory::timing, true).empty());
 }
 
+// Objects the report lists as not carried over close the gap between expected and converted; only a
+// gap nothing explains is a mismatch, and it still names the converted count.
+TEST_F(ConversionResult, listedLossesReconcileTheCounts) {
+    using Content = CatalogCreatorIssueCategory;
+    result.setActualCount(97, CatalogObjectType::master);
+    result.addLoss(CatalogObjectType::master, Content::catalogContent,
+                   CatalogCreatorIssueSubCategory::missingDataInSource(),
+                   CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "gone.jpg"));
+    result.addLosses(CatalogObjectType::master, 2); // listed by a failed copy, say
+    result.addConverted(CatalogObjectType::version, 4);
+    result.addConverted(CatalogObjectType::version, 4);
+    result.addLosses(CatalogObjectType::version, 2);
+    result.setActualCount(5, CatalogObjectType::videoMaster);
+    result.setActualCount(5, CatalogObjectType::videoVersion);
+    result.addLosses(CatalogObjectType::album, 1);   // one of three albums unexplained
+    result.addLosses(CatalogObjectType::keyword, 7); // not a counted kind: ignored
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{100, 97, 3}));
+    EXPECT_EQ(result.versionCount(), (CatalogCreatorResult::Count{10, 8, 2}));
+    EXPECT_TRUE(result.masterCount().reconciles());
+    EXPECT_TRUE(result.versionCount().reconciles());
+    EXPECT_FALSE(result.albumsCount().reconciles());
+    EXPECT_EQ(result.count(CatalogObjectType::album), &result.albumsCount());
+    EXPECT_EQ(result.count(CatalogObjectType::keyword), nullptr);
+
+    result.addCountMismatchIssues("My Library");
+    EXPECT_EQ(result.issueCountsByDescription(Content::catalogContent),
+              (std::map<std::string, std::size_t>{{"Missing Data in Source", 1},
+                                                  {"Mismatch: album - expected:3 - actual:0", 1}}));
+    const std::string description = result.description();
+    EXPECT_NE(description.find("[Masters]: 97 out of 100, 3 listed as not carried over\n"), std::string::npos)
+        << description;
+    EXPECT_NE(description.find("[Videos]: 5 out of 5\n"), std::string::npos) << description;
+}
+
 TEST_F(ConversionResult, durationsAndTimingLines) {
     const Date start = Date::sinceReferenceDate(1000);
     const struct {

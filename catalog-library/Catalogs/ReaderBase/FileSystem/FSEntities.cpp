@@ -64,6 +64,23 @@ std::string lastComponent(std::string_view text) {
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
+std::optional<std::string> holdingFolderName(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    std::string_view folder = path.substr(0, slash);
+    while (!folder.empty() && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty())
+        return std::nullopt;
+    std::string name = lastComponent(folder);
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    return name;
+}
+
 } // namespace fs_rules
 
 namespace {

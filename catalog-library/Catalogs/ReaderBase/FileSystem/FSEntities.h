@@ -56,6 +56,10 @@ std::string digest(std::string_view prefix, const std::string& uuid);
 // The EXIF block of a record's metadata, when both are present.
 const EXIF* exifOf(const FSPhotoMetadataRef& metadata);
 std::string lastComponent(std::string_view path);
+// The name of the folder holding the file at `path`: a file's project in a folder tree, so a file at
+// the top of the source gets the source folder's own name. Absent for a bare name or a file directly
+// in the file system's root.
+std::optional<std::string> holdingFolderName(std::string_view path);
 } // namespace fs_rules
 
 // A master read from a file.
@@ -94,7 +98,9 @@ public:
     std::optional<double> pixelHeight() const override;
     std::optional<std::string> fileName() const override { return fs_rules::lastComponent(filePath()); }
     std::optional<Date> captureDate() const override;
-    std::optional<std::string> projectName() const override { return fileName(); }
+    std::optional<std::string> projectName() const override {
+        return fs_rules::holdingFolderName(filePath());
+    }
     std::optional<std::string> masterPath() const override { return filePath(); }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
@@ -173,6 +179,10 @@ public:
     std::optional<std::string> name() const override;
     std::optional<std::string> videoPath() const override { return filePath(); }
     std::optional<std::string> fileName() const override { return fs_rules::lastComponent(filePath()); }
+    // As a photo's: the folder holding the file.
+    std::optional<std::string> projectName() const override {
+        return fs_rules::holdingFolderName(filePath());
+    }
 
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return fsMetadata(); }
     MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::fileSystemMaster; }

@@ -272,16 +272,31 @@ TEST_F(FolderExport, publishesItsPhasesAndAFullReport) {
               2u); // pathless master, lost clip
     EXPECT_EQ(result.issueCount(Category::catalogContent, Issue::corruptedDataInSource()),
               1u); // broken preview
-    EXPECT_EQ(
-        result.issueCount(Category::catalogContent, Issue::mismatchCount(CatalogObjectType::master, 6, 4)),
-        1u);
-    EXPECT_EQ(result.issueCount(Category::catalogContent,
-                                Issue::mismatchCount(CatalogObjectType::videoMaster, 3, 1)),
-              1u);
+    // Every object is converted or listed: the referenced master and clip (not copied without the
+    // option), the master and clip without a file, the version graded approximate (no preview asked
+    // for), the version whose preview broke, both albums. So no count is reported as a mismatch.
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{6, 4, 2}));
+    EXPECT_EQ(result.versionCount(), (CatalogCreatorResult::Count{4, 2, 2}));
+    EXPECT_EQ(result.videoCount(), (CatalogCreatorResult::Count{3, 1, 2}));
+    EXPECT_EQ(result.albumsCount(), (CatalogCreatorResult::Count{2, 0, 2}));
+    for (const auto type :
+         {CatalogObjectType::master, CatalogObjectType::version, CatalogObjectType::videoMaster,
+          CatalogObjectType::videoVersion, CatalogObjectType::album})
+        EXPECT_TRUE(result.count(type)->reconciles()) << catalog_object_type::key(type);
+    for (const auto& [description, count] : result.issueCountsByDescription(Category::catalogContent))
+        EXPECT_EQ(description.rfind("Mismatch", 0), std::string::npos) << description;
     EXPECT_EQ(result.issueCount(Category::catalogContent,
                                 Issue::missingDataInDestination(
                                     localized("CatalogCreator.Message.Folders.MissingVersions"))),
-              1u);
+              1u); // the approximate version, by name
+    EXPECT_EQ(result.issueCount(Category::catalogContent,
+                                Issue::missingDataInDestination(
+                                    localized("CatalogCreator.Message.Folders.ReferencedNotCopied"))),
+              2u);
+    EXPECT_EQ(result.issueCount(
+                  Category::catalogContent,
+                  Issue::missingDataInDestination(localized("CatalogCreator.Message.Folders.MissingAlbums"))),
+              2u);
     EXPECT_EQ(result.issueCount(Category::catalogContent,
                                 Issue::message(fillLocalizedFormat(
                                     localized("CatalogCreator.Message.NumberPreviewsExported"), {"1"}))),
@@ -437,6 +452,26 @@ TEST_F(FolderExport, aFailedCopyGetsNoSidecar) {
     EXPECT_TRUE(files.count("IMG_0001.xmp"));
     EXPECT_TRUE(files.count("DSC.xmp"));
     EXPECT_EQ(outcome.result->issueCounts(Category::taskError).second, 1u) << outcome.result->csvReport();
+    // The failed copy, listed among the errors, is a lost master: the counts still reconcile.
+    EXPECT_EQ(outcome.result->masterCount(), (CatalogCreatorResult::Count{6, 3, 3}));
+    EXPECT_EQ(outcome.result->issueCount(Category::catalogContent,
+                                         Issue::mismatchCount(CatalogObjectType::master, 6, 3)),
+              0u);
+}
+
+// A master's own version lives in its file: when that copy fails, the version is lost with it, listed by
+// the failed copy; a version whose preview cannot be exported is lost too.
+TEST_F(FolderExport, aFailedCopyTakesTheVersionsInItsFileWithIt) {
+    fs::remove(folder.path() / "src/IMG_0001.CR2");
+    fs::remove(folder.path() / "previews/lossy.jpg");
+    const Outcome outcome = exportWith(options(FolderLayoutType::Flat));
+    ASSERT_TRUE(outcome.completed);
+    const auto& result = *outcome.result;
+    EXPECT_GE(result.issueCounts(Category::taskError).second, 1u) << result.csvReport();
+    EXPECT_EQ(result.masterCount(), (CatalogCreatorResult::Count{6, 3, 3}));
+    // v-raw with its master, v-lossy with its preview; v-approx and v-broken listed by name.
+    EXPECT_EQ(result.versionCount(), (CatalogCreatorResult::Count{4, 0, 4}));
+    EXPECT_EQ(result.previewsCount(), 0);
 }
 
 TEST_F(FolderExport, aMasterThatCannotBeCopiedIsReportedByName) {

@@ -5,7 +5,8 @@
 // an XMP sidecar beside each copied file) into one destination folder, below a kind's root (masters,
 // videos, previews) and sorted into sub-folders by one of the seven FolderLayoutType layouts. No
 // database and no catalog structure is written: albums, keywords, stacks and adjustments are not
-// carried over, and versions only reach the destination as exported previews.
+// carried over, and versions other than a master's own only reach the destination as exported
+// previews.
 //
 // Every name taken from the catalog (project names, file names) becomes a path component through
 // safeComponent(), and every destination folder is checked to stay inside the export's root folder.
@@ -26,6 +27,7 @@
 namespace quor {
 
 class CatalogCreatorResult;
+struct FoldersCopyLedger;
 
 // The writer's progress steps, each a fixed range of the overall progress.
 enum class FoldersCreatorProgressSteps {
@@ -104,14 +106,24 @@ public:
 
 protected:
     // The export (see FoldersExport.cpp): one pass walks masters, versions, videos and albums and
-    // files the tasks, the next runs them; the finished result notes the versions left out and the
+    // files the tasks, the next runs them, the last settles the counts; the finished result notes the
     // previews exported.
+    //
+    // The counts reconcile (expected = converted + lost, CatalogCreatorResult::Count): a master or video
+    // counts when its copy is made, and so do the versions written as its file (the master's own
+    // version, with its sidecar); an edited version counts when its preview is exported. Everything
+    // else is listed as not carried over: each album (a folder tree has none), each version neither
+    // written as its master's file nor exported as a preview, each master or video not copied
+    // (referenced files without the option to copy them, files missing in the source, videos left out
+    // by option). The versions living only in a master's file go with it and are listed by its row,
+    // and a copy that fails is listed by its failed task.
     CreatorRunMessages exportMessages() const override;
     CreatorPasses exportPasses(CreatorRun& run) override;
     void addClosingIssues(CreatorRun& run) override;
 
 private:
-    void fileCopyTasks(CreatorRun& run);
+    void fileCopyTasks(CreatorRun& run, FoldersCopyLedger& ledger);
+    static void settleCounts(CreatorRun& run, const FoldersCopyLedger& ledger);
 
     CatalogCreatorOptions _options;
 };

@@ -121,24 +121,97 @@ void noteSecondSidecarName(CatalogCreatorResult& result, Proxy object, const std
     result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::info(text), std::move(object));
 }
 
+// Why a version is not in the tree: only a master's file and the previews of edited versions are
+// written.
+std::string versionsNotWrittenText() {
+    return localized(
+        "CatalogCreator.Message.Folders.MissingVersions",
+        "Note that versions were not exported, since only masters can be extracted from the catalog");
+}
+
+std::string referencedMasterNotCopiedText() {
+    return localized("CatalogCreator.Message.Folders.ReferencedNotCopied",
+                     "Note that a referenced file was not copied into the folder tree, since the option to "
+                     "copy referenced files is off");
+}
+
+std::string albumsNotWrittenText() {
+    return localized("CatalogCreator.Message.Folders.MissingAlbums",
+                     "Note that albums are not written into a folder tree: their photos are in the folders "
+                     "of the masters");
+}
+
+std::string videosLeftOutText() {
+    return localized("CatalogCreator.Message.Folders.VideosLeftOut",
+                     "Note that videos were left out of the folder tree, since the option to ignore videos "
+                     "is on");
+}
+
+void noteLoss(CatalogCreatorResult& result, CatalogObjectType type, const std::string& reason, Proxy object) {
+    result.addLoss(type, CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInDestination(reason),
+                   std::move(object));
+}
+
+std::int64_t counted(std::size_t count) {
+    return static_cast<std::int64_t>(count);
+}
+
+std::string versionLabel(const VersionDefinition& version, const MasterDefinition& master) {
+    return version.versionName().value_or(master.defaultDescription());
+}
+
 } // namespace
+
+// What the filing pass leaves for the report once the tasks have run: which copies were filed and the
+// versions that live only in each copied file, so that a copy that failed takes its versions with it.
+struct FoldersCopyLedger {
+    struct Copy {
+        CatalogObjectType type = CatalogObjectType::master; // or videoMaster
+        std::string source;                                 // the standardized path of the copied file
+        std::int64_t ownVersions = 0;                       // versions written as the file itself
+    };
+    std::vector<Copy> copies;
+    std::int64_t previews = 0; // preview copies filed; each stands for its version
+    std::shared_ptr<ConfinedDestination> destination;
+};
 
 CreatorRunMessages FoldersCatalogCreator::exportMessages() const {
     return {START_MESSAGE, END_MESSAGE};
 }
 
 CreatorPasses FoldersCatalogCreator::exportPasses(CreatorRun&) {
+    auto ledger = std::make_shared<FoldersCopyLedger>();
     return {
-        {"file the copies", [this](CreatorRun& run) { fileCopyTasks(run); }},
+        {"file the copies", [this, ledger](CreatorRun& run) { fileCopyTasks(run, *ledger); }},
         {"run the tasks",
          [this](CreatorRun& run) {
              FoldersTaskContext context;
              run.runTasks(static_cast<FileBasedCatalogCreator&>(*this), context);
          }},
+        {"settle the counts", [ledger](CreatorRun& run) { settleCounts(run, *ledger); }},
     };
 }
 
-void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
+void FoldersCatalogCreator::settleCounts(CreatorRun& run, const FoldersCopyLedger& ledger) {
+    CatalogCreatorResult& result = run.result();
+    for (const auto& copy : ledger.copies) {
+        const CatalogObjectType versionType = copy.type == CatalogObjectType::master
+                                                  ? CatalogObjectType::version
+                                                  : CatalogObjectType::videoVersion;
+        if (ledger.destination->copyOf(copy.source)) {
+            result.addConverted(versionType, copy.ownVersions);
+        } else {
+            // The failed copy is listed among the failed tasks, by its file name.
+            result.addLosses(copy.type, 1);
+            result.addLosses(versionType, copy.ownVersions);
+        }
+    }
+    // A preview copy counts its version when it is made; one that failed is listed as a failed task.
+    result.addLosses(CatalogObjectType::version,
+                     std::max<std::int64_t>(0, ledger.previews - result.previewsCount()));
+}
+
+void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run, FoldersCopyLedger& ledger) {
     ConversionCoordinator& coordinator = run.coordinator();
     CatalogCreatorResult* const result = &run.result();
     const SourceCatalog& source = coordinator.source();
@@ -166,6 +239,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
     // The root is resolved and every folder opened once for the whole run; the sidecars pass the same
     // confinement as the copies and are written only beside copies that were made.
     const auto destination = std::make_shared<ConfinedDestination>(root);
+    ledger.destination = destination;
 
     FolderSet folderSet;
     folderSet.insert(mastersFolder);
@@ -227,13 +301,22 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
             state.masterProgress = fraction;
             publish(state);
         }
-        if (!toCopy)
+        const auto versions = source.versionsOf(*master);
+        const std::int64_t versionCount = versions ? counted(versions->size()) : 0;
+        // A master that is not copied takes its versions with it: its row in the report stands for them.
+        if (!toCopy) {
+            noteLoss(*result, CatalogObjectType::master, referencedMasterNotCopiedText(),
+                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            result->addLosses(CatalogObjectType::version, versionCount);
             continue;
+        }
         const auto fileName = master->fileName();
         const auto masterPath = master->masterPath();
         if (!fileName || !masterPath) {
-            result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
-                             Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            result->addLoss(CatalogObjectType::master, CatalogCreatorIssueCategory::catalogContent,
+                            Issue::missingDataInSource(),
+                            Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+            result->addLosses(CatalogObjectType::version, versionCount);
             continue;
         }
 
@@ -248,6 +331,8 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
         copy.confinedTo = root;
         copy.destination = destination;
         coordinator.add(std::move(copy), CoordinatorTaskType::coreTask);
+        FoldersCopyLedger::Copy& ledgerCopy = ledger.copies.emplace_back(
+            FoldersCopyLedger::Copy{CatalogObjectType::master, standardizedPath(*masterPath), 0});
         if (sidecars) {
             const SidecarNaming naming = sidecarPlan.naming(master->uuid());
             if (naming == SidecarNaming::fullFileName)
@@ -260,18 +345,30 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
             coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
         }
 
-        const auto versions = source.versionsOf(*master);
         if (!versions)
             continue;
+        // Each version reaches the tree as the master's own file (the master's version), as an exported
+        // preview, or not at all, and is then listed.
         for (const auto& version : *versions) {
-            if (!version)
+            if (!version) {
+                result->addLosses(CatalogObjectType::version, 1);
                 continue;
+            }
+            auto notExported = [&] {
+                if (version->isMasterVersion())
+                    ++ledgerCopy.ownVersions;
+                else
+                    noteLoss(*result, CatalogObjectType::version, versionsNotWrittenText(),
+                             Proxy::named(Proxy::Kind::version, versionLabel(*version, *master)));
+            };
             const auto stack = version->adjustments();
             const AdjustmentConversionQuality quality =
                 stack ? conversionQuality(sourceType, *stack) : AdjustmentConversionQuality::exact;
             if (!preview_import_type::shouldImportPreview(_options.previewImportType, quality) ||
-                !withPreviews)
+                !withPreviews) {
+                notExported();
                 continue;
+            }
             VersionPreviewMaster preview;
             try {
                 preview = onDemand.previewBasedMaster(
@@ -281,12 +378,23 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
                 QUOR_CATALOG_LOG(LogLevel::warning, "doExport(withCoordinator:completionHandler:observable:)",
                                  "The preview of a version of {} cannot be produced: {}",
                                  master->defaultDescription(), error.what());
-                result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
-                                 Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                if (version->isMasterVersion()) {
+                    ++ledgerCopy.ownVersions;
+                    result->addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                     Issue::corruptedDataInSource(),
+                                     Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                } else {
+                    result->addLoss(CatalogObjectType::version, CatalogCreatorIssueCategory::catalogContent,
+                                    Issue::corruptedDataInSource(),
+                                    Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                }
                 continue;
             }
-            if (!preview.master || !preview.master->masterPath() || !preview.master->fileName())
+            if (!preview.master || !preview.master->masterPath() || !preview.master->fileName()) {
+                notExported();
                 continue;
+            }
+            ++ledger.previews;
             const fs::path previewDestination = joined(previewsFolder, components);
             folderSet.insert(previewDestination);
             FileKitCopyItemTask previewCopy(
@@ -321,16 +429,40 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
             CatalogCreationState state;
             state.videoProgress = static_cast<double>(i) / static_cast<double>(videoTotal);
             publish(state);
-            if (!toCopy)
+            const auto videoVersions = source.videoVersionsOf(*video);
+            const std::int64_t videoVersionCount = videoVersions ? counted(videoVersions->size()) : 0;
+            if (!toCopy) {
+                noteLoss(*result, CatalogObjectType::videoMaster, referencedMasterNotCopiedText(),
+                         Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+                result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
+            }
             const auto videoPath = video->videoPath();
             if (!videoPath) {
                 QUOR_CATALOG_LOG(LogLevel::error, "doExport(withCoordinator:completionHandler:observable:)",
                                  "The video {} could not be located and cannot be copied", video->uuid());
-                result->addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
-                                 Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                result->addLoss(CatalogObjectType::videoMaster, CatalogCreatorIssueCategory::catalogContent,
+                                Issue::missingDataInSource(),
+                                Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                result->addLosses(CatalogObjectType::videoVersion, videoVersionCount);
                 continue;
             }
+            // The video's own versions are its file; the others are listed.
+            std::int64_t ownVideoVersions = 0;
+            if (videoVersions) {
+                for (const auto& videoVersion : *videoVersions) {
+                    if (videoVersion && videoVersion->isMasterVersion())
+                        ++ownVideoVersions;
+                    else
+                        noteLoss(*result, CatalogObjectType::videoVersion, versionsNotWrittenText(),
+                                 Proxy::named(Proxy::Kind::videoVersion,
+                                              videoVersion
+                                                  ? videoVersion->versionName().value_or(videoVersion->uuid())
+                                                  : video->uuid()));
+                }
+            }
+            ledger.copies.push_back(FoldersCopyLedger::Copy{CatalogObjectType::videoMaster,
+                                                            standardizedPath(*videoPath), ownVideoVersions});
             const fs::path folder = videoFolder(*video);
             FileManagerCreateFolderTask create(standardizedPath(folder.string()), root);
             create.destination = destination;
@@ -353,6 +485,16 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
                 coordinator.add(std::move(sidecar), CoordinatorTaskType::coreTask);
             }
         }
+    } else if (source.videos()) {
+        for (const auto& video : *source.videos()) {
+            if (!video)
+                continue;
+            noteLoss(*result, CatalogObjectType::videoMaster, videosLeftOutText(),
+                     Proxy::named(Proxy::Kind::videoMaster, video->fileName().value_or(video->uuid())));
+            const auto videoVersions = source.videoVersionsOf(*video);
+            result->addLosses(CatalogObjectType::videoVersion,
+                              videoVersions ? counted(videoVersions->size()) : 0);
+        }
     }
     publish(completionState(CatalogCreationStateCompletion::videos));
     publish(completionState(CatalogCreationStateCompletion::faces));
@@ -362,6 +504,7 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
         publish(messageState(localized("FolderExport.ConvertingAllCollections",
                                        "Progress message: converting all collections")));
         std::size_t i = 0;
+        std::vector<std::string> lostAlbums;
         for (const auto& albumId : *albumIds) {
             const std::size_t position = i++;
             const auto album = source.album(albumId);
@@ -370,10 +513,18 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
             QUOR_CATALOG_LOG(LogLevel::info, "doExport(withCoordinator:completionHandler:observable:)",
                              "Processing album :({})", album->name());
             run.checkCancelled();
+            lostAlbums.push_back(album->name());
             CatalogCreationState state;
             state.albumProgress = static_cast<double>(position) / static_cast<double>(albumTotal);
             publish(state);
         }
+        // A folder tree has no albums; their photos are already in the masters' folders. The albums are
+        // listed by name: a reader's album order may follow file numbers, and the same source should
+        // give the same report on every run.
+        std::stable_sort(lostAlbums.begin(), lostAlbums.end());
+        for (auto& name : lostAlbums)
+            noteLoss(*result, CatalogObjectType::album, albumsNotWrittenText(),
+                     Proxy::named(Proxy::Kind::album, std::move(name)));
     }
     publish(completionState(CatalogCreationStateCompletion::albums));
 }
@@ -381,12 +532,6 @@ void FoldersCatalogCreator::fileCopyTasks(CreatorRun& run) {
 void FoldersCatalogCreator::addClosingIssues(CreatorRun& run) {
     CatalogCreatorResult& result = run.result();
     const std::string libraryName = run.coordinator().source().typeName();
-    result.addIssue(
-        CatalogCreatorIssueCategory::catalogContent,
-        Issue::missingDataInDestination(localized(
-            "CatalogCreator.Message.Folders.MissingVersions",
-            "Note that versions were not exported, since only masters can be extracted from the catalog")),
-        Proxy::named(Proxy::Kind::library, libraryName));
     if (run.coordinator().source().supportsPreviews())
         result.addPreviewsCountMessage(libraryName);
 }
