@@ -516,9 +516,13 @@ CatalogContents readCatalog(const fs::path& file) {
                           keyType = upperCased(row.get<std::string>(1));
                           return true;
                       });
-        if (keys.size() == 1 && keyType == "INTEGER")
+        // A key declared without a type (as Lightroom declares the change counters' keys) is no alias
+        // of the rowid, whose order is then the order the rows were written in: the key orders them.
+        if (keys.size() == 1)
             table.rowidColumn = table.column(keys.front());
-        db.forEachRow("SELECT * FROM " + quotedIdentifier(table.name) + " ORDER BY rowid", {},
+        const std::string order =
+            keys.size() == 1 && keyType != "INTEGER" ? quotedIdentifier(keys.front()) : "rowid";
+        db.forEachRow("SELECT * FROM " + quotedIdentifier(table.name) + " ORDER BY " + order, {},
                       [&](const Row& row) {
                           std::vector<DatabaseValue> cells;
                           for (int index = 0; index < row.count(); ++index)

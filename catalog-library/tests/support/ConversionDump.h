@@ -50,12 +50,13 @@ std::string escapedText(std::string_view text);
 struct DumpTable {
     std::string name;
     std::vector<std::string> columns;
-    // The INTEGER PRIMARY KEY column (the rowid's alias), whose order the rows are listed in.
+    // The single primary-key column (the rowid's alias, or a key declared without a type), whose
+    // order the rows are listed in.
     std::optional<std::size_t> rowidColumn;
     std::vector<std::vector<DatabaseValue>> rows;
 
     std::optional<std::size_t> column(std::string_view name) const;
-    // Lists the rows by their rowid alias again (after a test renumbered them).
+    // Lists the rows by that column again (after a test renumbered them).
     void sortByRowid();
 };
 

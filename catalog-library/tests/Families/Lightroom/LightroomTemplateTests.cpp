@@ -95,8 +95,7 @@ TEST(LightroomTemplate, everyGenerationIsASoundCatalogOnWhichTheWritersStatement
         "UPDATE Adobe_VariablesTable SET id_global = ? WHERE id_global = ?",
         "UPDATE AgPhotoPropertySpec SET id_global = ? WHERE id_global = ?",
     };
-    // The reader's queries run on a written catalog too (all but the count of cloud images, whose
-    // table the template does not declare).
+    // The reader's queries run on a written catalog too.
     using R = LightroomCatalogHelperConstants;
     for (const auto sql : {R::_variable_Query,
                            R::_import_allSessionsIdsQuery,
@@ -117,7 +116,8 @@ TEST(LightroomTemplate, everyGenerationIsASoundCatalogOnWhichTheWritersStatement
                            R::_collections_singleCollectionQuery,
                            R::_collections_contentQuery,
                            R::_faces_count_query,
-                           R::_faces_detection_count_query})
+                           R::_faces_detection_count_query,
+                           R::_masters_in_cloud_query})
         statements.emplace_back(sql);
     for (const auto* generation : {"v10", "v9", "v8"}) {
         SCOPED_TRACE(generation);

@@ -906,5 +906,5 @@ TEST_F(LightroomVersionRowsRun, aVersionWithFacesGetsItsFaceProcessRow) {
                                        row.get<std::int64_t>(5), row.get<std::int64_t>(6)));
         });
     EXPECT_EQ(rows, (std::vector<std::string>{"700 6 4 1 BC 1 1", "950 6 4 1 AB 1 1"}));
-    EXPECT_EQ(*db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryImageFaceProcessHistory"), 0);
+    EXPECT_FALSE(db.tableExists("AgLibraryImageFaceProcessHistory"));
 }

@@ -7,6 +7,9 @@
 #include "core/Base/Date.h"
 #include "database/Database.h"
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -14,6 +17,30 @@ namespace {
 
 constexpr LocalizedText kNoKeyword{"Cannot find the keyword value.",
                                    "Error thrown when a keyword cannot be created."};
+
+// The row the node's parent keyword was written as, with its genealogy: a parent merged into an
+// equally named sibling stands for that sibling's row. The parent's own id (and no genealogy) when
+// no row of it is found.
+std::optional<std::pair<std::int64_t, std::string>>
+writtenParent(Database& db, const CatalogKeywordTreeNode& node, ConversionCoordinator& coordinator) {
+    const auto& keyword = *node.value();
+    const auto* parentNode = node.parent();
+    const auto& parentKeyword = parentNode ? parentNode->value() : std::nullopt;
+    if (!parentKeyword || parentNode->isSyntheticRoot() || parentKeyword->id() != *keyword.parent())
+        return std::make_pair(*keyword.parent(), std::string());
+    const auto uuid = coordinator.value(
+        CoordinatorDataKey<std::string>(keywordMergeKey(parentKeyword->parent(), parentKeyword->name())));
+    std::optional<std::pair<std::int64_t, std::string>> row;
+    if (uuid)
+        db.forEachRow("SELECT id_local, genealogy FROM AgLibraryKeyword WHERE id_global = ?", {*uuid},
+                      [&](const Row& found) {
+                          row = std::make_pair(found.get<std::int64_t>(0), found.get<std::string>(1));
+                          return false;
+                      });
+    if (row)
+        return row;
+    return std::make_pair(*keyword.parent(), std::string());
+}
 
 } // namespace
 
@@ -45,14 +72,39 @@ TaskResultPtr LRKeywordCreationTask::run(Database& db, CoordinatorTaskContext&,
 
     const std::string name = keyword->name().value_or("???");
     const std::string lowerName = keyword->name() ? unicodeLowercased(name) : name;
-    const CoordinatorDataKey<std::string> key(keywordMergeKey(keyword->parent(), keyword->name()));
-    if (coordinator.value(key))
-        return counted();
-    coordinator.setValue(key, keyword->uuid());
     const bool hasParent = keywordNode->parent() && keyword->parent();
-    db.execute(insertSQL, {keyword->id(), keyword->uuid(), now, genealogy(*keywordNode),
+    const auto parent = hasParent ? writtenParent(db, *keywordNode, coordinator) : std::nullopt;
+    const std::optional<std::int64_t> parentRow = parent ? std::optional(parent->first) : std::nullopt;
+
+    // The image links look the keyword up under its own parent's id; the row is found under the id
+    // of the row its parent was written as.
+    const CoordinatorDataKey<std::string> ownKey(keywordMergeKey(keyword->parent(), keyword->name()));
+    const CoordinatorDataKey<std::string> rowKey(keywordMergeKey(parentRow, keyword->name()));
+    const auto keep = [&](const std::string& uuid) {
+        coordinator.setValue(rowKey, uuid);
+        coordinator.setValue(ownKey, uuid);
+        return counted();
+    };
+    if (const auto uuid = coordinator.value(rowKey))
+        return keep(*uuid);
+    // Lightroom keeps one keyword of a lower-cased name under a parent: a row already written there
+    // stands for this keyword too.
+    if (parentRow) {
+        std::optional<std::string> existing;
+        db.forEachRow(existingSQL, {*parentRow, lowerName}, [&](const Row& row) {
+            existing = row.get<std::string>(0);
+            return false;
+        });
+        if (existing)
+            return keep(*existing);
+    }
+    keep(keyword->uuid());
+    const std::string lineage = !parent || parent->first == *keyword->parent()
+                                    ? genealogy(*keywordNode)
+                                    : parent->second + genealogyPart(keyword->id());
+    db.execute(insertSQL, {keyword->id(), keyword->uuid(), now, lineage,
                            isPerson ? DatabaseValue("person") : DatabaseValue(nullptr), lowerName, name,
-                           hasParent ? DatabaseValue(*keyword->parent()) : DatabaseValue(nullptr)});
+                           parentRow ? DatabaseValue(*parentRow) : DatabaseValue(nullptr)});
     return counted();
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
 // One keyword of a new Lightroom catalog, from one node of the keyword tree the export prepared
-// (numbered, persons added). Siblings whose names are equal up to case share one row: the first to
-// run is written and its uuid kept in the coordinator's data store under keywordMergeKey, where the
-// later siblings and the tasks that link images to keywords find it.
+// (numbered, persons added). Lightroom holds one keyword per parent and lower-cased name: siblings
+// whose names are equal up to case share one row, and so do the children of such siblings. The
+// first to run is written (under the row its parent was written as) and its uuid kept in the
+// coordinator's data store under keywordMergeKey, where the later ones and the tasks that link
+// images to keywords find it; a row of the same parent and lower-cased name already in the catalog
+// is reused the same way.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
@@ -23,6 +26,8 @@ public:
         "    INSERT into AgLibraryKeyword "
         "(id_local,id_global,dateCreated,genealogy,keywordType,lc_name,name,parent,imageCountCache)\n"
         "    values (?,?,?,?,?,?,?,?,NULL)";
+    static constexpr std::string_view existingSQL =
+        "SELECT id_global FROM AgLibraryKeyword WHERE parent = ? AND lc_name = ?";
 
     const std::shared_ptr<CatalogKeywordTreeNode> keywordNode;
 

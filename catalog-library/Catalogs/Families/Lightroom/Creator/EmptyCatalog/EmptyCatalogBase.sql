@@ -1,7 +1,8 @@
 -- The empty Lightroom Classic catalog that the Lightroom writer copies for every conversion. The
 -- build runs this text into a fresh database (page size 4096, rollback journal) once per catalog
 -- generation: Assets/EmptyCatalogBase/{v10,v9,v8}/EmptyCatalogBase.lrcat.template. README.md beside
--- this file names the source of every table, column, index, trigger and row.
+-- this file names the source of every table, column, index, trigger and row: Lightroom 5's declarations,
+-- then the objects of the Lightroom Classic 7 level (Adobe_DBVersion 0700003) that Lightroom 5 lacks.
 --
 -- Rows: the variables the writer sets (each with a placeholder id_global that the preparation
 -- replaces with a fresh UUID), the schema level, and the quick collection. The entity counter is
@@ -536,9 +537,9 @@ CREATE TABLE AgHarvestedDNGMetadata (
     hasFastLoadData INTEGER,
     hasLossyCompression INTEGER,
     isDNG INTEGER,
-    isReducedResolution INTEGER,
     isHDR INTEGER,
-    isPano INTEGER
+    isPano INTEGER,
+    isReducedResolution INTEGER
 );
 CREATE TABLE AgInternedIptcCreator (
     id_local INTEGER PRIMARY KEY,
@@ -622,39 +623,241 @@ CREATE TABLE AgLibraryFolderStackData (
     stackCount INTEGER NOT NULL DEFAULT 0,
     stackParent INTEGER
 );
--- Tables Lightroom 5 lacks that the writer fills or the reader reads (README.md).
-CREATE TABLE AgLibraryImageChangeCounter (
-    image INTEGER PRIMARY KEY,
-    changeCounter DEFAULT 0,
-    changedAtTime DEFAULT ''
-);
-CREATE TABLE AgLibraryCollectionChangeCounter (
-    collection INTEGER PRIMARY KEY,
-    changeCounter DEFAULT 0
-);
-CREATE TABLE AgLibraryCollectionImageChangeCounter (
-    collectionImage INTEGER PRIMARY KEY,
-    collection INTEGER NOT NULL,
-    image INTEGER NOT NULL,
-    changeCounter DEFAULT 0
+-- Tables of Lightroom Classic 7 that Lightroom 5 lacks (README.md).
+CREATE TABLE Adobe_libraryImageDevelop3DLUTColorTable (
+    id_local INTEGER PRIMARY KEY,
+    LUTFullString,
+    LUTHash UNIQUE
 );
 CREATE TABLE AgLibraryCollectionLabel (
     id_local INTEGER PRIMARY KEY,
     id_global UNIQUE NOT NULL,
     collection INTEGER NOT NULL DEFAULT 0,
     label,
-    labelType
+    labelData,
+    labelGenerics,
+    labelType NOT NULL DEFAULT ''
 );
-CREATE TABLE AgLibraryImageFaceProcessHistory (
+CREATE TABLE AgLibraryPublishedCollectionLabel (
     id_local INTEGER PRIMARY KEY,
-    image INTEGER NOT NULL DEFAULT 0,
-    lastFaceDetector,
-    lastFaceRecognizer,
-    lastImageIndexer,
-    lastImageOrientation,
-    lastTryStatus,
-    userTouched
+    id_global UNIQUE NOT NULL,
+    collection INTEGER NOT NULL DEFAULT 0,
+    label,
+    labelData,
+    labelGenerics,
+    labelType NOT NULL DEFAULT ''
 );
+CREATE TABLE AgLibraryFolderLabel (
+    id_local INTEGER PRIMARY KEY,
+    id_global UNIQUE NOT NULL,
+    folder INTEGER NOT NULL DEFAULT 0,
+    label,
+    labelData,
+    labelGenerics,
+    labelType NOT NULL DEFAULT ''
+);
+CREATE TABLE AgLibraryFolderFavorite (
+    id_local INTEGER PRIMARY KEY,
+    id_global UNIQUE NOT NULL,
+    favorite,
+    folder INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE AgLibraryImageSearchData (
+    id_local INTEGER PRIMARY KEY,
+    featInfo,
+    height,
+    idDesc,
+    idDescCh,
+    image INTEGER NOT NULL DEFAULT 0,
+    width
+);
+CREATE TABLE AgLibraryOzFeedbackInfo (
+    id_local INTEGER PRIMARY KEY,
+    image NOT NULL DEFAULT '',
+    lastFeedbackTime,
+    lastReadTime,
+    newCommentCount NOT NULL DEFAULT 0,
+    newFavoriteCount NOT NULL DEFAULT 0,
+    ozAssetId NOT NULL DEFAULT '',
+    ozCatalogId NOT NULL DEFAULT '',
+    ozSpaceId NOT NULL DEFAULT ''
+);
+CREATE TABLE AgDNGProxyInfoUpdater (
+    id_local INTEGER PRIMARY KEY,
+    taskID UNIQUE NOT NULL DEFAULT '',
+    taskStatus NOT NULL DEFAULT 'pending',
+    whenPosted NOT NULL DEFAULT ''
+);
+CREATE TABLE LrMobileSyncChangeCounter(
+	id PRIMARY KEY,
+	changeCounter NOT NULL
+);
+CREATE TABLE AgLibraryCollectionTrackedAssets (
+	collection NOT NULL,
+	ozCatalogId DEFAULT "current"
+);
+CREATE TABLE AgLibraryImageChangeCounter(
+	image PRIMARY KEY,
+	changeCounter DEFAULT 0,
+	changedAtTime DEFAULT '',
+	localTimeOffsetSecs DEFAULT 0
+);
+CREATE TABLE AgLibraryImageOzAssetIds(
+	image NOT NULL,
+	ozCatalogId NOT NULL,
+	ozAssetId DEFAULT "pending",
+	ownedByCatalog DEFAULT 'Y'
+);
+CREATE TABLE AgDeletedOzAssetIds(
+	ozCatalogId NOT NULL,
+	ozAssetId NOT NULL,
+	changeCounter DEFAULT 0
+);
+CREATE TABLE AgLibraryImageSyncedAssetData (
+	image NOT NULL,
+	payloadKey NOT NULL,
+	payloadData NOT NULL
+);
+CREATE TABLE AgPendingOzAssetBinaryDownloads(
+	ozAssetId NOT NULL,
+	ozCatalogId NOT NULL,
+	whenQueued NOT NULL,
+	path NOT NULL,
+	state DEFAULT "master"
+);
+CREATE TABLE AgPendingOzAssets(
+	ozAssetId NOT NULL,
+	ozCatalogId NOT NULL,
+	state DEFAULT "needs_binary",
+	path NOT NULL,
+	payload NOT NULL
+);
+CREATE TABLE AgUnsupportedOzAssets(
+	id_local INTEGER PRIMARY KEY,
+	ozAssetId NOT NULL,
+	ozCatalogId NOT NULL,
+	path NOT NULL,
+	type NOT NULL,
+	payload NOT NULL
+);
+CREATE TABLE AgLibraryCollectionChangeCounter(
+	collection PRIMARY KEY,
+	changeCounter DEFAULT 0
+);
+CREATE TABLE AgLibraryCollectionOzAlbumIds(
+	collection NOT NULL,
+	ozCatalogId NOT NULL,
+	ozAlbumId DEFAULT "pending"
+);
+CREATE TABLE AgDeletedOzAlbumIds(
+	ozCatalogId NOT NULL,
+	ozAlbumId NOT NULL,
+	changeCounter DEFAULT 0
+);
+CREATE TABLE AgLibraryCollectionSyncedAlbumData(
+	collection NOT NULL,
+	payloadKey NOT NULL,
+	payloadData NOT NULL
+);
+CREATE TABLE AgLibraryCollectionCoverImage(
+	collection PRIMARY KEY,
+	collectionImage NOT NULL
+);
+CREATE TABLE AgLibraryCollectionImageChangeCounter(
+	collectionImage PRIMARY KEY,
+	collection NOT NULL,
+	image NOT NULL,
+	changeCounter DEFAULT 0
+);
+CREATE TABLE AgLibraryCollectionImageOzAlbumAssetIds(
+	collectionImage NOT NULL,
+	collection NOT NULL,
+	image NOT NULL,
+	ozCatalogId NOT NULL,
+	ozAlbumAssetId DEFAULT "pending"
+);
+CREATE TABLE AgLibraryCollectionImageOzSortOrder(
+	collectionImage  PRIMARY KEY,
+	collection NOT NULL,
+	positionInCollection NOT NULL,
+	ozSortOrder NOT NULL
+);
+CREATE TABLE AgDeletedOzAlbumAssetIds(
+	ozCatalogId NOT NULL,
+	ozAlbumAssetId NOT NULL,
+	changeCounter DEFAULT 0
+);
+CREATE TABLE AgPendingOzAlbumAssetIds(
+	ozCatalogId NOT NULL,
+	ozAlbumAssetId NOT NULL,
+	ozAssetId NOT NULL,
+	ozAlbumId NOT NULL,
+	ozSortOrder DEFAULT "",
+	ozIsCover DEFAULT 0
+);
+CREATE TABLE AgOzSpaceIds(
+	ozCatalogId NOT NULL,
+	ozSpaceId NOT NULL
+);
+CREATE TABLE AgDeletedOzSpaceIds(
+	ozCatalogId NOT NULL,
+	ozSpaceId NOT NULL,
+	changeCounter default 0
+);
+CREATE TABLE AgOzSpaceAlbumIds( 
+	ozCatalogId NOT NULL,
+	ozAlbumId NOT NULL,
+	ozSpaceId NOT NULL,
+	ozSpaceAlbumId NOT NULL
+);
+CREATE TABLE AgLibraryOzCommentIds(
+	ozCatalogId NOT NULL,
+	ozSpaceId NOT NULL,
+	ozAssetId NOT NULL,
+	ozCommentId NOT NULL,
+	timestamp NOT NULL
+);
+CREATE TABLE AgLibraryOzFavoriteIds(
+	ozCatalogId NOT NULL,
+	ozSpaceId NOT NULL,
+	ozAssetId NOT NULL,
+	ozFavoriteId NOT NULL,
+	timestamp NOT NULL
+);
+CREATE TABLE AgLibraryFileAssetMetadata(
+	fileId PRIMARY KEY,
+	sha256 NOT NULL,
+	fileSize DEFAULT 0
+);
+CREATE TABLE MigrationSchemaVersion(
+			version TEXT PRIMARY KEY
+		);
+CREATE TABLE MigratedImages(
+			ozAssetId NOT NULL,
+			ozCatalogId NOT NULL,
+			localId INTEGER NOT NULL,
+			UNIQUE ( localId, ozCatalogId )
+		);
+CREATE TABLE MigratedCollections(
+			ozAlbumId NOT NULL,
+			ozCatalogId NOT NULL,
+			ozName NOT NULL,
+			localId INTEGER NOT NULL,
+			UNIQUE ( localId, ozCatalogId )
+		);
+CREATE TABLE MigratedCollectionImages(
+			ozAlbumId NOT NULL,
+			ozAlbumAssetId NOT NULL,
+			ozCatalogId NOT NULL,
+			localCollectionId INTEGER NOT NULL,
+			localCollectionImageId INTEGER NOT NULL,
+			UNIQUE ( localCollectionImageId, ozCatalogId )
+		);
+CREATE TABLE MigratedInfo(
+			ozCatalogId TEXT PRIMARY KEY,
+			migrationStatus NOT NULL,
+			timestamp NOT NULL
+		);
 -- Indexes
 CREATE INDEX index_Adobe_variables_name ON Adobe_variables( name );
 CREATE INDEX index_AgFolderContent_owningModule ON AgFolderContent( owningModule );
@@ -673,7 +876,7 @@ CREATE INDEX index_Adobe_images_originalRootEntity ON Adobe_images( originalRoot
 CREATE INDEX index_Adobe_images_masterImage ON Adobe_images( masterImage );
 CREATE INDEX index_Adobe_images_captureTime ON Adobe_images( captureTime );
 CREATE INDEX index_AgLibraryKeyword_genealogy ON AgLibraryKeyword( genealogy );
-CREATE INDEX index_AgLibraryKeyword_parentAndLcName ON AgLibraryKeyword( parent, lc_name );
+CREATE UNIQUE INDEX index_AgLibraryKeyword_parentAndLcName ON AgLibraryKeyword( parent, lc_name );
 CREATE INDEX index_AgLibraryKeywordSynonym_lc_name ON AgLibraryKeywordSynonym( lc_name );
 CREATE INDEX index_AgLibraryKeywordSynonym_keyword ON AgLibraryKeywordSynonym( keyword );
 CREATE INDEX index_AgLibraryCollection_parentAndName ON AgLibraryCollection( parent, name );
@@ -768,6 +971,7 @@ CREATE INDEX index_AgHarvestedExifMetadata_gpsCluster ON AgHarvestedExifMetadata
 CREATE INDEX index_AgHarvestedExifMetadata_aperture ON AgHarvestedExifMetadata( aperture );
 CREATE INDEX index_AgHarvestedIptcMetadata_isoCountryCodeRef ON AgHarvestedIptcMetadata( isoCountryCodeRef );
 CREATE INDEX index_AgHarvestedIptcMetadata_stateRef ON AgHarvestedIptcMetadata( stateRef );
+CREATE INDEX index_AgHarvestedIptcMetadata_locationDataOrigination ON AgHarvestedIptcMetadata( locationDataOrigination );
 CREATE INDEX index_AgHarvestedIptcMetadata_copyrightState ON AgHarvestedIptcMetadata( copyrightState );
 CREATE INDEX index_AgHarvestedIptcMetadata_image ON AgHarvestedIptcMetadata( image );
 CREATE INDEX index_AgHarvestedIptcMetadata_jobIdentifierRef ON AgHarvestedIptcMetadata( jobIdentifierRef );
@@ -775,11 +979,13 @@ CREATE INDEX index_AgHarvestedIptcMetadata_creatorRef ON AgHarvestedIptcMetadata
 CREATE INDEX index_AgHarvestedIptcMetadata_cityRef ON AgHarvestedIptcMetadata( cityRef );
 CREATE INDEX index_AgHarvestedIptcMetadata_countryRef ON AgHarvestedIptcMetadata( countryRef );
 CREATE INDEX index_AgHarvestedIptcMetadata_locationRef ON AgHarvestedIptcMetadata( locationRef );
-CREATE INDEX index_AgHarvestedDNGMetadata_hasLossyCompression ON AgHarvestedDNGMetadata( hasLossyCompression );
-CREATE INDEX index_AgHarvestedDNGMetadata_hasFastLoadData ON AgHarvestedDNGMetadata( hasFastLoadData );
-CREATE INDEX index_AgHarvestedDNGMetadata_isDNG ON AgHarvestedDNGMetadata( isDNG );
-CREATE INDEX index_AgHarvestedDNGMetadata_isReducedResolution ON AgHarvestedDNGMetadata( isReducedResolution );
-CREATE INDEX index_AgHarvestedDNGMetadata_byImage ON AgHarvestedDNGMetadata( image, isDNG, hasFastLoadData, hasLossyCompression, isReducedResolution );
+CREATE INDEX index_AgHarvestedDNGMetadata_byHasLossyCompression ON AgHarvestedDNGMetadata( hasLossyCompression, image, isDNG, hasFastLoadData, isReducedResolution, isPano, isHDR );
+CREATE INDEX index_AgHarvestedDNGMetadata_byIsHDR ON AgHarvestedDNGMetadata( isHDR, image, isDNG, hasFastLoadData, hasLossyCompression, isReducedResolution, isPano );
+CREATE INDEX index_AgHarvestedDNGMetadata_byIsPano ON AgHarvestedDNGMetadata( isPano, image, isDNG, hasFastLoadData, hasLossyCompression, isReducedResolution, isHDR );
+CREATE INDEX index_AgHarvestedDNGMetadata_byHasFastLoadData ON AgHarvestedDNGMetadata( hasFastLoadData, image, isDNG, hasLossyCompression, isReducedResolution, isPano, isHDR );
+CREATE INDEX index_AgHarvestedDNGMetadata_byImage ON AgHarvestedDNGMetadata( image, isDNG, hasFastLoadData, hasLossyCompression, isReducedResolution, isPano, isHDR );
+CREATE INDEX index_AgHarvestedDNGMetadata_byIsDNG ON AgHarvestedDNGMetadata( isDNG, image, hasFastLoadData, hasLossyCompression, isReducedResolution, isPano, isHDR );
+CREATE INDEX index_AgHarvestedDNGMetadata_byIsReducedResolution ON AgHarvestedDNGMetadata( isReducedResolution, image, isDNG, hasFastLoadData, hasLossyCompression, isPano, isHDR );
 CREATE INDEX index_AgInternedIptcCreator_value ON AgInternedIptcCreator( value );
 CREATE INDEX index_AgInternedIptcCreator_searchIndex ON AgInternedIptcCreator( searchIndex );
 CREATE INDEX index_AgInternedIptcCountry_value ON AgInternedIptcCountry( value );
@@ -808,9 +1014,113 @@ CREATE INDEX index_AgPublishListenerWorklist_statusCluster ON AgPublishListenerW
 CREATE INDEX index_AgPublishListenerWorklist_taskIDCluster ON AgPublishListenerWorklist( taskID, whenPosted, taskStatus );
 CREATE INDEX index_AgLibraryCollectionStackData ON AgLibraryCollectionStackData( stack, collection, stackCount, stackParent );
 CREATE INDEX index_AgLibraryFolderStackData ON AgLibraryFolderStackData( stack, stackCount, stackParent );
-CREATE INDEX index_AgLibraryCollectionImageChangeCounter_collection ON AgLibraryCollectionImageChangeCounter( collection );
-CREATE INDEX index_AgLibraryCollectionLabel_collection ON AgLibraryCollectionLabel( collection );
-CREATE INDEX index_AgLibraryImageFaceProcessHistory_image ON AgLibraryImageFaceProcessHistory( image );
+CREATE INDEX index_AgLibraryCollectionLabel_labelIndex ON AgLibraryCollectionLabel( label );
+CREATE INDEX index_AgLibraryCollectionLabel_collectiondex ON AgLibraryCollectionLabel( collection );
+CREATE UNIQUE INDEX index_AgLibraryCollectionLabel_collectionLabelIndex ON AgLibraryCollectionLabel( collection, label );
+CREATE INDEX index_AgLibraryPublishedCollectionLabel_collectiondex ON AgLibraryPublishedCollectionLabel( collection );
+CREATE UNIQUE INDEX index_AgLibraryPublishedCollectionLabel_collectionLabelIndex ON AgLibraryPublishedCollectionLabel( collection, label );
+CREATE INDEX index_AgLibraryPublishedCollectionLabel_labelIndex ON AgLibraryPublishedCollectionLabel( label );
+CREATE INDEX index_AgLibraryFolderLabel_labelIndex ON AgLibraryFolderLabel( label );
+CREATE INDEX index_AgLibraryFolderLabel_folderdex ON AgLibraryFolderLabel( folder );
+CREATE UNIQUE INDEX index_AgLibraryFolderLabel_folderLabelIndex ON AgLibraryFolderLabel( folder, label );
+CREATE UNIQUE INDEX index_AgLibraryFolderFavorite_folderFavoriteIndex ON AgLibraryFolderFavorite( folder, favorite );
+CREATE INDEX index_AgLibraryFolderFavorite_favoriteIndex ON AgLibraryFolderFavorite( favorite );
+CREATE INDEX index_AgLibraryFolderFavorite_folderIndex ON AgLibraryFolderFavorite( folder );
+CREATE INDEX index_AgLibraryImageSearchData_image ON AgLibraryImageSearchData( image );
+CREATE INDEX index_AgLibraryOzFeedbackInfo_lastFeedbackTime ON AgLibraryOzFeedbackInfo( lastFeedbackTime );
+CREATE UNIQUE INDEX index_AgLibraryOzFeedbackInfo_assetAndSpaceAndCatalog ON AgLibraryOzFeedbackInfo( ozAssetId, ozSpaceId, ozCatalogId );
+CREATE INDEX index_AgDNGProxyInfoUpdater_taskIDCluster ON AgDNGProxyInfoUpdater( taskID, whenPosted, taskStatus );
+CREATE INDEX index_AgDNGProxyInfoUpdater_statusCluster ON AgDNGProxyInfoUpdater( taskStatus, whenPosted, taskID );
+CREATE UNIQUE INDEX index_AgLibraryCollectionTrackedAssets_primaryKey ON
+	AgLibraryCollectionTrackedAssets( collection, ozCatalogId );
+CREATE INDEX index_AgLibraryCollectionTrackedAssets_byOzCatalogId ON
+	AgLibraryCollectionTrackedAssets( ozCatalogId, collection );
+CREATE INDEX index_AgLibraryImageChangeCounter_changeCounter ON
+	AgLibraryImageChangeCounter( changeCounter, image );
+CREATE UNIQUE INDEX index_AgLibraryImageSyncedAssetData_primaryKey ON
+	AgLibraryImageSyncedAssetData( image, payloadKey );
+CREATE UNIQUE INDEX index_AgLibraryImageOzAssetIds_primaryKey ON
+	AgLibraryImageOzAssetIds( image, ozCatalogId );
+CREATE INDEX index_AgLibraryImageOzAssetIds_imageFromAssetIdLookup ON
+	AgLibraryImageOzAssetIds( ozAssetId, ozCatalogId, image, ownedByCatalog );
+CREATE UNIQUE INDEX index_AgDeletedOzAssetIds_primaryKey ON
+	AgDeletedOzAssetIds( ozCatalogId, ozAssetId );
+CREATE INDEX index_AgDeletedOzAssetIds_changeCounter ON
+	AgDeletedOzAssetIds( changeCounter, ozCatalogId, ozAssetId );
+CREATE UNIQUE INDEX index_AgPendingOzAssets_primaryKey ON
+	AgPendingOzAssets( ozAssetId, ozCatalogId );
+CREATE INDEX index_AgPendingOzAssets_stateSearches ON
+	AgPendingOzAssets( state, ozCatalogId, ozAssetId );
+CREATE UNIQUE INDEX index_AgPendingOzAssetBinaryDownloads_primaryKey ON
+	AgPendingOzAssetBinaryDownloads( ozAssetId, ozCatalogId );
+CREATE INDEX index_AgPendingOzAssetBinaryDownloads_catalogIdOrdering ON
+	AgPendingOzAssetBinaryDownloads( ozCatalogId, whenQueued, state, ozAssetId, path );
+CREATE INDEX index_AgPendingOzAssetBinaryDownloads_stateSearches ON
+	AgPendingOzAssetBinaryDownloads( state, ozCatalogId, whenQueued, ozAssetId );
+CREATE INDEX index_AgLibraryCollectionChangeCounter_changeCounter ON
+	AgLibraryCollectionChangeCounter( changeCounter, collection );
+CREATE UNIQUE INDEX index_AgLibraryCollectionOzAlbumIds_primaryKey ON
+	AgLibraryCollectionOzAlbumIds( collection, ozCatalogId );
+CREATE INDEX index_AgLibraryCollectionOzAlbumIds_collectionFromAlbumIdLookup ON
+	AgLibraryCollectionOzAlbumIds( ozAlbumId, ozCatalogId, collection );
+CREATE INDEX index_AgLibraryCollectionOzAlbumIds_catalogAlbumsLookup ON
+	AgLibraryCollectionOzAlbumIds( ozCatalogId, ozAlbumId, collection );
+CREATE UNIQUE INDEX index_AgDeletedOzAlbumIds_primaryKey ON
+	AgDeletedOzAlbumIds( ozCatalogId, ozAlbumId );
+CREATE INDEX index_AgDeletedOzAlbumIds_changeCounter ON
+	AgDeletedOzAlbumIds( changeCounter, ozCatalogId, ozAlbumId );
+CREATE UNIQUE INDEX index_AgLibraryCollectionSyncedAlbumData_primaryKey ON
+	AgLibraryCollectionSyncedAlbumData( collection, payloadKey );
+CREATE INDEX index_AgLibraryCollectionImageChangeCounter_changeCounter ON
+	AgLibraryCollectionImageChangeCounter( changeCounter, collectionImage,
+											collection, image );
+CREATE UNIQUE INDEX index_AgLibraryCollectionImageOzAlbumAssetIds_primaryKey ON
+	AgLibraryCollectionImageOzAlbumAssetIds( collectionImage, ozCatalogId,
+												collection, image );
+CREATE INDEX index_AgLibraryCollectionImageOzAlbumAssetIds_collectionFromAlbumAssetIdLookup ON
+	AgLibraryCollectionImageOzAlbumAssetIds( ozAlbumAssetId, ozCatalogId,
+												collectionImage, collection,
+												image );
+CREATE INDEX index_AgLibraryCollectionImageOzAlbumAssetIds_collectionAlbumAssetsLookup ON
+	AgLibraryCollectionImageOzAlbumAssetIds( collection, ozCatalogId );
+CREATE INDEX index_AgLibraryCollectionImageOzAlbumAssetIds_imageAlbumAssetsLookup ON
+	AgLibraryCollectionImageOzAlbumAssetIds( image, ozCatalogId );
+CREATE UNIQUE INDEX index_AgDeletedOzAlbumAssetIds_primaryKey ON
+	AgDeletedOzAlbumAssetIds( ozCatalogId, ozAlbumAssetId );
+CREATE INDEX index_AgDeletedOzAlbumAssetIds_changeCounter ON
+	AgDeletedOzAlbumAssetIds( changeCounter, ozCatalogId, ozAlbumAssetId );
+CREATE UNIQUE INDEX index_AgPendingOzAlbumAssetIds_primaryKey ON
+	AgPendingOzAlbumAssetIds( ozCatalogId, ozAlbumAssetId, ozAssetId, ozAlbumId );
+CREATE INDEX index_AgPendingOzAlbumAssetIds_byAlbumAssetId ON
+	AgPendingOzAlbumAssetIds( ozAlbumAssetId, ozAssetId, ozCatalogId, ozAlbumId );
+CREATE INDEX index_AgPendingOzAlbumAssetIds_byAssetId ON
+	AgPendingOzAlbumAssetIds( ozAssetId, ozCatalogId, ozAlbumAssetId, ozAlbumId );
+CREATE INDEX index_AgPendingOzAlbumAssetIds_byAlbumId ON
+	AgPendingOzAlbumAssetIds( ozAlbumId, ozCatalogId, ozAlbumAssetId, ozAssetId );
+CREATE UNIQUE INDEX index_AgOzSpaceAlbumIds_primaryKey ON
+	AgOzSpaceAlbumIds( ozSpaceAlbumId );
+CREATE INDEX index_AgOzSpaceAlbumIds_bySpaceId ON
+	AgOzSpaceAlbumIds( ozSpaceId, ozCatalogId );
+CREATE INDEX index_AgOzSpaceAlbumIds_byAlbumId ON
+	AgOzSpaceAlbumIds( ozAlbumId, ozCatalogId );
+CREATE UNIQUE INDEX index_AgOzSpaceIds_primaryKey ON
+	AgOzSpaceIds( ozCatalogId, ozSpaceId );
+CREATE UNIQUE INDEX index_AgDeletedOzSpaceIds_primaryKey ON
+	AgDeletedOzSpaceIds( ozCatalogId, ozSpaceId );
+CREATE UNIQUE INDEX index_AgLibraryOzCommentIds_primaryKey ON
+	AgLibraryOzCommentIds( ozCatalogId, ozCommentId );
+CREATE INDEX index_AgLibraryOzCommentIds_byAsset ON
+	AgLibraryOzCommentIds( ozCatalogId, ozSpaceId, ozAssetId );
+CREATE INDEX index_AgLibraryOzCommentIds_bySpace ON 
+	AgLibraryOzCommentIds( ozCatalogId, ozSpaceId );
+CREATE UNIQUE INDEX index_AgLibraryOzFavoriteIds_primaryKey ON
+	AgLibraryOzFavoriteIds( ozCatalogId, ozFavoriteId );
+CREATE INDEX index_AgLibraryOzFavoriteIds_byAsset ON
+	AgLibraryOzFavoriteIds( ozCatalogId, ozSpaceId, ozAssetId );
+CREATE INDEX index_AgLibraryOzFavoriteIds_bySpace ON 
+	AgLibraryOzFavoriteIds( ozCatalogId, ozSpaceId );
+CREATE INDEX index_AgLibraryFileAssetMetadata_sha256ToFileId  ON
+	AgLibraryFileAssetMetadata( sha256, fileSize );
 -- Triggers
 CREATE TRIGGER AgLibraryCollectionStackData_initStackData
 	AFTER INSERT ON AgLibraryCollectionStackData
@@ -968,6 +1278,20 @@ CREATE TRIGGER trigger_AgDNGProxyInfo_fileInserted
 												SET status = 'U', statusDateTime = datetime( 'now' )
 												WHERE fileUUID = NEW.id_global;
 											END;
+CREATE TRIGGER trigger_AgLibraryCollectionCoverImage_delete_collection
+	AFTER DELETE on AgLibraryCollection
+	FOR EACH ROW
+	BEGIN
+		DELETE FROM AgLibraryCollectionCoverImage
+		WHERE collection = OLD.id_local;
+	END;
+CREATE TRIGGER trigger_AgLibraryCollectionCoverImage_delete_collectionImage
+	AFTER DELETE on AgLibraryCollectionImage
+	FOR EACH ROW
+	BEGIN
+		DELETE FROM AgLibraryCollectionCoverImage
+		WHERE collection = OLD.collection AND collectionImage = OLD.id_local;
+	END;
 -- Rows
 INSERT INTO Adobe_variablesTable (id_local, id_global, name, type, value) VALUES
     (1, 'ADOBEVARIABLESTABLE1', 'Adobe_DBVersion', NULL, '0700003'),
