@@ -267,6 +267,8 @@ TEST_F(ConversionGolden, lightroom5CatalogIntoLightroomClassic) {
     ASSERT_TRUE(reader && reader->Load());
     const fs::path out = folder.makeDirectory("out");
     auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    // A Lightroom source read back through the writer: its round trip.
+    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     ASSERT_TRUE(creator);

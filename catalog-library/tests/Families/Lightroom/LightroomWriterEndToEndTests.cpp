@@ -131,6 +131,8 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     const fs::path out = folder.path() / "out";
     fs::create_directories(out);
     auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    // A Lightroom source read back through the writer: its round trip.
+    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     ASSERT_TRUE(creator);
