@@ -142,7 +142,11 @@ void ConversionCoordinator::failPreparation(const Observer<CatalogReadingProgres
             failure = std::make_exception_ptr(CatalogError::cannotPrepare(e->reason()));
         }
     } else if (const auto e = errorAs<CatalogError>(error)) {
-        if (e->code() == CatalogError::Code::cannotLoad) {
+        if (e->code() == CatalogError::Code::cannotPrepare) {
+            QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}",
+                             e->payload().value_or(std::string()));
+            failure = error;
+        } else if (e->code() == CatalogError::Code::cannotLoad) {
             const std::string reason = e->payload().value_or(std::string());
             QUOR_CATALOG_LOG(LogLevel::error, "prepare()", "Failed to prepare export for reason: {}", reason);
             failure = std::make_exception_ptr(CatalogError::cannotLoad(reason));
@@ -155,6 +159,21 @@ void ConversionCoordinator::failPreparation(const Observer<CatalogReadingProgres
         failure = std::make_exception_ptr(CatalogError::cannotPrepare(text));
     }
     observer.onError(failure);
+}
+
+void ConversionCoordinator::refuseUnacceptedSource() const {
+    if (!_creator || !_reader)
+        return;
+    const CatalogType source = _reader->getCatalogType();
+    const CatalogCreatorOptions& options = _creator->options();
+    if (options.acceptsSourceType(source))
+        return;
+    throw CatalogError::cannotPrepare(fillLocalizedFormat(
+        localized("ConversionCoordinator.Error.SourceNotAccepted",
+                  "Reason a conversion does not start: the destination does not take catalogs of the "
+                  "source's kind. Takes 2 %@ parameters: the source kind and the destination kind.",
+                  "A %@ catalog cannot be converted into a %@ catalog."),
+        {catalog_type::description(source), catalog_type::description(options.catalogType)}));
 }
 
 Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
@@ -171,6 +190,9 @@ Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
             if (self) {
                 self->_isPrepared = false;
                 try {
+                    // Refused before the creator makes anything, so a refusal leaves the destination
+                    // as it was.
+                    self->refuseUnacceptedSource();
                     if (self->_creator)
                         self->_creator->prepare();
                     if (self->_reader)

@@ -106,7 +106,9 @@ public:
     // A cold stream: each subscription prepares on the subscribing thread (the creator prepares, the
     // reader loads unless it already did, then the source is read into source()), reporting progress; it
     // completes when prepared and fails with CatalogError::cannotLoad or CatalogError::cannotPrepare
-    // otherwise. Cancellation during it runs the cancel completion and fails the stream.
+    // otherwise. A source whose kind the creator's options do not accept (acceptsSourceType) fails it
+    // with cannotPrepare before the creator prepares anything. Cancellation during it runs the cancel
+    // completion and fails the stream.
     virtual Observable<CatalogReadingProgress> prepare();
     // The creator's export stream (CatalogCreator::exportWithCoordinator).
     virtual Observable<CatalogCreationState> exportCatalog(CatalogCreatorCompletionHandler completionHandler);
@@ -236,6 +238,8 @@ protected:
     void raiseCancellationFlag() { _isCancelled = true; }
 
 private:
+    // Throws CatalogError::cannotPrepare when the creator's options do not accept the reader's kind.
+    void refuseUnacceptedSource() const;
     void failPreparation(const Observer<CatalogReadingProgress>& observer, std::exception_ptr error);
 
     std::shared_ptr<CatalogHelper> _reader;

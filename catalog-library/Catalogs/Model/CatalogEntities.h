@@ -179,6 +179,8 @@ public:
     virtual std::optional<std::string> versionName() const { return std::nullopt; }
     // When the version was taken, when it carries a date of its own.
     virtual std::optional<Date> captureDate() const { return std::nullopt; }
+    // When the version was last edited, when the source keeps it.
+    virtual std::optional<Date> lastEditedDate() const { return std::nullopt; }
     virtual std::shared_ptr<const ImageAdjustmentStack> adjustments() const { return nullptr; }
     // Full paths of the application's preview files of the version.
     virtual std::optional<std::string> previewPath() const { return std::nullopt; }

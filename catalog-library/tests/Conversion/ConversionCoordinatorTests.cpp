@@ -1,5 +1,11 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -7,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace quor {
@@ -355,6 +362,77 @@ TEST_F(ConversionCoordinatorTest, releasingTheCoordinatorClosesTheCreatorAndLogs
     auto messages = capture->messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "An unexpected error was returned when closing the conversion: still busy");
+}
+
+// The coordinator asks the writer whether it takes the source's kind before the writer prepares: a
+// refused source leaves the destination as it was and the reader unread, and the error names both
+// kinds. A Lightroom catalog is refused by the Lightroom writer but in its round trip.
+TEST(ConversionCoordinatorSourceKinds, aSourceTheWriterDoesNotTakeIsRefusedBeforeAnythingIsWritten) {
+    setLocalizationTable({});
+    struct Case {
+        CatalogType source;
+        bool roundTrip;
+        bool accepted;
+    };
+    for (const Case c :
+         {Case{CatalogType::Lightroom, false, false}, Case{CatalogType::Lightroom, true, true},
+          Case{CatalogType::Aperture, false, true}, Case{CatalogType::FileSystem, false, true}}) {
+        SCOPED_TRACE(catalog_type::description(c.source) + (c.roundTrip ? " round trip" : ""));
+        TestFolder folder;
+        auto reader = std::make_shared<LoadFailingReader>();
+        reader->type = c.source;
+        reader->_masters = {std::make_shared<FakeMaster>("m1", "a.jpg")};
+        reader->_versions = {std::make_shared<FakeVersion>("v1", "m1", true)};
+        const std::filesystem::path out = folder.path() / "out";
+        auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+        options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = c.roundTrip;
+        auto creator = LightroomCatalogCreator::create(&options);
+        ASSERT_TRUE(creator);
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const auto run = subscribe(coordinator->prepare());
+        if (c.accepted) {
+            EXPECT_TRUE(run.completed);
+            EXPECT_TRUE(creator->isPrepared());
+            continue;
+        }
+        ASSERT_TRUE(run.error);
+        EXPECT_FALSE(run.completed);
+        const auto error = catalogError(run.error);
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotPrepare);
+        EXPECT_EQ(error.payload(), "A Lightroom catalog cannot be converted into a Lightroom catalog.");
+        EXPECT_FALSE(creator->isPrepared());
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(reader->loads, 0);
+    }
+}
+
+// Every conversion a kind offers reaches a writer that takes the kind: the writers' answers refuse
+// no destination the rows list, and refuse only conversions into the writer's own kind.
+TEST(ConversionCoordinatorSourceKinds, everyWriterTakesEverySourceThatListsIt) {
+    setLocalizationTable({});
+    const std::vector<CatalogCreatorOptions> writers{
+        LightroomCatalogCreatorOptions::make("W", LRLibraryVersion::v10, "/out"),
+        FoldersCatalogCreatorOptions::make("W", "/out", FolderLayoutType::Flat),
+        CaptureOneCatalogCreatorOptions::make("W", CaptureOneLibraryVersion::v21, "/out"),
+        LuminarCatalogCreatorOptions::make("W", "/out"),
+        NewApplePhotosCatalogCreatorOptions::make("W", "/out"),
+    };
+    std::size_t roads = 0;
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(catalog_type::description(writer.catalogType));
+        for (const auto& row : catalog_families::builtIn()) {
+            const auto& destinations = row.destinations.value_or(std::vector<CatalogType>{});
+            const bool listed =
+                std::find(destinations.begin(), destinations.end(), writer.catalogType) != destinations.end();
+            if (listed) {
+                ++roads;
+                EXPECT_TRUE(writer.acceptsSourceType(row.type)) << catalog_type::description(row.type);
+            } else if (!writer.acceptsSourceType(row.type)) {
+                EXPECT_EQ(row.type, writer.catalogType);
+            }
+        }
+    }
+    EXPECT_GT(roads, 10u);
 }
 
 } // namespace

@@ -67,6 +67,8 @@
 #include <optional>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace quor {
@@ -80,6 +82,20 @@ const fs::path kGoldens = fs::path(QUOR_TEST_DATA_DIR) / "conversion-goldens";
 fs::path rebuild2022Takeout(const fs::path& into) {
     return rebuildTakeoutTree(fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022",
                               into);
+}
+
+// The rebuilt takeout's files were all modified at one fixed moment: the takeout reader takes a
+// file's modification as its photo's last edit, which the Lightroom writer keeps as the image's touch
+// time, so the record does not follow the moment of the rebuild.
+void fixModificationTimes(const fs::path& root) {
+    // 2023-01-01T00:00:00Z.
+    const struct timespec moment { 1'672'531'200, 0 };
+    const struct timespec times[2]{moment, moment};
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            ASSERT_EQ(::utimensat(AT_FDCWD, entry.path().c_str(), times, 0), 0) << entry.path();
+        }
+    }
 }
 
 // Gives every item below `root` a new file number, in reverse path order: each item is copied (a
@@ -267,6 +283,8 @@ TEST_F(ConversionGolden, lightroom5CatalogIntoLightroomClassic) {
     ASSERT_TRUE(reader && reader->Load());
     const fs::path out = folder.makeDirectory("out");
     auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    // A Lightroom source read back through the writer: its round trip.
+    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     ASSERT_TRUE(creator);
@@ -290,6 +308,7 @@ TEST_F(ConversionGolden, takeoutIntoFolders) {
         ASSERT_FALSE(takeout.empty());
         if (reversed)
             renumberInReverse(takeout);
+        fixModificationTimes(takeout);
         auto reader = CatalogHelperFactory::getCatalogHelper(takeout.string(), {});
         ASSERT_TRUE(reader && reader->Load());
         const fs::path out = base.makeDirectory("out");
@@ -318,6 +337,7 @@ TEST_F(ConversionGolden, takeoutIntoLightroomClassic) {
         ASSERT_FALSE(takeout.empty());
         if (reversed)
             renumberInReverse(takeout);
+        fixModificationTimes(takeout);
         auto reader = CatalogHelperFactory::getCatalogHelper(takeout.string(), {});
         ASSERT_TRUE(reader && reader->Load());
         const fs::path out = base.makeDirectory("out");

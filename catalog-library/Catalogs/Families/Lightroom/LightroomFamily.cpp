@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomApp.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
@@ -31,6 +32,9 @@ std::vector<CatalogFamily> lightroomRows() {
         .smallIconName = "LRCatalog",
         .monochromeIconName = "LrC-BW",
         .shortCode = "lr",
+        // The row answers for the application itself, so that the version checks know Lightroom
+        // before anything has made a Lightroom reader or used the application object.
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LightroomApp::shared(); },
         .extensions = {"lrcat"},
         .form = CatalogForm::file,
         .factoryExtensions = {"lrcat"},

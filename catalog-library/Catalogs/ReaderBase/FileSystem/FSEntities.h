@@ -118,7 +118,7 @@ public:
     virtual void setSignature(std::optional<std::string> signature) = 0;
     virtual FSPhotoMetadataRef fsMetadata() const = 0;
     virtual void setFsMetadata(FSPhotoMetadataRef metadata) = 0;
-    virtual std::optional<Date> lastEditedDate() const = 0;
+    std::optional<Date> lastEditedDate() const override = 0;
     // Takes over what the version shares with its master.
     virtual void update(const FSMasterDefinition& master) = 0;
     virtual std::shared_ptr<FSVersionDefinition> clone() const = 0;

@@ -3,6 +3,8 @@
 
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomApp.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomCatalogOpener.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "platform/PropertyList/PropertyList.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
 
@@ -81,6 +83,28 @@ TEST(LightroomApp, DescriptorValuesAndVersionChecks) {
         ASSERT_EQ(version.has_value(), c.version.has_value());
         EXPECT_EQ(LightroomApp::isSupportedVersion(version), c.supported) << c.version.value_or("none");
         EXPECT_EQ(LightroomApp::isReferenceVersion(version), c.reference) << c.version.value_or("none");
+    }
+}
+
+// The family row answers for the application: with no descriptor registered, as in a process that
+// has not yet used the application object or made a Lightroom reader, the version checks of a
+// Lightroom catalog's summary still know Lightroom.
+TEST(LightroomApp, TheFamilyRowCarriesTheDescriptor) {
+    catalog_type::registerAppType(CatalogType::Lightroom, nullptr);
+    struct Restore {
+        ~Restore() { LightroomApp::registerAsAppType(); }
+    } restore;
+    const auto& row = catalog_families::of(CatalogType::Lightroom);
+    ASSERT_TRUE(row.descriptor);
+    const auto app = catalog_type::appType(CatalogType::Lightroom);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), "com.adobe.LightroomClassicCC7");
+    for (const auto& [version, supported] :
+         std::vector<std::pair<std::optional<std::string>, std::optional<bool>>>{
+             {"5.0.6", true}, {"12.1", true}, {"5.0.5", false}, {std::nullopt, std::nullopt}}) {
+        CatalogInfo info(CatalogType::Lightroom, fs::path("/catalogs/C.lrcat"));
+        info.appVersion = version ? SemanticVersion::parse(*version) : std::nullopt;
+        EXPECT_EQ(info.isAppVersionSupported(), supported) << version.value_or("none");
     }
 }
 

@@ -172,8 +172,8 @@ TEST_F(LightroomCatalogCreatorTest, prepareLaysOutTheDestinationAndRenewsTheIden
     creator.prepare();
     ASSERT_TRUE(creator.isPrepared());
 
-    EXPECT_EQ(entries(out()),
-              (std::set<std::string>{"Trip", lr(o).MASTER_FOLDER_NAME, lr(o).VIDEO_FOLDER_NAME}));
+    // The masters and videos folders wait for the first file copied into them.
+    EXPECT_EQ(entries(out()), (std::set<std::string>{"Trip"}));
     EXPECT_EQ(entries(out() / "Trip"), (std::set<std::string>{"Trip.lrcat", "Trip Previews.lrdata"}));
     EXPECT_TRUE(fs::is_directory(out() / "Trip" / "Trip Previews.lrdata"));
     EXPECT_EQ(creator.databaseURL(), out() / "Trip" / "Trip.lrcat");
@@ -260,7 +260,7 @@ TEST_F(LightroomCatalogCreatorTest, optionalFoldersFollowTheOptions) {
         switch (c.videos) {
         case Case::own:
             EXPECT_NE(creator.videoFolderURL(), creator.masterFolderURL());
-            EXPECT_TRUE(fs::is_directory(*creator.videoFolderURL()));
+            EXPECT_FALSE(fs::exists(*creator.videoFolderURL()));
             break;
         case Case::masters:
             EXPECT_EQ(creator.videoFolderURL(), creator.masterFolderURL());
@@ -271,13 +271,14 @@ TEST_F(LightroomCatalogCreatorTest, optionalFoldersFollowTheOptions) {
         }
     }
 
-    // A given masters folder gets the masters folder name inside it, made with its parents.
+    // A given masters folder gets the masters folder name inside it (made, with its parents, when the
+    // export copies the first file into it).
     auto o = options("Given");
     lr(o)._masterFolder = (folder.path() / "Disk" / "Deep").string();
     LightroomCatalogCreator creator(o);
     creator.prepare();
     EXPECT_EQ(creator.masterFolderURL(), folder.path() / "Disk" / "Deep" / lr(o).MASTER_FOLDER_NAME);
-    EXPECT_TRUE(fs::is_directory(*creator.masterFolderURL()));
+    EXPECT_FALSE(fs::exists(*creator.masterFolderURL()));
 }
 
 TEST_F(LightroomCatalogCreatorTest, failuresOfThePreparation) {

@@ -22,7 +22,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace quor {
 namespace {
@@ -51,6 +53,9 @@ class ExportReader : public FolderReader, public virtual HasKeywords, public vir
 public:
     std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
     Faces persons;
+    std::optional<std::vector<std::string>> videoRoots;
+
+    std::optional<std::vector<std::string>> videoRootFolderPaths() override { return videoRoots; }
 
     std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition&) override {
@@ -417,9 +422,11 @@ TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
     auto unmounted =
         std::make_shared<FolderMaster>("unmounted", fs::path("/Volumes/QuorNoSuchDisk/Trip/far.jpg"));
     unmounted->_fileIsReference = true;
+    unmounted->_originalFileName = "IMG_9999.JPG";
     reader->_masters.push_back(unmounted);
     reader->_versions.push_back(std::make_shared<FakeVersion>("v-unmounted", "unmounted", true));
-    reader->rootFolderPaths = std::vector<std::string>{"/Volumes/QuorNoSuchDisk"};
+    reader->rootFolderPaths =
+        std::vector<std::string>{"/Volumes/QuorNoSuchDisk", (folder.path() / "src").string()};
     reader->_versions.push_back(std::make_shared<FakeVersion>("v-jpeg-copy", "jpeg"));
     auto clip = std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"));
     reader->_videos = {clip};
@@ -435,18 +442,30 @@ TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
 
-    // Written: both of the pair, its virtual copy, both IMG_0001.JPG, the master left where it lies
-    // and the video; the PDF and the master missing on a mounted volume are reported.
-    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 7.0);
+    // Written: both of the pair, its virtual copy, both IMG_0001.JPG, the two masters that could not
+    // be copied, referenced where they lie, and the video; the PDF is reported, and so are the two
+    // offline masters.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 8.0);
     EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images WHERE masterImage IS NOT NULL"), 1.0);
     EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
                                          CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF")),
               1u);
+    EXPECT_EQ(outcome.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                         CatalogCreatorIssueSubCategory::missingFile()),
+              2u);
+    EXPECT_EQ(
+        texts("SELECT absolutePath FROM AgLibraryRootFolder").count((folder.path() / "src").string() + "/"),
+        1u);
     EXPECT_EQ(
         texts("SELECT originalFilename FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'").size(),
         1u);
     EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE lc_idx_filename = 'img_0001.jpg'"), 2.0);
     EXPECT_EQ(texts("SELECT absolutePath FROM AgLibraryRootFolder").count("/Volumes/QuorNoSuchDisk/"), 1u);
+    // A reference names the file as it lies, not by the original name the source keeps for it.
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE originalFilename = 'far.jpg' AND baseName = "
+                     "'far' AND extension = 'jpg'"),
+              1.0);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM AgLibraryFile WHERE lc_idx_filename = 'img_9999.jpg'"), 0.0);
     // Each IMG_0001.JPG was copied under that name, and each image shows its own file.
     std::set<std::string> copies;
     for (const auto& entry : fs::recursive_directory_iterator(*creator->masterFolderURL())) {
@@ -456,10 +475,127 @@ TEST_F(LightroomExport, aMixedSourceBecomesACatalogThatKeepsItsInvariants) {
         }
     }
     EXPECT_EQ(copies, (std::set<std::string>{"one", "two"}));
-    EXPECT_EQ(number("SELECT COUNT(DISTINCT rootFile) FROM Adobe_images"), 6.0);
+    EXPECT_EQ(number("SELECT COUNT(DISTINCT rootFile) FROM Adobe_images"), 7.0);
     // The counter stands above everything written.
     EXPECT_GT(number("SELECT value FROM Adobe_variablesTable WHERE name = 'Adobe_entityIDCounter'"),
               number("SELECT MAX(id_local) FROM Adobe_images"));
+}
+
+// A version that says when it was last edited.
+struct EditedVersion : FakeVersion {
+    std::optional<Date> edited;
+    EditedVersion(std::string uuid, std::string masterUuid, bool isMaster, std::optional<Date> edited)
+        : FakeVersion(std::move(uuid), std::move(masterUuid), isMaster), edited(edited) {}
+    std::optional<Date> lastEditedDate() const override { return edited; }
+};
+
+// Each image carries its source version's last edit as Lightroom's touch time (seconds since 2001,
+// stored as a real, which is what Lightroom and our reader take for a time), touched once; a version
+// whose source keeps no edit time, and a video, are touched at the conversion.
+TEST_F(LightroomExport, eachImageIsTouchedWhenItsSourceWasLastEdited) {
+    const std::string own = "11111111-1111-1111-1111-111111111111";
+    const std::string copy = "22222222-2222-2222-2222-222222222222";
+    const std::string plain = "33333333-3333-3333-3333-333333333333";
+    const std::string clipVersion = "44444444-4444-4444-4444-444444444444";
+    const std::string whole = "55555555-5555-5555-5555-555555555555";
+    for (const auto& uuid : {"a", "b", "c"})
+        reader->_masters.push_back(
+            std::make_shared<FolderMaster>(uuid, folder.makeFile(std::string("src/") + uuid + ".jpg", uuid)));
+    reader->_versions = {
+        std::make_shared<EditedVersion>(own, "a", true, Date::sinceReferenceDate(600'000'000.5)),
+        std::make_shared<EditedVersion>(copy, "a", false, Date::sinceReferenceDate(650'000'000.25)),
+        std::make_shared<EditedVersion>(plain, "b", true, std::nullopt),
+        std::make_shared<EditedVersion>(whole, "c", true, Date::sinceReferenceDate(610'000'000.0))};
+    reader->_videos = {std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"))};
+    reader->_videoVersions = {std::make_shared<FakeVideoVersion>(clipVersion, "clip", true)};
+    reader->info.photoCount = CatalogPhotoCount{3, 4, 0, 0, 4};
+    reader->info.videoCount = CatalogVideoCount{1, 0, 0, 1};
+    auto o = options();
+    o.ignoreVideos = false;
+    const double before = Date::now().timeIntervalSinceReferenceDate();
+    ASSERT_TRUE(run(o).completed);
+    const double after = Date::now().timeIntervalSinceReferenceDate();
+
+    std::map<std::string, std::tuple<double, double, std::string>> touches;
+    catalog()->forEachRow("SELECT id_global, touchTime, touchCount, typeof(touchTime) FROM Adobe_images", {},
+                          [&](const Row& row) {
+                              touches[row.get<std::string>(0)] = {row.get<double>(1), row.get<double>(2),
+                                                                  row.get<std::string>(3)};
+                              return true;
+                          });
+    ASSERT_EQ(touches.size(), 5u);
+    for (const auto& [uuid, edited] : std::vector<std::pair<std::string, double>>{
+             {own, 600'000'000.5}, {copy, 650'000'000.25}, {whole, 610'000'000.0}}) {
+        SCOPED_TRACE(uuid);
+        ASSERT_TRUE(touches.count(uuid));
+        EXPECT_EQ(std::get<0>(touches[uuid]), edited);
+        EXPECT_EQ(std::get<1>(touches[uuid]), 1.0);
+        EXPECT_EQ(std::get<2>(touches[uuid]), "real");
+    }
+    for (const auto& uuid : {plain, clipVersion}) {
+        SCOPED_TRACE(uuid);
+        ASSERT_TRUE(touches.count(uuid));
+        EXPECT_GE(std::get<0>(touches[uuid]), before);
+        EXPECT_LE(std::get<0>(touches[uuid]), after);
+        EXPECT_EQ(std::get<1>(touches[uuid]), 1.0);
+    }
+}
+
+// The masters and videos folders beside the catalog, their root rows with them, exist only once a
+// file is copied into them: a catalog that references its files leaves no empty folder behind.
+TEST_F(LightroomExport, mastersAndVideosFoldersAreMadeOnlyForCopiedFiles) {
+    struct Case {
+        bool copy;
+        bool withVideo;
+        bool masters;
+        bool videos;
+    };
+    for (const Case c :
+         {Case{false, true, false, false}, Case{true, false, true, false}, Case{true, true, true, true}}) {
+        SCOPED_TRACE(std::string(c.copy ? "copied" : "referenced") + (c.withVideo ? " with a video" : ""));
+        reader = std::make_shared<ExportReader>();
+        reader->rootFolderPaths = std::vector<std::string>{(folder.path() / "src").string()};
+        reader->videoRoots = std::vector<std::string>{(folder.path() / "src").string()};
+        auto master = std::make_shared<FolderMaster>("m", folder.makeFile("src/a.jpg", "a"));
+        master->_fileIsReference = true;
+        reader->_masters = {master};
+        reader->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
+        if (c.withVideo) {
+            auto clip = std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"));
+            clip->_fileIsReference = true;
+            reader->_videos = {clip};
+            reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv", "clip", true)};
+        }
+        auto o = options();
+        o.copyReferencedMasterFiles = c.copy;
+        o.ignoreVideos = false;
+        const Outcome outcome = run(o);
+        ASSERT_TRUE(outcome.completed);
+        const fs::path out = folder.path() / "Out";
+        const fs::path masters = *creator->masterFolderURL();
+        const fs::path videos = *creator->videoFolderURL();
+        ASSERT_NE(masters, videos);
+        EXPECT_EQ(fs::exists(masters), c.masters);
+        EXPECT_EQ(fs::exists(videos), c.videos);
+        if (c.masters) {
+            EXPECT_TRUE(fs::exists(masters / "a.jpg"));
+        }
+        const auto roots = texts("SELECT absolutePath FROM AgLibraryRootFolder");
+        EXPECT_EQ(roots.count(masters.string() + "/"), c.masters ? 1u : 0u);
+        EXPECT_EQ(roots.count(videos.string() + "/"), c.videos ? 1u : 0u);
+        EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), c.withVideo ? 2.0 : 1.0);
+        EXPECT_EQ(lightroomCatalogInvariantViolations(*catalog()), std::vector<std::string>{});
+        // Beside the catalog's own folder, only what was copied.
+        std::set<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(out))
+            beside.insert(entry.path().filename().string());
+        std::set<std::string> expected{creator->pathURL()->filename().string()};
+        if (c.masters)
+            expected.insert(masters.filename().string());
+        if (c.videos)
+            expected.insert(videos.filename().string());
+        EXPECT_EQ(beside, expected);
+    }
 }
 
 TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) {
@@ -681,9 +817,10 @@ TEST_F(LightroomExport, videosShareTheMastersFolderOrHaveTheirOwn) {
         std::size_t roots;
         const char* ownFolder;
     };
+    // No master is copied, so the only root is the video's.
     for (const Case c : {Case{false, true, 1, "LibraryFolderForRootMasterFolder"},
-                         Case{true, true, 2, "LibraryFolderForRootVideodFolder"},
-                         Case{true, false, 2, "LibraryFolderForRootVideodFolder"}}) {
+                         Case{true, true, 1, "LibraryFolderForRootVideodFolder"},
+                         Case{true, false, 1, "LibraryFolderForRootVideodFolder"}}) {
         SCOPED_TRACE(c.separate + 2 * c.copy);
         reader->_videos = {std::make_shared<FolderVideo>("clip", folder.makeFile("src/clip.mov", "movie"))};
         reader->_videoVersions = {std::make_shared<FakeVideoVersion>("vv", "clip", true)};

@@ -521,7 +521,7 @@ TEST(LightroomGeneratedCatalog, VersionsGroupVirtualCopiesWithFlagsLabelsAndDate
     EXPECT_TRUE(own->isMasterVersion());
     EXPECT_EQ(own->flagStatus(), PhotoStatusFlag::none);
     EXPECT_EQ(own->colorTag(), PhotoColorTag::unset);
-    EXPECT_FALSE(own->lastEditedDate);
+    EXPECT_FALSE(own->lastEditedDate());
     EXPECT_EQ(own->lastMetadataSyncDate, Date::sinceReferenceDate(300.5));
     EXPECT_TRUE(own->hasRawMaster());
 
@@ -531,14 +531,14 @@ TEST(LightroomGeneratedCatalog, VersionsGroupVirtualCopiesWithFlagsLabelsAndDate
     EXPECT_EQ(first->versionName(), "Copy");
     EXPECT_EQ(first->flagStatus(), PhotoStatusFlag::picked);
     EXPECT_EQ(first->colorTag(), PhotoColorTag::red);
-    EXPECT_EQ(first->lastEditedDate, Date::sinceReferenceDate(500.5));
+    EXPECT_EQ(first->lastEditedDate(), Date::sinceReferenceDate(500.5));
     EXPECT_EQ(first->masterPath(), master->masterPath());
     EXPECT_EQ(first->description(), "Lightroom Version--1 Copy");
 
     const auto second = lightroomVersion(*reader, "C2");
     EXPECT_EQ(second->flagStatus(), PhotoStatusFlag::rejected);
     EXPECT_EQ(second->colorTag(), PhotoColorTag::unset);
-    EXPECT_EQ(second->lastEditedDate,
+    EXPECT_EQ(second->lastEditedDate(),
               Date::sinceReferenceDate(400.25)); // an integer touch time does not count
     EXPECT_EQ(second->changeTag, 7);
     EXPECT_EQ(second->digest(), lightroom_reader::md5Hex("LightroomVersionDigestC2"));

@@ -243,8 +243,9 @@ TEST_F(LightroomVersionRows, masterVersionTakesItsReservedIdAndAVirtualCopyPoint
         {"colorMode", std::int64_t{2}},
         {"colorChannels", std::int64_t{3}},
         {"sidecarStatus", std::int64_t{0}},
-        {"touchCount", std::int64_t{0}},
-        {"touchTime", std::int64_t{0}},
+        // The source keeps no edit time: touched once, at the conversion.
+        {"touchCount", std::int64_t{1}},
+        {"touchTime", context.conversionDate().timeIntervalSinceReferenceDate()},
         {"pyramidIDCache", std::string("none")},
         {"copyName", null},
         {"rating", null},

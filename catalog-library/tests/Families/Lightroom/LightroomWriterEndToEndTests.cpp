@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace quor {
@@ -131,6 +132,8 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     const fs::path out = folder.path() / "out";
     fs::create_directories(out);
     auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    // A Lightroom source read back through the writer: its round trip.
+    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     ASSERT_TRUE(creator);
@@ -186,6 +189,130 @@ TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack
     }
     EXPECT_FALSE(fs::exists(converted.string() + "-wal"));
     EXPECT_FALSE(fs::exists(converted.string() + "-shm"));
+}
+
+// Keyword names per image uuid of a catalog.
+std::map<std::string, std::set<std::string>> keywordsByImage(const fs::path& catalog) {
+    Configuration configuration;
+    configuration.readonly = true;
+    Database db(catalog, configuration);
+    std::map<std::string, std::set<std::string>> keywords;
+    db.forEachRow(
+        "SELECT i.id_global, k.name FROM AgLibraryKeywordImage ki JOIN Adobe_images i ON i.id_local = "
+        "ki.image JOIN AgLibraryKeyword k ON k.id_local = ki.tag",
+        {}, [&](const Row& row) {
+            keywords[row.get<std::string>(0)].insert(row.get<std::string>(1));
+            return true;
+        });
+    return keywords;
+}
+
+// With its masters on the Mac it was made on, out of reach here, the real catalog converted with
+// "copy referenced masters" keeps every photo: each is written as a reference to where the catalog
+// keeps its master, with its rating, keywords and develop settings, and the report names each
+// offline master at its path. Nothing is copied, so no masters folder is made.
+TEST(LightroomWriterEndToEnd, MastersOutOfReachAreWrittenAsOfflineReferencesWhenCopying) {
+    imaging::initializeImagingLibraries();
+    setLocalizationTable({});
+    auto executor = std::make_shared<ManualExecutor>();
+    setMainExecutor(executor);
+    struct Restore {
+        ~Restore() { setMainExecutor(nullptr); }
+    } restore;
+
+    TestFolder folder;
+    const fs::path catalog = copyRealCatalog(folder.path(), "Catalog.lrcat");
+    {
+        Database db(catalog);
+        db.execute("UPDATE Adobe_images SET rating = 3 WHERE id_local = 63");
+        db.execute("UPDATE Adobe_images SET rating = 5 WHERE id_local = 21");
+        db.execute(
+            "INSERT INTO AgLibraryKeyword (id_local, id_global, genealogy, lc_name, name, parent) VALUES "
+            "(200, 'KW-VAASA', '/220/3200', 'vaasa', 'Vaasa', 20), "
+            "(201, 'KW-PARTY', '/220/3201', 'party', 'Party', 20)");
+        db.execute("INSERT INTO AgLibraryKeywordImage (image, tag) VALUES (63, 200), (78, 200), (21, 201)");
+    }
+    const ImageFacts sourceFacts = imageFacts(catalog);
+    const auto sourceKeywords = keywordsByImage(catalog);
+    ASSERT_EQ(sourceKeywords.size(), 3u);
+
+    auto reader = makeReader(catalog);
+    ASSERT_TRUE(reader && reader->Load());
+    std::set<std::string> masterPaths;
+    for (const auto& master : reader->masters(CancellationRef())) {
+        ASSERT_TRUE(master->masterPath());
+        EXPECT_FALSE(fs::exists(*master->masterPath()));
+        masterPaths.insert(*master->masterPath());
+    }
+    ASSERT_EQ(masterPaths.size(), 4u);
+
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out);
+    auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    auto creator = LightroomCatalogCreator::create(&options);
+    ASSERT_TRUE(creator);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = quor::testing::prepareAndExport(*coordinator, *executor);
+    ASSERT_TRUE(run.completed) << run.failure;
+    ASSERT_TRUE(run.result);
+    const fs::path converted = *creator->databaseURL();
+    const fs::path masters = *creator->masterFolderURL();
+    coordinator.reset();
+    creator.reset();
+    reader.reset();
+
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{4, 4}));
+    EXPECT_EQ(run.result->versionCount(), (CatalogCreatorResult::Count{4, 4}));
+    {
+        Database db(converted);
+        EXPECT_EQ(lightroomCatalogInvariantViolations(db), std::vector<std::string>{});
+        std::set<std::string> roots;
+        db.forEachRow("SELECT absolutePath FROM AgLibraryRootFolder", {}, [&](const Row& row) {
+            roots.insert(row.get<std::string>(0));
+            return true;
+        });
+        EXPECT_EQ(roots, (std::set<std::string>{"/Users/maxmouchet/Dropbox/Photos/Exports Random/fb_vaasa/",
+                                                "/Users/maxmouchet/Pictures/2013/"}));
+    }
+    EXPECT_FALSE(fs::exists(masters));
+
+    // Every photo, with its rating, keywords and develop settings.
+    const ImageFacts written = imageFacts(converted);
+    ASSERT_EQ(written.size(), 4u);
+    for (const auto& [name, facts] : sourceFacts) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(written.count(name));
+        const auto& [rating, label, pick, text] = written.at(name);
+        EXPECT_EQ(rating, std::get<0>(facts));
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(entry(text, "WhiteBalance"), entry(std::get<3>(facts), "WhiteBalance"));
+        EXPECT_NE(text.find("ToneCurve"), std::string::npos);
+    }
+    EXPECT_EQ(keywordsByImage(converted), sourceKeywords);
+    auto back = makeReader(converted);
+    ASSERT_TRUE(back && back->Load());
+    EXPECT_EQ(back->masters(CancellationRef()).size(), 4u);
+    EXPECT_EQ(back->versions(CancellationRef()).size(), 4u);
+    back.reset();
+
+    // One report line per offline master, naming it at its path.
+    EXPECT_EQ(run.result->issueCount(CatalogCreatorIssueCategory::catalogContent,
+                                     CatalogCreatorIssueSubCategory::missingFile()),
+              4u);
+    const std::string report = run.result->csvReport();
+    for (const auto& path : masterPaths) {
+        const std::string name = fs::path(path).filename().string();
+        std::size_t lines = 0;
+        std::istringstream rows(report);
+        for (std::string line; std::getline(rows, line);)
+            if (line.find("Missing file") != std::string::npos && line.find(path) != std::string::npos &&
+                line.find(name) != std::string::npos)
+                ++lines;
+        EXPECT_EQ(lines, 1u) << path;
+    }
 }
 
 TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDates) {

@@ -14,6 +14,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRLibraryVersion.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "core/Base/Date.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +44,9 @@ public:
     void setChangeCount(std::int64_t value) { _changeCount = value; }
     // Adds one to the change counter and gives the new value, the one a task writes.
     std::int64_t nextChangeCount() { return ++_changeCount; }
+    // The moment of the conversion: the touch time of images whose source keeps no edit time.
+    Date conversionDate() const { return _conversionDate; }
+    void setConversionDate(Date date) { _conversionDate = date; }
     bool adjustDevelopSettingsUsingML() const { return _adjustDevelopSettingsUsingML; }
     void setAdjustDevelopSettingsUsingML(bool on) { _adjustDevelopSettingsUsingML = on; }
 
@@ -64,6 +68,7 @@ private:
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
     std::string _catalogRootPath;
     std::int64_t _changeCount;
+    Date _conversionDate = Date::now();
     bool _adjustDevelopSettingsUsingML;
     Lazy<WhiteBalanceMLModel> _whiteBalance;
     Lazy<ExposureMLModel> _exposure;

@@ -238,6 +238,12 @@ VersionEntities makeVersionEntities(AdobeLREntityGenerator& generator, const std
     return entities;
 }
 
+void setTouch(ImageRow& row, const std::optional<Date>& lastEdit, Date conversionDate) {
+    // Date counts from 2001-01-01 UTC, the time base of Lightroom's touch times.
+    row.touchTime = lastEdit.value_or(conversionDate).timeIntervalSinceReferenceDate();
+    row.touchCount = 1;
+}
+
 void insertImageRow(Database& db, const ImageRow& row) {
     std::vector<DatabaseValue> values;
     values.reserve(24);
@@ -259,8 +265,8 @@ void insertImageRow(Database& db, const ImageRow& row) {
     values.emplace_back(row.colorChannels);
     values.emplace_back(std::int64_t{0}); // sidecarStatus
     values.emplace_back(row.touchCount);
-    values.emplace_back(std::int64_t{0}); // touchTime
-    values.emplace_back("none");          // pyramidIDCache
+    values.emplace_back(row.touchTime);
+    values.emplace_back("none"); // pyramidIDCache
     values.emplace_back(row.copyName);
     values.emplace_back(row.rating && *row.rating >= 1 ? row.rating : std::nullopt);
     values.emplace_back(row.developSettingsIDCache);

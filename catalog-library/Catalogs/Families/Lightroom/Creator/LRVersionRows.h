@@ -121,6 +121,8 @@ struct ImageRow {
     std::int64_t bitDepth = 16;
     std::int64_t colorMode = 2;
     std::int64_t colorChannels = 3;
+    // Lightroom's last touch of the image, in seconds since 2001-01-01 UTC, and how many touches.
+    double touchTime = 0;
     std::int64_t touchCount = 0;
     std::optional<std::string> copyName;
     // Only a rating of 1 or more is written.
@@ -129,6 +131,8 @@ struct ImageRow {
     PhotoStatusFlag pick = PhotoStatusFlag::none;
     PhotoColorTag colorLabel = PhotoColorTag::unset;
 };
+// The source's last edit of the version, else the conversion, as the image's one touch.
+void setTouch(ImageRow& row, const std::optional<Date>& lastEdit, Date conversionDate);
 void insertImageRow(Database& db, const ImageRow& row);
 
 // The face-process row of a version with detected faces.

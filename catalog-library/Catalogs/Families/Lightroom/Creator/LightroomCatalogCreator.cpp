@@ -283,8 +283,9 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
         if (makeError)
             throw CatalogCreatorError::cannotCreateDestination(reason(key, makeError.message()));
     };
+    // The masters and videos folders are made by the export when it copies the first file into them:
+    // a catalog that references its files gets none.
     _masterFolderURL = masterFolder;
-    makeFolder(masterFolder, "CatalogCreator.Error.CannotCreateMasterFolder");
     if (importsPreviews) {
         _previewFolderURL = previewFolder;
         makeFolder(previewFolder, "CatalogCreator.Error.CannotCreatePreviewFolder");
@@ -297,7 +298,6 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
         _videoFolderURL.reset();
     } else {
         _videoFolderURL = videoFolder;
-        makeFolder(videoFolder, "CatalogCreator.Error.CannotCreateMasterFolder");
     }
 
     _pathURL = catalogFolder;

@@ -9,7 +9,9 @@
 // Destination layout for the output name N in the folder B:
 //   B/N/N.lrcat, B/N/N Previews.lrdata     the catalog folder, its catalog and previews
 //   B/<masters>, B/<previews>, B/<videos>  beside the catalog folder (or in the folders the
-//                                          options name), each refused when it already exists
+//                                          options name), each refused when it already exists;
+//                                          the masters and videos folders are made only when a
+//                                          file is copied into them
 //
 // The write connection runs in WAL mode with synchronous NORMAL (an fsync per chunk commit made the
 // database phase many times slower) and keeps temporary data in memory (each task's savepoint

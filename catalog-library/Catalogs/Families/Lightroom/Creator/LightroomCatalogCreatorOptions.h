@@ -34,8 +34,14 @@ struct LightroomCatalogCreatorOptions : CreatorFolderOptions {
     std::optional<std::filesystem::path> databaseTemplateUrl;
     std::optional<std::filesystem::path> previewsTemplateUrl;
 
-    // A Lightroom catalog is never converted into another Lightroom catalog.
-    bool acceptsSourceType(CatalogType source) const { return source != CatalogType::Lightroom; }
+    // A Lightroom catalog written again into a new one: the writer's round trip, through which its
+    // tests read back what it wrote from real and generated Lightroom sources. The application never
+    // sets it.
+    bool roundTrip = false;
+
+    // A Lightroom catalog is not converted into another Lightroom catalog (but in a round trip); the
+    // coordinator refuses such a source before anything is written.
+    bool acceptsSourceType(CatalogType source) const { return roundTrip || source != CatalogType::Lightroom; }
 
     // `_masterFolder` as it is, else the output folder joined with the masters folder name.
     std::string masterFolder(std::string_view outputFolderPath) const;

@@ -18,6 +18,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyKeywordsTasks.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRVirtualCopyPreviewCreationTask.h"
 #include "core/Localization/Localized.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,6 +70,42 @@ std::string masterVersionUuid(const List& versions) {
     return versions.front() ? versions.front()->uuid() : std::string();
 }
 
+// The file of a master or video as this machine reads it: its stored path mapped to where its disk is
+// mounted here; nothing when no regular file lies there.
+std::optional<std::string> reachableFile(const std::string& storedPath) {
+    const fs::path local = PathMapping().resolve(storedPath);
+    std::error_code error;
+    if (!fs::is_regular_file(local, error))
+        return std::nullopt;
+    return local.string();
+}
+
+// The name a referenced file has where it lies: Lightroom finds it by its folder and this name, which
+// may differ from the original name the source keeps for it.
+std::string referencedName(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+// A file that was to be copied but cannot be read: the photo or video is written as a reference to
+// where the source keeps it, and the report's line names it offline at that path.
+void noteOffline(ExportRun& run, const Proxy& object, const std::string& path) {
+    QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
+                     "The file at path {} is offline: it is referenced where it lies instead of copied",
+                     path);
+    run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                        Proxy::fileOnDisk(object, path));
+}
+
+// Whether a folder the export makes lies on the catalog's volume: the volume is that of its nearest
+// folder that already exists, which the new folder will be made in.
+bool onCatalogVolume(const ExportRun& run, const fs::path& folder) {
+    fs::path existing = folder;
+    std::error_code error;
+    while (!existing.empty() && !fs::exists(existing, error) && existing != existing.parent_path())
+        existing = existing.parent_path();
+    return CatalogVolume::make(existing, false) == run.catalogVolume;
+}
+
 // A kind's root folder in the new catalog: the helper that files its sub-folders, and the location of
 // its own library folder.
 struct RootFolder {
@@ -83,12 +120,13 @@ struct FileFolder {
     std::optional<AdobeLREntity> entity;
 };
 
-FileFolder fileFolder(ExportRun& run, bool copied, RootFolder& folders, const CopyNamed& named,
+// `copiedInto` is the root folder a copied file goes into; null for a file referenced where it lies.
+FileFolder fileFolder(ExportRun& run, RootFolder* copiedInto, const CopyNamed& named,
                       const std::optional<std::string>& path, bool isVideo) {
     FileFolder folder;
-    if (copied) {
-        if (folders.helper)
-            folder.location = folders.helper->location(named, folders.root);
+    if (copiedInto) {
+        if (copiedInto->helper)
+            folder.location = copiedInto->helper->location(named, copiedInto->root);
         if (folder.location)
             if (const auto entity = std::dynamic_pointer_cast<AdobeLREntity>(folder.location->entity))
                 folder.entity = *entity;
@@ -141,11 +179,11 @@ RootFolder masterRootFolder(ExportRun& run) {
         masterFolder.string(), run.options, false, run.options.copyReferencedMasterFiles);
     if (rootEntity && rootIsNew)
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, masterFolder.string(),
-                                         CatalogVolume::make(masterFolder, false) == run.catalogVolume));
+                                         onCatalogVolume(run, masterFolder)));
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, masterFolder, creator.entityGenerator(),
                                run.options.folderLayout);
-        run.file(FileManagerCreateFolderTask(masterFolder.string(), creator.pathURL()->parent_path()));
+        run.file(FileManagerCreateFolderTask(masterFolder.string(), masterFolder.parent_path()));
         auto [folderEntity, folderIsNew] =
             creator.getOrCreateEntity(std::nullopt, "LibraryFolderForRootMasterFolder");
         if (folderEntity && folderIsNew)
@@ -183,7 +221,7 @@ RootFolder previewRootFolder(ExportRun& run) {
 class MasterWalk {
 public:
     explicit MasterWalk(ExportRun& run)
-        : _run(run), _masterFolders(masterRootFolder(run)), _previewFolders(previewRootFolder(run)),
+        : _run(run), _previewFolders(previewRootFolder(run)),
           _versionTotal(run.versions ? std::max<std::size_t>(run.versions->size(), 1) : 1),
           _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {}
 
@@ -193,7 +231,8 @@ public:
             if (masters[index])
                 fileMaster(*masters[index], masters[index], index, masters.size());
         }
-        fileFolderDeclarations(_run, _masterFolders);
+        if (_masterFolders)
+            fileFolderDeclarations(_run, *_masterFolders);
         fileFolderDeclarations(_run, _previewFolders);
     }
 
@@ -235,24 +274,19 @@ private:
             run.publish(state);
         }
         bool copied = !(master.fileIsReference() && !options.copyReferencedMasterFiles);
-        if (master.fileIsReference() && options.copyReferencedMasterFiles) {
-            std::error_code ignored;
-            if (!fs::exists(*path, ignored)) {
-                const auto volume = CatalogVolume::make(*path, true);
-                if (volume && volume->isOnline()) {
-                    run.result.addIssue(
-                        CatalogCreatorIssueCategory::catalogContent,
-                        Issue::missingDataInDestination(localized(
-                            "CatalogCreator.Error.MasterIsMissingInSourceLocation",
-                            "Error: the master file is missing from its location on a mounted volume")),
-                        Proxy::fileOnDisk(masterObject, *path));
-                    return;
-                }
+        // A file that cannot be read here is not copied: the photo keeps its place in the catalog as a
+        // reference to where the source keeps it, offline until that disk comes back.
+        std::optional<std::string> copySource;
+        if (copied) {
+            copySource = reachableFile(*path);
+            if (!copySource) {
                 copied = false;
+                noteOffline(run, masterObject, *path);
             }
         }
         const CopyNamed named(master, *name);
-        auto [location, folderEntity] = fileFolder(run, copied, _masterFolders, named, path, false);
+        auto [location, folderEntity] =
+            fileFolder(run, copied ? &masterFolders() : nullptr, named, path, false);
         if (!folderEntity) {
             run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 Issue::missingDataInDestination(
@@ -264,7 +298,8 @@ private:
         std::optional<std::string> sidecar;
         if (master.isTrulyRaw() && imageType != ImageType::DNG)
             sidecar = "xmp";
-        std::optional<AdobeLREntity> fileEntity = libraryFile(run, "Master", *folderEntity, *name, sidecar);
+        std::optional<AdobeLREntity> fileEntity =
+            libraryFile(run, "Master", *folderEntity, copied ? *name : referencedName(*path), sidecar);
         const std::int64_t imageId = run.generator.nextId();
         run.coordinator.registerRowId(master.uuid(), imageId);
         // The link row takes an id of its own: Lightroom keeps id_local unique across its tables, and
@@ -272,7 +307,7 @@ private:
         if (const auto session = master.importSessionUuid())
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
         if (copied)
-            fileCopy(master, masterObject, location, *path, *name);
+            fileCopy(master, masterObject, location, *copySource, *name);
 
         const auto masterVersions = run.coordinator.source().versionsOf(master);
         if (!masterVersions || masterVersions->empty()) {
@@ -292,8 +327,8 @@ private:
     void fileCopy(const MasterDefinition& master, const Proxy& masterObject,
                   const std::shared_ptr<ExportLocation>& location, const std::string& path,
                   const std::string& name) {
-        const auto folder =
-            _masterFolders.helper ? _masterFolders.helper->folderPath(location) : std::nullopt;
+        RootFolder& folders = masterFolders();
+        const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
         if (!folder) {
             _run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFileInfo(),
                                  masterObject);
@@ -418,8 +453,16 @@ private:
         run.synthetic.previews->appendVersionUuid(preview.version->uuid());
     }
 
+    // The masters folder, its root row and its folder on disk, made when the first file is copied
+    // into it: a catalog that only references its masters gets no empty folder beside it.
+    RootFolder& masterFolders() {
+        if (!_masterFolders)
+            _masterFolders = masterRootFolder(_run);
+        return *_masterFolders;
+    }
+
     ExportRun& _run;
-    RootFolder _masterFolders;
+    std::optional<RootFolder> _masterFolders;
     RootFolder _previewFolders;
     const std::size_t _versionTotal;
     std::size_t _versionsDone = 0;
@@ -435,10 +478,10 @@ RootFolder videoRootFolder(ExportRun& run) {
     RootFolder folders;
     auto [rootEntity, rootIsNew] = creator.getOrCreateRootFolderEntity(
         videoFolder.string(), run.options, true, run.options.copyReferencedMasterFiles);
-    run.file(FileManagerCreateFolderTask(videoFolder.string(), creator.pathURL()->parent_path()));
+    run.file(FileManagerCreateFolderTask(videoFolder.string(), videoFolder.parent_path()));
     if (rootEntity && rootIsNew)
         run.file(LRDeclareRootFolderTask(rootEntity->id_local, rootEntity->uuid, videoFolder.string(),
-                                         CatalogVolume::make(videoFolder, false) == run.catalogVolume));
+                                         onCatalogVolume(run, videoFolder)));
     if (rootEntity) {
         folders.helper.emplace(*rootEntity, videoFolder, creator.entityGenerator(), run.options.folderLayout);
         auto [folderEntity, folderIsNew] = creator.getOrCreateEntity(
@@ -452,7 +495,26 @@ RootFolder videoRootFolder(ExportRun& run) {
     return folders;
 }
 
-void fileVideo(ExportRun& run, RootFolder& folders, const VideoMasterDefinition& video) {
+// The videos folder, made as the masters folder is: when the first video is copied into it.
+class VideoFolders {
+public:
+    explicit VideoFolders(ExportRun& run) : _run(run) {}
+    RootFolder& get() {
+        if (!_folders)
+            _folders = videoRootFolder(_run);
+        return *_folders;
+    }
+    void fileDeclarations() {
+        if (_folders)
+            fileFolderDeclarations(_run, *_folders);
+    }
+
+private:
+    ExportRun& _run;
+    std::optional<RootFolder> _folders;
+};
+
+void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefinition& video) {
     std::optional<std::string> name = video.originalFileName();
     if (!name)
         name = video.fileName();
@@ -464,26 +526,36 @@ void fileVideo(ExportRun& run, RootFolder& folders, const VideoMasterDefinition&
                             Proxy::named(Proxy::Kind::videoMaster, video.uuid()));
         return;
     }
-    const bool copied = !(video.fileIsReference() && !run.options.copyReferencedMasterFiles);
+    bool copied = !(video.fileIsReference() && !run.options.copyReferencedMasterFiles);
+    const Proxy videoObject = Proxy::named(Proxy::Kind::videoMaster, *name);
+    std::optional<std::string> copySource;
+    if (copied) {
+        copySource = reachableFile(*path);
+        if (!copySource) {
+            copied = false;
+            noteOffline(run, videoObject, *path);
+        }
+    }
+    RootFolder* folders = copied ? &videoFolders.get() : nullptr;
     const CopyNamed named(video, *name);
-    auto [location, folderEntity] = fileFolder(run, copied, folders, named, path, true);
+    auto [location, folderEntity] = fileFolder(run, folders, named, path, true);
     if (!folderEntity) {
         run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                             Issue::missingDataInDestination(
                                 localized("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined",
                                           "Error: the folder of the master is unknown in the catalog")),
-                            Proxy::named(Proxy::Kind::videoMaster, *name));
+                            videoObject);
         return;
     }
     const std::optional<AdobeLREntity> fileEntity =
-        libraryFile(run, "Video", *folderEntity, *name, std::nullopt);
+        libraryFile(run, "Video", *folderEntity, copied ? *name : referencedName(*path), std::nullopt);
     const std::int64_t imageId = run.generator.nextId();
     run.coordinator.registerRowId(video.uuid(), imageId);
     if (const auto session = video.importSessionUuid())
         run.file(LRImportSessionReferenceTask(run.generator.nextId(), video.uuid(), *session));
-    if (copied && folders.helper)
-        if (const auto folder = folders.helper->folderPath(location))
-            run.file(FileManagerCopyItemTask(*path, (fs::path(*folder) / *name).string()));
+    if (folders && folders->helper)
+        if (const auto folder = folders->helper->folderPath(location))
+            run.file(FileManagerCopyItemTask(*copySource, (fs::path(*folder) / *name).string()));
     const auto videoVersions = run.coordinator.source().videoVersionsOf(video);
     if (!videoVersions || videoVersions->empty())
         return;
@@ -533,7 +605,7 @@ void fileStacks(ExportRun& run) {
 void fileVideos(ExportRun& run) {
     run.intervals.begin("Processing Videos");
     if (!run.options.ignoreVideos && run.creator.videoFolderURL()) {
-        RootFolder folders = videoRootFolder(run);
+        VideoFolders folders(run);
         run.publish(messageState(run.creator.PREPARING_VIDEOS_MESSAGE));
         run.publish(messageState(run.creator.CONVERTING_VIDEOS_MESSAGE));
         for (const auto& video : run.videos.value_or(HasVideos::Videos{})) {
@@ -541,7 +613,7 @@ void fileVideos(ExportRun& run) {
             if (video)
                 fileVideo(run, folders, *video);
         }
-        fileFolderDeclarations(run, folders);
+        folders.fileDeclarations();
     }
     run.intervals.end("Processing Videos");
     run.publish(completionState(CatalogCreationStateCompletion::videos));

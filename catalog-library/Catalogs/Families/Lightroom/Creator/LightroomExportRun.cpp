@@ -226,6 +226,7 @@ void fileVariables(ExportRun& run) {
         run.source, creator.lightroomOptions()._targetLibraryVersion, creator.entityGenerator(),
         creator.databaseURL()->parent_path().string(), 100,
         run.result.stateOfML() == CatalogCreatorMLUsageState::On);
+    run.context->setConversionDate(run.result.creationDate());
     run.file(LRUpdateAdobeVariableTask("AgMetadata_autoWriteXmp", std::string("boolean"),
                                        [] { return LRUpdateAdobeVariableTask::Value(true); }));
     run.file(LRUpdateAdobeVariableTask("Adobe_storeProviderID", std::nullopt,

@@ -315,9 +315,9 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                         version->masterPixelHeight = master->_pixelHeight;
                         version->masterOrientation = master->orientation;
                     }
-                    version->lastEditedDate = lightroom_reader::referenceDate(row, "touchTime");
-                    if (!version->lastEditedDate)
-                        version->lastEditedDate = lightroom_reader::referenceDate(row, "copyCreationTime");
+                    version->_lastEditedDate = lightroom_reader::referenceDate(row, "touchTime");
+                    if (!version->_lastEditedDate)
+                        version->_lastEditedDate = lightroom_reader::referenceDate(row, "copyCreationTime");
                     version->lastMetadataSyncDate =
                         lightroom_reader::referenceDate(row, "lastSynchronizedTimestamp");
                     version->changeTag = lightroom_decoding::optional<std::int64_t>(row, "touchCount");

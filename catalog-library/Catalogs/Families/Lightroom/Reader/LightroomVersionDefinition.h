@@ -61,7 +61,8 @@ public:
     // --- HasFlags: the pick and the colour label travel to the destination.
     PhotoStatusFlag flagStatus() const override { return _flagStatus; }
     PhotoColorTag colorTag() const override { return _colorTag; }
-    std::optional<Date> lastEditedDate;
+    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+    std::optional<Date> _lastEditedDate;
     std::optional<Date> lastMetadataSyncDate;
     std::optional<std::int64_t> changeTag;
     std::shared_ptr<const ImageAdjustmentStack> _adjustments;

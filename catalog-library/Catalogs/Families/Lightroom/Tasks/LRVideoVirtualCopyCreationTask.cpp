@@ -75,6 +75,9 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
     row.developSettingsIDCache = entities.developSettings->id_local;
     row.pick = rows::flagStatus(*version);
     row.colorLabel = rows::colorTag(*version);
+    // Video versions carry no edit time of their own in the neutral model: they are touched at the
+    // conversion.
+    rows::setTouch(row, std::nullopt, context.conversionDate());
     rows::insertImageRow(db, row);
 
     db.execute(query_agVideoInfo, {generator.nextId(), master->duration(), nullptr, std::int64_t{1},

@@ -91,6 +91,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
         row.developSettingsIDCache = entities.developSettings->id_local;
     row.pick = rows::flagStatus(*version);
     row.colorLabel = rows::colorTag(*version);
+    rows::setTouch(row, version->lastEditedDate(), context.conversionDate());
     rows::insertImageRow(db, row);
 
     if (source.readerQueries().hasDetectedFaces(*version))

@@ -42,11 +42,16 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTas
     row.aspectRatioCache = master.catalogAspectRatio().value_or(-1);
     row.fileWidth = master.fileWidth();
     row.fileHeight = master.fileHeight();
-    row.touchCount = 1;
     row.copyName = version.versionName();
     row.rating = container ? container->rating : std::nullopt;
     row.pick = rows::flagStatus(version);
     row.colorLabel = rows::colorTag(version);
+    // The preview stands for the source's version: it carries that version's last edit.
+    std::optional<Date> lastEdit = version.lastEditedDate();
+    if (!lastEdit)
+        if (const auto original = coordinator.source().version(originalVersionUuid))
+            lastEdit = original->lastEditedDate();
+    rows::setTouch(row, lastEdit, context.conversionDate());
     rows::insertImageRow(db, row);
 
     if (coordinator.source().readerQueries().hasDetectedFaces(version))
