@@ -436,6 +436,8 @@ std::optional<double> EXIF::ExifGPS::signedLongitude() const {
 // MARK: - EXIF
 
 bool EXIF::hasGPS() const {
+    if (gps.isZeroPosition())
+        return false;
     return (gps._latitude && gps._longitude) || gps.altitude;
 }
 

@@ -218,6 +218,11 @@ struct EXIF {
         std::optional<std::string> longitudeXMPText() const;
         std::optional<double> signedLatitude() const;
         std::optional<double> signedLongitude() const;
+        // Latitude and longitude are both present and exactly 0.
+        bool isZeroPosition() const { return _latitude == 0.0 && _longitude == 0.0; }
+        // Removes a zero position (latitude, longitude, their references and the altitude); any other
+        // position changes nothing.
+        void clearZeroPosition();
 
         // A position from degrees and minutes (both needed): |degrees + minutes / 60| with the
         // reference as setLatitude(value, ref) derives it.
@@ -244,8 +249,8 @@ struct EXIF {
         // Burns the position into the image file at `path` through exiftool (the file is written
         // in place). Throws MetadataError noSuchFileError when no file is there, and
         // failedToWriteGPSData when the write fails or the path cannot be handed over safely; a
-        // section without latitude or longitude writes nothing. Without altitude the file's
-        // altitude is removed.
+        // section without latitude or longitude, or with a zero position, writes nothing. Without altitude
+        // the file's altitude is removed.
         void writeToFile(const std::string& path) const;
 
         bool operator==(const ExifGPS&) const = default;
@@ -265,6 +270,11 @@ struct EXIF {
     std::optional<Date> _captureDate;
     std::optional<Date> _originalDate;
     std::optional<Date> _digitizedDate;
+    // The offset from UTC (seconds east) of the wall clock each date was taken on, when the file names
+    // it (EXIF OffsetTime…, the designator of an XMP date); absent when unknown.
+    std::optional<std::int32_t> _captureOffset;
+    std::optional<std::int32_t> _originalOffset;
+    std::optional<std::int32_t> _digitizedOffset;
     // An IANA time-zone identifier ("Europe/Paris").
     std::optional<std::string> timezone;
     ExifFlash flash;
@@ -278,7 +288,19 @@ struct EXIF {
     // The digitized (original) date, else the capture date.
     std::optional<Date> digitizedDate() const { return _digitizedDate ? _digitizedDate : _captureDate; }
     std::optional<Date> originalDate() const { return _originalDate ? _originalDate : _captureDate; }
-    // A latitude and a longitude, or an altitude.
+    // The offsets of the dates above, each taken with its date.
+    std::optional<std::int32_t> captureOffset() const { return _captureOffset; }
+    std::optional<std::int32_t> digitizedOffset() const {
+        return _digitizedDate ? _digitizedOffset : _captureOffset;
+    }
+    std::optional<std::int32_t> originalOffset() const {
+        return _originalDate ? _originalOffset : _captureOffset;
+    }
+    // Latitude and longitude both exactly 0: the "no place" marker some programs write, never a real
+    // position.
+    bool hasZeroPosition() const { return gps.isZeroPosition(); }
+    // A latitude and a longitude, or an altitude; never for a zero position (latitude and longitude
+    // both 0), whatever else it holds.
     bool hasGPS() const;
     // gps.fillMissing(other.gps).
     void fillMissingGPS(const EXIF& other) { gps.fillMissing(other.gps); }

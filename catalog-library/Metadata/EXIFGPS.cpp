@@ -126,13 +126,25 @@ std::string EXIF::ExifGPS::description() const {
                        longitudeXMPText().value_or("-"), altitudeText().value_or("-"));
 }
 
+void EXIF::ExifGPS::clearZeroPosition() {
+    if (!isZeroPosition())
+        return;
+    _latitude.reset();
+    _longitude.reset();
+    _latitudeRef.reset();
+    _longitudeRef.reset();
+    // The height of a place that is none is none either.
+    altitude.reset();
+}
+
 void EXIF::ExifGPS::writeToFile(const std::string& path) const {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw MetadataError(MetadataError::Code::noSuchFileError);
     const auto latitude = signedLatitude();
     const auto longitude = signedLongitude();
-    if (!latitude || !longitude)
+    // A zero position is the "no place" marker, never a place to burn into a copy.
+    if (!latitude || !longitude || isZeroPosition())
         return;
     auto& pool = exifToolBridgePool();
     const auto bridge = pool.acquire();

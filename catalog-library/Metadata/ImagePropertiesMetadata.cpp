@@ -94,7 +94,12 @@ IPTC iptcFromImageProperties(const Dictionary* iptcProperties, const Dictionary*
         iptc.contact.creator = splitList(tiff, kCGImagePropertyTIFFArtist);
     iptc.status.title = text(iptcProperties, kCGImagePropertyIPTCObjectName);
     iptc.copyright.copyright = text(iptcProperties, kCGImagePropertyIPTCCopyrightNotice);
-    iptc.content.description = text(iptcProperties, kCGImagePropertyIPTCCaptionAbstract);
+    // A caption of the IIM record or the XMP, else the EXIF ImageDescription; the texts cameras write
+    // there by themselves describe no photo.
+    iptc.content.description =
+        mu::photoDescription(text(iptcProperties, kCGImagePropertyIPTCCaptionAbstract));
+    if (!iptc.content.description)
+        iptc.content.description = mu::photoDescription(text(tiff, kCGImagePropertyTIFFImageDescription));
     iptc.copyright.usageTerms = text(iptcProperties, kCGImagePropertyIPTCRightsUsageTerms);
     iptc.content.otherCategories = textList(iptcProperties, kCGImagePropertyIPTCSupplementalCategory);
     iptc.content.subjectCode = splitList(iptcProperties, kCGImagePropertyIPTCSubjectReference);
@@ -146,13 +151,43 @@ EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary*
     const Dictionary* e = exifProperties;
     exif.image.orientation = enumeration<EXIFOrientation>(tiff, kCGImagePropertyTIFFOrientation);
     exif.photo.colorSpace = enumeration<EXIFColorSpace>(e, kCGImagePropertyExifColorSpace);
-    exif.image.pixelWidth = integer(e, kCGImagePropertyExifPixelXDimension);
-    exif.image.pixelHeight = integer(e, kCGImagePropertyExifPixelYDimension);
-    if (const auto dateTime = text(tiff, kCGImagePropertyTIFFDateTime))
-        exif._captureDate = mu::exifDate(*dateTime);
-    if (const auto original = text(e, kCGImagePropertyExifDateTimeOriginal)) {
-        exif._originalDate = mu::exifDate(*original);
+    // The dimension tags are what the camera wrote: a resize or crop leaves them behind, so they
+    // only stand in for the image's own size (a 0 is no size).
+    const auto dimension = [e](std::string_view key) {
+        const auto value = integer(e, key);
+        return value && *value > 0 ? value : std::nullopt;
+    };
+    exif.image.pixelWidth = dimension(kCGImagePropertyExifPixelXDimension);
+    exif.image.pixelHeight = dimension(kCGImagePropertyExifPixelYDimension);
+
+    // The capture date is when the shutter fired (DateTimeOriginal), else when the picture was
+    // digitized (CreateDate); each with its fraction of a second and its offset. The TIFF DateTime is
+    // the last save by an editor and never a capture date.
+    const auto dated = [e](std::string_view key, std::string_view subSecondKey, std::string_view offsetKey,
+                           std::optional<Date>& date, std::optional<std::int32_t>& offset) {
+        const auto wallClock = text(e, key);
+        if (!wallClock)
+            return;
+        const auto subSeconds = text(e, subSecondKey);
+        const auto zone = text(e, offsetKey);
+        const auto read = mu::exifDateTime(
+            *wallClock, subSeconds ? std::optional<std::string_view>(*subSeconds) : std::nullopt,
+            zone ? std::optional<std::string_view>(*zone) : std::nullopt);
+        if (!read)
+            return;
+        date = read->date;
+        offset = read->offsetSeconds;
+    };
+    dated(kCGImagePropertyExifDateTimeOriginal, kCGImagePropertyExifSubsecTimeOriginal,
+          kCGImagePropertyExifOffsetTimeOriginal, exif._originalDate, exif._originalOffset);
+    dated(kCGImagePropertyExifDateTimeDigitized, kCGImagePropertyExifSubsecTimeDigitized,
+          kCGImagePropertyExifOffsetTimeDigitized, exif._digitizedDate, exif._digitizedOffset);
+    if (exif._originalDate) {
         exif._captureDate = exif._originalDate;
+        exif._captureOffset = exif._originalOffset;
+    } else if (exif._digitizedDate) {
+        exif._captureDate = exif._digitizedDate;
+        exif._captureOffset = exif._digitizedOffset;
     }
     exif.exposure.contrast = number(e, kCGImagePropertyExifContrast);
     exif.exposure.saturation = number(e, kCGImagePropertyExifSaturation);
@@ -190,7 +225,8 @@ EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary*
     exif.photo.fileSource = enumeration<EXIFFileSource>(e, kCGImagePropertyExifFileSource);
     exif.photo.focalLengthIn35mmFilm = integer(e, kCGImagePropertyExifFocalLenIn35mmFilm);
     exif.photo.focalLength = number(e, kCGImagePropertyExifFocalLength);
-    exif.photo.lens = text(e, kCGImagePropertyExifLensModel);
+    if (const auto lens = text(e, kCGImagePropertyExifLensModel); lens && !lens->empty())
+        exif.photo.lens = lens;
     exif.photo.make = text(tiff, kCGImagePropertyTIFFMake);
     exif.photo.model = text(tiff, kCGImagePropertyTIFFModel);
     exif.photo.sceneType = enumeration<EXIFSceneType>(e, kCGImagePropertyExifSceneType);
@@ -224,6 +260,8 @@ EXIF exifFromImageProperties(const Dictionary* exifProperties, const Dictionary*
     if (exif.gps.altitude && integer(gps, kCGImagePropertyGPSAltitudeRef) == std::optional<std::int64_t>(1))
         exif.gps.altitude = -std::fabs(*exif.gps.altitude);
     exif.gps.setImgDirection(plainReal(gps, kCGImagePropertyGPSImgDirection));
+    // Cameras without a fix write 0,0: no position.
+    exif.gps.clearZeroPosition();
     return exif;
 }
 

@@ -23,13 +23,16 @@ inline constexpr std::string_view kCGImagePropertyIPTCContactInfoEmails = "CiEma
 inline constexpr std::string_view kCGImagePropertyIPTCContactInfoPhones = "CiTelWork";
 inline constexpr std::string_view kCGImagePropertyIPTCContactInfoWebURLs = "CiUrlWork";
 
-// The IPTC value of the {IPTC} and {TIFF} dictionaries. The creation date is the IIM date and time
+// The IPTC value of the {IPTC} and {TIFF} dictionaries. The description is the caption, else the TIFF
+// ImageDescription, a camera's default text left out. The creation date is the IIM date and time
 // (joined, "yyyyMMdd'T'HHmmssZ"); the TIFF DateTime, a modification time, stands in only when the
 // IIM gave no date.
 IPTC iptcFromImageProperties(const PropertyValue::Dictionary* iptc, const PropertyValue::Dictionary* tiff);
 
 // The EXIF value of the {Exif}, {TIFF} and {GPS} dictionaries. The flash value is split as the EXIF
-// standard numbers it (return light bits 1-2, mode bits 3-4).
+// standard numbers it (return light bits 1-2, mode bits 3-4). The capture date is DateTimeOriginal,
+// else DateTimeDigitized, each with its sub-seconds and offset (never the TIFF DateTime, a
+// modification time); the pixel size is the EXIF dimension tags', which a file's own size overrides.
 EXIF exifFromImageProperties(const PropertyValue::Dictionary* exif, const PropertyValue::Dictionary* tiff,
                              const PropertyValue::Dictionary* gps);
 

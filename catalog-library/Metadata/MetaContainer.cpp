@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/ImagePropertiesMetadata.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/Metadata/VideoMetadata.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Imaging/ImagePropertyKeys.h"
@@ -389,7 +390,7 @@ void MetaContainer::fillMissingFields(const ImageProperties& properties, bool co
             title = objectName;
     }
     if (!description)
-        description = textOf(tiff, kCGImagePropertyTIFFImageDescription);
+        description = meta_utilities::photoDescription(textOf(tiff, kCGImagePropertyTIFFImageDescription));
     if (!rights)
         rights = textOf(tiff, kCGImagePropertyTIFFCopyright);
     if (!usageTerms)
@@ -472,6 +473,20 @@ void MetaContainer::__loadFromImageFile() {
     exif = exifFromImageProperties(dictionaryOf(*properties, kCGImagePropertyExifDictionary),
                                    dictionaryOf(*properties, kCGImagePropertyTIFFDictionary),
                                    dictionaryOf(*properties, kCGImagePropertyGPSDictionary));
+    // The image's own size (as coded; the orientation says how it is shown) before the EXIF dimension
+    // tags, which keep the camera's size after a resize.
+    const auto ownSize = [&](std::string_view key) {
+        const auto value = integerOf(&properties->rawValue, key);
+        return value && *value > 0 ? value : std::nullopt;
+    };
+    const auto width = ownSize(kCGImagePropertyPixelWidth);
+    const auto height = ownSize(kCGImagePropertyPixelHeight);
+    if (width && height) {
+        exif->image.pixelWidth = width;
+        exif->image.pixelHeight = height;
+    }
+    if (!description)
+        description = iptc->content.description;
     fillMissingFields(*properties, false);
 }
 

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -200,6 +202,143 @@ std::optional<Date> exifDate(std::string_view text) {
 
 std::optional<Date> iptcDate(std::string_view text) {
     return date(text, compactTimestampDateFormatter());
+}
+
+namespace {
+
+// Days from 1970-01-01 to the proleptic Gregorian date.
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+    year -= month <= 2 ? 1 : 0;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\0'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\0'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The fraction of a second the digits give ("5" 0.5, "120" 0.12); nothing for no digits.
+std::optional<double> subSecondFraction(std::string_view digits) {
+    digits = trimmedBlanks(digits);
+    if (!allDigits(digits))
+        return std::nullopt;
+    // Beyond the microsecond no clock is that exact and a double keeps no more.
+    digits = digits.substr(0, 6);
+    double value = 0;
+    double scale = 0.1;
+    for (const char c : digits) {
+        value += (c - '0') * scale;
+        scale /= 10;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<std::int32_t> timeZoneOffsetSeconds(std::string_view text) {
+    text = trimmedBlanks(text);
+    if (text == "Z")
+        return 0;
+    if (text.size() < 3 || (text[0] != '+' && text[0] != '-'))
+        return std::nullopt;
+    const int sign = text[0] == '-' ? -1 : 1;
+    const std::string_view hours = text.substr(1, 2);
+    std::string_view minutes;
+    if (text.size() == 6 && text[3] == ':')
+        minutes = text.substr(4, 2);
+    else if (text.size() == 5)
+        minutes = text.substr(3, 2);
+    else if (text.size() != 3)
+        return std::nullopt;
+    if (!allDigits(hours) || (!minutes.empty() && !allDigits(minutes)))
+        return std::nullopt;
+    const int h = (hours[0] - '0') * 10 + (hours[1] - '0');
+    const int m = minutes.empty() ? 0 : (minutes[0] - '0') * 10 + (minutes[1] - '0');
+    if (h > 18 || m > 59 || h * 60 + m > 18 * 60)
+        return std::nullopt;
+    return sign * (h * 3600 + m * 60);
+}
+
+std::optional<ExifDateTime> exifDateTime(std::string_view text,
+                                         const std::optional<std::string_view>& subSeconds,
+                                         const std::optional<std::string_view>& offset) {
+    // The machine's reading decides what counts as a date, so both roads take the same texts.
+    const auto local = exifDate(text);
+    if (!local)
+        return std::nullopt;
+    ExifDateTime result{*local, offset ? timeZoneOffsetSeconds(*offset) : std::nullopt};
+    if (result.offsetSeconds) {
+        int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+        const std::string wallClock(text);
+        if (std::sscanf(wallClock.c_str(), "%d:%d:%d %d:%d:%d", &year, &month, &day, &hour, &minute,
+                        &second) != 6) {
+            result.offsetSeconds.reset();
+        } else {
+            const std::int64_t seconds =
+                daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+            result.date = Date::since1970(static_cast<double>(seconds - *result.offsetSeconds));
+        }
+    }
+    if (subSeconds)
+        if (const auto fraction = subSecondFraction(*subSeconds))
+            result.date = result.date.addingTimeInterval(*fraction);
+    return result;
+}
+
+// MARK: - Descriptions
+
+bool isCameraDefaultDescription(std::string_view text) {
+    // What cameras write into ImageDescription for every photo, compared without letter case.
+    static constexpr std::string_view defaults[] = {
+        "OLYMPUS DIGITAL CAMERA",
+        "SONY DSC",
+        "KONICA MINOLTA DIGITAL CAMERA",
+        "MINOLTA DIGITAL CAMERA",
+        "SAMSUNG DIGITAL CAMERA",
+        "SAMSUNG CAMERA PICTURES",
+        "KODAK Digital Still Camera",
+        "DIGITAL CAMERA",
+        "EXIF_JPEG_PICTURE",
+    };
+    std::string_view trimmed = text;
+    while (!trimmed.empty() &&
+           (std::isspace(static_cast<unsigned char>(trimmed.front())) || trimmed.front() == '\0'))
+        trimmed.remove_prefix(1);
+    while (!trimmed.empty() &&
+           (std::isspace(static_cast<unsigned char>(trimmed.back())) || trimmed.back() == '\0'))
+        trimmed.remove_suffix(1);
+    if (trimmed.empty())
+        return true;
+    const auto sameLetters = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::toupper(static_cast<unsigned char>(x)) ==
+                          std::toupper(static_cast<unsigned char>(y));
+               });
+    };
+    // Some cameras name the card folder the photo was saved in ("DCIM\\100NIKON").
+    if (trimmed.size() >= 5 && sameLetters(trimmed.substr(0, 4), "DCIM") &&
+        (trimmed[4] == '\\' || trimmed[4] == '/'))
+        return true;
+    return std::any_of(std::begin(defaults), std::end(defaults),
+                       [&](std::string_view known) { return sameLetters(trimmed, known); });
+}
+
+std::optional<std::string> photoDescription(const std::optional<std::string>& text) {
+    if (!text || isCameraDefaultDescription(*text))
+        return std::nullopt;
+    return text;
 }
 
 // MARK: - Lightroom Classic blob

@@ -69,6 +69,33 @@ std::optional<Date> exifDate(std::string_view text);
 // "yyyyMMdd'T'HHmmssZ" in the current time zone.
 std::optional<Date> iptcDate(std::string_view text);
 
+// A capture date as a camera writes it: the wall clock, the digits of its fraction of a second and
+// the offset from UTC its clock was set to.
+struct ExifDateTime {
+    Date date;
+    // Seconds east of UTC; absent when the file names no offset.
+    std::optional<std::int32_t> offsetSeconds;
+};
+// The EXIF wall clock "yyyy:MM:dd HH:mm:ss" with its sub-second digits ("12" is 0.12 s) and offset
+// ("+09:00"). With an offset the instant is that wall clock at that offset, whatever the machine's
+// zone; without one it is the wall clock in the current time zone, as exifDate() reads it. Sub-seconds
+// or an offset that do not read (cameras write blanks or "  :  " for an unknown offset) are left out;
+// nothing when the wall clock does not read.
+std::optional<ExifDateTime> exifDateTime(std::string_view text,
+                                         const std::optional<std::string_view>& subSeconds,
+                                         const std::optional<std::string_view>& offset);
+// "+09:00", "-05:30", "+0900", "+09" or "Z" as seconds east of UTC (at most 18 hours); nothing for any
+// other text.
+std::optional<std::int32_t> timeZoneOffsetSeconds(std::string_view text);
+
+// MARK: Descriptions
+
+// A text a camera writes into every photo's description by itself ("OLYMPUS DIGITAL CAMERA",
+// "SONY DSC", a "DCIM\\100MSDCF" folder name), or one of blanks only: no description of the photo.
+bool isCameraDefaultDescription(std::string_view text);
+// The text, unless it is a camera default.
+std::optional<std::string> photoDescription(const std::optional<std::string>& text);
+
 // MARK: The Lightroom Classic XMP blob
 
 // Four big-endian bytes of the text's UTF-8 length, then the text as a zlib stream (header 0x78

@@ -71,10 +71,33 @@ std::optional<std::string> altText(const pugi::xml_node& description, const char
     return elementText(item);
 }
 
-std::optional<Date> xmpDate(const std::optional<std::string_view>& text) {
-    if (!text)
+// "yyyy-MM-ddTHH:mm:ss", then an optional fraction of a second and zone designator ("Z", "+02:00"):
+// with a designator the instant of that wall clock at that offset, without one the wall clock in the
+// current time zone. A designator that does not read is left out.
+std::optional<meta_utilities::ExifDateTime> xmpDate(const std::optional<std::string_view>& text) {
+    if (!text || text->size() < 19 || (*text)[4] != '-' || (*text)[7] != '-' || (*text)[10] != 'T')
         return std::nullopt;
-    return iso8601LocalDateFormatter().date(text->substr(0, 19));
+    std::string wallClock(text->substr(0, 19));
+    wallClock[4] = ':';
+    wallClock[7] = ':';
+    wallClock[10] = ' ';
+    std::string_view rest = text->substr(19);
+    std::optional<std::string_view> fraction;
+    if (!rest.empty() && rest.front() == '.') {
+        std::size_t digits = 1;
+        while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9')
+            ++digits;
+        fraction = rest.substr(1, digits - 1);
+        rest.remove_prefix(digits);
+    }
+    return meta_utilities::exifDateTime(wallClock, fraction,
+                                        rest.empty() ? std::nullopt : std::optional<std::string_view>(rest));
+}
+
+void setDate(std::optional<Date>& date, std::optional<std::int32_t>& offset,
+             const std::optional<meta_utilities::ExifDateTime>& read) {
+    date = read ? std::optional<Date>(read->date) : std::nullopt;
+    offset = read ? read->offsetSeconds : std::nullopt;
 }
 
 std::optional<std::int64_t> integer(const std::optional<std::string_view>& text) {
@@ -177,13 +200,19 @@ EXIF readEXIF(const Description& d) {
     if (!image.pixelHeight)
         image.pixelHeight = integer(d.attribute("exif:PixelYDimension"));
 
-    exif._originalDate = xmpDate(d.attribute("exif:DateTimeOriginal"));
-    exif._captureDate = exif._originalDate;
-    if (const auto modified = d.attribute("xmp:ModifyDate"))
-        exif._captureDate = xmpDate(modified);
-    exif._digitizedDate = xmpDate(d.attribute("exif:DateTimeDigitized"));
+    // The capture date is the original date, else the creation (digitized) date; xmp:ModifyDate is
+    // the last save by an editor and no capture date.
+    setDate(exif._originalDate, exif._originalOffset, xmpDate(d.attribute("exif:DateTimeOriginal")));
+    setDate(exif._digitizedDate, exif._digitizedOffset, xmpDate(d.attribute("exif:DateTimeDigitized")));
     if (const auto created = d.attribute("xmp:CreateDate"))
-        exif._digitizedDate = xmpDate(created);
+        setDate(exif._digitizedDate, exif._digitizedOffset, xmpDate(created));
+    if (exif._originalDate) {
+        exif._captureDate = exif._originalDate;
+        exif._captureOffset = exif._originalOffset;
+    } else {
+        exif._captureDate = exif._digitizedDate;
+        exif._captureOffset = exif._digitizedOffset;
+    }
 
     exposure.contrast = decimal(d.attribute("exif:Contrast"));
     exposure.saturation = decimal(d.attribute("exif:Saturation"));
@@ -219,7 +248,9 @@ EXIF readEXIF(const Description& d) {
         if (value && *value > 1 && *value < 100000)
             photo.focalLength = value;
     }
-    photo.lens = d.text("aux:Lens");
+    photo.lens = d.text("exifEX:LensModel");
+    if (!photo.lens || photo.lens->empty())
+        photo.lens = d.text("aux:Lens");
     photo.make = d.text("tiff:Make");
     if (const auto lensInfo = d.attribute("aux:LensInfo")) {
         photo.setLensInfoText(lensInfo);
@@ -296,6 +327,8 @@ EXIF readEXIF(const Description& d) {
         gps.setLatitude(signedLatitude, std::nullopt);
         gps.setLongitude(signedLongitude, std::nullopt);
     }
+    // 0,0 is the "no place" marker, not a position.
+    gps.clearZeroPosition();
     return exif;
 }
 

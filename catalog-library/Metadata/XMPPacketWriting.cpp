@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 namespace quor {
 
@@ -130,14 +132,60 @@ std::optional<std::string> rational(const std::optional<double>& value, double t
     return rationalText(*value, tolerance);
 }
 
-// The XMP date text (local wall-clock time, no zone designator), as xmpString() writes it. Packets
-// are written on several threads at once: each thread keeps its own formatter, built like the shared
-// one, instead of queueing every date behind the others.
-std::optional<std::string> dateText(const std::optional<Date>& date) {
+// The year, month, day, hour, minute and second of days and seconds since 1970-01-01 (proleptic
+// Gregorian, UTC).
+struct CivilTime {
+    std::int64_t year, month, day, hour, minute, second;
+};
+
+CivilTime civilTime(std::int64_t secondsSince1970) {
+    std::int64_t days = secondsSince1970 / 86400;
+    std::int64_t rest = secondsSince1970 % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t dayOfEra = days - era * 146097;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
+    const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
+    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day, rest / 3600, rest / 60 % 60, rest % 60};
+}
+
+// The XMP date text. With a known offset the wall clock at that offset, its milliseconds when there
+// are any, and the designator ("2019-05-04T15:47:53.120-05:00"). Without one the local wall-clock
+// time and no designator, as xmpString() writes it: the machine's zone read the file's wall clock,
+// so writing in it gives that wall clock back whatever the zone. Packets are written on several
+// threads at once: each thread keeps its own formatter, built like the shared one, instead of
+// queueing every date behind the others.
+std::optional<std::string> dateText(const std::optional<Date>& date,
+                                    const std::optional<std::int32_t>& offset) {
     if (!date || !std::isfinite(date->timeIntervalSinceReferenceDate()))
         return std::nullopt;
-    thread_local const DateFormatter formatter = makeIso8601LocalDateFormatter();
-    return formatter.string(*date);
+    const double seconds = date->timeIntervalSince1970();
+    double whole = std::floor(seconds);
+    auto milliseconds = static_cast<std::int64_t>(std::llround((seconds - whole) * 1000));
+    if (milliseconds >= 1000) {
+        whole += 1;
+        milliseconds -= 1000;
+    }
+    const std::string fraction = milliseconds > 0 ? fmt::format(".{:03}", milliseconds) : std::string();
+    if (!offset) {
+        thread_local const DateFormatter formatter = makeIso8601LocalDateFormatter();
+        return formatter.string(Date::since1970(whole)) + fraction;
+    }
+    // Beyond what a calendar of years of four digits holds, a date has no text.
+    if (std::fabs(whole) > 2.5e11)
+        return std::nullopt;
+    const CivilTime wall = civilTime(static_cast<std::int64_t>(whole) + *offset);
+    const std::int32_t minutes = std::abs(*offset) / 60;
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{}{:02}:{:02}", wall.year, wall.month, wall.day,
+                       wall.hour, wall.minute, wall.second, fraction, *offset < 0 ? '-' : '+', minutes / 60,
+                       minutes % 60);
 }
 
 const std::string& toolName() {
@@ -207,13 +255,13 @@ void addEXIF(DescriptionBuilder& d, const EXIF& exif) {
         d.set("exif:ApertureValue", rationalText(2 * std::log2(*exposure.aperture), 1e-6));
     d.set("exif:MaxApertureValue", rational(exposure.maxApertureValue, 1e-6));
 
-    const auto digitized = dateText(exif.digitizedDate());
+    const auto digitized = dateText(exif.digitizedDate(), exif.digitizedOffset());
     d.set("xmp:CreateDate", digitized);
     d.set("exif:DateTimeDigitized", digitized);
-    const auto original = dateText(exif.originalDate());
+    const auto original = dateText(exif.originalDate(), exif.originalOffset());
     d.set("exif:DateTimeOriginal", original);
     d.set("photoshop:DateCreated", original);
-    d.set("xmp:ModifyDate", dateText(exif.captureDate()));
+    d.set("xmp:ModifyDate", dateText(exif.captureDate(), exif.captureOffset()));
 
     if (photo.software)
         d.set("xmp:CreatorTool", photo.software);

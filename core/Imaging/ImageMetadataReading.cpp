@@ -573,6 +573,16 @@ MetadataDictionaries metadataDictionaries(const Exiv2::ExifData& exifData, const
     }
     addIPTC(iptcData, result.iptc);
     completeIPTCFromXMP(xmpData, result.iptc);
+    // Editors and phones name the lens in the XMP only as often as in the EXIF.
+    if (!result.exif.contains(kCGImagePropertyExifLensModel)) {
+        for (const char* key : {"Xmp.exifEX.LensModel", "Xmp.aux.Lens"}) {
+            auto texts = xmpTexts(xmpData, key);
+            if (!texts.empty()) {
+                put(result.exif, kCGImagePropertyExifLensModel, std::move(texts.front()));
+                break;
+            }
+        }
+    }
     if (!result.orientation) {
         auto texts = xmpTexts(xmpData, "Xmp.tiff.Orientation");
         if (!texts.empty())

@@ -2,6 +2,7 @@
 
 // Turns the metadata Exiv2 read from a file into the sub-dictionaries of an image-property
 // dictionary ({TIFF}, {Exif}, {GPS}, {IPTC}, {DNG}), in the shapes ImagePropertyKeys.h describes.
+// Fields a file carries only in its XMP (IPTC fields, the lens model) are completed from there.
 // Only the image service includes this (it names Exiv2's types).
 
 #include "platform/PropertyValue/PropertyValue.h"

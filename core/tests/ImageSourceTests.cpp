@@ -183,6 +183,32 @@ TEST_F(ImageService, JPEGPropertiesHaveTheShapesReadersExpect) {
     EXPECT_EQ(container->fileSize(), static_cast<std::int64_t>(fs::file_size(fixtures.path("shapes.jpg"))));
 }
 
+// A lens named only in the XMP (by an editor or a phone) is the file's lens; the EXIF one wins.
+TEST_F(ImageService, TheLensModelIsReadWhicheverBlockNamesIt) {
+    struct Case {
+        const char* name;
+        const char* tags;
+        const char* lens;
+    };
+    const Case cases[] = {
+        {"aux.jpg", "'-XMP-aux:Lens=EF70-200mm f/2.8L'", "EF70-200mm f/2.8L"},
+        {"exifex.jpg", "'-XMP-exifEX:LensModel=XF23mmF1.4 R' '-XMP-aux:Lens=Other'", "XF23mmF1.4 R"},
+        {"both.jpg", "'-EXIF:LensModel=RF24-70mm F2.8 L' '-XMP-aux:Lens=Other'", "RF24-70mm F2.8 L"},
+    };
+    for (const auto& c : cases) {
+        const auto file = fixtures.jpeg(c.name, 1, false);
+        ASSERT_EQ(ImagingFixtures::run("exiftool -q -overwrite_original " + std::string(c.tags) + " '" +
+                                       file.string() + "'"),
+                  0);
+        auto source = ImageSource::make(file);
+        ASSERT_TRUE(source);
+        const auto properties = source->properties(0);
+        ASSERT_TRUE(properties);
+        const auto& exif = properties->rawValue.at(std::string(kCGImagePropertyExifDictionary));
+        EXPECT_EQ(exif[kCGImagePropertyExifLensModel], PropertyValue(c.lens)) << c.name;
+    }
+}
+
 TEST_F(ImageService, AnimatedGIFCountsItsFramesAndReportsDelaysAndLoops) {
     auto source = ImageSource::make(fixtures.gif("anim.gif"));
     ASSERT_TRUE(source);

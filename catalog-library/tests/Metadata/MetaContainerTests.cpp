@@ -1,5 +1,6 @@
 #include "catalog-library/Metadata/ImagePropertiesMetadata.h"
 #include "catalog-library/Metadata/MetaContainer.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "core/Imaging/ImagingLibraries.h"
@@ -459,6 +460,87 @@ TEST(ImagePropertiesMetadata, EXIFValuesAndTheirDerivations) {
     const EXIF dated = exifFromImageProperties(&exifDict, &tiff, nullptr);
     EXPECT_EQ(dated._captureDate, dated._originalDate);
     EXPECT_TRUE(dated._originalDate);
+}
+
+// One rule for every file: the original date with its fraction and offset, else the digitized one
+// with its own; the TIFF DateTime (an editor's last save) never.
+TEST(ImagePropertiesMetadata, CaptureDatesTakeTheirFractionAndOffset) {
+    const auto text = [](const char* value) { return PropertyValue(std::string(value)); };
+    const auto utc = [](double seconds) { return Date::since1970(seconds); };
+    struct Case {
+        const char* name;
+        Dictionary exif;
+        std::optional<Date> capture;
+        std::optional<std::int32_t> offset;
+        bool original;
+    };
+    const Case cases[] = {
+        {"original with fraction and offset",
+         dict({{"DateTimeOriginal", text("2019:05:04 15:47:53")},
+               {"SubsecTimeOriginal", text("120")},
+               {"OffsetTimeOriginal", text("-05:00")},
+               {"DateTimeDigitized", text("2000:01:01 00:00:00")},
+               {"OffsetTimeDigitized", text("+01:00")}}),
+         utc(1557002873.12), -18000, true},
+        {"east of UTC, the day before in UTC",
+         dict({{"DateTimeOriginal", text("2021:01:01 00:30:00")},
+               {"SubsecTimeOriginal", text("5")},
+               {"OffsetTimeOriginal", text("+09:00")}}),
+         utc(1609428600.5), 32400, true},
+        {"digitized only, with its own fraction and offset",
+         dict({{"DateTimeDigitized", text("2018:06:01 08:00:00")},
+               {"SubsecTimeDigitized", text("25")},
+               {"OffsetTimeDigitized", text("+05:30")},
+               {"OffsetTimeOriginal", text("-08:00")}}),
+         utc(1527820200.25), 19800, false},
+        {"an offset the camera did not know",
+         dict({{"DateTimeOriginal", text("2019:05:04 15:47:53")}, {"OffsetTimeOriginal", text("   :  ")}}),
+         meta_utilities::exifDate("2019:05:04 15:47:53"), std::nullopt, true},
+        {"no date of the capture", dict({}), std::nullopt, std::nullopt, false},
+    };
+    const Dictionary tiff = dict({{"DateTime", text("2024:02:02 02:02:02")}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EXIF exif = exifFromImageProperties(&c.exif, &tiff, nullptr);
+        ASSERT_EQ(exif._captureDate.has_value(), c.capture.has_value());
+        if (c.capture) {
+            EXPECT_NEAR(exif._captureDate->timeIntervalSince1970(), c.capture->timeIntervalSince1970(), 1e-4);
+        }
+        EXPECT_EQ(exif.captureOffset(), c.offset);
+        EXPECT_EQ(exif.originalOffset(), c.offset);
+        EXPECT_EQ(exif._originalDate.has_value(), c.original);
+        if (!c.original && c.capture) {
+            EXPECT_EQ(exif.originalDate(), exif._digitizedDate) << "written as the original date";
+        }
+    }
+}
+
+TEST(ImagePropertiesMetadata, DimensionTagsOfZeroAndZeroPositionsAreNothing) {
+    const Dictionary exifDict = dict({{"PixelXDimension", PropertyValue(std::int64_t(0))},
+                                      {"PixelYDimension", PropertyValue(std::int64_t(1704))}});
+    const Dictionary gps = dict({{"Latitude", PropertyValue(0.0)},
+                                 {"LatitudeRef", PropertyValue(std::string("N"))},
+                                 {"Longitude", PropertyValue(0.0)},
+                                 {"LongitudeRef", PropertyValue(std::string("E"))},
+                                 {"Altitude", PropertyValue(0.0)}});
+    const EXIF exif = exifFromImageProperties(&exifDict, nullptr, &gps);
+    EXPECT_FALSE(exif.image.pixelWidth);
+    EXPECT_EQ(exif.image.pixelHeight, 1704);
+    EXPECT_FALSE(exif.gps._latitude || exif.gps._longitude || exif.gps._latitudeRef);
+    EXPECT_FALSE(exif.hasGPS());
+}
+
+TEST(ImagePropertiesMetadata, DescriptionsOfAnyOriginButNotACamerasDefault) {
+    const auto text = [](const char* value) { return PropertyValue(std::string(value)); };
+    const Dictionary caption = dict({{"Caption/Abstract", text("From the caption")}});
+    const Dictionary boilerplateCaption = dict({{"Caption/Abstract", text("OLYMPUS DIGITAL CAMERA")}});
+    const Dictionary described = dict({{"ImageDescription", text("Harbour at dawn")}});
+    const Dictionary camera = dict({{"ImageDescription", text("SONY DSC")}});
+    EXPECT_EQ(iptcFromImageProperties(nullptr, &described).content.description, "Harbour at dawn");
+    EXPECT_EQ(iptcFromImageProperties(&caption, &described).content.description, "From the caption");
+    EXPECT_EQ(iptcFromImageProperties(&boilerplateCaption, &described).content.description,
+              "Harbour at dawn");
+    EXPECT_FALSE(iptcFromImageProperties(&boilerplateCaption, &camera).content.description);
 }
 
 TEST(ImagePropertiesMetadata, IPTCValuesAndTheCreationDate) {

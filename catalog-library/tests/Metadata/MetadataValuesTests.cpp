@@ -453,6 +453,54 @@ TEST(MetaUtilitiesTests, LooseValueCoercions) {
     EXPECT_TRUE(mu::isJSONExtension("JSON"));
 }
 
+TEST(MetaUtilitiesTests, TimeZoneOffsets) {
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {
+        {"+09:00", 32400},
+        {"-05:00", -18000},
+        {"+05:30", 19800},
+        {"-0330", -12600},
+        {"+01", 3600},
+        {"Z", 0},
+        {" +02:00 ", 7200},
+        {"   :  ", std::nullopt},
+        {"", std::nullopt},
+        {"+19:00", std::nullopt},
+        {"+05:60", std::nullopt},
+        {"09:00", std::nullopt},
+        {"+9:00", std::nullopt},
+    };
+    for (const auto& [text, seconds] : cases)
+        EXPECT_EQ(mu::timeZoneOffsetSeconds(text), seconds) << text;
+}
+
+TEST(MetaUtilitiesTests, ExifWallClocksWithOffsetsAreInstants) {
+    const auto at = [](std::string_view wall, std::optional<std::string_view> subSeconds,
+                       std::optional<std::string_view> offset) {
+        const auto read = mu::exifDateTime(wall, subSeconds, offset);
+        return read ? std::optional<double>(read->date.timeIntervalSince1970()) : std::nullopt;
+    };
+    EXPECT_NEAR(*at("2019:05:04 15:47:53", "120", "-05:00"), 1557002873.12, 1e-6);
+    EXPECT_NEAR(*at("1969:12:31 23:00:00", std::nullopt, "-01:00"), 0, 1e-6);
+    EXPECT_NEAR(*at("2000:02:29 12:00:00", "x", "Z"), 951825600, 1e-6) << "sub-seconds that do not read";
+    // Without an offset, the wall clock in the machine's zone, as before.
+    EXPECT_EQ(at("2019:05:04 15:47:53", std::nullopt, "  :  "),
+              mu::exifDate("2019:05:04 15:47:53")->timeIntervalSince1970());
+    EXPECT_FALSE(mu::exifDateTime("2019:05:04 15:47:53", std::nullopt, "  :  ")->offsetSeconds);
+    EXPECT_FALSE(at("0000:00:00 00:00:00", std::nullopt, "+01:00"));
+    EXPECT_FALSE(at("not a date", "12", "+01:00"));
+}
+
+TEST(MetaUtilitiesTests, CameraDefaultDescriptions) {
+    for (const char* text :
+         {"OLYMPUS DIGITAL CAMERA", "SONY DSC", "SONY DSC         ", "KONICA MINOLTA DIGITAL CAMERA",
+          "Kodak Digital Still Camera", "DCIM\\100MSDCF", "dcim/101nikon", "", "   \t ", "EXIF_JPEG_PICTURE"})
+        EXPECT_TRUE(mu::isCameraDefaultDescription(text)) << text;
+    for (const char* text : {"Harbour at dawn", "SONY DSC at the harbour", "DCIM", "OLYMPUS"})
+        EXPECT_FALSE(mu::isCameraDefaultDescription(text)) << text;
+    EXPECT_FALSE(mu::photoDescription(std::string("SONY DSC")));
+    EXPECT_EQ(mu::photoDescription(std::string("A boat")), "A boat");
+}
+
 TEST(MetaUtilitiesTests, VersionTextsAndSequences) {
     const auto version = [](std::string_view text) {
         auto parsed = mu::parseVersionText(text);

@@ -179,6 +179,59 @@ TEST(XMPPacketTests, PropertiesFollowTheRecords) {
     EXPECT_EQ(packet.find("xmlns:Iptc4xmpExt"), std::string::npos);
 }
 
+// Dates with a known offset carry it and their milliseconds; without one, the local wall clock as
+// before, with the milliseconds there are.
+TEST(XMPPacketTests, DatesCarryTheirOffsetAndFraction) {
+    struct Case {
+        double since1970;
+        std::optional<std::int32_t> offset;
+        std::string text;
+    };
+    const Case cases[] = {
+        {1557002873.12, -18000, "2019-05-04T15:47:53.120-05:00"},
+        {1609428600.5, 32400, "2021-01-01T00:30:00.500+09:00"},
+        {1527820200, 19800, "2018-06-01T08:00:00+05:30"},
+        {1527820200.9996, 0, "2018-06-01T02:30:01+00:00"},
+        {-1.5, -3600, "1969-12-31T22:59:58.500-01:00"},
+    };
+    for (const auto& c : cases) {
+        XMPMetadata metadata;
+        metadata.exif = EXIF();
+        metadata.exif->_captureDate = Date::since1970(c.since1970);
+        metadata.exif->_captureOffset = c.offset;
+        const std::string packet = xmpPacket(metadata, true);
+        for (const char* name : {"exif:DateTimeOriginal", "photoshop:DateCreated", "xmp:CreateDate"})
+            EXPECT_NE(packet.find(std::string(name) + "=\"" + c.text + "\""), std::string::npos)
+                << name << " " << c.text;
+        const auto [iptc, exif] = metadataFromXMP(packet);
+        ASSERT_TRUE(exif._originalDate);
+        EXPECT_NEAR(exif._originalDate->timeIntervalSince1970(), c.since1970, 1e-3);
+        EXPECT_EQ(exif.originalOffset(), c.offset);
+    }
+    XMPMetadata local;
+    local.exif = EXIF();
+    local.exif->_originalDate = Date::since1970(1557002873.25);
+    const std::string packet = xmpPacket(local, true);
+    EXPECT_NE(packet.find("exif:DateTimeOriginal=\"" + xmpString(Date::since1970(1557002873)) + ".250\""),
+              std::string::npos);
+}
+
+TEST(XMPPacketTests, AZeroPositionIsNoPosition) {
+    XMPMetadata metadata;
+    metadata.exif = EXIF();
+    metadata.exif->gps = EXIF::ExifGPS::make(0.0, 0.0, 0.0, std::nullopt);
+    EXPECT_FALSE(metadata.exif->hasGPS());
+    EXPECT_EQ(xmpPacket(metadata, true).find("GPS"), std::string::npos);
+    metadata.exif->gps = EXIF::ExifGPS::make(0.0, 2.5, std::nullopt, std::nullopt);
+    EXPECT_NE(xmpPacket(metadata, true).find("exif:GPSLatitude=\"0,0.000000N\""), std::string::npos)
+        << "the equator is a place";
+    // Read back, a sidecar's 0,0 is no position either.
+    const auto [iptc, exif] = metadataFromXMP(
+        R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+        R"(<rdf:Description exif:GPSLatitude="0,0.000000N" exif:GPSLongitude="0,0.000000E"/></rdf:RDF></x:xmpmeta>)");
+    EXPECT_FALSE(exif.gps._latitude || exif.gps._longitude);
+}
+
 // Values read back from each golden packet are those that were written.
 TEST(XMPPacketTests, PacketsReadBackToTheSameValues) {
     for (const auto& [name, metadata] : goldenContainers()) {
@@ -217,8 +270,9 @@ TEST(XMPPacketTests, PacketsReadBackToTheSameValues) {
                 if (written.gps._latitude) {
                     EXPECT_NEAR(*exif.gps._latitude, *written.gps._latitude, 1e-6) << name;
                 }
-                EXPECT_EQ(exif._captureDate, written._captureDate) << name;
-                EXPECT_EQ(exif._originalDate, written._originalDate) << name;
+                // The capture date reads back as the original date: xmp:ModifyDate is no capture date.
+                EXPECT_EQ(exif._captureDate, written.originalDate()) << name;
+                EXPECT_EQ(exif._originalDate, written.originalDate()) << name;
                 if (written.exposure.aperture) {
                     EXPECT_NEAR(*exif.exposure.aperture, *written.exposure.aperture, 1e-9);
                 }
@@ -257,8 +311,11 @@ TEST(XMPReaderTests, PropertyForms) {
     EXPECT_NEAR(*exif.gps._latitude, 48.858093, 1e-6);
     EXPECT_EQ(exif.gps._latitudeRef, ExifLatitudeRef::N);
     EXPECT_NEAR(*exif.gps._longitude, 2.294113, 1e-6);
-    EXPECT_EQ(exif._originalDate, iso8601LocalDateFormatter().date("2020-05-01T10:20:30"));
+    // The designator makes the wall clock an instant, whatever the machine's zone.
+    EXPECT_EQ(exif._originalDate, Date::since1970(1588321230)); // 08:20:30 UTC
+    EXPECT_EQ(exif._originalOffset, 7200);
     EXPECT_EQ(exif._captureDate, exif._originalDate);
+    EXPECT_EQ(exif.captureOffset(), 7200);
     EXPECT_EQ(exif.photo.lensSpecificationValues(), (std::array<double, 4>{24, 70, 2.8, 2.8}));
 
     std::tie(iptc, exif) =
@@ -274,7 +331,9 @@ TEST(XMPReaderTests, PropertyForms) {
     EXPECT_EQ(exif.gps._latitudeRef, ExifLatitudeRef::S);
     EXPECT_EQ(exif.gps._longitudeRef, ExifLongitudeRef::E);
     EXPECT_EQ(exif.gps.altitude, -12.5);
-    EXPECT_EQ(exif._captureDate, iso8601LocalDateFormatter().date("2021-01-01T00:00:00"));
+    // xmp:ModifyDate is an editor's last save, never the capture date.
+    EXPECT_EQ(exif._captureDate, iso8601LocalDateFormatter().date("2020-05-01T10:20:30"));
+    EXPECT_FALSE(exif.captureOffset());
     EXPECT_EQ(exif.photo.lensSpecificationValues(), (std::array<double, 4>{1, 2, 3, 4}));
     EXPECT_TRUE(exif.flash.exifFired);
     EXPECT_FALSE(exif.flash.exifFunction);
