@@ -246,6 +246,8 @@ fs::path convert(const fs::path& source, const fs::path& out) {
     EXPECT_TRUE(reader && reader->Load());
     fs::create_directories(out);
     auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
+    // A Lightroom source read back through the writer: its round trip.
+    options.familyOptions<LightroomCatalogCreatorOptions>()->roundTrip = true;
     options.adjustDevelopSettingsUsingML = false;
     auto creator = LightroomCatalogCreator::create(&options);
     EXPECT_TRUE(creator);

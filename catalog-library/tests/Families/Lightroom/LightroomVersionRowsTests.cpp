@@ -452,6 +452,19 @@ TEST_F(LightroomVersionRows, harvestedExifTakesApexValuesSignedCoordinatesAndThe
              e.gps._longitude = 2;
          },
          "hasGPS", std::int64_t{1}},
+        {"a zero position is no place",
+         [](EXIF& e) {
+             e.gps._latitude = 0;
+             e.gps._longitude = 0;
+             e.gps.altitude = 0;
+         },
+         "hasGPS", std::int64_t{0}},
+        {"a zero position has no latitude",
+         [](EXIF& e) {
+             e.gps._latitude = 0;
+             e.gps._longitude = 0;
+         },
+         "gpsLatitude", null},
         {"day", [](EXIF& e) { e._captureDate = localDate("2021-03-04T23:30:00"); }, "dateDay",
          std::int64_t{4}},
         {"month", [](EXIF& e) { e._captureDate = localDate("2021-03-04T23:30:00"); }, "dateMonth",

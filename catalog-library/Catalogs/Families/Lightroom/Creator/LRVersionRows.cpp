@@ -338,8 +338,10 @@ void insertHarvestedRows(Database& db, AdobeLREntityGenerator& generator, Conver
                 day = std::stoll(text.substr(dash + 4, 2));
             }
         }
-        const auto& gps = exif->gps;
-        const bool hasGPS = (gps._latitude && gps._longitude) || gps.altitude.has_value();
+        // A zero position is the "no place" marker some programs write, not a place in the sea.
+        auto gps = exif->gps;
+        gps.clearZeroPosition();
+        const bool hasGPS = exif->hasGPS();
         db.execute(kHarvestedEXIFSQL,
                    {generator.nextId(), image, apexAperture(exif->exposure.aperture),
                     reference(refs, Table::ExifCameraModel), reference(refs, Table::ExifCameraSN), day, month,
