@@ -1,5 +1,6 @@
 #include "app/src/UI/VolumeBrowser/Views/CatalogBrowserCellViews.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Localization/Localized.h"
 #include "ui-controls/Foundation/UIKitResources.h"
 
@@ -201,7 +202,7 @@ void CatalogBrowserTableCellView::applyCatalogInfoAnswer(const std::optional<Cat
         hasActiveCloudSynchronization.isEnabled = info->hasActiveCloudSynchronization;
         updateView();
     } else if (failed) {
-        markNeedsUpdating();
+        markDamaged(url);
         cellViewDelegate->browserController().setWarningForPath(url.string(), hasWarning);
     }
 }
@@ -267,14 +268,21 @@ void CatalogBrowserDefaultCellView::updateView() {
     _upgrade->setVisible(cannotBeProcessed);
 }
 
-void CatalogBrowserDefaultCellView::markNeedsUpdating() {
+void CatalogBrowserDefaultCellView::markDamaged(const std::filesystem::path& url) {
+    // A catalog that cannot be read is no catalog to update: the row says so and offers nothing.
     hasWarning.warningEnable = true;
-    hasWarning.warningDescription = localized("Alert.CatalogError.CatalogNeedsUpdating.ShortMessage",
-                                              "Simple message about Catalog Needs Updating explanation text");
+    hasWarning.warningDescription =
+        fillLocalizedFormat(localized("ConversionController.Error.DamagedCatalog",
+                                      "The detail shown when a catalog file is damaged. Takes 1 %@ parameter "
+                                      "that is the file's name",
+                                      "This catalog file is damaged and cannot be read: %@"),
+                            {url.filename().string()});
     cannotBeProcessed = true;
     _warning->show();
+    _warning->setToolTip(text(hasWarning.warningDescription));
+    _details->setText(text(hasWarning.warningDescription).toHtmlEscaped());
     _convert->hide();
-    _upgrade->show();
+    _upgrade->hide();
 }
 
 // ---------------------------------------------------------------------------------------------------
