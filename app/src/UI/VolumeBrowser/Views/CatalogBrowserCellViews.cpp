@@ -164,14 +164,26 @@ void CatalogBrowserTableCellView::fillTexts() {
         nameStr += run(texts.versionSuffix, kSubtitleColor, 300);
     detailStr.clear();
     if (catalogInfo) {
-        detailStr = run(std::to_string(texts.photoCount.value_or(0)), kTitleColor, 700) +
-                    run(localized(" photos, ",
-                                  "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
-                        kGenericBlue, 300) +
-                    run(std::to_string(texts.videoCount.value_or(0)), kTitleColor, 700) +
-                    run(localized(" videos",
-                                  "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
-                        kGenericBlue, 300);
+        // One photo, one video: the singular.
+        const std::int64_t photos = texts.photoCount.value_or(0);
+        const std::int64_t videos = texts.videoCount.value_or(0);
+        detailStr =
+            run(std::to_string(photos), kTitleColor, 700) +
+            run(photos == 1
+                    ? localized("VolumeBrowser.Cell.OnePhoto",
+                                "Part of the subtitle '1 photo, yy videos' in the VolumeBrowser cell.",
+                                " photo, ")
+                    : localized(" photos, ",
+                                "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
+                kGenericBlue, 300) +
+            run(std::to_string(videos), kTitleColor, 700) +
+            run(videos == 1
+                    ? localized("VolumeBrowser.Cell.OneVideo",
+                                "Part of the subtitle 'xx photos, 1 video' in the VolumeBrowser cell.",
+                                " video")
+                    : localized(" videos",
+                                "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
+                kGenericBlue, 300);
         // A warning already held (restored for the path) keeps its text.
         if (!hasWarning.warningEnable)
             hasWarning = local;
