@@ -84,10 +84,11 @@ run: deps
 	@$(BUILD_DIR)/Brontavel
 
 # The walk-through of a first launch under a virtual display: the tour's pages, the release notes,
-# the main window, the about and preferences windows, as PNGs in $(BUILD_DIR)/screenshots.
+# the main window (each page at 1600x1000 and at 1024x700), the about and preferences windows, as PNGs
+# in $(BUILD_DIR)/screenshots.
 screenshots: deps
 	@$(MAKE) --no-print-directory build
-	@xvfb-run -a -s "-screen 0 1440x900x24" $(BUILD_DIR)/brontavel-walkthrough $(BUILD_DIR)/screenshots
+	@xvfb-run -a -s "-screen 0 1600x1000x24" $(BUILD_DIR)/brontavel-walkthrough $(BUILD_DIR)/screenshots
 
 clean:
 	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(BENCH_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -46,12 +46,31 @@ namespace {
 
 QString outputFolder;
 
-void save(QWidget* window, const QString& name) {
+void wait(int milliseconds);
+
+void saveAsIs(QWidget* window, const QString& name) {
     const QString file = QDir(outputFolder).filePath(name + QStringLiteral(".png"));
     if (!window->grab().save(file))
         std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
     else
         std::printf("%s\n", qPrintable(file));
+}
+
+// The main window is pictured at the two screen sizes it must fit, a large and a small one; other
+// windows as they are.
+void save(QWidget* window, const QString& name) {
+    if (window->objectName() != QLatin1String("mainWindow")) {
+        saveAsIs(window, name);
+        return;
+    }
+    const QSize before = window->size();
+    for (const QSize size : {QSize(1600, 1000), QSize(1024, 700)}) {
+        window->resize(size);
+        wait(400);
+        saveAsIs(window, name + QStringLiteral("-%1x%2").arg(size.width()).arg(size.height()));
+    }
+    window->resize(before);
+    wait(100);
 }
 
 // Lets the event loop and the animations run for `milliseconds`.
@@ -252,6 +271,7 @@ void pictureConversionRun(quor::MainWindow* window, const fs::path& scratch) {
         static_cast<int>(screen->destinations()->tabBar()->destinationTabContents.size());
     screen->runController().convertCatalog();
     wait(800);
+    save(window, "28-run-folder-page");
     const fs::path out = scratch / "Out";
     fs::create_directories(out);
     screen->model().destinationURL = out;

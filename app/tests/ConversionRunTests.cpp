@@ -6,6 +6,8 @@
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/ConversionRunController.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
+#include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
@@ -37,6 +39,42 @@ using testing::RecordingLogger;
 using testing::TemporaryFolder;
 
 // --- Percentage --------------------------------------------------------------------------------------
+
+// A CSV text read as RFC 4180 reads it: fields split on commas outside quotes, doubled quotes inside.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            row.push_back(std::move(field));
+            field.clear();
+            rows.push_back(std::move(row));
+            row.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !row.empty()) {
+        row.push_back(std::move(field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 TEST(PercentProgressTest, TheTextMovesOnlyPastATwentiethOfAPercent) {
     struct Step {
@@ -91,7 +129,7 @@ constexpr auto third = ModalResponse::alertThirdButtonReturn;
 TEST(PreflightChecksTest, OfflineVolumesWithMastersMakeOneBulletLineEach) {
     const std::vector<PreflightVolume> volumes = {
         {"Archive", false, 12}, {"Empty", false, 0}, {"Online", true, 40}, {"Old", false, 1}};
-    EXPECT_EQ(offlineVolumeList(volumes), " \u2022 Archive (12 masters)\n \u2022 Old (1 masters)");
+    EXPECT_EQ(offlineVolumeList(volumes), " \u2022 Archive (12 masters)\n \u2022 Old (1 master)");
     EXPECT_EQ(offlineVolumeList({{"Empty", false, 0}}), "");
 }
 
@@ -361,16 +399,93 @@ TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
     in.facts.readerCatalogType = CatalogType::Lightroom;
     in.facts.volumes = std::vector<PreflightVolume>{{"Archive", false, 12}};
     in.facts.offlineMasterRootFolders = std::vector<std::string>{"/Users/a", "/Users/b"};
+    in.facts.missingMasterFolders = {"/Users/a", "/Users/b"};
     ScriptedAlerts alerts;
     RecordingLogger log;
     EXPECT_EQ(runPreflightChecks(in, alerts, {}, log.logger.get()), PreliminaryChecksStatus::OK);
     ASSERT_EQ(alerts.asked.size(), 2u);
     EXPECT_NE(alerts.asked[0].informativeText.find(" \u2022 Archive (12 masters)"), std::string::npos);
+    // Both alerts name the folders.
+    for (const auto& asked : alerts.asked)
+        EXPECT_NE(asked.informativeText.find("    /Users/a\n    /Users/b"), std::string::npos)
+            << asked.informativeText;
+    EXPECT_EQ(
+        alerts.asked[1].informativeText.rfind("2 master folders of this Adobe Lightroom Classic catalog", 0),
+        0u)
+        << alerts.asked[1].informativeText;
     EXPECT_EQ(alerts.asked[0].style, AlertStyle::critical);
     EXPECT_EQ(alerts.asked[0].buttonTitles.size(), 2u);
     EXPECT_EQ(alerts.asked[1].style, AlertStyle::warning);
     EXPECT_EQ(log.lines(LogLevel::warning),
               (std::vector<std::string>{"Missing Master Root Folders\n/Users/a\n/Users/b"}));
+}
+
+TEST(PreflightChecksTest, AlertsNameTenFoldersAtMostThenCountTheOthers) {
+    const auto folders = [](int count) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i)
+            names.push_back("/Volumes/Archive/" + std::to_string(i));
+        return names;
+    };
+    EXPECT_EQ(folderLines({}), "");
+    EXPECT_EQ(folderLines(folders(1)), "    /Volumes/Archive/1");
+    const std::string ten = folderLines(folders(10));
+    EXPECT_EQ(std::count(ten.begin(), ten.end(), '\n'), 9);
+    EXPECT_EQ(ten.find("more"), std::string::npos);
+    const std::string twelve = folderLines(folders(12));
+    EXPECT_EQ(twelve.substr(0, ten.size()), ten);
+    EXPECT_EQ(twelve.substr(ten.size()), "\n    and 2 more");
+}
+
+TEST(RunReportTest, CellsAreQuotedAsCsvAndCatalogTextIsMadeInert) {
+    const std::tuple<std::string, bool, std::string> cases[] = {
+        {"plain", true, "plain"},
+        {"a, b", false, "\"a, b\""},
+        {"say \"hi\"", true, "\"say \"\"hi\"\"\""},
+        {"two\nlines", true, "\"two\nlines\""},
+        {"=SUM(A1)", true, "'=SUM(A1)"},
+        {"+1", true, "'+1"},
+        {"-1", false, "-1"}, // our own texts are left as they are
+        {"@cmd,x", true, "\"'@cmd,x\""},
+    };
+    for (const auto& [text, fromCatalog, cell] : cases)
+        EXPECT_EQ(csvCell(text, fromCatalog), cell) << text;
+}
+
+TEST(RunReportTest, TheHistoryNamesAFailedOrPartRunAsSuch) {
+    const auto result = [](std::int64_t masters, std::int64_t videos, std::int64_t albums) {
+        CatalogCreatorResult r(4, 4, 1, 1, 2, 0, CatalogCreatorMLUsageState::Off);
+        r.setActualCount(masters, CatalogObjectType::master);
+        r.setActualCount(videos, CatalogObjectType::videoMaster);
+        r.setActualCount(albums, CatalogObjectType::album);
+        return r;
+    };
+    EXPECT_EQ(historyNameOfRun(result(4, 1, 2), "Trip", "Trip [Converted]"), "Trip [Converted]");
+    EXPECT_EQ(historyNameOfRun(result(3, 1, 2), "Trip", "Trip [Converted]"), "Trip [Partly converted]");
+    EXPECT_EQ(historyNameOfRun(result(4, 1, 1), "Trip", "Trip [Converted]"), "Trip [Partly converted]");
+    EXPECT_EQ(historyNameOfRun(result(0, 0, 2), "Trip", "Trip [Converted]"), "Trip [Conversion failed]");
+}
+
+TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
+    CatalogCreatorResult all(1, 1, 1, 1, 2, 0, CatalogCreatorMLUsageState::Off);
+    all.setActualCount(1, CatalogObjectType::master);
+    all.setActualCount(1, CatalogObjectType::videoMaster);
+    all.setActualCount(2, CatalogObjectType::album);
+    const FinishedSummary whole = composeFinishedSummary(all);
+    EXPECT_EQ(whole.written, "1 photo, 1 video and 2 albums written");
+    EXPECT_TRUE(whole.losses.empty());
+
+    CatalogCreatorResult some(4, 6, 0, 0, 1, 0, CatalogCreatorMLUsageState::Off);
+    some.setActualCount(1, CatalogObjectType::master);
+    some.setActualCount(2, CatalogObjectType::version);
+    some.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Kind::master, "a.jpg"));
+    const FinishedSummary part = composeFinishedSummary(some);
+    EXPECT_EQ(part.written, "1 photo, 2 versions and 0 albums written");
+    EXPECT_EQ(part.losses,
+              (std::vector<std::string>{"3 of 4 photos not written", "4 of 6 versions not written",
+                                        "1 of 1 album not written",
+                                        "1 issue recorded: see the list below and the report"}));
 }
 
 TEST(PreflightChecksTest, SomeSourceKindsAskToGoOnBeforeAnythingElse) {
@@ -655,8 +770,9 @@ public:
         opened.push_back(url);
         return opens;
     }
-    void activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
+    bool activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
         revealed.insert(revealed.end(), urls.begin(), urls.end());
+        return true;
     }
 };
 
@@ -840,6 +956,12 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     EXPECT_EQ(header.rfind("Linux ", 0), 0u);
     EXPECT_NE(header.find("Theoretical master count: "), std::string::npos);
     EXPECT_EQ(header.back() != '\n', true);
+    // The log goes on to the run's end.
+    const auto started = header.find("\nStarted: ");
+    const auto ended = header.find("\nEnded: ");
+    ASSERT_NE(ended, std::string::npos) << header;
+    EXPECT_LT(started, ended);
+    EXPECT_NE(header.find("\nWritten: ", ended), std::string::npos) << header.substr(ended);
 
     const auto event = history->event(*model->location);
     ASSERT_TRUE(event);
@@ -863,6 +985,20 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
                                                                 {3, met(result->facesCount())},
                                                                 {4, met(result->albumsCount())}}));
     EXPECT_EQ(view.reportAvailable, std::vector<bool>{true});
+    // The report, as a CSV reader reads it: the header, then one row per master and per version.
+    const auto rows = parseCsv(testing::contents(*exportFolder / "conversion.log.csv"));
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"Object Type", "Catalog Object", "Path", "Outcome",
+                                                 "Category", "Issue Type", "Details"}));
+    std::map<std::string, std::int64_t> kinds;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), rows[0].size()) << row;
+        ++kinds[rows[row][0]];
+    }
+    EXPECT_EQ(kinds[catalog_object_type::localizedName(CatalogObjectType::master)],
+              result->masterCount().expected);
+    EXPECT_EQ(kinds[catalog_object_type::localizedName(CatalogObjectType::version)],
+              result->versionCount().expected);
 
     // The result actions: the report opens (shown when nothing opens it), the result is shown.
     const fs::path report = *exportFolder / "conversion.log.csv";

@@ -409,7 +409,10 @@ TEST_F(ConversionScreenModelTest, LoadsThatFailOrEndWithoutSummaryShowTheErrorVi
          CatalogError::cannotLoad("disk on fire").errorDescription()},
         {"a catalog error",
          [&] { reader->failure = std::make_exception_ptr(CatalogError::corrupted("page 3")); },
-         CatalogError::corrupted("page 3").errorDescription()},
+         "This catalog file is damaged and cannot be read: x.lrcat"},
+        {"a file SQLite does not take for a database",
+         [&] { reader->failure = std::make_exception_ptr(std::runtime_error("file is not a database")); },
+         "This catalog file is damaged and cannot be read: x.lrcat"},
         {"a reader that does not load",
          [&] {
              reader->failure = nullptr;
@@ -423,7 +426,7 @@ TEST_F(ConversionScreenModelTest, LoadsThatFailOrEndWithoutSummaryShowTheErrorVi
         load(locationOf("/x.lrcat", CatalogType::Lightroom));
         ASSERT_TRUE(view.error) << c.what;
         EXPECT_EQ(view.error->detail, c.detail) << c.what;
-        EXPECT_EQ(view.error->today.year, "2023") << c.what;
+        EXPECT_EQ(view.error->today.year, "-") << c.what; // no date is made up for it
         EXPECT_EQ(model->displayMode, ConversionViewMode::CannotConvert);
         EXPECT_EQ(model->currentBottomViewType(), BottomViewType::BottomViewError);
         EXPECT_FALSE(model->acHelper);
@@ -486,7 +489,13 @@ TEST_F(ConversionScreenModelTest, ALightroomCatalogShowsItsReadersFiguresAndACut
     ASSERT_TRUE(view.error);
     EXPECT_FALSE(view.error->detail.empty());
     if (!expected.empty()) {
-        EXPECT_EQ(view.error->detail, expected);
+        // The person is told the file is damaged; the reader's own words are in the log.
+        EXPECT_EQ(view.error->detail,
+                  "This catalog file is damaged and cannot be read: " + truncated.filename().string());
+        const auto errors = log.lines(LogLevel::error);
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& line) {
+            return line.find(expected) != std::string::npos;
+        })) << ::testing::PrintToString(errors);
     }
     EXPECT_EQ(model->displayMode, ConversionViewMode::CannotConvert);
     EXPECT_FALSE(cache->catalogAnalytics(*locationOf(truncated, CatalogType::Lightroom).signature()));

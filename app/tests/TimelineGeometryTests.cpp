@@ -165,7 +165,7 @@ TEST(TimelineShapes, TheToolTipNamesTheBinsDatesAndPhotos) {
     // A bin shorter than a day within one date shows that date once.
     const TimelineToolTip narrow = timelineToolTip(s, s.addingTimeInterval(day / 2), 20, 1, 1);
     EXPECT_EQ(narrow.title, mediumDateText(s));
-    EXPECT_EQ(narrow.subtitle, "1 photos");
+    EXPECT_EQ(narrow.subtitle, "1 photo");
 }
 
 TEST(EdgeFade, VisibilityAtSampledPoints) {

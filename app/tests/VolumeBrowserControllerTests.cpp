@@ -78,8 +78,9 @@ class RecordingWorkspace : public Workspace {
 public:
     std::vector<fs::path> revealed;
     bool open(const fs::path&) override { return true; }
-    void activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
+    bool activateFileViewerSelecting(const std::vector<fs::path>& urls) override {
         revealed.insert(revealed.end(), urls.begin(), urls.end());
+        return true;
     }
 };
 
@@ -705,6 +706,15 @@ TEST_F(BrowserController, openingDecidesKindDestinationAndAlerts) {
     EXPECT_EQ(handOffs[0].didSelectCatalogTypeDestination, CatalogType::Lightroom);
     EXPECT_TRUE(handOffs[0].comingFromDrop);
 
+    // The folder a takeout was unpacked into, and the takeout's photos folder, open the takeout too.
+    for (const fs::path& chosen : {home, home / "Takeout" / "Google Photos"}) {
+        handOffs.clear();
+        EXPECT_TRUE(controller->openCatalogFrom(chosen, false)) << chosen;
+        ASSERT_EQ(handOffs.size(), 1u) << chosen;
+        EXPECT_EQ(handOffs[0].location.type, CatalogType::GooglePhotos) << chosen;
+        EXPECT_EQ(handOffs[0].location.url, home / "Takeout" / "Google Photos") << chosen;
+    }
+
     EXPECT_TRUE(controller->openCatalogFrom(home / "Travel.lrcat", false));
     ASSERT_EQ(handOffs.size(), 2u);
     EXPECT_EQ(handOffs[1].location.name, "Travel");
@@ -747,8 +757,11 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
     fs::create_directories(folder.path() / "Pictures" / "Old");
     write(folder.path() / "Pictures" / "Old" / "Found.lrcat", "x");
     write(folder.path() / "Pictures" / "Also.ivc", "x");
+    // An unpacked takeout is found by its folders, and not walked into.
+    fs::create_directories(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip");
+    write(folder.path() / "Downloads" / "Takeout" / "Google Photos" / "Trip" / "Inside.lrcat", "x");
     const CatalogVolume root = CatalogVolume::rootVolume();
-    for (const char* name : {"Pictures/Old/Found.lrcat", "Pictures/Also.ivc"})
+    for (const char* name : {"Pictures/Old/Found.lrcat", "Pictures/Also.ivc", "Downloads/Takeout"})
         existing.insert((folder.path() / name).string());
 
     controller->volumeSelected(root);
@@ -770,7 +783,8 @@ TEST_F(BrowserController, aDeepScanOfTheRootVolumeWalksTheHomeFolderIntoTheList)
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found,
               (std::vector<std::string>{"Also.ivc:" + catalog_type::description(CatalogType::iViewMedia),
-                                        "Found.lrcat:" + catalog_type::description(CatalogType::Lightroom)}));
+                                        "Found.lrcat:" + catalog_type::description(CatalogType::Lightroom),
+                                        "Takeout:" + catalog_type::description(CatalogType::GooglePhotos)}));
     EXPECT_FALSE(controller->spotlightScanInProgress.value());
     EXPECT_EQ(view.page, BrowserPage::catalogList);
 }

@@ -163,7 +163,7 @@ TEST(TrackingAsRoot, aTmpfsInAVolumeRootEntersAndLeavesTheList) {
         std::vector<std::string> found;
         std::atomic<bool> running{true};
         deepScanWalk(
-            tree.path().string(), {{"lrcat"}, nullptr, nullptr}, running,
+            tree.path().string(), {{"lrcat"}, nullptr, nullptr, nullptr}, running,
             [&](const std::string& path, std::size_t) { found.push_back(fs::path(path).filename()); });
         EXPECT_EQ(found, std::vector<std::string>{"Here.lrcat"});
         ::umount2((tree.path() / "sub").c_str(), MNT_DETACH);
@@ -227,7 +227,7 @@ TEST(DeepScanWalk, stopsEnteringFoldersOnceTheFlagIsCleared) {
     write(tree.path() / "Top.lrcat", "x");
     std::atomic<bool> running{true};
     std::vector<std::string> found;
-    deepScanWalk(tree.path().string(), {{"lrcat"}, nullptr, nullptr}, running,
+    deepScanWalk(tree.path().string(), {{"lrcat"}, nullptr, nullptr, nullptr}, running,
                  [&](const std::string& path, std::size_t) {
                      found.push_back(path);
                      running = false;

@@ -107,15 +107,21 @@ void Step::paintEvent(QPaintEvent*) {
                                    height() / 2.0 - placeholder->size.height() / 2),
                            placeholder->size);
         painter.setOpacity(opacity);
-        // A thin face may lack the circles (DejaVu Sans ExtraLight has only the black one): then the
-        // regular face of the family draws them.
-        QFont font = placeholder->font;
-        if (!QFontMetricsF(font).inFontUcs4(placeholder->glyph.at(0).unicode())) {
-            font.setWeight(QFont::Normal);
+        // The glyphs' circles are drawn as shapes: a "white circle" glyph is an outline in most faces,
+        // which on a dark page makes the current page the hollow dot. The current page is the filled
+        // dot, the others rings, whatever the fonts.
+        const double side = std::max(4.0, std::min(frame.width(), frame.height()) * 0.45);
+        const QRectF dot(frame.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+        if (placeholder == _on.get()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(placeholder->color);
+        } else {
+            QColor ring = placeholder->color;
+            ring.setAlphaF(0.6f);
+            painter.setPen(QPen(ring, 1.2));
+            painter.setBrush(Qt::NoBrush);
         }
-        painter.setFont(font);
-        painter.setPen(placeholder->color);
-        painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, placeholder->glyph);
+        painter.drawEllipse(dot.adjusted(0.6, 0.6, -0.6, -0.6));
     }
 }
 

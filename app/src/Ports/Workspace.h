@@ -13,8 +13,8 @@ public:
     virtual ~Workspace() = default;
     // False when nothing could open it.
     virtual bool open(const std::filesystem::path& url) = 0;
-    // Shows the items, selected, in the file manager.
-    virtual void activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) = 0;
+    // Shows the items, selected, in the file manager; false when nothing could show them.
+    virtual bool activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) = 0;
 };
 
 } // namespace quor

@@ -1,5 +1,7 @@
 #include "app/src/Support/TextFormat.h"
 
+#include "core/Localization/Localized.h"
+
 #include <fmt/format.h>
 
 #include <optional>
@@ -119,6 +121,15 @@ Expected<std::string, TextFormatError> formatText(std::string_view format,
     }
     result.append(format.substr(copied));
     return result;
+}
+
+std::string countedText(std::string_view key, std::int64_t count, std::string_view one,
+                        std::string_view other) {
+    std::string form = localizedPlural(key, count);
+    if (form == key)
+        form = std::string(count == 1 ? one : other);
+    auto filled = formatText(form, {count});
+    return filled ? *filled : std::to_string(count);
 }
 
 } // namespace quor

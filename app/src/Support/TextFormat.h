@@ -26,4 +26,9 @@ struct TextFormatError {
 Expected<std::string, TextFormatError> formatText(std::string_view format,
                                                   const std::vector<FormatArgument>& arguments);
 
+// "1 photo", "2 photos": the counted key's form for `count` (localizedPlural) filled with the count;
+// the English forms `one` and `other` (each holding one "%d") while the table has no entry for the key.
+std::string countedText(std::string_view key, std::int64_t count, std::string_view one,
+                        std::string_view other);
+
 } // namespace quor

@@ -20,6 +20,7 @@
 #include "ui-controls/Foundation/UIKitResources.h"
 
 #include <QApplication>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QSocketNotifier>
 #include <QStyleFactory>
@@ -238,8 +239,18 @@ void installApplicationArtwork() {
     };
     uikit::setNamedImage(QStringLiteral("parallaxBgImage"),
                          renderSvg(art("parallaxBgImage"), QSize(1050 * 2, 191 * 2)));
-    uikit::setNamedImage(QStringLiteral("AboutBackground"),
-                         renderSvg(art("AboutBackground"), QSize(600, 400)));
+    // The about window writes its texts over the lower part of its picture: that part is dimmed, so
+    // that the texts do not run into the artwork's shapes.
+    QImage about = renderSvg(art("AboutBackground"), QSize(600, 400));
+    if (!about.isNull()) {
+        QPainter painter(&about);
+        QLinearGradient shade(0, 0, 0, about.height());
+        shade.setColorAt(0.0, QColor(0, 0, 0, 0));
+        shade.setColorAt(0.22, QColor(0, 0, 0, 150));
+        shade.setColorAt(1.0, QColor(0, 0, 0, 215));
+        painter.fillRect(about.rect(), shade);
+    }
+    uikit::setNamedImage(QStringLiteral("AboutBackground"), about);
     uikit::setNamedImage(QStringLiteral("AppIcon"), renderSvg(art("AppIcon"), QSize(256, 256)));
 }
 

@@ -58,13 +58,13 @@ bool DesktopWorkspace::open(const std::filesystem::path& url) {
                                    {QString::fromStdString(url.string())});
 }
 
-void DesktopWorkspace::activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) {
+bool DesktopWorkspace::activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) {
     QStringList uris;
     for (const auto& url : urls)
         if (url.is_absolute())
             uris << QUrl::fromLocalFile(QString::fromStdString(url.string())).toString();
     if (uris.isEmpty())
-        return;
+        return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected() && bus.interface() &&
         bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1"))) {
@@ -75,9 +75,9 @@ void DesktopWorkspace::activateFileViewerSelecting(const std::vector<std::filesy
         // A file manager that refuses the items leaves the folder to the desktop's opener.
         const QDBusMessage reply = bus.call(message, QDBus::Block, 2000);
         if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
+            return true;
     }
-    open(urls.front().parent_path());
+    return open(urls.front().parent_path());
 }
 
 } // namespace quor

@@ -27,7 +27,7 @@ private:
 class DesktopWorkspace final : public Workspace {
 public:
     bool open(const std::filesystem::path& url) override;
-    void activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) override;
+    bool activateFileViewerSelecting(const std::vector<std::filesystem::path>& urls) override;
 };
 
 } // namespace quor

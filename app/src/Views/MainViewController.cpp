@@ -9,7 +9,9 @@
 #include "core/Localization/Localized.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace quor {
@@ -153,7 +155,11 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
     setWindowTitle(QStringLiteral("Brontavel"));
     _controller = new MainViewController(std::move(dependencies), browser, converter, this);
     setCentralWidget(_controller);
-    resize(1100, 720);
+    // The first size, within the screen's available area (a small screen gets a smaller window).
+    QSize first(1100, 720);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        first = first.boundedTo(screen->availableGeometry().size());
+    resize(first);
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
@@ -188,7 +194,7 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     addAction(
-        file, "openCatalog", "Open Catalog…", [c] { c->vbrowserViewController()->openCatalogFromChooser(); },
+        file, "openCatalog", "Open…", [c] { c->vbrowserViewController()->openCatalogFromChooser(); },
         QKeySequence(Qt::CTRL | Qt::Key_O), MainViewController::kOpenCatalogTag);
     addAction(file, "back", "Back to the Browser", [c] { c->showBrowserScreen(); });
 

@@ -38,6 +38,8 @@ ModalResponse QtAlertPresenter::runModal(const AlertRequest& request) {
     box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(request.messageText));
     box.setInformativeText(QString::fromStdString(request.informativeText));
+    // Paths and names in an alert can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     switch (request.style) {
     case AlertStyle::informational:
         box.setIcon(QMessageBox::Information);

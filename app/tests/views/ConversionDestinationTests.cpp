@@ -194,7 +194,7 @@ TEST_F(ScreenFixture, IgnoringVideosOfATakeoutChangesTheEstimate) {
     EXPECT_EQ(screen->estimatedSizeView()->text(), withVideos);
 }
 
-TEST_F(ScreenFixture, SwitchingPanesResizesTheWindowBelowItsTopEdge) {
+TEST_F(ScreenFixture, SwitchingPanesKeepsTheWindowsSizeAndPlace) {
     chooseSource(CatalogType::GooglePhotos, CatalogType::Lightroom);
     screen->show();
     screen->move(100, 120);
@@ -209,7 +209,10 @@ TEST_F(ScreenFixture, SwitchingPanesResizesTheWindowBelowItsTopEdge) {
     EXPECT_EQ(destinations().currentSettingsViewController(), folderTree);
     EXPECT_TRUE(screen->model().containedViewHasScroller);
     EXPECT_EQ(screen->pos(), topLeft);
-    EXPECT_EQ(screen->height(), height - area + folderTree->originalFrameSize()->height());
+    // The window never grows past the screen for a pane: the pane scrolls in the area it has.
+    EXPECT_EQ(screen->height(), height);
+    EXPECT_TRUE(folderTree->scrollView());
+    (void)area;
 
     // From a pane without a scroll area nothing is resized.
     auto* page = pages->settingsViewController("BrowseViewController");

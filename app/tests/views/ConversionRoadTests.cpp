@@ -2,7 +2,9 @@
 // catalogs of the home folder on the root volume, a row hands its catalog over to the conversion
 // screen, the folder tree is chosen with the real panel, the alert of the catalog's missing volumes
 // is answered, the run shows its progress and finishes, and the browser then shows the row converted.
-// Once with the mouse, once with the keyboard alone.
+// Once with the mouse, once with the keyboard alone; a takeout opened through File > Open and one found
+// by the deep scan. Each road at a small and a large screen's size: every page fits the window, which
+// keeps its size, and the summary's numbers are whole.
 
 #include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
@@ -18,6 +20,7 @@
 #include "app/tests/views/support/EventLoop.h"
 #include "app/tests/views/support/ModalDriver.h"
 #include "app/tests/views/support/SampleCatalogs.h"
+#include "app/tests/views/support/ScreenFit.h"
 #include "core/Views/NumberScrollView.h"
 #include "ui-controls/ComponentSelector/ComponentSelectorItemView.h"
 #include "ui-controls/FlatButton/FlatButton.h"
@@ -30,6 +33,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,8 +62,23 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// The painting warnings of a road: any is a fault of ours (painting outside a paint event, a device
+// painted by two painters, an empty device). Qt's message handler runs on the thread that warns.
+std::mutex paintWarningsMutex;
+QStringList paintWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordPaintWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("QPainter"))) {
+        std::lock_guard lock(paintWarningsMutex);
+        paintWarnings << message;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
 // The main window of a launch over a home folder holding a Lightroom 5 catalog and a takeout.
-struct BrowserRoad : ::testing::Test {
+struct BrowserRoad : ::testing::TestWithParam<QSize> {
     QTemporaryDir folder;
     fs::path home;
     fs::path catalog;
@@ -77,6 +96,11 @@ struct BrowserRoad : ::testing::Test {
     bool progressSeen = false;
 
     BrowserRoad() {
+        {
+            std::lock_guard lock(paintWarningsMutex);
+            paintWarnings.clear();
+        }
+        previousHandler = qInstallMessageHandler(recordPaintWarnings);
         home = fs::path(folder.path().toStdString());
         qputenv("HOME", QByteArray::fromStdString(home.string()));
         fs::create_directories(home / "Pictures");
@@ -95,7 +119,7 @@ struct BrowserRoad : ::testing::Test {
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->createMainWindow();
         window = delegate->mainWindow();
-        window->resize(1200, 820);
+        window->resize(GetParam());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         QApplication::setActiveWindow(window);
@@ -108,8 +132,8 @@ struct BrowserRoad : ::testing::Test {
         });
     }
     // A started run: its progress seen while it is held, then its end.
-    ::testing::AssertionResult runsToTheEnd() {
-        expectProgressWhileHeld();
+    ::testing::AssertionResult runsToTheEnd(bool readingShareSeen = true) {
+        expectProgressWhileHeld(readingShareSeen);
         if (runUntil([this] {
                 return screen->model().idleState.value() == ConversionState::finished &&
                        screen->runController().runsInFlight() == 0;
@@ -123,13 +147,14 @@ struct BrowserRoad : ::testing::Test {
         holdChanged.notify_all();
     }
     // While the run is held before its export: the progress page shows the reading's part.
-    void expectProgressWhileHeld() {
+    void expectProgressWhileHeld(bool readingShareSeen) {
         const bool reached = runUntil([this] {
             std::lock_guard lock(holdMutex);
             return held;
         });
         EXPECT_TRUE(reached);
-        if (reached) {
+        // A takeout read for its look before the run reports no reading progress of its own.
+        if (reached && readingShareSeen) {
             // The reading's progress reaches the screen while the run stands still: part of the
             // first fifth, the writing's share still empty.
             EXPECT_TRUE(runUntil([this] {
@@ -141,6 +166,9 @@ struct BrowserRoad : ::testing::Test {
             EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
             progressSeen = true;
         }
+        if (reached && !readingShareSeen) {
+            EXPECT_EQ(screen->model().idleState.value(), ConversionState::running);
+        }
         release();
     }
     ~BrowserRoad() override {
@@ -150,7 +178,36 @@ struct BrowserRoad : ::testing::Test {
         delegate.reset();
         ConversionModel::shared().removeAll();
         qputenv("HOME", savedHome);
+        qInstallMessageHandler(previousHandler);
+        std::lock_guard lock(paintWarningsMutex);
+        EXPECT_TRUE(paintWarnings.isEmpty())
+            << paintWarnings.size()
+            << " painting warnings, the first: " << paintWarnings.value(0).toStdString();
     }
+
+    // The page in view fits the window, which kept the size it was given.
+    void expectFits(const char* page) {
+        SCOPED_TRACE(page);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->size(), GetParam());
+        EXPECT_TRUE(testing::fitsTheWindow(window));
+    }
+    void expectWholeSummary() {
+        EXPECT_TRUE(runUntil([this] { return bool(testing::summaryIsWhole(screen->summaryView())); }))
+            << testing::summaryIsWhole(screen->summaryView()).message();
+    }
+    // A button of a page that scrolls is brought into view before it is clicked, as a person would.
+    void clickInView(QWidget* button) {
+        for (QWidget* parent = button->parentWidget(); parent; parent = parent->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(parent))
+                scroll->ensureWidgetVisible(button);
+        QCoreApplication::processEvents();
+        const QRect place(button->mapTo(window, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window->rect().intersects(place)) << button->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+
+    void takeoutToAFolderTree();
 
     int mainPage() const { return window->mainViewController()->mainTabViewController()->currentIndex(); }
     int folderPage() const {
@@ -247,6 +304,13 @@ struct BrowserRoad : ::testing::Test {
         const std::string report = readFile(*exportFolder / "conversion.log.csv");
         // The masters lie on a Mac's start-up disk, which is not here.
         EXPECT_NE(report.find("/Users/"), std::string::npos) << report.substr(0, 2000);
+        // The page leads with what was written and where, then what was lost.
+        const QString summary = screen->finishedSummaryLabel()->text();
+        EXPECT_TRUE(summary.contains(" written")) << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QString::fromStdString(exportFolder->string()).toHtmlEscaped()))
+            << summary.toStdString();
+        EXPECT_TRUE(summary.contains("4 of 4 photos not written")) << summary.toStdString();
+        EXPECT_LT(summary.indexOf(" written"), summary.indexOf("not written"));
         const auto historyFile = ConversionHistoryManager::shared().url();
         ASSERT_TRUE(historyFile);
         const auto event = ConversionHistoryManager(*historyFile).event(*screen->model().location);
@@ -260,7 +324,7 @@ struct BrowserRoad : ::testing::Test {
     }
 };
 
-TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndComesBackConverted) {
+TEST_P(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndComesBackConverted) {
     // The root volume: the home folder's catalogs, the Lightroom one with its summary.
     auto* root = rootVolumeItem();
     ASSERT_NE(root, nullptr);
@@ -269,14 +333,16 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
     auto* row = catalogRow<CatalogBrowserDefaultCellView>();
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->textField()->text().contains("(v 5."));
+    expectFits("the browser's list");
 
     // Its Convert button hands it over: the conversion screen with the catalog's summary.
-    QTest::mouseClick(row->convertButton(), Qt::LeftButton);
+    clickInView(row->convertButton());
     ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
     ASSERT_TRUE(screen->model().acHelper);
     EXPECT_EQ(screen->model().location->url, catalog);
     EXPECT_TRUE(runUntil([&] { return screen->masterCounterView()->text().startsWith("4"); }))
         << screen->masterCounterView()->text().toStdString();
+    expectWholeSummary();
 
     // The folder tab and its options.
     ASSERT_TRUE(
@@ -287,11 +353,21 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
     const auto videosBefore =
         ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value();
     QCheckBox* ignoreVideos = folderPane()->ignoreVideosCheckBox;
-    QTest::mouseClick(ignoreVideos, Qt::LeftButton, {}, QPoint(8, ignoreVideos->height() / 2));
+    EXPECT_TRUE(ignoreVideos->isVisible()) << "the options are laid out when the pane first shows";
+    clickInView(ignoreVideos);
     EXPECT_NE(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
               videosBefore);
+    expectFits("the folder tree's options");
 
-    // Convert shows the folder page; Browse's panel chooses an empty folder.
+    // Next shows the folder page, "‹" goes back to the options, Next again.
+    EXPECT_EQ(screen->convertButton()->title(), "Next");
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
+    expectFits("the folder page");
+    QTest::mouseClick(screen->previousStepButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() != folderPage(); }));
+    EXPECT_EQ(screen->model().idleState.value(), ConversionState::idle);
+    EXPECT_EQ(screen->model().catalogTypeDestination, CatalogType::FileSystem);
     QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
     ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
     auto* page = dynamic_cast<BrowseViewController*>(
@@ -325,10 +401,21 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
     }
     EXPECT_EQ(alertText, "Missing Volumes");
     // The start-up disk of the Mac the catalog was made on is listed by its volume's name, with the
-    // four masters of its folders; it is no "/Volumes" folder.
+    // four masters of its folders, which are named; it is no "/Volumes" folder.
     EXPECT_TRUE(alertList.contains(" (4 masters)")) << alertList.toStdString();
     EXPECT_FALSE(alertList.contains("/Volumes")) << alertList.toStdString();
+    EXPECT_TRUE(alertList.contains("\n    /Users/")) << alertList.toStdString();
     expectFinishedRunOutput();
+    expectFits("the finished page");
+
+    // The issue list opens on its items.
+    auto* issues = screen->destinations()->catalogCreatorResultTableView();
+    auto* firstRow = issues->existingRowView(0);
+    ASSERT_NE(firstRow, nullptr);
+    ASSERT_TRUE(firstRow->showItemsButton->isVisible());
+    clickInView(firstRow->showItemsButton);
+    EXPECT_TRUE(firstRow->issueItems->isVisible());
+    EXPECT_FALSE(firstRow->issueItems->text().isEmpty());
 
     // Back on the browser the row is a converted one, its folder copy named.
     QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
@@ -342,7 +429,7 @@ TEST_F(BrowserRoad, ALightroomFiveCatalogGoesFromItsBrowserRowToAFolderTreeAndCo
     EXPECT_TRUE(folderCopy->accordionItem->toolTipInfo.subTitle.startsWith("Converted on "));
 }
 
-TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
+TEST_P(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
     // The volume selector answers the arrow keys wherever the focus is, outside a text field.
     browser->browserTableView()->setFocus();
     for (std::size_t step = 0;
@@ -371,6 +458,14 @@ TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
     press(Qt::Key_Space);
     EXPECT_NE(ConversionModel::shared().conversionOptions(CatalogType::FileSystem)->ignoreVideos.value(),
               videosBefore);
+    ASSERT_TRUE(tabTo(screen->convertButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
+    expectFits("the folder page");
+    // "‹" by the keyboard: back to the options, then forward again.
+    ASSERT_TRUE(tabTo(screen->previousStepButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() != folderPage(); }));
     ASSERT_TRUE(tabTo(screen->convertButton()));
     press(Qt::Key_Space);
     ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
@@ -426,6 +521,7 @@ TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
     }
     EXPECT_EQ(alertText, "Missing Volumes");
     expectFinishedRunOutput();
+    expectFits("the finished page");
 
     // The finished screen, pictured.
     const QString picture = folder.filePath(QStringLiteral("finished.png"));
@@ -442,6 +538,119 @@ TEST_F(BrowserRoad, TheSameRoadByKeyboardAloneEndsOnAFinishedScreenPictured) {
     ASSERT_TRUE(runUntil([&] { return mainPage() == 0; }));
     EXPECT_TRUE(runUntil([&] { return catalogRow<CatalogBrowserConvertedCellView>() != nullptr; }));
 }
+
+// The takeout's way to a folder tree, once it is on the conversion screen: the folder tab, Next, the
+// folder panel, Convert; the finished page with its report.
+void BrowserRoad::takeoutToAFolderTree() {
+    ASSERT_TRUE(runUntil([&] { return mainPage() == 1 && screen->model().loadsInFlight() == 0; }));
+    ASSERT_TRUE(screen->model().acHelper);
+    ASSERT_TRUE(screen->model().location);
+    EXPECT_EQ(screen->model().location->type, CatalogType::GooglePhotos);
+    expectWholeSummary();
+    // Opened by the panel, the takeout is shown for a look first: its button leads on to the options.
+    if (screen->model().displayMode == ConversionViewMode::AnalysisOnly) {
+        expectFits("the takeout's look");
+        ASSERT_TRUE(screen->convertThisProjectButton()->isVisible());
+        QTest::mouseClick(screen->convertThisProjectButton(), Qt::LeftButton);
+    }
+    ASSERT_TRUE(
+        runUntil([&] { return tab(CatalogType::FileSystem) && tab(CatalogType::FileSystem)->isVisible(); }));
+    QTest::mouseClick(tab(CatalogType::FileSystem), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return screen->model().catalogTypeDestination == CatalogType::FileSystem; }));
+    expectFits("the takeout's options");
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return conversionPage() == folderPage(); }));
+    auto* page = dynamic_cast<BrowseViewController*>(
+        screen->destinations()->conversionPageController()->settingsViewController("BrowseViewController"));
+    ASSERT_NE(page, nullptr);
+    fs::create_directories(chosenFolder());
+    {
+        testing::ModalDriver driver;
+        driver.expect("folderChooser", [this](QWidget* window) {
+            // The chooser says what will be written.
+            EXPECT_TRUE(window->windowTitle().contains("folder tree")) << window->windowTitle().toStdString();
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->setDirectory(QString::fromStdString(chosenFolder().string()));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QTest::mouseClick(page->browseButton, Qt::LeftButton);
+    }
+    ASSERT_EQ(screen->model().destinationURL, chosenFolder());
+    QTest::mouseClick(screen->convertButton(), Qt::LeftButton);
+    // A takeout is read before the run is held: its progress may be past the reading's share.
+    ASSERT_TRUE(runsToTheEnd(false));
+    expectFits("the takeout's finished page");
+    const auto exportFolder = screen->runController().runFolder();
+    ASSERT_TRUE(exportFolder);
+    const QString summary = screen->finishedSummaryLabel()->text();
+    EXPECT_TRUE(summary.contains(" photos")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromStdString(exportFolder->string()).toHtmlEscaped()));
+    const std::string report = readFile(*exportFolder / "conversion.log.csv");
+    EXPECT_EQ(report.rfind("Object Type,Catalog Object,Path,Outcome,", 0), 0u) << report.substr(0, 200);
+    EXPECT_EQ(report.find('\t'), std::string::npos);
+    const std::string log = readFile(*exportFolder / "Brontavel.log");
+    EXPECT_NE(log.find("\nEnded: "), std::string::npos);
+}
+
+TEST_P(BrowserRoad, ATakeoutOpenedThroughFileOpenByTheKeyboardGoesToAFolderTree) {
+    // The welcome page names the three ways in.
+    auto* waysIn = browser->findChild<QLabel*>("waysInLabel");
+    ASSERT_NE(waysIn, nullptr);
+    EXPECT_TRUE(waysIn->isVisible());
+    EXPECT_TRUE(waysIn->text().contains("File > Open"));
+    expectFits("the welcome page");
+
+    // Ctrl+O: the panel, in the download folder, takes the takeout's folder typed into it.
+    {
+        testing::ModalDriver driver;
+        driver.expect("openPanel", [this](QWidget* window) {
+            auto* dialog = qobject_cast<QFileDialog*>(window);
+            ASSERT_TRUE(dialog);
+            dialog->setDirectory(QString::fromStdString((home / "Downloads").string()));
+            auto* name = window->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("Takeout"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        activateAfterModal();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(window), Qt::Key_O, Qt::ControlModifier);
+    }
+    takeoutToAFolderTree();
+}
+
+TEST_P(BrowserRoad, TheDeepScanFindsTheUnpackedTakeoutOfTheHomeAndItsRowConvertsIt) {
+    auto* root = rootVolumeItem();
+    ASSERT_NE(root, nullptr);
+    QTest::mouseClick(root, Qt::LeftButton, {}, root->rect().center());
+    ASSERT_TRUE(runUntil([&] { return catalogRow() != nullptr; }));
+    // The quick search lists the catalog file; the deep scan under the list finds the takeout too.
+    ASSERT_TRUE(runUntil([&] { return browser->deepScanCatalogButton()->isVisible(); }));
+    expectFits("the list with its deep scan");
+    QTest::mouseClick(browser->deepScanCatalogButton(), Qt::LeftButton);
+    CatalogBrowserDefaultCellView* takeout = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (int row : browser->browserTableView()->visibleRows())
+            if (auto* view = qobject_cast<CatalogBrowserDefaultCellView*>(
+                    browser->browserTableView()->viewAtRow(row, false)))
+                if (view->catalogLocationItem && view->catalogLocationItem->type == CatalogType::GooglePhotos)
+                    takeout = view;
+        return takeout != nullptr && !browser->controller().deepScanInProgress.value();
+    }));
+    EXPECT_EQ(takeout->catalogLocationItem->url, home / "Downloads" / "Takeout");
+    auto* convert = takeout->convertButton();
+    ASSERT_TRUE(runUntil([&] { return convert->isVisibleTo(takeout); }));
+    clickInView(convert);
+    takeoutToAFolderTree();
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenSizes, BrowserRoad, ::testing::Values(QSize(1024, 700), QSize(1600, 1000)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" +
+                                    std::to_string(info.param.height());
+                         });
 
 } // namespace
 } // namespace quor

@@ -136,13 +136,14 @@ TEST_F(ConversionScreenTest, TheEstimateReadsAsCountUnitAndDuration) {
 }
 
 TEST_F(ConversionScreenTest, AFailedLoadShowsTheErrorViewWithItsDetailAsText) {
-    reader->failure = std::make_exception_ptr(CatalogError::corrupted("<i>page 3</i>"));
+    // An error that is no damage is shown in the reader's words, as text.
+    reader->failure = std::make_exception_ptr(CatalogError::cannotLoad("<i>page 3</i>"));
     load("Broken", ConversionViewMode::Conversion);
     EXPECT_EQ(screen->model().displayMode, ConversionViewMode::CannotConvert);
     EXPECT_EQ(screen->bottomTabView()->currentIndex(), 3);
     EXPECT_EQ(screen->errorDetail()->textFormat(), Qt::PlainText);
     EXPECT_EQ(screen->errorDetail()->text().toStdString(),
-              CatalogError::corrupted("<i>page 3</i>").errorDescription());
+              CatalogError::cannotLoad("<i>page 3</i>").errorDescription());
     for (QWidget* shown : std::initializer_list<QWidget*>{screen->errorLogo(), screen->errorMessage(),
                                                           screen->errorDetail(), screen->backButtonIfError()})
         EXPECT_TRUE(shown->isVisible()) << shown->objectName().toStdString();

@@ -168,6 +168,7 @@ TEST(VolumeBrowserScreen, rootVolumeSearchShowsRowsWithTextsAndTheSearchNarrowsT
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.rows() == 2; }, 15000)) << s.rows();
     EXPECT_EQ(s.page(), static_cast<int>(BrowserPage::catalogList));
     EXPECT_FALSE(s.screen->openCatalogButton()->isHidden());
+    EXPECT_FALSE(s.screen->deepScanCatalogButton()->isHidden());
 
     // Names, then the summaries' counts.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -357,15 +358,18 @@ TEST(VolumeBrowserScreen, aRowTakesOnlyAnswersForTheCatalogItShowsAndEscapesName
     row.applyCatalogInfoAnswer(std::nullopt, true, s.path("Pictures/Other.lrcat"));
     EXPECT_TRUE(row.convertButton()->isVisibleTo(&row));
 
-    // Its own answer fills it; its own failure puts it into the needs-updating state, recorded for
-    // the path.
+    // Its own answer fills it; its own failure names the file damaged (nothing to update or convert),
+    // recorded for the path.
     CatalogInfo own(CatalogType::Lightroom, shown);
     own.photoCount = CatalogPhotoCount{9, 0, 0, 0, 9};
     row.applyCatalogInfoAnswer(own, false, shown);
     EXPECT_TRUE(row.catalogDetailsLabel()->text().contains(">9<"));
     row.applyCatalogInfoAnswer(std::nullopt, true, shown);
     EXPECT_FALSE(row.convertButton()->isVisibleTo(&row));
-    EXPECT_TRUE(row.upgradeInApertureButton()->isVisibleTo(&row));
+    EXPECT_FALSE(row.upgradeInApertureButton()->isVisibleTo(&row));
+    EXPECT_TRUE(row.catalogDetailsLabel()->text().contains(
+        "This catalog file is damaged and cannot be read: &lt;i&gt;Bold &amp; Co.lrcat"))
+        << row.catalogDetailsLabel()->text().toStdString();
     const auto warning = s.screen->controller().warningForPath(shown.string());
     ASSERT_TRUE(warning);
     EXPECT_TRUE(warning->warningEnable);

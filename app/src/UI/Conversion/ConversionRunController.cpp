@@ -5,6 +5,7 @@
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/DestinationFolder.h"
+#include "app/src/UI/Conversion/RunReport.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
@@ -39,6 +40,10 @@ struct ConversionRunController::Run {
     std::optional<std::string> completionEvent;
     AnalyticsSegmentation completionSegmentation;
     double completionSum = 0;
+    // The result the writer handed back (guarded by the controller's mutex).
+    std::shared_ptr<const CatalogCreatorResult> finalResult;
+    // The log's header as written, which its end is added to (the run's thread, then the main one).
+    std::string logHeader;
 };
 
 namespace {
@@ -347,8 +352,41 @@ void ConversionRunController::showUnknownError(const std::string& description) {
 }
 
 void ConversionRunController::showConvertedCatalogInFinder() {
-    if (auto url = openableURL(); url && _services.workspace)
-        _services.workspace->activateFileViewerSelecting({*url});
+    auto url = openableURL();
+    if (!url)
+        url = runFolder();
+    if (!url)
+        return;
+    if (!_services.workspace || !_services.workspace->activateFileViewerSelecting({*url}))
+        showOpeningFailed(*url);
+}
+
+void ConversionRunController::openRunFolder() {
+    const auto folder = runFolder();
+    if (!folder)
+        return;
+    if (!_services.workspace || !_services.workspace->open(*folder))
+        showOpeningFailed(*folder);
+}
+
+void ConversionRunController::showOpeningFailed(const fs::path& path) {
+    QUOR_LOG_WARNING(_services.logger, "Nothing could open {}", path.string());
+    if (!_services.alerts)
+        return;
+    AlertRequest request;
+    request.messageText = localized("ConversionController.Alert.Title.CannotOpen",
+                                    "The title of the alert when nothing could "
+                                    "open a result of the conversion",
+                                    "This could not be opened");
+    request.informativeText =
+        fillLocalizedFormat(localized("ConversionController.Alert.Message.CannotOpen",
+                                      "The message of the alert when nothing could open a result of the "
+                                      "conversion. Takes 1 %@ parameter that is the path, shown to be copied",
+                                      "No application on this computer opens it (the desktop's opener, "
+                                      "xdg-open, may be missing). You will find it here:\n%@"),
+                            {path.string()});
+    request.style = AlertStyle::informational;
+    _services.alerts->runModal(request);
 }
 
 void ConversionRunController::openConvertedCatalog() {
@@ -378,10 +416,11 @@ std::optional<fs::path> ConversionRunController::buildLogs() const {
 void ConversionRunController::openBuildLogs() {
     // Only a regular file is handed to the desktop's opener; when that fails it is shown instead.
     const auto report = buildLogs();
-    if (!report || !_services.workspace)
+    if (!report)
         return;
-    if (!_services.workspace->open(*report))
-        _services.workspace->activateFileViewerSelecting({*report});
+    if (!_services.workspace ||
+        (!_services.workspace->open(*report) && !_services.workspace->activateFileViewerSelecting({*report})))
+        showOpeningFailed(*report);
 }
 
 #ifndef NDEBUG
@@ -622,10 +661,22 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
             }
         });
     auto self = shared_from_this();
+    std::weak_ptr<ConversionCoordinator> weakCoordinator = coordinator;
     coordinator
-        ->exportCatalog([self, run](const CatalogCreatorResult& result) {
+        ->exportCatalog([self, run, weakCoordinator](const CatalogCreatorResult& result) {
             auto copy = std::make_shared<CatalogCreatorResult>(result);
-            DispatchQueue::main().async([self, run, copy] { self->handleResult(run, *copy); });
+            {
+                std::lock_guard lock(self->_mutex);
+                run->finalResult = copy;
+            }
+            // The report walks every master and version of the source: on the run's thread.
+            std::string report;
+            if (!result.isCancelled) {
+                const auto reading = weakCoordinator.lock();
+                report = composeRunReport(reading ? &reading->source() : nullptr, result);
+            }
+            DispatchQueue::main().async(
+                [self, run, copy, report = std::move(report)] { self->handleResult(run, *copy, report); });
         })
         .subscribe([states](const CatalogCreationState& state) { states->push(state); },
                    [self, run](std::exception_ptr error) { self->failExport(run, error); },
@@ -636,8 +687,7 @@ void ConversionRunController::doConvertCatalog(const std::shared_ptr<Run>& run) 
     _model.goBackState.accept(true);
 }
 
-void ConversionRunController::writeLogHeader(const Run& run,
-                                             const std::shared_ptr<ConversionOptions>& options) {
+void ConversionRunController::writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options) {
     LogHeaderInput input;
     fillSystemFacts(input);
     input.catalogLibraryVersion = QuorCatalogKitModule::version();
@@ -659,8 +709,11 @@ void ConversionRunController::writeLogHeader(const Run& run,
     input.catalogName = reader ? reader->getCatalogName() : std::string();
     input.sourceCatalogType = run.source;
     input.started = _services.clock->now();
-    if (auto error = writeFileInFolder(*folder, conversionLogFileName, composeLogHeader(input)))
+    const std::string header = composeLogHeader(input);
+    if (auto error = writeFileInFolder(*folder, conversionLogFileName, header))
         QUOR_LOG_WARNING(_services.logger, "The log header could not be written: {}", *error);
+    else
+        run.logHeader = header;
 }
 
 void ConversionRunController::failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error) {
@@ -747,7 +800,7 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
 }
 
 void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
-                                           const CatalogCreatorResult& result) {
+                                           const CatalogCreatorResult& result, const std::string& report) {
     auto stored = std::make_shared<CatalogCreatorResult>(result);
     std::optional<fs::path> folder;
     {
@@ -758,13 +811,19 @@ void ConversionRunController::handleResult(const std::shared_ptr<Run>& run,
     if (!result.isCancelled) {
         _view.showResult(*stored);
         if (folder) {
-            const std::string report = stored->csvReport(CatalogCreatorResult::reportCategories());
             if (report.empty())
                 QUOR_LOG_WARNING(_services.logger, "Export did not produce a log file.");
             else if (auto error = writeFileInFolder(
                          *folder, std::string(CatalogCreatorResult::reportFileName), report))
                 QUOR_LOG_SEVERE(_services.logger,
                                 "Unable to write log file because of an unexpected error: {}", *error);
+            // The log ends with the run's end.
+            if (!run->logHeader.empty()) {
+                if (auto error = writeFileInFolder(*folder, conversionLogFileName,
+                                                   run->logHeader + "\n" +
+                                                       composeLogEnd(*stored, _services.clock->now())))
+                    QUOR_LOG_WARNING(_services.logger, "The end of the log could not be written: {}", *error);
+            }
         }
         const CatalogCreatorResult::Count* counts[] = {&stored->masterCount(), &stored->versionCount(),
                                                        &stored->videoCount(), &stored->facesCount(),
@@ -815,9 +874,17 @@ void ConversionRunController::finishRun(const std::shared_ptr<Run>& run,
         sourceURL = reader->catalogURL();
     const CatalogLocation sourceLocation(volumeOf(sourceURL), run->source,
                                          reader ? reader->getInfo().name() : std::string(), sourceURL);
-    const CatalogLocation destinationLocation(volumeOf(destinationURL), run->destination,
-                                              options ? options->fileConvertedName : std::string(),
-                                              destinationURL.value_or(fs::path()));
+    std::shared_ptr<const CatalogCreatorResult> result;
+    {
+        std::lock_guard lock(_mutex);
+        result = run->finalResult;
+    }
+    const std::string convertedName = options ? options->fileConvertedName : std::string();
+    const CatalogLocation destinationLocation(
+        volumeOf(destinationURL), run->destination,
+        result ? historyNameOfRun(*result, reader ? reader->getInfo().name() : std::string(), convertedName)
+               : convertedName,
+        destinationURL.value_or(fs::path()));
     ConversionHistoryManager& history =
         _services.history ? *_services.history : ConversionHistoryManager::shared();
     history.recordConversion(sourceLocation, destinationLocation, *_services.clock);

@@ -94,6 +94,10 @@ public:
     void convertCatalog();
     void cancelConversion();
     void backToSettings();
+    // Opens the run's folder in the file manager.
+    void openRunFolder();
+    // Nothing could open or show `path`: an alert shows it, to be copied.
+    void showOpeningFailed(const std::filesystem::path& path);
     void showConvertedCatalogInFinder();
     void openConvertedCatalog();
     void openBuildLogs();
@@ -135,8 +139,10 @@ private:
     void preflightConversion(const std::shared_ptr<Run>& run);
     void watchPreliminaryChecks(const std::shared_ptr<Run>& run);
     void doConvertCatalog(const std::shared_ptr<Run>& run);
-    void writeLogHeader(const Run& run, const std::shared_ptr<ConversionOptions>& options);
-    void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result);
+    void writeLogHeader(Run& run, const std::shared_ptr<ConversionOptions>& options);
+    // `report` is the run's report, composed on the run's thread.
+    void handleResult(const std::shared_ptr<Run>& run, const CatalogCreatorResult& result,
+                      const std::string& report);
     void finishRun(const std::shared_ptr<Run>& run, const std::shared_ptr<ConversionOptions>& options);
     void failExport(const std::shared_ptr<Run>& run, std::exception_ptr error);
     void failPreparation(const std::shared_ptr<Run>& run, std::exception_ptr error);

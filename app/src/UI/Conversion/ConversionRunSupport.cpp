@@ -1,4 +1,5 @@
 #include "app/src/UI/Conversion/ConversionRunSupport.h"
+#include "app/src/Support/TextFormat.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -185,9 +186,15 @@ PreliminaryChecksStatus checkCloudSynchronization(const PreflightInput& input, A
 PreliminaryChecksStatus checkVolumes(const PreflightInput& input, AlertPresenter& alerts) {
     if (!input.facts.volumes)
         return PreliminaryChecksStatus::OK;
-    const std::string list = offlineVolumeList(*input.facts.volumes);
+    std::string list = offlineVolumeList(*input.facts.volumes);
     if (list.empty())
         return PreliminaryChecksStatus::OK;
+    // The folders of the missing masters, by name.
+    if (const std::string folders = folderLines(input.facts.missingMasterFolders); !folders.empty())
+        list += "\n" +
+                localized("Alert.Conversion.MissingVolumes.Folders",
+                          "Before the folders of the missing masters", "Their folders:") +
+                "\n" + folders;
     const CatalogCreatorConstraints constraints(input.constraints);
     if (constraints.contains(CatalogCreatorConstraints::requiresAllVolumesOnlineCanProceed)) {
         return firstButtonOK(ask(
@@ -258,32 +265,49 @@ std::optional<PreliminaryChecksStatus> checkMasterRootFolders(const PreflightInp
     for (const auto& folder : folders)
         content += (content.empty() ? "" : "\n") + folder;
     QUOR_LOG_WARNING(logger, "Missing Master Root Folders\n{}", content);
-    const auto appName = catalog_type::appName(input.facts.readerCatalogType);
-    return firstButtonOK(
-        ask(alerts,
-            localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title",
-                      "This is the title of the message displayed when some master root folders are offline"),
-            fillLocalizedFormat(
-                localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Message",
-                          "This is the body of the message displayed when some master root folders "
-                          "are offline. Takes 2 parameters. %d1$ is the count of offline folders, "
-                          "%2$@ is the name of the source app."),
-                {std::to_string(folders.size()), appName ? std::string(*appName) : std::string("??")}),
-            AlertStyle::warning, {continueTitle(), cancelTitle()}));
+    const auto appName = catalog_type::applicationName(input.facts.readerCatalogType);
+    const std::string count =
+        countedText("Alert.Conversion.OfflineMasterRootFolders.Count",
+                    static_cast<std::int64_t>(folders.size()), "%d master folder", "%d master folders");
+    return firstButtonOK(ask(
+        alerts,
+        localized("Alert.Conversion.OfflineMasterRootFolders.Warning.Title",
+                  "This is the title of the message displayed when some master root folders are offline"),
+        fillLocalizedFormat(localized("Alert.Conversion.OfflineMasterRootFolders.Named.Message",
+                                      "The body of the message displayed when some master root folders are "
+                                      "offline. Takes 3 %@ parameters: the count of folders (\"2 master "
+                                      "folders\"), the name of the source app and the folders, one a line",
+                                      "%@ of this %@ catalog cannot be found on this computer. Their masters "
+                                      "will not be copied.\n%@"),
+                            {count, appName ? *appName : std::string("?"), folderLines(folders)}),
+        AlertStyle::warning, {continueTitle(), cancelTitle()}));
 }
 
 } // namespace
+
+std::string folderLines(const std::vector<std::string>& folders) {
+    constexpr std::size_t shown = 10;
+    std::string lines;
+    for (std::size_t i = 0; i < folders.size() && i < shown; ++i)
+        lines += (lines.empty() ? "" : "\n") + std::string("    ") + folders[i];
+    if (folders.size() > shown)
+        lines += "\n    " + fillLocalizedFormat(localized("Alert.Conversion.Folders.More",
+                                                          "After the ten folders an alert names. Takes 1 "
+                                                          "%@ parameter that is the number of the others",
+                                                          "and %@ more"),
+                                                {std::to_string(folders.size() - shown)});
+    return lines;
+}
 
 std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes) {
     std::string list;
     for (const auto& volume : volumes) {
         if (volume.isOnline || volume.masterCount < 1)
             continue;
-        const std::string entry = fillLocalizedFormat(
-            localized("%@ (%d masters)",
-                      "Formatting string indicating the name of the volume (1st parameter) and the number of "
-                      "masters on that volume (2nd parameter)"),
-            {volume.name, std::to_string(volume.masterCount)});
+        const std::string entry =
+            volume.name + " (" +
+            countedText("Alert.Conversion.MastersOnVolume", volume.masterCount, "%d master", "%d masters") +
+            ")";
         list += (list.empty() ? "" : "\n") + std::string(" \u2022 ") + entry;
     }
     return list;
@@ -344,6 +368,12 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
             // Listed by its own name: the start-up disk's location ("/Volumes/" with the name "/")
             // names no volume.
             fact.name = volume->volumeName().value_or(PathMapping::volumeName(*url).value_or(*url));
+            // The start-up disk of the Mac the catalog was made on has no name of its own.
+            if (fact.name == "/")
+                fact.name = localized("Alert.Conversion.StartUpDisk",
+                                      "The name of a Mac's start-up disk in an "
+                                      "alert",
+                                      "the Mac's start-up disk");
             fact.isOnline = volumeIsOnlineHere(*url, volume->volumeUUID(), volume->isOnline(), provider);
             if (!fact.isOnline)
                 fact.masterCount = withVolumes->masterCount(*volume);
@@ -351,9 +381,16 @@ PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRo
         }
         facts.volumes = std::move(volumes);
     }
-    if (lookForOfflineRootFolders) {
-        if (auto* masters = dynamic_cast<HasMasters*>(&reader))
-            facts.offlineMasterRootFolders = masters->offlineMasterRootFolders(true, provider);
+    const bool someVolumeOffline =
+        facts.volumes && std::any_of(facts.volumes->begin(), facts.volumes->end(),
+                                     [](const PreflightVolume& volume) { return !volume.isOnline; });
+    if (lookForOfflineRootFolders || someVolumeOffline) {
+        if (auto* masters = dynamic_cast<HasMasters*>(&reader)) {
+            // Every folder that cannot be reached, those of offline volumes among them, to name them.
+            facts.missingMasterFolders = masters->offlineMasterRootFolders(false, provider);
+            if (lookForOfflineRootFolders)
+                facts.offlineMasterRootFolders = masters->offlineMasterRootFolders(true, provider);
+        }
     }
     return facts;
 }

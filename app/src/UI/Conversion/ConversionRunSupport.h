@@ -122,6 +122,9 @@ struct PreflightFacts {
     // The master root folders that cannot be reached (volumes known offline left out); none when not
     // looked for (no copying of referenced masters, or a reader without masters).
     std::optional<std::vector<std::string>> offlineMasterRootFolders;
+    // The master folders that cannot be reached, looked for when a volume is offline or the folders
+    // above are looked for: the alerts name them.
+    std::vector<std::string> missingMasterFolders;
     CatalogType readerCatalogType = CatalogType::Unknown;
     // The error of the destination application's data, when it could not be loaded.
     std::optional<std::string> destinationDataLoadingError;
@@ -152,6 +155,9 @@ bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>
 
 // " • Archive (12 masters)" lines of the offline volumes that hold masters, joined by line feeds.
 std::string offlineVolumeList(const std::vector<PreflightVolume>& volumes);
+
+// The folders as indented lines, at most ten, then "and N more"; empty for none.
+std::string folderLines(const std::vector<std::string>& folders);
 
 // Asks the questions in their fixed order and answers the verdict: the first KO ends the chain.
 // `processPhotoStreams` is called when the user asks for the photo-stream assets to be read.

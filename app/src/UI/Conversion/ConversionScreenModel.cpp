@@ -7,6 +7,7 @@
 #include "app/src/UI/Conversion/ConversionModel.h"
 #include "app/src/UI/Conversion/SettingsChoices.h"
 #include "app/src/UI/Conversion/TimelineGeometry.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
@@ -223,11 +224,38 @@ void ConversionScreenModel::setConvertButtonEnabled(bool enabled) {
         _view.setConvertButtonEnabled(enabled);
 }
 
+bool isDamagedCatalogError(std::exception_ptr error) {
+    if (!error)
+        return false;
+    if (const auto catalogError = errorAs<CatalogError>(error);
+        catalogError && catalogError->code() == CatalogError::Code::corrupted)
+        return true;
+    // SQLite's own words for a file that is no (longer a) database.
+    const std::string text = describe(error);
+    for (const char* sign : {"database disk image is malformed", "file is not a database",
+                             "file is encrypted or is not a database"})
+        if (text.find(sign) != std::string::npos)
+            return true;
+    return false;
+}
+
 void ConversionScreenModel::showLoadingError(std::exception_ptr error) {
     std::string detail = errorDetail(error);
+    if (isDamagedCatalogError(error)) {
+        // The reader's own words go to the log; the person is told what it means.
+        const std::string file =
+            location && location->url ? location->url->filename().string() : std::string();
+        detail = fillLocalizedFormat(localized("ConversionController.Error.DamagedCatalog",
+                                               "The detail shown when a catalog file is damaged. Takes 1 %@ "
+                                               "parameter that is the file's name",
+                                               "This catalog file is damaged and cannot be read: %@"),
+                                     {file});
+    }
     postToMain([detail = std::move(detail)](ConversionScreenModel& self) {
         LoadingErrorDisplay display;
-        display.today = dateParts(self._services.now());
+        // No date of the catalog is known: none is shown.
+        display.today = DateDisplay{conversion_screen::shortPlaceholder, conversion_screen::shortPlaceholder,
+                                    conversion_screen::shortPlaceholder};
         display.lastEditText =
             localized("ConversionController.Label.LastEditError", "Last edit label when an error is shown");
         display.detail = detail;
@@ -255,8 +283,11 @@ ConvertButtonLook ConversionScreenModel::convertButtonLook(ConversionState state
     ConvertButtonLook look;
     switch (state) {
     case ConversionState::idle:
-        look.title = localized("ConversionController.Action.Browse", "Select the destination folder Label");
-        look.toolTip = localized("ConversionController.Tooltip.Browse", "Select the destination folder");
+        // The button leads to the page where the destination folder is chosen.
+        look.title =
+            localized("ConversionController.Action.Next", "The button leading to the folder page", "Next");
+        look.toolTip = localized("ConversionController.Tooltip.Next", "The tooltip of the Next button",
+                                 "Choose the folder the conversion writes into");
         look.previousStepAlpha = 0;
         if (displayMode != ConversionViewMode::AnalysisOnly)
             look.enabled = true;

@@ -38,6 +38,9 @@
 
 namespace quor {
 
+// Whether a loading error says the catalog file is damaged (no database, or a malformed one).
+bool isDamagedCatalogError(std::exception_ptr error);
+
 class CatalogCacheDatabase;
 class UserDefaults;
 

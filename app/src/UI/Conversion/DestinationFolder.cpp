@@ -3,6 +3,7 @@
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/Conversion/BrontavelReleaseContext.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
@@ -40,12 +41,32 @@ Error systemError(const fs::path& path, int code) {
 DestinationFolderChoice::DestinationFolderChoice(FolderChooser& chooser, UserDefaults& defaults)
     : _chooser(chooser), _defaults(defaults) {}
 
-std::string DestinationFolderChoice::chooseDestinationFolder() {
+std::string DestinationFolderChoice::chooseDestinationFolder(CatalogType destination) {
     FolderChooserRequest request;
-    const std::string exportTo = BrontavelReleaseContext::shared().exportToName;
-    const std::string prompt = localized("ConversionController.DestinationPrompt",
-                                         "The prompt to choose a destination for the exported catalog.");
-    request.title = formatText(prompt, {exportTo}).value_or(prompt);
+    if (destination == CatalogType::Unknown) {
+        const std::string exportTo = BrontavelReleaseContext::shared().exportToName;
+        const std::string prompt = localized("ConversionController.DestinationPrompt",
+                                             "The prompt to choose a destination for the exported catalog.");
+        request.title = formatText(prompt, {exportTo}).value_or(prompt);
+    } else {
+        // The title says what will be written: a folder tree, or a catalog of the application.
+        const std::string what =
+            destination == CatalogType::FileSystem
+                ? localized("ConversionController.DestinationPrompt.FolderTree",
+                            "What a folder-tree conversion writes, in the folder chooser's title",
+                            "folder tree")
+                : fillLocalizedFormat(localized("ConversionController.DestinationPrompt.Catalog",
+                                                "What a conversion into an application writes. Takes 1 %@ "
+                                                "parameter that is the application",
+                                                "%@ catalog"),
+                                      {catalog_type::applicationName(destination)
+                                           .value_or(catalog_type::description(destination))});
+        const std::string prompt =
+            localized("ConversionController.DestinationPrompt.Kind",
+                      "The title of the folder chooser. Takes 1 %@ parameter that is what will be written",
+                      "Choose the folder to write the %@ into");
+        request.title = fillLocalizedFormat(prompt, {what});
+    }
     request.prompt = localized("ConversionController.Action.ChooseDestination",
                                "The CHOOSE action button name in the Conversion Destination chooser");
     request.canChooseDirectories = true;

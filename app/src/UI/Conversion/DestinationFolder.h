@@ -10,6 +10,8 @@
 #include "core/Base/Expected.h"
 #include "platform/UserDefaults/UserDefaults.h"
 
+#include "catalog-library/Catalogs/Model/CatalogType.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,7 +33,9 @@ public:
     std::function<void()> didCancel;
 
     // Runs the chooser; the chosen folder's path, or "" when the user cancelled.
-    std::string chooseDestinationFolder();
+    // `destination` names what the run will write (the chooser's title says it); Unknown keeps the
+    // general title.
+    std::string chooseDestinationFolder(CatalogType destination = CatalogType::Unknown);
 
     // Makes the export folder named by "ConversionController.ExportFolderName" inside the chosen
     // folder and makes it the destination; the chosen folder stays the destination on failure.

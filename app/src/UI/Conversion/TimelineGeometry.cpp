@@ -1,5 +1,7 @@
 #include "app/src/UI/Conversion/TimelineGeometry.h"
 
+#include "app/src/Support/TextFormat.h"
+
 #include "core/Dates/DateFormats.h"
 
 #include <unicode/datefmt.h>
@@ -293,7 +295,8 @@ TimelineToolTip timelineToolTip(Date startDate, Date endDate, std::int64_t numbe
                          static_cast<double>(std::max<std::int64_t>(1, numberOfIntervals));
     const std::string from = mediumDateText(startDate.addingTimeInterval(width * static_cast<double>(bin)));
     const std::string to = mediumDateText(startDate.addingTimeInterval(width * static_cast<double>(bin + 1)));
-    return {from == to ? from : from + " - " + to, std::to_string(count) + " photos"};
+    return {from == to ? from : from + " - " + to,
+            countedText("Timeline.ToolTip.Photos", count, "%d photo", "%d photos")};
 }
 
 } // namespace quor

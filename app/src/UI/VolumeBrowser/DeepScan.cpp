@@ -122,6 +122,12 @@ deepScanWalk(const std::string& root, const DeepScanWalkOptions& options, const 
                 continue;
             if (!extension.empty() && isPackage(path))
                 continue;
+            if (options.recognizeFolder) {
+                if (const auto kind = options.recognizeFolder(path)) {
+                    found(path, *kind);
+                    continue;
+                }
+            }
             children.push_back(std::move(path));
         }
         ::closedir(directory);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ struct DeepScanWalkOptions {
     // Whether a folder (given by path) is a file package. Default: isFilePackage.
     std::function<bool(const std::string& path)> isPackage;
     std::shared_ptr<Logger> logger;
+    // A folder that is a catalog by what it holds rather than by its name's extension (an unpacked
+    // takeout): the index of its kind, reported like an extension's; such a folder is not entered.
+    std::function<std::optional<std::size_t>(const std::string& path)> recognizeFolder;
 };
 
 struct DeepScanWalkStatistics {

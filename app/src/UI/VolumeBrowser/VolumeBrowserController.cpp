@@ -4,6 +4,7 @@
 #include "app/src/Support/ApplicationLogger.h"
 #include "app/src/Support/TextFormat.h"
 #include "app/src/UI/VolumeBrowser/DeepScan.h"
+#include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Model/CatalogAppVersions.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
@@ -262,13 +263,9 @@ void VolumeBrowserController::showCatalogListView() {
     _view->setIndexMarkerHidden(false);
     _view->setSelectorHeight(kListSelectorHeight);
     openApertureFromBottomBar.accept(true);
-    bool fromDeepScan = false;
-    if (auto volume = browsedVolume()) {
-        std::lock_guard lock(_contentMutex);
-        if (auto found = _volumeContentCache.find(volume->volumeUUID()); found != _volumeContentCache.end())
-            fromDeepScan = found->second.content.resultComesFromDeepScan;
-    }
-    deepScanFromBottomBar.accept(fromDeepScan);
+    // The quick search finds catalog files only: a deep scan, which also finds unpacked takeouts, is
+    // offered under every list.
+    deepScanFromBottomBar.accept(true);
 }
 
 void VolumeBrowserController::showScanInProgressView() {
@@ -1080,8 +1077,16 @@ void VolumeBrowserController::alert(const std::string& titleKey, const char* tit
     _services.alerts->runModal(request);
 }
 
-bool VolumeBrowserController::openCatalogFrom(const fs::path& url, bool comingFromDrop) {
-    const fs::path parent = url.parent_path();
+bool VolumeBrowserController::openCatalogFrom(const fs::path& chosen, bool comingFromDrop) {
+    // A folder holding an unpacked takeout opens as that takeout.
+    fs::path url = chosen;
+    {
+        std::error_code error;
+        if (fs::is_directory(chosen, error) && !isFilePackage(chosen))
+            if (auto takeout = takeoutFolderToOpen(chosen))
+                url = *takeout;
+    }
+    const fs::path parent = chosen.parent_path();
     _lastOpenCatalogDirectories[keyURL().string()] = parent;
     if (_services.defaults)
         _services.defaults->set(defaults_keys::lastOpenedCatalogDirectory, std::optional<fs::path>(parent));
@@ -1309,6 +1314,16 @@ void VolumeBrowserController::scanVolume(const std::optional<CatalogVolume>& sel
         for (CatalogType kind : kinds)
             options.extensions.emplace_back(catalog_type::fileExtension(kind).value_or(""));
         options.logger = self->_services.logger;
+        // An unpacked takeout has no catalog file: it is known by its folders.
+        if (const auto takeout = std::find(kinds.begin(), kinds.end(), CatalogType::GooglePhotos);
+            takeout != kinds.end()) {
+            const auto index = static_cast<std::size_t>(takeout - kinds.begin());
+            options.recognizeFolder = [index](const std::string& path) -> std::optional<std::size_t> {
+                if (isUnpackedTakeoutFolder(path))
+                    return index;
+                return std::nullopt;
+            };
+        }
         const auto logger = self->_services.logger;
         deepScanWalk(root, options, self->_deepScanFlag, [&](const std::string& path, std::size_t index) {
             const std::string name = fs::path(path).filename().string();

@@ -189,18 +189,16 @@ void ConversionDestinationController::settingsPageDidChange(SettingsViewControll
     const std::optional<QSize> size = to->originalFrameSize();
     if (!size)
         return;
-    const int containerHeight = _tabContainer->height();
     const double delta = to->heightDelta();
     if (from && from->scrollView()) {
         from->scrollView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _model.containedViewHasScroller = false;
-        // The settings area takes the new pane's height; the window grows or shrinks below its top
-        // edge, which stays in place.
-        const int height = size->height();
+        // The settings area takes at most the new pane's height; the window keeps its size (the pane
+        // scrolls when the window is shorter than it).
+        // The pane's size when it was made may precede its layout: its form's own height counts too.
+        QWidget* form = to->scrollView() ? to->scrollView()->widget() : nullptr;
+        const int height = std::max(size->height(), form ? form->sizeHint().height() : 0);
         _tabContainer->setMaximumHeight(static_cast<int>(height + delta));
-        if (!window->isMaximized() && !window->isFullScreen() && window->isWindow() &&
-            window != _tabContainer)
-            window->resize(window->width(), std::max(1, window->height() - containerHeight + height));
     }
     if (QScrollArea* scroll = to->scrollView()) {
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -219,7 +217,7 @@ void ConversionDestinationController::reloadSettingsPages() {
 }
 
 void ConversionDestinationController::browseDestinationPath(QObject* sender) {
-    const std::string path = _folderChoice->chooseDestinationFolder();
+    const std::string path = _folderChoice->chooseDestinationFolder(_model.catalogTypeDestination);
     if (auto* page = qobject_cast<BrowseViewController*>(sender))
         page->showDestinationPath(QString::fromStdString(path));
 }

@@ -1,5 +1,7 @@
 #include "app/src/UI/Conversion/Views/ConversionIssueTable.h"
 
+#include "app/src/Support/TextFormat.h"
+#include "core/Localization/Localized.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "ui-controls/Foundation/AnimationContext.h"
 #include "ui-controls/Foundation/UIKitResources.h"
@@ -64,8 +66,45 @@ CatalogCreatorResultCellView::CatalogCreatorResultCellView(QWidget* parent) : QW
     header->addWidget(issueCountPerCategory);
     texts->addLayout(header);
     texts->addWidget(issueCategoryDescription);
+    showItemsButton = new QPushButton(this);
+    showItemsButton->setObjectName(QStringLiteral("showItemsButton"));
+    showItemsButton->setCheckable(true);
+    showItemsButton->setFlat(true);
+    showItemsButton->setFocusPolicy(Qt::StrongFocus);
+    showItemsButton->hide();
+    issueItems = new QLabel(this);
+    issueItems->setObjectName(QStringLiteral("issueItems"));
+    issueItems->setTextFormat(Qt::PlainText);
+    issueItems->setWordWrap(true);
+    issueItems->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    issueItems->hide();
+    connect(showItemsButton, &QPushButton::toggled, this, [this](bool open) {
+        issueItems->setVisible(open);
+        showItemsButton->setText(open ? QString::fromStdString(localized(
+                                            "ConversionIssues.HideItems",
+                                            "Closes the list of a category's items", "Hide the items"))
+                                      : _showItemsTitle);
+    });
+    texts->addWidget(showItemsButton, 0, Qt::AlignLeft);
+    texts->addWidget(issueItems);
     row->addLayout(texts, 1);
     backgroundView->lower();
+}
+
+void CatalogCreatorResultCellView::setItems(const QStringList& lines, std::size_t total) {
+    QString text = lines.join(QLatin1Char('\n'));
+    if (total > static_cast<std::size_t>(lines.size()))
+        text += QLatin1Char('\n') +
+                QString::fromStdString(countedText("ConversionIssues.MoreItems",
+                                                   static_cast<std::int64_t>(total) - lines.size(),
+                                                   "and %d more in the report", "and %d more in the report"));
+    issueItems->setText(text);
+    _showItemsTitle =
+        QString::fromStdString(countedText("ConversionIssues.ShowItems", static_cast<std::int64_t>(total),
+                                           "Show the item", "Show the %d items"));
+    showItemsButton->setText(_showItemsTitle);
+    showItemsButton->setVisible(total > 0);
+    showItemsButton->setChecked(false);
 }
 
 void CatalogCreatorResultCellView::resizeEvent(QResizeEvent* event) {
@@ -165,6 +204,26 @@ CatalogCreatorResultCellView* ConversionIssueTable::viewForRow(std::size_t row) 
     for (const std::string& line : _result->summaryLines(category, false))
         lines << QString::fromStdString(line);
     cell->issueCategoryDescription->setText(lines.join(QStringLiteral("\r\n")));
+    // The items themselves, the first ones here, all of them in the report.
+    constexpr std::size_t shownItems = 200;
+    QStringList items;
+    std::size_t total = 0;
+    if (const auto* map = _result->issues(category))
+        for (const auto& [sub, objects] : *map)
+            for (const auto& object : objects) {
+                if (items.size() < static_cast<qsizetype>(shownItems)) {
+                    std::string line = object.objectTypeText();
+                    const std::string name = object.kind() == CatalogObjectProxy::Kind::fileOnDisk
+                                                 ? object.name()
+                                                 : object.objectText();
+                    if (!name.empty())
+                        line += ": " + name;
+                    line += " — " + sub.issueTypeLabel();
+                    items << QString::fromStdString(line);
+                }
+                ++total;
+            }
+    cell->setItems(items, total);
     return cell;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -48,7 +49,13 @@ public:
     QLabel* issueCountPerCategory;
     QLabel* issueCategoryName;
     QLabel* issueCategoryDescription;
+    // Opens and closes the list of the category's items under the description.
+    QPushButton* showItemsButton;
+    QLabel* issueItems;
     HighlightPanel* backgroundView;
+
+    // The items the button opens ("type: object — issue" lines); the button hides without any.
+    void setItems(const QStringList& lines, std::size_t total);
 
     // Fades the panel in or out over `duration` seconds (ease in, ease out).
     void highlight(double duration);
@@ -62,6 +69,7 @@ protected:
 
 private:
     void fade(double target, double duration);
+    QString _showItemsTitle;
 };
 
 class ConversionIssueTable : public QScrollArea {

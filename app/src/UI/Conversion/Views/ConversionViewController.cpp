@@ -1,5 +1,6 @@
 #include "app/src/UI/Conversion/Views/ConversionViewController.h"
 #include "app/src/UI/Conversion/ConversionConstants.h"
+#include "app/src/UI/Conversion/FinishedSummary.h"
 
 #include "app/src/UI/Conversion/Views/ConversionDestinationController.h"
 #include "app/src/UI/Conversion/Views/ConversionTabViews.h"
@@ -29,6 +30,7 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -88,6 +90,12 @@ void setAlpha(QWidget* widget, double alpha) {
         widget->setVisible(alpha > 0);
         return;
     }
+    if (alpha >= 1) {
+        // An opaque widget draws without an effect: effects nested in one another (a pane's in its
+        // container's) paint with two painters on one device.
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
     auto* effect = opacityEffect(widget);
     if (auto* running = effect->findChild<QPropertyAnimation*>())
         running->stop();
@@ -97,12 +105,31 @@ void setAlpha(QWidget* widget, double alpha) {
 void animateAlpha(QWidget* widget, double alpha, int milliseconds = 250) {
     if (!widget)
         return;
+    auto* current = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (alpha >= 1 && !current)
+        return; // already opaque, without an effect
     auto* effect = opacityEffect(widget);
     if (auto* running = effect->findChild<QPropertyAnimation*>())
         running->stop();
     auto* animation = new QPropertyAnimation(effect, "opacity", effect);
     animation->setDuration(milliseconds);
     animation->setEndValue(alpha);
+    if (alpha >= 1) {
+        // Once opaque, the effect goes (after the animation has let go of it).
+        QObject::connect(
+            animation, &QPropertyAnimation::finished, widget, [guard = QPointer<QWidget>(widget)] {
+                QTimer::singleShot(0, guard, [guard] {
+                    auto* effect =
+                        guard ? qobject_cast<QGraphicsOpacityEffect*>(guard->graphicsEffect()) : nullptr;
+                    if (!effect || effect->opacity() < 1)
+                        return;
+                    for (const auto* running : effect->findChildren<QPropertyAnimation*>())
+                        if (running->state() == QAbstractAnimation::Running)
+                            return;
+                    guard->setGraphicsEffect(nullptr);
+                });
+            });
+    }
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -266,6 +293,7 @@ public:
         _screen->destinations()->catalogCreatorResultTableView()->setResult(
             stored && stored.get() == &result ? std::shared_ptr<const CatalogCreatorResult>(stored)
                                               : std::make_shared<const CatalogCreatorResult>(result));
+        _screen->showFinishedSummary(composeFinishedSummary(result), _screen->runController().runFolder());
     }
     void showPartStatus(int part, bool countsMatch) override {
         if (!_screen || part < 0 || part >= 5)
@@ -353,6 +381,13 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
             _model, std::make_shared<ConversionRunWidgets>(this), std::move(runServices));
     }
     // Mouse, Space and Enter all reach the button's one action.
+    // Back from the folder page to the destination's options.
+    static_cast<ScreenButton*>(_previousStepButton)->setAction([this] {
+        if (_model->idleState.value() != ConversionState::browse)
+            return;
+        _runController->backToSettings();
+        _destinations->showSelectedDestinationTab();
+    });
     static_cast<ScreenButton*>(_convertButton)->setAction([this] {
         _runController->destinationPageCount = static_cast<int>(
             _destinations->tabBar() ? _destinations->tabBar()->destinationTabContents.size() : 0);
@@ -364,6 +399,7 @@ ConversionViewController::ConversionViewController(QWidget* parent, ConversionSc
     connect(_openInFinderButton, &QPushButton::clicked, this,
             [this] { _runController->showConvertedCatalogInFinder(); });
     connect(_openBuildLogsButton, &QPushButton::clicked, this, [this] { _runController->openBuildLogs(); });
+    connect(_finishedSummaryLabel, &QLabel::linkActivated, this, [this] { _runController->openRunFolder(); });
     _destinations->currentSettingsViewDidChange = [this](QWidget* pane) {
         setCurrentSettingsView(pane);
         refreshVertical();
@@ -429,6 +465,8 @@ void ConversionViewController::buildViews() {
     content->setSpacing(8);
 
     auto* summary = new QWidget(_visualEffectView);
+    summary->setObjectName(QStringLiteral("summaryView"));
+    _summaryView = summary;
     auto* grid = new QGridLayout(summary);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(18);
@@ -484,14 +522,14 @@ void ConversionViewController::buildViews() {
     timelineLayout->setContentsMargins(0, 0, 0, 0);
     _timelineView = new TimelineDensityView(_topTimeLineStack);
     _timelineView->setObjectName(QStringLiteral("timelineView"));
-    _timelineView->setMinimumHeight(110);
+    _timelineView->setMinimumHeight(70);
     timelineLayout->addWidget(_timelineView);
     content->addWidget(_topTimeLineStack, 1);
 
     // Bottom area: its four pages.
     _bottomTabView = new QStackedWidget(_visualEffectView);
     _bottomTabView->setObjectName(QStringLiteral("bottomTabView"));
-    _bottomTabView->setMinimumHeight(260);
+    _bottomTabView->setMinimumHeight(240);
 
     auto* optionsPage = new QWidget(_bottomTabView);
     auto* optionsLayout = new QVBoxLayout(optionsPage);
@@ -560,6 +598,16 @@ void ConversionViewController::buildViews() {
     auto* finishedPage = new QWidget(_bottomTabView);
     auto* finishedLayout = new QVBoxLayout(finishedPage);
     finishedLayout->setContentsMargins(0, 0, 0, 0);
+    // First what was written and where, then what was lost; the issues below.
+    _finishedSummaryLabel = new QLabel(finishedPage);
+    _finishedSummaryLabel->setObjectName(QStringLiteral("finishedSummaryLabel"));
+    _finishedSummaryLabel->setTextFormat(Qt::RichText);
+    _finishedSummaryLabel->setWordWrap(true);
+    _finishedSummaryLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _finishedSummaryLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    _finishedSummaryLabel->setOpenExternalLinks(false);
+    _finishedSummaryLabel->setFont(screenFont(QStringLiteral("Regular"), 13));
+    finishedLayout->addWidget(_finishedSummaryLabel);
     _catalogCreatorScrollView = new ConversionResultScrollView(finishedPage);
     _catalogCreatorScrollView->setObjectName(QStringLiteral("catalogCreatorScrollView"));
     _catalogCreatorScrollView->setFrameShape(QFrame::NoFrame);
@@ -592,7 +640,18 @@ void ConversionViewController::buildViews() {
 
     _bottomTabView->addWidget(new QWidget(_bottomTabView));
     content->addWidget(_bottomTabView, 2);
-    root->addWidget(_visualEffectView, 1);
+    // The content scrolls in a window shorter than it, so that it never makes the window grow and
+    // the buttons under it stay on screen.
+    auto* contentScroll = new QScrollArea(this);
+    _contentScroll = contentScroll;
+    contentScroll->setObjectName(QStringLiteral("contentScrollArea"));
+    contentScroll->setFrameShape(QFrame::NoFrame);
+    contentScroll->setWidgetResizable(true);
+    contentScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    contentScroll->setWidget(_visualEffectView);
+    contentScroll->viewport()->setAutoFillBackground(false);
+    _visualEffectView->setAutoFillBackground(false);
+    root->addWidget(contentScroll, 1);
 
     // Buttons under the content.
     auto* buttons = new QWidget(this);
@@ -600,6 +659,10 @@ void ConversionViewController::buildViews() {
     buttonsLayout->setContentsMargins(24, 8, 24, 16);
     _previousStepButton = new ScreenButton(QStringLiteral("‹"), {}, buttons);
     _previousStepButton->setObjectName(QStringLiteral("previousStepButton"));
+    _previousStepButton->setToolTip(
+        qText(localized("ConversionController.Tooltip.PreviousStep",
+                        "The tooltip of the button going back to the options", "Back to the options")));
+    _previousStepButton->setAccessibleName(_previousStepButton->toolTip());
     _previousStepButton->setFixedSize(50, 30);
     _convertButton = new ScreenButton(QString(), {}, buttons);
     _convertButton->setObjectName(QStringLiteral("convertButton"));
@@ -682,8 +745,44 @@ void ConversionViewController::buildBuiltViews() {
 }
 
 void ConversionViewController::styleNumberViews() {
-    const QFont large = screenFont(QStringLiteral("Thin"), 56);
-    const QFont small = screenFont(QStringLiteral("Thin"), 38);
+    styleNumberViews(56);
+}
+
+void ConversionViewController::fitSummary() {
+    if (!_summaryView || _fittingSummary)
+        return;
+    _fittingSummary = true;
+    // The counters' face shrinks in steps until the summary's row, its numbers never narrower than
+    // their text, fits the width of the screen's content.
+    const QMargins margins = _contentLayout->contentsMargins();
+    const int available =
+        (_contentScroll ? _contentScroll->viewport()->width() : width()) - margins.left() - margins.right();
+    const auto numbers = _summaryView->findChildren<NumberScrollView*>();
+    for (const double size : {56.0, 48.0, 42.0, 36.0, 30.0, 26.0, 22.0, 18.0}) {
+        if (size != _summaryFontSize)
+            styleNumberViews(size);
+        for (NumberScrollView* number : numbers)
+            number->setMinimumWidth(number->sizeHint().width());
+        if (_summaryView->minimumSizeHint().width() <= available)
+            break;
+    }
+    _fittingSummary = false;
+}
+
+void ConversionViewController::scheduleSummaryFit() {
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<ConversionViewController>(this)] {
+            if (self)
+                self->fitSummary();
+        },
+        Qt::QueuedConnection);
+}
+
+void ConversionViewController::styleNumberViews(double size) {
+    _summaryFontSize = size;
+    const QFont large = screenFont(QStringLiteral("Thin"), size);
+    const QFont small = screenFont(QStringLiteral("Thin"), size * 38.0 / 56.0);
     const QColor blue = colorNamed(QStringLiteral("GenericBlue"));
     for (NumberScrollView* view :
          {masterCounterView(), versionCounterView(), videoCounterView(), faceCounterView(),
@@ -743,6 +842,7 @@ void ConversionViewController::placeOverlays() {
 
 void ConversionViewController::resizeEvent(QResizeEvent* event) {
     ConversionScreen::resizeEvent(event);
+    scheduleSummaryFit();
     placeOverlays();
 }
 
@@ -933,6 +1033,7 @@ void ConversionViewController::resetProgressDisplay() {
     for (QLabel* status : _statusImages)
         status->setVisible(false);
     _openBuildLogsButton->setEnabled(false);
+    _finishedSummaryLabel->clear();
 }
 
 void ConversionViewController::applyConvertButtonLook(const ConvertButtonLook& look) {
@@ -1046,6 +1147,7 @@ void ConversionViewController::showCatalogSummary(const CatalogSummaryDisplay& s
         _dateFields[i * 3 + 2]->setText(qText(dates[i]->day));
     }
     _lastOpenedLabel->setText(qText(summary.lastEditText));
+    scheduleSummaryFit();
 }
 
 void ConversionViewController::showEstimate(const std::optional<EstimateDisplay>& estimate) {
@@ -1060,6 +1162,7 @@ void ConversionViewController::showEstimate(const std::optional<EstimateDisplay>
     _estimatedSizeView->setText(count, true);
     _estimatedSizeUnitView->setText(unit, true);
     _estimatedTimeView->setText(qText(estimate->durationText), true);
+    scheduleSummaryFit();
 }
 
 void ConversionViewController::showTimeline(const std::vector<CountOnDate>& countOnDates) {
@@ -1090,6 +1193,24 @@ void ConversionViewController::showLoadingError(const LoadingErrorDisplay& error
           faceCounterView(), _estimatedSizeView, _estimatedTimeView})
         view->setText(placeholder, true);
     placeOverlays();
+}
+
+void ConversionViewController::showFinishedSummary(const FinishedSummary& summary,
+                                                   const std::optional<std::filesystem::path>& folder) {
+    // Texts from the run and a path from the disk: escaped, only the styling is ours.
+    QString html = QStringLiteral("<p style=\"font-size:15pt\">") + qText(summary.written).toHtmlEscaped();
+    if (folder) {
+        const QString path = QString::fromStdString(folder->string());
+        html += QStringLiteral(" ") +
+                qText(localized("FinishedSummary.Into", "Between what was written and its folder", "in")) +
+                QStringLiteral(" <a style=\"color:#7fb2ff\" href=\"folder\">") + path.toHtmlEscaped() +
+                QStringLiteral("</a>");
+    }
+    html += QStringLiteral("</p>");
+    for (const std::string& loss : summary.losses)
+        html += QStringLiteral("<p style=\"color:#f0b050\">") + qText(loss).toHtmlEscaped() +
+                QStringLiteral("</p>");
+    _finishedSummaryLabel->setText(html);
 }
 
 // --- Relayout ---------------------------------------------------------------------------------------------

@@ -30,7 +30,9 @@
 #include <QVariantAnimation>
 
 #include <array>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace quor {
 
@@ -48,6 +50,7 @@ class ConversionResultScrollView;
 class CatalogIconFlight;
 class ConversionDestinationController;
 class EdgeFadeOverlay;
+struct FinishedSummary;
 
 class ConversionViewController : public ConversionScreen, public ConversionView {
     Q_OBJECT
@@ -134,6 +137,7 @@ public:
     QLabel* endDateMonthField() const { return _dateFields[4]; }
     QLabel* endDateDayField() const { return _dateFields[5]; }
     QLabel* lastOpenedLabel() const { return _lastOpenedLabel; }
+    QWidget* summaryView() const { return _summaryView; }
     TimelineDensityView* timelineView() const { return _timelineView; }
     QPushButton* topBarBackButton() const { return _topBarBackButton; }
     uikit::AspectFillImageView* topBarCatalogToConvertImage() const { return _topBarCatalogToConvertImage; }
@@ -159,6 +163,10 @@ public:
     QPushButton* openCatalogButton() const { return _openCatalogButton; }
     QPushButton* openInFinderButton() const { return _openInFinderButton; }
     QPushButton* openBuildLogsButton() const { return _openBuildLogsButton; }
+    // The finished page's first lines: what was written, where (a link to the folder), what was lost.
+    QLabel* finishedSummaryLabel() const { return _finishedSummaryLabel; }
+    void showFinishedSummary(const FinishedSummary& summary,
+                             const std::optional<std::filesystem::path>& folder);
     QWidget* convertToImageBackgroundViewContainer() const { return _convertToImageBackgroundViewContainer; }
     QWidget* converToFinalStepImageBackgroundViewContainer() const {
         return _converToFinalStepImageBackgroundViewContainer;
@@ -176,6 +184,10 @@ private:
     void buildViews();
     void buildBuiltViews();
     void styleNumberViews();
+    void styleNumberViews(double size);
+    // The counters' face, shrunk until the summary fits its width; once the events in hand are done.
+    void fitSummary();
+    void scheduleSummaryFit();
     void placeOverlays();
 
     std::shared_ptr<ConversionScreenModel> _model;
@@ -188,6 +200,10 @@ private:
     uikit::AspectFillImageView* _topBarCatalogToConvertImage = nullptr;
     QLabel* _topBarVolumeName = nullptr;
     // Summary.
+    QWidget* _summaryView = nullptr;
+    QScrollArea* _contentScroll = nullptr;
+    double _summaryFontSize = 56;
+    bool _fittingSummary = false;
     std::array<NumberScrollView*, 6> _counterViews{};
     std::array<QLabel*, 6> _counterFields{};
     QLabel* _masterCounterLabel = nullptr;
@@ -222,6 +238,7 @@ private:
     QPushButton* _openCatalogButton = nullptr;
     QPushButton* _openInFinderButton = nullptr;
     QPushButton* _openBuildLogsButton = nullptr;
+    QLabel* _finishedSummaryLabel = nullptr;
     uikit::FlatButton* _convertButton = nullptr;
     uikit::FlatButton* _previousStepButton = nullptr;
     // Views built over the storyboard's.

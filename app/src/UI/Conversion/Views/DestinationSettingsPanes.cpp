@@ -7,6 +7,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace quor {
@@ -103,10 +104,23 @@ void DestinationSettingsPane::loadView() {
         addRow("SettingsPane.ExifBurn", "Write GPS into files:", exifGPSBurnOptionPopUpButton);
     }
 
-    if (_layout.exportXMP)
+    if (_layout.exportXMP) {
         column->addWidget(exportSideCarXMPCheckBox =
                               checkBox(form, "exportSideCarXMPCheckBox", "SettingsPane.ExportXMP",
                                        "Write XMP sidecar files"));
+        // What a sidecar holds, so that nobody expects the edits in it.
+        auto* sidecars = tagged(new QLabel(text("SettingsPane.ExportXMP.Explanation",
+                                                "Sidecars hold each photo's metadata (keywords, rating, "
+                                                "title, caption, place), not its develop settings."),
+                                           form),
+                                "exportSideCarXMPExplanation");
+        sidecars->setWordWrap(true);
+        sidecars->setContentsMargins(24, 0, 0, 4);
+        QFont small = sidecars->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        sidecars->setFont(small);
+        column->addWidget(sidecars);
+    }
     column->addWidget(ignoreVideosCheckBox = checkBox(form, "ignoreVideosCheckBox",
                                                       "SettingsPane.IgnoreVideos", "Leave videos out"));
     column->addWidget(separateImageAndVideoHierarchiesCheckBox = checkBox(
@@ -375,7 +389,8 @@ LightroomSettingsViewController::LightroomSettingsViewController(QWidget* parent
                                      .fullHeight = 413 + settings_choices::paneExtraHeight,
                                      .exportXMP = true,
                                      .libraryStructure = true,
-                                     .libraryVersions = {"v10", "v9", "v8"}},
+                                     .libraryVersions = {"Lightroom Classic 10 and later",
+                                                         "Lightroom Classic 9", "Lightroom Classic 8"}},
                               parent) {
     setObjectName(QStringLiteral("LightroomSettings"));
 }

@@ -1,5 +1,6 @@
 #include "app/src/UI/VolumeBrowser/Views/CatalogBrowserCellViews.h"
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "core/Localization/Localized.h"
 #include "ui-controls/Foundation/UIKitResources.h"
 
@@ -163,14 +164,26 @@ void CatalogBrowserTableCellView::fillTexts() {
         nameStr += run(texts.versionSuffix, kSubtitleColor, 300);
     detailStr.clear();
     if (catalogInfo) {
-        detailStr = run(std::to_string(texts.photoCount.value_or(0)), kTitleColor, 700) +
-                    run(localized(" photos, ",
-                                  "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
-                        kGenericBlue, 300) +
-                    run(std::to_string(texts.videoCount.value_or(0)), kTitleColor, 700) +
-                    run(localized(" videos",
-                                  "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
-                        kGenericBlue, 300);
+        // One photo, one video: the singular.
+        const std::int64_t photos = texts.photoCount.value_or(0);
+        const std::int64_t videos = texts.videoCount.value_or(0);
+        detailStr =
+            run(std::to_string(photos), kTitleColor, 700) +
+            run(photos == 1
+                    ? localized("VolumeBrowser.Cell.OnePhoto",
+                                "Part of the subtitle '1 photo, yy videos' in the VolumeBrowser cell.",
+                                " photo, ")
+                    : localized(" photos, ",
+                                "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
+                kGenericBlue, 300) +
+            run(std::to_string(videos), kTitleColor, 700) +
+            run(videos == 1
+                    ? localized("VolumeBrowser.Cell.OneVideo",
+                                "Part of the subtitle 'xx photos, 1 video' in the VolumeBrowser cell.",
+                                " video")
+                    : localized(" videos",
+                                "Part of the subtitle 'xx photos, yy videos' in the VolumeBrowser cell."),
+                kGenericBlue, 300);
         // A warning already held (restored for the path) keeps its text.
         if (!hasWarning.warningEnable)
             hasWarning = local;
@@ -201,7 +214,7 @@ void CatalogBrowserTableCellView::applyCatalogInfoAnswer(const std::optional<Cat
         hasActiveCloudSynchronization.isEnabled = info->hasActiveCloudSynchronization;
         updateView();
     } else if (failed) {
-        markNeedsUpdating();
+        markDamaged(url);
         cellViewDelegate->browserController().setWarningForPath(url.string(), hasWarning);
     }
 }
@@ -267,14 +280,21 @@ void CatalogBrowserDefaultCellView::updateView() {
     _upgrade->setVisible(cannotBeProcessed);
 }
 
-void CatalogBrowserDefaultCellView::markNeedsUpdating() {
+void CatalogBrowserDefaultCellView::markDamaged(const std::filesystem::path& url) {
+    // A catalog that cannot be read is no catalog to update: the row says so and offers nothing.
     hasWarning.warningEnable = true;
-    hasWarning.warningDescription = localized("Alert.CatalogError.CatalogNeedsUpdating.ShortMessage",
-                                              "Simple message about Catalog Needs Updating explanation text");
+    hasWarning.warningDescription =
+        fillLocalizedFormat(localized("ConversionController.Error.DamagedCatalog",
+                                      "The detail shown when a catalog file is damaged. Takes 1 %@ parameter "
+                                      "that is the file's name",
+                                      "This catalog file is damaged and cannot be read: %@"),
+                            {url.filename().string()});
     cannotBeProcessed = true;
     _warning->show();
+    _warning->setToolTip(text(hasWarning.warningDescription));
+    _details->setText(text(hasWarning.warningDescription).toHtmlEscaped());
     _convert->hide();
-    _upgrade->show();
+    _upgrade->hide();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -61,7 +61,8 @@ public:
 
     void reloadContent();
     virtual void updateView();
-    virtual void markNeedsUpdating() {}
+    // The catalog could not be read: the row names it damaged.
+    virtual void markDamaged(const std::filesystem::path& url) { (void)url; }
     // The answer to this row's summary request (main thread).
     void applyCatalogInfoAnswer(const std::optional<CatalogInfo>& info, bool failed,
                                 const std::filesystem::path& url);
@@ -96,7 +97,7 @@ public:
     static constexpr const char* identifier = "catalogNameCellID";
     explicit CatalogBrowserDefaultCellView(QWidget* parent = nullptr);
     void updateView() override;
-    void markNeedsUpdating() override;
+    void markDamaged(const std::filesystem::path& url) override;
 
     QPushButton* convertButton() const { return _convert; }
     QPushButton* upgradeInApertureButton() const { return _upgrade; }

@@ -243,7 +243,9 @@ void DragnDropView::paintEvent(QPaintEvent*) {
                              2 * dropZoneSize.width(), 60);
         painter.drawText(
             caption, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-            QString::fromStdString(localized("DragNDrop.Caption.MainTitle", "Drop Your Project Here!")));
+            QString::fromStdString(localized("DragNDrop.Caption.DropCatalogOrTakeout",
+                                             "The title over the window while a file is dragged over it",
+                                             "Drop your catalog or takeout folder here")));
     }
     if (_flying) {
         const double t = _flying->progress;

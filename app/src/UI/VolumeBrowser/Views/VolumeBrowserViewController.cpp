@@ -1,6 +1,7 @@
 #include "app/src/UI/VolumeBrowser/Views/VolumeBrowserViewController.h"
 
 #include "app/src/Support/TextFormat.h"
+#include "app/src/UI/VolumeBrowser/UnpackedTakeout.h"
 #include "app/src/UI/VolumeBrowser/Views/SnowBackground.h"
 #include "app/src/Views/DesktopPorts.h"
 #include "core/Localization/Localized.h"
@@ -75,25 +76,56 @@ fs::path picturesFolder() {
     return fs::path(home ? home : "/");
 }
 
-// The open panel: files and packages (package folders are chosen like files), no plain folder.
+// A folder the open panel opens instead of entering it: a package or a takeout.
+bool opensAsOneItem(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error) && (isFilePackage(path) || isTakeoutFolder(path));
+}
+
+// The open panel: Open on such a folder (chosen in the list, or its name typed) chooses it.
+class OpenPanel : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::optional<fs::path> chosenFolder;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const fs::path path(files.first().toStdString());
+            if (opensAsOneItem(path)) {
+                chosenFolder = path;
+                QDialog::accept();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The open panel: catalog files, packages and takeout folders. A package or a takeout is one item:
+// opening (entering) it chooses it instead of showing its inside.
 std::optional<fs::path> runOpenPanel(QWidget* parent, const fs::path& start) {
-    QFileDialog dialog(parent);
+    OpenPanel dialog(parent);
     dialog.setObjectName("openPanel");
+    dialog.setWindowTitle(text(localized("VolumeBrowser.OpenPanel.Title", "The title of the open panel",
+                                         "Open a catalog or a takeout folder")));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDirectory(QString::fromStdString(start.string()));
-    // A package is offered as one item: opening it chooses it instead of entering it.
-    std::optional<fs::path> package;
+    std::optional<fs::path> folder;
     QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog,
-                     [&dialog, &package](const QString& folder) {
-                         if (isFilePackage(folder.toStdString())) {
-                             package = fs::path(folder.toStdString());
+                     [&dialog, &folder](const QString& entered) {
+                         const fs::path path(entered.toStdString());
+                         if (opensAsOneItem(path)) {
+                             folder = path;
                              dialog.reject();
                          }
                      });
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (package)
-        return package;
+    if (folder)
+        return folder;
+    if (accepted && dialog.chosenFolder)
+        return dialog.chosenFolder;
     if (!accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return fs::path(dialog.selectedFiles().first().toStdString());
@@ -254,8 +286,20 @@ void VolumeBrowserViewController::buildInterface() {
     static_cast<QLabel*>(_dropZoneImage)->setAlignment(Qt::AlignCenter);
     _dropZoneImage->setStyleSheet("color:#777777;font-size:64px;border:1px dashed #555;border-radius:12px;");
     _dropZoneImage->setFixedSize(160, 120);
+    // The three ways in, for a first launch.
+    auto* waysIn = new QLabel(welcomePage);
+    waysIn->setObjectName("waysInLabel");
+    waysIn->setTextFormat(Qt::PlainText);
+    waysIn->setAlignment(Qt::AlignCenter);
+    waysIn->setWordWrap(true);
+    waysIn->setStyleSheet("color:#bbbbbb;font-size:14px;");
+    waysIn->setText(
+        text(localized("Browser.WaysIn", "The line under the welcome string naming the ways to open",
+                       "Pick a disk above, drop a catalog or a takeout folder here, or choose "
+                       "File > Open.")));
     welcomeLayout->addStretch(1);
     welcomeLayout->addWidget(_welcome);
+    welcomeLayout->addWidget(waysIn);
     welcomeLayout->addWidget(_dropZoneImage, 0, Qt::AlignHCenter);
     welcomeLayout->addStretch(1);
     auto* scanningPage = new QWidget(_tabs);

@@ -1,0 +1,75 @@
+#include "app/src/UI/Conversion/FinishedSummary.h"
+
+#include "app/src/Support/TextFormat.h"
+#include "core/Localization/Localized.h"
+
+namespace quor {
+
+std::string joinedList(const std::vector<std::string>& parts) {
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == parts.size() ? localized("List.LastSeparator",
+                                                      "Between the last two items of a "
+                                                      "list",
+                                                      " and ")
+                                          : std::string(", ");
+        text += parts[i];
+    }
+    return text;
+}
+
+namespace {
+
+struct Kind {
+    const char* key;
+    const char* one;
+    const char* other;
+    const CatalogCreatorResult::Count* count;
+    bool always; // shown even when nothing of it was expected
+};
+
+} // namespace
+
+FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
+    const bool versionsApart = result.versionCount().expected != result.masterCount().expected;
+    const Kind kinds[] = {
+        {"FinishedSummary.Photos", "%d photo", "%d photos", &result.masterCount(), true},
+        {"FinishedSummary.Versions", "%d version", "%d versions", &result.versionCount(), false},
+        {"FinishedSummary.Videos", "%d video", "%d videos", &result.videoCount(), false},
+        {"FinishedSummary.Albums", "%d album", "%d albums", &result.albumsCount(), false},
+        {"FinishedSummary.Faces", "%d face", "%d faces", &result.facesCount(), false},
+    };
+    FinishedSummary summary;
+    std::vector<std::string> written;
+    for (const Kind& kind : kinds) {
+        if (kind.count == &result.versionCount() && !versionsApart)
+            continue;
+        if (kind.always || kind.count->expected > 0 || kind.count->actual > 0)
+            written.push_back(countedText(kind.key, kind.count->actual, kind.one, kind.other));
+        if (kind.count->actual < kind.count->expected) {
+            const std::string all = countedText(kind.key, kind.count->expected, kind.one, kind.other);
+            summary.losses.push_back(fillLocalizedFormat(
+                localized("FinishedSummary.NotWritten",
+                          "A loss of a finished run. Takes 2 %@ parameters: the number missing and what "
+                          "was expected (\"6 photos\")",
+                          "%@ of %@ not written"),
+                {std::to_string(kind.count->expected - kind.count->actual), all}));
+        }
+    }
+    summary.written = fillLocalizedFormat(localized("FinishedSummary.Written",
+                                                    "The first line of the finished page. Takes 1 %@ "
+                                                    "parameter that is the list of what was written",
+                                                    "%@ written"),
+                                          {joinedList(written)});
+    std::int64_t issues = 0;
+    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
+        issues += static_cast<std::int64_t>(result.issueCounts(category).second);
+    if (issues > 0)
+        summary.losses.push_back(countedText("FinishedSummary.Issues", issues,
+                                             "%d issue recorded: see the list below and the report",
+                                             "%d issues recorded: see the list below and the report"));
+    return summary;
+}
+
+} // namespace quor

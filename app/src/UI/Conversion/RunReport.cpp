@@ -1,0 +1,220 @@
+#include "app/src/UI/Conversion/RunReport.h"
+
+#include "catalog-library/Catalogs/Conversion/SourceCatalog.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "core/Localization/Localized.h"
+
+#include <map>
+
+namespace quor {
+
+std::string csvCell(std::string_view text, bool fromCatalog) {
+    std::string cell(text);
+    if (fromCatalog && !cell.empty() &&
+        (cell[0] == '=' || cell[0] == '+' || cell[0] == '-' || cell[0] == '@' || cell[0] == '\t' ||
+         cell[0] == '\r'))
+        cell.insert(cell.begin(), '\'');
+    if (cell.find_first_of(",\"\r\n") == std::string::npos)
+        return cell;
+    std::string quoted = "\"";
+    for (char c : cell) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+namespace {
+
+using Proxy = CatalogObjectProxy;
+
+// What the report says of one recorded issue object.
+struct IssueNote {
+    std::string category;
+    std::string issueType;
+    std::string details;
+};
+
+std::string detailsOf(const Proxy& object, const CatalogCreatorIssueSubCategory& sub) {
+    switch (object.kind()) {
+    case Proxy::Kind::fileOnDisk:
+        return fillLocalizedFormat(
+            localized(
+                "CatalogObjectType.FileOnDisk.Missing",
+                "The name of the path missing on disk for a given object type. Takes 2 %@ argument that "
+                "is the type of the object (1) and its path(2).",
+                "Missing %@ at path: %@"),
+            {object.reference() ? object.reference()->objectTypeText() : std::string(), object.name()});
+    case Proxy::Kind::taskError:
+        return object.description();
+    case Proxy::Kind::task:
+        return fillLocalizedFormat(
+            localized("CatalogObjectType.Task.UnknownError",
+                      "An unkown error was raised when performing task '%@'. Takes 1 %@ "
+                      "parameter that is the name of the task that failed.",
+                      "An unkown error was raised when performing '%@'"),
+            {object.name()});
+    default:
+        return sub.detailsText();
+    }
+}
+
+// The notes of one item, joined into the cells of its row.
+struct Joined {
+    std::string category;
+    std::string issueType;
+    std::string details;
+};
+
+Joined join(const std::vector<const IssueNote*>& notes) {
+    Joined joined;
+    for (const IssueNote* note : notes) {
+        const auto add = [](std::string& into, const std::string& text) {
+            if (text.empty() || into.find(text) != std::string::npos)
+                return;
+            if (!into.empty())
+                into += "; ";
+            into += text;
+        };
+        add(joined.category, note->category);
+        add(joined.issueType, note->issueType);
+        add(joined.details, note->details);
+    }
+    return joined;
+}
+
+std::string outcomeText(bool hasIssue) {
+    return hasIssue ? localized("RunReport.Outcome.Issue", "The outcome of an item with an issue", "Issue")
+                    : localized("RunReport.Outcome.OK", "The outcome of an item without issue", "OK");
+}
+
+} // namespace
+
+std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorResult& result) {
+    std::string header = localized("RunReport.CSV.HeaderColumnNames",
+                                   "The column titles of the run's report, separated by commas",
+                                   "Object Type,Catalog Object,Path,Outcome,Category,Issue Type,Details");
+    while (!header.empty() && (header.back() == '\n' || header.back() == '\r'))
+        header.pop_back();
+    std::string text = header + "\n";
+
+    // Every recorded issue object of the reported categories, in the result's order; the masters'
+    // ones are filed by path and by name so that each master's row can carry them.
+    std::vector<std::pair<const Proxy*, IssueNote>> notes;
+    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories()) {
+        const auto* map = result.issues(category);
+        if (!map)
+            continue;
+        const std::string categoryName = catalog_creator_issue_category::localizedName(category);
+        for (const auto& [sub, objects] : *map)
+            for (const auto& object : objects)
+                notes.push_back(
+                    {&object, IssueNote{categoryName, sub.issueTypeLabel(), detailsOf(object, sub)}});
+    }
+    std::multimap<std::string, std::size_t> byPath;
+    std::multimap<std::string, std::size_t> byName;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Proxy& object = *notes[i].first;
+        if (object.kind() == Proxy::Kind::fileOnDisk && object.reference() &&
+            object.reference()->kind() == Proxy::Kind::master)
+            byPath.emplace(object.name(), i);
+        else if (object.kind() == Proxy::Kind::master)
+            byName.emplace(object.name(), i);
+    }
+    std::vector<bool> used(notes.size(), false);
+    const auto notesOf = [&](const MasterDefinition& master) {
+        std::vector<const IssueNote*> found;
+        const auto take = [&](const std::multimap<std::string, std::size_t>& index, const std::string& key) {
+            for (auto [it, end] = index.equal_range(key); it != end; ++it) {
+                found.push_back(&notes[it->second].second);
+                used[it->second] = true;
+            }
+        };
+        if (const auto path = master.masterPath())
+            take(byPath, *path);
+        take(byName, master.defaultDescription());
+        return found;
+    };
+    const auto row = [&text](std::string_view type, std::string_view object, std::string_view path,
+                             bool hasIssue, const Joined& joined) {
+        text += csvCell(type, false) + ',' + csvCell(object, true) + ',' + csvCell(path, true) + ',' +
+                csvCell(outcomeText(hasIssue), false) + ',' + csvCell(joined.category, false) + ',' +
+                csvCell(joined.issueType, false) + ',' + csvCell(joined.details, true) + '\n';
+    };
+
+    if (source) {
+        const std::string masterType = catalog_object_type::localizedName(CatalogObjectType::master);
+        const std::string versionType = catalog_object_type::localizedName(CatalogObjectType::version);
+        std::map<std::string, std::vector<const IssueNote*>> masterNotes;
+        if (source->masters())
+            for (const auto& master : *source->masters()) {
+                if (!master)
+                    continue;
+                auto found = notesOf(*master);
+                row(masterType, master->defaultDescription(), master->masterPath().value_or(""),
+                    !found.empty(), join(found));
+                masterNotes[master->uuid()] = std::move(found);
+            }
+        if (source->versions())
+            for (const auto& version : *source->versions()) {
+                if (!version)
+                    continue;
+                // A version shares the fate of its master's file.
+                std::vector<const IssueNote*> found;
+                if (const auto master = version->masterUuid())
+                    if (auto it = masterNotes.find(*master); it != masterNotes.end())
+                        found = it->second;
+                const std::string name =
+                    version->versionName().value_or(version->fileName().value_or(version->uuid()));
+                row(versionType, name, version->masterPath().value_or(""), !found.empty(), join(found));
+            }
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (used[i])
+            continue;
+        const Proxy& object = *notes[i].first;
+        const std::string path = object.kind() == Proxy::Kind::fileOnDisk ? object.name() : std::string();
+        row(object.objectTypeText(), object.objectText(), path, true, join({&notes[i].second}));
+    }
+    return text;
+}
+
+std::string historyNameOfRun(const CatalogCreatorResult& result, const std::string& catalogName,
+                             const std::string& convertedName) {
+    const auto& masters = result.masterCount();
+    const auto& videos = result.videoCount();
+    const auto& albums = result.albumsCount();
+    const std::int64_t expected = masters.expected + videos.expected;
+    if (expected > 0 && masters.actual + videos.actual == 0)
+        return fillLocalizedFormat(localized("%@ [Conversion failed]",
+                                             "The name of a conversion that wrote none of the photos. Has 1 "
+                                             "string parameter.",
+                                             "%@ [Conversion failed]"),
+                                   {catalogName});
+    if (masters.actual < masters.expected || videos.actual < videos.expected ||
+        albums.actual < albums.expected)
+        return fillLocalizedFormat(localized("%@ [Partly converted]",
+                                             "The name of a conversion that lost some of the photos, videos "
+                                             "or albums. Has 1 string parameter.",
+                                             "%@ [Partly converted]"),
+                                   {catalogName});
+    return convertedName;
+}
+
+std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended) {
+    const auto count = [](const CatalogCreatorResult::Count& c) {
+        return std::to_string(c.actual) + " of " + std::to_string(c.expected);
+    };
+    std::string text = "Ended: " + ended.iso8601();
+    text += "\nWritten: " + count(result.masterCount()) + " masters, " + count(result.versionCount()) +
+            " versions, " + count(result.videoCount()) + " videos, " + count(result.albumsCount()) +
+            " albums, " + count(result.facesCount()) + " faces";
+    std::size_t issues = 0;
+    for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
+        issues += result.issueCounts(category).second;
+    text += "\nIssues: " + std::to_string(issues) + " (see conversion.log.csv)";
+    return text;
+}
+
+} // namespace quor

@@ -1,0 +1,36 @@
+#pragma once
+
+// The two files a run leaves beside what it wrote: the report "conversion.log.csv", comma-separated
+// as its name says, with a header and one row per master and per version of the source (then one per
+// issue that concerns neither), and the end of the log "Brontavel.log" (when the run ended and what it
+// wrote). Cells that come from a catalog are made inert for spreadsheets: a leading "=", "+", "-" or
+// "@" gets an apostrophe before it.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "core/Base/Date.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+class SourceCatalog;
+
+// One cell as a CSV writer writes it: inert when `fromCatalog`, quoted when it holds a comma, a quote
+// or a line break (quotes doubled).
+std::string csvCell(std::string_view text, bool fromCatalog);
+
+// The report's text. Without a source (none was read) the rows are the issues alone.
+std::string composeRunReport(const SourceCatalog* source, const CatalogCreatorResult& result);
+
+// The name under which the history keeps a run's destination: `convertedName` ("Trip [Converted]")
+// when it wrote everything it expected, "Trip [Partly converted]" when it lost some photos, videos or
+// albums, "Trip [Conversion failed]" when it wrote none of the photos and videos it expected.
+std::string historyNameOfRun(const CatalogCreatorResult& result, const std::string& catalogName,
+                             const std::string& convertedName);
+
+// The lines that end the log: the end, then what was written of each kind. No line feed after the last.
+std::string composeLogEnd(const CatalogCreatorResult& result, const Date& ended);
+
+} // namespace quor

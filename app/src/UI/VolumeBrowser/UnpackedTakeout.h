@@ -1,0 +1,31 @@
+#pragma once
+
+// An unpacked Google Photos takeout as a person finds it on a disk: the archive's "Takeout" folder
+// with its "Google Photos" folder inside, often within a download folder of its own. The takeout
+// reader decides what it can open; these helpers only find the folder to hand it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+// The names of the photos folder inside "Takeout" that the takeout reader knows.
+const std::vector<std::string>& takeoutPhotosFolderNames();
+
+// Whether `folder` is a "Takeout" folder holding a photos folder (the deep scan's test; it reads the
+// folder's two names, nothing more).
+bool isUnpackedTakeoutFolder(const std::filesystem::path& folder);
+
+// Whether `folder` itself is a takeout: one the takeout reader recognises, or an unpacked "Takeout"
+// folder (the open panel opens such a folder when it is entered).
+bool isTakeoutFolder(const std::filesystem::path& folder);
+
+// The folder to open for a folder a person chose: the takeout within it ("<folder>/Takeout"), the
+// folder itself, or its photos folder, whichever the takeout reader recognises first; nothing when
+// none of them is a takeout.
+std::optional<std::filesystem::path> takeoutFolderToOpen(const std::filesystem::path& folder);
+
+} // namespace quor
