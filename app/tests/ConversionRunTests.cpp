@@ -485,6 +485,7 @@ TEST(FinishedSummaryTest, CountsWrittenComeFirstThenWhatWasLost) {
     EXPECT_EQ(part.losses,
               (std::vector<std::string>{"3 of 4 photos not written", "4 of 6 versions not written",
                                         "1 of 1 album not written",
+                                        "1 file not found: kept as a reference to where the source has it",
                                         "1 issue recorded: see the list below and the report"}));
 }
 

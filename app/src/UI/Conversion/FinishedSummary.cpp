@@ -62,6 +62,15 @@ FinishedSummary composeFinishedSummary(const CatalogCreatorResult& result) {
                                                     "parameter that is the list of what was written",
                                                     "%@ written"),
                                           {joinedList(written)});
+    // A writer that cannot copy a master it was to copy refers to it where the source keeps it and
+    // files it as a missing file: the photo is written, its file is not in the destination.
+    const auto offline = static_cast<std::int64_t>(result.issueCount(
+        CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile()));
+    if (offline > 0)
+        summary.losses.push_back(
+            countedText("FinishedSummary.OfflineReferences", offline,
+                        "%d file not found: kept as a reference to where the source has it",
+                        "%d files not found: kept as references to where the source has them"));
     std::int64_t issues = 0;
     for (CatalogCreatorIssueCategory category : CatalogCreatorResult::reportCategories())
         issues += static_cast<std::int64_t>(result.issueCounts(category).second);

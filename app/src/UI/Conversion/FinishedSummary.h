@@ -13,8 +13,9 @@ namespace quor {
 struct FinishedSummary {
     // "4 photos, 6 versions, 1 video and 2 albums written".
     std::string written;
-    // One line per kind that lost some of its items ("2 of 6 photos not written"), then the number of
-    // issues recorded; empty when nothing was lost.
+    // One line per kind that lost some of its items ("2 of 6 photos not written"), the files kept as
+    // references to where the source has them, then the number of issues recorded; empty when nothing
+    // was lost.
     std::vector<std::string> losses;
 };
 
