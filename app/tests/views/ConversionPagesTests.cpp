@@ -262,6 +262,13 @@ TEST_F(TabsFixture, SelectingATabMovesTheCursorAndTurnsThePage) {
     bar.showDestinationTab(bar.destinationTabContents.at("Lightroom"), false);
     EXPECT_EQ(pages.selectedIndex(), 0);
     EXPECT_EQ(bar.lineTabCursor()->x(), button(0)->x() + bar.convertToHorizontalStackView()->x() - 20);
+
+    // A wider window re-centres the row after the choice: the cursor stays under the chosen tab.
+    const int before = bar.convertToHorizontalStackView()->x();
+    bar.resize(1500, 60);
+    QCoreApplication::processEvents();
+    ASSERT_NE(bar.convertToHorizontalStackView()->x(), before);
+    EXPECT_EQ(bar.lineTabCursor()->x(), button(0)->x() + bar.convertToHorizontalStackView()->x() - 20);
 }
 
 // Issue list -----------------------------------------------------------------------------------------

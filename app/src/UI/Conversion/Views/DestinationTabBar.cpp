@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "ui-controls/Foundation/AnimationContext.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,6 +41,7 @@ DestinationTabBar::DestinationTabBar(QWidget* parent) : QWidget(parent) {
     _cursor->setFixedSize(
         static_cast<int>(conversion_constants::destinationTabButtonSize.width + 2 * cursorInset), 2);
     _cursor->move(0, static_cast<int>(conversion_constants::destinationTabButtonSize.height) + 4);
+    _tabs->installEventFilter(this);
     setMinimumHeight(static_cast<int>(conversion_constants::destinationTabButtonSize.height) + 8);
 }
 
@@ -149,9 +151,27 @@ double DestinationTabBar::cursorX(const DestinationTabContent& content) const {
     return content.view->x() + _tabs->x() - cursorInset;
 }
 
+void DestinationTabBar::followTab(QPushButton* tab) {
+    if (_followedTab == tab)
+        return;
+    if (_followedTab)
+        _followedTab->removeEventFilter(this);
+    _followedTab = tab;
+    if (tab)
+        tab->installEventFilter(this);
+}
+
+bool DestinationTabBar::eventFilter(QObject* watched, QEvent* event) {
+    const bool moved = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+    if (moved && !analysisOnly && _followedTab && (watched == _tabs || watched == _followedTab))
+        _cursor->move(_followedTab->x() + _tabs->x() - static_cast<int>(cursorInset), _cursor->y());
+    return QWidget::eventFilter(watched, event);
+}
+
 void DestinationTabBar::showDestinationTab(const DestinationTabContent& content, bool animated) {
     if (analysisOnly)
         return;
+    followTab(content.view);
     if (animated && content.view) {
         const double target = cursorX(content);
         QPointer<QFrame> cursor(_cursor);
@@ -181,6 +201,7 @@ void DestinationTabBar::showDestinationTab(const DestinationTabContent& content,
 void DestinationTabBar::placeTabCursor(const DestinationTabContent& content) {
     if (analysisOnly || !content.view)
         return;
+    followTab(content.view);
     _cursor->move(static_cast<int>(cursorX(content)), _cursor->y());
 }
 

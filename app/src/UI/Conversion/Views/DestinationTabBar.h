@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -71,8 +72,15 @@ public:
     void showDestinationTab(const DestinationTabContent& content, bool animated);
     void placeTabCursor(const DestinationTabContent& content);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     double cursorX(const DestinationTabContent& content) const;
+    // The cursor stays under the selected tab when the row or that tab moves (a window resized after
+    // the tab was chosen re-centres the row).
+    void followTab(QPushButton* tab);
+    QPointer<QPushButton> _followedTab;
 
     QWidget* _tabs;
     QHBoxLayout* _tabLayout;
