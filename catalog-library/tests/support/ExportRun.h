@@ -8,6 +8,7 @@
 #include "platform/Dispatch/Dispatch.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,16 @@ struct ExportRun {
     std::optional<CatalogCreatorResult> result;
     // The export's error, described; empty when there was none.
     std::string failure;
+};
+
+// The test's main queue for the length of a scope: a manual executor installed as the main executor,
+// taken away again when the scope ends.
+struct ScopedMainQueue {
+    std::shared_ptr<ManualExecutor> executor = std::make_shared<ManualExecutor>();
+    ScopedMainQueue() { setMainExecutor(executor); }
+    ~ScopedMainQueue() { setMainExecutor(nullptr); }
+    ScopedMainQueue(const ScopedMainQueue&) = delete;
+    ScopedMainQueue& operator=(const ScopedMainQueue&) = delete;
 };
 
 // The export runs whether or not the preparation finished, so a test sees both answers.

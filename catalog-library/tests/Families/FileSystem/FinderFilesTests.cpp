@@ -125,11 +125,8 @@ TEST_F(FinderFiles, MetadataEqualsExiftool) {
 
 TEST_F(FinderFiles, ConvertsIntoAFolderTreeInEveryLayout) {
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     for (const auto layout :
          {FolderLayoutType::Flat, FolderLayoutType::YearMonth, FolderLayoutType::YearMonthDay,

@@ -49,11 +49,8 @@ TEST(GoogleTakeoutEndToEnd, ConvertsIntoAFolderTreeWithTheSideFilesInTheSidecars
             GTEST_SKIP() << "exiftool or ffmpeg is not installed";
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     testing::TemporaryFolder folder;
     const fs::path root = folder.path() / "Google Photos";

@@ -29,11 +29,8 @@ namespace fs = std::filesystem;
 TEST(GoogleTakeoutSummary, AlbumsCountedAreTheCollectionsALightroomCatalogGets) {
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     testing::TemporaryFolder folder;
     const auto takeout = quor::testing::rebuildTakeoutTree(

@@ -157,11 +157,8 @@ TEST(PlainFolderDates, DISABLED_ExportFromTheEnvironment) {
     ASSERT_TRUE(source && output);
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     auto reader = FinderCatalogHelper::make(source, {});
     ASSERT_TRUE(reader && reader->Load());

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/ImagingLibraries.h"
@@ -43,11 +44,8 @@ struct Conversion {
 
 Conversion convert(const fs::path& catalog, const fs::path& out, FolderLayoutType layout) {
     Conversion conversion;
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
     auto reader = makeReader(catalog);
     EXPECT_TRUE(reader && reader->Load());
     if (!reader)

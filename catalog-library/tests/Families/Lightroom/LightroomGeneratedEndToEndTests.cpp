@@ -29,11 +29,8 @@ using namespace quor::testing;
 TEST(LightroomGeneratedEndToEnd, AGeneratedCatalogConvertsIntoAFolderTreeWithAReconciledReport) {
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     TemporaryFolder folder{"lr-end-to-end"};
     const fs::path pictures = folder.makeDirectory("Pictures");

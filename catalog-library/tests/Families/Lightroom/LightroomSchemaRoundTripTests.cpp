@@ -235,11 +235,8 @@ void generateSource(const fs::path& catalogPath, const fs::path& pictures, const
 }
 
 fs::path convert(const fs::path& source, const fs::path& out) {
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
     const CatalogHelperConfiguration configuration{CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
                                                    CatalogHelperConfigurationOption::skipReadRawDataFromDisk};
     const auto reader = makeReader(source, configuration);

@@ -74,11 +74,8 @@ fs::path rebuild2022(const fs::path& into) {
 std::optional<fs::path> convertIntoLightroom(const std::shared_ptr<CatalogHelper>& reader,
                                              const fs::path& out, bool copyMasters,
                                              std::optional<CatalogCreatorResult>& result) {
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
     fs::create_directories(out);
     auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
     options.adjustDevelopSettingsUsingML = false;
@@ -97,11 +94,8 @@ std::optional<fs::path> convertIntoLightroom(const std::shared_ptr<CatalogHelper
 TEST(LightroomWriterEndToEnd, TheRealCatalogConvertsIntoANewCatalogThatReadsBack) {
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     TestFolder folder;
     const fs::path catalog = copyRealCatalog(folder.path(), "Catalog.lrcat");
@@ -214,11 +208,8 @@ std::map<std::string, std::set<std::string>> keywordsByImage(const fs::path& cat
 TEST(LightroomWriterEndToEnd, MastersOutOfReachAreWrittenAsOfflineReferencesWhenCopying) {
     imaging::initializeImagingLibraries();
     setLocalizationTable({});
-    auto executor = std::make_shared<ManualExecutor>();
-    setMainExecutor(executor);
-    struct Restore {
-        ~Restore() { setMainExecutor(nullptr); }
-    } restore;
+    quor::testing::ScopedMainQueue mainQueue;
+    auto& executor = mainQueue.executor;
 
     TestFolder folder;
     const fs::path catalog = copyRealCatalog(folder.path(), "Catalog.lrcat");

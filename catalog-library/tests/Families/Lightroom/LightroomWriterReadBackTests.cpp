@@ -177,11 +177,8 @@ protected:
 
     // Converts the source as the conversion screen does; the catalog written.
     fs::path convert(PreviewImportType previews) {
-        auto executor = std::make_shared<ManualExecutor>();
-        setMainExecutor(executor);
-        struct Restore {
-            ~Restore() { setMainExecutor(nullptr); }
-        } restore;
+        quor::testing::ScopedMainQueue mainQueue;
+        auto& executor = mainQueue.executor;
         const fs::path out = folder.path() / "out";
         fs::create_directories(out);
         auto options = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10, out.string());
