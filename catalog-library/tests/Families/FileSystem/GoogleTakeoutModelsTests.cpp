@@ -63,6 +63,20 @@ TEST(GoogleTakeoutModels, FullSideFileWithUnlistedKeysAtEveryLevel) {
     EXPECT_FALSE(PhotoMetadata::decodeBytes(R"({"title":"t","description":"","favorited":null})").favorited);
 }
 
+TEST(GoogleTakeoutModels, ASideFileWithoutADescriptionKeepsDatePlaceAndPeople) {
+    auto photo = PhotoMetadata::decodeBytes(
+        R"({"title":"a.jpg","photoTakenTime":{"timestamp":"12"},"geoData":{"latitude":1.5,"longitude":2.5},)"
+        R"("people":[{"name":"Ann"}]})");
+    EXPECT_EQ(photo.description, "");
+    ASSERT_TRUE(photo.photoTakenTime);
+    EXPECT_EQ(photo.photoTakenTime->timestamp, "12");
+    ASSERT_TRUE(photo.geoData);
+    EXPECT_EQ(photo.geoData->latitude, 1.5);
+    ASSERT_TRUE(photo.people);
+    ASSERT_EQ(photo.people->size(), 1u);
+    EXPECT_EQ(photo.people->front().name, "Ann");
+}
+
 TEST(GoogleTakeoutModels, DocumentsThatDoNotFitFailWithTheirKind) {
     struct Case {
         const char* text;
@@ -70,7 +84,7 @@ TEST(GoogleTakeoutModels, DocumentsThatDoNotFitFailWithTheirKind) {
         const char* path;
     };
     const Case cases[] = {
-        {R"({"title":"t","photoTakenTime":{}})", DecodingFailure::keyNotFound, "description"},
+        {R"({"description":"","photoTakenTime":{"timestamp":"1"}})", DecodingFailure::keyNotFound, "title"},
         {R"({"title":null,"description":""})", DecodingFailure::valueNotFound, "title"},
         {R"({"title":"t","description":"","photoTakenTime":{"timestamp":true}})",
          DecodingFailure::typeMismatch, "photoTakenTime.timestamp"},

@@ -223,7 +223,8 @@ TEST(GoogleTakeoutReader, GeneratedNewerTakeoutReadsEverySideFile) {
     writeFile(root / "Photos from 2020" / "IMG_0001(1).jpg", "cccccccc");
     writeFile(root / "Photos from 2020" / "IMG_0001.jpg.supplemental-metadata(1).json",
               sideFile("IMG_0001.jpg", "1600000000", R"(,"people":[{"name":"Adam"}])"));
-    writeFile(root / "Photos from 2020" / "broken.jpg.json", R"({"title":"broken.jpg","photoTakenTime":{}})");
+    writeFile(root / "Photos from 2020" / "broken.jpg.json",
+              R"({"title":"broken.jpg","photoTakenTime":{"timestamp":true}})");
     writeFile(root / "Photos from 2020" / "broken.jpg", "d");
     writeFile(root / "Photos from 2020" / "nan.jpg", "e");
     writeFile(root / "Photos from 2020" / "nan.jpg.json", sideFile("nan.jpg", "nan"));

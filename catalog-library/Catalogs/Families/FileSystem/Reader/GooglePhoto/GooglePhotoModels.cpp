@@ -215,7 +215,9 @@ PhotoMetadata PhotoMetadata::decode(const json& value) {
     requireObject(value, path);
     PhotoMetadata result;
     result.title = requiredText(value, "title", path);
-    result.description = requiredText(value, "description", path);
+    // Only the title is needed to tell a side file's photo; a side file without a description still
+    // dates, places and names its photo.
+    result.description = optionalText(value, "description", path).value_or(std::string());
     result.imageViews = optionalText(value, "imageViews", path);
     result.creationTime = optionalModel<Timestamp>(value, "creationTime", path);
     result.modificationTime = optionalModel<Timestamp>(value, "modificationTime", path);
