@@ -3,6 +3,7 @@
 #include "core/Localization/Localized.h"
 
 #include <array>
+#include <filesystem>
 #include <utility>
 #include <variant>
 
@@ -125,12 +126,26 @@ bool folder_layout_type::isProjectBased(FolderLayoutType layout) {
     return raw >= 3 && raw <= 5;
 }
 
+namespace {
+
+// A relative destination is taken from the working directory now, so that every path a writer
+// derives from it (and the volume it checks) names the same folder for the whole run.
+std::string absoluteFolderPath(std::string path) {
+    if (path.empty() || std::filesystem::path(path).is_absolute())
+        return path;
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
 CatalogCreatorOptions::CatalogCreatorOptions(CatalogType catalogType, std::string outputName,
                                              std::string outputFolderPath,
                                              const CommonCreatorOptions& defaults,
                                              CatalogCreatorFamilyOptions family)
     : CommonCreatorOptions(defaults), catalogType(catalogType), outputName(std::move(outputName)),
-      outputFolderPath(std::move(outputFolderPath)), family(std::move(family)) {}
+      outputFolderPath(absoluteFolderPath(std::move(outputFolderPath))), family(std::move(family)) {}
 
 bool CatalogCreatorOptions::embedMediaInLibrary() const {
     return family.embedMediaInLibrary();

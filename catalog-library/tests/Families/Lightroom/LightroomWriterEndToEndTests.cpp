@@ -372,5 +372,30 @@ TEST(LightroomWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDa
     EXPECT_FALSE(fs::exists(converted->string() + "-shm"));
 }
 
+// A destination named relative to the working directory is the folder it names there: the catalog is
+// made in it and the run completes.
+TEST(LightroomWriterEndToEnd, ARelativeDestinationIsTakenFromTheWorkingDirectory) {
+    imaging::initializeImagingLibraries();
+    setLocalizationTable({});
+    TestFolder folder;
+    const auto takeout = rebuild2022(folder.path() / "src");
+    auto reader = CatalogHelperFactory::getCatalogHelper(takeout.string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const fs::path workingDirectory = fs::current_path();
+    fs::current_path(folder.path());
+    struct Restore {
+        fs::path path;
+        ~Restore() { fs::current_path(path); }
+    } restore{workingDirectory};
+
+    std::optional<CatalogCreatorResult> result;
+    const auto converted = convertIntoLightroom(reader, "out", false, result);
+    ASSERT_TRUE(converted);
+    EXPECT_TRUE(converted->is_absolute());
+    EXPECT_TRUE(fs::equivalent(converted->parent_path().parent_path(), folder.path() / "out"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->masterCount().actual, result->masterCount().expected);
+}
+
 } // namespace
 } // namespace quor
