@@ -5,6 +5,7 @@
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Dates/DateFormats.h"
 #include "core/Imaging/ImagingLibraries.h"
+#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <exiv2/exiv2.hpp>
 #include <fmt/format.h>
@@ -206,16 +207,6 @@ std::optional<Date> iptcDate(std::string_view text) {
 
 namespace {
 
-// Days from 1970-01-01 to the proleptic Gregorian date.
-std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\0'))
         text.remove_prefix(1);
@@ -286,8 +277,9 @@ std::optional<ExifDateTime> exifDateTime(std::string_view text,
                         &second) != 6) {
             result.offsetSeconds.reset();
         } else {
-            const std::int64_t seconds =
-                daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+            const std::int64_t days =
+                propertylist::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+            const std::int64_t seconds = days * 86400 + hour * 3600 + minute * 60 + second;
             result.date = Date::since1970(static_cast<double>(seconds - *result.offsetSeconds));
         }
     }

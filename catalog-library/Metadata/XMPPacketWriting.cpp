@@ -1,6 +1,7 @@
 #include "catalog-library/Metadata/XMPPacket.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Dates/DateFormats.h"
+#include "platform/PropertyList/PropertyListCoding.h"
 
 #include <fmt/format.h>
 
@@ -132,8 +133,8 @@ std::optional<std::string> rational(const std::optional<double>& value, double t
     return rationalText(*value, tolerance);
 }
 
-// The year, month, day, hour, minute and second of days and seconds since 1970-01-01 (proleptic
-// Gregorian, UTC).
+// The year, month, day, hour, minute and second of seconds since 1970-01-01 (proleptic Gregorian,
+// UTC).
 struct CivilTime {
     std::int64_t year, month, day, hour, minute, second;
 };
@@ -145,15 +146,8 @@ CivilTime civilTime(std::int64_t secondsSince1970) {
         rest += 86400;
         --days;
     }
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const std::int64_t day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const std::int64_t month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day, rest / 3600, rest / 60 % 60, rest % 60};
+    const propertylist::CivilDate date = propertylist::civilFromDays(days);
+    return {date.year, date.month, date.day, rest / 3600, rest / 60 % 60, rest % 60};
 }
 
 // The XMP date text. With a known offset the wall clock at that offset, its milliseconds when there
