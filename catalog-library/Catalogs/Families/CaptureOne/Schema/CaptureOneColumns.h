@@ -74,9 +74,13 @@ constexpr Column column(std::string_view name) {
 // The column of that exact name (case-sensitive), or none.
 std::optional<Column> columnNamed(std::span<const Column> columns, std::string_view name);
 
+// R's fields with their columns, made once at compile time.
+template <class R>
+inline constexpr auto fieldsOf = R::fields();
+
 template <class R>
 constexpr std::size_t fieldCount() {
-    return std::tuple_size_v<decltype(R::fields())>;
+    return std::tuple_size_v<std::remove_const_t<decltype(fieldsOf<R>)>>;
 }
 
 // Where each field's column lies in a row: an index, or -1 when the row (or its scope) lacks it.
@@ -140,7 +144,7 @@ ColumnPositions<R> locate(const Row& row, int begin, int end) {
         [&](const auto&... field) {
             ((positions[i++] = detail::findColumn(row, field.column.name, begin, end, hint)), ...);
         },
-        R::fields());
+        fieldsOf<R>);
     return positions;
 }
 
@@ -155,7 +159,7 @@ R read(const Row& row, const ColumnPositions<R>& positions) {
     R record{};
     std::size_t i = 0;
     std::apply([&](const auto&... field) { (detail::readField(row, positions[i++], field, record), ...); },
-               R::fields());
+               fieldsOf<R>);
     return record;
 }
 
@@ -167,7 +171,7 @@ R read(const Row& row) {
 template <class R>
 void bind(const R& record, RecordValues& values) {
     std::apply([&](const auto&... field) { (values.set(field.column, record.*field.member), ...); },
-               R::fields());
+               fieldsOf<R>);
 }
 
 namespace detail {
@@ -185,7 +189,7 @@ template <class R>
 std::size_t presentFieldCount(const R& record) {
     std::size_t count = 0;
     std::apply([&](const auto&... field) { ((count += detail::isPresent(record.*field.member)), ...); },
-               R::fields());
+               fieldsOf<R>);
     return count;
 }
 
