@@ -213,9 +213,13 @@ LuminarFetchResult<R> fetch(Database& db, std::string_view clauses = {},
     db.forEachRow(sql, arguments, [&](const Row& row) {
         if (!indices)
             indices = columnIndices<R>(row);
+        // Decoded in place: a record is large, and most rows decode.
+        auto& record = result.records.emplace_back();
         try {
-            result.records.push_back(decodeRow<R>(row, *indices));
+            LuminarRowDecoder decoder(row, *indices, R::databaseTableName);
+            record.decode(decoder);
         } catch (const LuminarDecodingError& error) {
+            result.records.pop_back();
             result.failures.push_back(error);
         }
     });
