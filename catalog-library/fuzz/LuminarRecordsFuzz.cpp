@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,8 +91,20 @@ void fill(Database& db, const luminar_columns::TableShape& table, Input& input) 
     }
 }
 
+// The two databases of every run, made once and emptied before each run.
+Database& emptied(std::unique_ptr<Database>& slot) {
+    if (!slot) {
+        slot = std::make_unique<Database>(Database::inMemoryPath);
+        luminar_fixture::createRecordTables(*slot);
+    }
+    for (const auto* table : luminar_columns::recordTables)
+        if (table != &luminar_columns::migrated_images)
+            slot->execute("DELETE FROM " + luminar_columns::quotedName(table->name));
+    return *slot;
+}
+
 template <class R>
-std::vector<R> check(Database& db) {
+std::vector<R> check(Database& db, Database& again) {
     const auto rows = db.fetchValue<std::int64_t>("SELECT count(*) FROM " +
                                                   luminar_columns::quotedName(R::databaseTableName));
     auto fetched = luminar_records::fetch<R>(db);
@@ -105,8 +118,6 @@ std::vector<R> check(Database& db) {
             std::abort();
     }
     // What decoded is written again and reads back equal.
-    Database again(Database::inMemoryPath);
-    luminar_fixture::createRecordTables(again);
     for (const auto& record : fetched.records) {
         try {
             again.insert(record);
@@ -138,22 +149,24 @@ struct DirectReader {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static std::unique_ptr<Database> filled;
+    static std::unique_ptr<Database> rewritten;
     Input input(data, size);
-    Database db(Database::inMemoryPath);
-    luminar_fixture::createRecordTables(db);
+    Database& db = emptied(filled);
+    Database& again = emptied(rewritten);
     for (const auto* table :
          {&luminar_columns::images, &luminar_columns::image_user_attributes,
           &luminar_columns::image_exiv_attributes, &luminar_columns::volumes, &luminar_columns::paths,
           &luminar_columns::reffolders, &luminar_columns::paths_images})
         fill(db, *table, input);
 
-    check<LuminarImages>(db);
-    check<LuminarImageUserAttributes>(db);
-    check<LuminarExifMetadata>(db);
-    check<LuminarPath>(db);
-    check<LuminarRefFolder>(db);
-    check<LuminarPathsImages>(db);
-    for (const auto& volume : check<LuminarVolume>(db))
+    check<LuminarImages>(db, again);
+    check<LuminarImageUserAttributes>(db, again);
+    check<LuminarExifMetadata>(db, again);
+    check<LuminarPath>(db, again);
+    check<LuminarRefFolder>(db, again);
+    check<LuminarPathsImages>(db, again);
+    for (const auto& volume : check<LuminarVolume>(db, again))
         (void)LuminarFileVolume::make(volume);
 
     DirectReader reader{db};

@@ -1,8 +1,9 @@
 #pragma once
 
 // The fixed texts and starting values of the Luminar side of the library (Luminar 4, AI and Neo): the
-// writer's option defaults and the names of the collections it creates, the reader's queues and SQL,
-// the previews helper's lock queue, and the starting values of the Luminar definitions and records.
+// writer's option defaults and the names of the collections it creates, the album trigger of the empty
+// catalogs, the reader's queues and SQL, the previews helper's lock queue, and the starting values of
+// the Luminar definitions and records.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
