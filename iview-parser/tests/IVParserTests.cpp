@@ -18,10 +18,6 @@
 
 namespace quor {
 
-void PrintTo(IVStatus status, std::ostream* out) {
-    *out << static_cast<int>(status) << " (" << describe(status) << ")";
-}
-
 namespace {
 
 using ivc::Report;

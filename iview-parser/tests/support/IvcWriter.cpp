@@ -368,7 +368,7 @@ void infoArea(const Item& item, Bytes& out) {
         append(atoms, atom.payload);
     }
     set32(block, 1008, static_cast<std::uint32_t>(atoms.size()));
-    set32(block, 1012, item.gap);
+    set32(block, 1012, item.displacement ? static_cast<std::uint32_t>(*item.displacement) : item.gap);
     set32(block, 1016, static_cast<std::uint32_t>(iptc.size()));
     set32(block, 1020, static_cast<std::uint32_t>(url.size()));
     append(out, block);
@@ -658,12 +658,17 @@ private:
                 e.exact = false;
                 return IVStatus::ok;
             }
-            block(item.uid, item.infoOf ? _catalog.items[*item.infoOf] : item, e);
+            const std::size_t index = static_cast<std::size_t>(&item - _catalog.items.data());
+            const std::size_t shown = item.infoOf ? *item.infoOf : index;
+            if (!block(item.uid, _catalog.items[shown], _layout.blockPositions[shown], e))
+                return e.exact ? IVStatus::seekFailed : IVStatus::ok;
         }
         return IVStatus::ok;
     }
 
-    void block(std::uint32_t uid, const Item& item, Expectation& e) {
+    // False when the block's sections cannot be read: a displacement before the start of the file
+    // (or, inexact, into the middle of data).
+    bool block(std::uint32_t uid, const Item& item, std::uint64_t position, Expectation& e) {
         auto& r = e.reports;
         r.push_back(Report::ofUInt32(uid, "INFO_FileSize", item.fileSize));
         r.push_back(Report::ofInt32(uid, "INFO_Width", item.width));
@@ -687,6 +692,16 @@ private:
             r.push_back(Report::ofText(uid, "INFO_ColorSpace", cut(item.colorSpace)));
         r.push_back(Report::ofInt32(uid, "INFO_Tracks", item.tracks));
         r.push_back(Report::ofInt32(uid, "INFO_Channels", item.channels));
+
+        if (item.displacement && *item.displacement != static_cast<std::int32_t>(item.gap)) {
+            const std::int64_t iptc = static_cast<std::int64_t>(position) + 1024 + *item.displacement;
+            const bool anySection = !item.iptc.empty() || item.url || !item.atoms.empty();
+            if (!item.iptc.empty() && iptc < 0)
+                return false;
+            if (anySection)
+                e.exact = false;
+            return !anySection;
+        }
 
         for (const IptcRecord& record : item.iptc)
             if (!record.text.empty())
@@ -726,6 +741,7 @@ private:
 
         if (item.url)
             r.push_back(Report::ofText(uid, "INFO_URLSource", cut(firstLetters(*item.url, 1024))));
+        return true;
     }
 
     // The text an atom was made from; a payload written by hand holds ASCII.

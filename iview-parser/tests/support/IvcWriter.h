@@ -19,8 +19,18 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace quor {
+
+// Statuses in test messages: "3 (short read)".
+inline void PrintTo(IVStatus status, std::ostream* out) {
+    *out << static_cast<int>(status) << " (" << describe(status) << ")";
+}
+
+} // namespace quor
 
 namespace quor::ivc {
 
@@ -110,6 +120,9 @@ struct Item {
     // Faults: the cell names another item's block, or a position of its own.
     std::optional<std::size_t> infoOf;
     std::optional<std::uint64_t> infoPosition;
+    // The IPTC section's displacement stored instead of the gap (the sections stay where the gap puts
+    // them).
+    std::optional<std::int32_t> displacement;
     // A length byte above the encoding's 31 bytes.
     std::optional<std::uint8_t> encodingLengthByte;
 };
