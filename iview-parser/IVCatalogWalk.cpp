@@ -202,12 +202,6 @@ IVWalk::IVWalk(const ByteSource& source, std::uint32_t fileCount, std::uint32_t 
     : _in(source, iv_limits::readBudget(source.size())), _fileCount(fileCount), _format(format),
       _delegate(delegate), _logger(logger) {}
 
-void IVWalk::report(std::uint32_t uid, std::string_view name, const IVValue& value,
-                    std::span<const std::uint8_t> stored) {
-    const IVField field{uid, name, value, stored};
-    _delegate.parsedElement(field);
-}
-
 void IVWalk::noteLimit(Limit limit, std::string_view line) {
     const unsigned bit = 1u << static_cast<unsigned>(limit);
     if (_limitsNoted & bit)

@@ -13,7 +13,9 @@
 // lives until its next conversion.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,9 +41,13 @@ private:
     // NUL and for a byte the table does not map.
     std::array<std::array<char, 4>, 256> _macRoman{};
     std::array<std::uint8_t, 256> _macRomanLength{};
+    // Room for `count` bytes of output, kept from one text to the next.
+    char* room(std::size_t count);
+
     UConverter* _utf16 = nullptr;
     std::u16string _units;
-    std::string _out;
+    std::unique_ptr<char[]> _out;
+    std::size_t _capacity = 0;
 };
 
 } // namespace quor

@@ -43,8 +43,11 @@ public:
     IVStatus readInfoBlock(std::uint32_t uid, std::int64_t position);
 
     // For the coded-tree walk.
-    void report(std::uint32_t uid, std::string_view name, const IVValue& value,
-                std::span<const std::uint8_t> stored);
+    void report(std::uint32_t uid, std::string_view name, IVValue value,
+                std::span<const std::uint8_t> stored) {
+        const IVField field{uid, name, std::move(value), stored};
+        _delegate.parsedElement(field);
+    }
     IVTextConverter& text() { return _text; }
     bool keywordMode = false;
     // Logs the line once per walk for each kind of limit.
