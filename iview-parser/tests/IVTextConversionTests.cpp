@@ -31,6 +31,12 @@ TEST(IVTextConversion, MacRomanLettersBecomeTheirUnicodeLetters) {
         {bytes({0xF0}), "\xEF\xA3\xBF"}, // the Apple logo, a letter of the private-use area
         {bytes({'R', 'G', 'B', ' '}), "RGB "},
         {bytes({'a', 0, 'b'}), "a"}, // a NUL ends the text
+        // Longer texts, read eight bytes at a time while they are ASCII.
+        {bytes({'h', 'a', 'r', 'b', 'o', 'u', 'r', ' ', 'a', 't', ' ', 'd', 'a', 'w', 'n', 0, 'x'}),
+         "harbour at dawn"},
+        {bytes({'a', 'b', 'c', 'd', 'e', 'f', 'g', 0, 'i', 'j'}), "abcdefg"},
+        {bytes({'P', 'l', 'a', 'g', 'e', ' ', 'd', 'u', ' ', 'M', 'o', 'u', 'l', 'i', 'n', 0x8E, 's'}),
+         "Plage du Moulinés"},
         {{}, ""},
     };
     for (const Case& c : cases)
