@@ -256,6 +256,26 @@ TEST(IVParserStatuses, EachStatusComesFromItsFaultAndKeepsWhatWasReportedBefore)
     }
 }
 
+TEST(IVParserLimits, AMillionCellsNamingOneBlockStopAtTheBudget) {
+    Raw raw;
+    const std::uint32_t cells = 1'000'000;
+    raw.u32(cells).text("025i").zeros(1024);
+    raw.text("CELL").u32(cells * 12);
+    for (std::uint32_t i = 0; i < cells; ++i)
+        raw.u32(8).u32(i + 1).u8(0).zeros(3);
+    raw.text("025i").u32(8 + 1024);
+    struct Counter : IVParserDelegate {
+        std::size_t widths = 0;
+        void parsedElement(const IVField& field) override { widths += field.name == "INFO_Width"; }
+    } counter;
+    const IVParseResult result =
+        IVParser(std::make_shared<MemoryByteSource>(raw.b), "cells.ivc").parseWithDelegate(counter);
+    EXPECT_EQ(result.readStatus, IVStatus::limitExceeded);
+    // Four times the 12 MB file and 1 MiB, 12 MB of it the cells: about 36,000 blocks of 1024 bytes.
+    EXPECT_GT(counter.widths, 30'000u);
+    EXPECT_LT(counter.widths, 40'000u);
+}
+
 TEST(IVParserStatuses, ABudgetThatRunsOutKeepsTheCellsReadUntilThen) {
     Raw raw;
     const std::uint32_t cells = 3000;
