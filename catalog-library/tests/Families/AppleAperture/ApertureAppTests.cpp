@@ -1,6 +1,7 @@
 // The Aperture application descriptor: its version checks, and which library its preferences say
 // Aperture has open.
 
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -137,6 +138,28 @@ TEST(ApertureApp, CurrentLibraryComesFromThePreferencesLibraryPathAsStored) {
                                      0) == 0)
                 ++lines;
         EXPECT_EQ(lines, c.logged ? 1u : 0u);
+    }
+}
+
+// The opener reports a library only where something exists, and Aperture as not installed.
+TEST(ApertureCatalogOpener, IsMadeForWhatExistsAndNeverOpensAnything) {
+    TestFolder folder;
+    fs::create_directory(folder.path() / "Family.aplibrary");
+    EXPECT_FALSE(ApertureCatalogOpener::make((folder.path() / "Missing.aplibrary").string()));
+    const std::string path = (folder.path() / "Family.aplibrary").string() + "/";
+    auto opener = ApertureCatalogOpener::make(path);
+    ASSERT_TRUE(opener);
+    EXPECT_EQ(opener->path(), path);
+    EXPECT_EQ(opener->catalogType(), CatalogType::Aperture);
+    EXPECT_FALSE(opener->isCatalogOpen());
+    for (const char* version : {"uuid", ""}) {
+        int calls = 0;
+        opener->openVersion(version, [&](const CatalogOpener::Result& result) {
+            ++calls;
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(result.error().code(), CatalogOpenError::Code::targetAppIsNotInstalled);
+        });
+        EXPECT_EQ(calls, 1);
     }
 }
 

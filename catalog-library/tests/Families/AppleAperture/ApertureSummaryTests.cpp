@@ -175,7 +175,10 @@ TEST(ApertureSummary, DualFormatMastersAreHalfTheMastersNamingAPartner) {
                 "VALUES ('M" +
                 std::to_string(i) + "', 'IMGT', 'RAWST', 0, 'G', 'X');";
         library.library(sql.empty() ? "SELECT 1" : sql);
-        EXPECT_EQ(library.load()->getInfo().photoCount->dualFormatMasterCount, dual);
+        const auto reader = library.load();
+        EXPECT_EQ(reader->getInfo().photoCount->dualFormatMasterCount, dual);
+        // The signature counts every master, pairs included.
+        EXPECT_EQ(reader->signature()->masterCount(), alternates);
     }
 }
 
