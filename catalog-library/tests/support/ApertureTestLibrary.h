@@ -113,10 +113,12 @@ inline std::filesystem::path copyRealLibrary(const std::filesystem::path& folder
     return target;
 }
 
-// Runs `sql` on a database file of the package, creating it.
+// Runs `sql` on a database file of the package, creating it (a rollback journal, as Aperture leaves
+// its databases; nothing forced to disk, since a test's library lives only as long as the test).
 inline void runScript(const std::filesystem::path& database, std::string_view sql) {
     Database db(database);
     db.execute("PRAGMA journal_mode = DELETE");
+    db.execute("PRAGMA synchronous = OFF");
     db.executeScript(sql);
 }
 

@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quor {
@@ -330,6 +332,36 @@ TEST(ApertureSummary, IsKeptOnceBuiltUnlessItsReadFailed) {
     EXPECT_EQ(reader->getInfo().photoCount->rawMasterCount, 2);
     EXPECT_NE(reader->signature(), unkept);
     EXPECT_EQ(reader->signature(), reader->signature());
+}
+
+// The file watcher's queue asks for the signature while the screen asks for the summary: each is
+// built once, and every caller gets that one.
+TEST(ApertureSummary, CallersOnSeveralThreadsGetTheOneSummaryAndSignature) {
+    GeneratedLibrary library;
+    library.library(kStreamLibrary);
+    const auto reader = library.load();
+    constexpr int kThreads = 6;
+    std::latch start(kThreads);
+    std::vector<std::shared_ptr<const CatalogSignature>> signatures(kThreads);
+    std::vector<std::int64_t> counts(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            if (i % 2 == 0) {
+                signatures[i] = reader->signature();
+                counts[i] = reader->getInfo().photoCount->jpegMasterCount;
+            } else {
+                counts[i] = reader->getInfo().photoCount->jpegMasterCount;
+                signatures[i] = reader->signature();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(signatures[i], signatures[0]) << i;
+        EXPECT_EQ(counts[i], 1) << i;
+    }
 }
 
 // MARK: Hostile packages
