@@ -43,18 +43,23 @@ std::int64_t orderNumber(const Row& row, std::int64_t& maxOrderNumber) {
     return ++maxOrderNumber;
 }
 
+// The "Load()" interval, ended however the load ends.
+struct LoadInterval {
+    LoadInterval() { signpostBegin(aperture_values::apertureSignpostLog(), "Load()"); }
+    ~LoadInterval() { signpostEnd(aperture_values::apertureSignpostLog(), "Load()"); }
+    LoadInterval(const LoadInterval&) = delete;
+    LoadInterval& operator=(const LoadInterval&) = delete;
+};
+
 } // namespace
 
 bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
-    const auto& log = aperture_values::apertureSignpostLog();
-    signpostBegin(log, "Load()");
+    const LoadInterval interval;
     LoadState state;
     const bool loaded = GRDBDatabaseCatalogHelper::performLoad(hint);
     const auto pool = dbQueue.load();
-    if (!loaded || !pool) {
-        signpostEnd(log, "Load()");
+    if (!loaded || !pool)
         return loaded;
-    }
     requireApertureTables();
 
     const std::string name = getCatalogName();
@@ -87,7 +92,6 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
     }
     step(pool, "Error while retrieving the Keywords of the Aperture catalog '",
          [&](Database& db) { loadKeywords(db); });
-    signpostEnd(log, "Load()");
     return loaded;
 }
 
