@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 using namespace quor;
 using namespace quor::testing;
@@ -586,4 +588,43 @@ TEST_F(NewApplePhotosReader, MastersOnAVolumeAreCountedOnce) {
         std::optional<std::string> fileUrl() const override { return "/"; }
     };
     EXPECT_EQ(reader->masterCount(OtherVolume()), 0);
+}
+
+// MARK: Threads
+
+TEST_F(NewApplePhotosReader, QuestionsFromAnotherThreadDuringTheLoadSeeWholeCaches) {
+    auto& b = build();
+    for (int i = 0; i < 200; ++i) {
+        const auto asset = b.asset("A-" + std::to_string(i));
+        b.tag(asset.attributes, b.keyword("K-" + std::to_string(i), "Keyword " + std::to_string(i)));
+    }
+    b.volume("V-1", "Disk", "UUID-1");
+    _builder->close();
+    auto reader = GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(_builder->library(),
+                                                                               CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader);
+    reader->setVolumeProvider(provider);
+    std::atomic<bool> loaded{false};
+    std::size_t asked = 0;
+    std::thread asking([&] {
+        // Each cache is seen before a step or after it, never half filled.
+        do {
+            const auto images = reader->imageAssetsUUIDToPK();
+            EXPECT_TRUE(images.empty() || images.size() == 200u);
+            const auto keywords = reader->loadedKeywords();
+            EXPECT_TRUE(keywords->count() == 0 || keywords->count() == 200u);
+            reader->pk();
+            reader->fileVolumes();
+            reader->detectedFacesByAsset();
+            reader->readIssues();
+            reader->schema()->renderedText(Q::allDetectedFaces);
+            ++asked;
+        } while (!loaded.load());
+    });
+    reader->Load();
+    loaded = true;
+    asking.join();
+    EXPECT_GT(asked, 0u);
+    EXPECT_EQ(reader->imageAssetsUUIDToPK().size(), 200u);
+    EXPECT_EQ(reader->loadedKeywords()->count(), 200u);
 }

@@ -29,6 +29,17 @@ const std::string kPKFailure =
 
 // Runs `read`, then `store` whether the read ended or failed: what a failing step read before its
 // failure is kept.
+template <class Map>
+void mergeInto(Map& cache, Map& read) {
+    // Moved whole when the cache is empty (the load's usual case); a key read again is overwritten.
+    if (cache.empty()) {
+        cache = std::move(read);
+        return;
+    }
+    for (auto& [key, value] : read)
+        cache.insert_or_assign(key, std::move(value));
+}
+
 template <class Read, class Store>
 void readThenStore(Read&& read, Store&& store) {
     try {
@@ -466,8 +477,7 @@ void NewApplePhotosCatalogHelper::loadAlbums(Database& db) {
         },
         [&] {
             std::lock_guard lock(_cacheMutex);
-            for (auto& [uuid, modelId] : albums)
-                _albumUUIDToPKCache[uuid] = modelId;
+            mergeInto(_albumUUIDToPKCache, albums);
         });
     QUOR_CATALOG_LOG(LogLevel::debug, kPerformLoad, "- loading the albums Ids - Done");
 }
@@ -477,10 +487,10 @@ void NewApplePhotosCatalogHelper::loadAssets(Database& db) {
     std::map<std::string, std::int64_t> videos;
     const auto read = [&](Q query, std::map<std::string, std::int64_t>& cache) {
         db.forEachRow(schema()->text(query), {}, [&](const Row& row) {
-            const auto uuid = row.get<std::optional<std::string>>("uuid");
+            auto uuid = row.get<std::optional<std::string>>("uuid");
             const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
             if (uuid && modelId)
-                cache[*uuid] = *modelId;
+                cache.insert_or_assign(std::move(*uuid), *modelId);
         });
     };
     readThenStore(
@@ -490,10 +500,8 @@ void NewApplePhotosCatalogHelper::loadAssets(Database& db) {
         },
         [&] {
             std::lock_guard lock(_cacheMutex);
-            for (auto& [uuid, modelId] : images)
-                _imageAssetsUUIDToPKCache[uuid] = modelId;
-            for (auto& [uuid, modelId] : videos)
-                _videoAssetsUUIDToPKCache[uuid] = modelId;
+            mergeInto(_imageAssetsUUIDToPKCache, images);
+            mergeInto(_videoAssetsUUIDToPKCache, videos);
         });
     QUOR_CATALOG_LOG(LogLevel::debug, kPerformLoad, "- loading the assets Ids - Done");
 }
@@ -512,8 +520,7 @@ void NewApplePhotosCatalogHelper::loadImportSessions(Database& db) {
         },
         [&] {
             std::lock_guard lock(_cacheMutex);
-            for (auto& [key, uuid] : sessions)
-                _sessionPKToUUIDCache[key] = uuid;
+            mergeInto(_sessionPKToUUIDCache, sessions);
         });
     QUOR_CATALOG_LOG(LogLevel::debug, kPerformLoad, "- loading the import sessions Ids - Done");
 }
@@ -541,9 +548,13 @@ void NewApplePhotosCatalogHelper::loadKeywords(Database& db) {
             });
         },
         [&] {
-            std::lock_guard lock(_cacheMutex);
+            // A new manager replaces the one handed out: a caller holding the old one never sees it
+            // change.
+            auto manager = std::make_shared<KeywordManager>(*loadedKeywords());
             for (const auto& keyword : keywords)
-                _kwm->add(keyword);
+                manager->add(keyword);
+            std::lock_guard lock(_cacheMutex);
+            _kwm = std::move(manager);
             for (const auto& [key, count] : counts)
                 _keywordReferenceCounts.emplace(key, count);
         });
@@ -613,8 +624,8 @@ void NewApplePhotosCatalogHelper::loadDetectedFaces(Database& db) {
     readThenStore(
         [&] {
             db.forEachRow(*text, {}, [&](const Row& row) {
-                const auto asset = row.get<std::optional<std::string>>("assetUuid");
-                const auto person = row.get<std::optional<std::string>>("faceUuid");
+                auto asset = row.get<std::optional<std::string>>("assetUuid");
+                auto person = row.get<std::optional<std::string>>("faceUuid");
                 const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
                 const auto x = row.get<std::optional<double>>("ZCENTERX");
                 const auto y = row.get<std::optional<double>>("ZCENTERY");
@@ -623,7 +634,7 @@ void NewApplePhotosCatalogHelper::loadDetectedFaces(Database& db) {
                     return;
                 const Rect rect(*x - *size / 2.0, *y - *size / 2.0, *size, *size);
                 faces.push_back(std::make_shared<NewApplePhotosDetectedFace>(
-                    *modelId, *asset, *person, rect,
+                    *modelId, std::move(*asset), std::move(*person), rect,
                     NewApplePhotosDetectedFace::rotation(
                         row.get<std::optional<std::int64_t>>("ZORIENTATION")),
                     1.0));
