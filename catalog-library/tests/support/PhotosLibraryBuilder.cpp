@@ -120,13 +120,13 @@ std::string rewrite(const std::string& sql, const std::function<std::int64_t(std
 // The defaults with the given values: a given column replaces its default.
 PhotosLibraryBuilder::Values merged(PhotosLibraryBuilder::Values defaults,
                                     PhotosLibraryBuilder::Values given) {
-    for (auto& [column, value] : given) {
+    for (auto& entry : given) {
         const auto found = std::find_if(defaults.begin(), defaults.end(),
-                                        [&](const auto& entry) { return entry.first == column; });
+                                        [&](const auto& existing) { return existing.first == entry.first; });
         if (found != defaults.end())
-            found->second = std::move(value);
+            found->second = std::move(entry.second);
         else
-            defaults.emplace_back(column, std::move(value));
+            defaults.push_back(std::move(entry));
     }
     return defaults;
 }
