@@ -5,6 +5,7 @@
 
 #include "catalog-library/Metadata/MetaContainer.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace quor {
@@ -80,6 +81,10 @@ LuminarPhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
         properties = ImageProperties::withOrientation(static_cast<std::int64_t>(*turned));
     return std::make_shared<MetaContainer>(shared(*this), request.masterPath, properties, std::nullopt,
                                            std::nullopt);
+}
+
+bool IVPhotoMetadata::hasUserDefinedFields() const {
+    return std::any_of(ud.begin(), ud.end(), [](const auto& field) { return field.has_value(); });
 }
 
 std::shared_ptr<MetaContainer> IVPhotoMetadata::makeContainer(const MetaContainerRequest& request) const {

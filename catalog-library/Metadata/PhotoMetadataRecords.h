@@ -15,8 +15,10 @@
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
 #include "core/Base/Bytes.h"
+#include "core/Base/Date.h"
 #include "core/Imaging/ImageProperties.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -185,8 +187,9 @@ public:
     virtual EXIF exif() const { return EXIF{}; }
 };
 
-// The iView MediaPro record, filled by the iView reader before it reaches a container. Its container
-// always gets the entity's file, whatever the entity.
+// The metadata of one item (image or video) of an iView MediaPro or Phase One MediaPro catalog,
+// built by the iView family from the item's parsed fields (makeIVPhotoMetadata) and shared by its
+// master and version. Its container always gets the entity's file, whatever the entity.
 class IVPhotoMetadata : public PhotoMetadataRecord {
 public:
     std::optional<std::string> title;
@@ -195,8 +198,22 @@ public:
     std::optional<std::string> creator;
     std::optional<std::string> usageTerms;
     std::optional<std::int64_t> rating;
+    // The catalog's label number 1 to 8, not yet a colour (the versions turn it into one).
+    std::optional<std::int32_t> colorTag;
+    // The catalog has no favourite mark: always absent.
+    std::optional<bool> favorite;
+    // When the catalog says the file was made and last changed.
+    std::optional<Date> creationDate;
+    std::optional<Date> modificationDate;
     std::optional<EXIF> exif;
     std::optional<IPTC> iptc;
+    // The sixteen user fields: ud[0] is the first ("UF_01"), whatever its name.
+    std::array<std::optional<std::string>, 16> ud;
+
+    // The caption, or the empty text.
+    std::string description() const { return caption.value_or(std::string()); }
+    // At least one user field holds a value.
+    bool hasUserDefinedFields() const;
 
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };

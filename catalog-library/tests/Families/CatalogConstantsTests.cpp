@@ -240,6 +240,7 @@ TEST(CatalogConstantsTests, LocalizedTextsHaveEnglishEntries) {
         {"NewApplePhotosCatalogCreatorConstants", &NewApplePhotosCatalogCreatorConstants::localizedKeys()},
         {"CatalogCreator_TemplateOptionsDefaults", &CatalogCreator_TemplateOptionsDefaults::localizedKeys()},
         {"CatalogCreator_TemplateConstants", &CatalogCreator_TemplateConstants::localizedKeys()},
+        {"ApertureCatalogHelperTexts", &ApertureCatalogHelperTexts::localizedKeys()},
     };
     for (const auto& [owner, keys] : keyLists) {
         SCOPED_TRACE(std::string(owner));

@@ -12,4 +12,11 @@ DispatchQueue ApertureCatalogHelperConstants::makeProgressQueue() {
     return makeSerialQueue(std::string(progressQueueLabel), QualityOfService::background);
 }
 
+const std::vector<std::string_view>& ApertureCatalogHelperTexts::localizedKeys() {
+    static const std::vector<std::string_view> keys{MissingMainDatabase.key, NotAnApertureDatabase.key,
+                                                    MissingPropertiesDatabase.key, ProjectEmptyName.key,
+                                                    ProjectNamedByDate.key};
+    return keys;
+}
+
 } // namespace quor

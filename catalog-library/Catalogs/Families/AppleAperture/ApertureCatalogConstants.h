@@ -6,12 +6,14 @@
 // own type, DGControlPoint, the neutral CurvePoint.)
 
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Model/LocalizedText.h"
 #include "core/Geometry/Point.h"
 #include "platform/Dispatch/Dispatch.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor {
 
@@ -228,6 +230,213 @@ struct ApertureCatalogHelperConstants {
         "    ON a.stringId = b.modelId\n"
         "    WHERE (a.propertyType = 7 OR a.propertyType = 5)\n"
         "    AND a.versionId= ?";
+};
+
+// The files of a library package as the reader names them, each one path component: the databases
+// lie in "Database/apdb" inside the package, the version text in its "Info.plist".
+struct ApertureLibraryFiles {
+    static constexpr std::string_view databaseFolder = "Database";
+    static constexpr std::string_view apdbFolder = "apdb";
+    static constexpr std::string_view library = "Library.apdb";
+    static constexpr std::string_view properties = "Properties.apdb";
+    static constexpr std::string_view imageProxies = "ImageProxies.apdb";
+    // The faces database alone has no ".apdb" extension (the log texts still call it Faces.apdb).
+    static constexpr std::string_view faces = "Faces.db";
+    static constexpr std::string_view history = "History.apdb";
+    static constexpr std::string_view infoPlist = "Info.plist";
+    static constexpr std::string_view previews = "Previews";
+    static constexpr std::string_view thumbnails = "Thumbnails";
+    static constexpr std::string_view masters = "Masters";
+    // The information property list's key of the application version that wrote the library.
+    static constexpr std::string_view versionKey = "CFBundleShortVersionString";
+};
+
+// What the reader reads while it loads, and for its summary and signature. The statements run on
+// Library.apdb except the two place statements, which run on Properties.apdb.
+struct ApertureLoadQueries {
+    // The largest stored order number: the first of the numbers given to rows without one.
+    static constexpr std::string_view maxOrderNumber = "select max(orderNumber) from RKCustomSortOrder";
+    // The organisation folders (types 1 and 3), with their custom and default order numbers.
+    static constexpr std::string_view folders =
+        "SELECT al.name, al.uuid, al.parentFolderUuid,al.sortKeyPath,(select so.orderNumber from "
+        "RKCustomSortOrder so WHERE so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND "
+        "so.purpose = REPLACE(al.sortKeyPath,'custom.','')) as orderNumber, (select so.orderNumber from "
+        "RKCustomSortOrder so WHERE so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND "
+        "so.purpose = 'default') as defaultOrderNumber\n"
+        "FROM RKFolder al\n"
+        "WHERE (al.folderType = 3 OR al.folderType = 1) AND al.isMagic=0 AND al.isInTrash = 0;";
+    // The projects no master belongs to.
+    static constexpr std::string_view emptyProjects =
+        "SELECT distinct uuid from RKFolder where folderType = 2\n"
+        "EXCEPT\n"
+        "SELECT distinct projectUuid from RKMaster";
+    // The projects (type 2), published ones left out, with their order numbers.
+    static constexpr std::string_view projects =
+        "SELECT al.name, al.uuid, al.createDate, al.parentFolderUuid,(select so.orderNumber from "
+        "RKCustomSortOrder so WHERE so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND "
+        "so.purpose = REPLACE(al.sortKeyPath,'custom.','')) as orderNumber,(select so.orderNumber from "
+        "RKCustomSortOrder so WHERE so.objectUuid = al.uuid AND so.containerUuid=al.parentFolderUuid AND "
+        "so.purpose = 'default') as defaultOrderNumber\n"
+        "FROM RKFolder al\n"
+        "WHERE al.folderType = 2 AND al.isMagic=0 AND al.parentFolderUuid != 'PublishedProjects'\n"
+        "AND al.isInTrash = 0";
+    // The child folders and named albums of one project (its uuid bound to both placeholders).
+    static constexpr std::string_view projectContent =
+        "SELECT\n"
+        "(SELECT count(distinct uuid) from RKFolder where parentFolderUuid = ?) as count1,\n"
+        "(SELECT count(distinct uuid) from RKAlbum where name IS NOT NULL AND name != '' AND  folderUuid = "
+        "?) as count2";
+    static constexpr std::string_view volumes = "SELECT uuid,name,diskUuid,isOffline\n"
+                                                "FROM RKVolume\n"
+                                                "ORDER BY uuid";
+    // The place names of one language (bound).
+    static constexpr std::string_view placeNameCount =
+        "SELECT count(*) as numrows FROM RKPlaceName pn WHERE pn.\"language\" = ?";
+    static constexpr std::string_view placeNames = "SELECT pn.description, pn.placeId, p.type\n"
+                                                   "FROM RKPlaceName pn\n"
+                                                   "LEFT OUTER JOIN RKPlace p ON p.modelId = pn.placeId\n"
+                                                   "WHERE pn.\"language\" = ? OR pn.\"language\" IS NULL";
+    // One row per keyword (the join's only extra column is the keyword's own id, or NULL).
+    static constexpr std::string_view keywords =
+        "SELECT distinct kw.modelId, kw.uuid, kw.name, kw.searchName, kw.parentId, kvv.keywordId\n"
+        "FROM RKKeyword kw\n"
+        "LEFT OUTER JOIN RKKeywordForVersion kvv\n"
+        "ON kw.modelId = kvv.keywordId";
+    // The tables every Aperture library database holds.
+    static constexpr std::string_view requiredTables[] = {"RKAlbum", "RKMaster", "RKVersion"};
+};
+
+// The summary's statements. Where two forms are given, "At36" leaves out the photo-stream masters
+// (those with a streamAssetId), for libraries of Aperture 3.6 and later. Masters are counted per type
+// and subtype: an image and a video may share a subtype.
+struct ApertureSummaryQueries {
+    static constexpr std::string_view mastersByTypeAt36 =
+        "    SELECT type, subtype, count(*) as numrows\n"
+        "    FROM RKMaster rk\n"
+        "    WHERE rk.isInTrash == 0  and rk.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL\n"
+        "    GROUP by type, subtype";
+    static constexpr std::string_view mastersByType =
+        "SELECT type, subtype, count(*) as numrows\n"
+        "FROM RKMaster rk\n"
+        "WHERE rk.isInTrash == 0 and ImportGroupUuid IS NOT NULL\n"
+        "GROUP by type, subtype";
+    static constexpr std::string_view alternateMastersAt36 =
+        "    SELECT count(*) as numrows\n"
+        "    FROM RKMaster rk\n"
+        "    WHERE rk.isInTrash == 0  and rk.streamAssetId IS NULL AND rk.alternateMasterUuid IS NOT NULL  "
+        "and "
+        "ImportGroupUuid IS NOT NULL";
+    static constexpr std::string_view alternateMasters =
+        "SELECT count(*) as numrows\n"
+        "FROM RKMaster rk\n"
+        "WHERE rk.isInTrash == 0  AND rk.alternateMasterUuid IS NOT NULL and ImportGroupUuid IS NOT NULL";
+    // Photo versions always leave the photo-stream masters out.
+    static constexpr std::string_view photoVersions =
+        "SELECT count(*) AS numrows\n"
+        "FROM RKVersion rk\n"
+        "LEFT OUTER JOIN RKMaster ma ON rk.masterId = ma.modelId\n"
+        "WHERE rk.isInTrash == 0 and rk.showInLibrary=1 and ma.type = 'IMGT' AND ma.streamAssetId IS NULL";
+    static constexpr std::string_view videoVersions =
+        "SELECT count(*) AS numrows\n"
+        "FROM RKVersion rk\n"
+        "LEFT OUTER JOIN RKMaster ma ON rk.masterId = ma.modelId\n"
+        "WHERE rk.isInTrash == 0 and rk.showInLibrary=1 and ma.type = 'VIDT'";
+    static constexpr std::string_view dateRangeAt36 =
+        "    SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n"
+        "    FROM RKMaster ma\n"
+        "    WHERE ma.isInTrash == 0 AND ma.streamAssetId IS NULL and ImportGroupUuid IS NOT NULL";
+    static constexpr std::string_view dateRange =
+        "SELECT MIN(imageDate) as mindate, MAX(imageDate) as maxdate\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.isInTrash == 0 and ImportGroupUuid IS NOT NULL";
+    // The latest import group by its stored date and time of day (texts compared as numbers), the
+    // last one written winning a tie.
+    static constexpr std::string_view lastImport =
+        "SELECT importYear, importMonth, importDay, importTime\n"
+        "FROM RKImportGroup\n"
+        "ORDER BY CAST(importYear AS INTEGER) DESC, CAST(importMonth AS INTEGER) DESC, "
+        "CAST(importDay AS INTEGER) DESC, CAST(importTime AS INTEGER) DESC, modelId DESC\n"
+        "LIMIT 1";
+    static constexpr std::string_view lastTouch = "    select MAX(fileModificationDate) as lasttouch\n"
+                                                  "    FROM RKMaster";
+    static constexpr std::string_view albums = "    SELECT count(*) as numAlbums\n"
+                                               "    FROM RKAlbum al\n"
+                                               "    WHERE al.albumType = 1 AND al.albumSubclass=3 and "
+                                               "al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+    static constexpr std::string_view databaseUuid =
+        "select propertyValue\n"
+        "FROM RKAdminData\n"
+        "WHERE propertyName = 'databaseUuid' AND propertyArea = 'database'";
+    // The bytes of the masters of one type (bound), per fileIsReference.
+    static constexpr std::string_view typeFileSize = "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\n"
+                                                     "FROM RKMaster ma\n"
+                                                     "WHERE ma.type = ? AND ma.isInTrash=0";
+    static constexpr std::string_view photoStreamClause = " AND ma.streamAssetId IS NULL";
+    static constexpr std::string_view groupByReference = " GROUP BY fileIsReference";
+};
+
+// The statements of the signature's six digests; each reads at most ten rows but the two album
+// statements, and the aggregate rows.
+struct ApertureSignatureQueries {
+    static constexpr std::string_view imports = "SELECT imp.uuid, imp.importTime\n"
+                                                "FROM RKImportGroup imp\n"
+                                                "ORDER BY imp.modelId desc\n"
+                                                "LIMIT 10";
+    static constexpr std::string_view albumContent =
+        "SELECT al.name, al.recentUserChangeDate, al.uuid, al.versionCount\n"
+        "FROM RKAlbum al\n"
+        "WHERE al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0\n"
+        "ORDER BY al.uuid";
+    static constexpr std::string_view albumMeta =
+        "SELECT al.name, al.albumType, al.uuid, al.albumSubclass\n"
+        "FROM RKAlbum al\n"
+        "WHERE al.isMagic=0 AND al.albumSubclass=3 AND al.isInTrash=0 AND al.isHidden=0\n"
+        "ORDER BY al.uuid";
+    static constexpr std::string_view adjustmentCount = "SELECT count(*) as numrows\n"
+                                                        "FROM RKImageAdjustment";
+    static constexpr std::string_view maskCount = "SELECT count(*) as numrows\n"
+                                                  "FROM RKImageMask";
+    static constexpr std::string_view adjustments = "SELECT modelId, uuid, versionUUid, name\n"
+                                                    "FROM RKImageAdjustment\n"
+                                                    "ORDER by modelId desc\n"
+                                                    "LIMIT 10";
+    static constexpr std::string_view masters = "SELECT modelId, uuid, fileModificationDate\n"
+                                                "FROM RKMaster\n"
+                                                "ORDER by modelId desc\n"
+                                                "LIMIT 10";
+    static constexpr std::string_view versionChangeDates =
+        "select MAX(exportImageChangeDate) as lastImageChange, MAX(exportMetadataChangeDate) as "
+        "lastMetaDataChange\n"
+        "FROM RKVersion";
+    static constexpr std::string_view versions =
+        "SELECT uuid, adjSeqNum, exportImageChangeDate, exportMetadataChangeDate\n"
+        "FROM RKVersion\n"
+        "ORDER by exportImageChangeDate desc\n"
+        "LIMIT 10";
+};
+
+// The reader's texts shown to the user.
+struct ApertureCatalogHelperTexts {
+    static constexpr LocalizedText MissingMainDatabase{
+        "Aperture.Error.Reason.MissingMainDatabase",
+        "This message is displayed in an error dialog. It says that the reason for the database not to load "
+        "is because it is missing."};
+    static constexpr LocalizedText NotAnApertureDatabase{
+        "Aperture.Error.Reason.NotAnApertureDatabase",
+        "This message is displayed in an error dialog. It says that the reason for the database not to load "
+        "is because the structure of the database is unrecognized and probably not an Aperture Database."};
+    static constexpr LocalizedText MissingPropertiesDatabase{
+        "Aperture.Error.Reason.MissingPropertiesDatabase",
+        "This message is displayed in an error dialog. It says that the reason for the database not to load "
+        "is because it is missing the Properties Database."};
+    static constexpr LocalizedText ProjectEmptyName{
+        "Aperture.Project.EmptyName",
+        "The name to use when a project name is empty. Something like 'Project ?\?\?'"};
+    static constexpr LocalizedText ProjectNamedByDate{
+        "Aperture.Project.NamedByDate",
+        "The name to use when a project name is empty together with a date. Takes 1 %@ parameter that is the "
+        "date"};
+    static const std::vector<std::string_view>& localizedKeys();
 };
 
 } // namespace quor

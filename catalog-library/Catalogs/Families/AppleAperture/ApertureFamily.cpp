@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureFamily.h"
 
+#include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
+
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
@@ -34,6 +36,7 @@ std::vector<CatalogFamily> apertureRows() {
         .monochromeIconName = "Aperture-BW",
         .shortCode = "aa",
         .hasProjects = true,
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return ApertureApp::shared(); },
         // A migrated library is still an Aperture library, read by the same reader.
         .extensions = {"aplibrary", "migratedaplibrary"},
         .form = CatalogForm::package,
@@ -67,6 +70,7 @@ std::vector<CatalogFamily> apertureRows() {
         .monochromeIconName = "Aperture-BW",
         .shortCode = "aa",
         .hasProjects = true,
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return ApertureApp::shared(); },
         // Recognised and read as Aperture (the Aperture row).
         .destinations = kDestinations,
         .adjustmentModels = ModelApp::AA,

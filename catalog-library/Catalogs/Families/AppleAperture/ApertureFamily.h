@@ -1,7 +1,7 @@
 #pragma once
 
 // The registry rows of Aperture libraries (and those the Photos migration left behind): recognised and
-// described; no reader or writer yet.
+// described, with the application's descriptor; no reader or writer in the rows yet.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The fixed texts and starting values of the Luminar side of the library (Luminar 4, AI and Neo): the
-// writer's option defaults and the names of the collections it creates, the reader's queues and SQL,
-// the previews helper's lock queue, and the starting values of the Luminar definitions and records.
+// writer's option defaults and the names of the collections it creates, the album trigger of the empty
+// catalogs, the reader's queues and SQL, the previews helper's lock queue, and the starting values of
+// the Luminar definitions and records.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Model/CatalogCounts.h"
@@ -102,6 +103,23 @@ struct LuminarCatalogHelperConstants {
         "    LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
         "      LEFT OUTER JOIN paths_images pi ON _val_id_int_64 = ma._id_int_64\n"
         "    WHERE ma.marked_to_delete_bool = 0 AND iua.trash_bool = 0";
+};
+
+// The trigger of the empty catalogs: after every insert into filters_images it calls
+// NotifyFilterRefUpdate, an SQL function that only Luminar itself defines. The writer drops it before
+// its album inserts and creates it again with this text afterwards, so that the finished catalog
+// carries it as the template did (the templates are made with the same text). Each of the three gaps
+// before BEGIN, SELECT and END is a run of 28 blanks.
+struct LuminarCatalogTemplateConstants {
+    static constexpr std::string_view filterImageInsertTriggerName = "filter_image_insert_trigger";
+    static constexpr std::string_view dropFilterImageInsertTrigger =
+        "DROP TRIGGER filter_image_insert_trigger";
+    static constexpr std::string_view createFilterImageInsertTrigger =
+        "CREATE TRIGGER IF NOT EXISTS filter_image_insert_trigger AFTER INSERT ON filters_images"
+        "                            BEGIN"
+        "                            SELECT NotifyFilterRefUpdate('filters_images', 'INSERT', "
+        "NEW._key_id_int_64, NEW._val_id_int_64);"
+        "                            END;";
 };
 
 // The cached-previews helper guards its preview maps with one serial queue.

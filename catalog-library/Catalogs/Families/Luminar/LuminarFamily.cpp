@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -63,6 +64,7 @@ std::vector<CatalogFamily> luminarRows() {
         .monochromeIconName = "Luminar4-BW",
         .shortCode = "lu",
         .versionsCollectionName = "Versions #",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarApp::shared(); },
         .extensions = {"luminar"},
         .form = CatalogForm::file,
         .factoryExtensions = {"luminar"},
@@ -131,6 +133,7 @@ std::vector<CatalogFamily> luminarRows() {
         .smallIconName = "LuminarNeoCatalog",
         .monochromeIconName = "LuminarNeo-BW",
         .shortCode = "lu",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarNeoApp::shared(); },
         .extensions = {"luminarneo"},
         .form = CatalogForm::file,
         .factoryExtensions = {"luminarneo"},

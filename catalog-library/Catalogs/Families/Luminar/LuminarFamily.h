@@ -1,6 +1,7 @@
 #pragma once
 
-// The registry rows of the Luminar catalogs: recognised and described; no reader or writer yet.
+// The registry rows of the Luminar catalogs: recognised, described and given their application
+// descriptors (Luminar 4 and Luminar Neo); no reader or writer yet.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

@@ -4,6 +4,7 @@
 // writer reads are in the common option value (CatalogCreatorOptions.h).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,9 +13,6 @@
 namespace quor {
 
 struct CatalogCreatorOptions;
-
-// The Luminar application whose catalog is written.
-enum class LuminarAppVersion { luminar4, luminarAI };
 
 struct LuminarCatalogCreatorOptions : CreatorFolderOptions {
     // A Luminar option set with the writer's defaults (videos left out, no previews imported, flat
@@ -30,9 +28,11 @@ struct LuminarCatalogCreatorOptions : CreatorFolderOptions {
     bool duplicateMasterToSynthesizeVersion = true;
     bool putAllDuplicatedMastersInAnAlbum = false;
     bool createReferencedFolders = false;
+    // The Luminar application whose catalog is written.
     LuminarAppVersion appVersion = LuminarAppVersion::luminar4;
+    // Files that replace the empty catalog and the empty migration database of the resources.
     std::optional<std::filesystem::path> databaseTemplateUrl;
-    std::optional<std::filesystem::path> previewsTemplateUrl;
+    std::optional<std::filesystem::path> migrationDatabaseTemplateUrl;
 
     bool operator==(const LuminarCatalogCreatorOptions&) const = default;
 };

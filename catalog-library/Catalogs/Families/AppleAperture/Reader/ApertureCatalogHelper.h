@@ -1,0 +1,262 @@
+#pragma once
+
+// The reader of an Aperture library: a package (".aplibrary", ".migratedaplibrary") whose
+// "Database/apdb" folder holds the main database Library.apdb and its side databases Properties.apdb
+// (required), ImageProxies.apdb and Faces.db (both optional) and History.apdb, on the pooled reader
+// base. Every database of the package is a source: opened strictly read-only in place, or read from a
+// private byte-for-byte copy when a "-wal", "-shm" or "-journal" file lies beside it (the base does
+// this for Library.apdb, openLibraryDatabase() for the others). Nothing in the package is ever
+// written, and nothing is added to it.
+//
+// Life of a reader: make<ApertureCatalogHelper>(url, configuration) checks the package is a folder;
+// Load() runs willLoad() (Library.apdb exists and is a database, the side databases opened,
+// Properties.apdb present), then performLoad(): the base opens Library.apdb, the reader checks it
+// holds Aperture's tables and reads what every later question needs — the organisation folders,
+// projects, cloud use, volumes, place names and keywords, each step in its own read, a failing step
+// logged and the others read all the same. The summary (getInfo) and the signature are built on
+// first request with the database open and kept for the reader's life, unless a read failed while
+// building them (then they are answered, not kept, and the next request reads again).
+//
+// Files: ApertureCatalogHelper.cpp (creation, files, copy decision, database openings, willLoad),
+// …Load.cpp (performLoad and its steps), …Summary.cpp (getInfo, cloud use, sizes per type),
+// …Signature.cpp (the signature and its six digests).
+//
+// Threads: every operation runs on its caller's thread and reads synchronously from the pools. The
+// fields that load fills and later questions read, the summary and the signature are guarded by
+// `_stateMutex`, never held across a database read; building the summary and the signature is
+// serialised so each is built once.
+
+#include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/DGControlPoint.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "catalog-library/Catalogs/Model/MasterRootFolder.h"
+#include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "core/Base/Date.h"
+#include "core/Base/GuardedShared.h"
+#include "core/Signposts/Signposts.h"
+#include "database/DatabasePool.h"
+#include "platform/Dispatch/Dispatch.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quor {
+
+class Database;
+class FilePathTrie;
+
+// Values the Aperture code shares: the disabled signpost log of its records and one identifier made
+// from it, and the two end points of the identity tone curve, each made once.
+namespace aperture_values {
+const SignpostLog& apertureSignpostLog();
+const OpaqueSignpostID& apertureSignpostID();
+// (0, 0) and (1, 1): a curve of exactly these two points, in this order, is the identity curve.
+const DGControlPoint& curveZeroPoint();
+const DGControlPoint& curveUnitPoint();
+} // namespace aperture_values
+
+class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper, public virtual HasOrganizationFolders {
+public:
+    using MasterMap = std::map<std::string, std::shared_ptr<ApertureMasterDefinition>>;
+    using VersionMap = std::map<std::string, std::shared_ptr<AperturePhotoVersionDefinition>>;
+    using VersionsForMasterMap =
+        std::map<std::string, std::vector<std::shared_ptr<AperturePhotoVersionDefinition>>>;
+    using VideoVersionsForMasterMap =
+        std::map<std::string, std::vector<std::shared_ptr<ApertureVideoVersionDefinition>>>;
+    // A place id to its name and type.
+    using TypedPlaces = std::map<std::int64_t, std::pair<std::string, std::int64_t>>;
+
+    ApertureCatalogHelper();
+    // Closes the side databases before the base closes the main one and deletes the copies.
+    ~ApertureCatalogHelper() override;
+
+    // --- Files of the package, each name joined one component at a time under the package
+    // "<package>/Database/apdb/Library.apdb" and its write-ahead log beside it.
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
+    std::optional<std::filesystem::path> walDatabaseUrl() const override;
+    // "<package>/Database/apdb/<fileName>".
+    std::filesystem::path libraryDatabaseUrl(std::string_view fileName) const;
+    bool catalogIsAPackage() const override { return true; }
+    CatalogType getCatalogType() const override { return CatalogType::Aperture; }
+    // The package's folder name without its extension ("Family.aplibrary" is named "Family").
+    std::string getCatalogName() const override;
+    // The package's "Previews", "Thumbnails" and "Masters" folders, computed on first read and kept.
+    const std::string& previewFolderPath();
+    const std::string& thumbnailsFolderPath();
+    const std::string& mastersFolderPath();
+
+    // --- Whether Aperture has the library open (it never runs here, see ApertureApp.h)
+    // forceCopy: true; failable or Aperture not running: false; otherwise true unless Aperture's
+    // preferences name another library (an unreadable preference counts as this library).
+    bool shouldCopyDatabase(CatalogLoadingHint hint) override;
+    // Aperture running with this library named in its preferences.
+    bool isCurrentlyOpenInApp() override;
+    // The two decisions from their inputs: whether Aperture runs, the libraries its preferences name,
+    // and the package's path (compared as text).
+    static bool copyDecision(CatalogLoadingHint hint, bool apertureRunning,
+                             const std::optional<std::set<std::string>>& openLibraries,
+                             const std::filesystem::path& library);
+    static bool openDecision(bool apertureRunning, const std::optional<std::set<std::string>>& openLibraries,
+                             const std::filesystem::path& library);
+
+    // --- The library's databases
+    // A pool on one database file of "Database/apdb", by the house rule for sources: the file must
+    // be a regular file holding an SQLite database; it is read from a private copy when a "-wal",
+    // "-shm" or "-journal" file lies beside it (the copy deleted by unLoad()), else opened strictly
+    // read-only in place. Labelled "Apple Aperture - <package name> - <file name>"; with the library
+    // logger at verbose, each statement's text (never its values) goes to that logger. Throws the
+    // opening's error (CatalogError::cannotLoad for a missing file, a non-database, a failed copy).
+    std::shared_ptr<DatabasePool> openLibraryDatabase(std::string_view fileName);
+    // What willLoad() does: throws CatalogError::corrupted (missing Library.apdb), cannotLoad
+    // (Library.apdb not a database, naming it), and corrupted again (missing Properties.apdb) after
+    // opening the side databases that open (the others stay absent, with a debug line).
+    virtual void prepareDatabases();
+    std::shared_ptr<DatabasePool> metadataDatabase() const { return _metadataDatabase.load(); }
+    std::shared_ptr<DatabasePool> imageFileDatabase() const { return _imageFileDatabase.load(); }
+    std::shared_ptr<DatabasePool> facesDatabase() const { return _facesDatabase.load(); }
+    // Closes the side databases too.
+    void unLoad() override;
+
+    // --- Summary (ApertureCatalogHelperSummary.cpp)
+    // getInfo() without an open database answers an empty Aperture summary that is not kept.
+    CatalogInfo getInfo() override;
+    // The summary; nothing while the database is not open.
+    std::optional<CatalogInfo> summary();
+    // The summary's application version is present and at least 3.6.0.
+    bool isAppVersionAtLeast36();
+    bool libraryIsAtLeastLatestKnownVersion() { return isAppVersionAtLeast36(); }
+    // Whether masters of the library live in iCloud (read on each call); false without a database.
+    bool hasActiveCloudSynchronization();
+    // The bytes of the masters of one RKMaster type: referenced first, managed second; (0, 0)
+    // without a database or when the read fails (logged).
+    std::pair<std::uint64_t, std::uint64_t> _typeFileSize(std::string_view type);
+    std::pair<std::uint64_t, std::uint64_t> _videoFileSize() { return _typeFileSize("VIDT"); }
+    // The local date of an import group's stored year, month, day and time of day ("HHMMSS"; a part
+    // that does not read as a number counts 0, a time of another length sets no time of day), in the
+    // Gregorian calendar and the current time zone; nothing when the date parts are missing or make
+    // no date.
+    static std::optional<Date> importDate(const std::optional<std::int64_t>& year,
+                                          const std::optional<std::int64_t>& month,
+                                          const std::optional<std::int64_t>& day,
+                                          const std::optional<std::string>& time);
+
+    // --- Signature (ApertureCatalogHelperSignature.cpp)
+    std::shared_ptr<const CatalogSignature> signature() override;
+    // The six digests, each of the rows of its statement; the fallback of a failed read (or no
+    // database) is the digest of one field of `signature`, the import digest's without a signature
+    // the empty text. `failed` is set when a read failed.
+    std::string getImportHash(const CatalogSignature* signature, bool& failed);
+    std::string getAlbumContentHash(const CatalogSignature* signature, bool& failed);
+    std::string getAlbumMetaHash(const CatalogSignature* signature, bool& failed);
+    std::string getAdjustmentHash(const CatalogSignature* signature, bool& failed);
+    std::string getMasterHash(const CatalogSignature* signature, bool& failed);
+    std::string getVersionHash(const CatalogSignature* signature, bool& failed);
+
+    // --- HasOrganizationFolders: the folders load read; the order carries no meaning. The look-up
+    // also answers the library's two roots ("TopLevelAlbums", "AllProjectsItem"), which are no
+    // listed folders, so that every parent an item names resolves.
+    std::vector<std::string> folderIds() override;
+    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+
+    // --- What load read
+    std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> loadedOrganizationFolders() const;
+    std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> loadedProjects() const;
+    std::map<std::string, std::shared_ptr<ApertureFileVolume>> loadedFileVolumes() const;
+    TypedPlaces loadedPlaces() const;
+    std::shared_ptr<KeywordManager> keywordManager() const;
+    bool usesCloud() const;
+    // The serial progress queue; absent with skipProgressMonitoring.
+    const std::optional<DispatchQueue>& progressQueueIfAny() const { return progressQueue; }
+
+    // The language place names are read in: the current locale's language, lower-cased; "en" when
+    // it has none.
+    static std::string currentPlaceLanguage();
+
+protected:
+    bool init(const std::optional<std::filesystem::path>& catalogUrl,
+              const CatalogHelperConfiguration& configuration) override;
+    void willLoad() override { prepareDatabases(); }
+    // The base's load, the check that Library.apdb holds Aperture's tables, then the load steps.
+    bool performLoad(CatalogLoadingHint hint) override;
+
+    // --- Load steps (ApertureCatalogHelperLoad.cpp), each given the connection of one read. Each
+    // builds its map anew and replaces the reader's only when its fetch succeeded.
+    struct LoadState {
+        std::int64_t maxOrderNumber = 0;
+        std::set<std::string> emptyProjectUuids;
+    };
+    void loadOrganizationFolders(Database& db, LoadState& state);
+    void loadEmptyProjectUuids(Database& db, LoadState& state);
+    void loadProjects(Database& db, LoadState& state);
+    void loadCloudUsage(Database& db);
+    void loadVolumes(Database& db);
+    void loadPlaces(Database& db, std::string language);
+    void loadKeywords(Database& db);
+
+    // Throws CatalogError::cannotLoad when Library.apdb lacks RKAlbum, RKMaster or RKVersion.
+    void requireApertureTables();
+    void closeSideDatabases();
+
+    // Guards the fields below that load fills and later questions read, `info` and `_signature`.
+    mutable std::mutex _stateMutex;
+    // Held while the summary, or the signature, is built (the summary's by the builder again when it
+    // asks for the version it stored).
+    std::recursive_mutex _summaryBuildMutex;
+    std::mutex _signatureBuildMutex;
+
+    // The reader's fields, in the order of the library's own reader; the reading operations fill the
+    // optional ones on first use (absent: not read yet).
+    std::optional<CatalogInfo> info;
+    std::shared_ptr<CatalogSignature> _signature;
+    std::optional<MasterMap> _masterMap;
+    std::optional<VersionMap> _versionMap;
+    std::optional<VersionsForMasterMap> _versionsForMasterMap;
+    std::optional<VersionMap> _incrementalVersionMap;
+    std::optional<VersionsForMasterMap> _incrementalVersionsForMasterMap;
+    // Guards the incremental maps, the import masters and the keywords of each version.
+    DispatchQueue incSyncQueue;
+    std::optional<std::map<Date, std::shared_ptr<ApertureImportDefinition>>> _importDateMap;
+    std::optional<std::map<std::string, std::shared_ptr<ApertureImportDefinition>>> _importMap;
+    std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
+    std::map<std::string, std::shared_ptr<ApertureFileVolume>> _fileVolumes;
+    std::map<std::string, MasterRootFolder> _masterRootFolders;
+    std::shared_ptr<FilePathTrie> _masterFolderRootTrie;
+    std::optional<std::map<std::string, std::shared_ptr<ApertureVideoMasterDefinition>>> _videoMap;
+    std::optional<std::map<std::string, std::shared_ptr<ApertureVideoVersionDefinition>>> _videoVersionMap;
+    std::optional<VideoVersionsForMasterMap> _videoVersionsForMasterMap;
+    std::map<std::string, MasterRootFolder> _videoRootFolders;
+    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
+    std::optional<std::map<std::string, std::shared_ptr<ApertureStackDefinition>>> _stacks;
+    std::shared_ptr<KeywordManager> _kwm;
+    std::unordered_map<std::string, std::vector<std::int64_t>> _kwvMap;
+    TypedPlaces _typedPlaces;
+    std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> _organizationFolders;
+    std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> _projects;
+    std::optional<std::map<std::string, std::shared_ptr<ApertureFaceDefinition>>> _photoFaces;
+    std::optional<std::map<std::int64_t, std::string>> _facesUuid;
+    bool usesiCloud = false;
+    std::optional<DispatchQueue> progressQueue;
+    // Properties.apdb, ImageProxies.apdb and Faces.db; unLoad() may release them while another thread
+    // holds one.
+    GuardedShared<DatabasePool> _metadataDatabase;
+    GuardedShared<DatabasePool> _imageFileDatabase;
+    GuardedShared<DatabasePool> _facesDatabase;
+    std::optional<std::string> _previewFolderPath;
+    std::optional<std::string> _thumbnailsFolderPath;
+    std::optional<std::string> _mastersFolderPath;
+};
+
+} // namespace quor

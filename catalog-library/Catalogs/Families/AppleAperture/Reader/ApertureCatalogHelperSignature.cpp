@@ -1,0 +1,259 @@
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Metadata/EXIF.h"
+#include "database/Database.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+// The signature of a library: its summary's counts and dates, and six digests of a few rows of
+// Library.apdb each (the newest import groups, the albums, the newest adjustments, masters and
+// versions), so that a change is seen without reading the library whole.
+//
+// A digest is the SHA-1 of its items joined by "/". Items are texts as stored, integers in decimal,
+// reals in their shortest round-trip form with ".0" for a whole number (700000000.0). A row that
+// lacks one of its text items, or holds it as another kind of value, adds nothing; a number that
+// cannot be read counts 0 where the item has a default, and leaves the row out where it has none
+// (the master rows).
+
+namespace quor {
+
+namespace {
+
+using Queries = ApertureSignatureQueries;
+using Items = std::vector<std::string>;
+
+std::string digestOf(const Items& items) {
+    std::string joined;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (index > 0)
+            joined += '/';
+        joined += items[index];
+    }
+    return CatalogSignature::sha1Hex(joined);
+}
+
+// A column holding text; nothing for NULL, a number, a blob or a missing column.
+std::optional<std::string> storedText(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column) || row.storageClass(column) != DatabaseValue::StorageClass::text)
+        return std::nullopt;
+    return row.get<std::string>(column);
+}
+
+// A column holding a number, as a real; nothing otherwise.
+std::optional<double> storedReal(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    const auto storage = row.storageClass(column);
+    if (storage != DatabaseValue::StorageClass::integer && storage != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    return row.get<double>(column);
+}
+
+// A column holding a number, as an integer (a real truncated toward zero); nothing otherwise.
+std::optional<std::int64_t> storedInteger(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    const auto storage = row.storageClass(column);
+    if (storage == DatabaseValue::StorageClass::integer)
+        return row.get<std::int64_t>(column);
+    if (storage != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    const double value = std::trunc(row.get<double>(column));
+    // Within the signed 64-bit range (2^63 itself is outside).
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+// Runs one digest's statements on the main database; a failed read is logged and gives the fallback.
+template <class Body, class Fallback>
+std::string digest(const std::shared_ptr<DatabasePool>& pool, std::string_view prefix,
+                   const std::string& name, bool& failed, Fallback&& fallback, Body&& body) {
+    if (!pool)
+        return fallback();
+    Items items;
+    try {
+        pool->read([&](Database& db) { body(db, items); });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "computeSignature()", "{}{}' : {}", prefix, name,
+                         describe(std::current_exception()));
+        failed = true;
+        return fallback();
+    }
+    return digestOf(items);
+}
+
+std::string decimalDigest(std::int64_t value) {
+    return CatalogSignature::sha1Hex(fmt::format("{}", value));
+}
+
+} // namespace
+
+std::string ApertureCatalogHelper::getImportHash(const CatalogSignature* signature, bool& failed) {
+    return digest(
+        dbQueue.load(), "Unable to compute the import-hash of the Aperture catalog '", getCatalogName(),
+        failed,
+        [&] {
+            return signature ? CatalogSignature::sha1Hex(signature->lastImportDateAsIso8601())
+                             : std::string();
+        },
+        [](Database& db, Items& items) {
+            db.forEachRow(Queries::imports, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                const auto time = storedText(row, "importTime");
+                if (!uuid || !time)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(*time);
+            });
+        });
+}
+
+std::string ApertureCatalogHelper::getAlbumContentHash(const CatalogSignature* signature, bool& failed) {
+    return digest(
+        dbQueue.load(), "Unable to compute the album-content-hash of the Aperture catalog '",
+        getCatalogName(), failed, [&] { return decimalDigest(signature ? signature->albumCount() : 0); },
+        [](Database& db, Items& items) {
+            db.forEachRow(Queries::albumContent, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                if (!uuid)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(realText(storedReal(row, "recentUserChangeDate").value_or(0)));
+                items.push_back(fmt::format("{}", storedInteger(row, "versionCount").value_or(0)));
+            });
+        });
+}
+
+std::string ApertureCatalogHelper::getAlbumMetaHash(const CatalogSignature* signature, bool& failed) {
+    return digest(
+        dbQueue.load(), "Unable to compute the album-meta-hash of the Aperture catalog '", getCatalogName(),
+        failed, [&] { return decimalDigest(signature ? signature->albumCount() : 0); },
+        [](Database& db, Items& items) {
+            db.forEachRow(Queries::albumMeta, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                const auto name = storedText(row, "name");
+                if (!uuid || !name)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(*name);
+            });
+        });
+}
+
+std::string ApertureCatalogHelper::getAdjustmentHash(const CatalogSignature* signature, bool& failed) {
+    return digest(
+        dbQueue.load(), "Unable to compute the adjustment-hash of the Aperture catalog '", getCatalogName(),
+        failed, [&] { return decimalDigest(signature ? signature->masterCount() : 0); },
+        [](Database& db, Items& items) {
+            // A count that cannot be read leaves out its label and number; the rows still count.
+            if (const auto count = fetchIntValue(db, Queries::adjustmentCount)) {
+                items.emplace_back("Adjustments Count");
+                items.push_back(fmt::format("{}", *count));
+            }
+            if (const auto count = fetchIntValue(db, Queries::maskCount)) {
+                items.emplace_back("Masks Count");
+                items.push_back(fmt::format("{}", *count));
+            }
+            db.forEachRow(Queries::adjustments, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                const auto version = storedText(row, "versionUUid");
+                if (!uuid || !version)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(*version);
+                items.push_back(row.hasColumn("name") && !row.isNull("name") ? row.get<std::string>("name")
+                                                                             : std::string("Unnamed"));
+            });
+        });
+}
+
+std::string ApertureCatalogHelper::getMasterHash(const CatalogSignature* signature, bool& failed) {
+    return digest(
+        dbQueue.load(), "Unable to compute the master-hash of the Aperture catalog '", getCatalogName(),
+        failed, [&] { return decimalDigest(signature ? signature->masterCount() : 0); },
+        [](Database& db, Items& items) {
+            db.forEachRow(Queries::masters, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                const auto modified = storedInteger(row, "fileModificationDate");
+                if (!uuid || !modified)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(fmt::format("{}", *modified));
+            });
+        });
+}
+
+std::string ApertureCatalogHelper::getVersionHash(const CatalogSignature* signature, bool& failed) {
+    return digest(
+        dbQueue.load(), "Unable to compute the version-hash of the Aperture catalog '", getCatalogName(),
+        failed, [&] { return decimalDigest(signature ? signature->versionCount() : 0); },
+        [](Database& db, Items& items) {
+            db.forEachRow(Queries::versionChangeDates, {}, [&](const Row& row) {
+                if (const auto image = storedReal(row, "lastImageChange"))
+                    items.push_back(realText(*image));
+                if (const auto metadata = storedReal(row, "lastMetaDataChange"))
+                    items.push_back(realText(*metadata));
+                return false;
+            });
+            db.forEachRow(Queries::versions, {}, [&](const Row& row) {
+                const auto uuid = storedText(row, "uuid");
+                if (!uuid)
+                    return;
+                items.push_back(*uuid);
+                items.push_back(fmt::format("{}", storedInteger(row, "adjSeqNum").value_or(0)));
+            });
+        });
+}
+
+std::shared_ptr<const CatalogSignature> ApertureCatalogHelper::signature() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_signature)
+            return _signature;
+    }
+    std::lock_guard build(_signatureBuildMutex);
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_signature)
+            return _signature;
+    }
+    const auto made = summary();
+    if (!made)
+        return nullptr;
+    bool summaryKept = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        summaryKept = info.has_value();
+    }
+    const auto& photos = made->photoCount;
+    const auto& videos = made->videoCount;
+    // Dual-format masters are counted once each in the three master counts.
+    const std::int64_t masterCount =
+        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0;
+    const std::int64_t videoCount =
+        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0;
+    auto signature = std::make_shared<CatalogSignature>(
+        CatalogSignature::SignatureType::Catalog, "Aperture", made->databaseVersion, masterCount,
+        photos ? photos->versionCount : 0, videoCount, videos ? videos->versionCount : 0, made->albumCount,
+        made->lastImportDate, made->startDate, made->endDate);
+    // Each assignment drops the cached overall digest, so it is computed from the final fields.
+    bool failed = false;
+    signature->setImportHash(getImportHash(signature.get(), failed));
+    signature->setAlbumMetaHash(getAlbumMetaHash(signature.get(), failed));
+    signature->setAlbumContentHash(getAlbumContentHash(signature.get(), failed));
+    signature->setAdjustmentHash(getAdjustmentHash(signature.get(), failed));
+    signature->setMasterHash(getMasterHash(signature.get(), failed));
+    signature->setVersionHash(getVersionHash(signature.get(), failed));
+    // A signature of a library that could not be read whole is answered, never kept.
+    if (!summaryKept || failed)
+        return signature;
+    std::lock_guard lock(_stateMutex);
+    _signature = signature;
+    return _signature;
+}
+
+} // namespace quor

@@ -1,0 +1,286 @@
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"
+
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/ReaderBase/EntityDigests.h"
+#include "catalog-library/Metadata/EXIF.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace aperture_records {
+
+OrganizableRootType rootType(const std::optional<std::string>& parentUuid) {
+    if (!parentUuid)
+        return OrganizableRootType::unset;
+    if (*parentUuid == projectsRootUuid)
+        return OrganizableRootType::projects;
+    if (*parentUuid == albumsRootUuid)
+        return OrganizableRootType::albums;
+    return OrganizableRootType::unset;
+}
+
+namespace {
+
+bool isTurned(const std::optional<std::int64_t>& rotation) {
+    return rotation && (*rotation == 90 || *rotation == 270);
+}
+
+} // namespace
+
+std::optional<double> shownWidth(const std::optional<double>& width, const std::optional<double>& height,
+                                 const std::optional<std::int64_t>& rotation) {
+    return isTurned(rotation) ? height : width;
+}
+
+std::optional<double> shownHeight(const std::optional<double>& width, const std::optional<double>& height,
+                                  const std::optional<std::int64_t>& rotation) {
+    return isTurned(rotation) ? width : height;
+}
+
+double aspectRatio(const std::optional<double>& width, const std::optional<double>& height) {
+    if (!width || !height || !(*height > 0))
+        return 0;
+    return *width / *height;
+}
+
+std::string optionalText(const std::optional<std::string>& text) {
+    return text ? "Optional(\"" + *text + "\")" : std::string("nil");
+}
+
+} // namespace aperture_records
+
+namespace records = aperture_records;
+
+namespace {
+
+std::optional<double> nonZero(double ratio) {
+    if (ratio == 0)
+        return std::nullopt;
+    return ratio;
+}
+
+std::optional<std::string> fileNameOf(const std::optional<std::string>& path) {
+    if (!path)
+        return std::nullopt;
+    return fs::path(*path).filename().string();
+}
+
+} // namespace
+
+// MARK: ApertureImportDefinition
+
+std::string ApertureImportDefinition::description() const {
+    const std::optional<std::string> date =
+        _importDate ? std::optional(CatalogSignature::iso8601Text(*_importDate)) : std::nullopt;
+    return "Aperture Import Definition: uuid=" + _uuid + " date=" + records::optionalText(date);
+}
+
+// MARK: ApertureMasterDefinition
+
+std::optional<std::string> ApertureMasterDefinition::fileName() const {
+    return fileNameOf(_masterPath);
+}
+
+std::string ApertureMasterDefinition::digest() const {
+    return entity_digests::apertureMasterDigest(_uuid);
+}
+
+std::optional<double> ApertureMasterDefinition::pixelWidth() const {
+    return records::shownWidth(_fileWidth, _fileHeight, _rotation);
+}
+
+std::optional<double> ApertureMasterDefinition::pixelHeight() const {
+    return records::shownHeight(_fileWidth, _fileHeight, _rotation);
+}
+
+double ApertureMasterDefinition::aspectRatio() const {
+    return records::aspectRatio(pixelWidth(), pixelHeight());
+}
+
+std::optional<double> ApertureMasterDefinition::catalogAspectRatio() const {
+    return nonZero(aspectRatio());
+}
+
+std::optional<std::string> ApertureMasterDefinition::colorSpaceName() const {
+    if (!_masterIOProperties)
+        return std::nullopt;
+    return _masterIOProperties->profileName();
+}
+
+std::string ApertureMasterDefinition::description() const {
+    return "Aperture Master " + name.value_or("Unnamed");
+}
+
+// MARK: AperturePhotoVersionDefinition
+
+std::string AperturePhotoVersionDefinition::digest() const {
+    return entity_digests::prefixedDigest(records::versionDigestPrefix, _uuid);
+}
+
+std::optional<double> AperturePhotoVersionDefinition::masterPixelWidth() const {
+    return records::shownWidth(_masterFileWidth, _masterFileHeight, _masterRotation);
+}
+
+std::optional<double> AperturePhotoVersionDefinition::masterPixelHeight() const {
+    return records::shownHeight(_masterFileWidth, _masterFileHeight, _masterRotation);
+}
+
+double AperturePhotoVersionDefinition::masterAspectRatio() const {
+    return records::aspectRatio(masterPixelWidth(), masterPixelHeight());
+}
+
+double AperturePhotoVersionDefinition::versionAspectRatio() const {
+    return records::aspectRatio(_pixelWidth, _pixelHeight);
+}
+
+std::string AperturePhotoVersionDefinition::description() const {
+    return fmt::format("ApertureVersion-{} {} for master {}", versionNumber, _versionName.value_or("?"),
+                       _masterUuid);
+}
+
+// MARK: ApertureVideoMasterDefinition
+
+std::optional<std::string> ApertureVideoMasterDefinition::fileName() const {
+    return fileNameOf(_videoPath);
+}
+
+std::optional<std::int64_t> ApertureVideoMasterDefinition::fileSize() const {
+    if (!_fileSize || *_fileSize > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return static_cast<std::int64_t>(*_fileSize);
+}
+
+std::optional<double> ApertureVideoMasterDefinition::pixelWidth() const {
+    return records::shownWidth(_fileWidth, _fileHeight, _rotation);
+}
+
+std::optional<double> ApertureVideoMasterDefinition::pixelHeight() const {
+    return records::shownHeight(_fileWidth, _fileHeight, _rotation);
+}
+
+double ApertureVideoMasterDefinition::aspectRatio() const {
+    return records::aspectRatio(pixelWidth(), pixelHeight());
+}
+
+std::string ApertureVideoMasterDefinition::digest() const {
+    return entity_digests::prefixedDigest(records::videoDigestPrefix, _uuid);
+}
+
+std::string ApertureVideoMasterDefinition::description() const {
+    return "Video '" + records::optionalText(_name) +
+           "' : format=" + std::string(video_type::rawValue(videoFormat)) + " uuid=" + _uuid;
+}
+
+std::string ApertureVideoMasterDefinition::debugDescription() const {
+    return "Aperture " + description();
+}
+
+// MARK: ApertureVideoVersionDefinition
+
+std::optional<double> ApertureVideoVersionDefinition::catalogAspectRatio() const {
+    return nonZero(versionAspectRatio());
+}
+
+std::optional<double> ApertureVideoVersionDefinition::masterPixelWidth() const {
+    return records::shownWidth(masterFileWidth, masterFileHeight, masterRotation);
+}
+
+std::optional<double> ApertureVideoVersionDefinition::masterPixelHeight() const {
+    return records::shownHeight(masterFileWidth, masterFileHeight, masterRotation);
+}
+
+double ApertureVideoVersionDefinition::masterAspectRatio() const {
+    return records::aspectRatio(masterPixelWidth(), masterPixelHeight());
+}
+
+double ApertureVideoVersionDefinition::versionAspectRatio() const {
+    return records::aspectRatio(pixelWidth, pixelHeight);
+}
+
+std::string ApertureVideoVersionDefinition::digest() const {
+    return entity_digests::prefixedDigest(records::versionDigestPrefix, _uuid);
+}
+
+std::string ApertureVideoVersionDefinition::description() const {
+    return fmt::format("ApertureVideoVersion-{} {} for master {}", versionNumber, _versionName.value_or("?"),
+                       _masterUuid);
+}
+
+// MARK: ApertureStackDefinition
+
+std::string ApertureStackDefinition::description() const {
+    return fmt::format("ApertureStack (uuid = {}) of size {}", _uuid, _versionUuids.size());
+}
+
+// MARK: ApertureAlbumDefinition
+
+std::vector<std::string> ApertureAlbumDefinition::versionUuids() const {
+    return _versionUuids.value_or(std::vector<std::string>{});
+}
+
+std::size_t ApertureAlbumDefinition::size() const {
+    return _versionUuids ? _versionUuids->size() : 0;
+}
+
+std::string ApertureAlbumDefinition::description() const {
+    return fmt::format("Album '{}' : size={} uuid={}, parentUuid={}", _name, size(), _uuid,
+                       _parentUuid.value_or("unspecified"));
+}
+
+std::string ApertureAlbumDefinition::debugDescription() const {
+    return "Aperture " + description();
+}
+
+// MARK: ApertureProjectDefinition, ApertureOrganizationFolder
+
+std::string ApertureProjectDefinition::description() const {
+    return "Aperture Project '" + _name + "' : uuid=" + _uuid;
+}
+
+std::string ApertureOrganizationFolder::description() const {
+    return "Aperture Folder '" + _name + "' : uuid=" + _uuid;
+}
+
+// MARK: ApertureFileVolume
+
+std::optional<std::string> ApertureFileVolume::fileUrl() const {
+    // A name the component rule would change ("a/b", "..", a control character) is kept as the
+    // library's data, but never becomes a path.
+    if (name.empty() || safeComponent(name) != name)
+        return std::nullopt;
+    return "/Volumes/" + name;
+}
+
+std::string ApertureFileVolume::description() const {
+    return "Aperture File Volume '" + name + "'";
+}
+
+std::string ApertureFileVolume::debugDescription() const {
+    return description() + " with url:" + fileUrl().value_or("");
+}
+
+// MARK: ApertureFaceDefinition, ApertureDetectedFace
+
+std::string ApertureFaceDefinition::description() const {
+    return fmt::format("Aperture Face: uuid={} name={} full name={} email={}", _uuid, _name,
+                       fullName.value_or("Unset"), email.value_or("Unset"));
+}
+
+std::string ApertureFaceDefinition::debugDescription() const {
+    return fmt::format("Aperture Face: name={} full name={} email={}", _name, fullName.value_or("Unset"),
+                       email.value_or("Unset"));
+}
+
+std::string ApertureDetectedFace::description() const {
+    return fmt::format("Aperture Detected Face: masterId={} faceUuid={} rect={} ⦞={} confidence={}",
+                       _masterId, _faceUuid, orientedRect().shortDescription(0.001), _rotation,
+                       realText(confidence.value_or(-1.0)));
+}
+
+} // namespace quor

@@ -1,0 +1,37 @@
+#include "catalog-library/Catalogs/Families/IView/Reader/IVVersionDefinition.h"
+
+#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
+#include "core/Utils/Extensions/TextOperations.h"
+
+namespace quor {
+
+std::optional<Date> ivMasterCaptureDate(const FSMasterDefinition& master) {
+    const EXIF* exif = fs_rules::exifOf(master.fsMetadata());
+    return exif ? exif->_captureDate : std::nullopt;
+}
+
+IVVersionDefinition::IVVersionDefinition(const IVMasterDefinition& master)
+    : _uuid(md5Hex(master.uuid())), _url(master._url), _masterUuid(master.uuid()) {
+    update(master);
+}
+
+void IVVersionDefinition::update(const FSMasterDefinition& master) {
+    const auto* iview = dynamic_cast<const IVMasterDefinition*>(&master);
+    if (!iview)
+        return;
+    _signature = iview->_signature;
+    _captureDate = ivMasterCaptureDate(*iview);
+    _lastEditedDate = iview->_lastEditedDate;
+    _masterFileWidth = iview->_fileWidth;
+    _masterFileHeight = iview->_fileHeight;
+    _masterRotation = iview->_rotation;
+    _fsMetadata = iview->_fsMetadata;
+    if (const IVPhotoMetadata* record = ivPhotoMetadataOf(_fsMetadata))
+        _colorTag = ivLabelColorTag(record->colorTag);
+}
+
+std::shared_ptr<FSVersionDefinition> IVVersionDefinition::clone() const {
+    return std::make_shared<IVVersionDefinition>(*this);
+}
+
+} // namespace quor

@@ -1,0 +1,50 @@
+#include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
+
+namespace quor::luminar_app_version {
+
+std::optional<LuminarAppVersion> fromRawValue(std::int64_t rawValue) {
+    switch (rawValue) {
+    case 0:
+        return LuminarAppVersion::luminar4;
+    case 1:
+        return LuminarAppVersion::luminarAI;
+    case 2:
+        return LuminarAppVersion::luminarNeo;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::int64_t rawValue(LuminarAppVersion version) {
+    return static_cast<std::int64_t>(version);
+}
+
+std::string_view catalogExtension(LuminarAppVersion version) {
+    switch (version) {
+    case LuminarAppVersion::luminar4:
+        return "luminar";
+    case LuminarAppVersion::luminarAI:
+        return "luminarai";
+    case LuminarAppVersion::luminarNeo:
+        return "luminarneo";
+    }
+    return "luminar";
+}
+
+std::string_view templateBaseName(LuminarAppVersion version) {
+    switch (version) {
+    case LuminarAppVersion::luminar4:
+        return "L4CatalogBase_v121";
+    case LuminarAppVersion::luminarAI:
+        return "LAICatalogBase_v122";
+    case LuminarAppVersion::luminarNeo:
+        return "LNeoCatalogBase_v122";
+    }
+    return "L4CatalogBase_v121";
+}
+
+std::string templateCatalogFileName(LuminarAppVersion version) {
+    return std::string(templateBaseName(version)) + "." + std::string(catalogExtension(version));
+}
+
+} // namespace quor::luminar_app_version

@@ -1,0 +1,373 @@
+#pragma once
+
+// The entities every Luminar reader (Luminar 4, AI and Neo) hands out: the disk volumes of the
+// catalog, its import sessions, its albums, its masters (image files) and their one version each.
+// Everything else sees them through the neutral entity interfaces. Each compares and hashes by its
+// uuid alone, so two values built from one row at different times are equal.
+//
+// The texts the entities write for logs keep the prefixes "Luminar4/AI", "Luminar4" and "L4" for every
+// Luminar generation, Neo included.
+
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "core/Base/Date.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+// The rules the Luminar entities compute their geometry and paths by.
+namespace luminar_rules {
+
+// TopLeft and TopRight 0, BottomRight and BottomLeft 180, LeftTop and RightTop 90, RightBottom and
+// LeftBottom 270; nothing without an orientation.
+std::optional<std::int64_t> rotation(const std::optional<EXIFOrientation>& orientation);
+// The four orientations that turn the picture by a quarter (LeftTop to LeftBottom) swap width and
+// height.
+bool swapsSides(const std::optional<EXIFOrientation>& orientation);
+// The orientation of an EXIF code 1 to 8; nothing for any other code.
+std::optional<EXIFOrientation> orientationFromCode(std::int64_t code);
+// width / height; 0 when either is absent or the height is not above 0.
+double aspectRatio(const std::optional<double>& width, const std::optional<double>& height);
+
+// The path of a volume's root: "/" joined with the mount point, standardised lexically, so "Photos",
+// "/Photos" and "/Photos/" give "/Photos", and "" gives "/".
+std::string volumeRootPath(std::string_view mountPoint);
+// The full path of a `paths` row: the volume root of its mount point joined with `path_wide_ch`,
+// standardised lexically. A mount point stored without its leading separator still gives an absolute
+// path.
+std::string folderPath(std::string_view mountPoint, std::string_view folder);
+
+} // namespace luminar_rules
+
+// The JSON description of a volume (`volumes.info_wide_ch`), as Luminar writes it.
+struct LuminarVolumeInfo {
+    static constexpr std::string_view mountPointKey = "kMountPointSerializationKey";
+    static constexpr std::string_view volumeUUIDKey = "kVolumeUUIDSerializationKey";
+    static constexpr std::string_view bsdNameKey = "kBSDNameSerializationKey";
+    static constexpr std::string_view internalKey = "kIsInternalSerializationKey";
+    static constexpr std::string_view ejectableKey = "kEjectableSerializationKey";
+    // Texts longer, or nested deeper, are not read (they are no volume description).
+    static constexpr std::size_t maximumBytes = 64 * 1024;
+    static constexpr std::size_t maximumDepth = 32;
+
+    enum class Status { object, notJSON, notObject };
+    Status status = Status::notJSON;
+    // Why the text is not JSON (status notJSON).
+    std::string error;
+    // Whether the object has the mount-point key at all, and its value when that is a text.
+    bool hasMountPoint = false;
+    std::optional<std::string> mountPoint;
+    // The other keys, each absent when missing or of another type.
+    std::optional<std::string> volumeUUID;
+    std::optional<std::string> bsdName;
+    std::optional<bool> internalDrive;
+    std::optional<bool> ejectableDrive;
+
+    static LuminarVolumeInfo parse(std::string_view text);
+};
+
+// One volume of the catalog's `volumes` table.
+class LuminarFileVolume final : public FileVolume {
+public:
+    LuminarFileVolume(std::string uuid, std::optional<std::string> bsdName,
+                      std::optional<std::string> volumeUUID, std::string mountPoint);
+
+    // The volume of a `volumes` row, or nothing: for an info text that is not JSON (logged at error
+    // level), one without a mount point or whose mount point is not a text (logged), or one that is
+    // not a JSON object (not logged). `isOnline` is whether anything exists at the volume's root as
+    // this machine reaches it, tested now ("/Volumes/<name>" through the volume's mount point here).
+    static std::optional<LuminarFileVolume> make(const LuminarVolume& row);
+
+    std::string _uuid;
+    std::optional<std::string> bsdName;
+    std::optional<std::string> _volumeUUID;
+    std::string mountPoint;
+    std::optional<bool> internalDrive;
+    std::optional<bool> ejectableDrive;
+    bool _isOnline;
+    std::int64_t _id_int_64;
+
+    // The volume's root (luminar_rules::volumeRootPath of the mount point).
+    std::string urlPath() const;
+
+    // --- CatalogObject, FileVolume
+    std::string uuid() const override { return _uuid; }
+    bool isOnline() const override { return _isOnline; }
+    std::optional<std::string> fileUrl() const override { return urlPath(); }
+    std::optional<std::string> volumeUUID() const override { return _volumeUUID; }
+
+    // "Luminar File Volume at '<mount point>'"
+    std::string description() const;
+    // "Luminar File Volume at [<root>] (bsd = <name or ->, uuid = <uuid>, internal = <yes|no|->,
+    // ejectable = <yes|no|->, isOnline = <yes|no>" (no closing parenthesis).
+    std::string debugDescription() const;
+
+    bool operator==(const LuminarFileVolume& other) const { return _uuid == other._uuid; }
+};
+
+// Orders volumes by BSD name, a volume without one counting as "-". It looks at another field than
+// equality does (two volumes of one BSD name are neither ordered nor equal), so it is a named
+// ordering, not operator<.
+struct LuminarFileVolumeBSDNameOrder {
+    bool operator()(const LuminarFileVolume& a, const LuminarFileVolume& b) const;
+};
+
+// One import session; its uuid is "L4Import_<import date in Unix seconds>".
+class LuminarImportDefinition final : public ImportSessionDefinition {
+public:
+    LuminarImportDefinition(std::string uuid, std::int64_t index_local, std::optional<Date> importDate)
+        : _uuid(std::move(uuid)), index_local(index_local), _importDate(importDate) {}
+
+    std::string _uuid;
+    std::int64_t index_local;
+    std::optional<Date> _importDate;
+
+    std::string uuid() const override { return _uuid; }
+    std::optional<Date> importDate() const override { return _importDate; }
+
+    // "Luminar Import Definition <index>: uuid=<uuid> date=<UTC yyyy-MM-ddTHH:mm:ss.SSSZ or nil>"
+    std::string description() const;
+};
+
+// One album (a `filters` row). Luminar albums are never nested and never a root. Shared by reference:
+// the reader fills its members completely before handing it out.
+class LuminarAlbumDefinition : public AlbumDefinition {
+public:
+    LuminarAlbumDefinition(std::int64_t id_int_64, std::string uuid, std::string name)
+        : _id_int_64(id_int_64), _uuid(std::move(uuid)), _name(std::move(name)) {}
+
+    std::int64_t _id_int_64;
+    std::string _uuid;
+    std::string _name;
+    std::vector<std::string> _versionsUuids;
+    std::optional<std::int64_t> _orderNumber;
+
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> parentUuid() const override { return std::nullopt; }
+    std::string name() const override { return _name; }
+    std::optional<std::int64_t> orderNumber() const override { return _orderNumber; }
+    std::vector<std::string> versionUuids() const override { return _versionsUuids; }
+
+    // "L4AlbumDefinition: name=<name> image_count=<members>"
+    virtual std::string description() const;
+    // "L4AlbumDefinition: id=<row id> name=<name> image_count=<members>"
+    virtual std::string debugDescription() const;
+
+    bool operator==(const LuminarAlbumDefinition& other) const { return _uuid == other._uuid; }
+};
+
+// One master: an `images` row and the file it names. Master scanning fills it; readIOProperties() and
+// readRAWProperties() complete it from the file.
+class LuminarMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+public:
+    LuminarMasterDefinition();
+
+    bool _isTrulyRaw = true;
+    std::int64_t id_int_64 = -1;
+    std::string _uuid;
+    // A path text kept by master scanning; nothing answers it.
+    std::optional<std::string> path;
+    std::optional<std::string> importUuid;
+    std::optional<Date> _captureDate;
+    std::optional<Date> importDate;
+    std::optional<Date> modificationDate;
+    std::optional<Date> lastEditedDate;
+    std::shared_ptr<const LuminarPhotoMetadata> metadata;
+    // The display name (the file's name in its folder).
+    std::optional<std::string> name;
+    std::optional<std::string> _masterPath;
+    std::optional<std::string> _thumbnailPath;
+    std::optional<std::string> _miniThumbnailPath;
+    std::optional<std::string> _previewPath;
+    std::optional<std::string> currentStateUuid;
+    bool currentStateIsOriginal;
+    // The file's size as stored, before its orientation.
+    std::optional<double> _fileWidth;
+    std::optional<double> _fileHeight;
+    std::optional<EXIFOrientation> orientation;
+    std::optional<std::uint64_t> fileSize;
+    ImageType _fileFormat = ImageType::Unknown;
+    std::optional<ImageProperties> _masterIOProperties;
+    std::optional<CCT> _cct;
+
+    // --- CatalogObject, PhotoDefinition, MasterCatalogObject
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::optional<std::string> fileName() const override;
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> importSessionUuid() const override { return importUuid; }
+    // MD5 of "LuminarMasterDigest" + uuid, lower-case hexadecimal.
+    std::string digest() const;
+
+    // --- MasterDefinition
+    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    // Every Luminar master is a file the catalog refers to.
+    bool fileIsReference() const override { return true; }
+    std::optional<std::string> previewPath() const override { return _previewPath; }
+    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    std::optional<std::int64_t> rotation() const override { return luminar_rules::rotation(orientation); }
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
+    // The file's size turned by its orientation (the quarter turns swap the sides).
+    std::optional<double> pixelWidth() const override;
+    std::optional<double> pixelHeight() const override;
+    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
+    std::optional<CCT> cct() const override { return _cct; }
+    // pixelWidth / pixelHeight; 0 when either is absent or the height is not above 0.
+    double aspectRatio() const;
+    // The caption and copyright of the metadata; nothing without.
+    std::optional<std::string> caption() const;
+    std::optional<std::string> copyright() const;
+    // The ICC profile name of the file's properties, once read.
+    std::optional<std::string> colorSpaceName() const;
+
+    // --- HasMasterFileProperties
+    std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+    // Reads the file's image properties once, when they are not read yet, the file's size or
+    // orientation is not known and the master has a path; the file is opened only when it is a
+    // regular file (as this machine reaches it). The properties' EXIF orientation (1 to 8, else
+    // nothing) replaces the master's; the sizes stay as the catalog gave them. `deep` changes
+    // nothing.
+    void readIOProperties(bool deep) override;
+    // Computes the raw file's colour temperature into `_cct`, replacing what was there also when
+    // nothing comes back (logged at warning level). A file that is not a regular one gives nothing.
+    void readRAWProperties() override;
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::luminarMaster; }
+    std::optional<ImageProperties> metadataMasterIOProperties() const override { return _masterIOProperties; }
+
+    // "Luminar4/AI Master <name or Unnamed>"
+    std::string description() const;
+    // "Luminar4/AI master <name> state:[<state or ???>] Geometry:[↔︎:<w> ↕︎:<h> ∡:<rotation or
+    // 999>] File:[↔︎:<w> ↕︎:<h>] Reference:[yes]", sizes as the shortest double text (0.0 when
+    // absent).
+    std::string debugDescription() const;
+
+    bool operator==(const LuminarMasterDefinition& other) const { return _uuid == other._uuid; }
+};
+
+// The one version of a master; its uuid is the master's followed by "-MV".
+class LuminarVersionDefinition final : public VersionDefinition, public HasFlags, public PhotoMetadataEntity {
+public:
+    explicit LuminarVersionDefinition(std::string masterUuid);
+
+    std::string _masterUuid;
+    std::optional<std::string> caption;
+    std::optional<std::string> copyright;
+    std::optional<Date> _captureDate;
+    std::optional<std::string> _versionName;
+    // The file name of the image in the catalog it was migrated from, when the migration database
+    // keeps one; nothing answers it.
+    std::optional<std::string> originalFileName;
+    std::optional<double> _masterFileWidth;
+    std::optional<double> _masterFileHeight;
+    std::optional<std::int64_t> _masterRotation;
+    std::optional<double> masterPixelWidth;
+    std::optional<double> masterPixelHeight;
+    std::optional<double> masterAspectRatio;
+    bool _hasRawMaster = false;
+    // The size of the edited (cropped) image.
+    std::optional<double> _pixelWidth;
+    std::optional<double> _pixelHeight;
+    std::optional<EXIFOrientation> orientation;
+    std::optional<std::string> _masterPath;
+    std::optional<std::string> _thumbnailPath;
+    std::optional<std::string> _miniThumbnailPath;
+    std::optional<std::string> _previewPath;
+    std::optional<std::string> _fullSizePreviewPath;
+    std::optional<std::string> _pyramidPreviewPath;
+    PhotoStatusFlag _flagStatus;
+    PhotoColorTag _colorTag;
+    std::optional<Date> _lastEditedDate;
+    std::string _uuid;
+    std::shared_ptr<const LuminarPhotoMetadata> metadata;
+    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+
+    // --- CatalogObject, PhotoDefinition
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    // MD5 of "LuminarVersionDigest" + uuid, lower-case hexadecimal.
+    std::string digest() const;
+
+    // --- VersionDefinition
+    std::optional<std::string> masterUuid() const override { return _masterUuid; }
+    std::optional<std::string> versionName() const override { return _versionName; }
+    // Every Luminar version is its master's own (there is one per master).
+    bool isMasterVersion() const override { return true; }
+    std::int64_t versionNumber() const { return 0; }
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
+    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
+    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
+    std::optional<std::int64_t> masterRotation() const override { return _masterRotation; }
+    bool hasRawMaster() const override { return _hasRawMaster; }
+    std::optional<double> pixelWidth() const override { return _pixelWidth; }
+    std::optional<double> pixelHeight() const override { return _pixelHeight; }
+    std::optional<std::int64_t> rotation() const override { return luminar_rules::rotation(orientation); }
+    // pixelWidth / pixelHeight, without turning; 0 when either is absent or the height is not above 0.
+    double aspectRatio() const { return luminar_rules::aspectRatio(_pixelWidth, _pixelHeight); }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
+    std::optional<std::string> previewPath() const override { return _previewPath; }
+    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+    std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
+    std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
+
+    // --- HasFlags
+    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+    PhotoColorTag colorTag() const override { return _colorTag; }
+
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
+    MetadataEntityKind metadataEntityKind() const override { return MetadataEntityKind::luminarVersion; }
+    std::optional<EXIFOrientation> metadataOrientation() const override { return orientation; }
+
+    // "Luminar4 Version-0 <version name>" (both texts alike).
+    std::string description() const;
+    std::string debugDescription() const { return description(); }
+
+    bool operator==(const LuminarVersionDefinition& other) const { return _uuid == other._uuid; }
+};
+
+} // namespace quor
+
+// Hashed by uuid alone, as they compare.
+template <>
+struct std::hash<quor::LuminarFileVolume> {
+    std::size_t operator()(const quor::LuminarFileVolume& volume) const noexcept {
+        return std::hash<std::string>{}(volume._uuid);
+    }
+};
+template <>
+struct std::hash<quor::LuminarAlbumDefinition> {
+    std::size_t operator()(const quor::LuminarAlbumDefinition& album) const noexcept {
+        return std::hash<std::string>{}(album._uuid);
+    }
+};
+template <>
+struct std::hash<quor::LuminarMasterDefinition> {
+    std::size_t operator()(const quor::LuminarMasterDefinition& master) const noexcept {
+        return std::hash<std::string>{}(master._uuid);
+    }
+};
+template <>
+struct std::hash<quor::LuminarVersionDefinition> {
+    std::size_t operator()(const quor::LuminarVersionDefinition& version) const noexcept {
+        return std::hash<std::string>{}(version._uuid);
+    }
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+// One walk of an opened catalog (internal to the parser): the chunk sequence, the folder tree, the
+// coded trees of the user fields and the sets, the cells and their INFO blocks. Everything a walk
+// knows lives in this object, so walks never meet.
+
+#include "iview-parser/IVInput.h"
+#include "iview-parser/IVParser.h"
+#include "iview-parser/IVTextConversion.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace quor {
+
+class Logger;
+
+// The limits of a walk.
+namespace iv_limits {
+// Path lengths in bytes, the terminator of the catalog's own buffers left out.
+inline constexpr std::size_t folderPath = 10239;
+inline constexpr std::size_t filePath = 10279;
+inline constexpr std::size_t treePath = 10279;
+inline constexpr std::size_t setPath = 10479;
+// Folder levels below the root, and levels of a coded tree.
+inline constexpr int folderDepth = 256;
+inline constexpr int treeDepth = 256;
+// Bytes a parse may ask for: four times the file and 1 MiB more.
+std::uint64_t readBudget(std::uint64_t fileSize);
+} // namespace iv_limits
+
+class IVWalk {
+public:
+    IVWalk(const ByteSource& source, std::uint32_t fileCount, std::uint32_t format,
+           IVParserDelegate& delegate, Logger* logger);
+
+    IVStatus run();
+
+    // The INFO block of one cell and its sections (IVInfoBlock.cpp).
+    IVStatus readInfoBlock(std::uint32_t uid, std::int64_t position);
+
+    // For the coded-tree walk.
+    void report(std::uint32_t uid, std::string_view name, IVValue value,
+                std::span<const std::uint8_t> stored) {
+        const IVField field{uid, name, std::move(value), stored};
+        _delegate.parsedElement(field);
+    }
+    IVTextConverter& text() { return _text; }
+    bool keywordMode = false;
+    // Logs the line once per walk for each kind of limit.
+    enum class Limit { folderPath, filePath, treePath, folderRevisited, folderDepth, treeDepth, budget };
+    void noteLimit(Limit limit, std::string_view line);
+
+private:
+    IVStatus walkChunks(std::int64_t position);
+    IVStatus readFolderNode(std::int64_t position, const std::string& parentPath, int depth);
+    IVStatus readCells(std::span<const std::uint8_t> data);
+    void readUserFields(std::span<const std::uint8_t> data);
+    void readSetChunk(std::span<const std::uint8_t> data);
+
+    IVInput _in;
+    IVTextConverter _text;
+    std::uint32_t _fileCount;
+    std::uint32_t _format;
+    IVParserDelegate& _delegate;
+    Logger* _logger;
+    // The data start of the 'FSM!' chunk being read, and the nodes already read in it.
+    std::int64_t _chunkDataStart = 0;
+    std::unordered_set<std::int64_t> _visitedNodes;
+    unsigned _limitsNoted = 0;
+};
+
+} // namespace quor
