@@ -92,6 +92,14 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         return;
     }
     CatalogCreatorResult& result = run->result();
+    // What the reader could not read belongs in the report of every run, whatever its end.
+    for (const auto& issue : coordinator.source().readIssues())
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                        CatalogCreatorIssueSubCategory::info(issue.description),
+                        CatalogObjectProxy::named(CatalogObjectProxy::Kind::library,
+                                                  coordinator.source().info()
+                                                      ? coordinator.source().info()->name()
+                                                      : coordinator.source().typeName()));
     // Once started, every end publishes the end state; an observer that throws on it still gets the
     // terminal event.
     const auto publishEnd = [&] {

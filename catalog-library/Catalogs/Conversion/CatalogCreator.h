@@ -11,8 +11,9 @@
 // subscription runs doExport() synchronously on the subscribing thread. doExport() is the base's: it
 // owns the run's start, cancellation and end, and the writer only supplies passes.
 //
-//   1. makeExportResult() makes the result (the source's expected counts), then exportPasses() checks
-//      that the writer can run and hands its passes over. A CatalogCreatorError thrown here ends the
+//   1. makeExportResult() makes the result (the source's expected counts, and one issue per part of
+//      the source its reader could not read), then exportPasses() checks that the writer can run and
+//      hands its passes over. A CatalogCreatorError thrown here ends the
 //      stream with that error and nothing else: no state, no result.
 //   2. The start state (the writer's start message, main progress 0) is published.
 //   3. The passes run in order on a CreatorRun. A pass walks the source through the coordinator,

@@ -273,6 +273,8 @@ void SourceCatalog::readRest(CatalogHelper& reader, const CancellationRef& cance
         }
     }
     _supportsPreviews = as<HasPreviews>(reader) != nullptr;
+    if (auto r = as<HasReadIssues>(reader))
+        _readIssues = r->readIssues();
     if (cancelled(cancellation))
         return;
     _isRead = true;

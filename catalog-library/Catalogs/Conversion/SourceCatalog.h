@@ -23,6 +23,7 @@
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "catalog-library/Catalogs/Model/VersionThumbnail.h"
 
@@ -176,6 +177,8 @@ public:
     // sessions or for a session the reader did not list.
     std::optional<Masters> mastersInImportSession(const ImportSessionDefinition* session) const;
     const std::optional<Stacks>& stacks() const { return _stacks; }
+    // What the reader could not read (HasReadIssues); empty for a reader without them.
+    const std::vector<CatalogReadIssue>& readIssues() const { return _readIssues; }
 
     // ----- Keywords
 
@@ -257,6 +260,7 @@ private:
     std::unordered_map<std::string, Masters> _sessionMasters;
     std::optional<Masters> _mastersWithoutSession;
     std::optional<Stacks> _stacks;
+    std::vector<CatalogReadIssue> _readIssues;
 
     std::shared_ptr<KeywordManager> _keywordManager;
     std::unordered_map<std::string, std::optional<std::vector<CatalogKeyword>>> _masterKeywords;

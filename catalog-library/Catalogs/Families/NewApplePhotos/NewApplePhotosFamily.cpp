@@ -2,6 +2,8 @@
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosApp.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 
@@ -30,11 +32,13 @@ std::vector<CatalogFamily> photosRows() {
         .smallIconName = "ApplePhotosCatalogSmall",
         .monochromeIconName = "ApplePhotos-BW",
         .shortCode = "a5",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return NewApplePhotosApp::shared(); },
         .extensions = {"photoslibrary"},
         .form = CatalogForm::package,
         .factoryExtensions = {"photoslibrary"},
         .makeReaderAt = CatalogHelperFactory::makePhotosLibraryReader,
         .kindAt = CatalogHelperFactory::photosLibraryType,
+        .reader = NewApplePhotosCatalogHelper::maker(),
         .destinations = kDestinations,
         .adjustmentModels = ModelApp::AP,
         .opener = catalogOpenerMaker<NewApplePhotosCatalogOpener>(),
