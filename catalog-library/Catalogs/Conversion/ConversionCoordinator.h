@@ -70,9 +70,13 @@ private:
 class ConversionCoordinator : public HasCancellation,
                               public std::enable_shared_from_this<ConversionCoordinator> {
 public:
-    // At most this many pre-tasks run at once; database phases commit every `chunkSize` tasks.
+    // At most this many pre-tasks run at once.
     static constexpr std::size_t MAXIMUM_CONCURRENT_TASKS = 5;
-    static constexpr std::size_t chunkSize = 50;
+    // Database phases commit once a chunk has changed `rowsPerCommit` rows or run
+    // `maximumTasksPerCommit` tasks: a commit costs a WAL flush and a sync, so it is paid per
+    // thousands of rows, while each task still runs in its own savepoint.
+    static constexpr std::size_t rowsPerCommit = 5000;
+    static constexpr std::size_t maximumTasksPerCommit = 2000;
 
     ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator);
     static std::shared_ptr<ConversionCoordinator> make(std::shared_ptr<CatalogHelper> reader,
