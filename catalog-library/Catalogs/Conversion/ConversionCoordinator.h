@@ -7,7 +7,7 @@
 // task lists (filed with add()), a keyed data store for tasks handing values to later tasks, the row
 // identifiers a writer gives the source's objects, and the cancellation flag. Its
 // runAllTasks() overloads run a creator's task lists in phases (pre-tasks at most 5 at a time,
-// database core and post tasks in chunks of 50 with one write transaction each, file tasks,
+// database core and post tasks in chunks of some 5,000 rows, one transaction each, file tasks,
 // post-file tasks), publishing a state before every task and turning failed tasks into issues.
 //
 // The protected default constructor (no reader, no creator) stays for test doubles of the
