@@ -1,4 +1,6 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "core/Imaging/ImageSource.h"
 
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/ReaderBase/EntityDigests.h"
@@ -111,6 +113,38 @@ std::optional<std::string> ApertureMasterDefinition::colorSpaceName() const {
     if (!_masterIOProperties)
         return std::nullopt;
     return _masterIOProperties->profileName();
+}
+
+void ApertureMasterDefinition::readIOProperties(bool deep) {
+    if (_masterIOProperties)
+        return;
+    if (!deep && _fileWidth && _fileHeight && _rotation)
+        return;
+    if (!_masterPath)
+        return;
+    if (const auto file = aperture_paths::regularFile(*_masterPath))
+        if (const auto source = ImageSource::make(*file))
+            _masterIOProperties = source->properties(0);
+    const auto width = _masterIOProperties ? _masterIOProperties->pixelWidth() : std::nullopt;
+    const auto height = _masterIOProperties ? _masterIOProperties->pixelHeight() : std::nullopt;
+    if (!_fileWidth || *_fileWidth == 0)
+        _fileWidth = width ? width : _fileWidth;
+    if (!_fileHeight || *_fileHeight == 0)
+        _fileHeight = height ? height : _fileHeight;
+    if (_masterIOProperties) {
+        static constexpr std::int64_t degrees[] = {0, 0, 180, 180, 90, 90, 270, 270};
+        const std::int64_t orientation = _masterIOProperties->orientation();
+        if (orientation >= 1 && orientation <= 8)
+            _rotation = degrees[orientation - 1];
+    }
+}
+
+void ApertureMasterDefinition::computeMasterCCT() {
+    if (!_masterPath || !aperture_paths::regularFile(*_masterPath)) {
+        _cct.reset();
+        return;
+    }
+    _cct = computeCCT();
 }
 
 std::string ApertureMasterDefinition::description() const {

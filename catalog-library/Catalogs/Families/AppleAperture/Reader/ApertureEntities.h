@@ -20,6 +20,7 @@
 // height is not above 0. Digests are the MD5 of a fixed prefix followed by the uuid
 // (EntityDigests.h).
 
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
@@ -52,6 +53,8 @@ namespace aperture_records {
 // The two fixed root items of a library's hierarchy.
 inline constexpr std::string_view projectsRootUuid = "AllProjectsItem";
 inline constexpr std::string_view albumsRootUuid = "TopLevelAlbums";
+// The folder above both roots.
+inline constexpr std::string_view libraryRootUuid = "LibraryFolder";
 
 // The root a project, album or folder hangs under, from its parent's uuid: "AllProjectsItem" gives
 // projects, "TopLevelAlbums" albums; no parent, or any other uuid (an item inside a folder), unset.
@@ -112,7 +115,7 @@ public:
     std::optional<std::string> _projectName;
     std::optional<std::string> caption;
     std::optional<std::string> copyright;
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<std::string> name;
     std::optional<std::string> _masterPath;
     std::optional<std::string> _thumbnailPath;
@@ -168,6 +171,12 @@ public:
     // Stores the colour temperature of the raw file (nothing for a file that is not raw or missing).
     void readRAWProperties() override { _cct = computeCCT(); }
     std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+    // Reads the file's properties once: the sizes where the library gave none (or 0) and the rotation
+    // of its orientation. Without `deep`, a master whose sizes and rotation are known is not opened.
+    // Only a regular file is opened (a referenced path at its volume's mount point here).
+    void readIOProperties(bool deep) override;
+    // The colour temperature of a raw file that is a regular file; nothing otherwise.
+    void computeMasterCCT();
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
@@ -198,7 +207,7 @@ public:
     bool isOriginal = false;
     bool hasAdjustments = false;
     bool hasEnabledAdjustments = false;
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
     std::optional<std::int64_t> _rotation;
@@ -275,7 +284,7 @@ class ApertureVideoMasterDefinition final : public VideoMasterDefinition, public
 public:
     std::int64_t modelId = 0;
     std::string _uuid = "Unset";
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<std::string> importUuid;
     std::optional<Date> _captureDate;
     bool _fileIsReference = false;
@@ -354,7 +363,7 @@ public:
     std::int64_t versionNumber = -1;
     std::optional<std::string> versionPath;
     bool isOriginal = false;
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<double> pixelWidth;
     std::optional<double> pixelHeight;
     std::optional<std::int64_t> _rotation;
