@@ -460,5 +460,58 @@ TEST(AperturePlaces, AnAlternateVersionsPropertiesAreMerged) {
     EXPECT_FALSE(merged->otherStringData->count("C"));
 }
 
+TEST(ApertureMasterSynthesis, APreviewBecomesAMasterOfItsOwn) {
+    ApertureMasterDefinition master;
+    master._uuid = "M1";
+    master.modelId = 7;
+    master._isTrulyRaw = true;
+    master._fileIsReference = true;
+    master._rotation = 90;
+    master._previewPath = "/old/preview.jpg";
+    AperturePhotoVersionDefinition version;
+    version._uuid = "V1";
+    version._masterUuid = "M1";
+    version._versionName = "Sunset";
+    version.versionNumber = 3;
+    version._rotation = 180;
+    VersionPreview preview;
+    preview.path = "/p/IMG_1.jpg";
+    preview.width = 1200;
+    preview.height = 800;
+
+    const auto made = master.synthesize(version, preview, "_preview ", true);
+    const auto synthesized = std::dynamic_pointer_cast<ApertureMasterDefinition>(made.master);
+    const auto copy = std::dynamic_pointer_cast<AperturePhotoVersionDefinition>(made.version);
+    ASSERT_TRUE(synthesized && copy);
+    EXPECT_EQ(synthesized->masterPath(), "/p/IMG_1_preview.jpg");
+    EXPECT_EQ(synthesized->imageEnclosingFolderPath, "/p");
+    EXPECT_EQ(made.path, "/p/IMG_1.jpg");
+    EXPECT_NE(synthesized->uuid(), "M1");
+    EXPECT_EQ(synthesized->modelId, 0);
+    EXPECT_FALSE(synthesized->isTrulyRaw());
+    EXPECT_FALSE(synthesized->fileIsReference());
+    EXPECT_EQ(synthesized->subtype, "JPGST");
+    EXPECT_EQ(synthesized->imageType(), ImageType::JPG);
+    EXPECT_EQ(synthesized->rotation(), 0);
+    EXPECT_EQ(synthesized->fileWidth(), 1200.0);
+    EXPECT_EQ(synthesized->previewPath(), std::nullopt);
+    EXPECT_EQ(copy->masterUuid(), synthesized->uuid());
+    EXPECT_NE(copy->uuid(), "V1");
+    EXPECT_EQ(copy->versionNumber, 0);
+    EXPECT_EQ(copy->rotation(), 0);
+    EXPECT_EQ(copy->masterPath(), "/p/IMG_1.jpg");
+    EXPECT_EQ(copy->pixelWidth(), 1200.0);
+    EXPECT_EQ(copy->versionName(), "Sunset_preview");
+
+    const auto plain = master.synthesize(version, preview, "", true);
+    EXPECT_EQ(plain.master->masterPath(), "/p/IMG_1.jpg");
+    EXPECT_EQ(plain.path, std::nullopt);
+    EXPECT_EQ(plain.version->versionName(), "Sunset");
+
+    AperturePhotoVersionDefinition stranger = version;
+    stranger._masterUuid = "M2";
+    EXPECT_FALSE(master.synthesize(stranger, preview, "_x", true).master);
+}
+
 } // namespace
 } // namespace quor

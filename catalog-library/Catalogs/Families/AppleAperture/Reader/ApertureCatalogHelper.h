@@ -19,12 +19,18 @@
 //
 // Files: ApertureCatalogHelper.cpp (creation, files, copy decision, database openings, willLoad),
 // …Load.cpp (performLoad and its steps), …Summary.cpp (getInfo, cloud use, sizes per type),
-// …Signature.cpp (the signature and its six digests).
+// …Signature.cpp (the signature and its six digests), …Masters.cpp (the image masters, read issues),
+// …Folders.cpp (folders and byte totals of the masters), …Metadata.cpp (places, properties, preview
+// paths), …Capabilities.cpp (uuid sets, timeline, volumes, import sessions), …Albums.cpp (albums,
+// stacks, keywords, folder questions), …Changes.cpp (change tracking over History.apdb and
+// Properties.apdb). Paths built from rows go through AperturePaths.h.
 //
 // Threads: every operation runs on its caller's thread and reads synchronously from the pools. The
 // fields that load fills and later questions read, the summary and the signature are guarded by
 // `_stateMutex`, never held across a database read; building the summary and the signature is
-// serialised so each is built once.
+// serialised so each is built once. The masters' completions run on at most five threads of the read
+// (each on its own record, a shared keep-going flag); the keywords of each version have a shared
+// mutex of their own.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/DGControlPoint.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"

@@ -25,6 +25,7 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
@@ -98,7 +99,9 @@ public:
 
 // One image master (an RKMaster row of type IMGT). The master reader starts from the empty value
 // (uuid "Unset", file format Unknown, every optional absent) and sets what it reads.
-class ApertureMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+class ApertureMasterDefinition final : public HasMasterFileProperties,
+                                       public CanSynthesizeMasterForVersionPreview,
+                                       public PhotoMetadataEntity {
 public:
     std::int64_t modelId = 0;
     bool _isTrulyRaw = false;
@@ -177,6 +180,15 @@ public:
     void readIOProperties(bool deep) override;
     // The colour temperature of a raw file that is a regular file; nothing otherwise.
     void computeMasterCCT();
+
+    // --- CanSynthesizeMasterForVersionPreview
+    // A master and version of their own made from a preview of one of this master's versions: the
+    // master at the preview's path (with the trimmed suffix before its extension), the version its
+    // copy without adjustments; the path to copy the preview from when a suffix is given. Nothing for
+    // a version of another master or of another kind.
+    VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview,
+                                    const std::string& namingSuffix,
+                                    bool applySuffixToVersionName) const override;
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
