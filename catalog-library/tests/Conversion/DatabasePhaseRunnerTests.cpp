@@ -67,19 +67,73 @@ protected:
     StateRecorder recorder;
 };
 
-TEST_F(DatabasePhaseRunner, commitsOneTransactionPerChunkOfFifty) {
+// A task inserting `rows` rows into item.
+std::shared_ptr<FakeDatabaseTask> rowsTask(const std::string& name, int rows) {
+    return std::make_shared<FakeDatabaseTask>(
+        name, [name, rows](Database& db, CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+            for (int i = 0; i < rows; ++i)
+                db.execute("INSERT INTO item(value) VALUES (?)", {name});
+            return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+        });
+}
+
+TEST_F(DatabasePhaseRunner, commitsInChunksSizedByTheRowsWritten) {
+    constexpr int kRows = static_cast<int>(ConversionCoordinator::rowsPerCommit);
+    constexpr int kTasks = static_cast<int>(ConversionCoordinator::maximumTasksPerCommit);
+    struct Case {
+        const char* name;
+        int tasks;
+        int rowsPerTask;
+        std::size_t commits;
+    };
+    const Case cases[] = {
+        {"small tasks share one commit", 120, 1, 1},
+        {"a chunk ends at the task that reaches the row budget", 12, kRows / 5, 3},
+        {"a task larger than the budget commits alone", 3, kRows + 1, 3},
+        {"a chunk runs at most the task budget", 2 * kTasks + 1, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), true);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        for (int i = 0; i < c.tasks; ++i)
+            coordinator->add(rowsTask(std::to_string(i), c.rowsPerTask), CoordinatorTaskType::coreTask);
+        const auto result = run();
+        EXPECT_EQ(creator->commitCount(), c.commits);
+        EXPECT_EQ(creator->values().size(), static_cast<std::size_t>(c.tasks) * c.rowsPerTask);
+        EXPECT_EQ(result.masterCount().actual, c.tasks);
+    }
+}
+
+TEST_F(DatabasePhaseRunner, publishesProgressBeforeEveryTask) {
     for (int i = 0; i < 120; ++i)
         coordinator->add(insertTask(std::to_string(i)), CoordinatorTaskType::coreTask);
     auto result = run();
 
-    EXPECT_EQ(creator->commitCount(), 3u);
     EXPECT_EQ(creator->values().size(), 120u);
-    EXPECT_EQ(result.masterCount().actual, 120);
     ASSERT_EQ(recorder.states.size(), 120u);
     EXPECT_DOUBLE_EQ(*recorder.states[0].mainProgress, 0.0);
     EXPECT_DOUBLE_EQ(*recorder.states[119].mainProgress, 0.5 * 119.0 / 120.0);
     EXPECT_EQ(recorder.states[0].message, "Writing the catalog…");
     EXPECT_FALSE(recorder.states[0].masterProgress.has_value());
+    EXPECT_EQ(creator->closeDatabasesCount, 1);
+}
+
+TEST_F(DatabasePhaseRunner, automaticCheckpointsAreOffWhileTasksRunAndRestoredBeforeTheClose) {
+    std::vector<std::int64_t> seen;
+    coordinator->add(
+        std::make_shared<FakeDatabaseTask>(
+            "probe",
+            [&seen](Database& db, CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+                seen.push_back(db.fetchValue<std::int64_t>("PRAGMA wal_autocheckpoint").value_or(-1));
+                return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+            }),
+        CoordinatorTaskType::postTask);
+    run();
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0}));
+    ASSERT_FALSE(creator->statements->empty());
+    EXPECT_EQ(creator->statements->back(), "PRAGMA wal_autocheckpoint = 1000");
     EXPECT_EQ(creator->closeDatabasesCount, 1);
 }
 
@@ -103,8 +157,10 @@ TEST_F(DatabasePhaseRunner, aFailingTaskLeavesItsChunkButNoneOfItsOwnRows) {
 }
 
 TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSkipsTheRest) {
+    // Tasks of a fiftieth of the row budget each: the first chunk ends after task 49.
+    constexpr int kRows = static_cast<int>(ConversionCoordinator::rowsPerCommit) / 50;
     for (int i = 0; i < 100; ++i) {
-        auto task = insertTask(std::to_string(i));
+        auto task = rowsTask(std::to_string(i), kRows);
         if (i == 49) { // the last task of the first chunk asks for the cancellation
             auto inner = task->body;
             task->body = [this, inner](Database& db, CoordinatorTaskContext& c, ConversionCoordinator& k) {
@@ -119,7 +175,7 @@ TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSk
     coordinator->add(std::make_shared<FakeFileTask>("file"), CoordinatorTaskType::coreTask);
     auto result = run();
 
-    EXPECT_EQ(creator->values().size(), 50u);
+    EXPECT_EQ(creator->values().size(), 50u * kRows);
     EXPECT_EQ(creator->commitCount(), 1u);
     EXPECT_EQ(creator->closeDatabasesCount, 0);
     EXPECT_EQ(result.issueCategoryCount(), 0u);

@@ -291,6 +291,9 @@ protected:
     // cancelled or fails.
     VersionsForMasterMap versionsToMasterMap(const CancellationRef& cancellation,
                                              const LightroomMasterDefinition* restrictTo);
+    // Where the versions of a read find their develop-settings records later: this reader's open
+    // database, else (once it has been unloaded) the file it read.
+    std::shared_ptr<const LightroomDevelopSource> makeDevelopSource(bool skipReadMetadataFromDisk);
 
     // The masters in reading order once a full read has kept them; nothing before.
     std::optional<std::vector<std::shared_ptr<LightroomMasterDefinition>>> cachedMasters() const;
