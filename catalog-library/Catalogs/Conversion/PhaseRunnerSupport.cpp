@@ -65,12 +65,6 @@ void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const
                      wording.localizedErrorText ? localizedDescription(error) : plainDescription(error));
 }
 
-void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name,
-                        const std::string& description) {
-    result.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-                    CatalogObjectProxy::taskError(name, description));
-}
-
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress) {
     CatalogCreationState state;
     state.message = message;

@@ -39,9 +39,6 @@ void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const
 // failedToRunTask's name and reason, or the task's description and the error's localized description.
 void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task, std::exception_ptr error,
                        const FailureWording& wording, bool log = true);
-// The issue of a whole phase (or of the run) that failed: taskError / taskFailed named `name`.
-void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name,
-                        const std::string& description);
 
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress);
 
