@@ -2,11 +2,14 @@
 // in chunks sized by the rows they change (one write transaction per chunk, one savepoint per task),
 // the file tasks one by one outside any transaction, and the post-file tasks in chunks again. The
 // write-ahead log is not checkpointed while the phases run: the creator's close copies it into the
-// catalog once.
+// catalog once. A failure that ends the run (RunEndingFailure.h), a chunk that cannot commit or a
+// catalog that cannot be opened stops it with RunEndingFailure.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "database/DatabaseQueue.h"
 
@@ -132,17 +135,16 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     try {
         databases = creator.openDatabases();
     } catch (...) {
-        const auto description = phase_runner::localizedDescription(std::current_exception());
+        const auto error = std::current_exception();
+        const auto description = phase_runner::localizedDescription(error);
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of error {}",
                          description);
-        phase_runner::recordPhaseFailure(creatorResult, "Open destination databases", description);
-        return;
+        // Nothing can be written without the catalog: the run fails.
+        throw RunEndingFailure(run_ending::failureText(error).value_or(description));
     }
     if (!databases.main) {
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of unknonwn error");
-        phase_runner::recordPhaseFailure(creatorResult, "Open destination databases",
-                                         "The destination database could not be opened");
-        return;
+        throw RunEndingFailure("The destination database could not be opened");
     }
     AutoCheckpointPause checkpointPause(databases);
 
@@ -211,6 +213,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {
+                            // A full or failing catalog rolls the chunk back and ends the run.
+                            run_ending::throwIfRunEnding(std::current_exception());
                             phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(),
                                                             phase.wording);
                         }
@@ -233,12 +237,15 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         }
         return nullptr;
     };
+    // A phase that stopped (a chunk that could not commit, a task that met a full or failing
+    // catalog) left the rest of its tasks unwritten: the run fails with the phase's error.
     auto phaseFailed = [&](std::exception_ptr error, std::string_view logText, const std::string& issueName) {
         if (!error)
             return;
         const auto description = phase_runner::localizedDescription(error);
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}{}", logText, description);
-        phase_runner::recordPhaseFailure(creatorResult, issueName, description);
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{} stopped the run", issueName);
+        throw RunEndingFailure(run_ending::failureText(error).value_or(description));
     };
 
     // 4. Core tasks.
@@ -287,11 +294,24 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                               fillLocalizedFormat(COPYING_FILES_MESSAGE,
                                                   {std::to_string(i + 1), std::to_string(_fileTasks.size())}),
                               creator.fileOperationsProgressStep().progress(fraction(i, fileTotal)));
+        // A copy that failed withdraws what the rows counted for it: those objects have no file.
+        const auto withdrawCarried = [&] {
+            if (const auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task)) {
+                for (const auto& [type, count] : copy->carriedObjects)
+                    creatorResult.withdrawConverted(type, count);
+            }
+        };
         try {
-            if (auto taskResult = task->run(context, *this))
+            if (auto taskResult = task->run(context, *this)) {
                 creatorResult.addTaskResult(*taskResult);
+                if (!taskResult->success())
+                    withdrawCarried();
+            }
         } catch (...) {
-            phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(), kFileWording);
+            const auto error = std::current_exception();
+            run_ending::throwIfRunEnding(error);
+            withdrawCarried();
+            phase_runner::recordTaskFailure(creatorResult, *task, error, kFileWording);
         }
     }
     signpostEnd(log, "Running File Tasks", intervalID());

@@ -1,4 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -7,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
@@ -18,6 +23,7 @@
 namespace quor {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace quor::testing;
 
 class DatabasePhaseRunner : public ::testing::Test {
@@ -298,21 +304,108 @@ TEST_F(DatabasePhaseRunner, aProgressObserverThatThrowsStillWaitsForThePreTasksA
     EXPECT_EQ(finished.load(), 2);
 }
 
-TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue) {
+// Nothing can be written without the catalog: the run fails with the reason, before any state.
+TEST_F(DatabasePhaseRunner, databasesThatCannotOpenFailTheRun) {
     creator->openError = std::make_exception_ptr(CatalogCreatorError::cannotInitialize("template missing"));
     coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);
-    auto result = run();
+    try {
+        run();
+        ADD_FAILURE() << "the run went on without its catalog";
+    } catch (const RunEndingFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("template missing"), std::string::npos);
+    }
     EXPECT_TRUE(recorder.states.empty());
     EXPECT_EQ(creator->closeDatabasesCount, 0);
-    ASSERT_EQ(issueNames(result).size(), 1u);
-    EXPECT_NE(issueNames(result)[0].find("template missing"), std::string::npos);
     EXPECT_TRUE(logged("Failed to open database because of error "));
 
     creator->openError = nullptr;
     creator->openNoMain = true;
-    auto second = run();
-    EXPECT_EQ(second.issueCategoryCount(), 1u);
+    EXPECT_THROW(run(), RunEndingFailure);
     EXPECT_TRUE(logged("Failed to open database because of unknonwn error"));
+}
+
+// A task that meets a full catalog (or a copy that meets a full disk) ends the run at once with that
+// error's own text: nothing after it runs, and its chunk is rolled back. A failure of one object only
+// stays that object's issue.
+TEST_F(DatabasePhaseRunner, aFullCatalogOrDiskEndsTheRunWithItsOwnError) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        bool endsTheRun;
+    };
+    const Case cases[] = {
+        {"database full", std::make_exception_ptr(DatabaseError(SQLITE_FULL, "database or disk is full")),
+         true},
+        {"database I/O", std::make_exception_ptr(DatabaseError(SQLITE_IOERR_WRITE, "disk I/O error")), true},
+        {"read-only database",
+         std::make_exception_ptr(DatabaseError(SQLITE_READONLY, "attempt to write a readonly database")),
+         true},
+        {"constraint", std::make_exception_ptr(DatabaseError(SQLITE_CONSTRAINT, "UNIQUE constraint failed")),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        coordinator->add(insertTask("before"), CoordinatorTaskType::coreTask);
+        coordinator->add(
+            std::make_shared<FakeDatabaseTask>("failing",
+                                               [error = c.error](Database&, auto&, auto&) -> TaskResultPtr {
+                                                   std::rethrow_exception(error);
+                                               }),
+            CoordinatorTaskType::coreTask);
+        coordinator->add(insertTask("after"), CoordinatorTaskType::postTask);
+        if (!c.endsTheRun) {
+            auto result = run();
+            EXPECT_EQ(creator->values(), (std::vector<std::string>{"before", "after"}));
+            EXPECT_EQ(issueNames(result).size(), 1u);
+            continue;
+        }
+        try {
+            run();
+            ADD_FAILURE() << "the run went on";
+        } catch (const RunEndingFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()), describe(c.error));
+        }
+        EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DatabasePhaseRunner, aCopyOnAFullDiskEndsTheRunAndAFailedCopyTakesBackWhatItCarried) {
+    // The rows count a master and its two versions; its copy fails on its own (the source file was
+    // deleted since the catalog was read), which withdraws them.
+    const fs::path source = folder.path() / "IMG_1.jpg";
+    coordinator->add(
+        std::make_shared<FakeDatabaseTask>(
+            "rows", [](Database&, auto&, auto&) { return BasicTaskResult::make(true, 1, 2, 0); }),
+        CoordinatorTaskType::coreTask);
+    FileManagerCopyItemTask copy(source.string(), (folder.path() / "IMG_1 copy.jpg").string());
+    copy.carriedObjects = {{CatalogObjectType::master, 1}, {CatalogObjectType::version, 2}};
+    coordinator->add(std::make_shared<FileManagerCopyItemTask>(copy), CoordinatorTaskType::coreTask);
+    auto result = run();
+    EXPECT_EQ(result.masterCount().actual, 0);
+    EXPECT_EQ(result.masterCount().lost, 1);
+    EXPECT_EQ(result.versionCount().actual, 0);
+    EXPECT_EQ(result.versionCount().lost, 2);
+    EXPECT_EQ(issueNames(result).size(), 1u);
+
+    SetUp();
+    std::atomic<int> later{0};
+    coordinator->add(std::make_shared<FakeFileTask>("full",
+                                                    [](auto&, auto&) -> TaskResultPtr {
+                                                        throw FileTaskError(
+                                                            "FileSystem error [Failed to copy a file]",
+                                                            "a.jpg", "No space left on device",
+                                                            "copy of a.jpg: No space left on device", ENOSPC);
+                                                    }),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(std::make_shared<FakeFileTask>("later",
+                                                    [&](auto&, auto&) {
+                                                        ++later;
+                                                        return BasicTaskResult::defaultSuccess();
+                                                    }),
+                     CoordinatorTaskType::coreTask);
+    EXPECT_THROW(run(), RunEndingFailure);
+    EXPECT_EQ(later.load(), 0);
 }
 
 TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress) {
@@ -362,7 +455,7 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
-TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt) {
+TEST_F(DatabasePhaseRunner, aFailedCommitEndsTheRun) {
     // A deferred foreign-key violation makes the COMMIT fail.
     {
         Database db(creator->mainPath);
@@ -377,13 +470,10 @@ TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt) {
                                                         }),
                      CoordinatorTaskType::coreTask);
     coordinator->add(insertTask("post"), CoordinatorTaskType::postTask);
-    auto result = run();
-
-    EXPECT_EQ(result.masterCount().actual, 1); // only the post task's row counted
-    EXPECT_EQ(creator->values(), (std::vector<std::string>{"post"}));
-    auto names = issueNames(result);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind("Core task sequence | ", 0), 0u);
+    // The rest of its phase would be missing from the catalog: nothing after it runs.
+    EXPECT_THROW(run(), RunEndingFailure);
+    EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    EXPECT_TRUE(logged("Core task sequence stopped the run"));
 }
 
 } // namespace
