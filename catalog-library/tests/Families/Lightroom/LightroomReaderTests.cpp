@@ -7,6 +7,7 @@
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/DateOperations.h"
+#include "database/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -274,12 +275,34 @@ TEST(LightroomRealCatalog, BuildsOnlyTheStackOfTheVersionAsked) {
     EXPECT_EQ(versions[0]->adjustments(), seen[0]);
     EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 1);
 
+    // Asked from inside one of the reader's own reads, which its pool refuses to nest.
+    std::shared_ptr<const ImageAdjustmentStack> inside;
+    reader->dbQueue->read([&](Database&) { inside = versions[2]->adjustments(); });
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 2);
+
     reader->unLoad();
     const auto later =
         std::dynamic_pointer_cast<const LightroomImageAdjustmentStack>(versions[1]->adjustments());
-    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 2);
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 3);
     ASSERT_TRUE(later && later->_developAdjustment);
     EXPECT_EQ(later->origin(), DataOrigin::originalOK);
+}
+
+// The develop table's column names are the file's: one with a quote in it reads like any other.
+TEST(LightroomRealCatalog, AnOddDevelopColumnNameDoesNotBreakTheRead) {
+    TestFolder folder;
+    const auto path = copyRealCatalog(folder.path(), "Catalog.lrcat");
+    Database(path).execute("ALTER TABLE Adobe_imageDevelopSettings ADD COLUMN \"odd\"\" FROM x --\"");
+    const auto reader = makeReader(path);
+    ASSERT_TRUE(reader && reader->Load());
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 4u);
+    for (const auto& version : versions) {
+        const auto lightroom = std::dynamic_pointer_cast<LightroomVersionDefinition>(version);
+        EXPECT_TRUE(lightroom->_digest);
+        EXPECT_TRUE(lightroom->adjustments());
+    }
 }
 
 } // namespace

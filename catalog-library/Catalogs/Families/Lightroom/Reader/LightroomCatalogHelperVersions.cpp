@@ -6,7 +6,10 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomPreviews.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
+#include "database/DatabaseError.h"
 #include "database/DatabasePool.h"
+
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -60,7 +63,11 @@ std::string developSummarySQL(Database& db) {
     for (const auto& name : db.columnNames(Adobe_imageDevelopSettings::databaseTableName)) {
         if (name == Adobe_imageDevelopSettings::Columns::text.name)
             continue;
-        columns += (columns.empty() ? "\"" : ", \"") + name + "\"";
+        // The names come from the catalog file: quoted as identifiers, an embedded quote doubled.
+        std::string quoted = "\"";
+        for (const char c : name)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        columns += (columns.empty() ? "" : ", ") + quoted + "\"";
     }
     if (columns.empty())
         columns = "*";
@@ -79,9 +86,17 @@ LightroomCatalogHelper::makeDevelopSource(bool skipReadMetadataFromDisk) {
             std::shared_ptr<DatabasePool> pool;
             if (const auto self = std::dynamic_pointer_cast<LightroomCatalogHelper>(weak.lock()))
                 pool = self->dbQueue.load();
-            if (pool)
-                return pool->read(
-                    [&](Database& db) { return firstRowOfImage<Adobe_imageDevelopSettings>(db, image); });
+            if (pool) {
+                try {
+                    return pool->read(
+                        [&](Database& db) { return firstRowOfImage<Adobe_imageDevelopSettings>(db, image); });
+                } catch (const DatabaseError& error) {
+                    // Asked from inside one of the reader's own reads, which the pool refuses: the
+                    // record is read on a connection of its own below.
+                    if (error.resultCode() != SQLITE_MISUSE)
+                        throw;
+                }
+            }
             if (!file || !fs::exists(*file))
                 return std::nullopt;
             Configuration configuration;
