@@ -129,7 +129,7 @@ MetaContainer::MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
     setImageUrl(imagePath);
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+MetaContainer::MetaContainer(std::shared_ptr<const CaptureOneMetadataRecord> data,
                              const std::optional<std::string>& imagePath,
                              std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
