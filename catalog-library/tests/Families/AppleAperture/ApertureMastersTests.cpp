@@ -6,6 +6,8 @@
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/CGImage.h"
+#include "core/Imaging/ImageSource.h"
+#include "raw-bridge/RawWhiteBalance.h"
 
 #include <gtest/gtest.h>
 
@@ -511,6 +513,100 @@ TEST(ApertureMasterSynthesis, APreviewBecomesAMasterOfItsOwn) {
     AperturePhotoVersionDefinition stranger = version;
     stranger._masterUuid = "M2";
     EXPECT_FALSE(master.synthesize(stranger, preview, "_x", true).master);
+}
+
+// The image and raw services of one test: the files they know, and how often a file was opened.
+class FakeFileServices {
+public:
+    FakeFileServices() : _installedRaw(rawWhiteBalanceServiceSlot()) {
+        ImageSource::setOpener([this](const fs::path& path) -> std::shared_ptr<ImageSource> {
+            std::lock_guard lock(mutex);
+            ++opened[path.string()];
+            ImageProperties::Dictionary values;
+            values["PixelWidth"] = PropertyValue(std::int64_t{6000});
+            values["PixelHeight"] = PropertyValue(std::int64_t{4000});
+            values["Orientation"] = PropertyValue(std::int64_t{8});
+            return std::make_shared<Source>(ImageProperties(std::move(values)));
+        });
+        setRawWhiteBalanceService(raw);
+    }
+    ~FakeFileServices() {
+        ImageSource::setOpener(nullptr);
+        setRawWhiteBalanceService(_installedRaw);
+    }
+    int openings() {
+        std::lock_guard lock(mutex);
+        int total = 0;
+        for (const auto& [path, count] : opened)
+            total += count;
+        return total;
+    }
+
+    class Source : public ImageSource {
+    public:
+        explicit Source(ImageProperties properties) : _properties(std::move(properties)) {}
+        std::optional<ImageProperties> properties(std::size_t) const override { return _properties; }
+
+    private:
+        ImageProperties _properties;
+    };
+    class Raw : public RawWhiteBalanceService {
+    public:
+        std::optional<CCT> asShotCCT(const std::string&,
+                                     const std::optional<std::array<float, 3>>&) const override {
+            return CCT::withTemperature(5200, 0.004);
+        }
+        std::optional<std::vector<float>> cameraMultipliers(const CCT&, const std::string&) const override {
+            return std::nullopt;
+        }
+    };
+
+    std::mutex mutex;
+    std::map<std::string, int> opened;
+    std::shared_ptr<Raw> raw = std::make_shared<Raw>();
+
+private:
+    std::shared_ptr<const RawWhiteBalanceService> _installedRaw;
+};
+
+TEST(ApertureMasters, PlaceholderFilesGiveTheirPropertiesAndRawTemperature) {
+    Library library;
+    std::string rows;
+    for (int id = 1; id <= 12; ++id) {
+        const std::string name = "p/" + std::to_string(id) + (id % 2 ? ".CR2" : ".jpg");
+        rows += masterSql(
+            {id, name, 0, "NULL",
+             id % 2 ? "UPDATE RKMaster SET isTrulyRaw = 1 WHERE modelId = " + std::to_string(id) + ";" : ""});
+        fs::create_directories(library.masters() / "p");
+        std::ofstream(library.masters() / name) << "placeholder";
+    }
+    library.library(rows);
+    {
+        FakeFileServices files;
+        const auto masters = byUuid(library.load({})->masters(nullptr));
+        ASSERT_EQ(masters.size(), 12u);
+        for (const auto& [uuid, master] : masters) {
+            SCOPED_TRACE(uuid);
+            ASSERT_TRUE(master->masterIOProperties());
+            // The library's stored size stands; the file's orientation turns the master.
+            EXPECT_EQ(master->fileWidth(), 400.0);
+            EXPECT_EQ(master->rotation(), 270);
+            EXPECT_EQ(master->cct().has_value(), master->isTrulyRaw());
+        }
+        EXPECT_EQ(files.openings(), 12);
+    }
+    {
+        // Without reading from disk, masters whose geometry the library holds open no file at all.
+        FakeFileServices files;
+        const auto masters = byUuid(library
+                                        .load({CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
+                                               CatalogHelperConfigurationOption::skipReadRawDataFromDisk})
+                                        ->masters(nullptr));
+        ASSERT_EQ(masters.size(), 12u);
+        EXPECT_EQ(files.openings(), 0);
+        for (const auto& [uuid, master] : masters)
+            EXPECT_FALSE(master->cct()) << uuid;
+    }
 }
 
 } // namespace
