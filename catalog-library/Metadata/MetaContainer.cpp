@@ -263,11 +263,11 @@ void MetaContainer::_loadFromApplePhotosData() {
     const auto media = record.mediaProperties();
     const auto* mediaIPTC = media && media->iptc ? &*media->iptc : nullptr;
     source = MetaContainerSource::ApplePhotos;
-    title = lookUp(record.stringData, kCGImagePropertyIPTCObjectName);
-    description = lookUp(record.stringData, "iptcCaptionAbstract");
-    rights = mediaIPTC ? mediaIPTC->copyrightNotice : std::nullopt;
-    usageTerms = lookUp(record.stringData, kCGImagePropertyIPTCRightsUsageTerms);
-    creator = lookUp(record.stringData, kCGImagePropertyIPTCByline);
+    title = record.title();
+    description = record.caption();
+    rights = mediaIPTC && mediaIPTC->copyrightNotice ? mediaIPTC->copyrightNotice : record.rights();
+    usageTerms = record.usageTerms();
+    creator = record.creator();
     rating = mediaIPTC ? mediaIPTC->starRating : std::nullopt;
     favorite = record.favorite;
     iptc = record.iptc(media, _keywords, _faces);
