@@ -83,9 +83,14 @@ void BM_LoadAgainstParser(benchmark::State& state) {
         const auto runLoad = [&] {
             auto reader = *IVCatalogHelper::make(catalog, configuration);
             ::malloc_trim(0);
-            const std::size_t before = ::mallinfo2().uordblks;
+            // Large blocks are mapped apart from the heap: both count.
+            const auto held = [] {
+                const auto info = ::mallinfo2();
+                return info.uordblks + info.hblkhd;
+            };
+            const std::size_t before = held();
             load = seconds([&] { reader->Load(); });
-            const std::size_t after = ::mallinfo2().uordblks;
+            const std::size_t after = held();
             heapBytesPerItem = static_cast<double>(after - std::min(after, before)) / kItems;
             tableBytesPerItem = static_cast<double>(reader->parsedEntities()->heldBytes()) / kItems;
             benchmark::DoNotOptimize(reader->getInfo());

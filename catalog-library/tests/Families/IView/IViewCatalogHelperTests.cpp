@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Families/IView/Services/IVApp.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/ReaderConformance.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -551,6 +552,14 @@ TEST(IVCatalogHelperEntities, DatesFallBackAndShareTheirTimelineEntries) {
     EXPECT_EQ(dates[0], CountOnDate(Date::since1970(0), 2));
     EXPECT_EQ(dates[1].count, 1);
     EXPECT_EQ(scripted.reader->getInfo().startDate, Date::since1970(0));
+}
+
+TEST(IVCatalogHelperEntities, ExifDatesReadByTheHourAgreeWithTheFormatter) {
+    IVExifDateCache cache;
+    for (const char* text : {"2004:05:06 07:08:09", "2004:05:06 07:59:59", "2004:05:06 07:00:00",
+                             "2021:03:28 02:30:00", "2021:10:31 02:30:00", "2004:05:06 7:08:09",
+                             "2004:05:06 07:60:00", "2004:05:06 07:08", "not a date", ""})
+        EXPECT_EQ(cache.read(text), meta_utilities::exifDate(text)) << text;
 }
 
 TEST(IVCatalogHelperEntities, SetPathsMakeEveryLevelOnce) {

@@ -49,6 +49,20 @@ private:
 
 constexpr std::string_view kSeed = "iViewMedia";
 
+// The machine's volumes as they were when the load began: a catalog names a few hundred volumes at
+// most, and each is looked up without reading the mount table again.
+class MountedVolumes final : public VolumeProvider {
+public:
+    explicit MountedVolumes(const VolumeProvider& provider)
+        : _provider(provider), _volumes(provider.mountedVolumes()) {}
+    std::vector<VolumeResourceValues> mountedVolumes() const override { return _volumes; }
+    bool fileExists(const fs::path& path) const override { return _provider.fileExists(path); }
+
+private:
+    const VolumeProvider& _provider;
+    std::vector<VolumeResourceValues> _volumes;
+};
+
 } // namespace
 
 IVParserFactory ivCatalogParserFactory() {
@@ -169,6 +183,9 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     if (_parsedEntities)
         return true;
     auto table = std::make_unique<IVParsedEntities>();
+    std::error_code sizeError;
+    if (const auto bytes = fs::file_size(_url, sizeError); !sizeError)
+        table->reserve(bytes);
     IVParseResult result;
     if (auto source = parserFactory ? parserFactory(_url) : nullptr) {
         TableSink sink(*table);
@@ -179,6 +196,10 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
         throw CatalogError::cannotLoad("The iView catalog " + _url.string() + " cannot be opened");
     table->shrink();
     _parsedEntities = std::move(table);
+    {
+        std::lock_guard mountLock(_mountMutex);
+        _mounts = std::make_shared<MountedVolumes>(*_volumeProvider);
+    }
     processEntities();
     buildSummary(result);
     return true;
@@ -277,7 +298,10 @@ std::optional<std::string> IVCatalogHelper::filePath(const std::string& catalogP
         std::lock_guard lock(_mountMutex);
         auto found = _mountPoints.find(volume);
         if (found == _mountPoints.end())
-            found = _mountPoints.emplace(volume, PathMapping(*_volumeProvider).mountPoint(volume)).first;
+            found =
+                _mountPoints
+                    .emplace(volume, PathMapping(_mounts ? *_mounts : *_volumeProvider).mountPoint(volume))
+                    .first;
         mountPoint = found->second;
     }
     if (!mountPoint)

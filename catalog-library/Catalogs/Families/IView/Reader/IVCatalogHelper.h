@@ -73,6 +73,16 @@ using IVParserFactory = std::function<std::unique_ptr<IVFieldSource>(const std::
 // The catalog parser over the file.
 IVParserFactory ivCatalogParserFactory();
 
+// EXIF date texts ("yyyy:MM:dd HH:mm:ss", local time) as the shared EXIF formatter reads them, each
+// hour read once.
+class IVExifDateCache {
+public:
+    std::optional<Date> read(std::string_view text);
+
+private:
+    std::unordered_map<std::string, std::optional<Date>> _hours;
+};
+
 class IVCatalogHelper : public virtual HasVersions,
                         public virtual HasVideoVersions,
                         public virtual HasVideos,
@@ -279,9 +289,11 @@ private:
     std::vector<std::string> _customFields;
     std::vector<std::string> _customFieldKeys;
     std::map<std::string, std::set<std::string>> _customFieldValues;
+    IVExifDateCache _exifDates;
     // Where each Mac volume named by the catalog is mounted here (none: not mounted), asked once.
     mutable std::mutex _mountMutex;
     mutable std::map<std::string, std::optional<std::filesystem::path>> _mountPoints;
+    std::shared_ptr<const VolumeProvider> _mounts;
 
     // The entity tables: unset until first built, then fixed.
     mutable std::mutex _masterMutex;

@@ -115,6 +115,34 @@ bool isCancelled(const CancellationRef& cancellation) {
 
 } // namespace
 
+std::optional<Date> IVExifDateCache::read(std::string_view text) {
+    // The shared formatter reads a text in a few microseconds, which is most of a load's time: each
+    // hour of the catalog is read once, and the minutes and seconds of a text in the exact form are
+    // added to its hour. A text in any other form goes to the formatter whole.
+    const auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() != 19 || text[13] != ':' || text[16] != ':')
+        return meta_utilities::exifDate(text);
+    const auto minutes = digits(14, 2);
+    const auto seconds = digits(17, 2);
+    if (!minutes || !seconds || *minutes > 59 || *seconds > 59)
+        return meta_utilities::exifDate(text);
+    const std::string hour(text.substr(0, 13));
+    auto found = _hours.find(hour);
+    if (found == _hours.end())
+        found = _hours.emplace(hour, meta_utilities::exifDate(hour + ":00:00")).first;
+    if (!found->second)
+        return meta_utilities::exifDate(text);
+    return found->second->addingTimeInterval(*minutes * 60.0 + *seconds);
+}
+
 // MARK: Entity pass
 
 bool IVCatalogHelper::isVideoPath(const std::string& path) const {
@@ -179,16 +207,29 @@ void IVCatalogHelper::processEntities() {
     if (!_customFieldKeys.empty())
         addKeyword(rootKeyword(kUserDefined));
 
+    _exifDates = IVExifDateCache();
     _masterRootFolders = clusterRoots(_masterFolders);
     _videoRootFolders = clusterRoots(_videoFolders);
 }
 
 void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& people,
                                     std::set<std::string>& events, std::set<std::string>& keywords) {
-    const IVParsedEntities& table = *_parsedEntities;
-    if (const auto stored = table.text(item, iv_field::fileTree)) {
+    // One walk over the item's reports for every field the pass reads.
+    IVKnownFields known = _parsedEntities->knownFields(item);
+    const auto text = [&](IVKnownField field) -> const std::string* {
+        return known[field] ? std::get_if<std::string>(&*known[field]) : nullptr;
+    };
+    const auto list = [&](IVKnownField field) -> std::vector<std::string>* {
+        return known[field] ? std::get_if<std::vector<std::string>>(&*known[field]) : nullptr;
+    };
+    const auto uint32 = [&](IVKnownField field) -> std::optional<std::uint32_t> {
+        if (const auto* number = known[field] ? std::get_if<std::uint32_t>(&*known[field]) : nullptr)
+            return *number;
+        return std::nullopt;
+    };
+    if (const auto stored = text(iv_field::fileTree)) {
         if (const auto path = filePath(*stored)) {
-            const std::uint64_t size = table.uint32(item, iv_field::fileSize).value_or(0);
+            const std::uint64_t size = uint32(iv_field::fileSize).value_or(0);
             const std::string folder = folderOf(*path);
             const std::string extension = file_kind::lowercased(file_kind::pathExtension(*path));
             if (file_kind::isRawExtension(extension)) {
@@ -216,10 +257,10 @@ void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& peo
     }
 
     std::optional<Date> date;
-    if (const auto text = table.text(item, iv_field::captureDate))
-        date = meta_utilities::exifDate(*text);
+    if (const auto* captured = text(iv_field::captureDate))
+        date = _exifDates.read(*captured);
     if (!date)
-        if (const auto seconds = table.uint32(item, iv_field::creationDate))
+        if (const auto seconds = uint32(iv_field::creationDate))
             date = Date::since1970(static_cast<double>(*seconds) - kSecondsFrom1904To1970);
     if (date) {
         ++_timeline[*date];
@@ -230,10 +271,10 @@ void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& peo
             _endDate = date;
     }
 
-    const auto gather = [&](IVKnownField field, std::set<std::string>& names) {
-        if (auto list = table.list(item, field))
-            for (std::string& name : *list)
-                names.insert(std::move(name));
+    const auto gather = [&](IVKnownField field, std::set<std::string>& into) {
+        if (auto* names = list(field))
+            for (std::string& name : *names)
+                into.insert(std::move(name));
     };
     gather(iv_field::people, people);
     gather(iv_field::event, events);
@@ -241,10 +282,10 @@ void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& peo
 
     if (!_customFields.empty())
         for (std::size_t i = 0; i < _customFieldKeys.size(); ++i)
-            if (auto value = table.text(item, iv_field::userField(i)))
-                _customFieldValues[_customFieldKeys[i]].insert(std::move(*value));
+            if (const auto* value = text(iv_field::userField(i)))
+                _customFieldValues[_customFieldKeys[i]].insert(*value);
 
-    if (const auto sets = table.list(item, iv_field::setTree))
+    if (const auto sets = list(iv_field::setTree))
         createSets(*sets);
 }
 

@@ -103,6 +103,17 @@ std::uint16_t IVParsedEntities::nameNumber(std::string_view name) {
     return _lastName = number;
 }
 
+std::optional<std::uint16_t> IVParsedEntities::knownOrValidNumber(std::string_view name) {
+    const std::size_t next = static_cast<std::size_t>(_lastName) + 1;
+    if (next < _names.size() && _names[next] == name)
+        return _lastName = static_cast<std::uint16_t>(next);
+    if (const auto found = _numbers.find(name); found != _numbers.end())
+        return _lastName = found->second;
+    if (!isValid(name))
+        return std::nullopt;
+    return nameNumber(name);
+}
+
 std::size_t IVParsedEntities::itemFor(std::uint32_t uid) {
     if (_lastItem && _lastUid == uid)
         return *_lastItem;
@@ -152,43 +163,45 @@ void IVParsedEntities::append(std::size_t item, std::uint16_t name, Kind kind, c
 
 void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type,
                            const IVValue& value) {
-    if (!isValid(name))
-        return;
     if (type == 0 && name == "UF_Definition") {
         if (const auto* text = std::get_if<std::string_view>(&value))
             _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
         return;
     }
+    // A name met before was valid then; only a new one is checked.
+    const auto known = knownOrValidNumber(name);
+    if (!known)
+        return;
+    const std::uint16_t nameId = *known;
     const std::size_t item = itemFor(uid);
     switch (type) {
     case 0: {
         const auto* text = std::get_if<std::string_view>(&value);
         const std::string_view stored = text ? *text : std::string_view();
-        const std::uint16_t number = nameNumber(name);
         if (isValid(stored)) {
-            append(item, number, Kind::text, nullptr, 0, stored);
+            append(item, nameId, Kind::text, nullptr, 0, stored);
         } else {
             const std::string mended = repaired(stored);
-            append(item, number, Kind::text, nullptr, 0, mended);
+            append(item, nameId, Kind::text, nullptr, 0, mended);
         }
         return;
     }
     case 1: {
         const auto* number = std::get_if<std::int32_t>(&value);
         const std::int32_t v = number ? *number : 0;
-        append(item, nameNumber(name), Kind::int32, &v, 4);
+        append(item, nameId, Kind::int32, &v, 4);
         return;
     }
     case 2: {
         const auto* number = std::get_if<std::uint16_t>(&value);
         const std::uint16_t v = number ? *number : 0;
-        append(item, nameNumber(name), Kind::uint16, &v, 2);
+        append(item, nameId, Kind::uint16, &v, 2);
         return;
     }
     case 3: {
         const auto* number = std::get_if<std::uint32_t>(&value);
         const std::uint32_t v = number ? *number : 0;
-        append(item, nameNumber(name), Kind::uint32, &v, 4);
+        append(item, nameId, Kind::uint32, &v, 4);
         return;
     }
     case 4: {
@@ -196,7 +209,7 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
         const double quotient =
             rational ? static_cast<double>(rational->numerator) / static_cast<double>(rational->denominator)
                      : 0.0;
-        append(item, nameNumber(name), Kind::real, &quotient, 8);
+        append(item, nameId, Kind::real, &quotient, 8);
         return;
     }
     case 5: {
@@ -206,7 +219,7 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
                 six[2 * i] = (*triple)[i].numerator;
                 six[2 * i + 1] = (*triple)[i].denominator;
             }
-        append(item, nameNumber(name), Kind::rationals, six.data(), sizeof six);
+        append(item, nameId, Kind::rationals, six.data(), sizeof six);
         return;
     }
     case 7: {
@@ -218,7 +231,7 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
         return;
     }
     default:
-        append(item, nameNumber(name), Kind::other, nullptr, 0);
+        append(item, nameId, Kind::other, nullptr, 0);
         return;
     }
 }
@@ -316,6 +329,30 @@ std::optional<std::uint32_t> IVParsedEntities::uint32(std::size_t item, IVKnownF
     return std::nullopt;
 }
 
+IVKnownFields IVParsedEntities::knownFields(std::size_t item) const {
+    IVKnownFields known;
+    if (item >= _items.size())
+        return known;
+    for (std::uint64_t at = _items[item].first; at != 0;) {
+        const Entry entry = entryAt(at - 1);
+        at = entry.next;
+        if (entry.name >= iv_field::knownCount)
+            continue;
+        auto& value = known[entry.name];
+        if (_repeating[entry.name] && entry.kind == Kind::text) {
+            auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
+            if (!list) {
+                value = std::vector<std::string>{};
+                list = &std::get<std::vector<std::string>>(*value);
+            }
+            list->push_back(std::get<std::string>(decode(entry)));
+        } else {
+            value = decode(entry);
+        }
+    }
+    return known;
+}
+
 IVFieldDictionary IVParsedEntities::fields(std::size_t item) const {
     IVFieldDictionary dictionary;
     if (item >= _items.size())
@@ -348,8 +385,16 @@ std::size_t IVParsedEntities::heldBytes() const {
            _index.bucket_count() * sizeof(void*);
 }
 
+void IVParsedEntities::reserve(std::uint64_t bytes) {
+    // A catalog's reports take about as many bytes here as the file holds; more is asked for only when
+    // the estimate was short.
+    _arena.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 32)));
+}
+
 void IVParsedEntities::shrink() {
-    _arena.shrink_to_fit();
+    // Copying the arena to return a little of it costs more than it gives back.
+    if (_arena.capacity() - _arena.size() > _arena.size() / 4)
+        _arena.shrink_to_fit();
     _items.shrink_to_fit();
 }
 

@@ -31,6 +31,7 @@
 #include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
 #include "iview-parser/IVParser.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -62,6 +63,8 @@ constexpr std::uint16_t userField(std::size_t index) {
 constexpr std::uint16_t knownCount = 24;
 } // namespace iv_field
 using IVKnownField = std::uint16_t;
+// The values of the known fields of one item, by number.
+using IVKnownFields = std::array<std::optional<IVFieldValue>, iv_field::knownCount>;
 
 class IVParsedEntities {
 public:
@@ -88,11 +91,15 @@ public:
     std::optional<std::vector<std::string>> list(std::size_t item, IVKnownField field) const;
     std::optional<std::uint32_t> uint32(std::size_t item, IVKnownField field) const;
 
+    // The known fields of an item, read in one walk.
+    IVKnownFields knownFields(std::size_t item) const;
     // Every field of an item, decoded.
     IVFieldDictionary fields(std::size_t item) const;
 
     // Bytes held by the table (arena, item list and index), for the benchmark's figure per item.
     std::size_t heldBytes() const;
+    // Makes room for about this many bytes of reports (the catalog file's size) before a parse.
+    void reserve(std::uint64_t bytes);
     // Gives back the arena's spare capacity once the parse has ended.
     void shrink();
 
@@ -112,6 +119,7 @@ private:
     };
 
     std::uint16_t nameNumber(std::string_view name);
+    std::optional<std::uint16_t> knownOrValidNumber(std::string_view name);
     std::optional<std::uint16_t> knownNumber(std::string_view name) const;
     std::size_t itemFor(std::uint32_t uid);
     void append(std::size_t item, std::uint16_t name, Kind kind, const void* payload, std::size_t size,
