@@ -38,7 +38,7 @@ AperturePhotoMetadata::makeContainer(const MetaContainerRequest& request) const 
 }
 
 std::shared_ptr<MetaContainer>
-CaptureOnePhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+CaptureOneMetadataRecord::makeContainer(const MetaContainerRequest& request) const {
     if (request.entityKind == MetadataEntityKind::captureOneMaster)
         return std::make_shared<MetaContainer>(shared(*this), request.masterPath,
                                                request.entity.metadataMasterIOProperties(), request.keywords,

@@ -99,8 +99,9 @@ public:
 };
 
 // A Capture One master's record: with the file (when handed over), the properties the reader read and
-// the keywords and faces; a version's: the record alone; any other entity's: none.
-class CaptureOnePhotoMetadata : public DictionaryMetadataRecord {
+// the keywords and faces; a version's: the record alone; any other entity's: none. The Capture One
+// family's CaptureOnePhotoMetadata implements it with the record's IPTC and EXIF conversions.
+class CaptureOneMetadataRecord : public DictionaryMetadataRecord {
 public:
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };

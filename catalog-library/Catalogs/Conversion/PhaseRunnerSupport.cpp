@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -131,6 +132,8 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
     }
     group.wait();
     signpostEnd(log, "Running Concurrent Pre Task Measure", intervalID);
+    for (const auto& failure : failures)
+        run_ending::throwIfRunEnding(failure.second);
     for (const auto& [task, error] : failures)
         recordTaskFailure(result, *task, error, wording, false);
     return !cancelled;

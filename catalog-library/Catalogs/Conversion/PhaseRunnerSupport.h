@@ -49,7 +49,8 @@ void publish(const Observer<CatalogCreationState>& observer, const std::string& 
 // order of submission. `beforeSubmission(finishedSoFar)` publishes before each submission. Stops
 // submitting when the coordinator is cancelled, and always waits for the submitted tasks before it
 // returns; their failures (logged by `logFailure` on the queue) are recorded as issues afterwards.
-// Successful pre-task results are dropped. Returns false when it stopped because of a cancellation.
+// Successful pre-task results are dropped. Returns false when it stopped because of a cancellation;
+// throws RunEndingFailure when a task met a failure that ends the run.
 bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context,
                            CatalogCreatorResult& result, std::atomic<std::size_t>& finished,
                            const std::function<void(std::size_t)>& beforeSubmission,

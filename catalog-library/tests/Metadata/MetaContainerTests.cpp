@@ -45,7 +45,7 @@ struct FakeAperture : AperturePhotoMetadata {
     }
     EXIF exif() const override { return exifMade("aperture"); }
 };
-struct FakeCaptureOne : CaptureOnePhotoMetadata {
+struct FakeCaptureOne : CaptureOneMetadataRecord {
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override {
         return iptcNamed("c1", keywords);
     }
