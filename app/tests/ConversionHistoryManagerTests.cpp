@@ -161,7 +161,7 @@ TEST_F(HistoryTest, AnUndecodableFileLoadsAsAnEmptyHistory) {
         const auto logged = lines.lines();
         ASSERT_EQ(logged.size(), 2u) << name;
         EXPECT_TRUE(logged[0].starts_with(
-            "Debug: ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> file://" + path.string() +
+            "Error: ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> file://" + path.string() +
             " with error: "))
             << logged[0];
         EXPECT_EQ(logged[1],
