@@ -67,8 +67,8 @@ public:
     std::optional<std::string> usageTerms() const;
     std::optional<std::int64_t> rating() const { return starRating; }
 
-    // "📸 Luminar Metadata (Caption: …), Creator: …, Copyright: …, Rights: …, Rating: …, Favorite:
-    // …"
+    // "📸 Luminar Metadata (Caption: …), Creator: …, Copyright: …, Rights: …, Rating: …,
+    // Favorite: …"
     std::string description() const;
 
     // --- LuminarPhotoMetadata
