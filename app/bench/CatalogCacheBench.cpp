@@ -1,8 +1,7 @@
-// The catalog cache opens a connection of its own for every operation, so that the main thread and
-// the background stores never share one. What that costs: 1,000 look-ups through the cache against
-// the same 1,000 look-ups on one connection kept open (the cost of opening, configuring and checking
-// the schema each time), and the latency of main-thread look-ups while four threads keep storing
-// summaries.
+// The catalog cache keeps one connection per calling thread, so that the main thread and the
+// background stores never share one. What the cache adds: 1,000 look-ups through the cache against
+// the same 1,000 look-ups on one bare connection kept open (target: at most 3x), and the latency of
+// main-thread look-ups while four threads keep storing summaries.
 
 #include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/DB/CatalogCacheRecords.h"
@@ -66,7 +65,7 @@ Fixture& fixture() {
     return shared;
 }
 
-void BM_LookupsConnectionPerCall(benchmark::State& state) {
+void BM_LookupsThroughTheCache(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
         for (int i = 0; i < lookupsPerIteration; ++i)
@@ -74,7 +73,7 @@ void BM_LookupsConnectionPerCall(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * lookupsPerIteration);
 }
-BENCHMARK(BM_LookupsConnectionPerCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupsThroughTheCache)->Unit(benchmark::kMillisecond);
 
 void BM_LookupsOnePersistentConnection(benchmark::State& state) {
     auto& f = fixture();

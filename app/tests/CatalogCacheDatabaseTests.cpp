@@ -390,3 +390,50 @@ TEST_F(CatalogCacheTest, ConcurrentWritersAndLookupsNeverSeeABusyDatabase) {
     EXPECT_EQ(rows("CountGoupedByDate"), 2 * rows("Catalog") - 1);
     EXPECT_EQ(rows("Volume"), 1);
 }
+
+namespace {
+
+// How many open descriptors of this process name the file.
+int openDescriptorsOf(const fs::path& file) {
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(entry.path(), unreadable) == file)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// A thread keeps its connection from one operation to the next, each thread has its own, and the
+// cache closes them all when it goes.
+TEST_F(CatalogCacheTest, EachThreadKeepsOneConnectionUntilTheCacheCloses) {
+    const fs::path path = fs::canonical(folder.path()) / "quor" / "default.realm";
+    {
+        CatalogCacheDatabase cache(configuration(), log.logger);
+        cache.addCatalogFor("k", summary("/Volumes/Photos/A.lrcat", photos), 0, 0, {}, "kept");
+        const int afterFirst = openDescriptorsOf(path);
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(cache.catalogAnalytics("k")->signature, "kept");
+        EXPECT_EQ(openDescriptorsOf(path), afterFirst) << "a look-up opened a connection of its own";
+
+        std::vector<std::thread> threads;
+        std::latch done(3);
+        std::latch leave(1);
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 5; ++i)
+                    EXPECT_EQ(cache.catalogAnalytics("k")->signature, "kept");
+                done.count_down();
+                leave.wait();
+            });
+        done.wait();
+        EXPECT_EQ(openDescriptorsOf(path), afterFirst + 3);
+        leave.count_down();
+        for (auto& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(openDescriptorsOf(path), 0);
+}

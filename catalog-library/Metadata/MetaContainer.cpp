@@ -129,7 +129,7 @@ MetaContainer::MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
     setImageUrl(imagePath);
 }
 
-MetaContainer::MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+MetaContainer::MetaContainer(std::shared_ptr<const CaptureOneMetadataRecord> data,
                              const std::optional<std::string>& imagePath,
                              std::optional<ImageProperties> imageProperties, std::optional<Keywords> keywords,
                              std::optional<FaceNames> faces)
@@ -243,8 +243,12 @@ void MetaContainer::_loadFromDictionaryRecord(const DictionaryMetadataRecord& re
 }
 
 void MetaContainer::_loadFromApertureData() {
-    if (_apertureData)
-        _loadFromDictionaryRecord(*_apertureData, MetaContainerSource::Aperture);
+    if (!_apertureData)
+        return;
+    _loadFromDictionaryRecord(*_apertureData, MetaContainerSource::Aperture);
+    // Aperture's property tables spell the creator's key "Byline".
+    if (!creator)
+        creator = lookUp(_apertureData->iptcStringData, "Byline");
 }
 
 void MetaContainer::_loadFromCaptureOneData() {
@@ -259,11 +263,11 @@ void MetaContainer::_loadFromApplePhotosData() {
     const auto media = record.mediaProperties();
     const auto* mediaIPTC = media && media->iptc ? &*media->iptc : nullptr;
     source = MetaContainerSource::ApplePhotos;
-    title = lookUp(record.stringData, kCGImagePropertyIPTCObjectName);
-    description = lookUp(record.stringData, "iptcCaptionAbstract");
-    rights = mediaIPTC ? mediaIPTC->copyrightNotice : std::nullopt;
-    usageTerms = lookUp(record.stringData, kCGImagePropertyIPTCRightsUsageTerms);
-    creator = lookUp(record.stringData, kCGImagePropertyIPTCByline);
+    title = record.title();
+    description = record.caption();
+    rights = mediaIPTC && mediaIPTC->copyrightNotice ? mediaIPTC->copyrightNotice : record.rights();
+    usageTerms = record.usageTerms();
+    creator = record.creator();
     rating = mediaIPTC ? mediaIPTC->starRating : std::nullopt;
     favorite = record.favorite;
     iptc = record.iptc(media, _keywords, _faces);

@@ -54,7 +54,7 @@ public:
     std::shared_ptr<const ApplePhotosMetadata> _applePhotosData;
     std::shared_ptr<const NewApplePhotosMetadata> _newApplePhotosData;
     std::shared_ptr<const LightroomMetadataRecord> _lightroomData;
-    std::shared_ptr<const CaptureOnePhotoMetadata> _captureOneData;
+    std::shared_ptr<const CaptureOneMetadataRecord> _captureOneData;
     std::shared_ptr<const LuminarPhotoMetadata> _luminarData;
     std::shared_ptr<const IVPhotoMetadata> _ivcPhotoMetadata;
     std::optional<Keywords> _keywords;
@@ -82,7 +82,7 @@ public:
     MetaContainer(std::shared_ptr<const LuminarPhotoMetadata> data,
                   const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
                   std::optional<Keywords> keywords, std::optional<FaceNames> faces);
-    MetaContainer(std::shared_ptr<const CaptureOnePhotoMetadata> data,
+    MetaContainer(std::shared_ptr<const CaptureOneMetadataRecord> data,
                   const std::optional<std::string>& imagePath, std::optional<ImageProperties> imageProperties,
                   std::optional<Keywords> keywords, std::optional<FaceNames> faces);
     MetaContainer(std::shared_ptr<const IVPhotoMetadata> data, const std::optional<std::string>& imagePath,

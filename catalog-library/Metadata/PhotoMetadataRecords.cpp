@@ -4,6 +4,7 @@
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 
 #include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Imaging/ImagePropertyKeys.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,7 +39,7 @@ AperturePhotoMetadata::makeContainer(const MetaContainerRequest& request) const 
 }
 
 std::shared_ptr<MetaContainer>
-CaptureOnePhotoMetadata::makeContainer(const MetaContainerRequest& request) const {
+CaptureOneMetadataRecord::makeContainer(const MetaContainerRequest& request) const {
     if (request.entityKind == MetadataEntityKind::captureOneMaster)
         return std::make_shared<MetaContainer>(shared(*this), request.masterPath,
                                                request.entity.metadataMasterIOProperties(), request.keywords,
@@ -50,6 +51,38 @@ CaptureOnePhotoMetadata::makeContainer(const MetaContainerRequest& request) cons
 
 std::shared_ptr<MetaContainer> ApplePhotosMetadata::makeContainer(const MetaContainerRequest&) const {
     return std::make_shared<MetaContainer>(shared(*this), std::nullopt, std::nullopt);
+}
+
+std::optional<std::string>
+ApplePhotosMetadata::firstNote(std::initializer_list<std::string_view> keys) const {
+    if (!stringData)
+        return std::nullopt;
+    for (const auto key : keys) {
+        const auto found = stringData->find(key);
+        if (found != stringData->end())
+            return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplePhotosMetadata::title() const {
+    return firstNote({kCGImagePropertyIPTCObjectName, "iptcObjectName"});
+}
+
+std::optional<std::string> ApplePhotosMetadata::caption() const {
+    return firstNote({"iptcCaptionAbstract", kCGImagePropertyIPTCCaptionAbstract});
+}
+
+std::optional<std::string> ApplePhotosMetadata::rights() const {
+    return firstNote({"iptcCopyrightNotice", "exifCopyright", kCGImagePropertyIPTCCopyrightNotice});
+}
+
+std::optional<std::string> ApplePhotosMetadata::creator() const {
+    return firstNote({"iptcByline", "exifArtist", kCGImagePropertyIPTCByline});
+}
+
+std::optional<std::string> ApplePhotosMetadata::usageTerms() const {
+    return firstNote({"iptcUsageTerms", kCGImagePropertyIPTCRightsUsageTerms});
 }
 
 std::shared_ptr<MetaContainer> NewApplePhotosMetadata::makeContainer(const MetaContainerRequest&) const {

@@ -12,6 +12,7 @@
 
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/CatalogKeyword.h"
+#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
 #include "core/Base/Bytes.h"
@@ -20,10 +21,12 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quor {
@@ -99,29 +102,30 @@ public:
 };
 
 // A Capture One master's record: with the file (when handed over), the properties the reader read and
-// the keywords and faces; a version's: the record alone; any other entity's: none.
-class CaptureOnePhotoMetadata : public DictionaryMetadataRecord {
+// the keywords and faces; a version's: the record alone; any other entity's: none. The Capture One
+// family's CaptureOnePhotoMetadata implements it with the record's IPTC and EXIF conversions.
+class CaptureOneMetadataRecord : public DictionaryMetadataRecord {
 public:
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
-// The media properties of a legacy Photos version (its IPTC section is what the container reads).
-struct ApplePhotosMediaProperties {
-    struct IPTCSection {
-        std::optional<std::string> copyrightNotice;
-        std::optional<std::int64_t> starRating;
-    };
-    std::optional<IPTCSection> iptc;
-};
-
-// A legacy Photos record: the record alone, whatever the entity.
+// A legacy Photos record: the record alone, whatever the entity. The texts come from the entry's
+// notes; the legacy reader's record adds the decoded media properties and the values built from them.
 class ApplePhotosMetadata : public PhotoMetadataRecord {
 public:
     std::optional<std::map<std::string, std::string, std::less<>>> stringData;
     std::optional<bool> favorite;
 
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
-    // Decoded from the record's stored property list on each read.
+    // The texts of the notes, each looked up under the library's own note names first
+    // ("iptcCaptionAbstract", "iptcByline", "exifArtist", …) and then under the image-property key
+    // texts ("Caption/Abstract", "By-line", …); the title under "ObjectName" first, where the reader
+    // puts the version's name. A note present with the empty text is answered as it is.
+    virtual std::optional<std::string> title() const;
+    virtual std::optional<std::string> caption() const;
+    virtual std::optional<std::string> rights() const;
+    virtual std::optional<std::string> creator() const;
+    virtual std::optional<std::string> usageTerms() const;
     virtual std::optional<ApplePhotosMediaProperties> mediaProperties() const { return std::nullopt; }
     virtual IPTC iptc(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/,
                       const std::optional<Keywords>& /*keywords*/,
@@ -131,6 +135,10 @@ public:
     virtual EXIF exif(const std::optional<ApplePhotosMediaProperties>& /*mediaProperties*/) const {
         return EXIF{};
     }
+
+protected:
+    // The first of the keys with a note.
+    std::optional<std::string> firstNote(std::initializer_list<std::string_view> keys) const;
 };
 
 // A current Photos record: the record alone, whatever the entity.

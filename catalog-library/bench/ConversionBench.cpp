@@ -1,8 +1,8 @@
 // The conversion driver's costs: the file phase runner over 100,000 tasks that do nothing (what the
 // runner itself costs per task: a published state, a cancellation check, a result counted), and
-// 50,000 row inserts run as database tasks (chunks of 50, one transaction per chunk, one savepoint
-// per task) against the same inserts in one plain SQLite transaction, and against the same chunks and
-// savepoints driven straight through SQLite's C interface (the floor for that pattern, whatever runs it).
+// 50,000 row inserts run as database tasks (chunks of the runner's size, one transaction per chunk, one
+// savepoint per task) against the same inserts in one plain SQLite transaction, and against the same
+// chunks and savepoints driven straight through SQLite's C interface (the floor for that pattern).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -168,9 +169,12 @@ void BM_RawSqliteChunkedInserts_50000(benchmark::State& state) {
             return rc;
         };
         state.ResumeTiming();
-        for (std::int64_t start = 0; start < 50'000; start += 50) {
+        // One-row tasks: a chunk ends at the runner's task budget, well before its row budget.
+        constexpr auto chunk = static_cast<std::int64_t>(
+            std::min(ConversionCoordinator::maximumTasksPerCommit, ConversionCoordinator::rowsPerCommit));
+        for (std::int64_t start = 0; start < 50'000; start += chunk) {
             run(begin);
-            for (std::int64_t i = start; i < start + 50; ++i) {
+            for (std::int64_t i = start; i < std::min<std::int64_t>(start + chunk, 50'000); ++i) {
                 run(savepoint);
                 sqlite3_bind_int64(insert, 1, i);
                 sqlite3_bind_text(insert, 2, "name", -1, SQLITE_STATIC);

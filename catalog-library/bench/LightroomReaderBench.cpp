@@ -1,10 +1,11 @@
-// The Lightroom Classic reader reading a generated catalog of 100,000 versions (80,000 masters and
-// 20,000 virtual copies, each with its file, IPTC, harvested EXIF and IPTC rows, XMP, a keyword and a
-// real Lightroom 5 develop-settings text): load, every master, every version with its develop
-// settings in the neutral model. The peer is the bare sqlite3 run of the same statements (each row
-// stepped and every column read, nothing kept). The ratio is the reader's time over the peer's
-// (target: at most 1.5). The growth of the peak resident size per version is reported (target: at
-// most 2 KB), measured in the first run of a fresh process.
+// The Lightroom Classic reader reading a generated catalog of 10,000 and of 100,000 versions (four
+// masters to one virtual copy, each with its file, IPTC, harvested EXIF and IPTC rows, XMP, a keyword
+// and a real Lightroom 5 develop-settings text): load, every master, every version (whose develop
+// settings become a stack only when asked for). The peer is the bare sqlite3 run of the same
+// statements (each row stepped and every column read, nothing kept). The ratio is the reader's time
+// over the peer's (target: at most 1.5). The growth of the peak resident size per version is reported
+// (target: at most 2 KB): the peak is brought back to the present resident size before every
+// repetition, and the largest growth of the repetitions is reported.
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "database/Database.h"
@@ -13,12 +14,16 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -26,20 +31,20 @@ namespace {
 namespace fs = std::filesystem;
 using Constants = quor::LightroomCatalogHelperConstants;
 
-constexpr int masterCount = 80'000;
-constexpr int copyCount = 20'000;
-constexpr int versionCount = masterCount + copyCount;
-
 std::string developText() {
     std::ifstream stream(fs::path(QUOR_DEVELOP_DATA_DIR) / "lr5-image21-settings.lua", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// The catalog, made once and removed when the program ends.
+// A catalog of `versionCount` versions, made once and removed when the program ends.
 struct BenchCatalog {
     fs::path path;
-    BenchCatalog()
-        : path(fs::temp_directory_path() / ("quor-lightroom-reader-bench-" + std::to_string(::getpid()))) {
+    int masterCount;
+    int versionCount;
+    explicit BenchCatalog(int versions)
+        : path(fs::temp_directory_path() / ("quor-lightroom-reader-bench-" + std::to_string(::getpid()) +
+                                            "-" + std::to_string(versions))),
+          masterCount(versions / 5 * 4), versionCount(versions) {
         fs::remove_all(path);
         fs::create_directories(path);
         path /= "Bench.lrcat";
@@ -155,42 +160,28 @@ struct BenchCatalog {
     }
 };
 
-const BenchCatalog& catalog() {
-    static const BenchCatalog instance;
-    return instance;
+const BenchCatalog& catalog(int versions) {
+    static std::map<int, std::unique_ptr<BenchCatalog>> catalogs;
+    auto& slot = catalogs[versions];
+    if (!slot)
+        slot = std::make_unique<BenchCatalog>(versions);
+    return *slot;
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void BM_LightroomReader(benchmark::State& state) {
-    catalog();
-    quor::CatalogHelperConfiguration configuration;
-    configuration.add(quor::CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
-    configuration.add(quor::CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
-    std::size_t versions = 0;
-    double bytesPerVersion = -1;
-    for (auto _ : state) {
-        const long before = peakKilobytes();
-        auto reader = quor::GRDBDatabaseCatalogHelper::make<quor::LightroomCatalogHelper>(catalog().path,
-                                                                                          configuration);
-        reader->Load();
-        const auto masters = reader->masters(nullptr);
-        versions = reader->versions(nullptr).size();
-        benchmark::DoNotOptimize(masters.size());
-        if (bytesPerVersion < 0)
-            bytesPerVersion = static_cast<double>(peakKilobytes() - before) * 1024.0 / versionCount;
-        state.PauseTiming();
-        reader.reset();
-        state.ResumeTiming();
+// A line of /proc/self/status in bytes ("VmHWM:" the peak resident set, "VmRSS:" the present one).
+std::int64_t status(const std::string& key) {
+    std::ifstream file("/proc/self/status");
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(key.size())) * 1024;
     }
-    if (versions != versionCount)
-        state.SkipWithError("the reader did not read every version");
-    state.counters["versions"] = versionCount;
-    state.counters["peakBytesPerVersion"] = bytesPerVersion;
+    return 0;
+}
+
+// The peak resident set brought back to the present one, so that each repetition measures its own.
+void resetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Every column of every row read, nothing kept.
@@ -223,10 +214,10 @@ std::size_t stepAll(sqlite3_stmt* statement) {
     return bytes;
 }
 
-void BM_BareSQLite(benchmark::State& state) {
-    catalog();
+// The peer: the same statements on a bare connection, each row stepped and every column read.
+std::size_t bareRun(const fs::path& path) {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(catalog().path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const auto prepare = [&](std::string_view sql) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
@@ -237,7 +228,7 @@ void BM_BareSQLite(benchmark::State& state) {
                               "SELECT * FROM AgHarvestedExifMetadata WHERE image = ? LIMIT 1",
                               "SELECT * FROM Adobe_AdditionalMetadata WHERE image = ? LIMIT 1"};
     std::size_t bytes = 0;
-    for (auto _ : state) {
+    {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         std::vector<sqlite3_stmt*> metadata;
         for (const char* sql : perImage)
@@ -293,13 +284,62 @@ void BM_BareSQLite(benchmark::State& state) {
         sqlite3_finalize(develop);
         sqlite3_finalize(keywords);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);
-    state.counters["versions"] = versionCount;
+    return bytes;
+}
+
+// The reader: load, every master, every version.
+std::size_t readerRun(const fs::path& path) {
+    quor::CatalogHelperConfiguration configuration;
+    configuration.add(quor::CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    configuration.add(quor::CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    auto reader = quor::GRDBDatabaseCatalogHelper::make<quor::LightroomCatalogHelper>(path, configuration);
+    reader->Load();
+    const auto masters = reader->masters(nullptr);
+    benchmark::DoNotOptimize(masters.size());
+    return reader->versions(nullptr).size();
+}
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// One iteration is one alternating pair: the reader, then the peer. Counters: the ratio's min, median
+// and max over the pairs, and the largest peak growth per version of the reader's runs.
+void BM_LightroomReaderAgainstBareSQLite(benchmark::State& state) {
+    const BenchCatalog& bench = catalog(static_cast<int>(state.range(0)));
+    std::vector<double> ratios;
+    double bytesPerVersion = 0;
+    std::size_t versions = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const auto before = status("VmHWM:");
+        const auto readerStart = Clock::now();
+        versions = readerRun(bench.path);
+        const auto ours = Clock::now() - readerStart;
+        bytesPerVersion =
+            std::max(bytesPerVersion, static_cast<double>(status("VmHWM:") - before) / bench.versionCount);
+        const auto bareStart = Clock::now();
+        benchmark::DoNotOptimize(bareRun(bench.path));
+        ratios.push_back(seconds(ours) / seconds(Clock::now() - bareStart));
+    }
+    if (versions != static_cast<std::size_t>(bench.versionCount))
+        state.SkipWithError("the reader did not read every version");
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["versions"] = bench.versionCount;
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["peakBytesPerVersion"] = bytesPerVersion;
 }
 
 } // namespace
 
-BENCHMARK(BM_LightroomReader)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BareSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LightroomReaderAgainstBareSQLite)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -1,12 +1,13 @@
 // 100,000 photo versions written into the empty Lightroom catalog by the coordinator's database phase
-// (version tasks in chunks of 50, one transaction per chunk and one savepoint per task, the interned
-// post tasks after them), against a bare loop of prepared statements inserting the same rows in the
-// same transactions of 50. Both run once with WAL and synchronous NORMAL (the writer's connection)
-// and once with the default rollback journal, to show what a commit costs. Each version carries a
+// (version tasks in chunks of about 5,000 rows, one transaction per chunk and one savepoint per task,
+// the interned post tasks after them), against a bare loop of prepared statements inserting the same
+// rows in transactions of as many rows. Both run once with WAL and synchronous NORMAL (the writer's
+// connection) and once with the default rollback journal, to show what a commit costs. Each version carries a
 // stored metadata container with IPTC and EXIF (so harvested and interned rows are written) and a
 // stored XMP text. Counters: versions per second; the peak memory growth per version of the XMP
 // pre-phase (1,000 versions) and of the database phase.
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopDefaults.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRVersionRows.h"
@@ -36,7 +37,9 @@ using namespace quor;
 namespace fs = std::filesystem;
 
 constexpr int kVersions = 100000;
-constexpr int kChunk = 50;
+// Versions per transaction of the bare loop: a version writes ten rows, and the runner commits once a
+// chunk has changed its row budget.
+constexpr int kChunk = static_cast<int>(ConversionCoordinator::rowsPerCommit) / 10;
 
 fs::path templatePath() {
     const char* resources = std::getenv("QUOR_RESOURCE_DIR");
@@ -234,8 +237,8 @@ void BM_XmpPrePhase(benchmark::State& state) {
         static_cast<double>(count) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The same rows by bare prepared statements: one statement per table, bound and stepped, 50 versions
-// per transaction, the interned rows at the end.
+// The same rows by bare prepared statements: one statement per table, bound and stepped, kChunk
+// versions per transaction, the interned rows at the end.
 void BM_BarePreparedStatements(benchmark::State& state) {
     const bool wal = state.range(0) != 0;
     const Bytes xmp = [] {

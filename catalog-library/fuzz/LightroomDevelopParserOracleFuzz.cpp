@@ -60,6 +60,9 @@ class Generator {
 public:
     explicit Generator(FuzzedDataProvider& data) : _data(data) {}
 
+    // Whether the replacement steps cannot read the last document right (see string()).
+    bool referenceCannotRead() const { return _referenceCannotRead; }
+
     std::string document() {
         std::string text = "s = ";
         table(text, 0, true);
@@ -113,14 +116,19 @@ private:
     }
 
     void string(std::string& out) {
-        static const char* const pieces[] = {"a",        "Z",    " ",   "0",   "9",    ".",     ",",
-                                             "d",        "=",    " = ", "{",   "}",    "} }",   ":",
-                                             "\\\"",     "\\\\", "\\n", "\\t", "\\65", "\\x41", "\\u{e9}",
+        static const char* const pieces[] = {"a",        "Z",    " ",   "0",   "9",     ".",     ",",
+                                             "d",        "=",    " = ", "{",   "}",     "} }",   ":",
+                                             "\\\"",     "\\\\", "\\n", "\\t", "\\065", "\\x41", "\\u{e9}",
                                              "\xC3\xA9", "\xFF", "[",   "]",   "'"};
         out += '"';
+        const std::size_t start = out.size();
         const std::size_t count = _data.ConsumeIntegralInRange<std::size_t>(0, _data.ConsumeBool() ? 6 : 500);
         for (std::size_t i = 0; i < count; ++i)
             out += pieces[_data.ConsumeIntegralInRange<std::size_t>(0, std::size(pieces) - 1)];
+        // The steps rewrite every "word =" they meet, inside strings too, and can leave valid JSON
+        // that holds another string: such a text says nothing about the parser.
+        if (out.find('=', start) != std::string::npos)
+            _referenceCannotRead = true;
         out += '"';
     }
 
@@ -218,13 +226,15 @@ private:
     }
 
     FuzzedDataProvider& _data;
+    bool _referenceCannotRead = false;
 };
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    const std::string text = Generator(provider).document();
+    Generator generator(provider);
+    const std::string text = generator.document();
 
     const auto start = std::chrono::steady_clock::now();
     std::optional<nlohmann::json> parsed;
@@ -238,6 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
+    if (generator.referenceCannotRead())
+        return 0;
     const auto expected = quor::testing::regexLuaTextToObject(text);
     if (!expected)
         return 0;

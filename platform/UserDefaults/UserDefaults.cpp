@@ -53,8 +53,8 @@ std::optional<fs::path> UserDefaults::standardFileURL() {
     return *config / "quor" / "defaults.json";
 }
 
-UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults(standardFileURL().value_or(fs::path()));
+UserDefaults& UserDefaults::standard(std::shared_ptr<Logger> logger) {
+    static UserDefaults defaults(standardFileURL().value_or(fs::path()), std::move(logger));
     return defaults;
 }
 

@@ -52,8 +52,10 @@ public:
     explicit UserDefaults(std::filesystem::path file, std::shared_ptr<Logger> logger = nullptr);
 
     // The user's preferences in the standard file, read on first use (the path is taken from the
-    // environment at that moment). Without a configuration folder they live in memory only.
-    static UserDefaults& standard();
+    // environment at that moment). Without a configuration folder they live in memory only. The
+    // logger of the first call is the one they keep: the application passes its own once its log is
+    // open, so that a damaged file set aside at the first read is named in the log.
+    static UserDefaults& standard(std::shared_ptr<Logger> logger = nullptr);
     // $XDG_CONFIG_HOME/quor/defaults.json (else ~/.config/quor/defaults.json).
     static std::optional<std::filesystem::path> standardFileURL();
 

@@ -73,20 +73,44 @@ template <class F>
 auto CatalogCacheDatabase::withConnection(F&& body) const -> std::invoke_result_t<F&, Database&> {
     return retryingWhenBusy([&] {
         const bool checked = !_schemaReady.load();
-        auto db = openConnection(checked);
+        Database& db = threadConnection(checked);
         try {
-            return body(*db);
+            return body(db);
         } catch (const DatabaseError& error) {
+            // A connection an operation failed on is not kept.
+            dropThreadConnection();
             // The schema was taken as ready, but the file no longer has it (replaced meanwhile): check
             // it and run the operation once more.
             if (checked || error.resultCode() != SQLITE_ERROR)
                 throw;
-            db.reset();
             _schemaReady = false;
-            auto again = openConnection(true);
-            return body(*again);
+            return body(threadConnection(true));
         }
     });
+}
+
+Database& CatalogCacheDatabase::threadConnection(bool checkSchema) const {
+    const auto thread = std::this_thread::get_id();
+    if (!checkSchema) {
+        std::lock_guard lock(_connectionsMutex);
+        if (const auto found = _connections.find(thread); found != _connections.end() && found->second)
+            return *found->second;
+    }
+    // Opened outside the lock: the other threads' operations do not wait for this one's opening.
+    auto opened = openConnection(checkSchema);
+    std::lock_guard lock(_connectionsMutex);
+    auto& slot = _connections[thread];
+    slot = std::move(opened);
+    return *slot;
+}
+
+void CatalogCacheDatabase::dropThreadConnection() const {
+    std::unique_ptr<Database> dropped;
+    std::lock_guard lock(_connectionsMutex);
+    if (const auto found = _connections.find(std::this_thread::get_id()); found != _connections.end()) {
+        dropped = std::move(found->second);
+        _connections.erase(found);
+    }
 }
 
 CatalogCacheConfiguration CatalogCacheConfiguration::standard() {
@@ -102,7 +126,12 @@ CatalogCacheDatabase::CatalogCacheDatabase(CatalogCacheConfiguration configurati
     openAtConstruction();
 }
 
-CatalogCacheDatabase::~CatalogCacheDatabase() = default;
+CatalogCacheDatabase::~CatalogCacheDatabase() {
+    // The operations' connections close before the idle one, so that the last close (which
+    // checkpoints the log) is the idle connection's.
+    std::lock_guard lock(_connectionsMutex);
+    _connections.clear();
+}
 
 CatalogCacheDatabase& CatalogCacheDatabase::shared() {
     static CatalogCacheDatabase database(CatalogCacheConfiguration::standard(), applicationLogger());

@@ -6,11 +6,12 @@
 // location's identity (`CatalogLocation::signature()`); a stored summary is found again by that key
 // alone, so two catalogs of the same name on two volumes keep one entry each.
 //
-// Every operation opens a connection of its own on the calling thread and closes it before it
-// returns (write-ahead logging, a busy timeout, writes in immediate transactions), so the main
-// thread's look-ups and the background stores of several threads can meet without a caller ever
-// seeing a busy database. Failures are logged, never thrown: a store that fails stores nothing, a
-// look-up that fails finds nothing.
+// Each calling thread gets a connection of its own, opened on its first operation and kept until the
+// cache is destroyed (write-ahead logging, a busy timeout, writes in immediate transactions), so the
+// main thread's look-ups and the background stores of several threads can meet without a caller ever
+// seeing a busy database, and a look-up does not pay for opening SQLite and reading the schema. A
+// connection an operation failed on is closed and the next operation opens a new one. Failures are
+// logged, never thrown: a store that fails stores nothing, a look-up that fails finds nothing.
 //
 // When the file cannot be opened at construction because it is damaged (SQLITE_CORRUPT,
 // SQLITE_NOTADB) or its migration fails, it is set aside ("default.realm.unreadable-<date>") and the
@@ -25,10 +26,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -84,10 +87,14 @@ private:
     // A new connection; the schema is checked (created, migrated) when `checkSchema` or when no
     // connection has found it ready yet.
     std::unique_ptr<Database> openConnection(bool checkSchema) const;
-    // Runs `body` on a new connection, retrying a busy database and checking the schema again when
-    // the body finds it missing.
+    // Runs `body` on the calling thread's connection, retrying a busy database and checking the schema
+    // again (on a new connection) when the body finds it missing.
     template <class F>
     auto withConnection(F&& body) const -> std::invoke_result_t<F&, Database&>;
+    // The calling thread's kept connection, opened (and the schema checked when `checkSchema`) when
+    // it has none or must check; throws what opening throws.
+    Database& threadConnection(bool checkSchema) const;
+    void dropThreadConnection() const;
     void openAtConstruction();
     // Holds one idle connection to a file whose schema is ready. It runs no statement after opening
     // and is never handed out; while it is open, closing an operation's connection is never the last
@@ -101,6 +108,9 @@ private:
     mutable std::atomic<bool> _schemaReady{false};
     mutable std::mutex _keepAliveMutex;
     mutable std::unique_ptr<Database> _keepAlive;
+    // One connection per thread that used the cache; each is used only by its own thread.
+    mutable std::mutex _connectionsMutex;
+    mutable std::map<std::thread::id, std::unique_ptr<Database>> _connections;
 };
 
 } // namespace quor

@@ -43,13 +43,27 @@ void onTerminationSignal(int signal) {
 }
 } // namespace
 
+namespace {
+
+std::optional<std::filesystem::path>
+openLaunchLog(Logger& logger, const std::optional<std::filesystem::path>& folder, Date now) {
+    return setupLogFile(
+        logger, LogLevel::info, folder, "Brontavel", now,
+        startupInformationLines(SystemDescription::current(), QuorCatalogKitModule::version()));
+}
+
+} // namespace
+
 LaunchEnvironment LaunchEnvironment::standard() {
     LaunchEnvironment environment;
-    environment.defaults = &UserDefaults::standard();
-    environment.temporaryDirectory = &PrivateTemporaryDirectory::shared();
+    // The log opens before the preferences, the cache or the history are first read, so that what
+    // they find damaged and set aside is in it.
     environment.logFolder = standardLogFolder();
     environment.logger = applicationLogger();
     environment.now = Date::now();
+    environment.logFile = openLaunchLog(*environment.logger, environment.logFolder, environment.now);
+    environment.defaults = &UserDefaults::standard(environment.logger);
+    environment.temporaryDirectory = &PrivateTemporaryDirectory::shared();
     environment.runningVersion = runningReleaseNotesVersion();
     environment.applicationFullName = BrontavelReleaseContext::shared().applicationFullName;
     // The browser screen; its alerts are shown over the window that holds it.
@@ -108,9 +122,9 @@ bool AppDelegate::applicationWillFinishLaunching() {
         }
     }
     if (_environment.logger) {
-        _logFile = setupLogFile(
-            *_environment.logger, LogLevel::info, _environment.logFolder, "Brontavel", _environment.now,
-            startupInformationLines(SystemDescription::current(), QuorCatalogKitModule::version()));
+        _logFile = _environment.logFile
+                       ? _environment.logFile
+                       : openLaunchLog(*_environment.logger, _environment.logFolder, _environment.now);
         QuorCatalogKitModule::setup(LogLevel::info, _environment.logger);
         QuorCoreModule::setup(LogLevel::info, _environment.logger);
     }

@@ -31,6 +31,9 @@ struct LaunchEnvironment {
     std::optional<std::filesystem::path> logFolder;
     std::shared_ptr<Logger> logger;
     Date now;
+    // The launch's log file when the environment opened it already (standard() does, before anything
+    // that may log); applicationWillFinishLaunching() opens it otherwise.
+    std::optional<std::filesystem::path> logFile;
     // Replaced by tests; the real windows by default.
     std::function<void(QWidget* parent)> presentOnBoarding;
     std::function<void(QWidget* parent)> showReleaseNotes;
@@ -41,7 +44,8 @@ struct LaunchEnvironment {
     std::string runningVersion;
     std::string applicationFullName;
 
-    // The environment of a real launch: the user's files, the application logger, the Qt windows.
+    // The environment of a real launch: the log file opened first, then the user's files (handed the
+    // application logger, so that what they set aside is logged), the Qt windows.
     static LaunchEnvironment standard();
 };
 

@@ -3,6 +3,8 @@
 // driver; the controls' clock is moved by hand.
 
 #include "app/src/AppDelegate/LaunchSupport.h"
+#include "app/src/Catalogs/Conversion/ConversionHistoryManager.h"
+#include "app/src/DB/CatalogCacheDatabase.h"
 #include "app/src/UI/Beta/ReleaseNotesDocument.h"
 #include "app/src/UI/Conversion/BrontavelCatalogTypeIOHelper.h"
 #include "app/src/Views/AppDelegate.h"
@@ -10,6 +12,7 @@
 #include "app/src/Views/ShellPorts.h"
 #include "app/src/Views/SmallWindows.h"
 #include "app/tests/views/support/ModalDriver.h"
+#include "catalog-library/tests/support/PrivateMount.h"
 #include "ui-controls/Foundation/AnimationClock.h"
 
 #include <QApplication>
@@ -19,8 +22,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace quor {
 namespace {
@@ -180,6 +186,42 @@ TEST(LaunchTest, EachLaunchWritesItsOwnPrivateLogWithoutDebugLines) {
         EXPECT_NE(all.find("an info line"), std::string::npos);
         EXPECT_EQ(all.find("debug line"), std::string::npos);
     }
+}
+
+// The log opens before the preferences, the cache and the history are first read, so that the log
+// names each damaged file they set aside. Their shared instances are made once per process: the test
+// runs itself again as a fresh process, whose own home gets the damaged files.
+TEST(LaunchTest, TheLogNamesEveryDamagedFileSetAsideAtStartUp) {
+    if (!std::getenv("QUOR_TEST_FRESH_LAUNCH")) {
+        const pid_t child = quor::testing::spawnThisTest({"QUOR_TEST_FRESH_LAUNCH=1"});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the fresh launch failed (output above)";
+        return;
+    }
+    const fs::path config = fs::path(std::getenv("XDG_CONFIG_HOME")) / "quor";
+    const fs::path data = fs::path(std::getenv("XDG_DATA_HOME")) / "quor";
+    fs::create_directories(config);
+    fs::create_directories(data);
+    std::ofstream(config / "defaults.json") << "{ not json";
+    std::ofstream(data / "history.json") << "[ not a history";
+    std::ofstream(data / "default.realm") << "not a database, but long enough to be read as one......";
+
+    LaunchEnvironment environment = LaunchEnvironment::standard();
+    ASSERT_TRUE(environment.logFile);
+    (void)CatalogCacheDatabase::shared();
+    (void)ConversionHistoryManager::shared();
+    std::ifstream stream(*environment.logFile);
+    const std::string log((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    for (const char* name : {"defaults.json", "default.realm", "history.json"})
+        EXPECT_NE(log.find(((name == std::string("defaults.json") ? config : data) / name).string()),
+                  std::string::npos)
+            << name << " is not named in the log:\n"
+            << log;
+    delete environment.browser;
+    delete environment.converter;
 }
 
 TEST(LaunchTest, APlantedLinkInTheLeftoversIsRemovedNotFollowed) {

@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "database/Database.h"
@@ -88,6 +89,7 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto failure = creatorFailure(std::current_exception());
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The export cannot start because of error {}",
                          describe(failure));
+        discardOutputSafely();
         observable.onError(failure);
         return;
     }
@@ -124,15 +126,22 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
         addClosingIssues(*run);
     } catch (const CreatorRunCancelled&) {
         coordinator.clearCancellation();
+        discardOutputSafely();
         result.isCancelled = true;
         handOver(completionHandler, run->sharedResult());
         publishEnd();
         observable.onError(std::make_exception_ptr(CatalogCreatorError::cancelled()));
         return;
     } catch (...) {
-        const auto failure = creatorFailure(std::current_exception());
+        const auto thrown = std::current_exception();
+        const auto failure = creatorFailure(thrown);
         QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "The export stopped because of error {}",
                          describe(failure));
+        discardOutputSafely();
+        // The report of a failed run says first what ended it, in the failure's own words (a full
+        // disk's, not a later check's), and reaches the screen like any other.
+        result.setFailure(run_ending::failureText(thrown).value_or(describe(failure)));
+        handOver(completionHandler, run->sharedResult());
         publishEnd();
         observable.onError(failure);
         return;
@@ -141,6 +150,15 @@ void CatalogCreator::doExport(ConversionCoordinator& coordinator,
     observable.onCompleted();
     result.isCancelled = false;
     handOver(completionHandler, run->sharedResult());
+}
+
+void CatalogCreator::discardOutputSafely() noexcept {
+    try {
+        discardOutput();
+    } catch (...) {
+        QUOR_CATALOG_LOG(LogLevel::error, kDoExport, "What the run made could not all be removed: {}",
+                         describe(std::current_exception()));
+    }
 }
 
 std::shared_ptr<CatalogCreatorResult> CatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {

@@ -26,11 +26,14 @@
 //      onCompleted, and the result to the completion handler.
 //
 // Every other exit ends the stream in the same one place:
-//   - cancelled (before, inside or after any pass): coordinator.clearCancellation(), the result
+//   - cancelled (before, inside or after any pass): coordinator.clearCancellation(), discardOutput(), the
+//   result
 //     marked cancelled and handed to the completion handler, the end state, onError(cancelled);
-//   - failed (a pass throws): the end state and onError with the CatalogCreatorError thrown, or
-//     with cannotRunCreationSequence and the description of any other exception; the completion
-//     handler is not called.
+//   - failed (a pass throws): discardOutput(), the result's failure set to the failure's own text
+//     and the result handed to the completion handler, the end state, and onError with the
+//     CatalogCreatorError thrown, or with cannotRunCreationSequence and the description of any
+//     other exception. A failure before the start state only ends the stream (after
+//     discardOutput()).
 // The completion handler always runs on the main queue, asynchronously. When the coordinator is
 // released it calls close().
 
@@ -139,6 +142,11 @@ protected:
     // The writer's own issues of a finished run, added after the timing summary and the count
     // mismatches.
     virtual void addClosingIssues(CreatorRun&) {}
+    // Removes what a failed or cancelled run made, so that nothing of it can be taken for a finished
+    // catalog and a new run into the same folder finds it as it was; nothing by default. Throws
+    // when something could not be removed (the run logs it).
+    virtual void discardOutput() {}
+    void discardOutputSafely() noexcept;
 
     // The expected masters, versions (as the reader's configuration counts them), videos, video
     // versions, albums and faces of the source's information as the preparation read it

@@ -430,6 +430,13 @@ void CatalogCreatorResult::addConverted(CatalogObjectType type, std::int64_t cou
         counted->actual += count;
 }
 
+void CatalogCreatorResult::withdrawConverted(CatalogObjectType type, std::int64_t count) {
+    if (Count* counted = mutableCount(type)) {
+        counted->actual -= count;
+        counted->lost += count;
+    }
+}
+
 const CatalogCreatorResult::Count* CatalogCreatorResult::count(CatalogObjectType type) const {
     return const_cast<CatalogCreatorResult*>(this)->mutableCount(type);
 }
@@ -727,6 +734,20 @@ const std::vector<CatalogCreatorIssueCategory>& CatalogCreatorResult::reportCate
 std::string CatalogCreatorResult::csvReport(
     const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories) const {
     std::string text = reportHeader();
+    if (_failure) {
+        const CatalogObjectProxy failed = CatalogObjectProxy::taskError("Conversion", *_failure);
+        text += reportField(
+            catalog_creator_issue_category::localizedName(CatalogCreatorIssueCategory::taskError), false);
+        text += '\t';
+        text += reportField(CatalogCreatorIssueSubCategory::taskFailed().issueTypeLabel(), false);
+        text += '\t';
+        text += reportField(failed.objectTypeText(), true);
+        text += '\t';
+        text += reportField(failed.objectText(), true);
+        text += '\t';
+        text += reportField(failed.description(), true);
+        text += '\n';
+    }
     const auto list = categories ? *categories : issueCategories();
     for (CatalogCreatorIssueCategory category : list) {
         const auto* map = issues(category);
@@ -818,7 +839,8 @@ std::string CatalogCreatorResult::description() const {
             text += ", " + std::to_string(c.lost) + " listed as not carried over";
         return text;
     };
-    std::string text = "[Cancelled]: " + std::string(yesNo(isCancelled));
+    std::string text = _failure ? "[Failed]: " + *_failure + "\n" : std::string();
+    text += "[Cancelled]: " + std::string(yesNo(isCancelled));
     text += "\n[Masters]: " + count(_masterCount);
     text += "\n[Versions]: " + count(_versionCount);
     text += "\n[Videos]: " + count(_videoCount);

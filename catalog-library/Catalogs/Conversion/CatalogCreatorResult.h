@@ -152,6 +152,10 @@ public:
     void setCreationDate(Date date) { _creationDate = date; }
 
     bool isCancelled = false;
+    // The text of the failure that ended the run before its end; nothing for a run that ran to its
+    // end or was cancelled. The report puts it first.
+    const std::optional<std::string>& failure() const { return _failure; }
+    void setFailure(std::string text) { _failure = std::move(text); }
 
     void addIssue(CatalogCreatorIssueCategory category, const CatalogCreatorIssueSubCategory& subCategory,
                   CatalogObjectProxy object);
@@ -165,6 +169,9 @@ public:
     // Objects converted without a task of their own to count them (the versions a copied master's file
     // carries).
     void addConverted(CatalogObjectType type, std::int64_t count);
+    // Objects counted as converted that did not reach the destination after all (their rows were
+    // written, the copy of their file failed, and the failure is listed): counted as lost instead.
+    void withdrawConverted(CatalogObjectType type, std::int64_t count);
     // Adds the present increments; a result that is not a success becomes a taskError/taskFailed
     // issue (object `task` named by the failed task, or `taskError` with the reason).
     void addTaskResult(const TaskResult& result);
@@ -194,16 +201,18 @@ public:
     void clearIssues();
     void setActualCount(std::int64_t count, CatalogObjectType type);
 
-    // The issue report as UTF-8 text: the translated header line, then one tab-separated row per
-    // issue object for the given categories (all recorded ones when none are given).
+    // The issue report as UTF-8 text: the translated header line, the failure that ended the run
+    // (when it failed), then one tab-separated row per issue object for the given categories (all
+    // recorded ones when none are given).
     std::string
     csvReport(const std::optional<std::vector<CatalogCreatorIssueCategory>>& categories = std::nullopt) const;
     // The categories the conversion screen writes to "conversion.log.csv", in its order.
     static const std::vector<CatalogCreatorIssueCategory>& reportCategories();
     static constexpr std::string_view reportFileName = "conversion.log.csv";
 
-    // "[Cancelled]: no\n[Masters]: 0 out of 0…[Issues]: N categorie(s)\n[…]"; a kind with listed losses
-    // adds them ("[Albums]: 0 out of 3, 3 listed as not carried over").
+    // ("[Failed]: <text>\n" when the run failed) "[Cancelled]: no\n[Masters]: 0 out of 0…[Issues]: N
+    // categorie(s)\n[…]"; a kind with listed losses adds them ("[Albums]: 0 out of 3, 3 listed as not carried
+    // over").
     std::string description() const;
 
 private:
@@ -224,6 +233,7 @@ private:
     CatalogCreatorMLUsageState _stateOfML;
     std::vector<std::pair<CatalogCreatorIssueCategory, SubCategoryMap>> _errorCategories;
     std::int64_t _issuesCount = 0;
+    std::optional<std::string> _failure;
 
     Count* mutableCount(CatalogObjectType type);
 };

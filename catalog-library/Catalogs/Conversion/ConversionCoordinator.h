@@ -7,7 +7,7 @@
 // task lists (filed with add()), a keyed data store for tasks handing values to later tasks, the row
 // identifiers a writer gives the source's objects, and the cancellation flag. Its
 // runAllTasks() overloads run a creator's task lists in phases (pre-tasks at most 5 at a time,
-// database core and post tasks in chunks of 50 with one write transaction each, file tasks,
+// database core and post tasks in chunks of some 5,000 rows, one transaction each, file tasks,
 // post-file tasks), publishing a state before every task and turning failed tasks into issues.
 //
 // The protected default constructor (no reader, no creator) stays for test doubles of the
@@ -70,9 +70,13 @@ private:
 class ConversionCoordinator : public HasCancellation,
                               public std::enable_shared_from_this<ConversionCoordinator> {
 public:
-    // At most this many pre-tasks run at once; database phases commit every `chunkSize` tasks.
+    // At most this many pre-tasks run at once.
     static constexpr std::size_t MAXIMUM_CONCURRENT_TASKS = 5;
-    static constexpr std::size_t chunkSize = 50;
+    // Database phases commit once a chunk has changed `rowsPerCommit` rows or run
+    // `maximumTasksPerCommit` tasks: a commit costs a WAL flush and a sync, so it is paid per
+    // thousands of rows, while each task still runs in its own savepoint.
+    static constexpr std::size_t rowsPerCommit = 5000;
+    static constexpr std::size_t maximumTasksPerCommit = 2000;
 
     ConversionCoordinator(std::shared_ptr<CatalogHelper> reader, std::shared_ptr<CatalogCreator> creator);
     static std::shared_ptr<ConversionCoordinator> make(std::shared_ptr<CatalogHelper> reader,

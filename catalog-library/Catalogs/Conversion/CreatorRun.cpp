@@ -2,18 +2,22 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 
 namespace quor {
 
 namespace {
 
-// The runners fail only when the writer cannot close its databases or an observer throws; the run
-// reports that as a creation sequence that could not run, with the failure's own text.
+// The runners fail when a task met a failure that ends the run, when the writer cannot close its
+// databases or when an observer throws; the run reports the last two as a creation sequence that
+// could not run, with the failure's own text.
 template <class Creator>
 void runPhases(ConversionCoordinator& coordinator, Creator& creator, CoordinatorTaskContext& context,
                const Observer<CatalogCreationState>& observer, CatalogCreatorResult& result) {
     try {
         coordinator.runAllTasks(creator, context, observer, result);
+    } catch (const RunEndingFailure&) {
+        throw; // the run reports it in its own words
     } catch (const std::exception& error) {
         throw CatalogCreatorError::cannotRunCreationSequence(error.what());
     }

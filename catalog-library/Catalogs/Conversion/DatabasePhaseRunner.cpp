@@ -1,14 +1,23 @@
 // The phase runner of database writers: concurrent pre-tasks, then the database core and post tasks
-// in chunks of 50 (one write transaction per chunk, one savepoint per task), the file tasks one by one
-// outside any transaction, and the post-file tasks in chunks again.
+// in chunks sized by the rows they change (one write transaction per chunk, one savepoint per task),
+// the file tasks one by one outside any transaction, and the post-file tasks in chunks again. The
+// write-ahead log is not checkpointed while the phases run: the creator's close copies it into the
+// catalog once. A failure that ends the run (RunEndingFailure.h), a chunk that cannot commit or a
+// catalog that cannot be opened stops it with RunEndingFailure.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "database/DatabaseQueue.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
+#include <string>
+#include <utility>
 
 namespace quor {
 namespace {
@@ -69,6 +78,51 @@ void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary,
     });
 }
 
+// The rows inserted, updated or deleted on the connection since it opened (rolled-back work included):
+// the measure of how much a chunk has done.
+std::int64_t rowsChanged(const Database& db) {
+    return sqlite3_total_changes64(db.handle());
+}
+
+// Turns SQLite's automatic checkpoints off on the write connections while the phases run, and back
+// to SQLite's default afterwards (before the creator's close, or on any early way out). Each automatic
+// checkpoint copies the pages of the log into the catalog again while the log keeps growing; one
+// checkpoint at the end copies each page once. A connection that refuses only loses the speed-up.
+class AutoCheckpointPause {
+public:
+    explicit AutoCheckpointPause(const CreatorDatabases& databases) : _databases(databases) { set(0); }
+    ~AutoCheckpointPause() { restore(); }
+    AutoCheckpointPause(const AutoCheckpointPause&) = delete;
+    AutoCheckpointPause& operator=(const AutoCheckpointPause&) = delete;
+
+    void restore() {
+        if (std::exchange(_restored, true))
+            return;
+        set(kSQLiteDefaultPages);
+    }
+
+private:
+    static constexpr int kSQLiteDefaultPages = 1000;
+
+    void set(int pages) noexcept {
+        for (const auto& queue : {_databases.main, _databases.secondary}) {
+            if (!queue)
+                continue;
+            try {
+                queue->inDatabase([pages](Database& db) {
+                    db.execute("PRAGMA wal_autocheckpoint = " + std::to_string(pages));
+                });
+            } catch (const std::exception& failure) {
+                QUOR_CATALOG_LOG(LogLevel::warning, kOperation, "Cannot set the automatic checkpoint: {}",
+                                 failure.what());
+            }
+        }
+    }
+
+    CreatorDatabases _databases;
+    bool _restored = false;
+};
+
 } // namespace
 
 void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, CoordinatorTaskContext& context,
@@ -81,18 +135,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     try {
         databases = creator.openDatabases();
     } catch (...) {
-        const auto description = phase_runner::localizedDescription(std::current_exception());
+        const auto error = std::current_exception();
+        const auto description = phase_runner::localizedDescription(error);
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of error {}",
                          description);
-        phase_runner::recordPhaseFailure(creatorResult, "Open destination databases", description);
-        return;
+        // Nothing can be written without the catalog: the run fails.
+        throw RunEndingFailure(run_ending::failureText(error).value_or(description));
     }
     if (!databases.main) {
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "Failed to open database because of unknonwn error");
-        phase_runner::recordPhaseFailure(creatorResult, "Open destination databases",
-                                         "The destination database could not be opened");
-        return;
+        throw RunEndingFailure("The destination database could not be opened");
     }
+    AutoCheckpointPause checkpointPause(databases);
 
     // 2. Count.
     const std::size_t preCount = _concurrentPreTasks.size();
@@ -126,16 +180,18 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         try {
             queue.inDatabase([&](Database& db) {
                 const auto& tasks = phase.tasks;
-                for (std::size_t start = 0; start < tasks.size(); start += chunkSize) {
+                std::size_t i = 0;
+                while (i < tasks.size()) {
                     if (isCancelled())
                         return;
                     Transaction transaction(db, TransactionKind::deferred);
                     PendingResults pending;
-                    const std::size_t end = std::min(tasks.size(), start + chunkSize);
-                    for (std::size_t i = start; i < end; ++i) {
+                    const std::int64_t changesAtStart = rowsChanged(db);
+                    const std::size_t end = std::min(tasks.size(), i + maximumTasksPerCommit);
+                    while (i < end) {
                         if (isCancelled())
                             break;
-                        const auto& task = tasks[i];
+                        const auto& task = tasks[i++];
                         if (log.isEnabled())
                             signpostBegin(log, phase.intervalName, intervalID(), task->description());
                         phase.publishBefore(counter.load());
@@ -157,12 +213,16 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {
+                            // A full or failing catalog rolls the chunk back and ends the run.
+                            run_ending::throwIfRunEnding(std::current_exception());
                             phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(),
                                                             phase.wording);
                         }
                         counter.fetch_add(1);
                         if (log.isEnabled())
                             signpostEnd(log, phase.intervalName, intervalID(), task->description());
+                        if (rowsChanged(db) - changesAtStart >= static_cast<std::int64_t>(rowsPerCommit))
+                            break;
                     }
                     QuorCatalogKitModule::signpostEvent("Committing chunk");
                     transaction.commit(); // a failed commit is rolled back and thrown
@@ -177,12 +237,15 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         }
         return nullptr;
     };
+    // A phase that stopped (a chunk that could not commit, a task that met a full or failing
+    // catalog) left the rest of its tasks unwritten: the run fails with the phase's error.
     auto phaseFailed = [&](std::exception_ptr error, std::string_view logText, const std::string& issueName) {
         if (!error)
             return;
         const auto description = phase_runner::localizedDescription(error);
         QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}{}", logText, description);
-        phase_runner::recordPhaseFailure(creatorResult, issueName, description);
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{} stopped the run", issueName);
+        throw RunEndingFailure(run_ending::failureText(error).value_or(description));
     };
 
     // 4. Core tasks.
@@ -231,11 +294,24 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                               fillLocalizedFormat(COPYING_FILES_MESSAGE,
                                                   {std::to_string(i + 1), std::to_string(_fileTasks.size())}),
                               creator.fileOperationsProgressStep().progress(fraction(i, fileTotal)));
+        // A copy that failed withdraws what the rows counted for it: those objects have no file.
+        const auto withdrawCarried = [&] {
+            if (const auto copy = std::dynamic_pointer_cast<FileManagerCopyItemTask>(task)) {
+                for (const auto& [type, count] : copy->carriedObjects)
+                    creatorResult.withdrawConverted(type, count);
+            }
+        };
         try {
-            if (auto taskResult = task->run(context, *this))
+            if (auto taskResult = task->run(context, *this)) {
                 creatorResult.addTaskResult(*taskResult);
+                if (!taskResult->success())
+                    withdrawCarried();
+            }
         } catch (...) {
-            phase_runner::recordTaskFailure(creatorResult, *task, std::current_exception(), kFileWording);
+            const auto error = std::current_exception();
+            run_ending::throwIfRunEnding(error);
+            withdrawCarried();
+            phase_runner::recordTaskFailure(creatorResult, *task, error, kFileWording);
         }
     }
     signpostEnd(log, "Running File Tasks", intervalID());
@@ -259,6 +335,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     // 10. Close.
     if (isCancelled())
         return;
+    checkpointPause.restore();
     creator.closeDatabases();
 }
 

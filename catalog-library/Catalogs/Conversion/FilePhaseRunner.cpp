@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "core/Localization/Localized.h"
 
 #include <atomic>
@@ -65,6 +66,8 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
                 auto error = std::current_exception();
                 QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}{}", failureText, task->description());
                 QUOR_CATALOG_LOG(LogLevel::error, kOperation, "{}", phase_runner::plainDescription(error));
+                // A full or read-only destination fails every later copy as well: the run ends here.
+                run_ending::throwIfRunEnding(error);
                 phase_runner::recordTaskFailure(creatorResult, *task, error, kWording, false);
             }
         }

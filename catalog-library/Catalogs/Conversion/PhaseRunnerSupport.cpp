@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -62,12 +63,6 @@ void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const
     QUOR_CATALOG_LOG(LogLevel::error, "runAllTasks(creator:context:stateObservable:creatorResult:)",
                      "{}{}': {}", wording.otherErrorText, task.description(),
                      wording.localizedErrorText ? localizedDescription(error) : plainDescription(error));
-}
-
-void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name,
-                        const std::string& description) {
-    result.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-                    CatalogObjectProxy::taskError(name, description));
 }
 
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress) {
@@ -131,6 +126,8 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
     }
     group.wait();
     signpostEnd(log, "Running Concurrent Pre Task Measure", intervalID);
+    for (const auto& failure : failures)
+        run_ending::throwIfRunEnding(failure.second);
     for (const auto& [task, error] : failures)
         recordTaskFailure(result, *task, error, wording, false);
     return !cancelled;

@@ -39,9 +39,6 @@ void logTaskFailure(const CoordinatorTask& task, std::exception_ptr error, const
 // failedToRunTask's name and reason, or the task's description and the error's localized description.
 void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task, std::exception_ptr error,
                        const FailureWording& wording, bool log = true);
-// The issue of a whole phase (or of the run) that failed: taskError / taskFailed named `name`.
-void recordPhaseFailure(CatalogCreatorResult& result, const std::string& name,
-                        const std::string& description);
 
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress);
 
@@ -49,7 +46,8 @@ void publish(const Observer<CatalogCreationState>& observer, const std::string& 
 // order of submission. `beforeSubmission(finishedSoFar)` publishes before each submission. Stops
 // submitting when the coordinator is cancelled, and always waits for the submitted tasks before it
 // returns; their failures (logged by `logFailure` on the queue) are recorded as issues afterwards.
-// Successful pre-task results are dropped. Returns false when it stopped because of a cancellation.
+// Successful pre-task results are dropped. Returns false when it stopped because of a cancellation;
+// throws RunEndingFailure when a task met a failure that ends the run.
 bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context,
                            CatalogCreatorResult& result, std::atomic<std::size_t>& finished,
                            const std::function<void(std::size_t)>& beforeSubmission,

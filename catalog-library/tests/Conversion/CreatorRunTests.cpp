@@ -1,7 +1,8 @@
 // Every way an export run ends, through a writer of four passes that does nothing but what a case asks
 // of it: the stream ends exactly once with the right terminal event, the end state is published once
-// after the start, the completion handler runs (once) only for a finished or cancelled run, a
-// cancellation is cleared, and no pass runs after the one that stopped the run.
+// after the start, the completion handler runs once (a failed run's result says first what ended it),
+// what a failed or cancelled run made is taken back, a cancellation is cleared, and no pass runs after
+// the one that stopped the run.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
@@ -51,6 +52,9 @@ public:
     std::vector<int> pastCheck;   // the passes that went on after their own cancellation check
     bool refuseToStart = false;   // exportPasses() throws
     std::function<void()> cancel; // asks the coordinator to cancel
+    int discarded = 0;            // discardOutput() calls
+
+    void discardOutput() override { ++discarded; }
 
 protected:
     std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override {
@@ -202,10 +206,16 @@ TEST_F(CreatorRunTest, everyExitEndsTheStreamOnceInOnePlace) {
         EXPECT_EQ(writer.ran.back(), c.lastRun);
         EXPECT_EQ(writer.ran.size(), static_cast<std::size_t>(c.lastRun + 1));
         EXPECT_EQ(std::count(writer.pastCheck.begin(), writer.pastCheck.end(), c.at) == 1, c.actingGoesOn);
-        // The result reaches the handler for a finished or a cancelled run only.
-        EXPECT_EQ(ending.handed, c.end == End::failed ? 0 : 1);
+        // The result reaches the handler whatever the end; a failed run's names what ended it.
+        EXPECT_EQ(ending.handed, 1);
+        EXPECT_EQ(writer.discarded, c.end == End::completed ? 0 : 1);
         if (ending.result) {
             EXPECT_EQ(ending.result->isCancelled, c.end == End::cancelled);
+            EXPECT_EQ(ending.result->failure().has_value(), c.end == End::failed);
+            if (c.act == Act::throwOther) {
+                EXPECT_NE(ending.result->failure()->find("the reader went away"), std::string::npos);
+                EXPECT_EQ(ending.result->description().rfind("[Failed]: ", 0), 0u);
+            }
             EXPECT_EQ(ending.result->masterCount().expected, 3);
             // The closing issues (and the timing summary) belong to a finished run only.
             EXPECT_EQ(ending.result->issueCount(CatalogCreatorIssueCategory::catalogUsage,
@@ -240,7 +250,8 @@ TEST_F(CreatorRunTest, aCancellationBeforeTheFirstPassRunsNoPass) {
     EXPECT_FALSE(coordinator->isCancelled());
 }
 
-// A writer that cannot start says why and nothing else: no state, no result, no pass.
+// A writer that cannot start says why and nothing else: no state, no result, no pass; what its
+// preparation made is taken back.
 TEST_F(CreatorRunTest, aRunThatCannotStartOnlyFails) {
     struct Case {
         const char* name;
@@ -262,6 +273,7 @@ TEST_F(CreatorRunTest, aRunThatCannotStartOnlyFails) {
         EXPECT_EQ(codeOf(ending.error), c.error);
         EXPECT_TRUE(ending.states.empty());
         EXPECT_EQ(ending.handed, 0);
+        EXPECT_EQ(writer.discarded, 1) << "what the preparation made is taken back";
         EXPECT_TRUE(writer.ran.empty());
     }
 }

@@ -1,4 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -7,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
@@ -18,6 +23,7 @@
 namespace quor {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace quor::testing;
 
 class DatabasePhaseRunner : public ::testing::Test {
@@ -61,19 +67,73 @@ protected:
     StateRecorder recorder;
 };
 
-TEST_F(DatabasePhaseRunner, commitsOneTransactionPerChunkOfFifty) {
+// A task inserting `rows` rows into item.
+std::shared_ptr<FakeDatabaseTask> rowsTask(const std::string& name, int rows) {
+    return std::make_shared<FakeDatabaseTask>(
+        name, [name, rows](Database& db, CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+            for (int i = 0; i < rows; ++i)
+                db.execute("INSERT INTO item(value) VALUES (?)", {name});
+            return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+        });
+}
+
+TEST_F(DatabasePhaseRunner, commitsInChunksSizedByTheRowsWritten) {
+    constexpr int kRows = static_cast<int>(ConversionCoordinator::rowsPerCommit);
+    constexpr int kTasks = static_cast<int>(ConversionCoordinator::maximumTasksPerCommit);
+    struct Case {
+        const char* name;
+        int tasks;
+        int rowsPerTask;
+        std::size_t commits;
+    };
+    const Case cases[] = {
+        {"small tasks share one commit", 120, 1, 1},
+        {"a chunk ends at the task that reaches the row budget", 12, kRows / 5, 3},
+        {"a task larger than the budget commits alone", 3, kRows + 1, 3},
+        {"a chunk runs at most the task budget", 2 * kTasks + 1, 1, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), true);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        for (int i = 0; i < c.tasks; ++i)
+            coordinator->add(rowsTask(std::to_string(i), c.rowsPerTask), CoordinatorTaskType::coreTask);
+        const auto result = run();
+        EXPECT_EQ(creator->commitCount(), c.commits);
+        EXPECT_EQ(creator->values().size(), static_cast<std::size_t>(c.tasks) * c.rowsPerTask);
+        EXPECT_EQ(result.masterCount().actual, c.tasks);
+    }
+}
+
+TEST_F(DatabasePhaseRunner, publishesProgressBeforeEveryTask) {
     for (int i = 0; i < 120; ++i)
         coordinator->add(insertTask(std::to_string(i)), CoordinatorTaskType::coreTask);
     auto result = run();
 
-    EXPECT_EQ(creator->commitCount(), 3u);
     EXPECT_EQ(creator->values().size(), 120u);
-    EXPECT_EQ(result.masterCount().actual, 120);
     ASSERT_EQ(recorder.states.size(), 120u);
     EXPECT_DOUBLE_EQ(*recorder.states[0].mainProgress, 0.0);
     EXPECT_DOUBLE_EQ(*recorder.states[119].mainProgress, 0.5 * 119.0 / 120.0);
     EXPECT_EQ(recorder.states[0].message, "Writing the catalog…");
     EXPECT_FALSE(recorder.states[0].masterProgress.has_value());
+    EXPECT_EQ(creator->closeDatabasesCount, 1);
+}
+
+TEST_F(DatabasePhaseRunner, automaticCheckpointsAreOffWhileTasksRunAndRestoredBeforeTheClose) {
+    std::vector<std::int64_t> seen;
+    coordinator->add(
+        std::make_shared<FakeDatabaseTask>(
+            "probe",
+            [&seen](Database& db, CoordinatorTaskContext&, ConversionCoordinator&) -> TaskResultPtr {
+                seen.push_back(db.fetchValue<std::int64_t>("PRAGMA wal_autocheckpoint").value_or(-1));
+                return BasicTaskResult::make(true, 1, std::nullopt, std::nullopt);
+            }),
+        CoordinatorTaskType::postTask);
+    run();
+    EXPECT_EQ(seen, (std::vector<std::int64_t>{0}));
+    ASSERT_FALSE(creator->statements->empty());
+    EXPECT_EQ(creator->statements->back(), "PRAGMA wal_autocheckpoint = 1000");
     EXPECT_EQ(creator->closeDatabasesCount, 1);
 }
 
@@ -97,8 +157,10 @@ TEST_F(DatabasePhaseRunner, aFailingTaskLeavesItsChunkButNoneOfItsOwnRows) {
 }
 
 TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSkipsTheRest) {
+    // Tasks of a fiftieth of the row budget each: the first chunk ends after task 49.
+    constexpr int kRows = static_cast<int>(ConversionCoordinator::rowsPerCommit) / 50;
     for (int i = 0; i < 100; ++i) {
-        auto task = insertTask(std::to_string(i));
+        auto task = rowsTask(std::to_string(i), kRows);
         if (i == 49) { // the last task of the first chunk asks for the cancellation
             auto inner = task->body;
             task->body = [this, inner](Database& db, CoordinatorTaskContext& c, ConversionCoordinator& k) {
@@ -113,7 +175,7 @@ TEST_F(DatabasePhaseRunner, cancellationBetweenChunksKeepsTheCommittedChunkAndSk
     coordinator->add(std::make_shared<FakeFileTask>("file"), CoordinatorTaskType::coreTask);
     auto result = run();
 
-    EXPECT_EQ(creator->values().size(), 50u);
+    EXPECT_EQ(creator->values().size(), 50u * kRows);
     EXPECT_EQ(creator->commitCount(), 1u);
     EXPECT_EQ(creator->closeDatabasesCount, 0);
     EXPECT_EQ(result.issueCategoryCount(), 0u);
@@ -242,21 +304,108 @@ TEST_F(DatabasePhaseRunner, aProgressObserverThatThrowsStillWaitsForThePreTasksA
     EXPECT_EQ(finished.load(), 2);
 }
 
-TEST_F(DatabasePhaseRunner, databasesThatCannotOpenBecomeAnIssue) {
+// Nothing can be written without the catalog: the run fails with the reason, before any state.
+TEST_F(DatabasePhaseRunner, databasesThatCannotOpenFailTheRun) {
     creator->openError = std::make_exception_ptr(CatalogCreatorError::cannotInitialize("template missing"));
     coordinator->add(insertTask("a"), CoordinatorTaskType::coreTask);
-    auto result = run();
+    try {
+        run();
+        ADD_FAILURE() << "the run went on without its catalog";
+    } catch (const RunEndingFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("template missing"), std::string::npos);
+    }
     EXPECT_TRUE(recorder.states.empty());
     EXPECT_EQ(creator->closeDatabasesCount, 0);
-    ASSERT_EQ(issueNames(result).size(), 1u);
-    EXPECT_NE(issueNames(result)[0].find("template missing"), std::string::npos);
     EXPECT_TRUE(logged("Failed to open database because of error "));
 
     creator->openError = nullptr;
     creator->openNoMain = true;
-    auto second = run();
-    EXPECT_EQ(second.issueCategoryCount(), 1u);
+    EXPECT_THROW(run(), RunEndingFailure);
     EXPECT_TRUE(logged("Failed to open database because of unknonwn error"));
+}
+
+// A task that meets a full catalog (or a copy that meets a full disk) ends the run at once with that
+// error's own text: nothing after it runs, and its chunk is rolled back. A failure of one object only
+// stays that object's issue.
+TEST_F(DatabasePhaseRunner, aFullCatalogOrDiskEndsTheRunWithItsOwnError) {
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        bool endsTheRun;
+    };
+    const Case cases[] = {
+        {"database full", std::make_exception_ptr(DatabaseError(SQLITE_FULL, "database or disk is full")),
+         true},
+        {"database I/O", std::make_exception_ptr(DatabaseError(SQLITE_IOERR_WRITE, "disk I/O error")), true},
+        {"read-only database",
+         std::make_exception_ptr(DatabaseError(SQLITE_READONLY, "attempt to write a readonly database")),
+         true},
+        {"constraint", std::make_exception_ptr(DatabaseError(SQLITE_CONSTRAINT, "UNIQUE constraint failed")),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        coordinator->add(insertTask("before"), CoordinatorTaskType::coreTask);
+        coordinator->add(
+            std::make_shared<FakeDatabaseTask>("failing",
+                                               [error = c.error](Database&, auto&, auto&) -> TaskResultPtr {
+                                                   std::rethrow_exception(error);
+                                               }),
+            CoordinatorTaskType::coreTask);
+        coordinator->add(insertTask("after"), CoordinatorTaskType::postTask);
+        if (!c.endsTheRun) {
+            auto result = run();
+            EXPECT_EQ(creator->values(), (std::vector<std::string>{"before", "after"}));
+            EXPECT_EQ(issueNames(result).size(), 1u);
+            continue;
+        }
+        try {
+            run();
+            ADD_FAILURE() << "the run went on";
+        } catch (const RunEndingFailure& failure) {
+            EXPECT_EQ(std::string(failure.what()), describe(c.error));
+        }
+        EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(DatabasePhaseRunner, aCopyOnAFullDiskEndsTheRunAndAFailedCopyTakesBackWhatItCarried) {
+    // The rows count a master and its two versions; its copy fails on its own (the source file was
+    // deleted since the catalog was read), which withdraws them.
+    const fs::path source = folder.path() / "IMG_1.jpg";
+    coordinator->add(
+        std::make_shared<FakeDatabaseTask>(
+            "rows", [](Database&, auto&, auto&) { return BasicTaskResult::make(true, 1, 2, 0); }),
+        CoordinatorTaskType::coreTask);
+    FileManagerCopyItemTask copy(source.string(), (folder.path() / "IMG_1 copy.jpg").string());
+    copy.carriedObjects = {{CatalogObjectType::master, 1}, {CatalogObjectType::version, 2}};
+    coordinator->add(std::make_shared<FileManagerCopyItemTask>(copy), CoordinatorTaskType::coreTask);
+    auto result = run();
+    EXPECT_EQ(result.masterCount().actual, 0);
+    EXPECT_EQ(result.masterCount().lost, 1);
+    EXPECT_EQ(result.versionCount().actual, 0);
+    EXPECT_EQ(result.versionCount().lost, 2);
+    EXPECT_EQ(issueNames(result).size(), 1u);
+
+    SetUp();
+    std::atomic<int> later{0};
+    coordinator->add(std::make_shared<FakeFileTask>("full",
+                                                    [](auto&, auto&) -> TaskResultPtr {
+                                                        throw FileTaskError(
+                                                            "FileSystem error [Failed to copy a file]",
+                                                            "a.jpg", "No space left on device",
+                                                            "copy of a.jpg: No space left on device", ENOSPC);
+                                                    }),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(std::make_shared<FakeFileTask>("later",
+                                                    [&](auto&, auto&) {
+                                                        ++later;
+                                                        return BasicTaskResult::defaultSuccess();
+                                                    }),
+                     CoordinatorTaskType::coreTask);
+    EXPECT_THROW(run(), RunEndingFailure);
+    EXPECT_EQ(later.load(), 0);
 }
 
 TEST_F(DatabasePhaseRunner, runsThePhasesInOrderWithTheirProgress) {
@@ -306,7 +455,7 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
-TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt) {
+TEST_F(DatabasePhaseRunner, aFailedCommitEndsTheRun) {
     // A deferred foreign-key violation makes the COMMIT fail.
     {
         Database db(creator->mainPath);
@@ -321,13 +470,10 @@ TEST_F(DatabasePhaseRunner, aFailedCommitSkipsThePhaseAndNamesIt) {
                                                         }),
                      CoordinatorTaskType::coreTask);
     coordinator->add(insertTask("post"), CoordinatorTaskType::postTask);
-    auto result = run();
-
-    EXPECT_EQ(result.masterCount().actual, 1); // only the post task's row counted
-    EXPECT_EQ(creator->values(), (std::vector<std::string>{"post"}));
-    auto names = issueNames(result);
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_EQ(names[0].rfind("Core task sequence | ", 0), 0u);
+    // The rest of its phase would be missing from the catalog: nothing after it runs.
+    EXPECT_THROW(run(), RunEndingFailure);
+    EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    EXPECT_TRUE(logged("Core task sequence stopped the run"));
 }
 
 } // namespace

@@ -85,25 +85,27 @@ TEST_F(FileTasks, takenNamesGetTheNextFreeNumberAndTheRenameIsRecorded) {
     EXPECT_FALSE(coordinator.collision(standardizedPath(other.string())));
 
     // Double extensions number the last stem.
-    const auto archive = folder.makeFile("src/archive.tar.gz");
-    folder.makeFile("out/archive.tar.gz");
+    const auto archive = folder.makeFile("src/holiday.edit.jpg");
+    folder.makeFile("out/holiday.edit.jpg");
     FileKitCopyItemTask tar(archive, target, false);
     run(tar);
-    EXPECT_TRUE(fs::exists(target / "archive.tar1.gz"));
+    EXPECT_TRUE(fs::exists(target / "holiday.edit1.jpg"));
 }
 
 TEST_F(FileTasks, newNameIsUsedMadeFreeAndRecorded) {
-    const auto source = folder.makeFile("src/abc123.dat", "photo");
+    // A master stored under a name of its own, known as a photo by its first bytes.
+    const std::string photo("\xFF\xD8\xFF\xE0photo", 9);
+    const auto source = folder.makeFile("src/abc123.dat", photo);
     const auto target = folder.makeDirectory("out");
     FileKitCopyItemTask first(source, target, false, std::nullopt, std::string("IMG_0042.JPG"));
     run(first);
-    EXPECT_EQ(contents(target / "IMG_0042.JPG"), "photo");
+    EXPECT_EQ(contents(target / "IMG_0042.JPG"), photo);
     // The copy is not named like its source: the sidecar must learn the name it got.
     EXPECT_EQ(coordinator.collision(standardizedPath(source.string())), target / "IMG_0042.JPG");
 
     FileKitCopyItemTask second(source, target, false, std::nullopt, std::string("IMG_0042.JPG"));
     run(second);
-    EXPECT_EQ(contents(target / "IMG_00421.JPG"), "photo");
+    EXPECT_EQ(contents(target / "IMG_00421.JPG"), photo);
 }
 
 TEST_F(FileTasks, allowedCollisionsNeverOverwrite) {
@@ -199,6 +201,51 @@ TEST_F(FileTasks, onlyRegularFilesAreCopiedAndLinksStayInTheirFolder) {
     EXPECT_EQ(contents(target / "alias.jpg"), "inside");
     // Refused sources leave nothing behind.
     EXPECT_EQ(namesIn(target), std::set<std::string>{"alias.jpg"});
+}
+
+// A catalog may name any file (a system file such as /etc/shadow, readable when the program has the
+// rights): only photos, videos and sidecars, by extension or by their first bytes, are copied.
+TEST_F(FileTasks, onlyPhotosVideosAndSidecarsAreCopied) {
+    const auto target = folder.makeDirectory("out");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"shadow", "root:$6$salt$hash:19000:0:99999:7:::\n", false},
+        {"notes.txt", "a note", false},
+        {"catalog.lrcat", "SQLite format 3", false},
+        {"photo.jpg", "any bytes", true},
+        {"clip.MOV", "any bytes", true},
+        {"raw.NEF", "any bytes", true},
+        {"photo.xmp", "<x:xmpmeta/>", true},
+        {"a1b2c3", std::string("\xFF\xD8\xFF\xE0jfif", 8), true},
+        {"d4e5f6", std::string("II*\0tiff", 8), true},
+        {"movie",
+         std::string("\0\0\0\x18"
+                     "ftypqt  ",
+                     12),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto source = folder.makeFile(std::string("src/") + c.name, c.bytes);
+        FileKitCopyItemTask task(source, target, false);
+        if (c.copied) {
+            EXPECT_NO_THROW(run(task));
+            EXPECT_EQ(contents(target / c.name), c.bytes);
+            continue;
+        }
+        try {
+            run(task);
+            ADD_FAILURE() << c.name << " was copied";
+        } catch (const FileTaskError& error) {
+            EXPECT_NE(std::string(error.what()).find("no photo, video or sidecar"), std::string::npos)
+                << error.what();
+        }
+        EXPECT_FALSE(fs::exists(target / c.name));
+    }
 }
 
 TEST_F(FileTasks, hostileNamesStayInsideTheTargetFolder) {

@@ -45,7 +45,7 @@ struct FakeAperture : AperturePhotoMetadata {
     }
     EXIF exif() const override { return exifMade("aperture"); }
 };
-struct FakeCaptureOne : CaptureOnePhotoMetadata {
+struct FakeCaptureOne : CaptureOneMetadataRecord {
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>&) const override {
         return iptcNamed("c1", keywords);
     }
@@ -125,7 +125,10 @@ TEST(MetaContainerLoading, EachRecordLoaderFillsItsFieldsByItsTable) {
                                                                          {"By-line", "L creator"}};
     legacy->favorite = true;
     auto legacyWithMedia = std::make_shared<FakeLegacyPhotos>(*legacy);
-    legacyWithMedia->media = ApplePhotosMediaProperties{ApplePhotosMediaProperties::IPTCSection{"L ©", 5}};
+    legacyWithMedia->media = ApplePhotosMediaProperties{};
+    legacyWithMedia->media->iptc = ApplePhotosMediaProperties::ApplePhotosIPTC{};
+    legacyWithMedia->media->iptc->copyrightNotice = "L ©";
+    legacyWithMedia->media->iptc->starRating = 5;
     auto photos = std::make_shared<FakeNewPhotos>();
     photos->_editedIPTCAttributes = NewApplePhotosMetadata::EditedIPTCAttributes{"edited", "edited caption"};
     photos->_caption = "own caption";

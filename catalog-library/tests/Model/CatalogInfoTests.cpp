@@ -126,7 +126,8 @@ TEST(CatalogInfo, expectedCountsSubtractPairsAndAddPhotoStreamsOnlyForAperture) 
 
 TEST(CatalogInfo, appVersionSupportAndCopies) {
     const FromVersionFour descriptor;
-    CatalogInfo info(CatalogType::iViewMedia, std::filesystem::path("/p/Old.ivc"));
+    // A kind no family describes: the iView kinds have their descriptors.
+    CatalogInfo info(CatalogType::DXO, std::filesystem::path("/p/Old.ivc"));
     EXPECT_EQ(info.isAppVersionSupported(&descriptor), std::nullopt);
     info.appVersion = SemanticVersion(3, 1, 0);
     EXPECT_EQ(info.isAppVersionSupported(&descriptor), false);
@@ -135,9 +136,9 @@ TEST(CatalogInfo, appVersionSupportAndCopies) {
     EXPECT_EQ(info.isAppVersionSupported(&descriptor), true);
     // The kind's own descriptor answers once its family registered one.
     EXPECT_EQ(info.isAppVersionSupported(), std::nullopt);
-    catalog_type::registerAppType(CatalogType::iViewMedia, std::make_shared<FromVersionFour>());
+    catalog_type::registerAppType(CatalogType::DXO, std::make_shared<FromVersionFour>());
     EXPECT_EQ(info.isAppVersionSupported(), true);
-    catalog_type::registerAppType(CatalogType::iViewMedia, nullptr);
+    catalog_type::registerAppType(CatalogType::DXO, nullptr);
 
     info.volume = CatalogVolume("6A1D-1F2E", std::string("Photos"), std::string("sdb1"));
     CatalogInfo copy = info;

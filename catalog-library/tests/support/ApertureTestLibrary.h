@@ -76,6 +76,11 @@ CREATE TABLE RKAdminData (modelId integer primary key, propertyArea varchar, pro
 CREATE TABLE RKImageAdjustment (modelId integer primary key, uuid varchar, name varchar,
   versionUuid varchar, maskUuid varchar, adjIndex integer, isEnabled integer, data blob, dbVersion integer);
 CREATE TABLE RKImageMask (modelId integer primary key, uuid varchar, createDate timestamp);
+CREATE TABLE RKStackContent (modelId integer primary key, stackUuid varchar, versionUuid varchar, orderNumber integer);
+CREATE TABLE RKStackState (modelId integer primary key, stackUuid varchar, albumUuid varchar, albumPick varchar,
+  isExpanded integer);
+CREATE TABLE RKPlaceForVersion (modelId integer primary key, versionId integer, placeId integer);
+CREATE TABLE RKAlbumVersion (modelId integer primary key, versionId integer, albumId integer);
 )sql";
 
 // The place tables of Properties.apdb.
@@ -86,6 +91,41 @@ CREATE TABLE RKPlace (modelId integer primary key, uuid varchar, defaultName var
   recordLocator integer, type integer, isLowest integer, userDefined integer, geoVersion decimal,
   minLongitude decimal, maxLongitude decimal, minLatitude decimal, maxLatitude decimal, centroid varchar,
   createDate timestamp, modDate timestamp, boundaryData blob);
+CREATE TABLE RKIptcProperty (modelId integer primary key, versionId integer, propertyKey varchar, stringId integer,
+  searchStringId integer, modDate timestamp);
+CREATE TABLE RKExifStringProperty (modelId integer primary key, versionId integer, propertyKey varchar,
+  stringId integer, searchStringId integer, modDate timestamp);
+CREATE TABLE RKExifNumberProperty (modelId integer primary key, versionId integer, propertyKey varchar,
+  numberProperty decimal, modDate timestamp);
+CREATE TABLE RKOtherProperty (modelId integer primary key, versionId integer, propertyKey varchar,
+  propertyType integer, stringId integer, searchStringId integer, numberProperty decimal, modDate timestamp);
+CREATE TABLE RKUniqueString (modelId integer primary key, stringProperty varchar);
+)sql";
+
+// The change tables of History.apdb, with the columns the change questions read.
+inline constexpr std::string_view kHistoryDDL = R"sql(
+CREATE TABLE RKMasterChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeMask integer, changeDate timestamp);
+CREATE TABLE RKVersionChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeMask integer, changeDate timestamp);
+CREATE TABLE RKImageAdjustmentChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeMask integer, changeDate timestamp);
+CREATE TABLE RKAlbumChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeMask integer, changeDate timestamp);
+CREATE TABLE RKAlbumVersionChange (modelId integer primary key, changeUuid varchar, albumUuid varchar,
+  changeType integer, changeMask integer, changeDate timestamp);
+CREATE TABLE RKKeywordChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeDate timestamp);
+CREATE TABLE RKKeywordForVersionChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeDate timestamp);
+CREATE TABLE RKPlaceForVersionChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeDate timestamp);
+CREATE TABLE RKFolderChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeDate timestamp);
+CREATE TABLE RKFaceNameChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeDate timestamp);
+CREATE TABLE RKDetectedFaceChange (modelId integer primary key, changeUuid varchar, changeType integer,
+  changeDate timestamp);
 )sql";
 
 // The two face tables the summary counts, with the columns it reads.

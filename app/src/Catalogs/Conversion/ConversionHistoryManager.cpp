@@ -153,7 +153,8 @@ bool ConversionHistoryManager::loadLocked() {
         return true;
     } catch (const std::exception& failure) {
         _unreadableFileOnDisk = true;
-        QUOR_LOG_DEBUG(_logger,
+        // Said at the level the log file keeps: the damaged file is set aside at the next save.
+        QUOR_LOG_ERROR(_logger,
                        "ERROR WHILE TRYING TO LOAD HISTORY FILE history.json URL >>>>> {} with error: {}",
                        fileURLText(*_url), failure.what());
         return false;

@@ -764,7 +764,7 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
                    description);
     std::weak_ptr<ConversionRunController> weak = weak_from_this();
     const CatalogType destination = run->destination;
-    DispatchQueue::main().async([weak, run, destination] {
+    DispatchQueue::main().async([weak, run, destination, description] {
         auto self = weak.lock();
         if (!self)
             return;
@@ -790,9 +790,11 @@ void ConversionRunController::failExport(const std::shared_ptr<Run>& run, std::e
                 localized(
                     "ConversionController.Alert.Title.PreparingTheReader",
                     "The title of the alert indicating that the preparation of the catalog reader failed."),
+                // What ended the run (a full disk, say) is said, not only that it failed.
                 localized("ConversionController.Alert.Message.PreparingTheReader",
                           "The message of the altert indicating that the preparation of the catalog reader "
-                          "failed."),
+                          "failed.") +
+                    "\n\n" + description,
                 {},
                 AlertStyle::critical});
         self->cancelConversion();

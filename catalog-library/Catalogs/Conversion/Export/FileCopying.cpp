@@ -1,11 +1,13 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
 
+#include "catalog-library/Catalogs/Model/ImageType.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -22,10 +24,24 @@ std::string systemMessage(int error) {
     return std::strerror(error);
 }
 
-[[noreturn]] void fail(std::string_view reason, const fs::path& about, const std::string& detail) {
+enum class Side { source, destination };
+
+[[noreturn]] void fail(std::string_view reason, const fs::path& about, const std::string& detail,
+                       int error = 0, Side side = Side::source) {
     const std::string object = about.filename().string();
     throw FileTaskError(std::string(reason), object, detail,
-                        std::string(reason) + " for '" + about.string() + "': " + detail);
+                        std::string(reason) + " for '" + about.string() + "': " + detail, error,
+                        side == Side::destination);
+}
+
+// A failure of the source with the system's errno.
+[[noreturn]] void failReading(std::string_view reason, const fs::path& about, int error) {
+    fail(reason, about, systemMessage(error), error, Side::source);
+}
+
+// A failure of the destination with the system's errno.
+[[noreturn]] void failWriting(std::string_view reason, const fs::path& about, int error) {
+    fail(reason, about, systemMessage(error), error, Side::destination);
 }
 
 const char* kindOf(mode_t mode) {
@@ -36,12 +52,49 @@ const char* kindOf(mode_t mode) {
                                               : "not a regular file";
 }
 
+// The first bytes of the photo and video files the writers carry (rendered images, the raw files,
+// which are TIFF-like, ISO media or their own, and the video containers).
+bool hasMediaSignature(const unsigned char* bytes, std::size_t size) {
+    const auto starts = [&](std::string_view magic, std::size_t at = 0) {
+        return size >= at + magic.size() && std::memcmp(bytes + at, magic.data(), magic.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    return starts("\xFF\xD8\xFF"sv) ||               // JPEG
+           starts("\x89PNG\r\n\x1A\n"sv) ||          // PNG
+           starts("II*\0"sv) || starts("MM\0*"sv) || // TIFF and the raws built on it
+           starts("IIRO"sv) || starts("IIRS"sv) || starts("IIU\0"sv) || starts("MMOR"sv) || // raws
+           starts("FUJIFILM"sv) || starts("FOVb"sv) || starts("\0MRM"sv) || starts("GIF87a"sv) ||
+           starts("GIF89a"sv) || (starts("BM"sv) && starts("\0\0\0\0"sv, 6)) || starts("8BPS"sv) ||
+           (starts("RIFF"sv) && (starts("WEBP"sv, 8) || starts("AVI "sv, 8))) ||
+           starts("ftyp"sv, 4) ||                                               // HEIF, AVIF, CR3, MP4, MOV
+           starts("moov"sv, 4) || starts("mdat"sv, 4) || starts("wide"sv, 4) || // older QuickTime
+           starts("\x1A\x45\xDF\xA3"sv) ||                                      // Matroska, WebM
+           starts("\0\0\x01\xBA"sv) || starts("\0\0\x01\xB3"sv) ||              // MPEG programs
+           (size > 188 && bytes[0] == 0x47 && bytes[188] == 0x47) ||            // MPEG transport streams
+           (size > 196 && bytes[4] == 0x47 && bytes[196] == 0x47);              // AVCHD (.mts) packets
+}
+
+bool isSidecarPath(const fs::path& path) {
+    const std::string extension = file_kind::lowercased(file_kind::pathExtension(path.native()));
+    return extension == "xmp" || extension == "aae" || extension == "thm";
+}
+
+// Only photos, videos and their sidecars leave the source: a catalog naming any other file (a
+// system file such as /etc/shadow, say) does not get it copied, whatever rights the program has.
+bool isMediaFile(const fs::path& path, int fd) {
+    if (file_kind::isImageFile(path.native()) || file_kind::isVideoFile(path.native()) || isSidecarPath(path))
+        return true;
+    unsigned char bytes[200];
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+    return got > 0 && hasMediaSignature(bytes, static_cast<std::size_t>(got));
+}
+
 // The source, opened for reading once it passed the rules (regular file; a link only into its own
 // folder or below).
 FileDescriptor openSource(const fs::path& from, std::string_view failureReason, struct stat& status) {
     struct stat linkStatus {};
     if (::lstat(from.c_str(), &linkStatus) != 0)
-        fail(failureReason, from, systemMessage(errno));
+        failReading(failureReason, from, errno);
 
     int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK; // a FIFO must not block the open
     if (S_ISLNK(linkStatus.st_mode)) {
@@ -68,12 +121,14 @@ FileDescriptor openSource(const fs::path& from, std::string_view failureReason, 
 
     FileDescriptor fd(::open(from.c_str(), flags));
     if (!fd.isOpen())
-        fail(failureReason, from, systemMessage(errno));
+        failReading(failureReason, from, errno);
     if (::fstat(fd.get(), &status) != 0)
-        fail(failureReason, from, systemMessage(errno));
+        failReading(failureReason, from, errno);
     if (!S_ISREG(status.st_mode))
         fail(failureReason, from,
              std::string("the source is ") + kindOf(status.st_mode) + " and is not copied");
+    if (!isMediaFile(from, fd.get()))
+        fail(failureReason, from, "the source is no photo, video or sidecar and is not copied");
     // Back to blocking reads for the copy (one call: the other status flags were not set).
     if (::fcntl(fd.get(), F_SETFL, 0) != 0)
         fail(failureReason, from, systemMessage(errno));
@@ -158,8 +213,10 @@ std::string folderKey(const fs::path& folder, const std::string& stem, const std
 
 } // namespace
 
-FileTaskError::FileTaskError(std::string reason, std::string object, std::string detail, std::string message)
-    : Error(message), _reason(std::move(reason)), _object(std::move(object)), _detail(std::move(detail)) {}
+FileTaskError::FileTaskError(std::string reason, std::string object, std::string detail, std::string message,
+                             int systemError, bool onDestination)
+    : Error(message), _reason(std::move(reason)), _object(std::move(object)), _detail(std::move(detail)),
+      _systemError(systemError), _onDestination(onDestination) {}
 
 std::pair<std::string, std::string> splitFileName(std::string_view fileName) {
     const auto dot = fileName.rfind('.');
@@ -199,7 +256,7 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
     if (fd.isOpen())
         return {std::move(fd), folder / name};
     if (errno != EEXIST)
-        fail(reason, folder / name, systemMessage(errno));
+        failWriting(reason, folder / name, errno);
     if (!renameWhenTaken)
         fail(reason, folder / name, "a file of that name already exists");
 
@@ -225,7 +282,7 @@ ReservedFile FreeNameRegistry::reserve(const fs::path& folder, int folderFd, con
             return {std::move(fd), folder / candidate};
         }
         if (errno != EEXIST)
-            fail(reason, folder / candidate, systemMessage(errno));
+            failWriting(reason, folder / candidate, errno);
         std::lock_guard lock(_mutex);
         auto& next = _nextNumber[key];
         next = std::max(next, number + 1);
@@ -245,14 +302,14 @@ const FileDescriptor& ConfinedDestination::openRoot(bool create, std::string_vie
         std::error_code error;
         fs::create_directories(_root, error);
         if (error)
-            fail(failureReason, _root, error.message());
+            fail(failureReason, _root, error.message(), error.value(), Side::destination);
     }
     char resolved[PATH_MAX];
     if (!::realpath(_root.c_str(), resolved))
-        fail(failureReason, _root, systemMessage(errno));
+        failWriting(failureReason, _root, errno);
     FileDescriptor fd(::open(resolved, O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isOpen())
-        fail(failureReason, _root, systemMessage(errno));
+        failWriting(failureReason, _root, errno);
     _resolvedRoot = resolved;
     _rootFd = std::make_shared<const FileDescriptor>(std::move(fd));
     ++_opened;
@@ -285,7 +342,7 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
         int fd = ::openat(current->get(), component.c_str(), flags);
         if (fd < 0 && errno == ENOENT && create) {
             if (::mkdirat(current->get(), component.c_str(), 0755) != 0 && errno != EEXIST)
-                fail(failureReason, reached, systemMessage(errno));
+                failWriting(failureReason, reached, errno);
             fd = ::openat(current->get(), component.c_str(), flags);
         }
         if (fd < 0) {
@@ -296,7 +353,7 @@ std::shared_ptr<const FileDescriptor> ConfinedDestination::folder(const fs::path
                 ::fstatat(current->get(), component.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
                 S_ISLNK(status.st_mode);
             if (!isLink)
-                fail(failureReason, reached, systemMessage(error));
+                failWriting(failureReason, reached, error);
             // A link inside the destination is followed only when everything it leads through stays
             // inside the root.
             char resolved[PATH_MAX];
@@ -352,9 +409,10 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
         throw;
     }
     if (!copyBytes(source.get(), target.fd.get(), status.st_size)) {
+        // Reading the source or writing the copy: only the errno tells which.
         const int error = errno;
         discard(target);
-        fail(failureReason, from, systemMessage(error));
+        fail(failureReason, from, systemMessage(error), error);
     }
     // The permissions are changed only when the creation did not already give them (a change of
     // the new file's inode costs more than looking at it).
@@ -365,13 +423,14 @@ void copyIntoReservedFile(const fs::path& from, ReservedFile& target, std::strin
     if (::futimens(target.fd.get(), times) != 0) {
         const int error = errno;
         discard(target);
-        fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error));
+        fail(failureReason, from, "the modification time cannot be kept: " + systemMessage(error), error,
+             Side::destination);
     }
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(target.path.c_str());
-        fail(failureReason, from, systemMessage(error));
+        failWriting(failureReason, from, error);
     }
 }
 
@@ -380,13 +439,13 @@ void writeIntoReservedFile(ReservedFile& target, std::string_view contents, std:
         const int error = errno;
         const fs::path path = target.path;
         discard(target);
-        fail(failureReason, path, systemMessage(error));
+        failWriting(failureReason, path, error);
     }
     const int fd = target.fd.release();
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(target.path.c_str());
-        fail(failureReason, target.path, systemMessage(error));
+        failWriting(failureReason, target.path, error);
     }
 }
 

@@ -24,19 +24,27 @@ namespace quor {
 
 // A failure of a file task. what() is the full text ("FileSystem error [Failed to copy a file] for
 // '/a/IMG.JPG': No such file or directory"); reason() the bracketed part, object() the file name the
-// failure is about, detail() the system's message.
+// failure is about, detail() the system's message. systemError() is the errno behind it (0 when the
+// failure is none of the system's), onDestination() whether it came from writing the destination
+// rather than reading the source: a run ends on the destination's failures that every later write
+// would meet as well.
 class FileTaskError : public Error {
 public:
-    FileTaskError(std::string reason, std::string object, std::string detail, std::string message);
+    FileTaskError(std::string reason, std::string object, std::string detail, std::string message,
+                  int systemError = 0, bool onDestination = false);
 
     const std::string& reason() const { return _reason; }
     const std::string& object() const { return _object; }
     const std::string& detail() const { return _detail; }
+    int systemError() const { return _systemError; }
+    bool onDestination() const { return _onDestination; }
 
 private:
     std::string _reason;
     std::string _object;
     std::string _detail;
+    int _systemError = 0;
+    bool _onDestination = false;
 };
 
 // A new, empty file created for one copy: nobody else got this path.

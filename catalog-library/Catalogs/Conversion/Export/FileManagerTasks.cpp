@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Utils/Extensions/PathText.h"
 #include "core/Utils/Extensions/SafeComponent.h"
@@ -21,6 +22,10 @@ std::string_view lastPathComponentView(std::string_view path) {
 
 constexpr std::string_view createFolderFailure = "FileSystem error [Failed to create the folder path]";
 
+std::string createFolderFailureText(const fs::path& path, const std::string& why) {
+    return std::string(createFolderFailure) + " for '" + path.string() + "': " + why;
+}
+
 // Creates the folder with its missing parents; the reason it could not be made otherwise (a folder
 // already there is fine, anything else in the way is not).
 std::optional<std::string> createFolder(const fs::path& path, const std::optional<fs::path>& confinedTo,
@@ -33,20 +38,19 @@ std::optional<std::string> createFolder(const fs::path& path, const std::optiona
             confined->folder(path, true, createFolderFailure);
             return std::nullopt;
         } catch (const FileTaskError& error) {
+            run_ending::throwIfRunEnding(std::current_exception());
             return error.detail();
         }
     }
     std::error_code error;
     fs::create_directories(path, error);
+    if (error && run_ending::isRunEndingSystemError(error.value(), true))
+        throw RunEndingFailure(createFolderFailureText(path, error.message()));
     if (error)
         return error.message();
     if (!fs::is_directory(path, error))
         return error ? error.message() : std::string("something that is not a folder is in the way");
     return std::nullopt;
-}
-
-std::string createFolderFailureText(const fs::path& path, const std::string& why) {
-    return std::string(createFolderFailure) + " for '" + path.string() + "': " + why;
 }
 
 TaskResultPtr countedResult(const std::optional<CatalogObjectType>& type) {
@@ -108,6 +112,7 @@ TaskResultPtr FileManagerCopyItemTask::run(CoordinatorTaskContext&, ConversionCo
         copyIntoReservedFile(fs::path(fromPath), reserved);
         return BasicTaskResult::defaultSuccess();
     } catch (const FileTaskError& error) {
+        run_ending::throwIfRunEnding(std::current_exception());
         QUOR_CATALOG_LOG(LogLevel::debug, "run(with:coordinator:)",
                          "FileManagerTask error {} when copying from {} to {}", error.detail(), fromPath,
                          toPath);

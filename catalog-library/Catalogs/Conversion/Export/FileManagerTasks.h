@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quor {
 
@@ -54,13 +56,17 @@ public:
 
     std::string fromPath;
     std::string toPath; // the full target path, file name included
+    // What the destination's rows already counted as converted that exists only with this copy (a
+    // master and its versions): a failed copy withdraws them from the converted counts.
+    std::vector<std::pair<CatalogObjectType, std::int64_t>> carriedObjects;
 
     std::string description() const override { return "FileManagerCopyItemTask"; }
     std::string debugDescription() const override {
         return "FileManagerCopyItemTask from path: " + fromPath + " to path: " + toPath;
     }
     // Copies to `toPath`, which must not exist. A failure is logged at debug level and answered as a
-    // failed result ("FileSystem error [Failed to copy a file] for '<fromPath>': <message>").
+    // failed result ("FileSystem error [Failed to copy a file] for '<fromPath>': <message>"), except
+    // one that ends the run (a full or read-only destination), which is thrown.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 

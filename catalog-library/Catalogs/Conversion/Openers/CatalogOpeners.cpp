@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Model/CatalogApp.h"
 #include "catalog-library/QuorCatalogKit.h"
 
 #include <filesystem>
@@ -41,6 +43,38 @@ std::optional<LuminarAICatalogOpener> LuminarAICatalogOpener::make(const std::st
 
 std::optional<LuminarNeoCatalogOpener> LuminarNeoCatalogOpener::make(const std::string& path) {
     return somethingAt(path) ? std::optional(LuminarNeoCatalogOpener(path)) : std::nullopt;
+}
+
+void LuminarNeoCatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
+    const auto app = catalog_type::appType(CatalogType::LuminarNeo);
+    if (!app || !app->isInstalled()) {
+        completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::targetAppIsNotInstalled)));
+        return;
+    }
+    constexpr std::string_view masterVersionSuffix = "-MV";
+    if (versionId.size() < masterVersionSuffix.size() || !versionId.ends_with(masterVersionSuffix)) {
+        completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::failedToFindVersionForOpening)));
+        return;
+    }
+    QUOR_CATALOG_LOG(LogLevel::info, "openVersion(with:completion:)",
+                     "The Luminar Neo gallery preferences cannot be written on this system");
+    completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::failedToPrepareForOpening)));
+}
+
+bool LuminarNeoCatalogOpener::isCatalogOpen() const {
+    const auto app = catalog_type::appType(CatalogType::LuminarNeo);
+    // Asked first: without a running Luminar Neo the preferences are not read (nor their absence
+    // logged), and the answer is the same.
+    if (!app || !app->isRunning())
+        return false;
+    try {
+        const auto open = app->readAppPreferences("MPDAMCurrentCatalogContentsFilePathKey");
+        if (!open || !open->isString() || open->stringValue() != _path)
+            return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 std::optional<NewApplePhotosCatalogOpener> NewApplePhotosCatalogOpener::make(const std::string&) {

@@ -439,4 +439,190 @@ struct ApertureCatalogHelperTexts {
     static const std::vector<std::string_view>& localizedKeys();
 };
 
+// The statements of the masters, folders, uuid sets, timeline, volumes, import sessions, albums,
+// stacks and places (Library.apdb).
+struct ApertureReadQueries {
+    static constexpr std::string_view photoStreamClause = " AND ma.streamAssetId IS NULL";
+    static constexpr std::string_view limitClause = " ORDER BY ma.modelId LIMIT ";
+    // One row per master, its values from its original version.
+    static constexpr std::string_view masters =
+        "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
+        "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
+        "ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, ve.rotation, "
+        "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as "
+        "originalVersionId\n"
+        "FROM RKMaster ma\n"
+        "LEFT OUTER JOIN RKVersion ve ON ve.uuid = ma.originalVersionUuid\n"
+        "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
+    static constexpr std::string_view mastersGrouping = " GROUP BY ma.uuid";
+    static constexpr std::string_view masterCount =
+        "SELECT COUNT(*) as numrows\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid "
+        "IS NOT NULL";
+    static constexpr std::string_view originalVersion = "select modelId from RKVersion where uuid = ?";
+    static constexpr std::string_view masterUuids =
+        "SELECT ma.uuid\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS "
+        "NOT NULL";
+    static constexpr std::string_view referencedFolders =
+        "select ma.imagePath, vo.name as volumeName from RKMaster ma\n"
+        "LEFT OUTER JOIN RKVolume vo\n"
+        "ON ma.fileVolumeUuid = vo.uuid\n"
+        "WHERE ma.fileIsReference == 1 AND ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT "
+        "NULL";
+    static constexpr std::string_view fileSizes =
+        "SELECT SUM(ma.fileSize) as fileSize, fileIsReference\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS "
+        "NOT NULL";
+    static constexpr std::string_view fileSizesGrouping = " GROUP BY fileIsReference";
+    // One managed image master, when the library has any.
+    static constexpr std::string_view anyManagedMaster =
+        "SELECT 1 FROM RKMaster ma WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ma.fileIsReference=0 AND "
+        "ImportGroupUuid IS NOT NULL LIMIT 1";
+    static constexpr std::string_view versionUuids =
+        "SELECT ve.uuid\n"
+        "FROM RKVersion ve\n"
+        "LEFT OUTER JOIN RKMaster ma ON ma.modelId = ve.masterId\n"
+        "WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1";
+    static constexpr std::string_view alternateMasterUuids =
+        "SELECT ma.uuid\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.type = 'IMGT' AND ma.alternateMasterUuid is NOT NULL AND ma.isInTrash=0  and "
+        "ImportGroupUuid IS "
+        "NOT NULL";
+    static constexpr std::string_view timeline =
+        "    select julian, count(uuid) as count from\n"
+        "    (select JULIANDAY(DATE(DATETIME(imageDate + 978307200,'unixepoch'))) as julian, uuid\n"
+        "    FROM RKMAster\n"
+        "    where isInTrash == 0 AND imageDate IS NOT NULL and ImportGroupUuid IS NOT NULL)\n"
+        "    group by julian";
+    static constexpr std::string_view mastersPerVolume =
+        "select v.uuid,v.name,count (*) as count from RKMaster m\n"
+        "LEFT OUTER JOIN RKVolume v on m.fileVolumeUuid = v.uuid\n"
+        "group by v.uuid";
+    static constexpr std::string_view importSessionUuids =
+        "SELECT distinct importGroupUuid as uuid\n"
+        "FROM RKMaster\n"
+        "WHERE importGroupUuid IS NOT NULL and isInTrash=0";
+    static constexpr std::string_view importSessions =
+        "    SELECT distinct ma.importGroupUuid, ig.name, ig.uuid, ig.importYear, ig.importMonth, "
+        "ig.importDay, "
+        "ig.importTime\n"
+        "    FROM RKMaster ma\n"
+        "    LEFT JOIN RKImportGroup ig ON ig.uuid = ma.importGroupUuid\n"
+        "    WHERE ma.importGroupUuid IS NOT NULL and ma.isInTrash=0";
+    static constexpr std::string_view albumUuids =
+        "SELECT al.uuid\n"
+        "FROM RKAlbum al\n"
+        "WHERE al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 "
+        "AND al.isInTrash=0 AND al.isHidden=0";
+    static constexpr std::string_view albums =
+        "SELECT al.name, al.uuid, al.folderUuid,(select min(so.orderNumber) from RKCustomSortOrder so WHERE "
+        "so.objectUuid = al.uuid) as orderNumber\n"
+        "FROM RKAlbum al\n"
+        "WHERE al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 AND al.isHidden=0";
+    static constexpr std::string_view album =
+        "SELECT al.name, al.uuid, al.folderUuid, (select min(so.orderNumber) from RKCustomSortOrder so WHERE "
+        "so.objectUuid = al.uuid) as orderNumber\n"
+        "FROM RKAlbum al\n"
+        "LEFT JOIN RKCustomSortOrder so on so.objectUuid = al.uuid\n"
+        "WHERE al.uuid = ? AND al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 "
+        "AND "
+        "al.isHidden=0";
+    static constexpr std::string_view albumWithoutOrder =
+        "SELECT al.name, al.uuid, al.folderUuid\n"
+        "FROM RKAlbum al\n"
+        "WHERE al.uuid = ? AND al.albumType = 1 AND al.albumSubclass=3 AND al.isMagic=0 AND al.isInTrash=0 "
+        "AND "
+        "al.isHidden=0";
+    // The members of an album without its album file, in the library's own order.
+    static constexpr std::string_view albumMembers = "SELECT ve.uuid\n"
+                                                     "FROM RKAlbumVersion av\n"
+                                                     "JOIN RKVersion ve ON ve.modelId = av.versionId\n"
+                                                     "JOIN RKAlbum al ON al.modelId = av.albumId\n"
+                                                     "WHERE al.uuid = ?\n"
+                                                     "ORDER BY av.modelId";
+    static constexpr std::string_view stackContents = "    SELECT stackUuid, versionUuid, orderNumber\n"
+                                                      "    FROM RKStackContent\n"
+                                                      "    ORDER BY stackUUid, orderNumber";
+    static constexpr std::string_view stackState = "    SELECT isExpanded\n"
+                                                   "    FROM RKStackState\n"
+                                                   "    WHERE stackUuid = ? and albumUuid = 'allPhotosAlbum'";
+    static constexpr std::string_view placesOfVersion = "SELECT placeId FROM RKPlaceForVersion\n"
+                                                        "WHERE versionId = ?";
+};
+
+// The change statements: History.apdb's change tables, Properties.apdb's modification dates and the
+// version-to-master relation of Library.apdb. Each "?" takes the reference date in seconds since
+// 2001.
+struct ApertureChangeQueries {
+    static constexpr std::string_view addedMasters = "    select changeUuid as uuid from RKMasterChange\n"
+                                                     "    WHERE changeDate > ? AND changeType == 1";
+    static constexpr std::string_view deletedMasters =
+        "    select changeUuid as uuid, changeMask from RKMasterChange\n"
+        "    WHERE changeDate > ? AND (changeType == 2 OR (changeType IS NULL AND changeMask == 32768))";
+    static constexpr std::string_view changedVersions =
+        "    select distinct changeUuid as uuid from RKVersionChange\n"
+        "    WHERE changeDate > ?";
+    static constexpr std::string_view deletedVersions =
+        "    select distinct changeUuid as uuid from RKVersionChange\n"
+        "    WHERE changeDate > ? AND changeType == 2";
+    static constexpr std::string_view versionMasterPairs =
+        "    select uuid as versionUuid, masterUuid from RKVersion ve\n"
+        "    where ve.showInLibrary = 1 AND ve.isInTrash = 0";
+    static constexpr std::string_view addedAlbums = "    select changeUuid as uuid from RKAlbumChange\n"
+                                                    "    WHERE changeDate > ? AND changeType == 1";
+    static constexpr std::string_view deletedAlbums =
+        "    select changeUuid as uuid, changeMask from RKAlbumChange\n"
+        "    WHERE changeDate > ? AND (changeType == 2 OR (changeType IS NULL AND changeMask == 1))";
+    static constexpr std::string_view changedAlbumContents =
+        "    select albumUuid as uuid, changeMask from RKAlbumVersionChange\n"
+        "    WHERE changeDate > ? AND changeType IS NOT NULL";
+    static constexpr std::string_view masterChangeCount = "    select count(*) as count from RKMasterChange\n"
+                                                          "    WHERE changeDate > ?";
+    static constexpr std::string_view versionChangeCount =
+        "    select count(*) as count from RKVersionChange\n"
+        "    WHERE changeDate > ?";
+    static constexpr std::string_view imageAdjustmentChangeCount =
+        "    select count(*) as count from RKImageAdjustmentChange\n"
+        "    WHERE changeDate > ?";
+    static constexpr std::string_view albumChangeCounts =
+        "    SELECT\n"
+        "    (select count(*) from RKAlbumChange WHERE changeDate > ?) as aCount,\n"
+        "    (select count(*) from RKAlbumVersionChange WHERE changeDate > ?) as avCount";
+    static constexpr std::string_view structureChangeCounts =
+        "    SELECT\n"
+        "    (select count(*) from RKKeywordChange WHERE changeDate > ?) as kCount,\n"
+        "    (select count(*) from RKKeywordForVersionChange WHERE changeDate > ?) as kvCount,\n"
+        "    (select count(*) from RKPlaceForVersionChange WHERE changeDate > ?) as pCount,\n"
+        "    (select count(*) from RKFolderChange WHERE changeDate > ?) as fCount,\n"
+        "    (select count(*) from RKFaceNameChange WHERE changeDate > ?) as faCount,\n"
+        "    (select count(*) from RKDetectedFaceChange WHERE changeDate > ?) as dfaCount";
+    static constexpr std::string_view propertyChangeCounts =
+        "    SELECT\n"
+        "    (select count(*) from RKIptcProperty WHERE modDate > ?) as iptcCount,\n"
+        "    (select count(*) from RKExifStringProperty WHERE modDate > ?) as exif1Count,\n"
+        "    (select count(*) from RKExifNumberProperty WHERE modDate > ?) as exif2Count,\n"
+        "    (select count(*) from RKOtherProperty WHERE modDate > ?) as otherCount";
+    static constexpr std::string_view changedPropertyVersionIds =
+        "SELECT distinct versionId from RKIptcProperty WHERE modDate > ?\n"
+        "UNION select distinct versionId from RKExifStringProperty WHERE modDate > ?\n"
+        "UNION select distinct versionId from RKExifNumberProperty WHERE modDate > ?\n"
+        "UNION select distinct versionId from RKOtherProperty WHERE modDate > ?";
+    static constexpr std::string_view adjustmentChanges =
+        "select changeUuid from RKImageAdjustmentChange where changeDate > ? AND changeType = 8";
+    static constexpr std::string_view visibleVersionCount =
+        "select count(*) as count from RKVersion ve WHERE ve.isInTrash=0 and ve.showInLibrary=1";
+    // Followed by a parenthesised list of placeholders.
+    static constexpr std::string_view mastersOfVersionUuids =
+        "    select distinct masterUuid from RKVersion ve\n"
+        "    where uuid in ";
+    static constexpr std::string_view mastersOfVersionIds =
+        "    select distinct masterUuid from RKVersion ve\n"
+        "    where modelId in ";
+};
+
 } // namespace quor

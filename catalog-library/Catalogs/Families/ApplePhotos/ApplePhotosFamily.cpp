@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosFamily.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
+#include "catalog-library/Catalogs/Families/ApplePhotos/Reader/ApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -34,6 +35,8 @@ std::vector<CatalogFamily> legacyPhotosRows() {
         .form = CatalogForm::package,
         // The library's own package extension (fileExtension), which no reader is made for.
         .applicationPackageExtensions = {"migratedphotolibrary"},
+        // Made by the factory for a "photoslibrary" package of schema 4000 to 4999.
+        .reader = ApplePhotosCatalogHelper::maker(),
         .destinations = kDestinations,
         .adjustmentModels = ModelApp::AP,
         // Its application keeps no state the opener could use here: it declines, without an error.

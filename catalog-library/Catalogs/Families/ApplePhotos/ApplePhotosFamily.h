@@ -1,7 +1,7 @@
 #pragma once
 
 // The registry rows of the legacy Photos library layout: recognised through a "photoslibrary" package's
-// version; no reader yet.
+// version; its reader lists masters, versions and import sessions.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

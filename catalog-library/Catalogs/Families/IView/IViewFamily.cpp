@@ -1,6 +1,8 @@
 #include "catalog-library/Catalogs/Families/IView/IViewFamily.h"
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/IView/Services/IVApp.h"
 
 namespace quor::catalog_families {
 
@@ -34,11 +36,13 @@ std::vector<CatalogFamily> iViewRows() {
         .monochromeIconName = "iViewMedia-BW",
         .shortCode = "iv",
         .hasProjects = true,
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return IVApp::shared(); },
         .extensions = {"ivc"},
         .form = CatalogForm::file,
         .factoryExtensions = {"ivc"},
         .readerError = CatalogText{"CatalogHelperFactory.IViewError",
                                    "Unable to create the iViewMedia helper because of an error"},
+        .reader = IVCatalogHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .offeredAsSource = true,
@@ -61,11 +65,13 @@ std::vector<CatalogFamily> iViewRows() {
         .smallIconName = "MediaProCatalog",
         .monochromeIconName = "MediaPro-BW",
         .shortCode = "mp",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return MediaProApp::shared(); },
         .extensions = {"mpcatalog"},
         .form = CatalogForm::file,
         .factoryExtensions = {"mpcatalog"},
         .readerError = CatalogText{"CatalogHelperFactory.MediaProError",
                                    "Unable to create the PhaseOne MediaPro helper because of an error"},
+        .reader = MediaProCatalogHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .offeredAsSource = true,

@@ -1,7 +1,6 @@
 #pragma once
 
-// The registry rows of iView MediaPro and Phase One MediaPro catalogs: recognised and described; no reader
-// yet.
+// The registry rows of iView MediaPro and Phase One MediaPro catalogs: recognised, described and read.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

@@ -199,4 +199,35 @@ std::optional<std::set<std::string>> LuminarNeoApp::currentCatalogPaths() {
         "Cannot determine the current Luminar Neo library because of an error: ");
 }
 
+// MARK: Luminar AI
+
+const std::shared_ptr<const LuminarAIApp>& LuminarAIApp::shared() {
+    static const std::shared_ptr<const LuminarAIApp> app = std::make_shared<const LuminarAIApp>();
+    return app;
+}
+
+const SemanticVersion& LuminarAIApp::minimumVersion() {
+    static const SemanticVersion version(1, 0, 0);
+    return version;
+}
+
+const SemanticVersion& LuminarAIApp::referenceVersionValue() {
+    static const SemanticVersion version(1, 5, 2);
+    return version;
+}
+
+bool LuminarAIApp::isReferenceVersion(const std::optional<SemanticVersion>& version) {
+    return version && *version == referenceVersionValue();
+}
+
+bool LuminarAIApp::isSupportedVersion(const std::optional<SemanticVersion>& version) {
+    return version && *version >= minimumVersion();
+}
+
+std::optional<std::set<std::string>> LuminarAIApp::currentCatalogPaths() {
+    return luminar_app::currentCatalogPaths(
+        preferencesFileName, "The LuminarAI preferences object could not be accessed.",
+        "Cannot determine the current LuminarAI library because of an error: ");
+}
+
 } // namespace quor

@@ -1,8 +1,8 @@
 #pragma once
 
-// The descriptors of Luminar 4 (LuminarApp) and Luminar Neo (LuminarNeoApp): names, bundle
-// identifiers, version keys, the versions whose catalogs the system accepts, and the catalog the
-// application has open as its preferences file records it.
+// The descriptors of Luminar 4 (LuminarApp), Luminar Neo (LuminarNeoApp) and Luminar AI (LuminarAIApp):
+// names, bundle identifiers, version keys, the versions whose catalogs the system accepts, and the catalog
+// the application has open as its preferences file records it.
 //
 // No Luminar runs on Linux. An application counts as installed when a copied bundle lies in one of
 // the installation roots of CatalogAppSettings, and its preferences file is looked for in the
@@ -116,6 +116,46 @@ public:
 
     // "Zividi Luminar Neo".
     std::string description() const { return "Zividi Luminar Neo"; }
+
+    // --- CatalogApp
+    std::string name() const override { return std::string(displayName); }
+    std::string bundleIdentifier() const override { return std::string(bundleID); }
+    VersionKeyInPList versionKeyInPList() const override {
+        return VersionKeyInPList::CFBundleShortVersionString();
+    }
+    std::optional<VersionKeyInPList> buildKeyInPList() const override {
+        return VersionKeyInPList::CFBundleVersion();
+    }
+    SemanticVersion referenceVersion() const override { return referenceVersionValue(); }
+    bool isSupported(const SemanticVersion& version) const override { return isSupportedVersion(version); }
+    bool isEqualToReference(const SemanticVersion& version) const override {
+        return isReferenceVersion(version);
+    }
+    bool isAtLeastReference(const SemanticVersion& version) const override {
+        return version >= referenceVersionValue();
+    }
+};
+
+class LuminarAIApp final : public CatalogApp {
+public:
+    static constexpr std::string_view displayName = "LuminarAI";
+    static constexpr std::string_view bundleID = "com.zividi.luminarAI";
+    static constexpr std::string_view preferencesFileName = "com.zividi.luminarAI.plist";
+
+    static const std::shared_ptr<const LuminarAIApp>& shared();
+
+    // 1.0.0 and 1.5.2.
+    static const SemanticVersion& minimumVersion();
+    static const SemanticVersion& referenceVersionValue();
+    // True for 1.5.2 only (a pre-release of it is another version); false without a version.
+    static bool isReferenceVersion(const std::optional<SemanticVersion>& version);
+    // True from 1.0.0 on; false without a version.
+    static bool isSupportedVersion(const std::optional<SemanticVersion>& version);
+    // The catalog Luminar AI has open, from "com.zividi.luminarAI.plist" in the preference roots.
+    static std::optional<std::set<std::string>> currentCatalogPaths();
+
+    // "Zividi LuminarAI".
+    std::string description() const { return "Zividi LuminarAI"; }
 
     // --- CatalogApp
     std::string name() const override { return std::string(displayName); }

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -70,6 +71,7 @@ std::vector<CatalogFamily> luminarRows() {
         .factoryExtensions = {"luminar"},
         .readerError = CatalogText{"CatalogHelperFactory.Luminar4Error",
                                    "Unable to create the Luminar4 helper because of an error"},
+        .reader = LuminarCatalogHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 3,
@@ -100,11 +102,13 @@ std::vector<CatalogFamily> luminarRows() {
         .smallIconName = "LuminarAICatalog",
         .monochromeIconName = "LuminarAI-BW",
         .shortCode = "lu",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return LuminarAIApp::shared(); },
         .extensions = {"luminarai"},
         .form = CatalogForm::file,
         .factoryExtensions = {"luminarai"},
         .readerError = CatalogText{"CatalogHelperFactory.LuminarAIError",
                                    "Unable to create the LuminarAI helper because of an error"},
+        .reader = LuminarCatalogHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 4,
@@ -139,6 +143,7 @@ std::vector<CatalogFamily> luminarRows() {
         .factoryExtensions = {"luminarneo"},
         .readerError = CatalogText{"CatalogHelperFactory.LuminarNeoError",
                                    "Unable to create the Luminar Neo helper because of an error"},
+        .reader = LuminarCatalogHelper::maker(),
         .destinations = std::vector<T>{T::FileSystem},
         .constraints = kConstraints,
         .adjustmentModels = ModelApp::LU,

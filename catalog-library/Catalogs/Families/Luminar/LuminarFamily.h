@@ -1,7 +1,7 @@
 #pragma once
 
-// The registry rows of the Luminar catalogs: recognised, described and given their application
-// descriptors (Luminar 4 and Luminar Neo); no reader or writer yet.
+// The registry rows of the Luminar catalogs: recognised, described, given their application
+// descriptors (Luminar 4, AI and Neo) and their reader; no writer yet.
 
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 

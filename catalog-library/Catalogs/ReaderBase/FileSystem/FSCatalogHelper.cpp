@@ -132,26 +132,40 @@ std::shared_ptr<const CatalogSignature> FSCatalogHelper::signature() {
 // MARK: Masters
 
 FilesSize FSCatalogHelper::masterFilesSize() {
-    // One file-system query per master: spread over the workers, in slices of their own.
-    constexpr std::size_t slices = 16;
     constexpr auto largest = std::numeric_limits<std::int64_t>::max();
-    const std::size_t count = mastersByUuid.size();
+    const auto add = [](std::int64_t& sum, std::uintmax_t bytes) {
+        const auto value = static_cast<std::int64_t>(std::min<std::uintmax_t>(bytes, largest));
+        sum = sum > largest - value ? largest : sum + value;
+    };
+    // The sizes the scan found; only the masters that do not know theirs are asked on disk, spread
+    // over the workers in slices of their own.
+    std::int64_t known = 0;
+    std::vector<std::size_t> unknown;
+    for (std::size_t index = 0; index < mastersByUuid.size(); ++index) {
+        if (const auto bytes = mastersByUuid.at(index).second->knownFileSize())
+            add(known, *bytes);
+        else
+            unknown.push_back(index);
+    }
+    constexpr std::size_t slices = 16;
     std::vector<std::int64_t> sums(slices, 0);
-    DispatchQueue::concurrentPerform(slices, [&](std::size_t slice) {
-        std::int64_t sum = 0;
-        for (std::size_t index = slice; index < count; index += slices) {
-            std::error_code error;
-            const auto bytes = std::filesystem::file_size(mastersByUuid.at(index).second->filePath(), error);
-            if (error)
-                continue;
-            const auto add = static_cast<std::int64_t>(std::min<std::uintmax_t>(bytes, largest));
-            sum = sum > largest - add ? largest : sum + add;
-        }
-        sums[slice] = sum;
-    });
+    if (!unknown.empty()) {
+        DispatchQueue::concurrentPerform(slices, [&](std::size_t slice) {
+            std::int64_t sum = 0;
+            for (std::size_t i = slice; i < unknown.size(); i += slices) {
+                std::error_code error;
+                const auto bytes =
+                    std::filesystem::file_size(mastersByUuid.at(unknown[i]).second->filePath(), error);
+                if (!error)
+                    add(sum, bytes);
+            }
+            sums[slice] = sum;
+        });
+    }
     FilesSize size;
+    size.referencedBytes = known;
     for (std::int64_t sum : sums)
-        size.referencedBytes = size.referencedBytes > largest - sum ? largest : size.referencedBytes + sum;
+        add(size.referencedBytes, static_cast<std::uintmax_t>(sum));
     return size;
 }
 

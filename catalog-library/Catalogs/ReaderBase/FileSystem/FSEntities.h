@@ -77,6 +77,9 @@ public:
     virtual void setFsMetadata(FSPhotoMetadataRef metadata) = 0;
     // A copy of the record (records are values; the reader replaces a master by a read copy).
     virtual std::shared_ptr<FSMasterDefinition> clone() const = 0;
+    // The file's byte size when the record knows it (from the scan that found it, or a read), so that
+    // the sizes of a whole tree are summed without asking the disk again.
+    virtual std::optional<std::uint64_t> knownFileSize() const { return std::nullopt; }
 
     std::optional<std::string> copyright() const;
     std::optional<std::string> caption() const;

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -314,8 +315,9 @@ TEST_F(ApertureRealLibrary, SignatureDigestsAreOfTheLibrarysRows) {
     EXPECT_EQ(reader->signature(), signature);
 }
 
-// The kit's checks of what this reader answers; its lists of masters, versions and albums are not
-// read yet, so the summary's counts of those stand alone.
+// The kit's checks of what this reader answers. Its versions are not read yet, so the summary's count
+// of them stands alone, the albums name versions the reader does not list, and no image is given the
+// keywords its versions carry; any other problem fails.
 TEST_F(ApertureRealLibrary, PassesTheConformanceChecksOfWhatItAnswers) {
     testing::ReaderConformance kit;
     kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> {
@@ -324,10 +326,105 @@ TEST_F(ApertureRealLibrary, PassesTheConformanceChecksOfWhatItAnswers) {
             reader->Load();
         return reader;
     };
-    EXPECT_EQ(testing::checkReaderConformance(kit),
-              (std::vector<std::string>{"[summary] masters: counts 13, the reader lists 0",
-                                        "[summary] versions: counts 13, the reader lists 0",
-                                        "[summary] albums: counts 5, the reader lists 0"}));
+    const auto problems = testing::checkReaderConformance(kit);
+    EXPECT_FALSE(problems.empty());
+    for (const auto& problem : problems) {
+        const bool awaitsVersions =
+            problem == "[summary] versions: counts 13, the reader lists 0" ||
+            problem.find("which is no version or video version of the reader") != std::string::npos ||
+            problem.find("images refer to it, but keywords() gives it to none of them") != std::string::npos;
+        EXPECT_TRUE(awaitsVersions) << problem;
+    }
+}
+
+std::set<std::string> textsOf(const std::vector<std::vector<DatabaseValue>>& rows) {
+    std::set<std::string> texts;
+    for (const auto& row : rows)
+        texts.insert(textOf(row[0]));
+    return texts;
+}
+
+TEST_F(ApertureRealLibrary, MastersAndTheirMetadataAreTheLibrarysOwn) {
+    const auto before = packagePicture(package);
+    Oracle oracle(apdbFolder(package) / "Library.apdb");
+    {
+        const auto reader = makeReader(package, {CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+        ASSERT_TRUE(reader && reader->Load());
+        const auto ids = reader->masterIds();
+        EXPECT_EQ(ids.size(), 13u);
+        EXPECT_EQ(ids, textsOf(oracle.rows(
+                           "SELECT ma.uuid FROM RKMaster ma WHERE ma.type = 'IMGT' AND "
+                           "ma.isInTrash=0 and ImportGroupUuid IS NOT NULL AND ma.streamAssetId IS NULL")));
+        EXPECT_EQ(reader->versionIds(),
+                  textsOf(oracle.rows(
+                      "SELECT ve.uuid FROM RKVersion ve LEFT OUTER JOIN RKMaster ma ON ma.modelId = "
+                      "ve.masterId WHERE ma.type = 'IMGT' AND ve.isInTrash=0 and ve.showInLibrary=1")));
+        EXPECT_EQ(reader->versionIds().size(), 13u);
+
+        const auto masters = reader->masters(nullptr);
+        ASSERT_EQ(masters.size(), 13u);
+        for (const auto& master : masters) {
+            const auto aperture = std::dynamic_pointer_cast<ApertureMasterDefinition>(master);
+            ASSERT_TRUE(aperture);
+            SCOPED_TRACE(aperture->uuid());
+            EXPECT_EQ(aperture->previewPath(), std::nullopt);
+            ASSERT_TRUE(aperture->imagePath);
+            EXPECT_EQ(aperture->masterPath(), (package / "Masters" / *aperture->imagePath).string());
+            EXPECT_TRUE(aperture->metadata);
+            if (aperture->modelId == 12) {
+                EXPECT_EQ(aperture->rotation(), 0);
+            }
+        }
+        const auto issues = reader->readIssues();
+        ASSERT_EQ(issues.size(), 1u);
+        EXPECT_NE(issues[0].description.find("ImageProxies.apdb"), std::string::npos);
+
+        // Version 13's properties as the metadata container reads them.
+        const auto metadata =
+            reader->_buildMetadata(reader->metadataDatabase(), 13, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt);
+        EXPECT_EQ(metadata->title(), "Can we carry this?");
+        EXPECT_EQ(metadata->caption(), "Girls with pumpkins");
+        EXPECT_EQ(metadata->creator(), "Alexander Moore");
+        EXPECT_EQ(metadata->rights(), "YTC Ltd");
+        const IPTC iptc = metadata->iptc(std::nullopt, std::nullopt);
+        EXPECT_EQ(iptc.image.dateCreated, aperture_metadata::iptcDateCreated("20180928", "153549+0000"));
+        EXPECT_EQ(iptc.image.dateCreated, Date::since1970(1538148949));
+        // Aperture's aperture value is the f-number.
+        const EXIF exif = metadata->exif();
+        ASSERT_TRUE(exif.exposure.aperture);
+        EXPECT_GT(*exif.exposure.aperture, 1.0);
+
+        EXPECT_EQ(reader->getPhotoDates().size(), 9u);
+        EXPECT_EQ(
+            reader->getPhotoDates().size(),
+            oracle
+                .rows(
+                    "select julian from (select JULIANDAY(DATE(DATETIME(imageDate + 978307200,'unixepoch'))) "
+                    "as julian FROM RKMAster where isInTrash == 0 AND imageDate IS NOT NULL and "
+                    "ImportGroupUuid IS NOT NULL) group by julian")
+                .size());
+        EXPECT_EQ(reader->importSessions().size(), 2u);
+        EXPECT_EQ(reader->importSessionsIds().size(), 2u);
+
+        const auto albums = reader->albums();
+        EXPECT_EQ(albums.size(), 5u);
+        for (const auto& album : albums) {
+            SCOPED_TRACE(album->uuid());
+            const auto members =
+                oracle.rows("SELECT ve.uuid FROM RKAlbumVersion av JOIN RKVersion ve ON ve.modelId "
+                            "= av.versionId JOIN RKAlbum al ON al.modelId = av.albumId WHERE "
+                            "al.uuid = '" +
+                            album->uuid() + "' ORDER BY av.modelId");
+            const auto aperture = std::dynamic_pointer_cast<ApertureAlbumDefinition>(album);
+            ASSERT_TRUE(aperture->_versionUuids);
+            EXPECT_EQ(aperture->_versionUuids->size(), members.size());
+        }
+        EXPECT_EQ(reader->keywordManager()->count(), 33u);
+        EXPECT_EQ(reader->stacks().size(),
+                  oracle.rows("select distinct stackUuid from RKStackContent").size());
+    }
+    EXPECT_EQ(packagePicture(package), before);
 }
 
 } // namespace

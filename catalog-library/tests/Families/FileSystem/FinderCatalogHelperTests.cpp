@@ -190,6 +190,24 @@ TEST(FinderCatalogHelper, FilteredFirstReadLeavesTheOtherMastersToALaterRead) {
               std::dynamic_pointer_cast<FSMasterDefinition>(reader->master(inode(b)))->lastEditedDate());
 }
 
+// The master bytes come from the load's own walk: a file removed after the load still counts as the
+// walk saw it, no video counts, and a hard link to a master counts once.
+TEST(FinderCatalogHelper, MasterFilesSizeIsTheWalksOwnSizes) {
+    TempTree tree;
+    tree.file("a.jpg", std::string(100, 'a'));
+    const auto b = tree.file("roll/b.cr2", std::string(2000, 'b'));
+    tree.file("roll/c.mov", std::string(50000, 'c'));
+    fs::create_hard_link(b, tree.root / "roll/b-link.cr2");
+    auto reader = FinderCatalogHelper::make(tree.root.string(),
+                                            {CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+    ASSERT_TRUE(reader && reader->Load());
+    fs::remove(b);
+    fs::remove(tree.root / "roll/b-link.cr2");
+    const FilesSize size = reader->masterFilesSize();
+    EXPECT_EQ(size.referencedBytes, 2100);
+    EXPECT_EQ(size.managedBytes, 0);
+}
+
 TEST(FinderCatalogHelper, FactoryMakesThePlainFolderReader) {
     TempTree tree;
     tree.file("a.jpg");

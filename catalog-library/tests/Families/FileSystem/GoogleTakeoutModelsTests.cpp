@@ -121,7 +121,9 @@ TEST(GoogleTakeoutModels, AlbumsWithAndWithoutTheWrapper) {
     auto album = AlbumMetadata::decodeBytes(R"({"title":"Trip","access":"protected"})");
     EXPECT_EQ(album.title, "Trip");
     EXPECT_FALSE(album.description || album.date || album.location || album.geoData);
-    EXPECT_THROW((void)AlbumMetadata::decodeBytes(R"({"title":"Trip"})"), DecodingError);
+    // Only what the reader uses is required: an album without its sharing still decodes.
+    EXPECT_EQ(AlbumMetadata::decodeBytes(R"({"title":"Trip"})").access, "");
+    EXPECT_THROW((void)AlbumMetadata::decodeBytes(R"({"access":"protected"})"), DecodingError);
 
     auto wrapped = json::parse(R"({"albumData":{"title":"W","access":"shared","date":{"timestamp":"5"}}})");
     EXPECT_EQ(google_side_files::decodeAlbumMetadata(wrapped).title, "W");
@@ -135,8 +137,8 @@ TEST(GoogleTakeoutModels, AlbumsWithAndWithoutTheWrapper) {
     } catch (const DecodingError& error) {
         EXPECT_EQ(error.failure(), DecodingFailure::keyNotFound);
     }
-    EXPECT_THROW((void)google_side_files::decodeAlbumMetadata(json::parse(R"({"albumData":{"title":"W"}})")),
-                 DecodingError);
+    EXPECT_EQ(google_side_files::decodeAlbumMetadata(json::parse(R"({"albumData":{"title":"W"}})")).title,
+              "W");
     EXPECT_THROW((void)google_side_files::decodeAlbumMetadata(json::parse(R"({"albumData":3})")),
                  DecodingError);
 }

@@ -167,11 +167,14 @@ protected:
         });
         return value;
     }
+    // In the order they run: the core tasks, then the post-file tasks (the identifier counter, last).
     std::vector<std::string> variablesFiled() const {
         std::vector<std::string> names;
-        for (const auto& task : coordinator->coreTasks()) {
-            if (const auto* variable = dynamic_cast<const LRUpdateAdobeVariableTask*>(task.get()))
-                names.push_back(variable->variableName);
+        for (const auto* tasks : {&coordinator->coreTasks(), &coordinator->postFileTasks()}) {
+            for (const auto& task : *tasks) {
+                if (const auto* variable = dynamic_cast<const LRUpdateAdobeVariableTask*>(task.get()))
+                    names.push_back(variable->variableName);
+            }
         }
         return names;
     }
@@ -618,8 +621,8 @@ TEST_F(LightroomExport, aCancellationDuringTheMastersEndsTheExportBeforeTheRun) 
     EXPECT_EQ(error->code(), CatalogCreatorError::Code::cancelled);
     EXPECT_FALSE(outcome.completed);
     EXPECT_TRUE(outcome.endPublished());
-    // Nothing ran: the catalog holds no image.
-    EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
+    // The cancelled run took its catalog back.
+    EXPECT_FALSE(fs::exists(*creator->databaseURL()));
 }
 
 // A source with something for every pass that cancels the conversion when the named pass reaches
@@ -774,14 +777,13 @@ TEST_F(LightroomExport, aCancellationInAnyPassHandsOverACancelledResult) {
         } catch (...) {
             ADD_FAILURE() << describe(outcome.error);
         }
-        if (!c.afterRun) {
-            // Nothing ran: the catalog holds no image.
-            EXPECT_EQ(number("SELECT COUNT(*) FROM Adobe_images"), 0.0);
-        }
+        // Whatever ran, the cancelled run took its catalog back.
+        EXPECT_FALSE(fs::exists(*creator->databaseURL()));
     }
 }
 
-TEST_F(LightroomExport, aRunThatThrowsNeverCallsTheCompletionHandler) {
+// A failed run hands over its result, which says first what ended it, and takes its catalog back.
+TEST_F(LightroomExport, aRunThatThrowsHandsOverItsFailureAndTakesItsCatalogBack) {
     reader->_masters = {std::make_shared<FolderMaster>("m", folder.makeFile("src/m.jpg", "jpeg"))};
     reader->_versions = {std::make_shared<FakeVersion>("v", "m", true)};
     // The observer fails on the run's first state, before any task was handed to a worker.
@@ -796,7 +798,10 @@ TEST_F(LightroomExport, aRunThatThrowsNeverCallsTheCompletionHandler) {
     onState = nullptr;
 
     ASSERT_TRUE(thrown);
-    EXPECT_FALSE(outcome.result);
+    ASSERT_TRUE(outcome.result);
+    ASSERT_TRUE(outcome.result->failure());
+    EXPECT_NE(outcome.result->failure()->find("the screen went away"), std::string::npos);
+    EXPECT_FALSE(fs::exists(*creator->databaseURL()));
     EXPECT_FALSE(outcome.completed);
     EXPECT_TRUE(outcome.endPublished());
     ASSERT_TRUE(outcome.error);

@@ -185,7 +185,9 @@ TEST_F(LightroomValues, AFailingInternedTableLogsAndEmptiesOnlyItsOwnMap) {
               debug.end());
 }
 
-TEST_F(LightroomValues, AFolderThatDoesNotDecodeStopsTheLoadAndKeepsTheEarlierSnapshot) {
+// One folder row that does not decode costs that row only: it is left out and noted (by its id and
+// column), the rest of the load goes on, and the earlier snapshot stays whole for whoever holds it.
+TEST_F(LightroomValues, AFolderRowThatDoesNotDecodeIsLeftOutAndNoted) {
     {
         Database db(path);
         db.execute("INSERT INTO AgLibraryRootFolder VALUES (1, 'R', '/Volumes/Photos/', 'Photos', NULL)");
@@ -196,6 +198,7 @@ TEST_F(LightroomValues, AFolderThatDoesNotDecodeStopsTheLoadAndKeepsTheEarlierSn
     helper.load(queue);
     const auto first = helper.values();
     EXPECT_EQ(helper.folderPaths(), (std::vector<std::string>{"/Volumes/Photos/2019/Trip"}));
+    EXPECT_TRUE(helper.loadIssues().rows.empty());
 
     queue.write([](Database& db) {
         // A root folder reference that is no number.
@@ -204,13 +207,18 @@ TEST_F(LightroomValues, AFolderThatDoesNotDecodeStopsTheLoadAndKeepsTheEarlierSn
     });
     capture->clear();
     helper.load(queue);
-    EXPECT_EQ(messagesAt(capture, LogLevel::error),
-              (std::vector<std::string>{"Cannot create the database helper for Lightroom"}));
-    // Nothing was read: neither the roots nor the interned tables changed.
+    const auto issues = helper.loadIssues();
+    ASSERT_EQ(issues.rows.size(), 1u);
+    EXPECT_NE(issues.rows[0].find("id_local 3 of the table AgLibraryFolder"), std::string::npos)
+        << issues.rows[0];
+    EXPECT_NE(issues.rows[0].find("rootFolder"), std::string::npos) << issues.rows[0];
+    EXPECT_TRUE(issues.unreadableTables.empty());
+    EXPECT_EQ(messagesAt(capture, LogLevel::error), std::vector<std::string>{issues.rows[0]});
+    // The other folder and the later tables were read.
     EXPECT_EQ(helper.folderPaths(), (std::vector<std::string>{"/Volumes/Photos/2019/Trip"}));
-    EXPECT_EQ(helper.values()->_lrIPTCCity->size(), 1u);
-    // The earlier snapshot is still whole for whoever holds it.
+    EXPECT_EQ(helper.values()->_lrIPTCCity->size(), 0u);
     EXPECT_EQ(first->_lrFolders->size(), 1u);
+    EXPECT_EQ(first->_lrIPTCCity->size(), 1u);
 }
 
 TEST_F(LightroomValues, AReloadDropsDeletedFoldersAndFolderPathsAreStandardised) {

@@ -7,12 +7,15 @@
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/DateOperations.h"
+#include "database/Database.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
+#include <vector>
 
 namespace quor {
 namespace {
@@ -244,6 +247,62 @@ TEST(LightroomRealCatalog, VersionsCarryTheirFlagsDatesAndDevelopSettings) {
     EXPECT_FALSE(fs::exists(folder.path() / "Catalog Previews.lrdata"));
     // The keyword tree holds the root only, which has no name.
     EXPECT_EQ(reader->keywordManager()->count(), 0u);
+}
+
+// The develop settings are read and turned into a stack only for the version asked, once, even when
+// several threads ask at the same time; after the reader is unloaded a version still finds its record
+// in the catalog file it read.
+TEST(LightroomRealCatalog, BuildsOnlyTheStackOfTheVersionAsked) {
+    TestFolder folder;
+    const auto reader = makeReader(copyRealCatalog(folder.path(), "Catalog.lrcat"));
+    ASSERT_TRUE(reader && reader->Load());
+    const std::size_t before = LightroomVersionDefinition::builtStackCount();
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 4u);
+    reader->masters(nullptr);
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before) << "the read built stacks";
+
+    std::vector<std::shared_ptr<const ImageAdjustmentStack>> seen(8);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] { seen[i] = versions[0]->adjustments(); });
+    }
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 1);
+    ASSERT_TRUE(seen[0]);
+    for (const auto& stack : seen)
+        EXPECT_EQ(stack, seen[0]);
+    EXPECT_EQ(versions[0]->adjustments(), seen[0]);
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 1);
+
+    // Asked from inside one of the reader's own reads, which its pool refuses to nest.
+    std::shared_ptr<const ImageAdjustmentStack> inside;
+    reader->dbQueue->read([&](Database&) { inside = versions[2]->adjustments(); });
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 2);
+
+    reader->unLoad();
+    const auto later =
+        std::dynamic_pointer_cast<const LightroomImageAdjustmentStack>(versions[1]->adjustments());
+    EXPECT_EQ(LightroomVersionDefinition::builtStackCount(), before + 3);
+    ASSERT_TRUE(later && later->_developAdjustment);
+    EXPECT_EQ(later->origin(), DataOrigin::originalOK);
+}
+
+// The develop table's column names are the file's: one with a quote in it reads like any other.
+TEST(LightroomRealCatalog, AnOddDevelopColumnNameDoesNotBreakTheRead) {
+    TestFolder folder;
+    const auto path = copyRealCatalog(folder.path(), "Catalog.lrcat");
+    Database(path).execute("ALTER TABLE Adobe_imageDevelopSettings ADD COLUMN \"odd\"\" FROM x --\"");
+    const auto reader = makeReader(path);
+    ASSERT_TRUE(reader && reader->Load());
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 4u);
+    for (const auto& version : versions) {
+        const auto lightroom = std::dynamic_pointer_cast<LightroomVersionDefinition>(version);
+        EXPECT_TRUE(lightroom->_digest);
+        EXPECT_TRUE(lightroom->adjustments());
+    }
 }
 
 } // namespace

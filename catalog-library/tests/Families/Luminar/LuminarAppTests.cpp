@@ -1,7 +1,8 @@
-// The Luminar 4 and Luminar Neo descriptors: values, version checks, the installed Luminar 4's bundle
-// identifier and the catalog each application has open, under installation and preference roots of
-// the test's own.
+// The Luminar 4, AI and Neo descriptors and the Neo opener: values, version checks, the installed
+// Luminar 4's bundle identifier and the catalog each application has open, under installation and
+// preference roots of the test's own.
 
+#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -226,4 +227,58 @@ TEST(LuminarPreferencesPList, DecodesAndEncodesItsOneKey) {
     EXPECT_EQ(LuminarPreferencesPList::decode(decoded.encode()), decoded);
     EXPECT_TRUE(LuminarPreferencesPList{}.encode().dictionaryValue().empty());
     EXPECT_THROW(LuminarPreferencesPList::decode(PropertyValue(std::string("text"))), PropertyListError);
+}
+
+TEST_F(LuminarAppTest, TheLuminarAIDescriptor) {
+    const auto& ai = *LuminarAIApp::shared();
+    EXPECT_EQ(ai.name(), "LuminarAI");
+    EXPECT_EQ(ai.description(), "Zividi LuminarAI");
+    EXPECT_EQ(ai.bundleIdentifier(), "com.zividi.luminarAI");
+    EXPECT_EQ(ai.buildKeyInPList()->key(), "CFBundleVersion");
+    EXPECT_EQ(catalog_type::appType(CatalogType::LuminarAI), LuminarAIApp::shared());
+    struct Case {
+        std::optional<std::string> version;
+        bool supported, reference;
+    };
+    for (const Case& c : std::vector<Case>{{"1.5.2", true, true},
+                                           {"1.5.2-beta", true, false},
+                                           {"1.0.0", true, false},
+                                           {"0.9", false, false},
+                                           {std::nullopt, false, false}}) {
+        SCOPED_TRACE(c.version.value_or("absent"));
+        const auto version = c.version ? SemanticVersion::parse(*c.version) : std::nullopt;
+        EXPECT_EQ(LuminarAIApp::isSupportedVersion(version), c.supported);
+        EXPECT_EQ(LuminarAIApp::isReferenceVersion(version), c.reference);
+    }
+    // Without the key: nothing, not an empty set.
+    const fs::path file = folder.file("Preferences") / "com.zividi.luminarAI.plist";
+    writePropertyList(file, preferences(std::nullopt));
+    EXPECT_FALSE(LuminarAIApp::currentCatalogPaths());
+    writePropertyList(file, preferences(PropertyValue(std::string("/AI/Catalog.luminarai/"))));
+    EXPECT_EQ(LuminarAIApp::currentCatalogPaths(), (std::set<std::string>{"/AI/Catalog.luminarai/"}));
+}
+
+TEST_F(LuminarAppTest, TheNeoOpenerPreparesNothingHere) {
+    const fs::path catalog = folder.file("Catalog.luminarneo");
+    std::ofstream(catalog) << "catalog";
+    EXPECT_FALSE(LuminarNeoCatalogOpener::make(folder.file("Missing.luminarneo").string()));
+    auto opener = LuminarNeoCatalogOpener::make(catalog.string());
+    ASSERT_TRUE(opener);
+    EXPECT_EQ(opener->catalogType(), CatalogType::LuminarNeo);
+    const auto open = [&](const std::string& version) {
+        std::optional<CatalogOpener::Result> result;
+        opener->openVersion(version, [&](const CatalogOpener::Result& value) { result = value; });
+        EXPECT_TRUE(result);
+        return result->has_value() ? std::optional<CatalogOpenError::Code>() : result->error().code();
+    };
+    EXPECT_EQ(open("IMG-1-MV"), CatalogOpenError::Code::targetAppIsNotInstalled);
+
+    installBundle(folder.file("Applications") / "Luminar Neo.app", "com.zividi.luminarneo");
+    EXPECT_EQ(open("IMG-1"), CatalogOpenError::Code::failedToFindVersionForOpening);
+    EXPECT_EQ(open("MV"), CatalogOpenError::Code::failedToFindVersionForOpening);
+    EXPECT_EQ(open("IMG-1-MV"), CatalogOpenError::Code::failedToPrepareForOpening);
+    // Its preferences name the catalog, but Luminar Neo never runs here.
+    writePropertyList(folder.file("Preferences") / "com.zividi.luminarneo.plist",
+                      preferences(PropertyValue(catalog.string())));
+    EXPECT_FALSE(opener->isCatalogOpen());
 }

@@ -345,6 +345,12 @@ std::shared_ptr<OrganizationFolder> ApertureCatalogHelper::folder(const std::str
     static const auto projectsRoot = std::make_shared<ApertureOrganizationFolder>(
         std::string(aperture_records::projectsRootUuid), "Projects", std::nullopt, 0,
         OrganizableRootType::projects);
+    // Above both roots lies the library's own folder, the parent of its "Last Import" album.
+    static const auto libraryRoot = std::make_shared<ApertureOrganizationFolder>(
+        std::string(aperture_records::libraryRootUuid), "LibraryFolder", std::nullopt, 0,
+        OrganizableRootType::unset);
+    if (folderId == aperture_records::libraryRootUuid)
+        return libraryRoot;
     if (folderId == aperture_records::albumsRootUuid)
         return albumsRoot;
     if (folderId == aperture_records::projectsRootUuid)

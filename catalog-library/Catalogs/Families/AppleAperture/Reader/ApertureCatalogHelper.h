@@ -19,20 +19,30 @@
 //
 // Files: ApertureCatalogHelper.cpp (creation, files, copy decision, database openings, willLoad),
 // …Load.cpp (performLoad and its steps), …Summary.cpp (getInfo, cloud use, sizes per type),
-// …Signature.cpp (the signature and its six digests).
+// …Signature.cpp (the signature and its six digests), …Masters.cpp (the image masters, read issues),
+// …Folders.cpp (folders and byte totals of the masters), …Metadata.cpp (places, properties, preview
+// paths), …Capabilities.cpp (uuid sets, timeline, volumes, import sessions), …Albums.cpp (albums,
+// stacks, keywords, folder questions), …Changes.cpp (change tracking over History.apdb and
+// Properties.apdb). Paths built from rows go through AperturePaths.h.
 //
 // Threads: every operation runs on its caller's thread and reads synchronously from the pools. The
 // fields that load fills and later questions read, the summary and the signature are guarded by
 // `_stateMutex`, never held across a database read; building the summary and the signature is
-// serialised so each is built once.
+// serialised so each is built once. The masters' completions run on at most five threads of the read
+// (each on its own record, a shared keep-going flag); the keywords of each version have a shared
+// mutex of their own.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/DGControlPoint.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
+#include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "core/Base/Date.h"
 #include "core/Base/GuardedShared.h"
@@ -40,13 +50,16 @@
 #include "database/DatabasePool.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -68,8 +81,29 @@ const DGControlPoint& curveZeroPoint();
 const DGControlPoint& curveUnitPoint();
 } // namespace aperture_values
 
-class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper, public virtual HasOrganizationFolders {
+class Row;
+
+class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper,
+                              public virtual HasOrganizationFolders,
+                              public virtual HasMasters,
+                              public virtual HasTimeline,
+                              public virtual HasVolumes,
+                              public virtual HasImportSessions,
+                              public virtual HasAlbums,
+                              public virtual HasStacks,
+                              public virtual HasKeywords,
+                              public virtual HasReadIssues,
+                              public virtual CatalogHelperChangeComparable {
 public:
+    // A row of the masters statement: true keeps it.
+    using MasterRowFilter = std::function<bool(const Row&)>;
+    // The three preview paths of a version: full-size preview, thumbnail, mini thumbnail.
+    struct ImageProxyInfo {
+        std::optional<std::string> fullSizePreviewPath;
+        std::optional<std::string> thumbnailPath;
+        std::optional<std::string> miniThumbnailPath;
+    };
+
     using MasterMap = std::map<std::string, std::shared_ptr<ApertureMasterDefinition>>;
     using VersionMap = std::map<std::string, std::shared_ptr<AperturePhotoVersionDefinition>>;
     using VersionsForMasterMap =
@@ -185,6 +219,104 @@ public:
     // it has none.
     static std::string currentPlaceLanguage();
 
+    // --- Places and metadata (ApertureCatalogHelperMetadata.cpp)
+    // The place names of a version (by model id) from RKPlaceForVersion and the places load read; an
+    // empty PlaceInfo for a version without places, nothing when the read fails (logged).
+    std::optional<PlaceInfo> getPlaceInfo(std::int64_t versionModelId,
+                                          const std::shared_ptr<DatabasePool>& database);
+    // The properties Properties.apdb keeps for a version (and its alternate), the place names folded
+    // into the IPTC texts where the library has none. Never null; a failed read keeps what was read.
+    std::shared_ptr<ApertureMetadataRecord>
+    _buildMetadata(const std::shared_ptr<DatabasePool>& metadataDatabase, std::optional<std::int64_t> modelId,
+                   std::optional<std::int64_t> alternateModelId, const std::optional<std::string>& object,
+                   std::optional<Date> captureDate, std::optional<Date> originalDate,
+                   std::optional<std::int64_t> starRating, const std::optional<PlaceInfo>& placeInfo);
+    // The preview paths ImageProxies.apdb records for a version; empty without the database or on a
+    // failed read (logged).
+    virtual ImageProxyInfo _buildImageProxyInfo(const std::shared_ptr<DatabasePool>& proxyDatabase,
+                                                const std::string& uuid);
+
+    // --- Masters (ApertureCatalogHelperMasters.cpp)
+    // Rows first (one read of Library.apdb), then at most five completions at once (file properties,
+    // raw colour temperature, metadata). An unfiltered, uncancelled read is kept and answered again.
+    Masters masters(const CancellationRef& cancellation, const MasterRowFilter& filter);
+    Masters masters(const CancellationRef& cancellation) override {
+        return masters(cancellation, MasterRowFilter{});
+    }
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& restrictedTo) override;
+    Masters mastersWithModelIds(const CancellationRef& cancellation,
+                                const std::optional<std::set<std::int64_t>>& modelIds);
+    std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
+    // The uuids of the masters the reader builds (photo-stream and size-limit clauses applied).
+    std::set<std::string> masterIds() override;
+    // Sampling: only the masters with the smallest model ids, as many as the smallest limit. The
+    // reader's configuration carries no values, so the limits are set here.
+    void setSizeLimits(std::vector<std::int64_t> limits) { _sizeLimits = std::move(limits); }
+    // The most completions that ran at the same time during the last read of the masters.
+    int peakMasterCompletions() const { return _peakCompletions.load(); }
+
+    // --- Master folders (ApertureCatalogHelperFolders.cpp)
+    std::vector<std::string> masterFolders();
+    std::optional<std::vector<std::string>> masterFolders(const std::string& prefix);
+    std::vector<MasterRootFolder> masterRootFolders();
+    std::optional<std::vector<MasterRootFolder>> currentMasterRootFolders() { return masterRootFolders(); }
+    std::optional<MasterRootFolder> masterRootFolder(const std::string& path);
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    // Referenced bytes first, managed second.
+    std::pair<std::int64_t, std::int64_t> mastersFileSizes();
+    FilesSize masterFilesSize() override;
+
+    // --- Uuid sets, timeline, volumes, import sessions (ApertureCatalogHelperCapabilities.cpp)
+    std::set<std::string> versionIds();
+    std::set<std::string> alternateMasterIds();
+    std::vector<CountOnDate> getPhotoDates() const override;
+    std::vector<std::shared_ptr<FileVolume>> volumes() override;
+    std::int64_t masterCount(const FileVolume& volume) override;
+    std::set<std::string> importSessionsIds();
+    ImportSessions importSessions() override;
+    std::shared_ptr<ImportSessionDefinition> importSession(const std::string& uuid);
+    std::shared_ptr<ImportSessionDefinition> importSessionOfMaster(const std::string& masterUuid);
+    ImportSessions importSessions(Date date, bool julianComparison);
+    HasMasters::Masters mastersInImportSession(const ImportSessionDefinition* session) override;
+    std::int64_t incrementalMasterCount() const;
+
+    // --- Albums, stacks, keywords, folders (ApertureCatalogHelperAlbums.cpp)
+    std::set<std::string> albumIds() override;
+    Albums albums() override;
+    std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
+    std::optional<bool> isRootAlbum(const std::string& albumId) override;
+    std::optional<bool> isTopLevelAlbum(const std::string& albumId);
+    Stacks stacks() override;
+    std::set<std::string> stackIds();
+    std::shared_ptr<StackDefinition> stack(const std::string& uuid);
+    std::shared_ptr<KeywordManager> keywordManager() override;
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
+    std::optional<bool> isRootFolder(const std::string& folderId);
+    std::vector<std::shared_ptr<ApertureOrganizationFolder>> folderChain(const std::string& folderId);
+    // Records the keyword ids of a version (the version readers do).
+    void setVersionKeywords(const std::string& versionUuid, std::vector<std::int64_t> keywordIds);
+
+    // --- Change tracking over History.apdb and Properties.apdb (ApertureCatalogHelperChanges.cpp)
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override;
+    FingerprintRef fingerPrint() override;
+    void loadForChangeDetection() override {}
+    bool needsSync(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> mastersWithModifiedVersions(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> deletedVersions(Date since) override;
+    std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintRef& with) override;
+    bool hasModifiedStructure(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override;
+    std::optional<IdentifierSet> _mastersForVersionUuids(const IdentifierSet& versionUuids);
+    std::optional<IdentifierSet> _mastersForVersionIds(const std::set<std::int64_t>& versionIds);
+
+    // --- HasReadIssues
+    std::vector<CatalogReadIssue> readIssues() const override;
+
 protected:
     bool init(const std::optional<std::filesystem::path>& catalogUrl,
               const CatalogHelperConfiguration& configuration) override;
@@ -241,7 +373,9 @@ protected:
     std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
     std::optional<std::map<std::string, std::shared_ptr<ApertureStackDefinition>>> _stacks;
     std::shared_ptr<KeywordManager> _kwm;
+    // Guarded by `_keywordsMutex`: the version readers write it while others ask for keywords.
     std::unordered_map<std::string, std::vector<std::int64_t>> _kwvMap;
+    mutable std::shared_mutex _keywordsMutex;
     TypedPlaces _typedPlaces;
     std::map<std::string, std::shared_ptr<ApertureOrganizationFolder>> _organizationFolders;
     std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> _projects;
@@ -254,6 +388,26 @@ protected:
     GuardedShared<DatabasePool> _metadataDatabase;
     GuardedShared<DatabasePool> _imageFileDatabase;
     GuardedShared<DatabasePool> _facesDatabase;
+    // What could not be read (missing proxies database, hostile rows), in order; guarded by
+    // `_stateMutex`.
+    std::vector<CatalogReadIssue> _readIssues;
+    bool _reportedMissingProxies = false;
+    void addReadIssue(std::string description);
+    std::vector<std::int64_t> _sizeLimits;
+    std::atomic<int> _peakCompletions{0};
+    // The photo-stream clause applies: a 3.6 library read without processPhotoStreams.
+    bool leavesOutPhotoStreams();
+    // The smallest size limit, when any is set.
+    std::optional<std::int64_t> sizeLimit() const;
+    // Runs `body` on a read of a side database opened for this call only; throws
+    // CatalogHelperChangeError::failedToAccessHistory when it cannot be opened.
+    template <class Body>
+    void readSideDatabase(std::string_view fileName, Body&& body);
+    std::optional<IdentifierSet> _collectUUIds(std::string_view columnName, std::string_view databaseName,
+                                               std::string_view query, Date since, int count);
+    std::optional<std::set<std::int64_t>> _collectIds(std::string_view columnName,
+                                                      std::string_view databaseName, std::string_view query,
+                                                      Date since, int count);
     std::optional<std::string> _previewFolderPath;
     std::optional<std::string> _thumbnailsFolderPath;
     std::optional<std::string> _mastersFolderPath;

@@ -1,4 +1,8 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "core/Imaging/ImageSource.h"
+#include "core/Imaging/ImageUtilities.h"
+#include "core/Utils/Extensions/TextOperations.h"
 
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/ReaderBase/EntityDigests.h"
@@ -8,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <map>
 
 namespace quor {
 
@@ -111,6 +116,117 @@ std::optional<std::string> ApertureMasterDefinition::colorSpaceName() const {
     if (!_masterIOProperties)
         return std::nullopt;
     return _masterIOProperties->profileName();
+}
+
+void ApertureMasterDefinition::readIOProperties(bool deep) {
+    if (_masterIOProperties)
+        return;
+    if (!deep && _fileWidth && _fileHeight && _rotation)
+        return;
+    if (!_masterPath)
+        return;
+    if (const auto file = aperture_paths::regularFile(*_masterPath))
+        if (const auto source = ImageSource::make(*file))
+            _masterIOProperties = source->properties(0);
+    const auto width = _masterIOProperties ? _masterIOProperties->pixelWidth() : std::nullopt;
+    const auto height = _masterIOProperties ? _masterIOProperties->pixelHeight() : std::nullopt;
+    if (!_fileWidth || *_fileWidth == 0)
+        _fileWidth = width ? width : _fileWidth;
+    if (!_fileHeight || *_fileHeight == 0)
+        _fileHeight = height ? height : _fileHeight;
+    if (_masterIOProperties) {
+        static constexpr std::int64_t degrees[] = {0, 0, 180, 180, 90, 90, 270, 270};
+        const std::int64_t orientation = _masterIOProperties->orientation();
+        if (orientation >= 1 && orientation <= 8)
+            _rotation = degrees[orientation - 1];
+    }
+}
+
+void ApertureMasterDefinition::computeMasterCCT() {
+    if (!_masterPath || !aperture_paths::regularFile(*_masterPath)) {
+        _cct.reset();
+        return;
+    }
+    _cct = computeCCT();
+}
+
+VersionPreviewMaster ApertureMasterDefinition::synthesize(const VersionDefinition& version,
+                                                          const VersionPreview& preview,
+                                                          const std::string& namingSuffix,
+                                                          bool applySuffixToVersionName) const {
+    if (version.masterUuid() != _uuid)
+        return {};
+    const auto* apertureVersion = dynamic_cast<const AperturePhotoVersionDefinition*>(&version);
+    if (!apertureVersion)
+        return {};
+    const std::string suffix = trimmingTrailingWhitespace(namingSuffix);
+    std::optional<std::string> path = preview.path;
+    if (path && !suffix.empty()) {
+        const std::filesystem::path original(*path);
+        path = (original.parent_path() / (original.stem().string() + suffix + original.extension().string()))
+                   .string();
+    }
+    std::optional<Size> size;
+    if (preview.width && preview.height)
+        size = Size{*preview.width, *preview.height};
+    else if (preview.path)
+        size = ImageUtilities::imageSize(std::filesystem::path(*preview.path));
+    else if (preview.data)
+        size = ImageUtilities::imageSize(preview.data);
+    // The preview's kind by its file's extension; encoded bytes without a file are a JPEG.
+    ImageType type = ImageType::Unknown;
+    if (preview.path) {
+        const std::string extension = std::filesystem::path(*preview.path).extension().string();
+        if (!extension.empty())
+            type = image_type::fromFileExtension(std::string_view(extension).substr(1));
+    } else if (preview.data) {
+        type = ImageType::JPG;
+    }
+    static const std::map<ImageType, std::string> subtypes = {{ImageType::DNG, "RAWST"},
+                                                              {ImageType::RAW, "RAWST"},
+                                                              {ImageType::JPG, "JPGST"},
+                                                              {ImageType::TIFF, "TIFST"},
+                                                              {ImageType::GIF, "GIFST"}};
+
+    auto master = std::make_shared<ApertureMasterDefinition>(*this);
+    master->_uuid = randomUUIDString();
+    master->modelId = 0;
+    master->_isTrulyRaw = false;
+    master->_fileIsReference = false;
+    master->_fileFormat = type;
+    const auto subtype = subtypes.find(type);
+    master->subtype = subtype == subtypes.end() ? std::string("IMGST") : subtype->second;
+    master->path = path;
+    master->_masterPath = path;
+    master->imagePath = path;
+    master->imageEnclosingFolderPath =
+        path ? std::optional(std::filesystem::path(*path).parent_path().string()) : std::nullopt;
+    master->_thumbnailPath.reset();
+    master->_miniThumbnailPath.reset();
+    master->_previewPath.reset();
+    master->_fileWidth = size ? std::optional(size->width) : std::nullopt;
+    master->_fileHeight = size ? std::optional(size->height) : std::nullopt;
+    master->_rotation = 0;
+    master->fileSize = preview.data ? std::optional<std::uint64_t>(preview.data->size()) : std::nullopt;
+
+    auto copy = std::make_shared<AperturePhotoVersionDefinition>(*apertureVersion);
+    copy->_adjustments.reset();
+    copy->_masterUuid = master->_uuid;
+    copy->_uuid = randomUUIDString();
+    copy->versionNumber = 0;
+    copy->_masterFileWidth = master->_fileWidth;
+    copy->_masterFileHeight = master->_fileHeight;
+    copy->_masterRotation = 0;
+    copy->_pixelWidth = master->pixelWidth();
+    copy->_pixelHeight = master->pixelHeight();
+    copy->_rotation = 0;
+    copy->_masterPath = preview.path;
+    copy->_thumbnailPath.reset();
+    copy->_miniThumbnailPath.reset();
+    copy->_previewPath.reset();
+    if (!suffix.empty() && applySuffixToVersionName)
+        copy->_versionName = copy->_versionName.value_or("") + suffix;
+    return VersionPreviewMaster{master, copy, namingSuffix.empty() ? std::nullopt : preview.path};
 }
 
 std::string ApertureMasterDefinition::description() const {

@@ -20,10 +20,12 @@
 // height is not above 0. Digests are the MD5 of a fixed prefix followed by the uuid
 // (EntityDigests.h).
 
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "core/Base/Date.h"
@@ -52,6 +54,8 @@ namespace aperture_records {
 // The two fixed root items of a library's hierarchy.
 inline constexpr std::string_view projectsRootUuid = "AllProjectsItem";
 inline constexpr std::string_view albumsRootUuid = "TopLevelAlbums";
+// The folder above both roots.
+inline constexpr std::string_view libraryRootUuid = "LibraryFolder";
 
 // The root a project, album or folder hangs under, from its parent's uuid: "AllProjectsItem" gives
 // projects, "TopLevelAlbums" albums; no parent, or any other uuid (an item inside a folder), unset.
@@ -95,7 +99,9 @@ public:
 
 // One image master (an RKMaster row of type IMGT). The master reader starts from the empty value
 // (uuid "Unset", file format Unknown, every optional absent) and sets what it reads.
-class ApertureMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
+class ApertureMasterDefinition final : public HasMasterFileProperties,
+                                       public CanSynthesizeMasterForVersionPreview,
+                                       public PhotoMetadataEntity {
 public:
     std::int64_t modelId = 0;
     bool _isTrulyRaw = false;
@@ -112,7 +118,7 @@ public:
     std::optional<std::string> _projectName;
     std::optional<std::string> caption;
     std::optional<std::string> copyright;
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<std::string> name;
     std::optional<std::string> _masterPath;
     std::optional<std::string> _thumbnailPath;
@@ -168,6 +174,21 @@ public:
     // Stores the colour temperature of the raw file (nothing for a file that is not raw or missing).
     void readRAWProperties() override { _cct = computeCCT(); }
     std::optional<ImageProperties> masterIOProperties() const override { return _masterIOProperties; }
+    // Reads the file's properties once: the sizes where the library gave none (or 0) and the rotation
+    // of its orientation. Without `deep`, a master whose sizes and rotation are known is not opened.
+    // Only a regular file is opened (a referenced path at its volume's mount point here).
+    void readIOProperties(bool deep) override;
+    // The colour temperature of a raw file that is a regular file; nothing otherwise.
+    void computeMasterCCT();
+
+    // --- CanSynthesizeMasterForVersionPreview
+    // A master and version of their own made from a preview of one of this master's versions: the
+    // master at the preview's path (with the trimmed suffix before its extension), the version its
+    // copy without adjustments; the path to copy the preview from when a suffix is given. Nothing for
+    // a version of another master or of another kind.
+    VersionPreviewMaster synthesize(const VersionDefinition& version, const VersionPreview& preview,
+                                    const std::string& namingSuffix,
+                                    bool applySuffixToVersionName) const override;
 
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return metadata; }
@@ -198,7 +219,7 @@ public:
     bool isOriginal = false;
     bool hasAdjustments = false;
     bool hasEnabledAdjustments = false;
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
     std::optional<std::int64_t> _rotation;
@@ -275,7 +296,7 @@ class ApertureVideoMasterDefinition final : public VideoMasterDefinition, public
 public:
     std::int64_t modelId = 0;
     std::string _uuid = "Unset";
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<std::string> importUuid;
     std::optional<Date> _captureDate;
     bool _fileIsReference = false;
@@ -354,7 +375,7 @@ public:
     std::int64_t versionNumber = -1;
     std::optional<std::string> versionPath;
     bool isOriginal = false;
-    std::shared_ptr<const AperturePhotoMetadata> metadata;
+    std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<double> pixelWidth;
     std::optional<double> pixelHeight;
     std::optional<std::int64_t> _rotation;

@@ -13,6 +13,10 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneColumns.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "catalog-library/Catalogs/Model/Adjustments/CurvePoints.h"
+#include "catalog-library/Catalogs/Model/Adjustments/LevelsDevelopmentAdjustment.h"
+#include "catalog-library/Catalogs/Model/Adjustments/RawDecodeAndVignetting.h"
+#include "core/Geometry/Rotation90.h"
 
 #include <array>
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace quor {
 
@@ -171,6 +176,41 @@ struct ZVARIANTLAYER {
     // camera's film curve and its input colour profile (file names).
     static ZVARIANTLAYER defaultLayer(std::int64_t Z_ENT, std::int64_t Z_PK, std::int64_t ZMETADATA,
                                       std::int64_t ZVARIANT, std::string filmCurve, std::string iccProfile);
+
+    // The values the adjustment building takes from the layer's texts (CaptureOneLayerTexts.cpp).
+    // A curve column that is NULL reads as the neutral curve; an unreadable curve gives nothing and
+    // is logged.
+    std::optional<std::vector<CurvePoint>> rgbCurve() const;
+    std::optional<std::vector<CurvePoint>> redCurve() const;
+    std::optional<std::vector<CurvePoint>> greenCurve() const;
+    std::optional<std::vector<CurvePoint>> blueCurve() const;
+    std::optional<std::vector<CurvePoint>> lumaCurve() const;
+    // ZWHITEBALANCE as X, Y and Z in single precision; nothing when empty or not three numbers.
+    std::optional<std::array<double, 3>> whiteBalanceXYZ() const;
+    // False only when all five levels columns hold their neutral texts exactly.
+    bool hasLevelsAdjustment() const;
+    // Per channel (red, green, blue, luminance) the midtone input level between shadow and highlight.
+    std::optional<std::array<double, 4>> levelsMidtonePositions() const;
+    // The five-point levels of each channel, switched off; nothing (and an error logged) when levels
+    // are set but a column is missing or unreadable.
+    std::optional<LevelsDevelopmentAdjustment> levelsAdjustment() const;
+    // ZLENSVIGNETTING: enabled, the amount scaled from 4 to 100, the type from the second and third
+    // integers.
+    std::optional<CreativeVignetting> creativeVignetting() const;
+
+    // The geometry of the layer (CaptureOneLayerGeometry.cpp). ZROTATION splits into a quarter turn
+    // and a straighten angle within ±45 degrees; a rotation that is not finite counts as absent.
+    Rotation90 quarterTurnRotation() const;
+    std::optional<double> straightenAngle() const;
+    bool hasStraighten() const;
+    bool hasRotation() const;
+    // The rotation minus the angle, within ±180 degrees; nothing when either is absent.
+    std::optional<double> rotation(std::optional<std::int64_t> relativeTo) const;
+    // ZCROP reads as four numbers whose width and height are both at least 0.001.
+    bool hasCrop() const;
+    bool isStraightenedWithoutCrop() const;
+    // Only a stored 0 means "not flipped".
+    bool isFlipped() const;
 
     QUOR_CAPTURE_ONE_RECORD_OPERATIONS
 };

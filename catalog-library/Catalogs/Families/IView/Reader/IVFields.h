@@ -4,7 +4,8 @@
 // name to value, the value's form following the report's type. Texts stay texts, except the repeating
 // fields (IVParser::isRepeatingField), whose reports are appended to a list in reporting order; a
 // signed or unsigned 32-bit integer stays one; a rational becomes its quotient; three rationals
-// become their six numbers. A later report of a field that does not repeat replaces the earlier one.
+// become their six numbers; a 16-bit unsigned integer (which only a scripted source reports) stays one. A
+// later report of a field that does not repeat replaces the earlier one.
 //
 // The records of the family (masters, versions, videos, their metadata) are built from such a
 // dictionary; a value of another form than a record asks for counts as absent there.
@@ -24,8 +25,8 @@
 namespace quor {
 
 using IVSixIntegers = std::array<std::int64_t, 6>;
-using IVFieldValue =
-    std::variant<std::string, std::vector<std::string>, std::int32_t, std::uint32_t, double, IVSixIntegers>;
+using IVFieldValue = std::variant<std::string, std::vector<std::string>, std::int32_t, std::uint32_t, double,
+                                  IVSixIntegers, std::uint16_t>;
 
 class IVFieldDictionary {
 public:

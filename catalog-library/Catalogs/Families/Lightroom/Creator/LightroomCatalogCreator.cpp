@@ -14,9 +14,15 @@
 #include "platform/Bundle/Bundle.h"
 #include "platform/Dispatch/Dispatch.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -46,6 +52,91 @@ std::string reason(std::string_view key, std::string_view argument = {}) {
 bool existsAnything(const fs::path& path) {
     std::error_code error;
     return fs::exists(fs::symlink_status(path, error));
+}
+
+// Copies the file `from` into the new file `to`, with the system's own error on failure (the
+// standard library's copy says "Input/output error" for a disk that filled up halfway).
+void copyFileKeepingTheError(const fs::path& from, const fs::path& to, std::error_code& error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error.assign(errno, std::generic_category());
+        return;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error.assign(errno, std::generic_category());
+        ::close(in);
+        return;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got < 0)
+                error.assign(errno, std::generic_category());
+            break;
+        }
+        for (ssize_t done = 0; done < got && !error;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                error.assign(errno, std::generic_category());
+            else
+                done += put;
+        }
+        if (error)
+            break;
+    }
+    if (::close(out) != 0 && !error)
+        error.assign(errno, std::generic_category());
+    ::close(in);
+}
+
+// Gives `from` the name `to` unless something already has it.
+void renameWithoutReplacing(const fs::path& from, const fs::path& to, std::error_code& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error.assign(errno, std::generic_category());
+        return;
+    }
+    // A file system without the no-replace rename: look first.
+    if (existsAnything(to)) {
+        error = std::make_error_code(std::errc::file_exists);
+        return;
+    }
+    fs::rename(from, to, error);
+}
+
+void removeQuietly(const fs::path& path) {
+    std::error_code error;
+    fs::remove(path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}", path.string(),
+                         error.message());
+}
+
+// Removes `folder` and the folders below it that hold nothing, deepest first; anything else is kept.
+void removeEmptyFolders(const fs::path& folder) {
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(folder, error)))
+        return;
+    std::vector<fs::path> folders;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_directory(error) && !it->is_symlink(error))
+            folders.push_back(it->path());
+    }
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        std::error_code ignored;
+        if (fs::is_empty(*it, ignored))
+            fs::remove(*it, ignored);
+    }
+    std::error_code ignored;
+    if (fs::is_empty(folder, ignored))
+        fs::remove(folder, ignored);
 }
 
 std::string_view generationFolder(LRLibraryVersion version) {
@@ -174,6 +265,14 @@ LightroomCatalogCreator::conversionQuality(CatalogType source,
 // MARK: Preparation
 
 void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
+    // Nothing of an earlier attempt is this attempt's to remove.
+    _databaseURL.reset();
+    _previewsBundleURL.reset();
+    _masterFolderURL.reset();
+    _videoFolderURL.reset();
+    _previewFolderURL.reset();
+    _pathURL.reset();
+    _plannedFiles.clear();
     const auto& common = _options;
     const auto& options = *_lightroom;
     const std::string subfolder =
@@ -242,8 +341,10 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
 
     // The catalog folder; an existing folder is used whatever it holds.
     std::error_code error;
+    _madeCatalogFolder = false;
     if (!fs::is_directory(catalogFolder, error)) {
         error.clear();
+        _madeCatalogFolder = true;
         fs::create_directories(catalogFolder, error);
         if (error || !fs::is_directory(catalogFolder)) {
             if (!error)
@@ -257,15 +358,30 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
 
     const fs::path databaseURL = catalogFolder / (name + ".lrcat");
     const fs::path previewsURL = catalogFolder / (name + " Previews.lrdata");
-    // Copies never overwrite: something at either target fails the copy.
+    // Copies never overwrite: something at either target fails the copy. Each copy is written under
+    // a temporary name and takes its own only when complete, so that a disk filling up halfway
+    // leaves no truncated catalog under the catalog's name.
     const auto copyTemplate = [](const fs::path& from, const fs::path& to) {
         std::error_code copyError;
-        if (existsAnything(to))
+        const fs::path partial = to.string() + ".partial";
+        const auto removePartial = [&] {
+            std::error_code ignored;
+            fs::remove_all(partial, ignored);
+        };
+        if (existsAnything(to)) {
             copyError = std::make_error_code(std::errc::file_exists);
-        else if (fs::is_directory(from))
-            fs::copy(from, to, fs::copy_options::recursive, copyError);
-        else
-            fs::copy_file(from, to, fs::copy_options::none, copyError);
+        } else {
+            // A partial copy left by an earlier run that was stopped is that run's, never the user's.
+            removePartial();
+            if (fs::is_directory(from))
+                fs::copy(from, partial, fs::copy_options::recursive, copyError);
+            else
+                copyFileKeepingTheError(from, partial, copyError);
+            if (!copyError)
+                renameWithoutReplacing(partial, to, copyError);
+            if (copyError)
+                removePartial();
+        }
         if (copyError) {
             QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
                              "Copying the template databases failed because of error: {}",
@@ -274,8 +390,13 @@ void LightroomCatalogCreator::_prepareTemplatesAndPaths() {
                 reason("CatalogCreator.Error.CannotCopyDBTemplates", copyError.message()));
         }
     };
+    // Each is this run's (and removed with it when it fails) once its copy is made, never before:
+    // a file already there is someone else's.
+    _pathURL = catalogFolder;
     copyTemplate(*catalogTemplate, databaseURL);
+    _databaseURL = databaseURL;
     copyTemplate(*previewsTemplate, previewsURL);
+    _previewsBundleURL = previewsURL;
 
     const auto makeFolder = [](const fs::path& folder, std::string_view key) {
         std::error_code makeError;
@@ -350,11 +471,11 @@ std::shared_ptr<AdobeLREntityGenerator> LightroomCatalogCreator::readEntityIDCou
 void LightroomCatalogCreator::prepare() {
     if (_isPrepared)
         return;
-    _prepareTemplatesAndPaths();
-    if (!_databaseURL)
-        throw CatalogCreatorError::inconsistentState();
     std::shared_ptr<AdobeLREntityGenerator> generator;
-    {
+    try {
+        _prepareTemplatesAndPaths();
+        if (!_databaseURL)
+            throw CatalogCreatorError::inconsistentState();
         DatabaseQueue queue(*_databaseURL);
         queue.inDatabase([&](Database& db) {
             regenerateIdentities(db, "Adobe_VariablesTable", variablesPlaceholderPrefix,
@@ -364,6 +485,11 @@ void LightroomCatalogCreator::prepare() {
             generator = readEntityIDCounter(db);
         });
         queue.close();
+    } catch (...) {
+        // A preparation that stopped halfway (the previews copy on a full disk, say) takes back the
+        // catalog it had already copied.
+        discardOutputSafely();
+        throw;
     }
     if (generator)
         _entityGenerator = std::move(generator);
@@ -400,17 +526,52 @@ void LightroomCatalogCreator::closeDatabases() {
     const auto queue = std::exchange(_databaseQueueWrite, nullptr);
     if (!queue)
         return;
+    _closingFailure.reset();
     try {
         // Everything goes into the catalog file itself, so that no -wal or -shm stays beside it.
-        queue->inDatabase([](Database& db) {
-            db.checkpoint(CheckpointMode::truncate);
-            setJournalMode(SQLJournalMode::DELETE, db);
+        queue->inDatabase([this](Database& db) {
+            const CheckpointResult checkpoint = db.checkpoint(CheckpointMode::truncate);
+            if (checkpoint.walFrameCount > 0 && checkpoint.checkpointedFrameCount < checkpoint.walFrameCount)
+                _closingFailure = "The catalog's last changes could not be moved out of its -wal file";
+            else if (setJournalMode(SQLJournalMode::DELETE, db) != SQLJournalMode::DELETE)
+                _closingFailure = "The catalog's journal could not be set back to DELETE";
         });
     } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
-                         describe(std::current_exception()));
+        _closingFailure = describe(std::current_exception());
     }
+    if (_closingFailure)
+        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
+                         *_closingFailure);
     queue->close();
+}
+
+void LightroomCatalogCreator::discardOutput() {
+    // The connection goes first, without a checkpoint: what it holds is thrown away.
+    if (const auto queue = std::exchange(_databaseQueueWrite, nullptr))
+        queue->close();
+    if (_databaseURL) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            removeQuietly(_databaseURL->string() + suffix);
+    }
+    if (_previewsBundleURL) {
+        std::error_code error;
+        fs::remove_all(*_previewsBundleURL, error);
+        if (error)
+            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}",
+                             _previewsBundleURL->string(), error.message());
+    }
+    for (const auto& file : std::exchange(_plannedFiles, {}))
+        removeQuietly(file);
+    // The preparation refused every one of these folders when it found it, so what is in them came
+    // from this run.
+    for (const auto& folder : {_masterFolderURL, _videoFolderURL, _previewFolderURL}) {
+        if (folder)
+            removeEmptyFolders(*folder);
+    }
+    if (_pathURL && _madeCatalogFolder)
+        removeEmptyFolders(*_pathURL);
+    _isPrepared = false;
+    _entityGenerator.reset();
 }
 
 // MARK: Entities

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quor {
 
@@ -106,8 +107,18 @@ public:
 
     // (catalog connection, none); (none, none) before the preparation or when opening fails (logged).
     CreatorDatabases openDatabases() override;
-    // Checkpoints and drops the write connection.
+    // Checkpoints and drops the write connection. A checkpoint that could not move everything into
+    // the catalog file is kept as closingFailure().
     void closeDatabases() override;
+    // Why the last closing left the catalog unfinished (its -wal not emptied, its journal mode not
+    // back to DELETE); nothing when it closed well.
+    const std::optional<std::string>& closingFailure() const { return _closingFailure; }
+    // A file the export puts into the masters, videos or previews folders (a copy or a sidecar):
+    // removed again when the run fails or is cancelled.
+    void planOutputFile(std::filesystem::path path) { _plannedFiles.push_back(std::move(path)); }
+    // Removes the catalog with its -wal, -shm and -journal, the previews bundle, the files planned
+    // and the folders the export made that are then empty.
+    void discardOutput() override;
     CreatorProgressStep fileOperationsProgressStep() const override {
         return lr_creator_progress_step::step(LRCreatorProgressStep::fileOperations);
     }
@@ -174,6 +185,10 @@ private:
     std::optional<std::filesystem::path> _previewFolderURL;
     std::optional<std::filesystem::path> _videoFolderURL;
     std::shared_ptr<DatabaseQueue> _databaseQueueWrite;
+    std::optional<std::string> _closingFailure;
+    std::vector<std::filesystem::path> _plannedFiles;
+    // Whether the preparation made the catalog folder (an existing one is left in place).
+    bool _madeCatalogFolder = false;
     bool _isPrepared = false;
     std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
 };

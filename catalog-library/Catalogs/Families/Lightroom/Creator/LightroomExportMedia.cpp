@@ -216,6 +216,31 @@ RootFolder previewRootFolder(ExportRun& run) {
     return folders;
 }
 
+using CarriedObjects = std::vector<std::pair<CatalogObjectType, std::int64_t>>;
+
+// What the version rows of a master (or video) count as converted: its versions, and the master with
+// its own version. They exist in the destination only once the file is copied.
+template <class Versions>
+CarriedObjects carriedBy(const std::optional<Versions>& versions, bool video) {
+    if (!versions)
+        return {};
+    std::int64_t count = 0;
+    for (const auto& version : *versions)
+        count += version ? 1 : 0;
+    if (count == 0)
+        return {};
+    return {{video ? CatalogObjectType::videoMaster : CatalogObjectType::master, 1},
+            {video ? CatalogObjectType::videoVersion : CatalogObjectType::version, count}};
+}
+
+// The copy of a file into the destination, which a failed run takes back.
+void fileCopyTask(ExportRun& run, const std::string& from, const fs::path& target, CarriedObjects carried) {
+    run.creator.planOutputFile(target);
+    FileManagerCopyItemTask task(from, target.string());
+    task.carriedObjects = std::move(carried);
+    run.file(std::move(task));
+}
+
 // The walk over the masters: each master's file, copy and image id, then its versions with their
 // previews.
 class MasterWalk {
@@ -306,10 +331,10 @@ private:
         // the image row already holds imageId.
         if (const auto session = master.importSessionUuid())
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), master.uuid(), *session));
-        if (copied)
-            fileCopy(master, masterObject, location, *copySource, *name);
-
         const auto masterVersions = run.coordinator.source().versionsOf(master);
+        if (copied)
+            fileCopy(master, masterObject, location, *copySource, *name, carriedBy(masterVersions, false));
+
         if (!masterVersions || masterVersions->empty()) {
             if (run.source == CatalogType::Aperture)
                 run.coordinator.registerCorruptedMaster(shared);
@@ -326,7 +351,7 @@ private:
     // The copy of a master file into its folder, with its sidecar when the options ask for one.
     void fileCopy(const MasterDefinition& master, const Proxy& masterObject,
                   const std::shared_ptr<ExportLocation>& location, const std::string& path,
-                  const std::string& name) {
+                  const std::string& name, CarriedObjects carried) {
         RootFolder& folders = masterFolders();
         const auto folder = folders.helper ? folders.helper->folderPath(location) : std::nullopt;
         if (!folder) {
@@ -335,10 +360,12 @@ private:
             return;
         }
         const fs::path target = fs::path(*folder) / name;
-        _run.file(FileManagerCopyItemTask(path, target.string()));
-        if (_run.options.exportSidecarXMP)
-            _run.file(LRMasterXmpFileCreationTask(master.uuid(),
-                                                  fs::path(target).replace_extension("xmp").string()));
+        fileCopyTask(_run, path, target, std::move(carried));
+        if (_run.options.exportSidecarXMP) {
+            const fs::path sidecar = fs::path(target).replace_extension("xmp");
+            _run.creator.planOutputFile(sidecar);
+            _run.file(LRMasterXmpFileCreationTask(master.uuid(), sidecar.string()));
+        }
     }
 
     void fileVersion(const MasterImage& image, const VersionDefinition& version) {
@@ -447,7 +474,7 @@ private:
             run.file(LRImportSessionReferenceTask(run.generator.nextId(), preview.master->uuid(), *session));
         if (_previewFolders.helper && preview.path)
             if (const auto folder = _previewFolders.helper->folderPath(previewLocation))
-                run.file(FileManagerCopyItemTask(*preview.path, (fs::path(*folder) / previewName).string()));
+                fileCopyTask(run, *preview.path, fs::path(*folder) / previewName, {});
         run.file(LRVirtualCopyPreviewCreationTask(previewImageId, preview.master, preview.version,
                                                   version.uuid(), preview.version->uuid(), previewFile));
         run.synthetic.previews->appendVersionUuid(preview.version->uuid());
@@ -555,7 +582,8 @@ void fileVideo(ExportRun& run, VideoFolders& videoFolders, const VideoMasterDefi
         run.file(LRImportSessionReferenceTask(run.generator.nextId(), video.uuid(), *session));
     if (folders && folders->helper)
         if (const auto folder = folders->helper->folderPath(location))
-            run.file(FileManagerCopyItemTask(*copySource, (fs::path(*folder) / *name).string()));
+            fileCopyTask(run, *copySource, fs::path(*folder) / *name,
+                         carriedBy(run.coordinator.source().videoVersionsOf(video), true));
     const auto videoVersions = run.coordinator.source().videoVersionsOf(video);
     if (!videoVersions || videoVersions->empty())
         return;

@@ -5,6 +5,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRImportSessionTasks.h"
@@ -238,15 +239,22 @@ void fileVariables(ExportRun& run) {
     run.file(LRUpdateAdobeVariableTask("LrMobileSyncChangeCounter", std::nullopt, [contextRef] {
         return LRUpdateAdobeVariableTask::Value(contextRef->changeCount());
     }));
+    // The identifier counter is written last, after the copies: until then it stands below the
+    // identifiers the run wrote, so a catalog whose run never ended (a process killed halfway) can
+    // never be taken for a finished one.
     auto shared = creator.entityGenerator();
-    run.file(LRUpdateAdobeVariableTask("Adobe_entityIDCounter", std::nullopt, [shared] {
-        return LRUpdateAdobeVariableTask::Value(shared->currentId() + 1);
-    }));
+    run.coordinator.add(LRUpdateAdobeVariableTask(
+                            "Adobe_entityIDCounter", std::nullopt,
+                            [shared] { return LRUpdateAdobeVariableTask::Value(shared->currentId() + 1); }),
+                        CoordinatorTaskType::postFileTask);
 }
 
 void runTasks(ExportRun& run) {
     run.run.runTasks(run.creator, *run.context);
     run.creator.closeDatabases();
+    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
+    if (const auto& failure = run.creator.closingFailure())
+        throw RunEndingFailure(*failure);
 }
 
 void checkEntityIDCounter(ExportRun& run) {

@@ -9,8 +9,10 @@
 //   masters          masters and their versions, with the previews that stand for versions
 //   stacks, videos, faces
 //   collections      the sets, the source's albums, projects and folders, the writer's collections
-//   variables        the catalog's variables and counters, and the tasks' context
-//   run              the coordinator runs every task filed, then the write connection closes
+//   variables        the catalog's variables and counters (the identifier counter after the
+//                    copies), and the tasks' context
+//   run              the coordinator runs every task filed, then the write connection closes (a
+//                    closing that leaves the catalog unfinished fails the run)
 //   counter          the catalog's counter must stand above every identifier written
 //
 // LightroomExportMedia.cpp and LightroomExportCollections.cpp hold the longer passes.

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "core/Containers/FilePathTrie.h"
 #include "database/Database.h"
@@ -100,6 +101,14 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
 
     requireSupportedDatabaseVersion();
     _metadataHelper->load(*pool);
+    // A damaged row costs that row; a folder table none of whose rows decode leaves no master with a
+    // path, which is no catalog to convert.
+    if (const auto unreadable = _metadataHelper->loadIssues().unreadableTables; !unreadable.empty()) {
+        const std::string text = lightroom_decoding::unreadableTableText(unreadable.front()) +
+                                 " in the Lightroom catalog '" + getCatalogName() + "'";
+        QUOR_CATALOG_LOG(LogLevel::severe, "performLoad(withHint:)", "{}", text);
+        throw CatalogError::cannotLoad(text);
+    }
     loadFileVolumes();
     loadOrganizationFolders();
     importSessions();
@@ -125,6 +134,17 @@ bool LightroomCatalogHelper::performLoad(CatalogLoadingHint hint) {
         throw CatalogError::cannotLoad(text);
     }
     return true;
+}
+
+std::vector<CatalogReadIssue> LightroomCatalogHelper::readIssues() const {
+    std::vector<CatalogReadIssue> issues;
+    LightroomLoadIssues load = _metadataHelper->loadIssues();
+    for (auto& row : load.rows)
+        issues.push_back(CatalogReadIssue{std::move(row)});
+    std::lock_guard lock(_stateMutex);
+    for (const auto& row : _masterRowIssues)
+        issues.push_back(CatalogReadIssue{row});
+    return issues;
 }
 
 void LightroomCatalogHelper::loadChangeTags(Database& db) {

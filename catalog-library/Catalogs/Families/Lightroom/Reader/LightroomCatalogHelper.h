@@ -29,6 +29,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
@@ -79,7 +80,8 @@ class LightroomCatalogHelper : public GRDBDatabaseCatalogHelper,
                                public virtual HasStacks,
                                public virtual HasFacesInVersions,
                                public virtual HasVideos,
-                               public virtual HasVideoVersions {
+                               public virtual HasVideoVersions,
+                               public virtual HasReadIssues {
 public:
     using HasMasters::masters;
     using HasVersions::versions;
@@ -94,6 +96,11 @@ public:
 
     LightroomCatalogHelper();
     ~LightroomCatalogHelper() override;
+
+    // --- HasReadIssues: the rows of the record tables that could not be decoded and were left out
+    // (the folder and interned tables read at load, the masters' rows once the masters were read),
+    // each named by its table and id_local and the column at fault, never by a stored value.
+    std::vector<CatalogReadIssue> readIssues() const override;
 
     // --- Files of the catalog (Name.lrcat)
     std::optional<std::filesystem::path> mainDatabaseUrl() const override { return catalogUrl; }
@@ -284,6 +291,9 @@ protected:
     // cancelled or fails.
     VersionsForMasterMap versionsToMasterMap(const CancellationRef& cancellation,
                                              const LightroomMasterDefinition* restrictTo);
+    // Where the versions of a read find their develop-settings records later: this reader's open
+    // database, else (once it has been unloaded) the file it read.
+    std::shared_ptr<const LightroomDevelopSource> makeDevelopSource(bool skipReadMetadataFromDisk);
 
     // The masters in reading order once a full read has kept them; nothing before.
     std::optional<std::vector<std::shared_ptr<LightroomMasterDefinition>>> cachedMasters() const;
@@ -292,6 +302,9 @@ protected:
 
     // Guards every map below that a read fills after load.
     mutable std::mutex _stateMutex;
+
+    // The rows the last full read of the masters left out because they could not be decoded.
+    std::vector<std::string> _masterRowIssues;
 
     std::optional<CatalogInfo> _info;
     std::shared_ptr<CatalogSignature> _signature;

@@ -3,8 +3,12 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomReaderSupport.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
+
+#include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +33,28 @@ template <class Record>
 std::optional<Record> firstRowOfImage(Database& db, std::int64_t image) {
     static const std::string sql = lightroom_decoding::selectStarSQL<Record>() + " WHERE image = ? LIMIT 1";
     return db.fetchOne<Record>(sql, StatementArguments{image});
+}
+
+// Whether a failure is a row that does not decode (a value of the wrong kind, a column its
+// generation lacks) rather than the database failing.
+bool isUndecodableRow(const DatabaseError& error) {
+    return error.resultCode() == SQLITE_MISMATCH || error.resultCode() == SQLITE_RANGE;
+}
+
+// The record `fetch` reads for one master; nothing, and a line in `issues`, when its row does not
+// decode: the master keeps what the other rows give.
+template <class Record, class Fetch>
+std::optional<Record> decodedOrNoted(Fetch&& fetch, std::int64_t master, std::vector<std::string>& issues) {
+    try {
+        return fetch();
+    } catch (const DatabaseError& error) {
+        if (!isUndecodableRow(error))
+            throw;
+        issues.push_back(fmt::format("The row of the table {} for the image with id_local {} could not be "
+                                     "read and was left out: {}",
+                                     Record::databaseTableName, master, error.message()));
+        return std::nullopt;
+    }
 }
 
 // The platform's string hashing is not stable between runs; the tag is compared across runs, so it is
@@ -157,6 +183,8 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
     std::map<std::string, std::vector<std::string>> importMasters;
     bool keepReading = true;
     bool failed = false;
+    std::size_t position = 0;
+    std::vector<std::string> rowIssues;
 
     try {
         pool->read([&](Database& db) {
@@ -170,6 +198,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                 if (filter && !filter(row))
                     return keepReading;
 
+                ++position;
                 auto master = std::make_shared<LightroomMasterDefinition>();
                 std::int64_t rootFile = 0;
                 try {
@@ -187,6 +216,8 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                 } catch (const DatabaseError& failure) {
                     QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
                                      "A master row cannot be read: {}", failure.what());
+                    rowIssues.push_back(lightroom_decoding::undecodableRowText(row, "Adobe_images", position,
+                                                                               std::current_exception()));
                     if (target)
                         target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
                     return keepReading;
@@ -206,7 +237,9 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                 master->_captureDate =
                     original ? original : lightroom_reader::catalogDate(row, "captureTime");
 
-                const auto file = db.fetchOne<AgLibraryFile>(kFileQuery, StatementArguments{rootFile});
+                const auto file = decodedOrNoted<AgLibraryFile>(
+                    [&] { return db.fetchOne<AgLibraryFile>(kFileQuery, StatementArguments{rootFile}); },
+                    master->id_local, rowIssues);
                 const AgLibraryFolder* folder = nullptr;
                 const AgLibraryRootFolder* root = nullptr;
                 if (file) {
@@ -261,10 +294,15 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                 if (!skipMetadata)
                     master->readIOProperties(!geometryOnly);
 
-                const auto iptc = firstRowOfImage<AgLibraryIPTC>(db, master->id_local);
-                const auto harvestedIptc = firstRowOfImage<AgHarvestedIptcMetadata>(db, master->id_local);
-                const auto harvestedExif = firstRowOfImage<AgHarvestedExifMetadata>(db, master->id_local);
-                const auto additional = firstRowOfImage<Adobe_AdditionalMetadata>(db, master->id_local);
+                const auto ofImage = [&]<class Record>() {
+                    return decodedOrNoted<Record>(
+                        [&] { return firstRowOfImage<Record>(db, master->id_local); }, master->id_local,
+                        rowIssues);
+                };
+                const auto iptc = ofImage.template operator()<AgLibraryIPTC>();
+                const auto harvestedIptc = ofImage.template operator()<AgHarvestedIptcMetadata>();
+                const auto harvestedExif = ofImage.template operator()<AgHarvestedExifMetadata>();
+                const auto additional = ofImage.template operator()<Adobe_AdditionalMetadata>();
                 master->metadata = std::make_shared<LightroomPhotoMetadata>(
                     iptc ? iptc->caption : std::nullopt, iptc ? iptc->copyright : std::nullopt, harvestedExif,
                     harvestedIptc, additional ? std::optional<Bytes>(additional->xmp) : std::nullopt,
@@ -309,6 +347,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
     if (!filter) {
         _masterMap = std::move(result);
         _masterList = ordered;
+        _masterRowIssues = std::move(rowIssues);
     }
     return Masters(ordered.begin(), ordered.end());
 }

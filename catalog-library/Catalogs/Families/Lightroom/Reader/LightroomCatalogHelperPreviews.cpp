@@ -25,7 +25,10 @@ std::optional<LightroomPreviewVersion> previewVersion(const VersionDefinition& v
     preview.masterFileWidth = lightroom->_masterFileWidth;
     preview.masterFileHeight = lightroom->_masterFileHeight;
     preview.rotation = lightroom->rotation();
-    preview.hasAnyAdjustment = lightroom->_adjustments && lightroom->_adjustments->hasAnyAdjustment();
+    preview.hasAnyAdjustment = [&] {
+        const auto stack = lightroom->adjustments();
+        return stack && stack->hasAnyAdjustment();
+    }();
     return preview;
 }
 

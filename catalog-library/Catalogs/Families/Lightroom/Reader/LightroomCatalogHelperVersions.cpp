@@ -6,7 +6,10 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Services/LightroomPreviews.h"
 #include "core/Cancellation/HasCancellation.h"
 #include "database/Database.h"
-#include "platform/Dispatch/Dispatch.h"
+#include "database/DatabaseError.h"
+#include "database/DatabasePool.h"
+
+#include <sqlite3.h>
 
 #include <filesystem>
 
@@ -35,7 +38,6 @@ constexpr std::string_view kMasterVersions =
     "    FROM Adobe_images ma\n"
     "    LEFT OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\n"
     "    WHERE ma.id_local = ? OR ma.masterImage = ?";
-constexpr std::size_t kDevelopBatch = 512;
 constexpr std::string_view kKeywordsOfImage = "SELECT * FROM AgLibraryKeywordImage WHERE image = ?";
 
 template <class Record>
@@ -53,7 +55,62 @@ bool isCancelled(const CancellationRef& cancellation) {
     return cancellation && cancellation->isCancelled();
 }
 
+// The develop-settings record's columns the read itself needs (sizes and digest), without the text,
+// which is read when the version's adjustments are first asked for. Built from the table's own
+// columns, as a "SELECT *" would be, so that an older catalog lacking one still reads.
+std::string developSummarySQL(Database& db) {
+    std::string columns;
+    for (const auto& name : db.columnNames(Adobe_imageDevelopSettings::databaseTableName)) {
+        if (name == Adobe_imageDevelopSettings::Columns::text.name)
+            continue;
+        // The names come from the catalog file: quoted as identifiers, an embedded quote doubled.
+        std::string quoted = "\"";
+        for (const char c : name)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        columns += (columns.empty() ? "" : ", ") + quoted + "\"";
+    }
+    if (columns.empty())
+        columns = "*";
+    return "SELECT " + columns + " FROM " + std::string(Adobe_imageDevelopSettings::databaseTableName) +
+           " WHERE image = ? LIMIT 1";
+}
+
 } // namespace
+
+std::shared_ptr<const LightroomDevelopSource>
+LightroomCatalogHelper::makeDevelopSource(bool skipReadMetadataFromDisk) {
+    std::weak_ptr<SQLiteCatalogHelperBase> weak = weakSelf();
+    const std::optional<fs::path> file = databaseUrl();
+    auto fetch = [weak, file](std::int64_t image) -> std::optional<Adobe_imageDevelopSettings> {
+        try {
+            std::shared_ptr<DatabasePool> pool;
+            if (const auto self = std::dynamic_pointer_cast<LightroomCatalogHelper>(weak.lock()))
+                pool = self->dbQueue.load();
+            if (pool) {
+                try {
+                    return pool->read(
+                        [&](Database& db) { return firstRowOfImage<Adobe_imageDevelopSettings>(db, image); });
+                } catch (const DatabaseError& error) {
+                    // Asked from inside one of the reader's own reads, which the pool refuses: the
+                    // record is read on a connection of its own below.
+                    if (error.resultCode() != SQLITE_MISUSE)
+                        throw;
+                }
+            }
+            if (!file || !fs::exists(*file))
+                return std::nullopt;
+            Configuration configuration;
+            configuration.readonly = true;
+            Database db(*file, configuration);
+            return firstRowOfImage<Adobe_imageDevelopSettings>(db, image);
+        } catch (const std::exception& failure) {
+            QUOR_CATALOG_LOG(LogLevel::error, "adjustments()",
+                             "The develop settings of image {} cannot be read: {}", image, failure.what());
+            return std::nullopt;
+        }
+    };
+    return std::make_shared<LightroomDevelopSource>(std::move(fetch), skipReadMetadataFromDisk);
+}
 
 std::set<std::string> LightroomCatalogHelper::versionIds() {
     return allStrings(Constants::_versions_allVersionIdsQuery, "id_global");
@@ -120,6 +177,14 @@ std::optional<HasVersions::Versions> LightroomCatalogHelper::versions(const Mast
             if (auto found = _incrementalVersionsForMasterMap->find(master.uuid());
                 found != _incrementalVersionsForMasterMap->end())
                 return Versions(found->second.begin(), found->second.end());
+        }
+        // A kept full read answers from the map itself: the preparation asks once per master, and a
+        // copy of the whole map per question would make reading a catalog quadratic.
+        if (_versionsForMasterMap) {
+            const auto found = _versionsForMasterMap->find(master.uuid());
+            if (found == _versionsForMasterMap->end())
+                return std::nullopt;
+            return Versions(found->second.begin(), found->second.end());
         }
     }
     const auto map = versionsToMasterMap(nullptr, nullptr);
@@ -221,20 +286,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
     bool failed = false;
     const auto target = _target;
     const fs::path previews = previewsFolder();
-    // The develop texts are parsed on the worker pool, a batch at a time, while the rows are read in
-    // order: parsing is most of the cost of a version, and each version's stack is its own.
-    struct PendingStack {
-        std::shared_ptr<LightroomVersionDefinition> version;
-        Adobe_imageDevelopSettings settings;
-    };
-    std::vector<PendingStack> pending;
-    const auto buildPending = [&] {
-        DispatchQueue::concurrentPerform(pending.size(), [&](std::size_t i) {
-            auto& item = pending[i];
-            item.version->buildAdjustmentsFromData(item.settings, item.version->_hasRawMaster, skipMetadata);
-        });
-        pending.clear();
-    };
+    const auto developSource = makeDevelopSource(skipMetadata);
     if (const auto pool = dbQueue.load()) {
         try {
             pool->read([&](Database& db) {
@@ -248,6 +300,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                 }
                 startReadProgress(count.value_or(1), ProgressScope::versionScanning);
                 const auto localToGlobal = masterLocalGlobalMap(db);
+                const std::string developSQL = developSummarySQL(db);
                 std::int64_t counter = 0;
                 const StatementArguments arguments =
                     restrictTo ? StatementArguments{restrictTo->id_local, restrictTo->id_local}
@@ -335,7 +388,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     version->_colorTag = photo_color_tag::fromName(
                         lightroom_decoding::optional<std::string>(row, "colorLabels"));
 
-                    const auto develop = firstRowOfImage<Adobe_imageDevelopSettings>(db, idLocal);
+                    const auto develop =
+                        db.fetchOne<Adobe_imageDevelopSettings>(developSQL, StatementArguments{idLocal});
                     if (develop)
                         version->_digest = develop->digest;
                     // Displayed size: the crop when the record knows it, else the record's file size,
@@ -374,11 +428,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                              (fileUuid + "-" + *develop->digest + ".lrprev"))
                                 .string();
                     }
-                    if (develop) {
-                        pending.push_back({version, std::move(*develop)});
-                        if (pending.size() >= kDevelopBatch)
-                            buildPending();
-                    }
+                    if (develop)
+                        version->_developSource = developSource;
 
                     // The master's own version is the master's row: its metadata is the master's.
                     if (master && master->id_local == idLocal && master->metadata &&
@@ -415,7 +466,6 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                 target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
         }
     }
-    buildPending();
     finishVersionProgress();
 
     std::lock_guard lock(_stateMutex);

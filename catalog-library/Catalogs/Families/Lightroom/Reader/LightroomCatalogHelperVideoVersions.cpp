@@ -132,6 +132,16 @@ HasVideoVersions::VideoVersions LightroomCatalogHelper::videoVersions(const Canc
 
 std::optional<HasVideoVersions::VideoVersions>
 LightroomCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
+    {
+        // A kept read answers from the map itself, not from a copy of it per video.
+        std::lock_guard lock(_stateMutex);
+        if (_videoVersionsForMasterMap) {
+            const auto found = _videoVersionsForMasterMap->find(video.uuid());
+            if (found == _videoVersionsForMasterMap->end())
+                return std::nullopt;
+            return VideoVersions(found->second.begin(), found->second.end());
+        }
+    }
     const auto map = videoVersionsMap(CancellationRef());
     const auto found = map.find(video.uuid());
     if (found == map.end())

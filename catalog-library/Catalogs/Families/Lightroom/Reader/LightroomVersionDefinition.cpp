@@ -8,6 +8,7 @@
 #include "core/Imaging/ImageProperties.h"
 #include "core/Imaging/ImageUtilities.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -67,10 +68,39 @@ std::string LightroomVersionDefinition::description() const {
     return "Lightroom Version-" + std::to_string(versionNumber) + " " + _versionName.value_or("");
 }
 
+namespace {
+std::atomic<std::size_t> builtStacks{0};
+} // namespace
+
+std::size_t LightroomVersionDefinition::builtStackCount() {
+    return builtStacks.load();
+}
+
+std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::adjustments() const {
+    if (!_developSource)
+        return _adjustments;
+    std::lock_guard lock(_developSource->lockFor(modelId));
+    if (!_developRead) {
+        _developRead = true;
+        if (const auto settings = _developSource->settings(modelId))
+            _adjustments =
+                makeAdjustments(*settings, _hasRawMaster, _developSource->skipReadMetadataFromDisk());
+    }
+    return _adjustments;
+}
+
 std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::buildAdjustmentsFromData(
     const std::optional<Adobe_imageDevelopSettings>& settings, bool isRaw, bool skipReadMetadataFromDisk) {
     if (!settings)
         return nullptr;
+    _adjustments = makeAdjustments(*settings, isRaw, skipReadMetadataFromDisk);
+    return _adjustments;
+}
+
+std::shared_ptr<const ImageAdjustmentStack>
+LightroomVersionDefinition::makeAdjustments(const Adobe_imageDevelopSettings& settings, bool isRaw,
+                                            bool skipReadMetadataFromDisk) const {
+    builtStacks.fetch_add(1);
     LightroomImageAdjustmentStack::Version geometry;
     geometry.masterFileWidth = _masterFileWidth;
     geometry.masterFileHeight = _masterFileHeight;
@@ -82,7 +112,7 @@ std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::buildAdj
     auto stack = std::make_shared<LightroomImageAdjustmentStack>(geometry);
 
     const std::optional<std::string_view> text =
-        settings->text ? std::optional<std::string_view>(*settings->text) : std::nullopt;
+        settings.text ? std::optional<std::string_view>(*settings.text) : std::nullopt;
     const std::string prefix =
         "Cannot build the adjustements for LR virtual copy 'uuid=" + _uuid +
         "' (master = " + (_masterPath ? fs::path(*_masterPath).filename().string() : std::string("-"));
@@ -130,7 +160,6 @@ std::shared_ptr<const ImageAdjustmentStack> LightroomVersionDefinition::buildAdj
             }
         }
     }
-    _adjustments = stack;
     return stack;
 }
 

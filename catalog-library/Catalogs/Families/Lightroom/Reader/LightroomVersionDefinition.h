@@ -3,9 +3,12 @@
 // One version of a Lightroom Classic catalog: the master's own version (an Adobe_images row whose
 // masterImage is NULL) or a virtual copy (masterImage names the master's row). The version reader
 // fills it from the row, its master and its develop-settings record; `buildAdjustmentsFromData`
-// turns the develop settings into the neutral adjustment stack. Identity is the uuid (id_global).
+// turns the develop settings into the neutral adjustment stack. A version read with a develop source
+// builds its stack the first time its adjustments are asked for, and keeps it. Identity is the uuid
+// (id_global).
 
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomDevelopSource.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordEntities.h"
 #include "catalog-library/Catalogs/Model/Adjustments/GeometryAdjustments.h"
@@ -65,7 +68,12 @@ public:
     std::optional<Date> _lastEditedDate;
     std::optional<Date> lastMetadataSyncDate;
     std::optional<std::int64_t> changeTag;
-    std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+    // The stack set or built; with a develop source, built on first ask (see adjustments()).
+    mutable std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+    // Where the develop-settings record is read from on first ask; none for a version whose stack is
+    // set directly.
+    std::shared_ptr<const LightroomDevelopSource> _developSource;
+    mutable bool _developRead = false;
 
     LightroomVersionDefinition(std::string uuid, std::string masterUuid)
         : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
@@ -82,7 +90,7 @@ public:
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return _adjustments; }
+    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
     std::optional<std::string> previewPath() const override { return _previewPath; }
     std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
     std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
@@ -118,6 +126,14 @@ public:
     std::shared_ptr<const ImageAdjustmentStack>
     buildAdjustmentsFromData(const std::optional<Adobe_imageDevelopSettings>& settings, bool isRaw,
                              bool skipReadMetadataFromDisk);
+
+    // How many stacks the versions of this process have built from develop-settings records.
+    static std::size_t builtStackCount();
+
+private:
+    std::shared_ptr<const ImageAdjustmentStack> makeAdjustments(const Adobe_imageDevelopSettings& settings,
+                                                                bool isRaw,
+                                                                bool skipReadMetadataFromDisk) const;
 };
 
 namespace lr_image_orientation {

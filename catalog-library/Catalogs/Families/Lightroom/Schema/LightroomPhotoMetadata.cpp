@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 
+#include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordDecoding.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "catalog-library/QuorCatalogKit.h"
 #include "core/Localization/Localized.h"
@@ -111,7 +112,8 @@ void LightroomCatalogMetadataValuesHelper::publish(LightroomMetadataValues value
 }
 
 template <class T>
-LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIndex(Database& database) {
+LightroomMetadataValues::Interned
+LightroomCatalogMetadataValuesHelper::createIndex(Database& database, LightroomLoadIssues* issues) {
     const std::string typeName = "QuorCatalogKit." + std::string(T::databaseTableName);
     LightroomMetadataValues::Interned index;
     try {
@@ -121,18 +123,34 @@ LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIn
         const int idColumn = statement->columnIndex(BaseIPTC::Columns::id_local).value();
         const int valueColumn = statement->columnIndex(BaseIPTC::Columns::value).value();
         sqlite3_stmt* handle = statement->handle();
+        std::size_t position = 0;
+        std::size_t failed = 0;
         statement->forEachRow({}, [&](const Row& row) {
+            ++position;
             // A value that was never set does not make the whole table unreadable.
             if (sqlite3_column_type(handle, valueColumn) == SQLITE_NULL)
                 return;
-            const std::int64_t id =
-                sqlite3_column_type(handle, idColumn) == SQLITE_INTEGER
-                    ? sqlite3_column_int64(handle, idColumn)
-                    : lightroom_decoding::required<std::int64_t>(row, BaseIPTC::Columns::id_local);
+            std::int64_t id = 0;
+            if (sqlite3_column_type(handle, idColumn) == SQLITE_INTEGER) {
+                id = sqlite3_column_int64(handle, idColumn);
+            } else {
+                // Nor does one row whose id does not decode: that row is left out.
+                try {
+                    id = lightroom_decoding::required<std::int64_t>(row, BaseIPTC::Columns::id_local);
+                } catch (const std::exception&) {
+                    ++failed;
+                    if (issues)
+                        issues->rows.push_back(lightroom_decoding::undecodableRowText(
+                            row, T::databaseTableName, position, std::current_exception()));
+                    return;
+                }
+            }
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, valueColumn));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle, valueColumn));
             index.add(id, std::string_view(text ? text : "", size));
         });
+        if (issues && position > 0 && failed == position)
+            issues->unreadableTables.emplace_back(T::databaseTableName);
         index.finish();
     } catch (const std::exception& error) {
         index = LightroomMetadataValues::Interned();
@@ -145,52 +163,82 @@ LightroomMetadataValues::Interned LightroomCatalogMetadataValuesHelper::createIn
 }
 
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCity>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCity>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCountry>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCountry>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCreator>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcCreator>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcIsoCountryCode>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcIsoCountryCode>(Database&,
+                                                                                LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcJobIdentifier>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcJobIdentifier>(Database&,
+                                                                               LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcLocation>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcLocation>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcState>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedIptcState>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraModel>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraModel>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraSN>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifCameraSN>(Database&, LightroomLoadIssues*);
 template LightroomMetadataValues::Interned
-LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifLens>(Database&);
+LightroomCatalogMetadataValuesHelper::createIndex<AgInternedExifLens>(Database&, LightroomLoadIssues*);
+
+namespace {
+
+// The records of a table by id_local, decoded row by row: a row that does not decode is left out and
+// noted, so one damaged row never costs the whole table; a table whose every row fails is noted as
+// unreadable.
+template <class R, class Map>
+std::shared_ptr<Map> readRecords(Database& database, std::string_view sql, LightroomLoadIssues& issues) {
+    auto records = std::make_shared<Map>();
+    std::size_t position = 0;
+    std::size_t failed = 0;
+    database.forEachRow(sql, {}, [&](const Row& row) {
+        ++position;
+        try {
+            auto record = R::fromRow(row);
+            const std::int64_t key = record.id_local;
+            records->insert_or_assign(key, std::move(record));
+        } catch (const std::exception&) {
+            ++failed;
+            issues.rows.push_back(lightroom_decoding::undecodableRowText(row, R::databaseTableName, position,
+                                                                         std::current_exception()));
+        }
+    });
+    if (position > 0 && failed == position)
+        issues.unreadableTables.emplace_back(R::databaseTableName);
+    return records;
+}
+
+} // namespace
+
+LightroomLoadIssues LightroomCatalogMetadataValuesHelper::loadIssues() const {
+    std::lock_guard lock(_mutex);
+    return _loadIssues;
+}
 
 template <class Queue>
 void LightroomCatalogMetadataValuesHelper::loadFrom(Queue& queue) {
     std::lock_guard loading(_loadMutex);
     LightroomMetadataValues next = *values();
+    LightroomLoadIssues issues;
     try {
-        next._lrFolders = queue.read([](Database& database) {
-            auto folders = std::make_shared<LightroomMetadataValues::Folders>();
-            database.forEachRow(folderQuery, {}, [&](const Row& row) {
-                auto folder = AgLibraryFolder::fromRow(row);
-                const std::int64_t key = folder.id_local;
-                folders->insert_or_assign(key, std::move(folder));
-            });
-            return std::shared_ptr<const LightroomMetadataValues::Folders>(std::move(folders));
+        next._lrFolders = queue.read([&](Database& database) {
+            return std::shared_ptr<const LightroomMetadataValues::Folders>(
+                readRecords<AgLibraryFolder, LightroomMetadataValues::Folders>(database, folderQuery,
+                                                                               issues));
         });
-        next._lrRootFolder = queue.read([](Database& database) {
-            auto roots = std::make_shared<LightroomMetadataValues::RootFolders>();
-            database.forEachRow(rootFolderQuery, {}, [&](const Row& row) {
-                auto root = AgLibraryRootFolder::fromRow(row);
-                const std::int64_t key = root.id_local;
-                roots->insert_or_assign(key, std::move(root));
-            });
-            return std::shared_ptr<const LightroomMetadataValues::RootFolders>(std::move(roots));
+        next._lrRootFolder = queue.read([&](Database& database) {
+            return std::shared_ptr<const LightroomMetadataValues::RootFolders>(
+                readRecords<AgLibraryRootFolder, LightroomMetadataValues::RootFolders>(
+                    database, rootFolderQuery, issues));
         });
-        queue.read([&next](Database& database) {
-            auto index = [&database]<class T>() {
-                return std::make_shared<const LightroomMetadataValues::Interned>(createIndex<T>(database));
+        queue.read([&next, &issues](Database& database) {
+            auto index = [&database, &issues]<class T>() {
+                return std::make_shared<const LightroomMetadataValues::Interned>(
+                    createIndex<T>(database, &issues));
             };
             next._lrExifLens = index.template operator()<AgInternedExifLens>();
             next._lrExifCameraSN = index.template operator()<AgInternedExifCameraSN>();
@@ -208,7 +256,11 @@ void LightroomCatalogMetadataValuesHelper::loadFrom(Queue& queue) {
         QUOR_CATALOG_LOG(LogLevel::error, "load(database:)",
                          "Cannot create the database helper for Lightroom");
     }
+    for (const auto& row : issues.rows)
+        QUOR_CATALOG_LOG(LogLevel::error, "load(database:)", "{}", row);
     publish(std::move(next));
+    std::lock_guard lock(_mutex);
+    _loadIssues = std::move(issues);
 }
 
 void LightroomCatalogMetadataValuesHelper::load(DatabasePool& database) {

@@ -103,6 +103,13 @@ struct LightroomMetadataValues {
     std::vector<std::string> folderPaths() const;
 };
 
+// What the last load of the values store could not read: one sentence per row left out, and the
+// tables none of whose rows could be read.
+struct LightroomLoadIssues {
+    std::vector<std::string> rows;
+    std::vector<std::string> unreadableTables;
+};
+
 // The values store of one Lightroom reader.
 class LightroomCatalogMetadataValuesHelper {
 public:
@@ -121,13 +128,17 @@ public:
     // earlier contents. Never throws. Loads of one store run one at a time.
     void load(DatabasePool& database);
     void load(DatabaseQueue& database);
+    // The two folder tables are read row by row: a row that does not decode is left out and noted
+    // here (the rest of its table stays), for the reader's read issues.
+    LightroomLoadIssues loadIssues() const;
 
     // The map of one interned table, T being one of the ten AgInterned… records. A row whose value is
-    // NULL is left out. When the table cannot be read, "Failed to built the index of <type> because
-    // of error: <description>" is logged (error) and the map is empty; "built the index of <type> of
-    // size: <n>" follows at debug level either way. Never throws.
+    // NULL is left out, and so is one whose id does not decode (noted in `issues`). When the table cannot be
+    // read, "Failed to built the index of <type> because of error: <description>" is logged (error) and the
+    // map is empty; "built the index of <type> of size: <n>" follows at debug level either way. Never throws.
     template <class T>
-    static LightroomMetadataValues::Interned createIndex(Database& database);
+    static LightroomMetadataValues::Interned createIndex(Database& database,
+                                                         LightroomLoadIssues* issues = nullptr);
 
     // The absolute folder paths of the current snapshot (see LightroomMetadataValues::folderPaths).
     std::vector<std::string> folderPaths() const { return values()->folderPaths(); }
@@ -142,6 +153,7 @@ private:
     mutable std::mutex _mutex;
     std::mutex _loadMutex;
     std::shared_ptr<const LightroomMetadataValues> _values;
+    LightroomLoadIssues _loadIssues;
 };
 
 // The metadata of one Lightroom image (master, video or version), as the catalog holds it. Made once

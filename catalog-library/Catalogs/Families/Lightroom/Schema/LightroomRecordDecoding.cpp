@@ -38,3 +38,31 @@ void throwMismatch(const Row& row, std::string_view column, std::string_view exp
 }
 
 } // namespace quor::lightroom_decoding::detail
+
+namespace quor::lightroom_decoding {
+
+std::string undecodableRowText(const Row& row, std::string_view table, std::size_t position,
+                               std::exception_ptr error) {
+    std::string which = "at position " + std::to_string(position);
+    try {
+        if (const auto id =
+                row.hasColumn("id_local") ? row.get<std::optional<std::int64_t>>("id_local") : std::nullopt)
+            which = "with id_local " + std::to_string(*id);
+    } catch (const std::exception&) {
+        // The position names it then.
+    }
+    // A database error's own message leaves out the statement; anything else says what it is.
+    std::string reason;
+    if (const auto database = errorAs<DatabaseError>(error))
+        reason = database->message();
+    else
+        reason = describe(error);
+    return fmt::format("The row {} of the table {} could not be read and was left out: {}", which, table,
+                       reason);
+}
+
+std::string unreadableTableText(std::string_view table) {
+    return fmt::format("No row of the table {} could be read", table);
+}
+
+} // namespace quor::lightroom_decoding

@@ -26,6 +26,7 @@
 #include "database/Row.h"
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,6 +97,14 @@ T required(const Row& row, std::string_view column) {
         return *value;
     }
 }
+
+// One row a load left out because it could not be decoded, in a sentence for the conversion report:
+// the table, the row (by its id_local when that reads, else by its position from 1) and the failure,
+// which names the column and never a stored value.
+std::string undecodableRowText(const Row& row, std::string_view table, std::size_t position,
+                               std::exception_ptr error);
+// The load error of a table none of whose rows could be decoded.
+std::string unreadableTableText(std::string_view table);
 
 // "SELECT * FROM <table>" of a record (its table name is a constant of our code).
 template <Record R>

@@ -95,6 +95,8 @@ void FinderCatalogHelper::processFile(const std::string& url,
     const auto parent = parentIdentity(url);
     if (const auto imageType = image_type::fromFileExtension(extension); imageType != ImageType::Unknown) {
         auto master = std::make_shared<FinderMasterDefinition>(url, imageType, id);
+        // The scan's own stat: the summary's byte count needs no second pass over the files.
+        master->_fileSize = attributes.size;
         auto version = std::make_shared<FinderVersionDefinition>(*master);
         mastersByUuid.set(id, std::move(master));
         versionsByUuid.set(id, std::move(version));

@@ -74,6 +74,7 @@ public:
     std::shared_ptr<FSMasterDefinition> clone() const override;
 
     std::optional<std::uint64_t> fileSize() const { return _fileSize; }
+    std::optional<std::uint64_t> knownFileSize() const override { return _fileSize; }
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
     std::optional<CCT> cct() const override { return _cct; }

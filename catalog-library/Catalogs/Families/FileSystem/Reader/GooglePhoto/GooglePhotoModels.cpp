@@ -186,7 +186,8 @@ AlbumMetadata AlbumMetadata::decode(const json& value, const std::string& path) 
     AlbumMetadata result;
     result.title = requiredText(value, "title", path);
     result.description = optionalText(value, "description", path);
-    result.access = requiredText(value, "access", path);
+    // The album's sharing is never read: an album file without it still names and dates its album.
+    result.access = optionalText(value, "access", path).value_or(std::string());
     result.date = optionalModel<Timestamp>(value, "date", path);
     result.location = optionalText(value, "location", path);
     result.geoData = optionalModel<Geo>(value, "geoData", path);

@@ -1,0 +1,451 @@
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "core/Base/Error.h"
+#include "core/Containers/FilePathTrie.h"
+#include "core/Imaging/ImageUtilities.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <thread>
+
+// The image masters: one read of Library.apdb builds a record per row (paths checked, project and
+// import group resolved), then at most five completions run at once (the file's properties, the raw
+// colour temperature, the metadata from Properties.apdb). An unfiltered, uncancelled read is kept in
+// `_masterMap` and answered again; the same read rebuilds the import groups' masters and the folder
+// trie of the referenced masters.
+//
+// Each master joins its original version (the version row that stands for the file), so its stored
+// size and rotation are the file's, not those of an edited version.
+
+namespace quor {
+
+namespace {
+
+using Queries = ApertureReadQueries;
+namespace paths = aperture_paths;
+
+std::optional<std::string> textColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::string>>(column);
+}
+
+std::optional<std::int64_t> integerColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::int64_t>>(column);
+}
+
+std::optional<double> realColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<double>>(column);
+}
+
+// A date column as seconds since 2001; nothing for NULL or a value that is no number.
+std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    const auto kind = row.storageClass(column);
+    if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    return Date::sinceReferenceDate(row.get<double>(column));
+}
+
+std::string extensionOf(const std::string& path) {
+    const auto name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
+}
+
+// The most completions that run at once.
+constexpr int kCompletionWidth = 5;
+
+} // namespace
+
+void ApertureCatalogHelper::addReadIssue(std::string description) {
+    std::lock_guard lock(_stateMutex);
+    _readIssues.push_back(CatalogReadIssue{std::move(description)});
+}
+
+std::vector<CatalogReadIssue> ApertureCatalogHelper::readIssues() const {
+    std::lock_guard lock(_stateMutex);
+    return _readIssues;
+}
+
+bool ApertureCatalogHelper::leavesOutPhotoStreams() {
+    return libraryIsAtLeastLatestKnownVersion() &&
+           !configuration().contains(CatalogHelperConfigurationOption::processPhotoStreams);
+}
+
+std::optional<std::int64_t> ApertureCatalogHelper::sizeLimit() const {
+    if (_sizeLimits.empty())
+        return std::nullopt;
+    // Several limits sample by the smallest: one clause each would be invalid SQL.
+    return *std::min_element(_sizeLimits.begin(), _sizeLimits.end());
+}
+
+std::set<std::string> ApertureCatalogHelper::masterIds() {
+    std::string sql(Queries::masterUuids);
+    if (leavesOutPhotoStreams())
+        sql += Queries::photoStreamClause;
+    if (const auto limit = sizeLimit())
+        sql += std::string(Queries::limitClause) + std::to_string(std::max<std::int64_t>(*limit, 0));
+    return allStrings(sql, "uuid");
+}
+
+HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancellation,
+                                                   const MasterRowFilter& filter) {
+    const auto target = _target;
+    if (!filter) {
+        std::optional<MasterMap> cached;
+        {
+            std::lock_guard lock(_stateMutex);
+            cached = _masterMap;
+        }
+        if (cached) {
+            Masters list;
+            for (const auto& [uuid, master] : *cached)
+                list.push_back(master);
+            if (target)
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    target->trigger(list[i], static_cast<double>(i) / static_cast<double>(list.size()));
+            return list;
+        }
+    }
+
+    {
+        std::lock_guard lock(_stateMutex);
+        _importMasterMap.emplace();
+    }
+    const bool skipMetadata =
+        configuration().contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    const bool geometryOnly =
+        configuration().contains(CatalogHelperConfigurationOption::restrictMetadataFromDiskToGeometry);
+    const bool skipRawData =
+        configuration().contains(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    const bool monitoring = progressQueue.has_value();
+
+    const auto proxies = _imageFileDatabase.load();
+    const auto metadataDatabase = _metadataDatabase.load();
+    if (!metadataDatabase) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)",
+                         "Failed to open the Properties.apdb database. Returning an empty list of masters.");
+        return {};
+    }
+    if (!proxies) {
+        // Masters are read all the same: they only lack preview paths.
+        bool first = false;
+        {
+            std::lock_guard lock(_stateMutex);
+            first = !_reportedMissingProxies;
+            _reportedMissingProxies = true;
+        }
+        if (first)
+            addReadIssue("The library has no ImageProxies.apdb: its masters, versions and videos are read "
+                         "without preview paths.");
+    }
+    const auto pool = dbQueue.load();
+    if (!pool) {
+        QUOR_CATALOG_LOG(LogLevel::debug, "masters(with:filter:)", "Databases are not defined");
+        if (!filter) {
+            std::lock_guard lock(_stateMutex);
+            _masterMap.emplace();
+        }
+        return {};
+    }
+
+    std::string mastersSql(Queries::masters);
+    std::string countSql(Queries::masterCount);
+    if (leavesOutPhotoStreams()) {
+        mastersSql += Queries::photoStreamClause;
+        countSql += Queries::photoStreamClause;
+    }
+    mastersSql += Queries::mastersGrouping;
+    const bool limited = sizeLimit().has_value();
+    const std::set<std::string> accepted = limited ? masterIds() : std::set<std::string>{};
+    const auto volumes = loadedFileVolumes();
+    const auto projects = loadedProjects();
+    const std::string mastersFolder = mastersFolderPath();
+
+    std::atomic<bool> keepGoing = true;
+    std::atomic<std::int64_t> counter = 0;
+    std::vector<std::shared_ptr<ApertureMasterDefinition>> collected;
+    std::map<std::string, std::vector<std::string>> importMasters;
+    auto trie = std::make_shared<FilePathTrie>(true);
+    bool failed = false;
+    std::mutex progressMutex;
+    const auto advance = [&](std::int64_t value) {
+        if (!monitoring)
+            return;
+        std::lock_guard lock(progressMutex);
+        updateProgress(ProgressScope::masterScanning, value);
+    };
+
+    try {
+        pool->read([&](Database& db) {
+            std::int64_t count = fetchIntValue(db, countSql).value_or(1);
+            if (monitoring) {
+                auto progress = std::make_shared<Progress>(2 * count);
+                setProgress(ProgressScope::masterScanning, progress);
+                reportProgress(ProgressScope::masterScanning);
+            }
+            db.forEachRow(mastersSql, {}, [&](const Row& row) {
+                if (cancellation && cancellation->isCancelled())
+                    keepGoing = false;
+                if (filter && !filter(row))
+                    return keepGoing.load();
+                const auto uuid = textColumn(row, "uuid");
+                const auto modelId = integerColumn(row, "modelId");
+                if (limited && (!uuid || accepted.count(*uuid) == 0))
+                    return keepGoing.load();
+
+                auto master = std::make_shared<ApertureMasterDefinition>();
+                bool inconsistent = !uuid || !modelId;
+                std::string problem;
+                if (uuid)
+                    master->_uuid = *uuid;
+                master->modelId = modelId.value_or(0);
+                master->_alternateMasterUuid = textColumn(row, "alternateMasterUuid");
+                master->originalVersionUuid = textColumn(row, "originalVersionUuid");
+                if (master->_alternateMasterUuid && master->originalVersionUuid)
+                    master->originalVersionModelId = fetchIntValue(
+                        db, Queries::originalVersion, StatementArguments{*master->originalVersionUuid});
+                else
+                    master->originalVersionModelId = integerColumn(row, "originalVersionId");
+                master->name = textColumn(row, "name").value_or("");
+                master->importUuid = textColumn(row, "importGroupUuid");
+                if (const auto project = textColumn(row, "projectUuid"))
+                    if (const auto found = projects.find(*project); found != projects.end())
+                        master->_projectName = found->second->name();
+                const auto imageDate = referenceDate(row, "imageDate");
+                master->_captureDate = imageDate ? imageDate : referenceDate(row, "fileCreationDate");
+                master->_fileIsReference = integerColumn(row, "fileIsReference").value_or(0) != 0;
+                master->imagePath = textColumn(row, "imagePath");
+                if (!master->imagePath) {
+                    inconsistent = true;
+                } else if (master->_fileIsReference) {
+                    const auto volumeUuid = textColumn(row, "fileVolumeUuid");
+                    const auto volume = volumeUuid ? volumes.find(*volumeUuid) : volumes.end();
+                    if (volume == volumes.end()) {
+                        inconsistent = true;
+                    } else if (const auto path =
+                                   paths::referencedPath(volume->second->name, *master->imagePath)) {
+                        master->path = path;
+                        trie->insert(paths::withoutLastComponent(*path));
+                    } else {
+                        inconsistent = true;
+                        problem = "its volume name or file path leaves the volume";
+                    }
+                } else if (const auto path = paths::joinedUnder(mastersFolder, *master->imagePath)) {
+                    master->path = path;
+                } else {
+                    inconsistent = true;
+                    problem = "its file path leaves the library's Masters folder";
+                }
+                if (master->path && paths::namesIrregularFile(*master->path)) {
+                    inconsistent = true;
+                    problem = "its file is not a regular file";
+                    master->path.reset();
+                }
+                if (master->imagePath)
+                    master->imageEnclosingFolderPath = paths::withoutLastComponent(*master->imagePath);
+                master->_masterPath = master->path;
+                master->type = textColumn(row, "type");
+                master->subtype = textColumn(row, "subtype");
+                const auto raw = integerColumn(row, "isTrulyRaw");
+                inconsistent = inconsistent || !raw;
+                master->_isTrulyRaw = raw.value_or(0) != 0;
+                const std::string extension =
+                    master->imagePath ? extensionOf(*master->imagePath) : std::string();
+                master->_fileFormat = image_type::fromFileExtension(
+                    extension.empty() ? std::nullopt : std::optional<std::string_view>(extension));
+                if (master->_fileFormat == ImageType::Unknown && master->_isTrulyRaw)
+                    master->_fileFormat = ImageType::RAW;
+                if (master->subtype == "RAWST")
+                    master->_isTrulyRaw = true;
+                const auto width = realColumn(row, "masterWidth");
+                const auto height = realColumn(row, "masterHeight");
+                if (width && height) {
+                    master->_fileWidth = width;
+                    master->_fileHeight = height;
+                } else {
+                    const auto size = master->path && paths::regularFile(*master->path)
+                                          ? ImageUtilities::imageSize(*paths::regularFile(*master->path))
+                                          : std::nullopt;
+                    master->_fileWidth = size ? size->width : 0.0;
+                    master->_fileHeight = size ? size->height : 0.0;
+                }
+                master->_rotation = integerColumn(row, "rotation");
+                const auto size = integerColumn(row, "fileSize");
+                master->fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+
+                if (inconsistent) {
+                    if (target)
+                        target->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+                    QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                                     "The master {} was skipped because of an error/inconsistency in the "
+                                     "processing of the DB data.",
+                                     master->description());
+                    if (!problem.empty())
+                        addReadIssue("The master " + master->_uuid + " was left out: " + problem + ".");
+                } else {
+                    if (master->importUuid)
+                        importMasters[*master->importUuid].push_back(master->_uuid);
+                    collected.push_back(std::move(master));
+                }
+                advance(++counter);
+                return keepGoing.load();
+            });
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                         "Error while retrieving the Aperture masters: {}",
+                         describe(std::current_exception()));
+        failed = true;
+    }
+
+    MasterMap result;
+    if (!failed && keepGoing) {
+        // Completions: each worker takes the next record; at most kCompletionWidth run at once.
+        std::atomic<std::size_t> next = 0;
+        std::atomic<int> active = 0;
+        std::mutex resultMutex;
+        _peakCompletions = 0;
+        const double total = static_cast<double>(collected.size());
+        const auto work = [&] {
+            for (std::size_t index = next++; index < collected.size(); index = next++) {
+                if (cancellation && cancellation->isCancelled()) {
+                    keepGoing = false;
+                    return;
+                }
+                const int now = ++active;
+                for (int peak = _peakCompletions.load();
+                     now > peak && !_peakCompletions.compare_exchange_weak(peak, now);)
+                    ;
+                auto master = collected[index];
+                if (!skipMetadata)
+                    master->readIOProperties(!geometryOnly);
+                if (!skipRawData)
+                    master->computeMasterCCT();
+                auto metadata = _buildMetadata(metadataDatabase, master->originalVersionModelId, std::nullopt,
+                                               master->name, master->_captureDate, master->_captureDate,
+                                               std::nullopt, std::nullopt);
+                master->caption = metadata->caption();
+                master->copyright = metadata->rights();
+                master->metadata = std::move(metadata);
+                --active;
+                {
+                    std::lock_guard lock(resultMutex);
+                    result[master->_uuid] = master;
+                }
+                const std::int64_t step = ++counter;
+                advance(step);
+                if (target)
+                    target->trigger(master, total > 0 ? static_cast<double>(step) / total : 0.0);
+            }
+        };
+        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, collected.size()));
+        std::vector<std::thread> workers;
+        for (int i = 1; i < width; ++i)
+            workers.emplace_back(work);
+        work();
+        for (auto& worker : workers)
+            worker.join();
+    }
+
+    if (monitoring) {
+        if (const auto progress = this->progress(ProgressScope::masterScanning)) {
+            progress->setCompletedUnitCount(progress->totalUnitCount());
+            reportProgress(ProgressScope::masterScanning);
+        }
+    }
+
+    std::lock_guard lock(_stateMutex);
+    if (!keepGoing) {
+        _masterMap.reset();
+        _importMasterMap.reset();
+        _masterFolderRootTrie.reset();
+        return {};
+    }
+    if (failed) {
+        if (!filter)
+            _masterMap.emplace();
+        _masterFolderRootTrie = trie;
+        return {};
+    }
+    if (filter) {
+        _masterMap.reset();
+        _importMasterMap.reset();
+        _masterFolderRootTrie.reset();
+    } else {
+        _importMasterMap = std::move(importMasters);
+        _masterFolderRootTrie = trie;
+        for (const auto& path : trie->computeClusterNodes())
+            _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+        _masterMap = result;
+    }
+    Masters list;
+    for (const auto& [uuid, master] : result)
+        list.push_back(master);
+    return list;
+}
+
+HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancellation,
+                                                   const std::optional<std::set<std::string>>& restrictedTo) {
+    if (restrictedTo) {
+        std::optional<MasterMap> cached;
+        {
+            std::lock_guard lock(_stateMutex);
+            cached = _masterMap;
+        }
+        if (cached) {
+            Masters list;
+            for (const auto& uuid : *restrictedTo)
+                if (const auto found = cached->find(uuid); found != cached->end())
+                    list.push_back(found->second);
+            return list;
+        }
+        if (!restrictedTo->empty()) {
+            const auto uuids = *restrictedTo;
+            return masters(cancellation, [uuids](const Row& row) {
+                const auto uuid = textColumn(row, "uuid");
+                return uuid && uuids.count(*uuid) != 0;
+            });
+        }
+    }
+    return masters(cancellation, MasterRowFilter{});
+}
+
+HasMasters::Masters
+ApertureCatalogHelper::mastersWithModelIds(const CancellationRef& cancellation,
+                                           const std::optional<std::set<std::int64_t>>& modelIds) {
+    if (!modelIds || modelIds->empty())
+        return masters(cancellation, MasterRowFilter{});
+    const auto ids = *modelIds;
+    return masters(cancellation, [ids](const Row& row) {
+        const auto id = integerColumn(row, "modelId");
+        return id && ids.count(*id) != 0;
+    });
+}
+
+std::shared_ptr<MasterDefinition> ApertureCatalogHelper::master(const std::string& uuid) {
+    bool cached = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        cached = _masterMap.has_value();
+    }
+    if (!cached)
+        masters(nullptr, MasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return nullptr;
+    const auto found = _masterMap->find(uuid);
+    return found == _masterMap->end() ? nullptr : found->second;
+}
+
+} // namespace quor

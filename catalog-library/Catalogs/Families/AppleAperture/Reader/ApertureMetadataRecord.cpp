@@ -1,0 +1,412 @@
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
+
+#include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
+#include "core/Dates/DateRegion.h"
+
+#include <fmt/format.h>
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <ctime>
+#include <memory>
+#include <string>
+
+namespace quor::aperture_metadata {
+
+namespace {
+
+namespace keys = aperture_keys;
+
+template <class Map>
+auto lookUp(const std::optional<Map>& map, std::string_view key) -> std::optional<typename Map::mapped_type> {
+    if (!map)
+        return std::nullopt;
+    const auto found = map->find(key);
+    if (found == map->end())
+        return std::nullopt;
+    return found->second;
+}
+
+// The whole part of a number that fits a 64-bit integer; nothing for anything else.
+std::optional<std::int64_t> truncated(std::optional<double> value) {
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    const double whole = std::trunc(*value);
+    if (whole < -9.2e18 || whole > 9.2e18)
+        return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+
+// The nearest integer, halves away from zero.
+std::optional<std::int64_t> rounded(std::optional<double> value) {
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return truncated(std::round(*value));
+}
+
+template <class E>
+std::optional<E> enumCase(std::optional<std::int64_t> raw) {
+    if (!raw)
+        return std::nullopt;
+    for (const auto& [value, name] : ExifEnumCases<E>::entries())
+        if (static_cast<std::int64_t>(value) == *raw)
+            return value;
+    return std::nullopt;
+}
+
+// The zone of an identifier; nothing when no zone has that name.
+std::unique_ptr<icu::TimeZone> knownZone(const std::string& identifier) {
+    try {
+        std::unique_ptr<icu::TimeZone> zone(
+            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(identifier)));
+        if (!zone || *zone == icu::TimeZone::getUnknown())
+            return nullptr;
+        return zone;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// The instant of the six capture numbers in `zone` (the user's zone without one), in the user's
+// calendar; nothing when they make no date.
+std::optional<Date> composedDate(const std::array<std::int64_t, 6>& parts, const icu::TimeZone* zone) {
+    for (const auto part : parts)
+        if (part < INT32_MIN || part > INT32_MAX)
+            return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> region =
+        zone ? std::unique_ptr<icu::TimeZone>(zone->clone()) : DateRegion::current().makeTimeZone();
+    std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(region.release(), status));
+    if (U_FAILURE(status) || !calendar)
+        return std::nullopt;
+    calendar->setLenient(false);
+    calendar->clear();
+    calendar->set(static_cast<std::int32_t>(parts[0]), static_cast<std::int32_t>(parts[1] - 1),
+                  static_cast<std::int32_t>(parts[2]), static_cast<std::int32_t>(parts[3]),
+                  static_cast<std::int32_t>(parts[4]), static_cast<std::int32_t>(parts[5]));
+    const UDate milliseconds = calendar->getTime(status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return Date::since1970(milliseconds / 1000.0);
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int number(std::string_view digits) {
+    int value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return value;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian day; nothing for a day that does not exist.
+std::optional<std::int64_t> daysFromCivil(int year, int month, int day) {
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return std::nullopt;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > lengths[month - 1] + (month == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<std::int64_t>(era) * 146097 + doe - 719468;
+}
+
+// Seconds of "HHmmss" followed by an optional "±hhmm" zone, and the zone's offset; nothing when the
+// text is not of that form.
+std::optional<std::pair<int, int>> timeAndOffset(std::string_view text) {
+    if (text.size() != 6 && text.size() != 11)
+        return std::nullopt;
+    const auto clock = text.substr(0, 6);
+    if (!allDigits(clock))
+        return std::nullopt;
+    const int hour = number(clock.substr(0, 2));
+    const int minute = number(clock.substr(2, 2));
+    const int second = number(clock.substr(4, 2));
+    if (hour > 23 || minute > 59 || second > 60)
+        return std::nullopt;
+    int offset = 0;
+    if (text.size() == 11) {
+        const char sign = text[6];
+        const auto zone = text.substr(7);
+        if ((sign != '+' && sign != '-') || !allDigits(zone))
+            return std::nullopt;
+        offset = (number(zone.substr(0, 2)) * 60 + number(zone.substr(2, 2))) * 60 * (sign == '-' ? -1 : 1);
+    }
+    return std::pair{hour * 3600 + minute * 60 + second, offset};
+}
+
+} // namespace
+
+std::optional<Date> iptcDateCreated(std::string_view date, const std::optional<std::string_view>& time) {
+    std::string_view day = date;
+    std::optional<std::string_view> clock = time;
+    // The compact form carries its time after a "T".
+    if (date.size() > 9 && date[8] == 'T') {
+        day = date.substr(0, 8);
+        clock = date.substr(9);
+        if (!timeAndOffset(*clock))
+            return std::nullopt;
+    } else if (date.size() != 8) {
+        return std::nullopt;
+    }
+    if (!allDigits(day))
+        return std::nullopt;
+    const auto days =
+        daysFromCivil(number(day.substr(0, 4)), number(day.substr(4, 2)), number(day.substr(6, 2)));
+    if (!days)
+        return std::nullopt;
+    double seconds = static_cast<double>(*days) * 86400.0;
+    if (clock)
+        if (const auto parts = timeAndOffset(*clock))
+            seconds += parts->first - parts->second;
+    return Date::since1970(seconds);
+}
+
+EXIF makeEXIF(const ApertureMetadataRecord& record) {
+    EXIF exif;
+    const auto& numbers = record.exifNumberData;
+    const auto& strings = record.exifStringData;
+    const auto zoneName = lookUp(record.otherStringData, keys::pictureTimeZoneName);
+    const auto zone = zoneName ? knownZone(*zoneName) : nullptr;
+
+    // 1. Dates: the record's own, else the capture numbers in the picture's zone.
+    const std::optional<Date> reference = record._originalDate ? record._originalDate : record._captureDate;
+    if (!reference) {
+        const std::string_view parts[] = {keys::captureYear,         keys::captureMonthOfYear,
+                                          keys::captureDayOfMonth,   keys::captureHourOfDay,
+                                          keys::captureMinuteOfHour, keys::captureSecondOfMinute};
+        std::array<std::int64_t, 6> values{};
+        bool complete = true;
+        for (std::size_t i = 0; i < 6 && complete; ++i) {
+            const auto value = truncated(lookUp(numbers, parts[i]));
+            complete = value.has_value();
+            if (value)
+                values[i] = *value;
+        }
+        if (complete) {
+            if (zone)
+                exif.timezone = *zoneName;
+            if (const auto composed = composedDate(values, zone.get())) {
+                exif._originalDate = composed;
+                exif._captureDate = composed;
+            }
+        }
+    }
+    if (!exif._originalDate) {
+        exif._originalDate = reference;
+        if (zone)
+            exif.timezone = *zoneName;
+    }
+    if (record._captureDate)
+        exif._captureDate = record._captureDate;
+
+    // 2. Image size.
+    if (const auto height = truncated(lookUp(numbers, keys::pixelHeight)))
+        exif.image.pixelHeight = height;
+    if (const auto width = truncated(lookUp(numbers, keys::pixelWidth)))
+        exif.image.pixelWidth = width;
+
+    // 3. Photo texts.
+    exif.photo.userComment = lookUp(strings, keys::userComment);
+    exif.photo.model = lookUp(strings, keys::model);
+    exif.photo.make = lookUp(strings, keys::make);
+    exif.photo.software = lookUp(strings, keys::software);
+    exif.photo.lens = lookUp(strings, keys::lensModel);
+    exif.photo.serialNumber = lookUp(strings, keys::cameraSerialNumber);
+
+    // 4. Numbers.
+    const auto real = [&](std::string_view key) { return lookUp(numbers, key); };
+    exif.photo.focalLength = real(keys::focalLength);
+    exif.photo.focalLengthIn35mmFilm = truncated(real(keys::focalLenIn35mmFilm));
+    exif.photo.maxFocalLength = real(keys::lensMaxMM);
+    exif.photo.minFocalLength = real(keys::lensMinMM);
+    exif.exposure.exposureTime = real(keys::shutterSpeed);
+    // Aperture stores the f-number itself.
+    exif.exposure.aperture = real(keys::apertureValue);
+    exif.exposure.maxApertureValue = real(keys::maxApertureValue);
+    exif.exposure.ISO = rounded(real(keys::isoSpeedRating));
+    exif.exposure.brightness = real(keys::brightnessValue);
+    exif.exposure.contrast = real(keys::contrast);
+    exif.exposure.saturation = real(keys::saturation);
+    exif.exposure.sharpness = real(keys::sharpness);
+    exif.exposure.exposureBiasValue = real(keys::exposureBiasValue);
+    exif.exposure.lightSource = enumCase<EXIFLightSource>(rounded(real(keys::lightSource)));
+    exif.exposure.whiteBalance = enumCase<EXIFWhiteBalance>(rounded(real(keys::whiteBalance)));
+    exif.exposure.exposureMode = enumCase<EXIFExposureMode>(rounded(real(keys::exposureMode)));
+    exif.exposure.meteringMode = enumCase<EXIFMeteringMode>(rounded(real(keys::meteringMode)));
+    exif.exposure.exposureProgram = enumCase<EXIFExposureProgram>(rounded(real(keys::exposureProgram)));
+    exif.photo.colorSpace = enumCase<EXIFColorSpace>(rounded(real(keys::colorSpace)));
+    if (const auto latitude = real(keys::latitude)) {
+        exif.gps._latitude = std::fabs(*latitude);
+        exif.gps._latitudeRef = *latitude < 0 ? ExifLatitudeRef::S : ExifLatitudeRef::N;
+    }
+    if (const auto longitude = real(keys::longitude)) {
+        exif.gps._longitude = std::fabs(*longitude);
+        exif.gps._longitudeRef = *longitude < 0 ? ExifLongitudeRef::W : ExifLongitudeRef::E;
+    }
+    exif.gps.altitude = real(keys::altitude);
+    if (const auto direction = real(keys::imgDirection); direction && std::isfinite(*direction))
+        exif.gps._imgDirection = normalizedDegrees(*direction);
+    if (const auto bits = truncated(real(keys::flash))) {
+        exif.flash.exifFired = (*bits & 0x1) != 0;
+        exif.flash.exifReturn = (*bits >> 1) & 0x3;
+        exif.flash.exifMode = (*bits >> 3) & 0x3;
+        exif.flash.exifFunction = (*bits & 0x20) == 0;
+        exif.flash.exifRedEyeMode = (*bits & 0x40) != 0;
+    }
+    exif.video.fps = real(keys::fps);
+    exif.video.dataRate = real(keys::dataRate);
+
+    // 5. Colour model.
+    exif.exposure.colorModel = lookUp(strings, keys::colorModel);
+    return exif;
+}
+
+IPTC makeIPTC(const ApertureMetadataRecord& record, const std::optional<Keywords>& keywords,
+              const std::optional<FaceNames>& faces) {
+    IPTC iptc;
+    const auto text = [&](std::string_view key) { return lookUp(record.iptcStringData, key); };
+    const auto list = [&](std::string_view key) -> OptionalTexts {
+        const auto value = text(key);
+        if (!value)
+            return std::nullopt;
+        return meta_utilities::stringArray(std::optional<std::string_view>(*value), ',', true);
+    };
+    iptc.copyright.copyright = text(keys::copyrightNotice);
+    iptc.copyright.usageTerms = text(keys::rightsUsageTerms);
+    iptc.content.description = text(keys::captionAbstract);
+    iptc.content.descriptionWriter = list(keys::writerEditor);
+    iptc.content.headline = text(keys::headline);
+    iptc.content.category = text(keys::category);
+    iptc.content.otherCategories = list(keys::supplementalCategory);
+    iptc.content.subjectCode = list(keys::subjectReference);
+    if (keywords) {
+        std::vector<std::string> names;
+        for (const auto& keyword : *keywords)
+            if (keyword.name())
+                names.push_back(*keyword.name());
+        std::sort(names.begin(), names.end());
+        iptc.content.keywords = std::move(names);
+    }
+    if (faces) {
+        auto names = *faces;
+        std::sort(names.begin(), names.end());
+        iptc.content.faces = std::move(names);
+    }
+    // The IPTC keywords text stands for a category where the record has none.
+    if (const auto words = text(keys::keywords)) {
+        if (!iptc.content.category)
+            iptc.content.category = words;
+        else if (!iptc.content.otherCategories)
+            iptc.content.otherCategories = list(keys::keywords);
+    }
+    if (record.iptcStringData && record.iptcStringData->count(keys::dateCreated) != 0) {
+        const auto time = text(keys::timeCreated);
+        iptc.image.dateCreated =
+            iptcDateCreated(*text(keys::dateCreated), time ? std::optional<std::string_view>(*time)
+                                                           : std::optional<std::string_view>());
+    } else {
+        iptc.image.dateCreated = record._captureDate;
+    }
+    iptc.image.intellectualGenre = list(keys::objectAttributeReference);
+    iptc.image.iptcScene = list(keys::scene);
+    iptc.image.location = text(keys::subLocation);
+    iptc.image.city = text(keys::city);
+    iptc.image.stateProvince = text(keys::provinceState);
+    iptc.image.country = text(keys::countryName);
+    iptc.image.countryIsoCode = text(keys::countryCode);
+    iptc.contact.creator = list(keys::byline);
+    iptc.contact.jobTitle = text(keys::bylineTitle);
+    iptc.contact.address = text(keys::contactAddress);
+    iptc.contact.city = text(keys::contactCity);
+    iptc.contact.stateProvince = text(keys::contactStateProvince);
+    iptc.contact.postalCode = text(keys::contactPostalCode);
+    iptc.contact.country = text(keys::contactCountry);
+    iptc.contact.phone = text(keys::contactPhones);
+    iptc.contact.email = text(keys::contactEmails);
+    iptc.contact.website = text(keys::contactWebURLs);
+    iptc.status.title = text(keys::objectName);
+    iptc.status.jobIdentifier = text(keys::originalTransmissionReference);
+    iptc.status.instructions = text(keys::specialInstructions);
+    iptc.status.creditLine = list(keys::credit);
+    iptc.status.source = text(keys::source);
+    return iptc;
+}
+
+} // namespace quor::aperture_metadata
+
+namespace quor {
+
+namespace {
+
+// "2001-01-01T00:00:00.000Z": the instant in UTC with milliseconds.
+std::string utcStampWithMilliseconds(Date date) {
+    const double seconds =
+        date.timeIntervalSinceReferenceDate() + Date::timeIntervalBetween1970AndReferenceDate;
+    double whole = std::floor(seconds);
+    auto milliseconds = static_cast<int>(std::lround((seconds - whole) * 1000.0));
+    if (milliseconds >= 1000) {
+        whole += 1;
+        milliseconds -= 1000;
+    }
+    const auto time = static_cast<std::time_t>(whole);
+    std::tm parts{};
+    ::gmtime_r(&time, &parts);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", parts.tm_year + 1900, parts.tm_mon + 1,
+                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, milliseconds);
+}
+
+template <class Map>
+std::size_t entries(const std::optional<Map>& map) {
+    return map ? map->size() : 0;
+}
+
+} // namespace
+
+ApertureMetadataRecord::ApertureMetadataRecord(
+    std::optional<StringData> exifStrings, std::optional<NumberData> exifNumbers,
+    std::optional<IPTCStringData> iptcStrings, std::optional<StringData> otherStrings,
+    std::optional<Date> captureDate, std::optional<Date> originalDate, std::optional<std::int64_t> rating)
+    : exifStringData(std::move(exifStrings)), exifNumberData(std::move(exifNumbers)),
+      otherStringData(std::move(otherStrings)), _captureDate(captureDate), _originalDate(originalDate) {
+    iptcStringData = std::move(iptcStrings);
+    starRating = rating;
+}
+
+std::optional<std::string> ApertureMetadataRecord::iptcText(std::string_view key) const {
+    if (!iptcStringData)
+        return std::nullopt;
+    const auto found = iptcStringData->find(key);
+    if (found == iptcStringData->end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string ApertureMetadataRecord::description() const {
+    const auto date = [](const std::optional<Date>& value) {
+        return value ? utcStampWithMilliseconds(*value) : std::string("-");
+    };
+    return fmt::format(
+        "📸 Aperture Metadata -> Title: {}, Caption: {}, Creator: {}, Copyright: {}, Rights: {}, "
+        "Rating: {}, CaptureDate: {}, OriginalDate: {}, ExifNumber: {}, ExifStrings: {}, "
+        "IptcStrings: {}, OtherString: {}",
+        title().value_or("Untitled"), caption().value_or("Untitled"), creator().value_or("Unspecified"),
+        rights().value_or("Unspecified"), usageTerms().value_or("Unspecified"), starRating.value_or(0),
+        date(_captureDate), date(_originalDate ? _originalDate : _captureDate), entries(exifNumberData),
+        entries(exifStringData), entries(iptcStringData), entries(otherStringData));
+}
+
+} // namespace quor

@@ -1,0 +1,781 @@
+#include "catalog-library/Catalogs/Families/ApplePhotos/Reader/ApplePhotosCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosCatalogConstants.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "core/Cancellation/HasCancellation.h"
+#include "core/Imaging/ImagePropertyKeys.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <filesystem>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+using Q = ApplePhotosCatalogHelperConstants;
+
+namespace {
+
+bool cancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+std::string packageName(const fs::path& url) {
+    std::string text = url.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return fs::path(text).stem().string();
+}
+
+std::optional<double> realOf(const DatabaseValue& value) {
+    if (const auto* real = std::get_if<double>(&value.storage()))
+        return *real;
+    if (const auto* integer = std::get_if<std::int64_t>(&value.storage()))
+        return static_cast<double>(*integer);
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> integerOf(const DatabaseValue& value) {
+    if (const auto* integer = std::get_if<std::int64_t>(&value.storage()))
+        return *integer;
+    if (const auto* real = std::get_if<double>(&value.storage()))
+        return static_cast<std::int64_t>(*real);
+    return std::nullopt;
+}
+
+std::optional<std::string> textOf(const DatabaseValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value.storage()))
+        return *text;
+    return std::nullopt;
+}
+
+// Seconds since 2001-01-01 of a stored date (integer or real).
+std::optional<Date> storedDate(const DatabaseValue& value) {
+    const auto seconds = realOf(value);
+    if (!seconds || !std::isfinite(*seconds))
+        return std::nullopt;
+    return Date::sinceReferenceDate(*seconds);
+}
+
+// A path below a folder: relative, not empty, no "." or ".." component.
+bool isContainedRelativePath(const std::string& path) {
+    if (path.empty() || path.front() == '/')
+        return false;
+    for (const auto& component : fs::path(path)) {
+        const auto text = component.string();
+        if (text == ".." || text == ".")
+            return false;
+    }
+    return true;
+}
+
+bool isSingleName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// The notes of one entry from a note statement: key = the atom's text, value by `read`; a later row
+// of one key wins; a value of another kind removes the key.
+template <class T, class Read>
+std::map<std::string, T, std::less<>> notes(Database& db, std::string_view sql, std::int64_t modelId,
+                                            Read read) {
+    std::map<std::string, T, std::less<>> result;
+    db.forEachRow(sql, {modelId}, [&](const Row& row) {
+        const auto key = row.get<std::optional<std::string>>("string");
+        if (!key)
+            return;
+        if (auto value = read(row.get<DatabaseValue>("value")))
+            result[*key] = std::move(*value);
+        else
+            result.erase(*key);
+    });
+    return result;
+}
+
+std::shared_ptr<const ApplePhotosMediaPropertiesBlob> mediaBlob(Database& db, std::int64_t masterModelId,
+                                                                std::int64_t atom) {
+    std::shared_ptr<const ApplePhotosMediaPropertiesBlob> blob;
+    db.forEachRow(Q::_masters_mediaPropertyDataQuery, {masterModelId, atom}, [&](const Row& row) {
+        if (blob)
+            return;
+        const auto value = row.get<DatabaseValue>(0);
+        if (const auto* bytes = std::get_if<Bytes>(&value.storage()))
+            blob = std::make_shared<ApplePhotosMediaPropertiesBlob>(*bytes);
+    });
+    return blob;
+}
+
+std::string failureText(const std::exception& failure) {
+    return failure.what();
+}
+
+} // namespace
+
+// MARK: Creation and files
+
+CatalogReaderMaker ApplePhotosCatalogHelper::maker() {
+    return [](const fs::path& location,
+              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
+        auto reader = GRDBDatabaseCatalogHelper::make<ApplePhotosCatalogHelper>(location, configuration);
+        if (!reader)
+            return Unexpected(CatalogError::cannotLoad("No legacy Photos library at " + location.string()));
+        return reader;
+    };
+}
+
+ApplePhotosCatalogHelper::ApplePhotosCatalogHelper() = default;
+
+bool ApplePhotosCatalogHelper::init(const std::optional<fs::path>& url,
+                                    const CatalogHelperConfiguration& configuration) {
+    if (!GRDBDatabaseCatalogHelper::init(url, configuration))
+        return false;
+    if (!configuration.contains(CatalogHelperConfigurationOption::skipProgressMonitoring))
+        progressQueue = Q::makeProgressQueue();
+    return true;
+}
+
+std::optional<fs::path> ApplePhotosCatalogHelper::mainDatabaseUrl() const {
+    return catalogUrl / "database" / "photos.db";
+}
+
+std::optional<fs::path> ApplePhotosCatalogHelper::walDatabaseUrl() const {
+    return catalogUrl / "database" / "photos.db-wal";
+}
+
+std::string ApplePhotosCatalogHelper::getCatalogName() const {
+    return packageName(catalogUrl);
+}
+
+void ApplePhotosCatalogHelper::addReadIssue(std::string description) {
+    std::lock_guard lock(_stateMutex);
+    _readIssues.push_back(CatalogReadIssue{std::move(description)});
+}
+
+std::vector<CatalogReadIssue> ApplePhotosCatalogHelper::readIssues() const {
+    std::lock_guard lock(_stateMutex);
+    return _readIssues;
+}
+
+// MARK: Load
+
+bool ApplePhotosCatalogHelper::performLoad(CatalogLoadingHint hint) {
+    const bool loaded = GRDBDatabaseCatalogHelper::performLoad(hint);
+    const auto pool = dbQueue.load();
+    if (!loaded || !pool)
+        return loaded;
+    try {
+        pool->read([&](Database& db) {
+            if (auto atom = fetchIntValue(
+                    db, "    SELECT modelId\n    FROM liStringAtom\n    WHERE string = 'mediaProperties'"))
+                _mediaPropertiesAtomID = *atom;
+        });
+    } catch (const std::exception& failure) {
+        QUOR_CATALOG_LOG(LogLevel::error, "performLoad(withHint:)",
+                         "The media-properties atom of {} cannot be read: {}", getCatalogName(),
+                         failureText(failure));
+    }
+    try {
+        pool->read([&](Database& db) {
+            if (auto count = fetchIntValue(db, "SELECT COUNT(*) from RKCloudResource"))
+                _usesiCloud = *count > 0;
+        });
+    } catch (const std::exception& failure) {
+        QUOR_CATALOG_LOG(LogLevel::error, "performLoad(withHint:)",
+                         "The cloud resources of {} cannot be read: {}", getCatalogName(),
+                         failureText(failure));
+    }
+    return loaded;
+}
+
+// MARK: Masters
+
+std::optional<std::string> ApplePhotosCatalogHelper::masterFilePath(Database& db, std::int64_t modelId,
+                                                                    const std::string& imagePath,
+                                                                    bool isReference,
+                                                                    std::string& refusal) const {
+    if (!isContainedRelativePath(imagePath)) {
+        refusal = "its stored path \"" + imagePath + "\" leaves its folder";
+        return std::nullopt;
+    }
+    if (!isReference)
+        return (mastersFolderUrl() / imagePath).string();
+    std::optional<std::string> volume;
+    db.forEachRow(
+        "SELECT vo.name FROM RKVolume vo WHERE vo.modelId = (SELECT ma.volumeId FROM RKMaster ma WHERE "
+        "ma.modelId = ?)",
+        {modelId}, [&](const Row& row) { volume = row.get<std::optional<std::string>>(0); });
+    if (!volume) {
+        // A reference without a volume names a file on the start-up disk.
+        return "/" + imagePath;
+    }
+    if (!isSingleName(*volume)) {
+        refusal = "its volume name \"" + *volume + "\" is no single name";
+        return std::nullopt;
+    }
+    return PathMapping(*_volumeProvider).resolve("/Volumes/" + *volume + "/" + imagePath).string();
+}
+
+struct ApplePhotosCatalogHelper::MasterBuild {
+    MasterMap masters;
+    std::map<std::string, std::vector<std::string>> importMasters;
+    std::set<std::string> refused;
+    std::vector<std::string> issues;
+};
+
+bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation) {
+    std::lock_guard build(_buildMutex);
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_masterMap)
+            return true;
+    }
+    const auto pool = dbQueue.load();
+    if (!pool) {
+        std::lock_guard lock(_stateMutex);
+        _masterMap.emplace();
+        _importMasterMap.emplace();
+        return true;
+    }
+    MasterBuild result;
+    bool wasCancelled = false;
+    const auto atom = _mediaPropertiesAtomID.load();
+    try {
+        pool->read([&](Database& db) {
+            const auto total = fetchIntValue(db, Q::_masters_simpleCountQuery).value_or(0);
+            const auto report = [&](std::int64_t count, bool start) {
+                const auto work = [&] {
+                    if (start) {
+                        setProgress(ProgressScope::masterScanning, std::make_shared<Progress>(total));
+                        reportProgress(ProgressScope::masterScanning);
+                    } else {
+                        updateProgress(ProgressScope::masterScanning, count);
+                    }
+                };
+                if (progressQueue)
+                    progressQueue->sync(work);
+                else
+                    work();
+            };
+            report(0, true);
+            std::int64_t built = 0;
+            db.forEachRow(Q::_masters_photoQuery, {}, [&](const Row& row) -> bool {
+                if (cancelled(cancellation)) {
+                    wasCancelled = true;
+                    return false;
+                }
+                const auto uuid = row.get<std::optional<std::string>>("uuid");
+                const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+                const auto imagePath = row.get<std::optional<std::string>>("imagePath");
+                if (!uuid || !modelId || !imagePath) {
+                    result.issues.push_back("A master of " + getCatalogName() +
+                                            " lacks its uuid, number or path and is left out.");
+                    return true;
+                }
+                auto master = std::make_shared<ApplePhotosMasterDefinition>();
+                master->_uuid = *uuid;
+                master->_modelId = *modelId;
+                master->_fileIsReference = row.get<bool>("fileIsReference");
+                std::string refusal;
+                master->_path = masterFilePath(db, *modelId, *imagePath, master->_fileIsReference, refusal);
+                if (!master->_path) {
+                    result.refused.insert(*uuid);
+                    result.issues.push_back("The master " + *uuid + " of " + getCatalogName() +
+                                            " is left out: " + refusal + ".");
+                    return true;
+                }
+                master->_masterPath = master->_path;
+                master->_alternateMasterUuid = row.get<std::optional<std::string>>("alternateMasterUuid");
+                master->_originalVersionUuid = std::nullopt;
+                master->_name = row.get<std::optional<std::string>>("name");
+                master->_imagePath = imagePath;
+                const auto parent = fs::path(*imagePath).parent_path().string();
+                master->_imageEnclosingFolderPath = parent;
+                master->_isTrulyRaw = row.get<bool>("isTrulyRaw");
+                master->_fileFormat =
+                    image_type::fromFileExtension(fs::path(*imagePath)
+                                                      .extension()
+                                                      .string()
+                                                      .substr(fs::path(*imagePath).has_extension() ? 1 : 0));
+                if (master->_fileFormat == ImageType::Unknown && master->_isTrulyRaw)
+                    master->_fileFormat = ImageType::RAW;
+                master->_UTI = row.get<std::optional<std::string>>("UTI");
+                master->_type = integerOf(row.get<DatabaseValue>("type"));
+                master->_subtype = integerOf(row.get<DatabaseValue>("subtype"));
+                master->_importUuid = row.get<std::optional<std::string>>("importGroupUuid");
+                master->_captureDate = storedDate(row.get<DatabaseValue>("imageDate"));
+                if (const auto width = row.get<std::optional<std::int64_t>>("width"))
+                    master->_fileWidth = static_cast<double>(*width);
+                if (const auto height = row.get<std::optional<std::int64_t>>("height"))
+                    master->_fileHeight = static_cast<double>(*height);
+                master->_orientation =
+                    applePhotosOrientation(row.get<std::optional<std::int64_t>>("orientation"));
+                if (const auto size = row.get<std::optional<std::int64_t>>("fileSize"); size && *size >= 0)
+                    master->_fileSize = static_cast<std::uint64_t>(*size);
+
+                auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
+                metadata->stringData =
+                    notes<std::string>(db, Q::_masters_propertyStringQuery, *modelId, textOf);
+                metadata->integerData = notes<std::int64_t>(
+                    db, Q::_masters_propertyIntegerQuery, *modelId, [](const DatabaseValue& v) {
+                        const auto* integer = std::get_if<std::int64_t>(&v.storage());
+                        return integer ? std::optional<std::int64_t>(*integer) : std::nullopt;
+                    });
+                metadata->_mediaPropertiesAsBinary = mediaBlob(db, *modelId, atom);
+                const auto latitude = row.get<DatabaseValue>("latitude");
+                const auto longitude = row.get<DatabaseValue>("longitude");
+                if (std::holds_alternative<double>(latitude.storage()))
+                    metadata->latitude = std::get<double>(latitude.storage());
+                if (std::holds_alternative<double>(longitude.storage()))
+                    metadata->longitude = std::get<double>(longitude.storage());
+                master->_metadata = std::move(metadata);
+
+                if (master->_importUuid)
+                    result.importMasters[*master->_importUuid].push_back(master->_uuid);
+                result.masters[master->_uuid] = std::move(master);
+                ++built;
+                report(built, false);
+                return true;
+            });
+        });
+    } catch (const std::exception& failure) {
+        const auto message = "The following error was thrown when building the list of masters in catalog " +
+                             getCatalogName() + ": " + failureText(failure);
+        QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)", "{}", message);
+        addReadIssue(message);
+        return false;
+    }
+    if (wasCancelled)
+        return false;
+    for (auto& issue : result.issues)
+        addReadIssue(std::move(issue));
+    std::lock_guard lock(_stateMutex);
+    _masterMap = std::move(result.masters);
+    _importMasterMap = std::move(result.importMasters);
+    _refusedMasters = std::move(result.refused);
+    return true;
+}
+
+std::set<std::string> ApplePhotosCatalogHelper::masterIds() {
+    std::set<std::string> ids;
+    if (!ensureMasters(nullptr))
+        return ids;
+    std::lock_guard lock(_stateMutex);
+    for (const auto& [uuid, master] : *_masterMap)
+        ids.insert(uuid);
+    return ids;
+}
+
+HasMasters::Masters ApplePhotosCatalogHelper::masters(const CancellationRef& cancellation) {
+    return masters(cancellation, std::nullopt);
+}
+
+HasMasters::Masters
+ApplePhotosCatalogHelper::masters(const CancellationRef& cancellation,
+                                  const std::optional<std::set<std::string>>& restrictedTo) {
+    Masters result;
+    if (!ensureMasters(cancellation) || cancelled(cancellation))
+        return result;
+    std::lock_guard lock(_stateMutex);
+    for (const auto& [uuid, master] : *_masterMap) {
+        if (!restrictedTo || restrictedTo->empty() || restrictedTo->count(uuid) > 0)
+            result.push_back(master);
+    }
+    return result;
+}
+
+std::shared_ptr<MasterDefinition> ApplePhotosCatalogHelper::master(const std::string& uuid) {
+    if (!ensureMasters(nullptr))
+        return nullptr;
+    std::lock_guard lock(_stateMutex);
+    const auto found = _masterMap->find(uuid);
+    return found == _masterMap->end() ? nullptr : found->second;
+}
+
+FilesSize ApplePhotosCatalogHelper::masterFilesSize() {
+    FilesSize sizes;
+    if (!ensureMasters(nullptr))
+        return sizes;
+    std::lock_guard lock(_stateMutex);
+    for (const auto& [uuid, master] : *_masterMap) {
+        const auto size = static_cast<std::int64_t>(master->_fileSize.value_or(0));
+        (master->_fileIsReference ? sizes.referencedBytes : sizes.managedBytes) += size;
+    }
+    return sizes;
+}
+
+// MARK: Versions
+
+bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellation) {
+    std::lock_guard build(_buildMutex);
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_versionsForMasterMap)
+            return true;
+    }
+    const auto pool = dbQueue.load();
+    if (!pool) {
+        std::lock_guard lock(_stateMutex);
+        _versionsForMasterMap.emplace();
+        return true;
+    }
+    // The versions share their master's record of the media properties and its path; the master map
+    // is never replaced once built.
+    if (!ensureMasters(cancellation))
+        return false;
+    const MasterMap* listed = nullptr;
+    {
+        std::lock_guard lock(_stateMutex);
+        listed = &*_masterMap;
+    }
+    VersionsForMasterMap result;
+    bool wasCancelled = false;
+    const auto atom = _mediaPropertiesAtomID.load();
+    try {
+        pool->read([&](Database& db) {
+            const auto total = fetchIntValue(db, Q::_versions_countQuery).value_or(0);
+            const auto report = [&](std::int64_t count, bool start) {
+                const auto work = [&] {
+                    if (start) {
+                        setProgress(ProgressScope::versionScanning, std::make_shared<Progress>(total));
+                        reportProgress(ProgressScope::versionScanning);
+                    } else {
+                        updateProgress(ProgressScope::versionScanning, count);
+                    }
+                };
+                if (progressQueue)
+                    progressQueue->sync(work);
+                else
+                    work();
+            };
+            report(0, true);
+            // Whether each master is raw: the version's subType is a number in real libraries, so the
+            // master's own flag tells.
+            std::map<std::int64_t, bool> rawMasters;
+            db.forEachRow("SELECT ma.modelId, ma.isTrulyRaw FROM RKMaster ma", {},
+                          [&](const Row& row) { rawMasters[row.get<std::int64_t>(0)] = row.get<bool>(1); });
+            std::int64_t read = 0;
+            db.forEachRow(Q::_versions_photoQuery, {}, [&](const Row& row) -> bool {
+                if (cancelled(cancellation)) {
+                    wasCancelled = true;
+                    return false;
+                }
+                const auto uuid = row.get<std::optional<std::string>>("uuid");
+                const auto masterUuid = row.get<std::optional<std::string>>("masterUuid");
+                const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+                const auto masterId = row.get<std::optional<std::int64_t>>("masterId");
+                if (!uuid || !masterUuid || !modelId || !masterId)
+                    return true;
+                auto version = std::make_shared<ApplePhotosVersionDefinition>(*uuid, *masterUuid);
+                const auto raw = rawMasters.find(*masterId);
+                version->_hasRawMaster = raw != rawMasters.end() && raw->second;
+                version->_versionName = row.get<std::optional<std::string>>("name");
+                version->_versionNumber = row.get<std::optional<std::int64_t>>("versionNumber").value_or(-1);
+                version->_hasAdjustments = row.get<bool>("hasAdjustments");
+                version->_hasEnabledAdjustments = version->_hasAdjustments;
+                const auto masterWidth = row.get<std::optional<std::int64_t>>("masterWidth");
+                const auto masterHeight = row.get<std::optional<std::int64_t>>("masterHeight");
+                if (masterWidth)
+                    version->_masterFileWidth = static_cast<double>(*masterWidth);
+                if (masterHeight)
+                    version->_masterFileHeight = static_cast<double>(*masterHeight);
+                version->_masterOrientation =
+                    applePhotosOrientation(row.get<std::optional<std::int64_t>>("orientation"));
+                const bool quarterTurn = applePhotosIsQuarterTurn(version->_masterOrientation);
+                version->_masterPixelWidth =
+                    quarterTurn ? version->_masterFileHeight : version->_masterFileWidth;
+                version->_masterPixelHeight =
+                    quarterTurn ? version->_masterFileWidth : version->_masterFileHeight;
+                version->_pixelWidth = realOf(row.get<DatabaseValue>("processedWidth"));
+                version->_pixelHeight = realOf(row.get<DatabaseValue>("processedHeight"));
+                version->_orientation = EXIFOrientation::TopLeft;
+                version->_captureDate = storedDate(row.get<DatabaseValue>("imageDate"));
+
+                auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
+                auto texts = notes<std::string>(db, Q::_versions_propertyStringQuery, *modelId, textOf);
+                auto decimals = notes<double>(db, Q::_versions_propertyDecimalQuery, *modelId, realOf);
+                auto integers = notes<std::int64_t>(
+                    db, Q::_versions_propertyIntegerQuery, *modelId, [](const DatabaseValue& v) {
+                        const auto* integer = std::get_if<std::int64_t>(&v.storage());
+                        return integer ? std::optional<std::int64_t>(*integer) : std::nullopt;
+                    });
+                // Date notes hold seconds since 2001, like every date of the library.
+                auto dates = notes<Date>(db, Q::_versions_propertyDateQuery, *modelId, storedDate);
+                const auto master = listed->find(*masterUuid);
+                if (master != listed->end()) {
+                    metadata->_mediaPropertiesAsBinary = master->second->_metadata->_mediaPropertiesAsBinary;
+                    version->_masterPath = master->second->_masterPath;
+                } else {
+                    // A master in the trash (or refused): its versions are kept for versionsMap() only.
+                    metadata->_mediaPropertiesAsBinary = mediaBlob(db, *masterId, atom);
+                }
+                // An empty name is no title.
+                if (version->_versionName && !version->_versionName->empty())
+                    texts[std::string(kCGImagePropertyIPTCObjectName)] = *version->_versionName;
+                else
+                    texts.erase(std::string(kCGImagePropertyIPTCObjectName));
+                const auto setDecimal = [&](const char* key, const DatabaseValue& value) {
+                    if (std::holds_alternative<double>(value.storage()))
+                        decimals[key] = std::get<double>(value.storage());
+                    else
+                        decimals.erase(key);
+                };
+                setDecimal("exifLatitude", row.get<DatabaseValue>("exifLatitude"));
+                setDecimal("exifLongitude", row.get<DatabaseValue>("exifLongitude"));
+                const bool favorite = row.get<bool>("isFavorite");
+                version->_flagStatus = favorite ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
+                const auto latitude = row.get<DatabaseValue>("latitude");
+                const auto longitude = row.get<DatabaseValue>("longitude");
+                if (std::holds_alternative<double>(latitude.storage()))
+                    metadata->latitude = std::get<double>(latitude.storage());
+                if (std::holds_alternative<double>(longitude.storage()))
+                    metadata->longitude = std::get<double>(longitude.storage());
+                metadata->stringData = std::move(texts);
+                metadata->decimalData = std::move(decimals);
+                metadata->integerData = std::move(integers);
+                metadata->dateData = std::move(dates);
+                metadata->favorite = favorite;
+                version->_metadata = std::move(metadata);
+                result[*masterUuid].push_back(std::move(version));
+                ++read;
+                report(read, false);
+                return true;
+            });
+        });
+    } catch (const std::exception& failure) {
+        const auto message = "The following error was thrown when building the list of versions in catalog " +
+                             getCatalogName() + ": " + failureText(failure);
+        QUOR_CATALOG_LOG(LogLevel::error, "versionsMap()", "{}", message);
+        addReadIssue(message);
+        return false;
+    }
+    if (wasCancelled)
+        return false;
+    std::lock_guard lock(_stateMutex);
+    _versionsForMasterMap = std::move(result);
+    VersionMap byUuid;
+    for (const auto& [masterUuid, list] : *_versionsForMasterMap) {
+        if (_masterMap->count(masterUuid) == 0)
+            continue;
+        for (const auto& version : list)
+            byUuid[version->_uuid] = version;
+    }
+    _versionMap = std::move(byUuid);
+    return true;
+}
+
+ApplePhotosCatalogHelper::VersionsForMasterMap ApplePhotosCatalogHelper::versionsMap() {
+    if (!ensureVersions(nullptr))
+        return {};
+    std::lock_guard lock(_stateMutex);
+    return *_versionsForMasterMap;
+}
+
+std::set<std::string> ApplePhotosCatalogHelper::versionIds() {
+    std::set<std::string> ids;
+    if (!ensureVersions(nullptr))
+        return ids;
+    std::lock_guard lock(_stateMutex);
+    for (const auto& [uuid, version] : *_versionMap)
+        ids.insert(uuid);
+    return ids;
+}
+
+HasVersions::Versions ApplePhotosCatalogHelper::versions(const CancellationRef& cancellation) {
+    Versions result;
+    if (!ensureVersions(cancellation) || cancelled(cancellation))
+        return result;
+    std::lock_guard lock(_stateMutex);
+    for (const auto& [uuid, version] : *_versionMap)
+        result.push_back(version);
+    return result;
+}
+
+std::optional<HasVersions::Versions> ApplePhotosCatalogHelper::versions(const MasterDefinition& master) {
+    if (!ensureVersions(nullptr))
+        return std::nullopt;
+    std::lock_guard lock(_stateMutex);
+    const auto found = _versionsForMasterMap->find(master.uuid());
+    if (found == _versionsForMasterMap->end())
+        return std::nullopt;
+    return Versions(found->second.begin(), found->second.end());
+}
+
+std::shared_ptr<VersionDefinition> ApplePhotosCatalogHelper::version(const std::string& uuid) {
+    if (!ensureVersions(nullptr))
+        return nullptr;
+    std::lock_guard lock(_stateMutex);
+    const auto found = _versionMap->find(uuid);
+    return found == _versionMap->end() ? nullptr : found->second;
+}
+
+bool ApplePhotosCatalogHelper::hasVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!_versionMap)
+            return false;
+    }
+    return version(uuid) != nullptr;
+}
+
+// MARK: Import sessions
+
+std::set<std::string> ApplePhotosCatalogHelper::importSessionsIds() {
+    std::set<std::string> ids;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return ids;
+    try {
+        pool->read([&](Database& db) {
+            db.forEachRow(Q::_import_allSessionsIdsQuery, {}, [&](const Row& row) {
+                if (auto uuid = row.get<std::optional<std::string>>("uuid"))
+                    ids.insert(*uuid);
+            });
+        });
+    } catch (const std::exception&) {
+        // What was gathered stands.
+    }
+    return ids;
+}
+
+void ApplePhotosCatalogHelper::ensureImportSessions() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_importDateMap)
+            return;
+    }
+    importSessions();
+}
+
+HasImportSessions::ImportSessions ApplePhotosCatalogHelper::importSessions() {
+    std::vector<std::shared_ptr<ApplePhotosImportDefinition>> sessions;
+    std::map<Date, std::shared_ptr<ApplePhotosImportDefinition>> byDate;
+    std::map<std::string, std::shared_ptr<ApplePhotosImportDefinition>> byUuid;
+    const auto pool = dbQueue.load();
+    if (pool) {
+        try {
+            pool->read([&](Database& db) {
+                db.forEachRow(Q::_import_importQuery, {}, [&](const Row& row) {
+                    const auto uuid = row.get<std::optional<std::string>>("uuid");
+                    const auto date = storedDate(row.get<DatabaseValue>("importDate"));
+                    if (!uuid || !date)
+                        return;
+                    auto session = std::make_shared<ApplePhotosImportDefinition>(
+                        *uuid, date, row.get<std::optional<std::string>>("name").value_or(""));
+                    byDate[*date] = session;
+                    byUuid[*uuid] = session;
+                    sessions.push_back(std::move(session));
+                });
+            });
+        } catch (const std::exception& failure) {
+            addReadIssue("The import sessions of " + getCatalogName() +
+                         " could not all be read: " + failureText(failure));
+        }
+    }
+    std::lock_guard lock(_stateMutex);
+    _importDateMap = std::move(byDate);
+    _importMap = std::move(byUuid);
+    _importSessions = sessions;
+    return ImportSessions(sessions.begin(), sessions.end());
+}
+
+HasImportSessions::ImportSessions ApplePhotosCatalogHelper::importSessions(Date date, bool sameDay) {
+    ensureImportSessions();
+    ImportSessions result;
+    std::lock_guard lock(_stateMutex);
+    if (!sameDay) {
+        const auto found = _importDateMap->find(date);
+        if (found != _importDateMap->end())
+            result.push_back(found->second);
+        return result;
+    }
+    const auto day = [](Date d) {
+        const auto seconds = static_cast<std::time_t>(std::floor(d.timeIntervalSince1970()));
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        return std::tuple(local.tm_year, local.tm_yday);
+    };
+    const auto wanted = day(date);
+    for (const auto& [when, session] : *_importDateMap) {
+        if (day(when) == wanted)
+            result.push_back(session);
+    }
+    return result;
+}
+
+std::shared_ptr<ImportSessionDefinition> ApplePhotosCatalogHelper::importSession(const std::string& uuid) {
+    ensureImportSessions();
+    std::lock_guard lock(_stateMutex);
+    const auto found = _importMap->find(uuid);
+    return found == _importMap->end() ? nullptr : found->second;
+}
+
+std::shared_ptr<ImportSessionDefinition>
+ApplePhotosCatalogHelper::importSessionForMaster(const std::string& masterUuid) {
+    ensureImportSessions();
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return nullptr;
+    const auto master = _masterMap->find(masterUuid);
+    if (master == _masterMap->end() || !master->second->_importUuid)
+        return nullptr;
+    const auto found = _importMap->find(*master->second->_importUuid);
+    return found == _importMap->end() ? nullptr : found->second;
+}
+
+HasMasters::Masters ApplePhotosCatalogHelper::mastersInImportSession(const ImportSessionDefinition* session) {
+    if (!session)
+        return mastersWithoutImportSession();
+    Masters result;
+    if (!ensureMasters(nullptr))
+        return result;
+    std::lock_guard lock(_stateMutex);
+    const auto found = _importMasterMap->find(session->uuid());
+    if (found == _importMasterMap->end())
+        return result;
+    for (const auto& uuid : found->second) {
+        const auto master = _masterMap->find(uuid);
+        if (master != _masterMap->end())
+            result.push_back(master->second);
+    }
+    return result;
+}
+
+HasMasters::Masters ApplePhotosCatalogHelper::mastersWithoutImportSession() {
+    Masters result;
+    for (const auto& master : masters(nullptr)) {
+        if (!master->importSessionUuid())
+            result.push_back(master);
+    }
+    return result;
+}
+
+// MARK: Comparison
+
+CatalogChangeSet ApplePhotosCatalogHelper::changeSet(CatalogChangeDetectionCapability detecting,
+                                                     CatalogHelper& other) {
+    auto* older = dynamic_cast<ApplePhotosCatalogHelper*>(&other);
+    if (!older)
+        throw CatalogError::cannotCompareDistinctCatalogTypes();
+    const auto difference = [](const std::set<std::string>& a, const std::set<std::string>& b) {
+        std::set<std::string> result;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(result, result.end()));
+        return result;
+    };
+    CatalogChangeSet changes;
+    if ((detecting.rawValue & 0x1C) != 0) {
+        const auto mine = masterIds();
+        const auto theirs = older->masterIds();
+        changes.addedMasters = difference(mine, theirs);
+        changes.deletedMasters = difference(theirs, mine);
+    }
+    if ((detecting.rawValue & 0xE0) != 0) {
+        const auto mine = versionIds();
+        const auto theirs = older->versionIds();
+        changes.addedVersions = difference(mine, theirs);
+        changes.deletedVersions = difference(theirs, mine);
+    }
+    return changes;
+}
+
+} // namespace quor

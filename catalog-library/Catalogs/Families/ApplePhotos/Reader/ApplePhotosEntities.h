@@ -1,0 +1,219 @@
+#pragma once
+
+// What the legacy Photos reader hands out: import sessions (RKImportGroup rows), masters (RKMaster)
+// and versions (RKVersion), plain values once built, and the metadata record each master and version
+// carries. A master and its versions share one media-properties blob: it is decoded once, on first
+// use, under the blob's own lock, so a conversion reading a master's and its versions' metadata from
+// several threads decodes it a single time.
+
+#include "catalog-library/Catalogs/Model/CatalogCounts.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/ApplePhotosMediaProperties.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "core/Base/Bytes.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+// The encoded media properties of one master, decoded at most once (a blob that does not decode is
+// remembered as such, not tried again).
+class ApplePhotosMediaPropertiesBlob {
+public:
+    explicit ApplePhotosMediaPropertiesBlob(Bytes bytes) : _bytes(std::move(bytes)) {}
+    const Bytes& bytes() const { return _bytes; }
+    std::optional<ApplePhotosMediaProperties> decoded() const;
+
+private:
+    Bytes _bytes;
+    mutable std::once_flag _once;
+    mutable std::optional<ApplePhotosMediaProperties> _decoded;
+};
+
+// The metadata record of a legacy master or version: its notes (keyed by the names of the library's
+// string atoms), its media properties and the position of its row.
+class ApplePhotosPhotoMetadata : public ApplePhotosMetadata {
+public:
+    using TextNotes = std::map<std::string, std::string, std::less<>>;
+    using DecimalNotes = std::map<std::string, double, std::less<>>;
+    using IntegerNotes = std::map<std::string, std::int64_t, std::less<>>;
+    using DateNotes = std::map<std::string, Date, std::less<>>;
+
+    std::optional<DecimalNotes> decimalData;
+    std::optional<IntegerNotes> integerData;
+    std::optional<DateNotes> dateData;
+    std::shared_ptr<const ApplePhotosMediaPropertiesBlob> _mediaPropertiesAsBinary;
+    // Signed degrees of the row (the version's own position, or the master's joined version's).
+    std::optional<double> latitude;
+    std::optional<double> longitude;
+
+    // The decoded blob; nothing without one or when it does not decode.
+    std::optional<ApplePhotosMediaProperties> mediaProperties() const override;
+    // The copyright note, else the TIFF copyright of the media properties.
+    std::optional<std::string> rights() const override;
+    // The values of the media properties, with the creator, rights and usage terms of the notes where
+    // those say nothing.
+    IPTC iptc(const std::optional<ApplePhotosMediaProperties>& mediaProperties,
+              const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
+    EXIF exif(const std::optional<ApplePhotosMediaProperties>& mediaProperties) const override;
+    // "📸 Apple Photos Metadata (Caption: …), Creator: …, Copyright: …, Rights: …, Rating: 0".
+    std::string description() const;
+};
+
+class ApplePhotosImportDefinition : public ImportSessionDefinition {
+public:
+    ApplePhotosImportDefinition(std::string uuid, std::optional<Date> importDate, std::string name)
+        : _uuid(std::move(uuid)), _importDate(importDate), _name(std::move(name)) {}
+
+    std::string uuid() const override { return _uuid; }
+    std::optional<Date> importDate() const override { return _importDate; }
+    const std::string& name() const { return _name; }
+    // "Apple Photos Import Definition: uuid=… date=Optional("…Z") name=…".
+    std::string description() const;
+
+private:
+    std::string _uuid;
+    std::optional<Date> _importDate;
+    std::string _name;
+};
+
+// 0, 180, 90 or 270 degrees of an orientation; absent without one.
+std::optional<std::int64_t> applePhotosRotation(const std::optional<EXIFOrientation>& orientation);
+// LeftTop, RightTop, RightBottom or LeftBottom: the displayed width is the stored height.
+bool applePhotosIsQuarterTurn(const std::optional<EXIFOrientation>& orientation);
+// The orientation of a stored EXIF value: 1 to 8, anything else none.
+std::optional<EXIFOrientation> applePhotosOrientation(std::optional<std::int64_t> stored);
+
+class ApplePhotosMasterDefinition : public virtual MasterDefinition, public PhotoMetadataEntity {
+public:
+    bool _isTrulyRaw = false;
+    ImageType _fileFormat = ImageType::Unknown;
+    std::string _uuid = "Unset";
+    std::int64_t _modelId = 0;
+    std::optional<std::string> _alternateMasterUuid;
+    std::optional<std::string> _originalVersionUuid;
+    std::optional<std::string> _path;
+    std::optional<std::int64_t> _type;
+    std::optional<std::int64_t> _subtype;
+    std::optional<std::string> _UTI;
+    std::optional<std::string> _importUuid;
+    std::optional<Date> _captureDate;
+    std::shared_ptr<const ApplePhotosPhotoMetadata> _metadata;
+    std::optional<std::string> _name;
+    std::optional<std::string> _masterPath;
+    bool _fileIsReference = false;
+    std::optional<std::string> _imageEnclosingFolderPath;
+    std::optional<std::string> _imagePath;
+    std::optional<double> _fileWidth;
+    std::optional<double> _fileHeight;
+    std::optional<EXIFOrientation> _orientation;
+    std::optional<std::uint64_t> _fileSize;
+
+    // --- CatalogObject, MasterCatalogObject, PhotoDefinition
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> fileName() const override;
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::string> importSessionUuid() const override { return _importUuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    // --- MasterDefinition
+    bool isTrulyRaw() const override { return _isTrulyRaw; }
+    bool fileIsReference() const override { return _fileIsReference; }
+    std::optional<double> fileWidth() const override { return _fileWidth; }
+    std::optional<double> fileHeight() const override { return _fileHeight; }
+    std::optional<std::int64_t> rotation() const override { return applePhotosRotation(_orientation); }
+    // The displayed size: width and height exchanged for the four quarter-turn orientations.
+    std::optional<double> pixelWidth() const override;
+    std::optional<double> pixelHeight() const override;
+    std::optional<double> catalogAspectRatio() const override;
+    std::string fileFormat() const override { return std::string(image_type::rawValue(_fileFormat)); }
+    // --- The record's own answers
+    std::optional<std::uint64_t> masterFileSize() const { return _fileSize; }
+    std::optional<std::string> copyright() const { return _metadata ? _metadata->rights() : std::nullopt; }
+    std::optional<std::string> caption() const { return _metadata ? _metadata->caption() : std::nullopt; }
+    // Lowercase hexadecimal MD5 of "ApertureMasterDigest" and the uuid, as Aperture's masters.
+    std::string digest() const;
+    // "ApplePhotos Master <name>" ("Unnamed" without a name).
+    std::string description() const;
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
+    std::optional<std::string> metadataFilePath() const override { return _masterPath; }
+
+    // Equal by uuid alone.
+    bool operator==(const ApplePhotosMasterDefinition& other) const { return _uuid == other._uuid; }
+};
+
+class ApplePhotosVersionDefinition : public virtual VersionDefinition,
+                                     public HasFlags,
+                                     public PhotoMetadataEntity {
+public:
+    ApplePhotosVersionDefinition(std::string uuid, std::string masterUuid)
+        : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}
+
+    std::string _masterUuid;
+    std::string _uuid;
+    std::optional<Date> _captureDate;
+    std::optional<std::string> _versionName;
+    std::int64_t _versionNumber = -1;
+    bool _hasAdjustments = false;
+    bool _hasEnabledAdjustments = false;
+    std::shared_ptr<const ApplePhotosPhotoMetadata> _metadata;
+    std::optional<double> _pixelWidth;
+    std::optional<double> _pixelHeight;
+    std::optional<EXIFOrientation> _orientation;
+    std::optional<double> _masterFileWidth;
+    std::optional<double> _masterFileHeight;
+    std::optional<double> _masterPixelWidth;
+    std::optional<double> _masterPixelHeight;
+    std::optional<EXIFOrientation> _masterOrientation;
+    bool _hasRawMaster = false;
+    std::optional<std::string> _masterPath;
+    PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
+    PhotoColorTag _colorTag = PhotoColorTag::clear;
+
+    // --- CatalogObject, PhotoDefinition, VersionDefinition
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> masterPath() const override { return _masterPath; }
+    // The first version: a version number below 2.
+    bool isMasterVersion() const override { return _versionNumber < 2; }
+    std::optional<std::string> masterUuid() const override { return _masterUuid; }
+    std::optional<std::string> versionName() const override { return _versionName; }
+    std::optional<Date> captureDate() const override { return _captureDate; }
+    std::optional<std::int64_t> rotation() const override { return applePhotosRotation(_orientation); }
+    std::optional<std::int64_t> masterRotation() const override {
+        return applePhotosRotation(_masterOrientation);
+    }
+    std::optional<double> pixelWidth() const override { return _pixelWidth; }
+    std::optional<double> pixelHeight() const override { return _pixelHeight; }
+    std::optional<double> masterFileWidth() const override { return _masterFileWidth; }
+    std::optional<double> masterFileHeight() const override { return _masterFileHeight; }
+    bool hasRawMaster() const override { return _hasRawMaster; }
+    // --- HasFlags
+    PhotoStatusFlag flagStatus() const override { return _flagStatus; }
+    PhotoColorTag colorTag() const override { return _colorTag; }
+    // --- The record's own answers
+    std::optional<std::string> caption() const { return _metadata ? _metadata->caption() : std::nullopt; }
+    std::optional<std::string> copyright() const { return _metadata ? _metadata->rights() : std::nullopt; }
+    // masterPixelWidth / masterPixelHeight, and pixelWidth / pixelHeight; 0 when either is absent or
+    // the height is not positive.
+    double masterAspectRatio() const;
+    double aspectRatio() const;
+    // Lowercase hexadecimal MD5 of "PhotosVersionDigest" and the uuid.
+    std::string digest() const;
+    // "ApplePhotos Version-<number> <name>".
+    std::string description() const;
+    // --- PhotoMetadataEntity
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
+    std::optional<std::string> metadataFilePath() const override { return _masterPath; }
+
+    bool operator==(const ApplePhotosVersionDefinition& other) const { return _uuid == other._uuid; }
+};
+
+} // namespace quor

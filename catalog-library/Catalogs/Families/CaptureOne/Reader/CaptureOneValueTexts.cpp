@@ -1,0 +1,82 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneValueTexts.h"
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+
+#include <fmt/format.h>
+
+namespace quor {
+
+namespace {
+
+std::string triple(double first, double second, double third, bool roundSecond = true) {
+    using capture_one_text::roundedHalfAwayFromZero;
+    return fmt::format("{:.6f};{:.6f};{:.6f}", roundedHalfAwayFromZero(first, 3),
+                       roundSecond ? roundedHalfAwayFromZero(second, 3) : second,
+                       roundedHalfAwayFromZero(third, 3));
+}
+
+} // namespace
+
+std::string captureOneFormatName(ImageType type) {
+    switch (type) {
+    case ImageType::DNG:
+        return "DNG";
+    case ImageType::RAW:
+        return "RAW";
+    case ImageType::JPG:
+        return "JPEG";
+    case ImageType::TIFF:
+        return "TIFF";
+    case ImageType::PNG:
+        return "PNG";
+    case ImageType::HEIC:
+        return "HEIC";
+    case ImageType::GIF:
+        return "GIF";
+    case ImageType::BMP:
+        return "BMP";
+    case ImageType::WEBP:
+        return "WEBP";
+    case ImageType::PSD:
+        return "PSD";
+    case ImageType::PDF:
+    case ImageType::Unknown:
+        break;
+    }
+    return "unset";
+}
+
+int captureOneColorCode(PhotoColorTag tag) {
+    switch (tag) {
+    case PhotoColorTag::red:
+        return 1;
+    case PhotoColorTag::orange:
+        return 2;
+    case PhotoColorTag::yellow:
+        return 3;
+    case PhotoColorTag::green:
+        return 4;
+    case PhotoColorTag::blue:
+        return 5;
+    case PhotoColorTag::pink:
+        return 6;
+    case PhotoColorTag::purple:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
+std::optional<std::string> tripletText(const std::optional<std::vector<float>>& values) {
+    if (!values || (values->size() != 3 && values->size() != 4))
+        return std::nullopt;
+    return triple((*values)[0], (*values)[1], (*values)[2]);
+}
+
+std::optional<std::string> normalizedTripletText(const std::array<double, 3>& color) {
+    if (color[1] == 0)
+        return std::nullopt;
+    return triple(color[0] / color[1], 1.0, color[2] / color[1], false);
+}
+
+} // namespace quor

@@ -1,0 +1,82 @@
+#pragma once
+
+// The metadata record of one Capture One master (photo or video) or version: the camera, exposure and
+// IPTC values the reader takes from the catalog, as dictionaries keyed by image-property key texts,
+// with the capture date and the star rating. The metadata container turns it into neutral IPTC and
+// EXIF values (iptc, exif) and takes title, caption, rights, creator, usage terms and rating from
+// it directly.
+
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+#include "core/Base/Date.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+// The key texts this record uses beyond the shared image-property keys: the platform keys that the
+// shared table has no use for elsewhere, and the record's own literal keys.
+namespace capture_one_metadata_keys {
+inline constexpr std::string_view kCGImagePropertyCIFFLensModel = "CIFFLensModel";
+inline constexpr std::string_view kCGImagePropertyExifAuxSerialNumber = "AuxSerialNumber";
+inline constexpr std::string_view kCGImagePropertyExifAuxFlashCompensation = "AuxFlashCompensation";
+inline constexpr std::string_view kCGImagePropertyExifISOSpeed = "ISOSpeed";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoAddress = "CiAdrExtadr";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoCity = "CiAdrCity";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoStateProvince = "CiAdrRegion";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoPostalCode = "CiAdrPcode";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoCountry = "CiAdrCtry";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoPhones = "CiTelWork";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoEmails = "CiEmailWork";
+inline constexpr std::string_view kCGImagePropertyIPTCContactInfoWebURLs = "CiUrlWork";
+
+inline constexpr std::string_view CameraDisplayName = "CameraDisplayName";
+inline constexpr std::string_view cameraFirmWare = "cameraFirmWare";
+inline constexpr std::string_view contactCreatorsTitle = "contactCreatorsTitle";
+inline constexpr std::string_view statusProvider = "statusProvider";
+inline constexpr std::string_view CameraSerialNumber = "CameraSerialNumber";
+inline constexpr std::string_view LensMaxMM = "LensMaxMM";
+inline constexpr std::string_view LensMinMM = "LensMinMM";
+} // namespace capture_one_metadata_keys
+
+class CaptureOnePhotoMetadata final : public CaptureOneMetadataRecord {
+public:
+    using StringData = std::map<std::string, std::string, std::less<>>;
+    using NumberData = std::map<std::string, double, std::less<>>;
+
+    std::optional<StringData> exifStringData;
+    std::optional<NumberData> exifNumberData;
+    // iptcStringData and starRating are the base's.
+    std::optional<StringData> otherStringData;
+    std::optional<Date> captureDate;
+
+    CaptureOnePhotoMetadata(std::optional<StringData> exifStringData,
+                            std::optional<NumberData> exifNumberData,
+                            std::optional<IPTCStringData> iptcStringData,
+                            std::optional<StringData> otherStringData, std::optional<Date> captureDate,
+                            std::optional<std::int64_t> starRating);
+
+    // The answers the catalog model reads: the IPTC object name, caption, copyright notice, by-line
+    // and usage terms, and the star rating. There is no favourite mark.
+    std::optional<std::string> title() const;
+    std::optional<std::string> caption() const;
+    std::optional<std::string> rights() const;
+    std::optional<std::string> creator() const;
+    std::optional<std::string> usageTerms() const;
+    std::optional<std::int64_t> rating() const { return starRating; }
+    std::optional<bool> favorite() const { return std::nullopt; }
+
+    // "📸 CaptureOne Metadata (Caption: …), Date: …, Creator: …, Copyright: …, Terms: …, Rating:
+    // n".
+    std::string description() const;
+    // The description, then the four dictionaries ("-" for an absent one).
+    std::string debugDescription() const;
+
+    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
+    EXIF exif() const override;
+};
+
+} // namespace quor

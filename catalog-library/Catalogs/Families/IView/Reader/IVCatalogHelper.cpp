@@ -1,0 +1,419 @@
+#include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Hands the parser's reports on to the reader's sink.
+class ParserSource final : public IVFieldSource, private IVParserDelegate {
+public:
+    explicit ParserSource(const fs::path& path) : _parser(path, catalogLogger()) {}
+    IVParseResult parse(IVFieldSink& sink) override {
+        _sink = &sink;
+        return _parser.parseWithDelegate(*this);
+    }
+
+private:
+    void parsedElement(const IVField& field) override {
+        _sink->parsedElement(field.uid, field.name, static_cast<std::uint8_t>(field.type()), field.value);
+    }
+
+    IVParser _parser;
+    IVFieldSink* _sink = nullptr;
+};
+
+// Files the reports of one load into the table.
+class TableSink final : public IVFieldSink {
+public:
+    explicit TableSink(IVParsedEntities& table) : _table(table) {}
+    void parsedElement(std::uint32_t uid, std::string_view name, std::uint8_t type,
+                       const IVValue& value) override {
+        _table.add(uid, name, type, value);
+    }
+
+private:
+    IVParsedEntities& _table;
+};
+
+constexpr std::string_view kSeed = "iViewMedia";
+
+// The machine's volumes as they were when the load began: a catalog names a few hundred volumes at
+// most, and each is looked up without reading the mount table again.
+class MountedVolumes final : public VolumeProvider {
+public:
+    explicit MountedVolumes(const VolumeProvider& provider)
+        : _provider(provider), _volumes(provider.mountedVolumes()) {}
+    std::vector<VolumeResourceValues> mountedVolumes() const override { return _volumes; }
+    bool fileExists(const fs::path& path) const override { return _provider.fileExists(path); }
+
+private:
+    const VolumeProvider& _provider;
+    std::vector<VolumeResourceValues> _volumes;
+};
+
+} // namespace
+
+IVParserFactory ivCatalogParserFactory() {
+    return [](const fs::path& path) -> std::unique_ptr<IVFieldSource> {
+        return std::make_unique<ParserSource>(path);
+    };
+}
+
+// MARK: Creation
+
+namespace {
+
+template <class Reader>
+Expected<std::shared_ptr<Reader>, CatalogError> makeReader(const fs::path& path,
+                                                           const CatalogHelperConfiguration& configuration) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    if (error || !fs::exists(status) || fs::is_directory(status))
+        return Unexpected(CatalogError::cannotLoad("No catalog file at " + path.string()));
+    const fs::path url = fs::absolute(path, error).lexically_normal();
+    auto volume = CatalogVolume::make(url, false);
+    if (!volume)
+        return Unexpected(CatalogError::cannotLoad("The volume of " + path.string() + " cannot be told"));
+    return std::make_shared<Reader>(error ? path : url, std::move(*volume), configuration);
+}
+
+template <class Reader>
+CatalogReaderMaker rowMaker() {
+    return [](const fs::path& location,
+              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
+        auto reader = makeReader<Reader>(location, configuration);
+        if (!reader)
+            return Unexpected(reader.error());
+        return std::shared_ptr<CatalogHelper>(std::move(*reader));
+    };
+}
+
+} // namespace
+
+Expected<std::shared_ptr<IVCatalogHelper>, CatalogError>
+IVCatalogHelper::make(const fs::path& path, const CatalogHelperConfiguration& configuration) {
+    return makeReader<IVCatalogHelper>(path, configuration);
+}
+
+CatalogReaderMaker IVCatalogHelper::maker() {
+    return rowMaker<IVCatalogHelper>();
+}
+
+Expected<std::shared_ptr<MediaProCatalogHelper>, CatalogError>
+MediaProCatalogHelper::make(const fs::path& path, const CatalogHelperConfiguration& configuration) {
+    return makeReader<MediaProCatalogHelper>(path, configuration);
+}
+
+CatalogReaderMaker MediaProCatalogHelper::maker() {
+    return rowMaker<MediaProCatalogHelper>();
+}
+
+IVCatalogHelper::IVCatalogHelper(fs::path url, CatalogVolume volume, CatalogHelperConfiguration configuration)
+    : _url(std::move(url)), _volume(std::move(volume)), _configuration(std::move(configuration)),
+      _parserFactory(ivCatalogParserFactory()), _catalogUUID(deterministicUUIDString(kSeed, _url.string())) {
+    using Option = CatalogHelperConfigurationOption;
+    _skipReadMetadataFromDisk = _configuration.contains(Option::skipReadMetadataFromDisk);
+    _restrictMetadataReadForGeometry = _configuration.contains(Option::restrictMetadataFromDiskToGeometry);
+    _skipReadRAWDataFromDisk = _configuration.contains(Option::skipReadRawDataFromDisk);
+}
+
+IVCatalogHelper::~IVCatalogHelper() {
+    clearTarget();
+}
+
+std::string IVCatalogHelper::getCatalogName() const {
+    return _url.stem().string();
+}
+
+// MARK: Identity
+
+std::string IVCatalogHelper::catalogUUID() const {
+    std::lock_guard lock(_identityMutex);
+    return _catalogUUID;
+}
+
+void IVCatalogHelper::setCatalogUUID(std::string uuid) {
+    std::lock_guard lock(_identityMutex);
+    _catalogUUID = std::move(uuid);
+}
+
+std::string IVCatalogHelper::uuid(std::uint32_t iviewID) const {
+    return deterministicUUIDString(catalogUUID(), std::to_string(iviewID));
+}
+
+std::string IVCatalogHelper::uuidHash(const CatalogObject& object) {
+    return md5Hex(object.uuid());
+}
+
+void IVCatalogHelper::setTarget(std::shared_ptr<MasterTrigger> target) {
+    std::lock_guard lock(_targetMutex);
+    _target = std::move(target);
+}
+
+void IVCatalogHelper::clearTarget() {
+    std::lock_guard lock(_targetMutex);
+    _target.reset();
+}
+
+std::shared_ptr<MasterTrigger> IVCatalogHelper::target() const {
+    std::lock_guard lock(_targetMutex);
+    return _target;
+}
+
+// MARK: Loading
+
+bool IVCatalogHelper::Load(CatalogLoadingHint hint) {
+    return Load(hint, _parserFactory);
+}
+
+bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& parserFactory) {
+    std::lock_guard lock(_loadMutex);
+    if (_parsedEntities)
+        return true;
+    auto table = std::make_unique<IVParsedEntities>();
+    std::error_code sizeError;
+    if (const auto bytes = fs::file_size(_url, sizeError); !sizeError)
+        table->reserve(bytes);
+    IVParseResult result;
+    if (auto source = parserFactory ? parserFactory(_url) : nullptr) {
+        TableSink sink(*table);
+        result = source->parse(sink);
+    }
+    // A file the parser cannot open at all is no catalog to convert: say which.
+    if (result.openStatus == IVStatus::cannotOpen)
+        throw CatalogError::cannotLoad("The iView catalog " + _url.string() + " cannot be opened");
+    table->shrink();
+    _parsedEntities = std::move(table);
+    {
+        std::lock_guard mountLock(_mountMutex);
+        _mounts = std::make_shared<MountedVolumes>(*_volumeProvider);
+    }
+    processEntities();
+    buildSummary(result);
+    return true;
+}
+
+void IVCatalogHelper::buildSummary(const IVParseResult& result) {
+    CatalogInfo info(CatalogType::iViewMedia, _url);
+    info.volume = _volume;
+    info.databaseVersion = "0";
+    info.catalogUUID = catalogUUID();
+    const std::int64_t photos = _rawMasterCount + _jpegMasterCount + _otherMasterCount;
+    info.photoCount = CatalogPhotoCount{_rawMasterCount, _jpegMasterCount, _otherMasterCount, 0, photos};
+    info.videoCount = CatalogVideoCount{_supportedVideoCount, 0, 0, _supportedVideoCount};
+    info.albumCount = static_cast<std::int64_t>(_albums.size());
+    info.faceCount = 0;
+    info.faceDetectionCount = 0;
+    info.startDate = _startDate;
+    info.endDate = _endDate;
+    std::error_code error;
+    const auto size = fs::file_size(_url, error);
+    info.sizeOnDisk = error ? std::nullopt : std::optional<std::uint64_t>(size);
+    info.hasActiveCloudSynchronization = false;
+
+    if (!result.succeeded()) {
+        // What was reported before the parse stopped stays; the user is told how much that is.
+        const IVStatus status = result.openStatus != IVStatus::ok ? result.openStatus : result.readStatus;
+        std::size_t read = 0;
+        for (std::size_t item = 0; item < _parsedEntities->itemCount(); ++item)
+            if (_parsedEntities->uint32(item, iv_field::fileSize))
+                ++read;
+        const std::string counted = result.fileCount > 0
+                                        ? fmt::format("{} of {} items read", read, result.fileCount)
+                                        : fmt::format("{} items read", read);
+        const std::string warning = fmt::format("The catalog {} could not be read to its end ({}): {}",
+                                                _url.filename().string(), describe(status), counted);
+        QUOR_CATALOG_LOG(LogLevel::warning, "Load()", "{}", warning);
+        _readWarning = warning;
+        _readIssues.push_back({warning});
+    }
+    _info = std::move(info);
+    _signature = std::make_shared<CatalogSignature>(CatalogSignature::SignatureType::Catalog, "iViewMedia",
+                                                    "0", 0, 0, 0, 0, 0, std::nullopt, _startDate, _endDate);
+}
+
+CatalogInfo IVCatalogHelper::getInfo() {
+    std::lock_guard lock(_loadMutex);
+    if (_info)
+        return *_info;
+    return CatalogInfo(CatalogType::iViewMedia, _url);
+}
+
+std::shared_ptr<const CatalogSignature> IVCatalogHelper::signature() {
+    std::lock_guard lock(_loadMutex);
+    return _signature;
+}
+
+std::optional<std::string> IVCatalogHelper::readWarning() const {
+    std::lock_guard lock(_loadMutex);
+    return _readWarning;
+}
+
+std::vector<CatalogReadIssue> IVCatalogHelper::readIssues() const {
+    std::lock_guard lock(_loadMutex);
+    return _readIssues;
+}
+
+// MARK: Paths
+
+std::optional<std::string> IVCatalogHelper::filePath(const std::string& catalogPath) const {
+    std::vector<std::string_view> components;
+    std::string_view rest(catalogPath);
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".")
+            continue;
+        // A ".." would climb out of the volume the path names: it is dropped, like ".".
+        if (part == "..")
+            continue;
+        components.push_back(part);
+    }
+    if (components.empty())
+        return std::nullopt;
+    std::string path = "/Volumes";
+    std::size_t first = components.front() == "Volumes" ? 1 : 0;
+    for (std::size_t i = first; i < components.size(); ++i) {
+        path += '/';
+        path += components[i];
+    }
+    if (first == components.size())
+        return path;
+    const std::string volume(components[first]);
+    std::optional<fs::path> mountPoint;
+    {
+        std::lock_guard lock(_mountMutex);
+        auto found = _mountPoints.find(volume);
+        if (found == _mountPoints.end())
+            found =
+                _mountPoints
+                    .emplace(volume, PathMapping(_mounts ? *_mounts : *_volumeProvider).mountPoint(volume))
+                    .first;
+        mountPoint = found->second;
+    }
+    if (!mountPoint)
+        return path;
+    std::string local = mountPoint->generic_string();
+    while (local.size() > 1 && local.back() == '/')
+        local.pop_back();
+    const std::string inside = PathMapping::stripVolumePrefix(path, volume);
+    return local == "/" && !inside.empty() ? inside : local + inside;
+}
+
+// MARK: Sets
+
+void IVCatalogHelper::addVersion(const std::string& versionUuid, const std::vector<std::string>& setPaths) {
+    std::set<std::string> seen;
+    for (const std::string& path : setPaths) {
+        if (!seen.insert(path).second)
+            continue;
+        std::size_t start = 0;
+        while (start < path.size() && path[start] == '/')
+            ++start;
+        const auto found = _albums.find(path.substr(start));
+        if (found == _albums.end()) {
+            QUOR_CATALOG_LOG(LogLevel::severe, "_addVersion(_:toAlbums:)",
+                             "iView Set='{}' should exist for registering version.", path);
+            continue;
+        }
+        found->second->addVersion(versionUuid);
+    }
+}
+
+std::shared_ptr<IVCatalogSet> IVCatalogHelper::setWithUuid(const std::string& uuid) const {
+    const auto found = _albumsByUuid.find(uuid);
+    return found == _albumsByUuid.end() ? nullptr : found->second;
+}
+
+std::set<std::string> IVCatalogHelper::albumIds() {
+    std::set<std::string> ids;
+    for (const auto& [path, set] : _albums)
+        ids.insert(set->uuid());
+    return ids;
+}
+
+HasAlbums::Albums IVCatalogHelper::albums() {
+    Albums list;
+    list.reserve(_albums.size());
+    for (const auto& [path, set] : _albums)
+        list.push_back(set);
+    return list;
+}
+
+std::optional<bool> IVCatalogHelper::isRootAlbum(const std::string& albumId) {
+    const auto set = setWithUuid(albumId);
+    if (!set)
+        return std::nullopt;
+    return !set->parentUuid().has_value();
+}
+
+std::shared_ptr<AlbumDefinition> IVCatalogHelper::album(const std::string& albumId) {
+    return setWithUuid(albumId);
+}
+
+std::vector<std::string> IVCatalogHelper::folderIds() {
+    std::vector<std::string> ids;
+    ids.reserve(_albums.size());
+    for (const auto& [path, set] : _albums)
+        ids.push_back(set->uuid());
+    return ids;
+}
+
+std::shared_ptr<OrganizationFolder> IVCatalogHelper::folder(const std::string& folderId) {
+    return setWithUuid(folderId);
+}
+
+// MARK: Keywords
+
+std::optional<std::vector<CatalogKeyword>> IVCatalogHelper::keywords(const PhotoDefinition& photo) {
+    FSPhotoMetadataRef metadata;
+    if (const auto* master = dynamic_cast<const IVMasterDefinition*>(&photo))
+        metadata = master->_fsMetadata;
+    else if (const auto* version = dynamic_cast<const IVVersionDefinition*>(&photo))
+        metadata = version->_fsMetadata;
+    else
+        return std::nullopt;
+    const IVPhotoMetadata* record = ivPhotoMetadataOf(metadata);
+    if (!record)
+        return std::nullopt;
+    std::vector<CatalogKeyword> list;
+    if (!record->iptc)
+        return list;
+    const auto& map = _kwm->keywordsUUIDMap();
+    const auto take = [&](const std::optional<std::vector<std::string>>& texts) {
+        if (!texts)
+            return;
+        for (const std::string& text : *texts)
+            if (const auto found = map.find(text); found != map.end())
+                list.push_back(found->second);
+    };
+    const auto& content = record->iptc->content;
+    take(content.keywords);
+    take(content.events);
+    take(content.faces);
+    // A user field's value is filed under its key and the value ("UF_02/x"): the content section names
+    // the field by its definition instead, so the keys come from the record's own user fields.
+    if (content.userfields) {
+        std::vector<std::string> keyed;
+        for (std::size_t i = 0; i < _customFieldKeys.size() && i < record->ud.size(); ++i)
+            if (record->ud[i])
+                keyed.push_back(_customFieldKeys[i] + "/" + *record->ud[i]);
+        take(keyed);
+    }
+    return list;
+}
+
+} // namespace quor

@@ -1,0 +1,670 @@
+// The entity pass of the iView reader (counts, folders, timeline, sets, keyword hierarchy) and its
+// listings of masters, versions, videos and video versions.
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
+#include "core/Containers/FilePathTrie.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/TextOperations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quor {
+
+namespace {
+
+struct KeywordRoot {
+    std::int64_t id;
+    std::string_view uuid;
+    std::string_view key;
+    std::string_view comment;
+    std::optional<CatalogKeywordType> type;
+};
+constexpr KeywordRoot kEvents{0, "_iViewKeywordHierarchy.Events_", "iViewKeywordHierarchy.Events",
+                              "Name of the `Events` keyword root", CatalogKeywordType::event};
+constexpr KeywordRoot kPeople{1, "_iViewKeywordHierarchy.People_", "iViewKeywordHierarchy.People",
+                              "Name of the `People` keyword root", CatalogKeywordType::person};
+constexpr KeywordRoot kKeywords{2, "_iViewKeywordHierarchy.Keywords_", "iViewKeywordHierarchy.Keywords",
+                                "Name of the `Keywords` keyword root", std::nullopt};
+constexpr KeywordRoot kUserDefined{3, "_iViewKeywordHierarchy.UserDefined_",
+                                   "iViewKeywordHierarchy.UserDefined",
+                                   "Name of the `UserDefined` keyword root", std::nullopt};
+constexpr std::int64_t kFirstKeywordId = 10;
+constexpr std::size_t kUserFieldLimit = 16;
+
+// 1904-01-01 lies this many seconds before 1970-01-01.
+constexpr double kSecondsFrom1904To1970 = 2'082'844'800;
+
+// The roots and the user fields' own keywords group the keywords images carry; no image carries them
+// (they are required as ancestors), so they are not referenced.
+CatalogKeyword rootKeyword(const KeywordRoot& root) {
+    return CatalogKeyword(root.id, std::string(root.uuid), localized(root.key, root.comment), std::nullopt,
+                          std::nullopt, false, root.type);
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The root folder holding a path, by whole components.
+std::optional<std::string> rootHolding(const std::vector<MasterRootFolder>& roots, const std::string& path) {
+    for (const MasterRootFolder& root : roots)
+        if (isPathInsideFolder(path, root.path()))
+            return root.path();
+    return std::nullopt;
+}
+
+std::vector<std::string> withPrefix(const std::set<std::string>& folders, const std::string& root) {
+    std::vector<std::string> list;
+    for (const std::string& folder : folders)
+        if (folder.compare(0, root.size(), root) == 0)
+            list.push_back(folder);
+    return list;
+}
+
+std::vector<MasterRootFolder> clusterRoots(const std::set<std::string>& folders) {
+    FilePathTrie trie(true);
+    for (const std::string& folder : folders)
+        trie.insert(std::string_view(folder));
+    std::vector<std::string> clusters = trie.computeClusterNodes();
+    std::sort(clusters.begin(), clusters.end());
+    std::vector<MasterRootFolder> roots;
+    roots.reserve(clusters.size());
+    for (std::string& cluster : clusters)
+        roots.emplace_back(std::move(cluster));
+    return roots;
+}
+
+template <class Map>
+std::set<std::string> keysOf(const Map& map) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : map)
+        keys.insert(key);
+    return keys;
+}
+
+// Fills a version table once from its sources: one version per source, keyed by the MD5 of the
+// source's uuid (a photo version's own uuid, a video version's key). A second caller that waited for the
+// lock finds the table made.
+template <class Version, class Source>
+void storeOnce(std::shared_mutex& mutex, std::optional<std::vector<std::shared_ptr<Version>>>& list,
+               std::unordered_map<std::string, std::shared_ptr<Version>>& table,
+               const std::vector<std::shared_ptr<Source>>& sources) {
+    std::unique_lock lock(mutex);
+    if (list)
+        return;
+    std::vector<std::shared_ptr<Version>> made;
+    for (const auto& source : sources) {
+        auto version = std::make_shared<Version>(*source);
+        if (table.try_emplace(md5Hex(source->uuid()), version).second)
+            made.push_back(std::move(version));
+    }
+    list = std::move(made);
+}
+
+bool isCancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+} // namespace
+
+std::optional<Date> IVExifDateCache::read(std::string_view text) {
+    // The shared formatter reads a text in a few microseconds, which is most of a load's time: each
+    // hour of the catalog is read once, and the minutes and seconds of a text in the exact form are
+    // added to its hour. A text in any other form goes to the formatter whole.
+    const auto digits = [&](std::size_t at, std::size_t count) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return std::nullopt;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (text.size() != 19 || text[13] != ':' || text[16] != ':')
+        return meta_utilities::exifDate(text);
+    const auto minutes = digits(14, 2);
+    const auto seconds = digits(17, 2);
+    if (!minutes || !seconds || *minutes > 59 || *seconds > 59)
+        return meta_utilities::exifDate(text);
+    const std::string hour(text.substr(0, 13));
+    auto found = _hours.find(hour);
+    if (found == _hours.end())
+        found = _hours.emplace(hour, meta_utilities::exifDate(hour + ":00:00")).first;
+    if (!found->second)
+        return meta_utilities::exifDate(text);
+    return found->second->addingTimeInterval(*minutes * 60.0 + *seconds);
+}
+
+// MARK: Entity pass
+
+bool IVCatalogHelper::isVideoPath(const std::string& path) const {
+    return file_kind::isVideoFile(path);
+}
+
+bool IVCatalogHelper::isMasterPath(const std::string& path) const {
+    return file_kind::isImageFile(path);
+}
+
+void IVCatalogHelper::addKeyword(const CatalogKeyword& keyword) {
+    _kwm->add(keyword);
+}
+
+void IVCatalogHelper::processEntities() {
+    const auto& definitions = _parsedEntities->userFieldDefinitions();
+    // Only sixteen user fields have a key to hold their values: the others are named but empty.
+    _customFields.assign(definitions.begin(),
+                         definitions.begin() +
+                             static_cast<std::ptrdiff_t>(std::min(definitions.size(), kUserFieldLimit)));
+    if (definitions.size() > kUserFieldLimit)
+        QUOR_CATALOG_LOG(LogLevel::warning, "processEntities()",
+                         "The catalog {} defines {} user fields: only the first {} hold values, the others "
+                         "are left out",
+                         getCatalogName(), definitions.size(), kUserFieldLimit);
+    _customFieldKeys.assign(userFieldKeys().begin(),
+                            userFieldKeys().begin() + static_cast<std::ptrdiff_t>(_customFields.size()));
+    for (const std::string& key : _customFieldKeys)
+        _customFieldValues[key];
+
+    std::set<std::string> people;
+    std::set<std::string> events;
+    std::set<std::string> keywords;
+    _rawMasterCount = _jpegMasterCount = _otherMasterCount = _supportedVideoCount = _otherAssetCount = 0;
+    for (std::size_t item = 0; item < _parsedEntities->itemCount(); ++item)
+        processEntity(item, people, events, keywords);
+
+    std::int64_t next = kFirstKeywordId;
+    for (const std::string& name : people)
+        addKeyword(
+            CatalogKeyword(next++, name, name, kPeople.id, std::nullopt, true, CatalogKeywordType::person));
+    for (const std::string& name : events)
+        addKeyword(
+            CatalogKeyword(next++, name, name, kEvents.id, std::nullopt, true, CatalogKeywordType::event));
+    for (const std::string& name : keywords)
+        addKeyword(CatalogKeyword(next++, name, name, kKeywords.id, std::nullopt, true, std::nullopt));
+    for (std::size_t i = 0; i < _customFieldKeys.size(); ++i) {
+        const std::string& key = _customFieldKeys[i];
+        const std::int64_t fieldId = next++;
+        addKeyword(CatalogKeyword(fieldId, key, _customFields[i], kUserDefined.id, std::nullopt, false,
+                                  std::nullopt));
+        for (const std::string& value : _customFieldValues[key])
+            addKeyword(
+                CatalogKeyword(next++, key + "/" + value, value, fieldId, std::nullopt, true, std::nullopt));
+    }
+    if (!events.empty())
+        addKeyword(rootKeyword(kEvents));
+    if (!people.empty())
+        addKeyword(rootKeyword(kPeople));
+    if (!keywords.empty())
+        addKeyword(rootKeyword(kKeywords));
+    if (!_customFieldKeys.empty())
+        addKeyword(rootKeyword(kUserDefined));
+
+    _exifDates = IVExifDateCache();
+    _masterRootFolders = clusterRoots(_masterFolders);
+    _videoRootFolders = clusterRoots(_videoFolders);
+}
+
+void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& people,
+                                    std::set<std::string>& events, std::set<std::string>& keywords) {
+    // One walk over the item's reports for every field the pass reads.
+    IVKnownFields known = _parsedEntities->knownFields(item);
+    const auto text = [&](IVKnownField field) -> const std::string* {
+        return known[field] ? std::get_if<std::string>(&*known[field]) : nullptr;
+    };
+    const auto list = [&](IVKnownField field) -> std::vector<std::string>* {
+        return known[field] ? std::get_if<std::vector<std::string>>(&*known[field]) : nullptr;
+    };
+    const auto uint32 = [&](IVKnownField field) -> std::optional<std::uint32_t> {
+        if (const auto* number = known[field] ? std::get_if<std::uint32_t>(&*known[field]) : nullptr)
+            return *number;
+        return std::nullopt;
+    };
+    if (const auto stored = text(iv_field::fileTree)) {
+        if (const auto path = filePath(*stored)) {
+            const std::uint64_t size = uint32(iv_field::fileSize).value_or(0);
+            const std::string folder = folderOf(*path);
+            const std::string extension = file_kind::lowercased(file_kind::pathExtension(*path));
+            if (file_kind::isRawExtension(extension)) {
+                ++_rawMasterCount;
+                _masterFolders.insert(folder);
+                _masterFilesSize += size;
+            } else if (file_kind::isJPEGExtension(extension)) {
+                ++_jpegMasterCount;
+                _masterFolders.insert(folder);
+                _masterFilesSize += size;
+            } else if (isVideoPath(*path)) {
+                ++_supportedVideoCount;
+                _videoFolders.insert(folder);
+                _videoFilesSize += size;
+            } else if (isMasterPath(*path)) {
+                ++_otherMasterCount;
+                _masterFolders.insert(folder);
+                _masterFilesSize += size;
+            } else {
+                ++_otherAssetCount;
+                QUOR_CATALOG_LOG(LogLevel::severe, "processEntity(_:people:events:keywords:)",
+                                 "Unknown asset type {}", *path);
+            }
+        }
+    }
+
+    std::optional<Date> date;
+    if (const auto* captured = text(iv_field::captureDate))
+        date = _exifDates.read(*captured);
+    if (!date)
+        if (const auto seconds = uint32(iv_field::creationDate))
+            date = Date::since1970(static_cast<double>(*seconds) - kSecondsFrom1904To1970);
+    if (date) {
+        ++_timeline[*date];
+        const auto second = [](const Date& d) { return std::floor(d.timeIntervalSinceReferenceDate()); };
+        if (!_startDate || second(*date) < second(*_startDate))
+            _startDate = date;
+        if (!_endDate || second(*date) > second(*_endDate))
+            _endDate = date;
+    }
+
+    const auto gather = [&](IVKnownField field, std::set<std::string>& into) {
+        if (auto* names = list(field))
+            for (std::string& name : *names)
+                into.insert(std::move(name));
+    };
+    gather(iv_field::people, people);
+    gather(iv_field::event, events);
+    gather(iv_field::keyword, keywords);
+
+    if (!_customFields.empty())
+        for (std::size_t i = 0; i < _customFieldKeys.size(); ++i)
+            if (const auto* value = text(iv_field::userField(i)))
+                _customFieldValues[_customFieldKeys[i]].insert(*value);
+
+    if (const auto sets = list(iv_field::setTree))
+        createSets(*sets);
+}
+
+void IVCatalogHelper::createSets(const std::vector<std::string>& paths) {
+    const std::string seed = catalogUUID();
+    for (const std::string& path : std::set<std::string>(paths.begin(), paths.end())) {
+        std::optional<std::string> parent;
+        for (const std::string& prefix : pathPrefixes(path, false).value_or(std::vector<std::string>{})) {
+            if (const auto found = _albums.find(prefix); found != _albums.end()) {
+                parent = found->second->uuid();
+                continue;
+            }
+            const std::size_t slash = prefix.rfind('/');
+            auto set = std::make_shared<IVCatalogSet>(
+                deterministicUUIDString(seed, prefix),
+                slash == std::string::npos ? prefix : prefix.substr(slash + 1), parent);
+            parent = set->uuid();
+            _albumsByUuid.emplace(set->uuid(), set);
+            _albums.emplace(prefix, std::move(set));
+        }
+    }
+}
+
+// MARK: Folders
+
+std::vector<std::string> IVCatalogHelper::masterFolders() const {
+    return {_masterFolders.begin(), _masterFolders.end()};
+}
+
+std::vector<std::string> IVCatalogHelper::masterFolderPaths(const std::string& root) const {
+    return withPrefix(_masterFolders, root);
+}
+
+std::optional<std::string> IVCatalogHelper::masterRootFolder(const std::string& masterPath) const {
+    return rootHolding(_masterRootFolders, masterPath);
+}
+
+std::optional<std::vector<std::string>> IVCatalogHelper::masterRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const MasterRootFolder& root : _masterRootFolders)
+        paths.push_back(root.path());
+    return paths;
+}
+
+FilesSize IVCatalogHelper::masterFilesSize() {
+    return FilesSize{static_cast<std::int64_t>(_masterFilesSize), 0, false};
+}
+
+std::vector<std::string> IVCatalogHelper::videoFolders() const {
+    return {_videoFolders.begin(), _videoFolders.end()};
+}
+
+std::vector<std::string> IVCatalogHelper::videoFolderPaths(const std::string& root) const {
+    return withPrefix(_videoFolders, root);
+}
+
+std::optional<std::string> IVCatalogHelper::videoRootFolder(const std::string& videoPath) const {
+    return rootHolding(_videoRootFolders, videoPath);
+}
+
+std::optional<std::vector<std::string>> IVCatalogHelper::videoRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const MasterRootFolder& root : _videoRootFolders)
+        paths.push_back(root.path());
+    return paths;
+}
+
+std::vector<CountOnDate> IVCatalogHelper::getPhotoDates() const {
+    std::vector<CountOnDate> counts;
+    counts.reserve(_timeline.size());
+    for (const auto& [date, count] : _timeline)
+        counts.emplace_back(date, count);
+    return counts;
+}
+
+// MARK: Masters
+
+void IVCatalogHelper::buildMasters() {
+    // Held while the table is built: a second caller waits for the first build and takes its result.
+    std::vector<std::pair<std::shared_ptr<IVMasterDefinition>, double>> read;
+    std::size_t errors = 0;
+    std::vector<std::size_t> errorsBefore;
+    {
+        std::lock_guard lock(_masterMutex);
+        if (_masterList || !_parsedEntities)
+            return;
+        const IVParsedEntities& table = *_parsedEntities;
+        std::vector<std::shared_ptr<IVMasterDefinition>> list;
+        const std::size_t total = table.itemCount();
+        std::size_t visited = 0;
+        for (std::size_t item = 0; item < total; ++item) {
+            ++visited;
+            const auto stored = table.text(item, iv_field::fileTree);
+            const auto path = stored ? filePath(*stored) : std::nullopt;
+            if (!path || !isMasterPath(*path)) {
+                // A video is listed with the videos; only what is neither is an error of the catalog.
+                if (!path || !isVideoPath(*path)) {
+                    ++errors;
+                    errorsBefore.push_back(read.size());
+                }
+                continue;
+            }
+            const std::uint32_t id = table.uid(item);
+            auto master = std::make_shared<IVMasterDefinition>(*path, id, uuid(id));
+            master->update(table.fields(item), _customFields);
+            if (!_skipReadRAWDataFromDisk)
+                master->readRAWProperties();
+            if (!_skipReadMetadataFromDisk)
+                master->readIOProperties(!_restrictMetadataReadForGeometry);
+            if (const auto [found, inserted] = _masters.try_emplace(master->uuid(), master); !inserted) {
+                std::replace(list.begin(), list.end(), found->second, master);
+                found->second = master;
+            } else {
+                list.push_back(master);
+            }
+            if (const auto sets = table.list(item, iv_field::setTree))
+                addVersion(uuidHash(*master), *sets);
+            read.emplace_back(master, static_cast<double>(visited) / static_cast<double>(total));
+        }
+        _masterList = std::move(list);
+    }
+    // The target hears of the masters after the table is stored, so that it may ask the reader for them.
+    if (const auto receiver = target()) {
+        std::size_t nextError = 0;
+        for (std::size_t i = 0; i <= read.size(); ++i) {
+            while (nextError < errorsBefore.size() && errorsBefore[nextError] == i) {
+                receiver->trigger(CatalogReadError(CatalogReadError::Code::inconsistentData));
+                ++nextError;
+            }
+            if (i < read.size())
+                receiver->trigger(read[i].first, read[i].second);
+        }
+    }
+    (void)errors;
+}
+
+HasMasters::Masters IVCatalogHelper::masters(const CancellationRef& /*cancellation*/) {
+    buildMasters();
+    std::lock_guard lock(_masterMutex);
+    if (!_masterList)
+        return {};
+    return {_masterList->begin(), _masterList->end()};
+}
+
+std::set<std::string> IVCatalogHelper::itemUuids(bool (IVCatalogHelper::*kind)(const std::string&)
+                                                     const) const {
+    std::set<std::string> ids;
+    if (!_parsedEntities)
+        return ids;
+    const IVParsedEntities& table = *_parsedEntities;
+    for (std::size_t item = 0; item < table.itemCount(); ++item) {
+        const auto stored = table.text(item, iv_field::fileTree);
+        const auto path = stored ? filePath(*stored) : std::nullopt;
+        if (path && (this->*kind)(*path))
+            ids.insert(uuid(table.uid(item)));
+    }
+    return ids;
+}
+
+std::set<std::string> IVCatalogHelper::masterIds() {
+    {
+        std::lock_guard lock(_masterMutex);
+        if (_masterList)
+            return keysOf(_masters);
+    }
+    return itemUuids(&IVCatalogHelper::isMasterPath);
+}
+
+std::shared_ptr<MasterDefinition> IVCatalogHelper::master(const std::string& uuid) {
+    std::lock_guard lock(_masterMutex);
+    const auto found = _masters.find(uuid);
+    return found == _masters.end() ? nullptr : found->second;
+}
+
+// MARK: Versions
+
+bool IVCatalogHelper::buildVersions(const CancellationRef& cancellation) {
+    {
+        std::shared_lock lock(_versionMutex);
+        if (_versionList)
+            return true;
+    }
+    // The masters are listed before the table's lock is taken: their target may ask for versions.
+    bool mastersListed = false;
+    {
+        std::lock_guard masterLock(_masterMutex);
+        mastersListed = _masterList.has_value();
+    }
+    buildMasters();
+    if (!mastersListed && isCancelled(cancellation))
+        return false;
+    std::vector<std::shared_ptr<IVMasterDefinition>> sources;
+    {
+        std::lock_guard masterLock(_masterMutex);
+        if (_masterList)
+            sources = *_masterList;
+    }
+    storeOnce<IVVersionDefinition>(_versionMutex, _versionList, _versions, sources);
+    return true;
+}
+
+HasVersions::Versions IVCatalogHelper::versions(const CancellationRef& cancellation) {
+    if (!buildVersions(cancellation))
+        return {};
+    std::shared_lock lock(_versionMutex);
+    return {_versionList->begin(), _versionList->end()};
+}
+
+std::optional<HasVersions::Versions> IVCatalogHelper::versions(const MasterDefinition& master) {
+    const auto* iview = dynamic_cast<const IVMasterDefinition*>(&master);
+    if (!iview)
+        return std::nullopt;
+    {
+        std::shared_lock lock(_versionMutex);
+        if (_versionList) {
+            const auto found = _versions.find(uuidHash(master));
+            if (found == _versions.end())
+                return std::nullopt;
+            return Versions{found->second};
+        }
+    }
+    return Versions{std::make_shared<IVVersionDefinition>(*iview)};
+}
+
+std::shared_ptr<VersionDefinition> IVCatalogHelper::version(const std::string& uuid) {
+    std::shared_lock lock(_versionMutex);
+    const auto found = _versions.find(uuid);
+    return found == _versions.end() ? nullptr : found->second;
+}
+
+std::set<std::string> IVCatalogHelper::versionIds() {
+    buildVersions(nullptr);
+    std::shared_lock lock(_versionMutex);
+    return keysOf(_versions);
+}
+
+bool IVCatalogHelper::hasVersion(const std::string& uuid) {
+    buildVersions(nullptr);
+    std::shared_lock lock(_versionMutex);
+    return _versions.count(uuid) > 0;
+}
+
+std::shared_ptr<VersionDefinition> IVCatalogHelper::incrementalVersion(const MasterDefinition& master) {
+    const auto* iview = dynamic_cast<const IVMasterDefinition*>(&master);
+    if (!iview)
+        return nullptr;
+    const std::string key = uuidHash(master);
+    {
+        std::shared_lock lock(_versionMutex);
+        if (const auto found = _versions.find(key); found != _versions.end())
+            return found->second;
+    }
+    auto version = std::make_shared<IVVersionDefinition>(*iview);
+    std::unique_lock lock(_versionMutex);
+    if (!_versionList)
+        _versionList.emplace();
+    const auto [found, inserted] = _versions.try_emplace(key, version);
+    if (inserted)
+        _versionList->push_back(version);
+    return found->second;
+}
+
+std::int64_t IVCatalogHelper::incrementalMasterCount() const {
+    std::lock_guard lock(_masterMutex);
+    return static_cast<std::int64_t>(_masters.size());
+}
+
+// MARK: Videos
+
+void IVCatalogHelper::buildVideos() {
+    std::lock_guard lock(_videoMutex);
+    if (_videoList || !_parsedEntities)
+        return;
+    const IVParsedEntities& table = *_parsedEntities;
+    std::vector<std::shared_ptr<IVVideoMasterDefinition>> list;
+    for (std::size_t item = 0; item < table.itemCount(); ++item) {
+        const auto stored = table.text(item, iv_field::fileTree);
+        const auto path = stored ? filePath(*stored) : std::nullopt;
+        // Items without a path are the master listing's to report; images are masters.
+        if (!path || !isVideoPath(*path))
+            continue;
+        const std::uint32_t id = table.uid(item);
+        auto video = std::make_shared<IVVideoMasterDefinition>(*path, id, uuid(id));
+        video->update(table.fields(item), _customFields);
+        if (const auto [found, inserted] = _videos.try_emplace(video->uuid(), video); !inserted) {
+            std::replace(list.begin(), list.end(), found->second, video);
+            found->second = video;
+        } else {
+            list.push_back(video);
+        }
+        // A set names the video by its version's uuid, which is the video's own: the key of the video
+        // version table (the MD5 of that uuid) names no version, and a writer would find no member.
+        if (const auto sets = table.list(item, iv_field::setTree))
+            addVersion(video->uuid(), *sets);
+    }
+    _videoList = std::move(list);
+}
+
+HasVideos::Videos IVCatalogHelper::videos(const CancellationRef& /*cancellation*/) {
+    buildVideos();
+    std::lock_guard lock(_videoMutex);
+    if (!_videoList)
+        return {};
+    return {_videoList->begin(), _videoList->end()};
+}
+
+std::set<std::string> IVCatalogHelper::videoIds() {
+    {
+        std::lock_guard lock(_videoMutex);
+        if (_videoList)
+            return keysOf(_videos);
+    }
+    return itemUuids(&IVCatalogHelper::isVideoPath);
+}
+
+std::shared_ptr<VideoMasterDefinition> IVCatalogHelper::video(const std::string& uuid) {
+    std::lock_guard lock(_videoMutex);
+    const auto found = _videos.find(uuid);
+    return found == _videos.end() ? nullptr : found->second;
+}
+
+bool IVCatalogHelper::buildVideoVersions(const CancellationRef& cancellation) {
+    {
+        std::shared_lock lock(_videoVersionMutex);
+        if (_videoVersionList)
+            return true;
+    }
+    bool videosListed = false;
+    {
+        std::lock_guard videoLock(_videoMutex);
+        videosListed = _videoList.has_value();
+    }
+    buildVideos();
+    if (!videosListed && isCancelled(cancellation))
+        return false;
+    std::vector<std::shared_ptr<IVVideoMasterDefinition>> sources;
+    {
+        std::lock_guard videoLock(_videoMutex);
+        if (_videoList)
+            sources = *_videoList;
+    }
+    storeOnce<IVVideoVersionDefinition>(_videoVersionMutex, _videoVersionList, _videoVersions, sources);
+    return true;
+}
+
+HasVideoVersions::VideoVersions IVCatalogHelper::videoVersions(const CancellationRef& cancellation) {
+    if (!buildVideoVersions(cancellation))
+        return {};
+    std::shared_lock lock(_videoVersionMutex);
+    return {_videoVersionList->begin(), _videoVersionList->end()};
+}
+
+std::optional<HasVideoVersions::VideoVersions>
+IVCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
+    const auto* iview = dynamic_cast<const IVVideoMasterDefinition*>(&video);
+    if (!iview)
+        return std::nullopt;
+    {
+        std::shared_lock lock(_videoVersionMutex);
+        if (_videoVersionList) {
+            const auto found = _videoVersions.find(uuidHash(video));
+            if (found == _videoVersions.end())
+                return std::nullopt;
+            return VideoVersions{found->second};
+        }
+    }
+    return VideoVersions{std::make_shared<IVVideoVersionDefinition>(*iview)};
+}
+
+std::set<std::string> IVCatalogHelper::videoVersionIds() {
+    buildVideoVersions(nullptr);
+    std::shared_lock lock(_videoVersionMutex);
+    return keysOf(_videoVersions);
+}
+
+std::shared_ptr<VideoVersionDefinition> IVCatalogHelper::videoVersion(const std::string& key) {
+    std::shared_lock lock(_videoVersionMutex);
+    const auto found = _videoVersions.find(key);
+    return found == _videoVersions.end() ? nullptr : found->second;
+}
+
+} // namespace quor

@@ -1,0 +1,401 @@
+#include "catalog-library/Catalogs/Families/IView/Reader/IVParsedEntities.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "core/Streams/UTF8Validation.h"
+
+#include <array>
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace quor {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kKnownNames{
+    "PATH_FileTree",    "PATH_SetTree", "INFO_FileSize", "INFO_CreationDate",
+    "EXIF_CaptureDate", "IPTC_People",  "IPTC_Event",    "IPTC_Keyword",
+};
+
+// Each report takes a fixed header in the arena: the offset of the item's next report (8 bytes), the
+// name's number (2) and the value's kind (1).
+constexpr std::size_t kHeaderSize = 11;
+
+const std::uint8_t* bytesOf(std::string_view text) {
+    return reinterpret_cast<const std::uint8_t*>(text.data());
+}
+
+bool isValid(std::string_view text) {
+    return isValidUTF8(bytesOf(text), text.size());
+}
+
+// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that starts none.
+std::size_t sequenceLength(std::uint8_t lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// The text with every byte that starts no valid sequence replaced by U+FFFD.
+std::string repaired(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 8);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t length = sequenceLength(static_cast<std::uint8_t>(text[at]));
+        if (length != 0 && at + length <= text.size() && isValidUTF8(bytesOf(text) + at, length)) {
+            result.append(text.substr(at, length));
+            at += length;
+        } else {
+            result += "\xEF\xBF\xBD";
+            ++at;
+        }
+    }
+    return result;
+}
+
+template <class T>
+T readAt(const std::vector<std::uint8_t>& arena, std::size_t offset) {
+    T value;
+    std::memcpy(&value, arena.data() + offset, sizeof value);
+    return value;
+}
+
+} // namespace
+
+IVParsedEntities::IVParsedEntities() {
+    for (const std::string_view name : kKnownNames)
+        nameNumber(name);
+    for (const std::string& key : userFieldKeys())
+        nameNumber(key);
+}
+
+std::optional<std::uint16_t> IVParsedEntities::knownNumber(std::string_view name) const {
+    const auto found = _numbers.find(name);
+    if (found == _numbers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::uint16_t IVParsedEntities::nameNumber(std::string_view name) {
+    // An information block reports its fields in a fixed order: the name after the last one is the
+    // likely next.
+    const std::size_t next = static_cast<std::size_t>(_lastName) + 1;
+    if (next < _names.size() && _names[next] == name)
+        return _lastName = static_cast<std::uint16_t>(next);
+    if (const auto found = _numbers.find(name); found != _numbers.end())
+        return _lastName = found->second;
+    // Names beyond the 65,535th share the last number: only a hostile source reports that many, and
+    // the fields they name are read by nobody.
+    constexpr std::size_t kLast = std::numeric_limits<std::uint16_t>::max();
+    if (_names.size() >= kLast)
+        return _lastName = static_cast<std::uint16_t>(kLast - 1);
+    const auto number = static_cast<std::uint16_t>(_names.size());
+    _names.emplace_back(name);
+    _repeating.push_back(IVParser::isRepeatingField(name));
+    _numbers.emplace(std::string(name), number);
+    return _lastName = number;
+}
+
+std::optional<std::uint16_t> IVParsedEntities::knownOrValidNumber(std::string_view name) {
+    const std::size_t next = static_cast<std::size_t>(_lastName) + 1;
+    if (next < _names.size() && _names[next] == name)
+        return _lastName = static_cast<std::uint16_t>(next);
+    if (const auto found = _numbers.find(name); found != _numbers.end())
+        return _lastName = found->second;
+    if (!isValid(name))
+        return std::nullopt;
+    return nameNumber(name);
+}
+
+std::size_t IVParsedEntities::itemFor(std::uint32_t uid) {
+    if (_lastItem && _lastUid == uid)
+        return *_lastItem;
+    const auto [found, inserted] = _index.try_emplace(uid, static_cast<std::uint32_t>(_items.size()));
+    if (inserted)
+        _items.push_back(Item{uid, 0, 0});
+    _lastItem = found->second;
+    _lastUid = uid;
+    return found->second;
+}
+
+std::optional<std::size_t> IVParsedEntities::itemOf(std::uint32_t uid) const {
+    const auto found = _index.find(uid);
+    if (found == _index.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void IVParsedEntities::append(std::size_t item, std::uint16_t name, Kind kind, const void* payload,
+                              std::size_t size, std::string_view text) {
+    const std::uint64_t offset = _arena.size();
+    const std::uint64_t none = 0;
+    const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
+    const std::size_t total = kHeaderSize + size + (kind == Kind::text ? 4 + text.size() : 0);
+    _arena.resize(_arena.size() + total);
+    std::uint8_t* at = _arena.data() + offset;
+    std::memcpy(at, &none, 8);
+    std::memcpy(at + 8, &name, 2);
+    at[10] = static_cast<std::uint8_t>(kind);
+    at += kHeaderSize;
+    if (size != 0)
+        std::memcpy(at, payload, size);
+    if (kind == Kind::text) {
+        std::memcpy(at, &textSize, 4);
+        if (!text.empty())
+            std::memcpy(at + 4, text.data(), text.size());
+    }
+    Item& record = _items[item];
+    // Links hold the next report's offset plus one, so that 0 ends an item's chain.
+    const std::uint64_t link = offset + 1;
+    if (record.last != 0)
+        std::memcpy(_arena.data() + (record.last - 1), &link, 8);
+    else
+        record.first = link;
+    record.last = link;
+}
+
+void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type,
+                           const IVValue& value) {
+    if (type == 0 && name == "UF_Definition") {
+        if (const auto* text = std::get_if<std::string_view>(&value))
+            _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
+        return;
+    }
+    // A name met before was valid then; only a new one is checked.
+    const auto known = knownOrValidNumber(name);
+    if (!known)
+        return;
+    const std::uint16_t nameId = *known;
+    const std::size_t item = itemFor(uid);
+    switch (type) {
+    case 0: {
+        const auto* text = std::get_if<std::string_view>(&value);
+        const std::string_view stored = text ? *text : std::string_view();
+        if (isValid(stored)) {
+            append(item, nameId, Kind::text, nullptr, 0, stored);
+        } else {
+            const std::string mended = repaired(stored);
+            append(item, nameId, Kind::text, nullptr, 0, mended);
+        }
+        return;
+    }
+    case 1: {
+        const auto* number = std::get_if<std::int32_t>(&value);
+        const std::int32_t v = number ? *number : 0;
+        append(item, nameId, Kind::int32, &v, 4);
+        return;
+    }
+    case 2: {
+        const auto* number = std::get_if<std::uint16_t>(&value);
+        const std::uint16_t v = number ? *number : 0;
+        append(item, nameId, Kind::uint16, &v, 2);
+        return;
+    }
+    case 3: {
+        const auto* number = std::get_if<std::uint32_t>(&value);
+        const std::uint32_t v = number ? *number : 0;
+        append(item, nameId, Kind::uint32, &v, 4);
+        return;
+    }
+    case 4: {
+        const auto* rational = std::get_if<IVRational>(&value);
+        const double quotient =
+            rational ? static_cast<double>(rational->numerator) / static_cast<double>(rational->denominator)
+                     : 0.0;
+        append(item, nameId, Kind::real, &quotient, 8);
+        return;
+    }
+    case 5: {
+        std::array<std::int32_t, 6> six{};
+        if (const auto* triple = std::get_if<IVRationalTriple>(&value))
+            for (std::size_t i = 0; i < 3; ++i) {
+                six[2 * i] = (*triple)[i].numerator;
+                six[2 * i + 1] = (*triple)[i].denominator;
+            }
+        append(item, nameId, Kind::rationals, six.data(), sizeof six);
+        return;
+    }
+    case 7: {
+        // A preview's bytes are not kept; only the trace says what they held.
+        const auto* data = std::get_if<std::span<const std::uint8_t>>(&value);
+        QUOR_CATALOG_LOG(LogLevel::debug, "parsedElement(withUID:fieldName:fieldType:fieldData:)",
+                         "[{}]: read data-feed of length {} containing no image", name,
+                         data ? data->size() : 0);
+        return;
+    }
+    default:
+        append(item, nameId, Kind::other, nullptr, 0);
+        return;
+    }
+}
+
+IVParsedEntities::Entry IVParsedEntities::entryAt(std::uint64_t offset) const {
+    Entry entry{};
+    entry.next = readAt<std::uint64_t>(_arena, offset);
+    entry.name = readAt<std::uint16_t>(_arena, offset + 8);
+    entry.kind = static_cast<Kind>(_arena[offset + 10]);
+    entry.payload = offset + kHeaderSize;
+    return entry;
+}
+
+IVFieldValue IVParsedEntities::decode(const Entry& entry) const {
+    switch (entry.kind) {
+    case Kind::text: {
+        const auto size = readAt<std::uint32_t>(_arena, entry.payload);
+        return std::string(reinterpret_cast<const char*>(_arena.data() + entry.payload + 4), size);
+    }
+    case Kind::int32:
+        return readAt<std::int32_t>(_arena, entry.payload);
+    case Kind::uint16:
+        return readAt<std::uint16_t>(_arena, entry.payload);
+    case Kind::uint32:
+        return readAt<std::uint32_t>(_arena, entry.payload);
+    case Kind::real:
+        return readAt<double>(_arena, entry.payload);
+    case Kind::rationals: {
+        const auto six = readAt<std::array<std::int32_t, 6>>(_arena, entry.payload);
+        IVSixIntegers wide{};
+        for (std::size_t i = 0; i < 6; ++i)
+            wide[i] = six[i];
+        return wide;
+    }
+    case Kind::other:
+    case Kind::none:
+        break;
+    }
+    return std::string(kIVOtherFieldText);
+}
+
+std::optional<IVFieldValue> IVParsedEntities::valueOf(std::size_t item, std::uint16_t name) const {
+    if (item >= _items.size() || name >= _names.size())
+        return std::nullopt;
+    const bool repeating = _repeating[name];
+    std::optional<IVFieldValue> result;
+    for (std::uint64_t at = _items[item].first; at != 0;) {
+        const Entry entry = entryAt(at - 1);
+        at = entry.next;
+        if (entry.name != name)
+            continue;
+        if (repeating && entry.kind == Kind::text) {
+            auto* list = result ? std::get_if<std::vector<std::string>>(&*result) : nullptr;
+            if (!list) {
+                result = std::vector<std::string>{};
+                list = &std::get<std::vector<std::string>>(*result);
+            }
+            list->push_back(std::get<std::string>(decode(entry)));
+        } else {
+            result = decode(entry);
+        }
+    }
+    return result;
+}
+
+std::optional<IVFieldValue> IVParsedEntities::value(std::size_t item, std::string_view name) const {
+    const auto number = knownNumber(name);
+    if (!number)
+        return std::nullopt;
+    return valueOf(item, *number);
+}
+
+std::optional<IVFieldValue> IVParsedEntities::value(std::size_t item, IVKnownField field) const {
+    return valueOf(item, field);
+}
+
+std::optional<std::string> IVParsedEntities::text(std::size_t item, IVKnownField field) const {
+    auto found = valueOf(item, field);
+    if (auto* text = found ? std::get_if<std::string>(&*found) : nullptr)
+        return std::move(*text);
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> IVParsedEntities::list(std::size_t item, IVKnownField field) const {
+    auto found = valueOf(item, field);
+    if (auto* list = found ? std::get_if<std::vector<std::string>>(&*found) : nullptr)
+        return std::move(*list);
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> IVParsedEntities::uint32(std::size_t item, IVKnownField field) const {
+    const auto found = valueOf(item, field);
+    if (const auto* number = found ? std::get_if<std::uint32_t>(&*found) : nullptr)
+        return *number;
+    return std::nullopt;
+}
+
+IVKnownFields IVParsedEntities::knownFields(std::size_t item) const {
+    IVKnownFields known;
+    if (item >= _items.size())
+        return known;
+    for (std::uint64_t at = _items[item].first; at != 0;) {
+        const Entry entry = entryAt(at - 1);
+        at = entry.next;
+        if (entry.name >= iv_field::knownCount)
+            continue;
+        auto& value = known[entry.name];
+        if (_repeating[entry.name] && entry.kind == Kind::text) {
+            auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
+            if (!list) {
+                value = std::vector<std::string>{};
+                list = &std::get<std::vector<std::string>>(*value);
+            }
+            list->push_back(std::get<std::string>(decode(entry)));
+        } else {
+            value = decode(entry);
+        }
+    }
+    return known;
+}
+
+IVFieldDictionary IVParsedEntities::fields(std::size_t item) const {
+    IVFieldDictionary dictionary;
+    if (item >= _items.size())
+        return dictionary;
+    std::map<std::uint16_t, IVFieldValue> values;
+    for (std::uint64_t at = _items[item].first; at != 0;) {
+        const Entry entry = entryAt(at - 1);
+        at = entry.next;
+        IVFieldValue& value = values[entry.name];
+        if (_repeating[entry.name] && entry.kind == Kind::text) {
+            auto* list = std::get_if<std::vector<std::string>>(&value);
+            if (!list) {
+                value = std::vector<std::string>{};
+                list = &std::get<std::vector<std::string>>(value);
+            }
+            list->push_back(std::get<std::string>(decode(entry)));
+        } else {
+            value = decode(entry);
+        }
+    }
+    for (auto& [name, value] : values)
+        dictionary.set(_names[name], std::move(value));
+    return dictionary;
+}
+
+std::size_t IVParsedEntities::heldBytes() const {
+    // An unordered map node holds its pair and a link; the buckets add a pointer each.
+    return _arena.capacity() + _items.capacity() * sizeof(Item) +
+           _index.size() * (sizeof(std::pair<const std::uint32_t, std::uint32_t>) + 2 * sizeof(void*)) +
+           _index.bucket_count() * sizeof(void*);
+}
+
+void IVParsedEntities::reserve(std::uint64_t bytes) {
+    // A catalog's reports take about as many bytes here as the file holds; more is asked for only when
+    // the estimate was short.
+    _arena.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 32)));
+}
+
+void IVParsedEntities::shrink() {
+    // Copying the arena to return a little of it costs more than it gives back.
+    if (_arena.capacity() - _arena.size() > _arena.size() / 4)
+        _arena.shrink_to_fit();
+    _items.shrink_to_fit();
+}
+
+} // namespace quor

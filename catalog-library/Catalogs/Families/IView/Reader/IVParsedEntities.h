@@ -1,0 +1,148 @@
+#pragma once
+
+// The table of parsed entities of one iView catalog: every field the parser reported, kept under the
+// item's 32-bit id and the field's name, in reporting order. It is the single source of everything the
+// reader hands out later: the entity pass reads a few fields of every item, the master and video
+// listings decode an item's whole record into an IVFieldDictionary.
+//
+// A catalog of a hundred thousand items reports some four million fields, so the table is built to be
+// cheap to fill and small to hold: field names are numbered once per table, and every report is
+// appended to one byte arena as it comes (a text with its bytes, a number with its four or eight),
+// chained to the previous report of the same item. Nothing is replaced while the parse runs; a read
+// replays an item's reports of one name in order, which gives exactly what replacing and appending as
+// they came would have left:
+//
+// | report type | value                                                                        |
+// |-------------|------------------------------------------------------------------------------|
+// | 0           | the text; under a repeating name (IVParser::isRepeatingField), the list of the |
+// |             | texts since the last report of another type under that name                   |
+// | 1, 2, 3     | the signed 32-bit, unsigned 16-bit or unsigned 32-bit integer                 |
+// | 4           | numerator ÷ denominator in double precision (x/0 is infinite)                 |
+// | 5           | the three rationals                                                           |
+// | 7           | nothing: the item gets a record, the bytes are not kept                       |
+// | 6, others   | the text "Other... ?!!?!?!?!?!"                                               |
+//
+// Texts are UTF-8: a report whose name is not valid UTF-8 is dropped, a text value's invalid
+// sequences become U+FFFD. The user-field definitions ("UF_Definition" as text) are not items'
+// fields: they are collected apart, in delivery order.
+//
+// Not thread-safe: one load fills the table, and it is only read afterwards.
+
+#include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
+#include "iview-parser/IVParser.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quor {
+
+// The text stored for a report of a type the table has no form for.
+inline constexpr std::string_view kIVOtherFieldText = "Other... ?!!?!?!?!?!";
+
+// The numbers of the field names the entity pass and the listings read: every table numbers them
+// alike, before any other name.
+namespace iv_field {
+constexpr std::uint16_t fileTree = 0;     // "PATH_FileTree"
+constexpr std::uint16_t setTree = 1;      // "PATH_SetTree"
+constexpr std::uint16_t fileSize = 2;     // "INFO_FileSize"
+constexpr std::uint16_t creationDate = 3; // "INFO_CreationDate"
+constexpr std::uint16_t captureDate = 4;  // "EXIF_CaptureDate"
+constexpr std::uint16_t people = 5;       // "IPTC_People"
+constexpr std::uint16_t event = 6;        // "IPTC_Event"
+constexpr std::uint16_t keyword = 7;      // "IPTC_Keyword"
+// "UF_01" to "UF_16": userField(0) to userField(15).
+constexpr std::uint16_t userField(std::size_t index) {
+    return static_cast<std::uint16_t>(8 + index);
+}
+constexpr std::uint16_t knownCount = 24;
+} // namespace iv_field
+using IVKnownField = std::uint16_t;
+// The values of the known fields of one item, by number.
+using IVKnownFields = std::array<std::optional<IVFieldValue>, iv_field::knownCount>;
+
+class IVParsedEntities {
+public:
+    IVParsedEntities();
+
+    // One report of the parser (or of a scripted source): `type` is the report's type code, `value`
+    // its value as the parser decodes it (ignored for the types whose value is not kept).
+    void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value);
+
+    // The user-field definitions, in delivery order.
+    const std::vector<std::string>& userFieldDefinitions() const { return _definitions; }
+
+    // Items in the order their first report came.
+    std::size_t itemCount() const { return _items.size(); }
+    std::uint32_t uid(std::size_t item) const { return _items[item].uid; }
+    // The position of an item; none for an id the table does not hold.
+    std::optional<std::size_t> itemOf(std::uint32_t uid) const;
+
+    // The value an item holds under a name, as the table above gives it; null for none.
+    std::optional<IVFieldValue> value(std::size_t item, std::string_view name) const;
+    std::optional<IVFieldValue> value(std::size_t item, IVKnownField field) const;
+    // Typed reads of a known field: none when the field is absent or of another form.
+    std::optional<std::string> text(std::size_t item, IVKnownField field) const;
+    std::optional<std::vector<std::string>> list(std::size_t item, IVKnownField field) const;
+    std::optional<std::uint32_t> uint32(std::size_t item, IVKnownField field) const;
+
+    // The known fields of an item, read in one walk.
+    IVKnownFields knownFields(std::size_t item) const;
+    // Every field of an item, decoded.
+    IVFieldDictionary fields(std::size_t item) const;
+
+    // Bytes held by the table (arena, item list and index), for the benchmark's figure per item.
+    std::size_t heldBytes() const;
+    // Makes room for about this many bytes of reports (the catalog file's size) before a parse.
+    void reserve(std::uint64_t bytes);
+    // Gives back the arena's spare capacity once the parse has ended.
+    void shrink();
+
+private:
+    enum class Kind : std::uint8_t { text, int32, uint16, uint32, real, rationals, other, none };
+    struct Item {
+        std::uint32_t uid = 0;
+        // Arena offsets of the first and last report, plus one; 0 for none.
+        std::uint64_t first = 0;
+        std::uint64_t last = 0;
+    };
+    struct Entry {
+        std::uint64_t next;
+        std::uint16_t name;
+        Kind kind;
+        std::size_t payload; // offset of the payload
+    };
+
+    std::uint16_t nameNumber(std::string_view name);
+    std::optional<std::uint16_t> knownOrValidNumber(std::string_view name);
+    std::optional<std::uint16_t> knownNumber(std::string_view name) const;
+    std::size_t itemFor(std::uint32_t uid);
+    void append(std::size_t item, std::uint16_t name, Kind kind, const void* payload, std::size_t size,
+                std::string_view text = {});
+    Entry entryAt(std::uint64_t offset) const;
+    IVFieldValue decode(const Entry& entry) const;
+    std::optional<IVFieldValue> valueOf(std::size_t item, std::uint16_t name) const;
+
+    std::vector<std::uint8_t> _arena;
+    std::vector<Item> _items;
+    std::unordered_map<std::uint32_t, std::uint32_t> _index;
+    std::vector<std::string> _names;
+    std::vector<bool> _repeating;
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+    };
+    std::unordered_map<std::string, std::uint16_t, NameHash, std::equal_to<>> _numbers;
+    std::uint16_t _lastName = 0;
+    std::vector<std::string> _definitions;
+    // The last item reported: a cell's fields come one after the other.
+    std::optional<std::size_t> _lastItem;
+    std::uint32_t _lastUid = 0;
+};
+
+} // namespace quor

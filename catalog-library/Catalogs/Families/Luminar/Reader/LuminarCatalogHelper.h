@@ -1,0 +1,294 @@
+#pragma once
+
+// The reader of Luminar 4 (".luminar"), Luminar AI (".luminarai") and Luminar Neo (".luminarneo")
+// catalogs: one SQLite database file with the "History" folder beside it and, for a catalog this
+// system wrote, the migration database "migration_db.db". The three kinds share the schema and this
+// reader; the AI and Neo readers change only how they decide to copy and whether their application
+// has the catalog open.
+//
+// The source is never written: the reader base reads it strictly read-only in place, or from a
+// private copy when it has a "-wal", "-shm" or "-journal" companion or the caller forces a copy. The
+// migration database beside a catalog is opened under the same rules.
+//
+// Load checks the database version (settings.db_version 119 or later) and reads the folders and
+// volumes. The summary, the signature and the masters are read on first request and kept for the
+// reader's life; the import-session maps are rebuilt each time the sessions are listed.
+//
+// Each concern lives in its own source file: LuminarCatalogHelper.cpp (construction, files, copy
+// decision, load), …Summary (summary and signature), …Volumes (volumes, timeline), …ImportSessions
+// (sessions, master identifiers, folders, previews), …Migration (migration database, rename,
+// integrity check), …Masters (the master scan and its lookups).
+//
+// Threads: every operation runs on its caller's thread and reads through the base's pool; the master
+// scan reads the files of five masters at a time on its own queue. The reader's maps are guarded by
+// `_stateMutex`, never held across a database read or a call out of the reader (master trigger,
+// progress observers). MasterTrigger implementations are called from those worker threads.
+
+#include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarMetadataValuesHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/HasVolumes.h"
+#include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "core/Base/Date.h"
+#include "core/Types/CountOnDate.h"
+#include "platform/Dispatch/Dispatch.h"
+#include "platform/PropertyValue/PropertyValue.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+class Row;
+
+// The integrity of a catalog database as checkDBIntegrity() finds it.
+enum class LuminarCatalogDBState {
+    stateOK,
+    stateBadDatabaseAccess,
+    stateZeroSizes,
+    stateZeroCrops,
+    // Never produced.
+    stateInconsistentAspectRatio,
+};
+
+// What a Luminar application's preferences say of the catalog it has open: the read failed, the key
+// is absent, its value is no text, or the path text.
+struct LuminarOpenCatalogPreference {
+    enum class Outcome { failed, absent, notText, text };
+    Outcome outcome = Outcome::failed;
+    std::string path;
+
+    // The preference under "MPDAMCurrentCatalogContentsFilePathKey" of the application.
+    static LuminarOpenCatalogPreference read(const CatalogApp& app);
+};
+
+// The copy and open decisions of the three readers, from the application's running instances and a
+// preference read that is made only when needed. A preference path equals the catalog's only as the
+// exact same text (a trailing "/" or another letter case is another catalog).
+namespace luminar_decisions {
+
+using PreferenceRead = std::function<LuminarOpenCatalogPreference()>;
+
+// Luminar 4: forceCopy copies; failable or no running instance does not; a preference that cannot be
+// told (failed, absent, no text) copies; otherwise copy when it names this catalog.
+bool luminar4ShouldCopy(CatalogLoadingHint hint, std::size_t runningCount, const PreferenceRead& read,
+                        const std::string& catalogPath);
+// Luminar AI and Neo: as Luminar 4, but forceCopy has no rule of its own.
+bool aiOrNeoShouldCopy(CatalogLoadingHint hint, std::size_t runningCount, const PreferenceRead& read,
+                       const std::string& catalogPath);
+// All three: open when an instance runs and its preference names this catalog.
+bool isOpenInApp(std::size_t runningCount, const PreferenceRead& read, const std::string& catalogPath);
+
+} // namespace luminar_decisions
+
+// The previews Luminar itself cached for a version. Luminar's preview cache is not read yet: the
+// default answers nothing.
+class LuminarCachedPreviews {
+public:
+    virtual ~LuminarCachedPreviews() = default;
+    virtual std::optional<VersionPreview> preview(const LuminarVersionDefinition& /*version*/,
+                                                  PreviewQuality /*quality*/) const {
+        return std::nullopt;
+    }
+    virtual bool hasPreview(const LuminarVersionDefinition& /*version*/) const { return false; }
+};
+
+// A master-row filter of a partial scan (a row of the master statement, read by column name).
+using LuminarMasterRowFilter = std::function<bool(const Row& row)>;
+
+class LuminarCatalogHelper : public GRDBDatabaseCatalogHelper,
+                             public virtual HasVolumes,
+                             public virtual HasTimeline,
+                             public virtual HasImportSessions,
+                             public virtual HasMasters,
+                             public virtual HasReadIssues {
+public:
+    using HasMasters::masters;
+    using MasterMap = std::map<std::string, std::shared_ptr<LuminarMasterDefinition>>;
+    using ImportSessionMap = std::map<std::string, std::shared_ptr<LuminarImportDefinition>>;
+    using ImportDateMap = std::map<std::int64_t, std::shared_ptr<LuminarImportDefinition>>;
+
+    // The registry rows' reader maker: the reader of the catalog file at `location`, of the class of
+    // its extension, or why not.
+    [[nodiscard]] static CatalogReaderMaker maker();
+    // The reader of `location` by its extension ("luminar", "luminarai", "luminarneo", exactly), null
+    // for any other extension or when nothing usable is at the path.
+    static std::shared_ptr<LuminarCatalogHelper> make(const std::filesystem::path& location,
+                                                      const CatalogHelperConfiguration& configuration);
+
+    // The application of a catalog file's extension (compared exactly); nothing for another one.
+    static std::optional<LuminarAppVersion> appVersionOf(const std::filesystem::path& catalogUrl);
+    // The kind of each application: Luminar4, LuminarAI, LuminarNeo.
+    static CatalogType catalogTypeOf(LuminarAppVersion version);
+    // The session id of an import date: "L4Import_" and the decimal value.
+    static std::string importSessionId(std::int64_t importDate);
+    // The instant of a Julian day number (as SQLite's JULIANDAY counts): (J - 2440587.5) * 86400
+    // seconds after 1970; nothing for a value that is no finite number or lies beyond the years 1 to
+    // 9999.
+    static std::optional<Date> dateOfJulianDay(double julianDay);
+    // The instant of stored Unix seconds; nothing beyond the years 1 to 9999.
+    static std::optional<Date> dateOfUnixSeconds(std::int64_t seconds);
+    // Whether a file name from the catalog is one path component: not empty, ".", "..", and without
+    // "/" or NUL.
+    static bool isSingleComponent(std::string_view name);
+
+    LuminarCatalogHelper();
+    ~LuminarCatalogHelper() override;
+
+    LuminarAppVersion appVersion() const { return _appVersion; }
+
+    // --- Files of the catalog
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override { return catalogUrl; }
+    // The catalog path with "-wal" appended, where SQLite keeps the log of every kind.
+    std::optional<std::filesystem::path> walDatabaseUrl() const override;
+    bool shouldCopyDatabase(CatalogLoadingHint hint) override;
+    bool isCurrentlyOpenInApp() override;
+    bool catalogIsAPackage() const override { return false; }
+    CatalogType getCatalogType() const override { return catalogTypeOf(_appVersion); }
+    // The catalog file's name without its extension.
+    std::string getCatalogName() const override;
+    std::filesystem::path historyFolderURL() const;
+    std::filesystem::path historyResourcesFolderURL() const;
+
+    // --- Summary and signature (LuminarCatalogHelperSummary.cpp): built once with the database open.
+    // getInfo() without an open database answers an empty summary of the kind, not kept; summary()
+    // answers nothing then, and signature() null.
+    CatalogInfo getInfo() override;
+    std::optional<CatalogInfo> summary();
+    std::shared_ptr<const CatalogSignature> signature() override;
+
+    // --- Volumes and timeline (LuminarCatalogHelperVolumes.cpp)
+    // The catalog's volumes in ascending uuid order.
+    std::vector<std::shared_ptr<FileVolume>> volumes() override;
+    // The live images whose live folder lies on the volume (trashed images counted); 0 for a volume
+    // that is no catalog volume, without a database read.
+    std::int64_t masterCount(const FileVolume& volume) override;
+    std::vector<CountOnDate> getPhotoDates() const override;
+
+    // --- Import sessions, master identifiers and folders (LuminarCatalogHelperImportSessions.cpp)
+    std::set<std::string> importSessionsIds();
+    // Rebuilds both session maps.
+    ImportSessions importSessions() override;
+    std::shared_ptr<LuminarImportDefinition> importSession(const std::string& uuid);
+    // Nothing before a master scan has run.
+    std::shared_ptr<LuminarImportDefinition> importSessionOfMaster(const std::string& masterUuid);
+    // The session of exactly that date, or with `sameDay` every session of that day in the local
+    // calendar.
+    ImportSessions importSessions(Date on, bool sameDay);
+    HasMasters::Masters mastersInImportSession(const ImportSessionDefinition* session) override;
+    HasMasters::Masters mastersWithoutImportSession();
+    // The uuids of the live masters; with size limits, at most the smallest of them.
+    std::set<std::string> masterIds() override;
+    // The reader configuration's options carry no number, so the size limits of the master
+    // identifiers are given to the reader itself (a limit below 0 gives no identifier).
+    void addSizeLimit(std::int64_t limit);
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    std::set<std::string> masterFolderPaths();
+    // The master folders below a folder: the folder itself.
+    std::vector<std::string> masterFolders(const std::string& path) const { return {path}; }
+    // The path without its last component.
+    static std::string folderPart(const std::string& path);
+
+    // --- Previews: what Luminar cached, through `cachedPreviews()`.
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version);
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& /*version*/) {
+        return std::nullopt;
+    }
+    bool hasPreview(const VersionDefinition& version);
+    const LuminarCachedPreviews& cachedPreviews() const { return *_previewsHelper; }
+    void setCachedPreviews(std::shared_ptr<const LuminarCachedPreviews> previews);
+
+    // --- Migration database and integrity (LuminarCatalogHelperMigration.cpp)
+    std::filesystem::path migrationDatabaseUrl() const;
+    // Whether "migration_db.db" is a file in the catalog's own folder.
+    bool hasMigrationDatabase() const;
+    // The migration database, read-only: in place when it has no companions, else a private copy
+    // (deleted with the reader); nothing without one or when it cannot be opened. Its statements are
+    // traced to the logger at verbose level, without values.
+    std::shared_ptr<DatabasePool> _openMigrationDatabase();
+    // The rename of a version in a migration database the caller names: sets
+    // src_version_name_wide_ch of the first row of the version, writing only when it changes.
+    // Answers whether a column was written. Errors are logged, never thrown.
+    static bool updateVersionName(const std::filesystem::path& migrationDatabase,
+                                  const std::string& versionUuid, const std::string& name);
+    // Refuses: the migration database of a catalog being read is never written (one error line).
+    void updateVersionName(const std::string& versionUuid, const std::string& name);
+    LuminarCatalogDBState checkDBIntegrity();
+
+    // --- Masters (LuminarCatalogHelperMasters.cpp)
+    Masters masters(const CancellationRef& cancellation) override;
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& restrictedTo) override;
+    // The scan (see the file); only an unfiltered scan that ends without cancellation or failure is
+    // kept.
+    Masters masters(const CancellationRef& cancellation, const LuminarMasterRowFilter& filter);
+    std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
+    // The summed file sizes of the live images; nothing inside the catalog, not an estimate.
+    FilesSize masterFilesSize() override;
+    std::optional<std::string> originalStateGuid(std::int64_t imageId);
+    std::vector<std::string> historyStateGuids(std::int64_t imageId);
+    // The master map once a full scan was kept; nothing before.
+    std::optional<MasterMap> masterMap() const;
+    // The session ids of the masters of the last scan; nothing before one or after a cancelled one.
+    std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap() const;
+
+    // --- HasReadIssues: the rows the last master scan left out.
+    std::vector<CatalogReadIssue> readIssues() const override;
+
+protected:
+    bool init(const std::optional<std::filesystem::path>& catalogUrl,
+              const CatalogHelperConfiguration& configuration) override;
+    bool performLoad(CatalogLoadingHint hint) override;
+    // The application of the reader's kind, asked for its running instances and preferences.
+    const CatalogApp& ownerApp() const;
+    // Running instances of the owner (none on this system).
+    std::size_t runningInstanceCount() const;
+    LuminarOpenCatalogPreference openCatalogPreference() const;
+
+    // The progress throttle: observers are told when the pass moved by more than 1 % of its total, and
+    // for its last unit.
+    void _reportProgress(std::int64_t count, const std::shared_ptr<Progress>& progress, ProgressScope scope);
+
+private:
+    struct ScanState;
+    struct BuiltMaster;
+    bool readMasterRows(const std::shared_ptr<ScanState>& scan, const LuminarMasterRowFilter& filter);
+    void readMasterFiles(const std::shared_ptr<ScanState>& scan);
+    std::shared_ptr<LuminarMasterDefinition> buildMaster(Database& db, const Row& row, ScanState& scan);
+    void ensureImportSessions();
+
+    LuminarAppVersion _appVersion = LuminarAppVersion::luminar4;
+    DispatchQueue progressQueue;
+    LuminarCatalogMetadataValuesHelper _metadataHelper;
+    std::shared_ptr<const LuminarCachedPreviews> _previewsHelper;
+
+    // Guarded by _stateMutex.
+    mutable std::mutex _stateMutex;
+    std::optional<CatalogInfo> _info;
+    std::shared_ptr<const CatalogSignature> _signature;
+    std::optional<ImportDateMap> _importDateMap;
+    std::optional<ImportSessionMap> _importMap;
+    std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
+    std::optional<MasterMap> _masterMap;
+    std::map<std::string, std::shared_ptr<LuminarFileVolume>> _fileVolumes;
+    std::vector<CatalogReadIssue> _readIssues;
+    std::vector<std::int64_t> _sizeLimits;
+    // Copies of the migration database made by this reader, deleted with it.
+    std::vector<std::filesystem::path> _migrationCopies;
+};
+
+} // namespace quor

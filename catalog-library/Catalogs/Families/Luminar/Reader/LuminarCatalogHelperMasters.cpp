@@ -1,0 +1,434 @@
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "database/Database.h"
+
+#include <atomic>
+#include <set>
+
+// The master scan: the rows of the live images become masters inside one read of the database (the
+// row phase), then the files of five masters at a time are read on the scan's own queue (the
+// metadata phase). Only a full scan that ended without failure or cancellation is kept.
+//
+// A row that cannot be made a master (a NULL or unconvertible required column, a file name that is
+// not one path component, a folder or volume the catalog does not hold, an edit-state or EXIF row
+// that does not decode) is left out and reported (the trigger's error, a log line naming the row id,
+// a read issue); the others are read. Of two rows of one image (an image linked to two folders) the
+// first wins.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kMasters = "masters(with:filter:)";
+constexpr std::string_view kOriginalState =
+    "select guid_wide_ch from img_history_states\n"
+    " LEFT JOIN image_history_state_proxy ON image_history_state_proxy._state_id_int_64 = "
+    "img_history_states._id_int_64\n"
+    "WHERE image_history_state_proxy._image_id_int_64 = ?\n"
+    "AND img_history_states.original_bool == 1";
+
+using CatalogReadError = CatalogError::CatalogReadError;
+
+bool cancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+// A row left out because the catalog does not hold what the master needs, or holds it damaged.
+struct SkippedRow {
+    std::string reason;
+    CatalogReadError::Code code = CatalogReadError::Code::inconsistentData;
+};
+
+} // namespace
+
+struct LuminarCatalogHelper::ScanState {
+    CancellationRef cancellation;
+    std::shared_ptr<MasterTrigger> target;
+    bool skipRaw = false;
+    // skipReadMetadataFromDisk: the master files are not opened at all.
+    bool skipFiles = false;
+    std::int64_t total = 0;
+    std::atomic<std::int64_t> counter{0};
+    std::atomic<bool> keepGoing{true};
+    std::shared_ptr<Progress> progress;
+    std::vector<std::shared_ptr<LuminarMasterDefinition>> built;
+    std::set<std::string> builtUuids;
+    std::map<std::string, std::vector<std::string>> importMasterMap;
+    std::vector<CatalogReadIssue> issues;
+    std::map<std::string, std::shared_ptr<LuminarFileVolume>> fileVolumes;
+};
+
+void LuminarCatalogHelper::_reportProgress(std::int64_t count, const std::shared_ptr<Progress>& progress,
+                                           ProgressScope scope) {
+    if (!progress)
+        return;
+    const std::int64_t completed = progress->completedUnitCount();
+    const std::int64_t total = progress->totalUnitCount();
+    const bool significant =
+        total > 0 &&
+        static_cast<double>(count - completed) / static_cast<double>(total) > _significantProgressThreshold;
+    if (significant || total - count <= 1) {
+        progress->setCompletedUnitCount(count);
+        reportProgress(scope);
+    }
+}
+
+HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancellation) {
+    return masters(cancellation, LuminarMasterRowFilter());
+}
+
+HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancellation,
+                                                  const std::optional<std::set<std::string>>& restrictedTo) {
+    std::optional<MasterMap> cached = masterMap();
+    if (!restrictedTo || (!cached && restrictedTo->empty()))
+        return masters(cancellation);
+    if (!cached) {
+        const auto& wanted = *restrictedTo;
+        return masters(cancellation, [&wanted](const Row& row) {
+            const auto guid = row.get<std::optional<std::string>>("guid_wide_ch");
+            return guid && wanted.count(*guid) > 0;
+        });
+    }
+    Masters found;
+    for (const auto& [uuid, master] : *cached) {
+        if (restrictedTo->count(uuid) > 0)
+            found.push_back(master);
+    }
+    return found;
+}
+
+std::shared_ptr<MasterDefinition> LuminarCatalogHelper::master(const std::string& uuid) {
+    if (!masterMap())
+        masters(CancellationRef());
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return nullptr;
+    const auto found = _masterMap->find(uuid);
+    return found == _masterMap->end() ? nullptr : found->second;
+}
+
+std::optional<LuminarCatalogHelper::MasterMap> LuminarCatalogHelper::masterMap() const {
+    std::lock_guard lock(_stateMutex);
+    return _masterMap;
+}
+
+std::optional<std::map<std::string, std::vector<std::string>>> LuminarCatalogHelper::importMasterMap() const {
+    std::lock_guard lock(_stateMutex);
+    return _importMasterMap;
+}
+
+std::vector<CatalogReadIssue> LuminarCatalogHelper::readIssues() const {
+    std::lock_guard lock(_stateMutex);
+    return _readIssues;
+}
+
+HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancellation,
+                                                  const LuminarMasterRowFilter& filter) {
+    if (!filter) {
+        if (const auto cached = masterMap()) {
+            Masters list;
+            for (const auto& [uuid, master] : *cached)
+                list.push_back(master);
+            if (const auto target = _target) {
+                const double count = static_cast<double>(list.size());
+                for (std::size_t i = 0; i < list.size(); ++i)
+                    target->trigger(list[i], static_cast<double>(i) / count);
+            }
+            return list;
+        }
+    }
+
+    auto scan = std::make_shared<ScanState>();
+    scan->cancellation = cancellation;
+    scan->target = _target;
+    scan->skipRaw = _configuration.contains(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    scan->skipFiles = _configuration.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    {
+        std::lock_guard lock(_stateMutex);
+        _importMasterMap.emplace();
+        scan->fileVolumes = _fileVolumes;
+    }
+    importSessions();
+
+    bool succeeded = readMasterRows(scan, filter);
+    if (succeeded)
+        readMasterFiles(scan);
+    const bool wasCancelled = !scan->keepGoing.load();
+
+    progressQueue.sync([&] {
+        if (const auto current = progress(ProgressScope::masterScanning)) {
+            current->setCompletedUnitCount(current->totalUnitCount());
+            reportProgress(ProgressScope::masterScanning);
+        }
+    });
+
+    std::lock_guard lock(_stateMutex);
+    _readIssues = scan->issues;
+    if (wasCancelled) {
+        _masterMap.reset();
+        _importMasterMap.reset();
+        return {};
+    }
+    _importMasterMap = scan->importMasterMap;
+    if (!succeeded)
+        return {};
+    Masters list(scan->built.begin(), scan->built.end());
+    if (!filter) {
+        MasterMap map;
+        for (const auto& master : scan->built)
+            map.emplace(master->_uuid, master);
+        _masterMap = std::move(map);
+    }
+    return list;
+}
+
+bool LuminarCatalogHelper::readMasterRows(const std::shared_ptr<ScanState>& scan,
+                                          const LuminarMasterRowFilter& filter) {
+    // Without a database there is nothing to keep: a later load may open it.
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return false;
+    try {
+        pool->read([&](Database& db) {
+            scan->total =
+                db.fetchValue<std::int64_t>(LuminarCatalogHelperConstants::_masters_simpleCountQuery)
+                    .value_or(0);
+            progressQueue.sync([&] {
+                scan->progress = std::make_shared<Progress>(2 * scan->total);
+                setProgress(ProgressScope::masterScanning, scan->progress);
+                reportProgress(ProgressScope::masterScanning);
+            });
+            db.forEachRow(LuminarCatalogHelperConstants::_masters_photoQuery, {}, [&](const Row& row) {
+                if (cancelled(scan->cancellation))
+                    scan->keepGoing = false;
+                if (filter && !filter(row))
+                    return scan->keepGoing.load();
+                if (auto master = buildMaster(db, row, *scan)) {
+                    if (master->importUuid)
+                        scan->importMasterMap[*master->importUuid].push_back(master->_uuid);
+                    scan->built.push_back(std::move(master));
+                    const auto count = ++scan->counter;
+                    progressQueue.sync(
+                        [&] { _reportProgress(count, scan->progress, ProgressScope::masterScanning); });
+                }
+                return scan->keepGoing.load();
+            });
+        });
+        return true;
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, kMasters, "Error while retrieving the Luminar masters: {}",
+                         describe(std::current_exception()));
+        return false;
+    }
+}
+
+std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Database& db, const Row& row,
+                                                                           ScanState& scan) {
+    const auto id = row.get<std::optional<std::int64_t>>("_id_int_64");
+    const auto skip = [&](const SkippedRow& skipped) -> std::shared_ptr<LuminarMasterDefinition> {
+        const std::string rowId = id ? std::to_string(*id) : std::string("NULL");
+        QUOR_CATALOG_LOG(LogLevel::error, kMasters, "Skipping the image of row {}: {}", rowId,
+                         skipped.reason);
+        scan.issues.push_back(
+            {"The image of row " + rowId + " of the Luminar catalog was left out: " + skipped.reason + "."});
+        if (scan.target)
+            scan.target->trigger(CatalogReadError(skipped.code));
+        return nullptr;
+    };
+    const auto guid = row.get<std::optional<std::string>>("guid_wide_ch");
+    const auto name = row.get<std::optional<std::string>>("path_wide_ch");
+    const auto width = row.get<std::optional<std::int64_t>>("width");
+    const auto height = row.get<std::optional<std::int64_t>>("height");
+    if (!id || !guid || !name || !width || !height)
+        return skip({"a required column is empty"});
+    if (!isSingleComponent(*name))
+        return skip(
+            {"its file name is not a single path component", CatalogReadError::Code::missingFilePath});
+    if (scan.builtUuids.count(*guid) > 0) {
+        // An image linked to two folders: the first row stands for it.
+        QUOR_CATALOG_LOG(LogLevel::warning, kMasters,
+                         "Image of row {} is listed twice; the first row is kept", *id);
+        return nullptr;
+    }
+
+    auto master = std::make_shared<LuminarMasterDefinition>();
+    master->id_int_64 = *id;
+    master->_uuid = *guid;
+    master->name = *name;
+    master->_fileFormat = image_type::fromFileExtension(file_kind::pathExtension(*name));
+    if (const auto importDate = row.get<std::optional<std::int64_t>>("import_date_int_64"))
+        master->importUuid = importSessionId(*importDate);
+    if (const auto edit = row.get<std::optional<std::int64_t>>("edit_date_int_64"); edit && *edit >= 1)
+        master->lastEditedDate = dateOfUnixSeconds(*edit);
+    if (const auto creation = row.get<std::optional<std::int64_t>>("creation_date_int_64"))
+        master->_captureDate = dateOfUnixSeconds(*creation);
+    if (const auto size = row.get<std::optional<std::int64_t>>("file_size_int_64"); size && *size >= 0)
+        master->fileSize = static_cast<std::uint64_t>(*size);
+    const std::int64_t rating = row.get<std::optional<std::int64_t>>("rating").value_or(0);
+
+    const auto pathId = row.get<std::optional<std::int64_t>>("path_id_int_64");
+    const auto folder = pathId ? _metadataHelper._l4Paths.find(*pathId) : _metadataHelper._l4Paths.end();
+    if (folder == _metadataHelper._l4Paths.end())
+        return skip({"its folder is not in the catalog"});
+    const auto volumeRow = _metadataHelper._l4Volumes.find(folder->second.volume_id_int_64);
+    if (volumeRow == _metadataHelper._l4Volumes.end())
+        return skip({"its folder's volume is not in the catalog"});
+    const auto volume = scan.fileVolumes.find(volumeRow->second.guid_wide_ch);
+    if (volume == scan.fileVolumes.end()) {
+        QUOR_CATALOG_LOG(LogLevel::error, kMasters, "Skipping master {} because of an inconsistent volume",
+                         *name);
+        return nullptr;
+    }
+    // The mount point, the folder and the name, standardised lexically: ".." never climbs above "/".
+    const std::string folderPath =
+        luminar_rules::folderPath(volume->second->mountPoint, folder->second.path_wide_ch);
+    const std::string path = (fs::path(folderPath) / *name).lexically_normal().string();
+    master->path = path;
+    master->_masterPath = path;
+    master->orientation = EXIFOrientation::TopLeft;
+    master->_fileWidth = static_cast<double>(*width);
+    master->_fileHeight = static_cast<double>(*height);
+
+    const auto link = luminar_records::fetchFirst<LuminarHistoryStateProxy>(
+        db, "WHERE \"_image_id_int_64\" = ? AND \"current\" = 1", {*id});
+    if (!link)
+        return skip({"its current edit state cannot be read"});
+    if (!*link) {
+        QUOR_CATALOG_LOG(LogLevel::debug, kMasters, "No State info for master...this is ok");
+    } else {
+        const auto state = luminar_records::fetchFirst<LuminarHistoryState>(
+            db, luminar_records::whereEqual(LuminarHistoryState::Columns::_id_int_64),
+            {(*link)->_state_id_int_64});
+        if (!state)
+            return skip({"its current edit state cannot be read"});
+        if (*state) {
+            master->currentStateUuid = (*state)->guid_wide_ch;
+            master->currentStateIsOriginal = (*state)->original_bool;
+        }
+    }
+
+    const auto exif = luminar_records::fetchFirst<LuminarExifMetadata>(
+        db, luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64), {*id});
+    if (!exif)
+        return skip({"its EXIF attributes cannot be read"});
+    if (*exif) {
+        const auto& attributes = **exif;
+        master->_captureDate = dateOfUnixSeconds(attributes.date_time_int_64);
+        auto metadata = luminar_metadata::buildPhotoMetadata(
+            attributes, scan.skipFiles ? std::nullopt : master->_masterPath, rating, std::nullopt,
+            std::nullopt);
+        master->orientation = metadata->orientation;
+        master->metadata = std::move(metadata);
+        if (_appVersion == LuminarAppVersion::luminarNeo)
+            master->_isTrulyRaw = attributes.is_raw_bool;
+        else
+            master->_isTrulyRaw =
+                file_kind::isRawExtension(file_kind::lowercased(file_kind::pathExtension(path)));
+    }
+    scan.builtUuids.insert(*guid);
+    return master;
+}
+
+void LuminarCatalogHelper::readMasterFiles(const std::shared_ptr<ScanState>& scan) {
+    // One master's metadata phase; nothing once the scan is cancelled.
+    const auto complete = [this, scan](const std::shared_ptr<LuminarMasterDefinition>& master) {
+        if (cancelled(scan->cancellation)) {
+            scan->keepGoing = false;
+            return;
+        }
+        if (!scan->skipFiles) {
+            master->readIOProperties(false);
+            if (!scan->skipRaw)
+                master->readRAWProperties();
+        }
+        if (luminar_rules::swapsSides(master->orientation))
+            std::swap(master->_fileWidth, master->_fileHeight);
+        const auto count = ++scan->counter;
+        progressQueue.sync([&] { _reportProgress(count, scan->progress, ProgressScope::masterScanning); });
+        if (scan->target) {
+            const double total = static_cast<double>(std::max<std::int64_t>(1, 2 * scan->total));
+            scan->target->trigger(master, std::min(1.0, static_cast<double>(count) / total));
+        }
+    };
+    // Without file reads there is nothing to wait for: the masters complete on this thread, in order.
+    if (scan->skipFiles) {
+        for (const auto& master : scan->built)
+            complete(master);
+        return;
+    }
+    DispatchQueue queue("io.quor.catalogkit.masterScanning", DispatchQueue::Attributes::concurrent);
+    DispatchGroup group;
+    auto semaphore = std::make_shared<DispatchSemaphore>(5);
+    for (const auto& master : scan->built) {
+        semaphore->wait();
+        group.enter();
+        // Each item counts and notifies before it leaves the group, so nothing of the scan runs after
+        // it returned.
+        queue.async([complete, semaphore, group, master] {
+            complete(master);
+            semaphore->signal();
+            group.leave();
+        });
+    }
+    group.wait();
+}
+
+FilesSize LuminarCatalogHelper::masterFilesSize() {
+    FilesSize size;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return size;
+    try {
+        const auto sum = pool->read([](Database& db) {
+            return db.fetchValue<std::int64_t>(LuminarCatalogHelperConstants::_masters_filesize_query);
+        });
+        // A negative sum is no size.
+        size.referencedBytes = std::max<std::int64_t>(0, sum.value_or(0));
+    } catch (const std::exception&) {
+    }
+    return size;
+}
+
+std::optional<std::string> LuminarCatalogHelper::originalStateGuid(std::int64_t imageId) {
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return std::nullopt;
+    try {
+        return pool->read(
+            [&](Database& db) { return db.fetchValue<std::string>(kOriginalState, {imageId}); });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> LuminarCatalogHelper::historyStateGuids(std::int64_t imageId) {
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return {};
+    try {
+        return pool->read([&](Database& db) {
+            std::vector<std::string> guids;
+            const auto links = luminar_records::fetch<LuminarHistoryStateProxy>(
+                db, "WHERE \"_image_id_int_64\" = ? ORDER BY \"_id_int_64\"", {imageId});
+            for (const auto& link : links.records) {
+                const auto state = luminar_records::fetchFirst<LuminarHistoryState>(
+                    db, luminar_records::whereEqual(LuminarHistoryState::Columns::_id_int_64),
+                    {link._state_id_int_64});
+                if (state && *state)
+                    guids.push_back((*state)->guid_wide_ch);
+            }
+            return guids;
+        });
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace quor

@@ -1,0 +1,329 @@
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
+
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Imaging/ImagePropertyKeys.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+#include <system_error>
+
+namespace quor {
+
+namespace K = luminar_metadata_keys;
+
+namespace {
+
+template <class Map>
+std::optional<typename Map::mapped_type> valueAt(const std::optional<Map>& map, std::string_view key) {
+    if (!map)
+        return std::nullopt;
+    const auto found = map->find(key);
+    if (found == map->end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::int64_t> roundedAt(const std::optional<LuminarExifNumberData>& numbers,
+                                      std::string_view key) {
+    const auto value = valueAt(numbers, key);
+    return value ? luminar_metadata::roundedInteger(*value) : std::nullopt;
+}
+
+template <class E>
+std::optional<double> codeOf(const std::optional<E>& value) {
+    if (!value)
+        return std::nullopt;
+    return static_cast<double>(static_cast<std::int64_t>(*value));
+}
+
+// Whether a path from the catalog names a regular file here (a pipe or device is never opened).
+std::optional<std::string> regularFile(const std::string& path) {
+    const std::filesystem::path local = PathMapping().resolve(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(local, error))
+        return std::nullopt;
+    return local.string();
+}
+
+} // namespace
+
+LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(
+    std::optional<LuminarExifStringData> exifStringData, std::optional<LuminarExifNumberData> exifNumberData,
+    std::optional<IPTCStringData> iptcStringData, const std::optional<std::string>& migratedJSON,
+    std::optional<Date> captureDate, std::optional<std::int64_t> starRating, std::optional<bool> favorite,
+    std::optional<EXIFOrientation> orientation)
+    : exifStringData(std::move(exifStringData)), exifNumberData(std::move(exifNumberData)),
+      iptcStringData(std::move(iptcStringData)), orientation(orientation), captureDate(captureDate) {
+    this->starRating = starRating;
+    this->favorite = favorite;
+    decodeMigratedIPTC(migratedJSON);
+}
+
+void LuminarCatalogPhotoMetadata::decodeMigratedIPTC(const std::optional<std::string>& json) {
+    migratedIPTC.reset();
+    if (!json)
+        return;
+    try {
+        migratedIPTC = IPTC::fromJSON(*json);
+    } catch (const std::exception&) {
+        // A text that is no IPTC leaves the dictionaries to answer.
+    }
+}
+
+std::optional<std::string> LuminarCatalogPhotoMetadata::title() const {
+    if (migratedIPTC)
+        return migratedIPTC->status.title;
+    return valueAt(iptcStringData, kCGImagePropertyIPTCObjectName);
+}
+
+std::optional<std::string> LuminarCatalogPhotoMetadata::caption() const {
+    if (migratedIPTC)
+        return migratedIPTC->content.description;
+    return valueAt(iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
+}
+
+std::optional<std::string> LuminarCatalogPhotoMetadata::rights() const {
+    if (migratedIPTC)
+        return migratedIPTC->copyright.copyright;
+    return valueAt(iptcStringData, kCGImagePropertyIPTCCopyrightNotice);
+}
+
+std::optional<std::string> LuminarCatalogPhotoMetadata::creator() const {
+    if (migratedIPTC)
+        return migratedIPTC->contact.creatorText();
+    return valueAt(exifStringData, kCGImagePropertyTIFFMake);
+}
+
+std::optional<std::string> LuminarCatalogPhotoMetadata::usageTerms() const {
+    if (migratedIPTC)
+        return migratedIPTC->copyright.usageTerms;
+    return valueAt(iptcStringData, kCGImagePropertyIPTCRightsUsageTerms);
+}
+
+std::string LuminarCatalogPhotoMetadata::description() const {
+    const char* favoriteText = !favorite ? "-" : (*favorite ? "yes" : "no");
+    return fmt::format(
+        "📸 Luminar Metadata (Caption: {}), Creator: {}, Copyright: {}, Rights: {}, Rating: {}, "
+        "Favorite: {}",
+        caption().value_or("Untitled"), creator().value_or("Unspecified"), rights().value_or("Unspecified"),
+        usageTerms().value_or("Unspecified"), starRating.value_or(0), favoriteText);
+}
+
+IPTC LuminarCatalogPhotoMetadata::iptc(const std::optional<Keywords>& keywords,
+                                       const std::optional<FaceNames>& faces) const {
+    IPTC value;
+    if (migratedIPTC) {
+        value.contact = migratedIPTC->contact;
+        value.content = migratedIPTC->content;
+        value.copyright = migratedIPTC->copyright;
+        value.image = migratedIPTC->image;
+        value.status = migratedIPTC->status;
+    }
+    if (!value.copyright.copyright)
+        value.copyright.copyright = valueAt(iptcStringData, kCGImagePropertyIPTCCopyrightNotice);
+    if (!value.content.description)
+        value.content.description = valueAt(iptcStringData, kCGImagePropertyIPTCCaptionAbstract);
+    if (!value.image.dateCreated)
+        value.image.dateCreated = captureDate;
+    if (!value.content.keywords && keywords) {
+        std::vector<std::string> names;
+        for (const auto& keyword : *keywords) {
+            if (keyword.name())
+                names.push_back(*keyword.name());
+        }
+        std::sort(names.begin(), names.end());
+        value.content.keywords = std::move(names);
+    }
+    if (!value.content.faces && faces) {
+        auto sorted = *faces;
+        std::sort(sorted.begin(), sorted.end());
+        value.content.faces = std::move(sorted);
+    }
+    return value;
+}
+
+EXIF LuminarCatalogPhotoMetadata::exif() const {
+    EXIF value;
+    if (captureDate)
+        value._captureDate = captureDate;
+    else if (const auto seconds = valueAt(exifNumberData, kCGImagePropertyExifDateTimeOriginal);
+             seconds && std::isfinite(*seconds))
+        value._captureDate = Date::since1970(*seconds);
+
+    value.photo.model = valueAt(exifStringData, kCGImagePropertyTIFFModel);
+    value.photo.make = valueAt(exifStringData, kCGImagePropertyTIFFMake);
+    value.photo.lens = valueAt(exifStringData, K::lensModel);
+
+    value.exposure.aperture = valueAt(exifNumberData, kCGImagePropertyExifApertureValue);
+    if (!exifNumberData) {
+        value.image.orientation = orientation;
+        return value;
+    }
+    value.photo.focalLength = valueAt(exifNumberData, kCGImagePropertyExifFocalLength);
+    if (const auto focal35 = valueAt(exifNumberData, kCGImagePropertyExifFocalLenIn35mmFilm);
+        focal35 && std::isfinite(*focal35) && std::fabs(*focal35) < 9.2e18)
+        value.photo.focalLengthIn35mmFilm = static_cast<std::int64_t>(*focal35);
+    value.photo.maxFocalLength = valueAt(exifNumberData, K::focalLengthMax);
+    value.photo.minFocalLength = valueAt(exifNumberData, K::focalLengthMin);
+
+    value.exposure.exposureTime = valueAt(exifNumberData, kCGImagePropertyExifExposureTime);
+    if (!value.exposure.exposureTime) {
+        if (const auto tv = valueAt(exifNumberData, kCGImagePropertyExifShutterSpeedValue))
+            value.exposure.exposureTime = luminar_metadata::exposureTimeOfShutterSpeed(*tv);
+    }
+    value.exposure.exposureBiasValue = valueAt(exifNumberData, kCGImagePropertyExifExposureBiasValue);
+    value.exposure.ISO = roundedAt(exifNumberData, K::kCGImagePropertyExifISOSpeed);
+    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifLightSource)) {
+        if (const auto source = exif_light_source::fromRawValue(*code))
+            value.exposure.lightSource = source;
+    }
+    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifWhiteBalance); code == 0 || code == 1)
+        value.exposure.whiteBalance = static_cast<EXIFWhiteBalance>(*code);
+    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifMeteringMode);
+        code && ((*code >= 0 && *code <= 6) || *code == 255))
+        value.exposure.meteringMode = static_cast<EXIFMeteringMode>(*code);
+    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifExposureProgram);
+        code && *code >= 0 && *code <= 8)
+        value.exposure.exposureProgram = static_cast<EXIFExposureProgram>(*code);
+    value.image.orientation = orientation;
+    return value;
+}
+
+namespace luminar_metadata {
+
+bool setExifValue(const std::optional<std::string>& value, std::string_view key,
+                  LuminarExifStringData& into) {
+    if (!value)
+        return false;
+    into.insert_or_assign(std::string(key), *value);
+    return true;
+}
+
+bool setExifValue(const std::optional<double>& value, std::string_view key, LuminarExifNumberData& into) {
+    if (!value)
+        return false;
+    into.insert_or_assign(std::string(key), *value);
+    return true;
+}
+
+bool setExifValue(const std::optional<std::int64_t>& value, std::string_view key,
+                  LuminarExifNumberData& into) {
+    if (!value)
+        return false;
+    return setExifValue(std::optional<double>(static_cast<double>(*value)), key, into);
+}
+
+std::optional<std::int64_t> roundedInteger(double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double rounded = std::round(value);
+    // 2^63 is the first double beyond the signed 64-bit range.
+    if (rounded < -9223372036854775808.0 || rounded >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(rounded);
+}
+
+std::optional<double> exposureTimeOfShutterSpeed(double tv) {
+    double t = std::exp(-tv * std::log(2.0));
+    if (!std::isfinite(t) || t <= 0)
+        return std::nullopt;
+    if (t >= 1)
+        t = std::round(t);
+    else
+        t = 1.0 / std::round(1.0 / t);
+    if (!std::isfinite(t) || t <= 0)
+        return std::nullopt;
+    return t;
+}
+
+std::shared_ptr<LuminarCatalogPhotoMetadata>
+buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::string>& masterPath,
+                   std::int64_t starRating, std::optional<bool> favorite,
+                   const std::optional<std::string>& migratedJSON) {
+    const auto captureDate = Date::since1970(static_cast<double>(exif.date_time_int_64));
+    LuminarExifStringData texts;
+    LuminarExifNumberData numbers;
+    std::optional<EXIFOrientation> orientation;
+    const auto number = [&](std::optional<double> value, std::string_view key) {
+        setExifValue(value, key, numbers);
+    };
+    const auto text = [&](const std::optional<std::string>& value, std::string_view key) {
+        setExifValue(value, key, texts);
+    };
+
+    if (exif.is_full_filled_bool) {
+        text(exif.camera_model_wide_ch, kCGImagePropertyTIFFModel);
+        text(exif.camera_maker_wide_ch, kCGImagePropertyTIFFMake);
+        // The camera's name, when Luminar has one, says more than its maker.
+        text(exif.camera_name_wide_ch, kCGImagePropertyTIFFMake);
+        text(exif.lens_maker_wide_ch, kCGImagePropertyExifLensMake);
+        text(exif.lens_pretty_name_wide_ch, K::lensModel);
+        text(exif.analog_balance, K::kCGImagePropertyDNGAnalogBalance);
+        number(exif.number, kCGImagePropertyExifFNumber);
+        number(exif.focal_len, kCGImagePropertyExifFocalLength);
+        number(exif.focal_len35mm, kCGImagePropertyExifFocalLenIn35mmFilm);
+        number(exif.focal_len_max, K::focalLengthMax);
+        number(exif.focal_len_min, K::focalLengthMin);
+        number(exif.focus_distance, K::kCGImagePropertyMakerNikonFocusDistance);
+        // The tone exposure is an adjustment, not the camera's exposure program: it is not filed
+        // there, or every catalog written from it would claim that program.
+        number(exif.ad_tone_contrast, K::toneContrast);
+        number(static_cast<double>(exif.white_balance), kCGImagePropertyExifWhiteBalance);
+        number(static_cast<double>(exif.white_balance_index), K::kCGImagePropertyCIFFWhiteBalanceIndex);
+        number(static_cast<double>(exif.metering_mode), kCGImagePropertyExifMeteringMode);
+        number(exif.number, kCGImagePropertyExifApertureValue);
+        number(exif.shutter_speed, kCGImagePropertyExifExposureTime);
+        number(exif.shutter_max, K::shutterMax);
+        number(exif.shutter_min, K::shutterMin);
+        number(exif.ev, kCGImagePropertyExifExposureBiasValue);
+        number(exif.iso_speed, K::kCGImagePropertyExifISOSpeed);
+        number(exif.ev, K::kCGImagePropertyCIFFMeasuredEV);
+        number(static_cast<double>(exif.bits_per_sample), kCGImagePropertyExifCompressedBitsPerPixel);
+        number(static_cast<double>(exif.light_source), kCGImagePropertyExifLightSource);
+        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+    } else if (masterPath) {
+        std::optional<EXIF> fileExif;
+        if (const auto file = regularFile(*masterPath)) {
+            MetaContainer container(*file);
+            container._load();
+            fileExif = container.exif;
+            orientation = container.orientation();
+        }
+        if (fileExif) {
+            const auto& photo = fileExif->photo;
+            const auto& exposure = fileExif->exposure;
+            text(photo.model, kCGImagePropertyTIFFModel);
+            text(photo.make, kCGImagePropertyTIFFMake);
+            text(photo.lens, kCGImagePropertyExifLensMake);
+            text(photo.lens, K::lensModel);
+            number(exposure.aperture, kCGImagePropertyExifFNumber);
+            number(photo.focalLength, kCGImagePropertyExifFocalLength);
+            setExifValue(photo.focalLengthIn35mmFilm, kCGImagePropertyExifFocalLenIn35mmFilm, numbers);
+            number(photo.maxFocalLength, K::focalLengthMax);
+            number(photo.minFocalLength, K::focalLengthMin);
+            number(photo.focusDistance, K::kCGImagePropertyMakerNikonFocusDistance);
+            number(codeOf(exposure.exposureProgram), kCGImagePropertyExifExposureProgram);
+            number(exposure.contrast, K::toneContrast);
+            number(codeOf(exposure.whiteBalance), kCGImagePropertyExifWhiteBalance);
+            number(codeOf(exposure.meteringMode), kCGImagePropertyExifMeteringMode);
+            number(exposure.aperture, kCGImagePropertyExifApertureValue);
+            number(exposure.exposureTime, kCGImagePropertyExifExposureTime);
+            number(exposure.exposureBiasValue, kCGImagePropertyExifExposureBiasValue);
+            setExifValue(exposure.ISO, K::kCGImagePropertyExifISOSpeed, numbers);
+            if (exposure.aperture && *exposure.aperture > 0 && exposure.exposureTime)
+                number(2.0 * std::log2(*exposure.aperture) - std::log2(*exposure.exposureTime),
+                       K::kCGImagePropertyCIFFMeasuredEV);
+            number(codeOf(exposure.lightSource), kCGImagePropertyExifLightSource);
+        }
+        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+    }
+    return std::make_shared<LuminarCatalogPhotoMetadata>(std::move(texts), std::move(numbers),
+                                                         IPTCStringData{}, migratedJSON, captureDate,
+                                                         starRating, favorite, orientation);
+}
+
+} // namespace luminar_metadata
+
+} // namespace quor

@@ -1,0 +1,105 @@
+#pragma once
+
+// The photo metadata of one Luminar image: the EXIF values of its image_exiv_attributes row (or, when
+// Luminar has not filled that row, of the image file itself) in two dictionaries keyed by the image
+// property key texts, the IPTC that an earlier migration stored as JSON, the star rating, the
+// favourite flag, the capture date and the orientation. The metadata container turns it into the
+// neutral EXIF and IPTC values (exif(), iptc()).
+
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Metadata/PhotoMetadataRecords.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+using LuminarExifStringData = std::map<std::string, std::string, std::less<>>;
+using LuminarExifNumberData = std::map<std::string, double, std::less<>>;
+
+// The keys of the dictionaries that are not in the shared image property key table: six texts of our
+// own, and five platform key texts only this metadata uses.
+namespace luminar_metadata_keys {
+inline constexpr std::string_view lensModel = "ExifPhotoLensModel";
+inline constexpr std::string_view focalLengthMax = "kCGImagePropertyExifFocalLenMax";
+inline constexpr std::string_view focalLengthMin = "kCGImagePropertyExifFocalLenMin";
+inline constexpr std::string_view toneContrast = "kCGImagePropertyExifToneContrast";
+inline constexpr std::string_view shutterMax = "kCGImagePropertyExifShutterShutterMax";
+inline constexpr std::string_view shutterMin = "kCGImagePropertyExifShutterShutterMin";
+inline constexpr std::string_view kCGImagePropertyDNGAnalogBalance = "AnalogBalance";
+inline constexpr std::string_view kCGImagePropertyMakerNikonFocusDistance = "FocusDistance";
+inline constexpr std::string_view kCGImagePropertyCIFFWhiteBalanceIndex = "WhiteBalanceIndex";
+inline constexpr std::string_view kCGImagePropertyCIFFMeasuredEV = "MeasuredEV";
+inline constexpr std::string_view kCGImagePropertyExifISOSpeed = "ISOSpeed";
+} // namespace luminar_metadata_keys
+
+class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
+public:
+    LuminarCatalogPhotoMetadata(std::optional<LuminarExifStringData> exifStringData,
+                                std::optional<LuminarExifNumberData> exifNumberData,
+                                std::optional<IPTCStringData> iptcStringData,
+                                const std::optional<std::string>& migratedJSON,
+                                std::optional<Date> captureDate, std::optional<std::int64_t> starRating,
+                                std::optional<bool> favorite, std::optional<EXIFOrientation> orientation);
+
+    std::optional<LuminarExifStringData> exifStringData;
+    std::optional<LuminarExifNumberData> exifNumberData;
+    std::optional<IPTCStringData> iptcStringData;
+    std::optional<IPTC> migratedIPTC;
+    std::optional<EXIFOrientation> orientation;
+    std::optional<Date> captureDate;
+
+    // The IPTC value the JSON text encodes, replacing the one held; nothing for an absent text or one
+    // that does not decode (the decoding error is dropped).
+    void decodeMigratedIPTC(const std::optional<std::string>& json);
+
+    // The migrated IPTC's field when there is a migrated IPTC (absent there: absent); otherwise the
+    // dictionaries' value.
+    std::optional<std::string> title() const;
+    std::optional<std::string> caption() const;
+    std::optional<std::string> rights() const;
+    // The migrated creators joined by ", ", else the camera maker (or the camera name that replaced it).
+    std::optional<std::string> creator() const;
+    std::optional<std::string> usageTerms() const;
+    std::optional<std::int64_t> rating() const { return starRating; }
+
+    // "📸 Luminar Metadata (Caption: …), Creator: …, Copyright: …, Rights: …, Rating: …, Favorite:
+    // …"
+    std::string description() const;
+
+    // --- LuminarPhotoMetadata
+    IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
+    EXIF exif() const override;
+};
+
+namespace luminar_metadata {
+
+// Stores a value under the key: a text as text, a number as a double; nothing for an absent value.
+// Answers whether it stored.
+bool setExifValue(const std::optional<std::string>& value, std::string_view key, LuminarExifStringData& into);
+bool setExifValue(const std::optional<double>& value, std::string_view key, LuminarExifNumberData& into);
+bool setExifValue(const std::optional<std::int64_t>& value, std::string_view key,
+                  LuminarExifNumberData& into);
+
+// A number that must become an integer, rounded half away from zero; nothing when it is no finite
+// number or lies outside the 64-bit range.
+std::optional<std::int64_t> roundedInteger(double value);
+// The exposure time of an APEX shutter speed value Tv: 2^-Tv, rounded to whole seconds from 1 s on,
+// else to a whole fraction 1/n; nothing when that is no finite, positive time.
+std::optional<double> exposureTimeOfShutterSpeed(double tv);
+
+// The metadata of an image from its EXIF row: from the row when Luminar filled it
+// (is_full_filled_bool), else from the image file at `masterPath` when one is given (opened only
+// when it is a regular file). Never absent.
+std::shared_ptr<LuminarCatalogPhotoMetadata>
+buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::string>& masterPath,
+                   std::int64_t starRating, std::optional<bool> favorite,
+                   const std::optional<std::string>& migratedJSON);
+
+} // namespace luminar_metadata
+
+} // namespace quor

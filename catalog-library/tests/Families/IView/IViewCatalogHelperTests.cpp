@@ -1,0 +1,803 @@
+// The iView and MediaPro reader: a catalog of ten items written by the test writer loads with its
+// counts, folders, timeline, sets, keyword hierarchy and identifiers; the parsed-field table keeps
+// what scripted reports of every type leave; the master, version and video listings follow the table;
+// damaged and missing catalogs load what was read or fail naming the file.
+
+#include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/IView/Services/IVApp.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Metadata/MetaUtilities.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/ReaderConformance.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Base/Logger.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "iview-parser/tests/support/IvcWriter.h"
+#include "platform/tests/FakeVolumeProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <latch>
+#include <thread>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeVolumeProvider;
+using testing::TestFolder;
+
+ivc::Folder named(std::string name) {
+    ivc::Folder folder;
+    folder.name = std::move(name);
+    return folder;
+}
+
+// MARK: Fixtures
+
+void writeFile(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+ivc::Item item(std::uint32_t uid) {
+    ivc::Item made;
+    made.uid = uid;
+    made.fileSize = 1000 + uid;
+    made.width = 64;
+    made.height = 48;
+    return made;
+}
+
+// Ten items on the volume "TestDisk": JPEG photos with and without "/Volumes", an upper-case raw file,
+// a DNG, a PNG, a video in upper case and an MP4, a text file, and an item without a file; two user
+// fields and a value under "UF_02"; people, events and keywords; sets A, A/B and A/C (A/B named
+// twice for one item); an EXIF date and a 1904-based creation date; labels and ratings.
+ivc::Catalog tenItems() {
+    ivc::Catalog catalog;
+    ivc::Folder root;
+    root.name = "<root>";
+    ivc::Folder disk = named("TestDisk");
+    ivc::Folder trips = named("Trips");
+    trips.files = {{1, "a.jpg"}, {8, "h.jpeg"}};
+    ivc::Folder raw = named("Raw");
+    raw.files = {{3, "c.NEF"}, {4, "d.dng"}};
+    ivc::Folder clips = named("Clips");
+    clips.files = {{5, "e.MOV"}, {9, "i.mp4"}};
+    ivc::Folder other = named("Other");
+    other.files = {{6, "f.txt"}, {7, "g.png"}};
+    disk.folders = {trips, raw, clips, other};
+    ivc::Folder volumes = named("Volumes");
+    ivc::Folder volumeDisk = named("TestDisk");
+    ivc::Folder volumeTrips = named("Trips");
+    volumeTrips.files = {{2, "B.JPG"}};
+    volumeDisk.folders = {volumeTrips};
+    volumes.folders = {volumeDisk};
+    root.folders = {disk, volumes};
+    catalog.root = root;
+    catalog.userFields = {"Client", "Job"};
+
+    for (std::uint32_t uid = 1; uid <= 10; ++uid)
+        catalog.items.push_back(item(uid));
+    auto& a = catalog.items[0];
+    a.label = 4;
+    a.rating = 3;
+    a.iptc = {{537, "harbour"}, {537, "dawn"}, {630, "Ann"}, {534, "Regatta"}, {770, "x"}, {517, "Title A"}};
+    a.atoms = {ivc::Atom::text(ivc::exifAtomCode(0x9003), "2004:05:06 07:08:09")};
+    auto& b = catalog.items[1];
+    b.label = 8;
+    b.rating = 5;
+    b.creationDate = 2082844800u + 86400u; // 1970-01-02 00:00:00 UTC
+    b.iptc = {{537, "harbour"}};
+    catalog.items[4].label = 2; // the MOV
+    catalog.items[4].duration = 125;
+
+    ivc::SetTree sets;
+    ivc::SetNode setA{"A", {1, 2}, {}};
+    setA.children = {ivc::SetNode{"B", {1}, {}}, ivc::SetNode{"C", {5, 3}, {}}};
+    sets.top = {setA};
+    ivc::SetTree again;
+    again.top = {ivc::SetNode{"A", {}, {ivc::SetNode{"B", {1}, {}}}}};
+    catalog.setTrees = {sets, again};
+    return catalog;
+}
+
+// A folder with a catalog file and a fake machine on which "TestDisk" is mounted inside the folder.
+struct CatalogOnDisk {
+    explicit CatalogOnDisk(const ivc::Catalog& catalog, const std::string& name = "Catalog.ivc") {
+        path = folder.path() / name;
+        writeFile(path, ivc::write(catalog).bytes);
+        disk = folder.path() / "mnt" / "TestDisk";
+        fs::create_directories(disk);
+        volumes.volumes = {FakeVolumeProvider::volume("/", "root"),
+                           FakeVolumeProvider::volume(disk.string(), "TestDisk")};
+    }
+
+    template <class Reader = IVCatalogHelper>
+    std::shared_ptr<Reader> reader(CatalogHelperConfiguration configuration = {
+                                       CatalogHelperConfigurationOption::skipReadRawDataFromDisk}) const {
+        auto made = Reader::make(path, configuration);
+        EXPECT_TRUE(made) << (made ? "" : made.error().what());
+        if (!made)
+            return nullptr;
+        (*made)->setVolumeProvider(volumes);
+        return *made;
+    }
+    template <class Reader = IVCatalogHelper>
+    std::shared_ptr<Reader> loaded() const {
+        auto made = reader<Reader>();
+        if (made) {
+            EXPECT_TRUE(made->Load());
+        }
+        return made;
+    }
+    std::string local(const std::string& inside) const { return (disk / inside).string(); }
+
+    TestFolder folder;
+    fs::path path;
+    fs::path disk;
+    FakeVolumeProvider volumes;
+};
+
+// Reports replayed through the parser seam.
+struct Report {
+    std::uint32_t uid;
+    std::string name;
+    std::uint8_t type;
+    IVValue value;
+    std::string text; // the text a text value views
+};
+Report textReport(std::uint32_t uid, std::string name, std::string text) {
+    return {uid, std::move(name), 0, std::string_view(), std::move(text)};
+}
+
+class ScriptedSource final : public IVFieldSource {
+public:
+    explicit ScriptedSource(std::vector<Report> reports, IVParseResult result)
+        : _reports(std::move(reports)), _result(result) {}
+    IVParseResult parse(IVFieldSink& sink) override {
+        for (const Report& report : _reports)
+            sink.parsedElement(report.uid, report.name, report.type,
+                               report.type == 0 ? IVValue(std::string_view(report.text)) : report.value);
+        return _result;
+    }
+
+private:
+    std::vector<Report> _reports;
+    IVParseResult _result;
+};
+
+IVParseResult succeeded() {
+    IVParseResult result;
+    result.openStatus = IVStatus::ok;
+    result.readStatus = IVStatus::ok;
+    return result;
+}
+
+IVParserFactory script(std::vector<Report> reports, IVParseResult result = succeeded()) {
+    return [reports = std::move(reports), result](const fs::path&) -> std::unique_ptr<IVFieldSource> {
+        return std::make_unique<ScriptedSource>(reports, result);
+    };
+}
+
+// A reader of an empty catalog file loaded from scripted reports.
+struct ScriptedCatalog {
+    explicit ScriptedCatalog(std::vector<Report> reports, IVParseResult result = succeeded()) {
+        path = folder.path() / "Scripted.ivc";
+        writeFile(path, Bytes{});
+        auto made = IVCatalogHelper::make(path, {CatalogHelperConfigurationOption::skipReadRawDataFromDisk,
+                                                 CatalogHelperConfigurationOption::skipReadMetadataFromDisk});
+        EXPECT_TRUE(made);
+        reader = *made;
+        reader->setVolumeProvider(volumes);
+        EXPECT_TRUE(reader->Load(CatalogLoadingHint::standard, script(std::move(reports), result)));
+    }
+    TestFolder folder;
+    fs::path path;
+    FakeVolumeProvider volumes;
+    std::shared_ptr<IVCatalogHelper> reader;
+};
+
+std::vector<std::string> paths(const std::vector<MasterRootFolder>& roots) {
+    std::vector<std::string> list;
+    for (const auto& root : roots)
+        list.push_back(root.path());
+    return list;
+}
+
+// MARK: Loading a written catalog
+
+TEST(IVCatalogHelperLoad, TenWrittenItemsGiveTheirCountsFoldersDatesSetsAndKeywords) {
+    const CatalogOnDisk disk(tenItems());
+    const auto reader = disk.loaded();
+    ASSERT_TRUE(reader);
+
+    const CatalogInfo info = reader->getInfo();
+    EXPECT_EQ(info.type, CatalogType::iViewMedia);
+    EXPECT_EQ(info.databaseVersion, "0");
+    EXPECT_EQ(info.catalogUUID, deterministicUUIDString("iViewMedia", disk.path.string()));
+    ASSERT_TRUE(info.photoCount && info.videoCount);
+    EXPECT_EQ(info.photoCount->rawMasterCount, 2);   // c.NEF, d.dng
+    EXPECT_EQ(info.photoCount->jpegMasterCount, 3);  // a.jpg, B.JPG, h.jpeg
+    EXPECT_EQ(info.photoCount->otherMasterCount, 1); // g.png
+    EXPECT_EQ(info.photoCount->versionCount, 6);
+    EXPECT_EQ(info.videoCount->supportedVideoCount, 2);
+    EXPECT_EQ(info.albumCount, 3);
+    EXPECT_EQ(info.sizeOnDisk, fs::file_size(disk.path));
+    EXPECT_FALSE(reader->readWarning());
+    EXPECT_EQ(reader->otherAssetCount(), 1); // f.txt
+
+    // Both path forms reach the mounted volume; folders and roots are this machine's.
+    EXPECT_EQ(reader->masterFolders(),
+              (std::vector<std::string>{disk.local("Other"), disk.local("Raw"), disk.local("Trips")}));
+    EXPECT_EQ(reader->videoFolders(), (std::vector<std::string>{disk.local("Clips")}));
+    EXPECT_EQ(paths(reader->masterRootFolders()), (std::vector<std::string>{disk.disk.string()}));
+    EXPECT_EQ(paths(reader->videoRootFolders()), (std::vector<std::string>{disk.local("Clips")}));
+    EXPECT_EQ(reader->masterFilesSize().referencedBytes, 1001 + 1002 + 1003 + 1004 + 1007 + 1008);
+
+    // The EXIF date of a, the creation date of B, and the creation date 0 of the eight others (the
+    // writer's default), which is 1904-01-01.
+    const auto dates = reader->getPhotoDates();
+    ASSERT_EQ(dates.size(), 3u);
+    EXPECT_EQ(dates[0], CountOnDate(Date::since1970(-2082844800), 8));
+    EXPECT_EQ(dates[1], CountOnDate(Date::since1970(86400), 1));
+    EXPECT_EQ(info.startDate, dates[0].date);
+    EXPECT_EQ(info.endDate, dates[2].date);
+
+    // Sets: every level has one, the children name A as parent, the uuids follow the catalog.
+    const auto& sets = reader->sets();
+    ASSERT_EQ(sets.size(), 3u);
+    const std::string uuidA = deterministicUUIDString(reader->catalogUUID(), "A");
+    EXPECT_EQ(sets.at("A")->uuid(), uuidA);
+    EXPECT_FALSE(sets.at("A")->parentUuid());
+    EXPECT_EQ(sets.at("A/B")->parentUuid(), uuidA);
+    EXPECT_EQ(sets.at("A/C")->parentUuid(), uuidA);
+    EXPECT_EQ(sets.at("A/C")->name(), "C");
+
+    // Keywords: the person, the event, the two keywords, then the user fields and the value, from 10.
+    const auto kwm = reader->keywordManager();
+    const auto keyword = [&](const std::string& uuid) { return kwm->keyword(uuid); };
+    ASSERT_TRUE(keyword("Ann") && keyword("Regatta") && keyword("dawn") && keyword("harbour"));
+    EXPECT_EQ(keyword("Ann")->id(), 10);
+    EXPECT_EQ(keyword("Ann")->parent(), 1);
+    EXPECT_EQ(keyword("Regatta")->id(), 11);
+    EXPECT_EQ(keyword("Regatta")->parent(), 0);
+    EXPECT_EQ(keyword("dawn")->id(), 12);
+    EXPECT_EQ(keyword("harbour")->id(), 13);
+    EXPECT_EQ(keyword("harbour")->parent(), 2);
+    ASSERT_TRUE(keyword("UF_01") && keyword("UF_02") && keyword("UF_02/x"));
+    EXPECT_EQ(keyword("UF_01")->name(), "Client");
+    EXPECT_EQ(keyword("UF_02")->parent(), 3);
+    EXPECT_EQ(keyword("UF_02/x")->name(), "x");
+    EXPECT_EQ(keyword("UF_02/x")->parent(), keyword("UF_02")->id());
+    for (const std::int64_t root : {0, 1, 2, 3})
+        EXPECT_TRUE(kwm->keyword(root)) << root;
+    EXPECT_EQ(kwm->count(), 4u + 4u + 3u);
+
+    // The signature counts nothing the load did not list.
+    const auto signature = reader->signature();
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->subtype(), "iViewMedia");
+    EXPECT_EQ(signature->masterCount(), 0);
+
+    std::vector<std::string> problems = testing::checkReaderAnswers(*reader);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+TEST(IVCatalogHelperLoad, TheConformanceKitPassesOnTheWrittenCatalog) {
+    const CatalogOnDisk disk(tenItems());
+    testing::ReaderConformance kit;
+    kit.loadReader = [&]() -> std::shared_ptr<CatalogHelper> { return disk.loaded(); };
+    EXPECT_EQ(testing::checkReaderConformance(kit), std::vector<std::string>{});
+}
+
+TEST(IVCatalogHelperLoad, AMediaProCatalogAnswersItsKindAndOtherwiseAsIView) {
+    const CatalogOnDisk iview(tenItems());
+    const CatalogOnDisk mediaPro(tenItems(), "Catalog.mpcatalog");
+    const auto made = CatalogHelperFactory::getCatalogHelper(mediaPro.path.string(), {});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getCatalogType(), CatalogType::MediaPro);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MediaProCatalogHelper>(made));
+    const auto reader = mediaPro.loaded<MediaProCatalogHelper>();
+    const auto other = iview.loaded();
+    EXPECT_EQ(reader->getInfo().type, CatalogType::iViewMedia);
+    EXPECT_EQ(reader->signature()->subtype(), "iViewMedia");
+    EXPECT_EQ(reader->getCatalogName(), "Catalog");
+    EXPECT_EQ(reader->getInfo().photoCount, other->getInfo().photoCount);
+    EXPECT_EQ(reader->sets().size(), other->sets().size());
+    EXPECT_EQ(reader->masters({}).size(), other->masters({}).size());
+
+    EXPECT_EQ(catalog_type::appType(CatalogType::MediaPro)->name(), "\xC2\xA8PhaseOne MediaPro");
+    EXPECT_EQ(catalog_type::appType(CatalogType::iViewMedia)->bundleIdentifier(), "com.iview.mediapro");
+}
+
+TEST(IVCatalogHelperLoad, ASecondLoadChangesNothingAndNothingIsAnsweredBeforeTheFirst) {
+    CatalogOnDisk disk(tenItems());
+    const auto reader = disk.reader();
+    EXPECT_FALSE(reader->signature());
+    EXPECT_FALSE(reader->getInfo().photoCount);
+    EXPECT_TRUE(reader->masters({}).empty());
+    EXPECT_TRUE(reader->masterIds().empty());
+    ASSERT_TRUE(reader->Load());
+    const auto first = reader->getInfo();
+
+    ivc::Catalog smaller = tenItems();
+    smaller.items.resize(2);
+    writeFile(disk.path, ivc::write(smaller).bytes);
+    EXPECT_TRUE(reader->Load());
+    EXPECT_EQ(reader->getInfo().photoCount, first.photoCount);
+}
+
+TEST(IVCatalogHelperLoad, ReplacingTheCatalogUuidChangesLaterItemUuidsOnly) {
+    const CatalogOnDisk disk(tenItems());
+    const auto reader = disk.loaded();
+    const std::string before = reader->uuid(7);
+    const std::string setUuid = reader->sets().at("A")->uuid();
+    reader->setCatalogUUID("other");
+    EXPECT_NE(reader->uuid(7), before);
+    EXPECT_EQ(reader->uuid(7), deterministicUUIDString("other", "7"));
+    EXPECT_EQ(reader->sets().at("A")->uuid(), setUuid);
+    EXPECT_EQ(reader->getInfo().catalogUUID, deterministicUUIDString("iViewMedia", disk.path.string()));
+}
+
+TEST(IVCatalogHelperLoad, NoReaderIsMadeForAFolderOrAMissingFile) {
+    TestFolder folder;
+    fs::create_directories(folder.path() / "Folder.ivc");
+    for (const fs::path& path : {folder.path() / "Folder.ivc", folder.path() / "Missing.ivc"}) {
+        EXPECT_FALSE(IVCatalogHelper::make(path, {})) << path;
+        // The factory may take a folder for a folder tree, never for an iView catalog.
+        try {
+            EXPECT_FALSE(std::dynamic_pointer_cast<IVCatalogHelper>(
+                CatalogHelperFactory::getCatalogHelper(path.string(), {})))
+                << path;
+        } catch (const CatalogError&) {
+        }
+    }
+}
+
+// MARK: Damaged catalogs
+
+TEST(IVCatalogHelperDamage, ACatalogReadInPartLoadsWhatWasReadWithAWarning) {
+    struct Case {
+        const char* name;
+        std::function<void(ivc::Catalog&)> damage;
+        std::int64_t photos;
+        const char* counted;
+    };
+    const auto thousand = [] {
+        ivc::Catalog catalog = ivc::large(1000, kIVFormat025);
+        return catalog;
+    };
+    const std::vector<Case> cases{
+        {"trailer mismatch", [](ivc::Catalog& c) { c.faults.trailerMismatch = true; }, 0, "0 items read"},
+        {"500th block damaged", [](ivc::Catalog& c) { c.items[499].infoPosition = 0xFFFFFF00u; }, 1000,
+         "499 of 1000 items read"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ivc::Catalog catalog = thousand();
+        test.damage(catalog);
+        const CatalogOnDisk disk(catalog);
+        const auto reader = disk.loaded();
+        ASSERT_TRUE(reader);
+        const CatalogInfo info = reader->getInfo();
+        // The folder tree comes before the cells: every file stays known.
+        EXPECT_EQ(info.photoCount->jpegMasterCount, test.photos);
+        const auto warning = reader->readWarning();
+        ASSERT_TRUE(warning);
+        EXPECT_NE(warning->find(test.counted), std::string::npos) << *warning;
+        ASSERT_EQ(reader->readIssues().size(), 1u);
+        EXPECT_EQ(reader->readIssues()[0].description, *warning);
+    }
+}
+
+TEST(IVCatalogHelperDamage, AFileThatCannotBeOpenedIsCannotLoadNamingIt) {
+    TestFolder folder;
+    const fs::path path = folder.path() / "Locked.ivc";
+    writeFile(path, ivc::write(tenItems()).bytes);
+    const auto reader = IVCatalogHelper::make(path, {});
+    ASSERT_TRUE(reader);
+    IVParseResult closed;
+    closed.openStatus = IVStatus::cannotOpen;
+    try {
+        (*reader)->Load(CatalogLoadingHint::standard, script({}, closed));
+        FAIL() << "loaded";
+    } catch (const CatalogError& error) {
+        EXPECT_EQ(error.code(), CatalogError::Code::cannotLoad);
+        EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+    }
+    // Not remembered as loaded: the real parser reads it afterwards.
+    EXPECT_TRUE((*reader)->Load());
+    EXPECT_EQ((*reader)->getInfo().albumCount, 3);
+}
+
+TEST(IVCatalogHelperDamage, APathClimbingOutOfItsVolumeReadsNothingOutsideIt) {
+    ivc::Catalog catalog;
+    ivc::Folder root;
+    root.name = "<root>";
+    ivc::Folder disk = named("TestDisk");
+    ivc::Folder up = named("..");
+    ivc::Folder upAgain = named("..");
+    upAgain.files = {{1, "secret.jpg"}};
+    up.folders = {upAgain};
+    disk.folders = {up};
+    root.folders = {disk};
+    catalog.root = root;
+    catalog.items = {item(1)};
+    catalog.items[0].width = 0; // the reader would read the file for its size
+    const CatalogOnDisk onDisk(catalog);
+    // A file where the climb would lead, beside the mounted volume.
+    writeFile(onDisk.folder.path() / "secret.jpg", Bytes{0xFF, 0xD8, 0xFF});
+    writeFile(onDisk.disk.parent_path() / "secret.jpg", Bytes{0xFF, 0xD8, 0xFF});
+
+    const auto reader = onDisk.reader({});
+    ASSERT_TRUE(reader->Load());
+    const auto masters = reader->masters({});
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(masters[0]->masterPath(), onDisk.local("secret.jpg"));
+    const auto* master = dynamic_cast<const IVMasterDefinition*>(masters[0].get());
+    EXPECT_FALSE(master->_signature);
+    EXPECT_FALSE(master->_lastEditedDate);
+}
+
+// MARK: The parsed-field table
+
+TEST(IVParsedEntities, ScriptedReportsOfEveryTypeLeaveTheirValues) {
+    const std::string invalidName = "INFO_\xFF";
+    std::vector<Report> reports{
+        textReport(1, "IPTC_Title", "first"),
+        textReport(1, "IPTC_Title", "second"),
+        textReport(1, "IPTC_Keyword", "a"),
+        textReport(1, "IPTC_Keyword", "b"),
+        textReport(1, "IPTC_Keyword", "c"),
+        textReport(1, "PATH_SetTree", "/A"),
+        textReport(1, "PATH_SetTree", "/A"),
+        textReport(0, "UF_Definition", "Client"),
+        textReport(0, "UF_Definition", "Job"),
+        {2, "INFO_Preview", 7, std::span<const std::uint8_t>(), {}},
+        {1, "INFO_Odd", 6, std::int32_t(3), {}},
+        {1, "EXIF_Bias", 4, IVRational{1, 0}, {}},
+        {1, "GPS_Latitude", 5, IVRationalTriple{IVRational{10, 1}, IVRational{20, 1}, IVRational{30, 1}}, {}},
+        {1, "INFO_Short", 2, std::uint16_t(65535), {}},
+        {1, "INFO_Width", 1, std::int32_t(-4), {}},
+        {1, invalidName, 3, std::uint32_t(9), {}},
+        {3, invalidName, 3, std::uint32_t(9), {}},
+        textReport(1, "IPTC_Caption", "bad \xC3 text"),
+    };
+    const ScriptedCatalog scripted(reports);
+    const IVParsedEntities& table = *scripted.reader->parsedEntities();
+    ASSERT_EQ(table.itemCount(), 2u); // no record for the definitions' 0, none for the bad name's 3
+    const std::size_t one = *table.itemOf(1);
+    EXPECT_EQ(table.value(one, "IPTC_Title"), IVFieldValue(std::string("second")));
+    EXPECT_EQ(table.value(one, "IPTC_Keyword"), IVFieldValue(std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(table.value(one, "PATH_SetTree"), IVFieldValue(std::vector<std::string>{"/A", "/A"}));
+    EXPECT_EQ(table.value(one, "INFO_Odd"), IVFieldValue(std::string(kIVOtherFieldText)));
+    EXPECT_EQ(table.value(one, "EXIF_Bias"), IVFieldValue(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(table.value(one, "GPS_Latitude"), IVFieldValue(IVSixIntegers{10, 1, 20, 1, 30, 1}));
+    EXPECT_EQ(table.value(one, "INFO_Short"), IVFieldValue(std::uint16_t(65535)));
+    EXPECT_EQ(table.value(one, "INFO_Width"), IVFieldValue(std::int32_t(-4)));
+    EXPECT_EQ(table.value(one, "IPTC_Caption"), IVFieldValue(std::string("bad \xEF\xBF\xBD text")));
+    EXPECT_EQ(table.fields(*table.itemOf(2)).size(), 0u);
+    EXPECT_EQ(table.userFieldDefinitions(), (std::vector<std::string>{"Client", "Job"}));
+    // The decoded record agrees with the table.
+    const IVFieldDictionary fields = table.fields(one);
+    ASSERT_TRUE(fields.list("IPTC_Keyword"));
+    EXPECT_EQ(fields.list("IPTC_Keyword")->size(), 3u);
+    EXPECT_EQ(*fields.text("IPTC_Title"), "second");
+}
+
+TEST(IVParsedEntities, ARepeatingFieldStartsAgainAfterAValueOfAnotherForm) {
+    const ScriptedCatalog scripted({textReport(1, "IPTC_People", "Ann"),
+                                    {1, "IPTC_People", 1, std::int32_t(5), {}},
+                                    textReport(1, "IPTC_People", "Bob")});
+    const IVParsedEntities& table = *scripted.reader->parsedEntities();
+    EXPECT_EQ(table.value(0, "IPTC_People"), IVFieldValue(std::vector<std::string>{"Bob"}));
+    EXPECT_EQ(table.fields(0).list("IPTC_People")->size(), 1u);
+}
+
+// MARK: The entity pass
+
+TEST(IVCatalogHelperEntities, CatalogPathsAreClassedAndFiledUnderVolumes) {
+    struct Case {
+        const char* path;
+        const char* folder; // "" for none
+        int kind;           // 0 raw, 1 jpeg, 2 video, 3 other photo, 4 other asset
+    };
+    const std::vector<Case> cases{
+        {"Macintosh HD/Photos/a.JPG", "/Volumes/Macintosh HD/Photos", 1},
+        {"/Macintosh HD/Photos/b.jpg", "/Volumes/Macintosh HD/Photos", 1},
+        {"/Volumes/Disk/Clips/a.mov", "/Volumes/Disk/Clips", 2},
+        {"Disk/x.DNG", "/Volumes/Disk", 0},
+        {"Disk/y.cr2", "/Volumes/Disk", 0},
+        {"Disk/n.txt", "", 4},
+        {"Disk/noextension", "", 4},
+        {"Disk/p.tif", "/Volumes/Disk", 3},
+        {"VolumesX/q.jpg", "/Volumes/VolumesX", 1},
+        {"Disk/./sub//../r.jpg", "/Volumes/Disk/sub", 1},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.path);
+        const ScriptedCatalog scripted(
+            {textReport(1, "PATH_FileTree", test.path), {1, "INFO_FileSize", 3, std::uint32_t(10), {}}});
+        auto& reader = *scripted.reader;
+        const auto info = reader.getInfo();
+        const std::array<std::int64_t, 5> counts{info.photoCount->rawMasterCount,
+                                                 info.photoCount->jpegMasterCount,
+                                                 info.videoCount->supportedVideoCount,
+                                                 info.photoCount->otherMasterCount, reader.otherAssetCount()};
+        for (int kind = 0; kind < 5; ++kind)
+            EXPECT_EQ(counts[kind], kind == test.kind ? 1 : 0) << kind;
+        const auto folders = test.kind == 2 ? reader.videoFolders() : reader.masterFolders();
+        if (*test.folder)
+            EXPECT_EQ(folders, std::vector<std::string>{test.folder});
+        else
+            EXPECT_TRUE(reader.masterFolders().empty() && reader.videoFolders().empty());
+    }
+}
+
+TEST(IVCatalogHelperEntities, DatesFallBackAndShareTheirTimelineEntries) {
+    const ScriptedCatalog scripted({
+        {1, "INFO_CreationDate", 3, std::uint32_t(2082844800), {}},
+        textReport(2, "EXIF_CaptureDate", "not a date"),
+        {2, "INFO_CreationDate", 3, std::uint32_t(2082844800), {}},
+        textReport(3, "EXIF_CaptureDate", "2001:01:01 00:00:00"),
+        textReport(4, "EXIF_CaptureDate", "bad"),
+    });
+    const auto dates = scripted.reader->getPhotoDates();
+    ASSERT_EQ(dates.size(), 2u);
+    EXPECT_EQ(dates[0], CountOnDate(Date::since1970(0), 2));
+    EXPECT_EQ(dates[1].count, 1);
+    EXPECT_EQ(scripted.reader->getInfo().startDate, Date::since1970(0));
+}
+
+TEST(IVCatalogHelperEntities, ExifDatesReadByTheHourAgreeWithTheFormatter) {
+    IVExifDateCache cache;
+    for (const char* text : {"2004:05:06 07:08:09", "2004:05:06 07:59:59", "2004:05:06 07:00:00",
+                             "2021:03:28 02:30:00", "2021:10:31 02:30:00", "2004:05:06 7:08:09",
+                             "2004:05:06 07:60:00", "2004:05:06 07:08", "not a date", ""})
+        EXPECT_EQ(cache.read(text), meta_utilities::exifDate(text)) << text;
+}
+
+TEST(IVCatalogHelperEntities, SetPathsMakeEveryLevelOnce) {
+    const ScriptedCatalog scripted(
+        {textReport(1, "PATH_SetTree", "/A/B"), textReport(2, "PATH_SetTree", "A/C"),
+         textReport(3, "PATH_SetTree", "/Trips/2004/Paris/"), textReport(4, "PATH_SetTree", "///")});
+    const auto& sets = scripted.reader->sets();
+    std::vector<std::string> keys;
+    for (const auto& [key, set] : sets)
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "A/B", "A/C", "Trips", "Trips/2004", "Trips/2004/Paris"}));
+    EXPECT_EQ(sets.at("A/B")->parentUuid(), sets.at("A")->uuid());
+    EXPECT_EQ(sets.at("Trips/2004/Paris")->parentUuid(), sets.at("Trips/2004")->uuid());
+}
+
+TEST(IVCatalogHelperEntities, OnlyRootsWithChildrenAndSixteenUserFieldsAreMade) {
+    std::vector<Report> reports{textReport(1, "IPTC_People", "Ann")};
+    for (int i = 1; i <= 20; ++i)
+        reports.push_back(textReport(0, "UF_Definition", "Field " + std::to_string(i)));
+    reports.push_back(textReport(1, "UF_16", "last"));
+
+    const auto memory = testing::catalogLogCapture();
+    memory->clear();
+    const ScriptedCatalog scripted(reports);
+
+    const auto kwm = scripted.reader->keywordManager();
+    EXPECT_TRUE(kwm->keyword(std::int64_t{1}));  // People
+    EXPECT_TRUE(kwm->keyword(std::int64_t{3}));  // UserDefined
+    EXPECT_FALSE(kwm->keyword(std::int64_t{0})); // no events
+    EXPECT_FALSE(kwm->keyword(std::int64_t{2})); // no keywords
+    EXPECT_EQ(kwm->keyword("Ann")->id(), 10);
+    EXPECT_EQ(scripted.reader->customFields().size(), 16u);
+    EXPECT_TRUE(kwm->keyword("UF_16") && kwm->keyword("UF_16/last"));
+    EXPECT_FALSE(kwm->keyword("UF_17"));
+    std::size_t lines = 0;
+    for (const std::string& line : memory->messages())
+        lines += line.find("defines 20 user fields") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+}
+
+TEST(IVCatalogHelperEntities, VersionsJoinTheirSetsByThePathWithoutLeadingSlashes) {
+    const auto memory = testing::catalogLogCapture();
+    memory->clear();
+    const ScriptedCatalog scripted(
+        {textReport(1, "PATH_FileTree", "Disk/a.jpg"), textReport(1, "PATH_SetTree", "Trips/2004"),
+         textReport(1, "PATH_SetTree", "/Trips/2004"), textReport(1, "PATH_SetTree", "///Trips/2004"),
+         textReport(1, "PATH_SetTree", "Trips/2004/")});
+    const auto masters = scripted.reader->masters({});
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(scripted.reader->sets().at("Trips/2004")->versionUuids(),
+              std::vector<std::string>{md5Hex(masters[0]->uuid())});
+    EXPECT_TRUE(scripted.reader->sets().at("Trips")->versionUuids().empty());
+    std::size_t logged = 0;
+    for (const std::string& line : memory->messages())
+        logged +=
+            line.find("iView Set='Trips/2004/' should exist for registering version.") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+    // Sets are albums and folders by their uuid, not by their path.
+    const auto& set = *scripted.reader->sets().at("Trips/2004");
+    EXPECT_EQ(scripted.reader->album(set.uuid()).get(), &set);
+    EXPECT_EQ(scripted.reader->folder(set.uuid()).get(), &set);
+    EXPECT_FALSE(scripted.reader->album("Trips/2004"));
+    EXPECT_EQ(scripted.reader->isRootAlbum(set.uuid()), false);
+    EXPECT_EQ(set.description(), "IView Media Set 2004");
+}
+
+// MARK: Masters
+
+class RecordingTarget : public MasterTrigger {
+public:
+    void trigger(const std::shared_ptr<MasterDefinition>& object, double progress) override {
+        events.push_back(object->fileName().value_or("?") + " " + std::to_string(progress).substr(0, 3));
+    }
+    void trigger(const CatalogReadError& error) override {
+        events.push_back(error.code() == CatalogReadError::Code::inconsistentData ? "error" : "other error");
+    }
+    std::vector<std::string> events;
+};
+
+TEST(IVCatalogHelperMasters, TheTargetHearsErrorsAndMastersInTableOrderOnce) {
+    const ScriptedCatalog scripted({
+        textReport(1, "PATH_FileTree", "Disk/n.txt"),
+        textReport(2, "PATH_FileTree", "Disk/a.jpg"),
+        {3, "INFO_FileSize", 3, std::uint32_t(1), {}}, // no path
+        textReport(4, "PATH_FileTree", "Disk/b.png"),
+        textReport(5, "PATH_FileTree", "Disk/clip.mov"), // a video: no error
+    });
+    auto target = std::make_shared<RecordingTarget>();
+    scripted.reader->setTarget(target);
+    const auto ids = scripted.reader->masterIds();
+    EXPECT_FALSE(scripted.reader->master(*ids.begin())); // not built by the ids
+    EXPECT_EQ(scripted.reader->masters({}).size(), 2u);
+    EXPECT_EQ(target->events, (std::vector<std::string>{"error", "a.jpg 0.4", "error", "b.png 0.8"}));
+    EXPECT_EQ(scripted.reader->masters({}).size(), 2u);
+    EXPECT_EQ(target->events.size(), 4u);
+    std::set<std::string> built;
+    for (const auto& master : scripted.reader->masters({}))
+        built.insert(master->uuid());
+    EXPECT_EQ(built, ids);
+    EXPECT_EQ(*ids.begin() == scripted.reader->uuid(2) || *ids.begin() == scripted.reader->uuid(4), true);
+}
+
+TEST(IVCatalogHelperMasters, RootFoldersMatchWholeComponents) {
+    const ScriptedCatalog scripted({});
+    EXPECT_FALSE(scripted.reader->masterRootFolder("/Volumes/AB/x.jpg"));
+    // The roots of a catalog with two folders on each of two volumes.
+    const ScriptedCatalog two(
+        {textReport(1, "PATH_FileTree", "A/x/1.jpg"), textReport(2, "PATH_FileTree", "A/y/2.jpg"),
+         textReport(3, "PATH_FileTree", "AB/x/3.jpg"), textReport(4, "PATH_FileTree", "AB/y/4.jpg")});
+    EXPECT_EQ(paths(two.reader->masterRootFolders()),
+              (std::vector<std::string>{"/Volumes/A", "/Volumes/AB"}));
+    EXPECT_EQ(two.reader->masterRootFolder("/Volumes/AB/x.jpg"), "/Volumes/AB");
+    EXPECT_EQ(two.reader->masterRootFolder("/Volumes/A/x.jpg"), "/Volumes/A");
+    EXPECT_FALSE(two.reader->masterRootFolder("/Volumes/ABC/x.jpg"));
+}
+
+TEST(IVCatalogHelperMasters, MastersJoinTheirSetsOnceAndVersionsAreTheirHashes) {
+    const CatalogOnDisk disk(tenItems());
+    const auto reader = disk.loaded();
+    const auto masters = reader->masters({});
+    ASSERT_EQ(masters.size(), 6u);
+    const auto a = reader->master(reader->uuid(1));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->masterPath(), disk.local("Trips/a.jpg"));
+    EXPECT_EQ(reader->master(reader->uuid(2))->masterPath(), disk.local("Trips/B.JPG"));
+    const std::string versionOfA = md5Hex(reader->uuid(1));
+    EXPECT_EQ(reader->sets().at("A/B")->versionUuids(), std::vector<std::string>{versionOfA});
+    // The video of A/C joins by its version's uuid (its own) once the videos are listed.
+    reader->videos({});
+    const std::vector<std::string> members = reader->sets().at("A/C")->versionUuids();
+    EXPECT_EQ(std::set<std::string>(members.begin(), members.end()),
+              (std::set<std::string>{md5Hex(reader->uuid(3)), reader->uuid(5)}));
+
+    // Versions: one per master, keyed and identified by the master's hash.
+    const auto before = reader->versions(*a);
+    ASSERT_TRUE(before && before->size() == 1u);
+    EXPECT_EQ((*before)[0]->uuid(), versionOfA);
+    EXPECT_FALSE(reader->version(versionOfA)); // made, not stored
+    const auto ids = reader->versionIds();
+    EXPECT_EQ(ids.size(), 6u);
+    EXPECT_TRUE(ids.count(versionOfA));
+    EXPECT_TRUE(reader->hasVersion(versionOfA));
+    EXPECT_FALSE(reader->hasVersion("not a version"));
+    const auto version = reader->version(versionOfA);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->masterUuid(), a->uuid());
+    const auto* flags = dynamic_cast<const HasFlags*>(version.get());
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(flags->colorTag(), PhotoColorTag::brown);
+
+    // Keywords of the version: keywords, events, people, then the user-field value.
+    const auto keywords = reader->keywords(*version);
+    ASSERT_TRUE(keywords);
+    std::vector<std::string> uuids;
+    for (const auto& keyword : *keywords)
+        uuids.push_back(keyword.uuid());
+    EXPECT_EQ(uuids, (std::vector<std::string>{"harbour", "dawn", "Regatta", "Ann", "UF_02/x"}));
+}
+
+TEST(IVCatalogHelperMasters, IncrementalVersionsAreStoredAndOtherReadersMastersGetNone) {
+    const ScriptedCatalog scripted({textReport(1, "PATH_FileTree", "Disk/a.jpg")});
+    auto& reader = *scripted.reader;
+    const auto master = reader.masters({}).front();
+    const auto made = reader.incrementalVersion(*master);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(reader.version(made->uuid()), made);
+    EXPECT_EQ(reader.incrementalVersion(*master), made);
+    EXPECT_EQ(reader.incrementalMasterCount(), 1);
+
+    const ScriptedCatalog other({textReport(1, "PATH_FileTree", "Disk/b.jpg")});
+    const auto foreign = other.reader->masters({}).front();
+    struct Plain : MasterDefinition {
+        std::string uuid() const override { return "p"; }
+        std::optional<std::string> fileName() const override { return "p.jpg"; }
+        std::optional<std::string> masterPath() const override { return "/p.jpg"; }
+        bool isTrulyRaw() const override { return false; }
+    } plain;
+    EXPECT_FALSE(reader.incrementalVersion(plain));
+    EXPECT_FALSE(reader.versions(plain));
+    EXPECT_TRUE(reader.incrementalVersion(*foreign)); // an iView master of another catalog is still one
+}
+
+TEST(IVCatalogHelperMasters, ACancelledFirstVersionBuildLeavesTheTableUnset) {
+    const ScriptedCatalog scripted({textReport(1, "PATH_FileTree", "Disk/a.jpg")});
+    struct Cancelled : HasCancellation {
+        bool isCancelled() const override { return true; }
+    };
+    EXPECT_TRUE(scripted.reader->versions(std::make_shared<Cancelled>()).empty());
+    EXPECT_TRUE(scripted.reader->versions(CancellationRef()).size() == 1u);
+}
+
+// MARK: Videos
+
+TEST(IVCatalogHelperVideos, VideoVersionsShareTheVideosUuidAndAreKeyedByItsHash) {
+    const CatalogOnDisk disk(tenItems());
+    const auto reader = disk.loaded();
+    const auto videos = reader->videos({});
+    ASSERT_EQ(videos.size(), 2u);
+    const auto video = reader->video(reader->uuid(5));
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->videoPath(), disk.local("Clips/e.MOV"));
+    EXPECT_EQ(*video->duration(), 12.5);
+
+    const auto unstored = reader->videoVersions(*video);
+    ASSERT_TRUE(unstored && unstored->size() == 1u);
+    EXPECT_EQ((*unstored)[0]->uuid(), video->uuid());
+
+    const auto keys = reader->videoVersionIds();
+    EXPECT_EQ(keys, (std::set<std::string>{md5Hex(reader->uuid(5)), md5Hex(reader->uuid(9))}));
+    const auto version = reader->videoVersion(md5Hex(video->uuid()));
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->uuid(), video->uuid());
+    EXPECT_FALSE(reader->videoVersion(video->uuid()));
+    EXPECT_EQ(dynamic_cast<const HasFlags&>(*version).colorTag(), PhotoColorTag::green);
+    EXPECT_EQ(reader->videoIds(), (std::set<std::string>{reader->uuid(5), reader->uuid(9)}));
+}
+
+TEST(IVCatalogHelperVideos, VersionsAndVideoVersionsMayBeAskedForFromSeveralThreads) {
+    const CatalogOnDisk disk(tenItems());
+    const auto reader = disk.loaded();
+    std::latch start(4);
+    std::vector<std::thread> threads;
+    std::array<std::size_t, 4> counts{};
+    for (std::size_t i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            if (i % 2 == 0) {
+                counts[i] = reader->versions(CancellationRef()).size();
+                reader->albums();
+            } else {
+                counts[i] = reader->videoVersions(CancellationRef()).size();
+                reader->sets().at("A/C")->versionUuids();
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(counts, (std::array<std::size_t, 4>{6, 2, 6, 2}));
+}
+
+} // namespace
+} // namespace quor

@@ -1,0 +1,140 @@
+#pragma once
+
+// Tests that need small or read-only file systems (a full disk, a destination turning read-only) run
+// in a mount namespace of their own, where they may mount tmpfs file systems that nobody else sees.
+//
+// The test runs itself again as a fresh process of the same program (a fork of a threaded test
+// program would inherit queues whose workers it does not have), with an environment variable that
+// tells the new process it is the one to enter the namespace:
+//
+//   TEST(Suite, Name) {
+//       QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+//       // from here on in the new process, in its own namespace
+//       mountTmpfs(folder, "size=4m");
+//   }
+//
+// As root the new process only unshares the mount namespace; otherwise it enters a user namespace
+// first. Where neither is allowed the test is skipped.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace quor::testing {
+
+inline constexpr const char* ownMountNamespaceVariable = "QUOR_TEST_IN_OWN_MOUNT_NAMESPACE";
+// The exit status of a new process that could not enter a namespace.
+inline constexpr int noMountNamespaceStatus = 77;
+
+enum class MountNamespaceSide { runner, inside, unavailable };
+
+namespace detail {
+
+inline bool writeProcFile(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+inline bool enterNamespace() {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    const bool isolated = uid == 0
+                              ? ::unshare(CLONE_NEWNS) == 0
+                              : ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+                                    writeProcFile("/proc/self/setgroups", "deny") &&
+                                    writeProcFile("/proc/self/uid_map", fmt::format("{} {} 1", uid, uid)) &&
+                                    writeProcFile("/proc/self/gid_map", fmt::format("{} {} 1", gid, gid));
+    return isolated && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+} // namespace detail
+
+// Starts the current test again as a new process of this program, with `environment` added to this
+// process's environment; its id, or -1 (errno set) when it could not start.
+inline pid_t spawnThisTest(const std::vector<std::string>& environment) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name());
+    char* arguments[] = {self.data(), filter.data(), nullptr};
+    std::vector<std::string> variables = environment;
+    for (char** variable = environ; *variable; ++variable)
+        variables.emplace_back(*variable);
+    std::vector<char*> pointers;
+    for (auto& variable : variables)
+        pointers.push_back(variable.data());
+    pointers.push_back(nullptr);
+    pid_t child = 0;
+    const int failure = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, arguments, pointers.data());
+    if (failure != 0) {
+        errno = failure;
+        return -1;
+    }
+    return child;
+}
+
+// In the test's own process: runs the current test again in a new process and answers `runner` once
+// it ended (its failures are added to this test) or `unavailable` when it could not enter a
+// namespace. In the new process: enters the namespace and answers `inside`.
+inline MountNamespaceSide runInOwnMountNamespace() {
+    if (std::getenv(ownMountNamespaceVariable)) {
+        if (!detail::enterNamespace())
+            std::_Exit(noMountNamespaceStatus);
+        return MountNamespaceSide::inside;
+    }
+    const pid_t child = spawnThisTest({std::string(ownMountNamespaceVariable) + "=1"});
+    if (child < 0) {
+        ADD_FAILURE() << "the test could not run itself again: " << std::strerror(errno);
+        return MountNamespaceSide::runner;
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the test's own process did not end normally";
+        return MountNamespaceSide::runner;
+    }
+    if (WEXITSTATUS(status) == noMountNamespaceStatus)
+        return MountNamespaceSide::unavailable;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the test failed in its own mount namespace (its output is above)";
+    return MountNamespaceSide::runner;
+}
+
+// Mounts a tmpfs with `options` ("size=4m") on the existing folder `at`; false when it cannot.
+inline bool mountTmpfs(const std::filesystem::path& at, const std::string& options) {
+    return ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Changes a tmpfs mounted at `at` (its size, or read-only with MS_RDONLY in `flags`).
+inline bool remountTmpfs(const std::filesystem::path& at, const std::string& options,
+                         unsigned long flags = 0) {
+    return ::mount("tmpfs", at.c_str(), "tmpfs", MS_REMOUNT | flags, options.c_str()) == 0;
+}
+
+} // namespace quor::testing
+
+#define QUOR_RUN_IN_OWN_MOUNT_NAMESPACE()                                                                    \
+    do {                                                                                                     \
+        const auto side_ = ::quor::testing::runInOwnMountNamespace();                                        \
+        if (side_ == ::quor::testing::MountNamespaceSide::unavailable)                                       \
+            GTEST_SKIP() << "no private mount namespace for small file systems here";                        \
+        if (side_ == ::quor::testing::MountNamespaceSide::runner)                                            \
+            return;                                                                                          \
+    } while (false)
