@@ -58,3 +58,15 @@ inline std::string deeplyNestedLayersText(std::size_t depth) {
 }
 
 } // namespace quor::test
+
+namespace quor::test {
+
+// A Luminar AI layer: a Luminar 4 layer with the two keys AI layers add.
+inline PropertyValue::Dictionary luminarAILayerTree(std::int64_t plainIndex = 0) {
+    PropertyValue::Dictionary layer = luminar4LayerTree();
+    layer.insert_or_assign("LocalAdjustment", false);
+    layer.insert_or_assign("PlainIndex", plainIndex);
+    return layer;
+}
+
+} // namespace quor::test

@@ -1,8 +1,8 @@
 // Luminar 4 states: encoding with sorted keys, strict decoding with the key path in the error, the
 // limits on hostile files, the writable state's row values and the curve number arrays.
 
-#include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4State.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateText.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarError.h"
 #include "catalog-library/tests/support/LuminarStateBuilder.h"
 #include "core/Localization/Localized.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-// One Luminar 4 edit state: an XML property list in the catalog's "History" folder, one file a state.
+// Luminar 4 and Luminar AI edit states: XML property lists in the catalog's "History" folder, one file
+// a state.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarGradient.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
@@ -24,7 +25,8 @@ struct HistoryBrush {
     friend bool operator==(const HistoryBrush&, const HistoryBrush&) = default;
 };
 
-struct LuminarLayerState {
+// The layer fields both generations share; Luminar AI layers add "LocalAdjustment" and "PlainIndex".
+struct LuminarLayerStateFields {
     double amount = 0;
     std::string blendModeIdentifier;
     bool blendModeModified = false;
@@ -41,44 +43,86 @@ struct LuminarLayerState {
     bool maskEnabled = false;
     std::string name;
     std::optional<std::string> preferredCanvasSize;
-    std::optional<std::vector<LuminarLayerState>> subLayersStates;
     std::optional<std::string> texturePath;
     std::int64_t textureScaleMode = 0;
-
-    static LuminarLayerState decode(const PlistKeyedDecoder& decoder) { return decode(decoder, 0); }
-    void encode(PlistKeyedEncoder& encoder) const;
-    friend bool operator==(const LuminarLayerState&, const LuminarLayerState&) = default;
-
-private:
-    static LuminarLayerState decode(const PlistKeyedDecoder& decoder, std::size_t subLayerDepth);
+    friend bool operator==(const LuminarLayerStateFields&, const LuminarLayerStateFields&) = default;
 };
 
-struct Luminar4State {
+struct LuminarLayerState : LuminarLayerStateFields {
+    std::optional<std::vector<LuminarLayerState>> subLayersStates;
+
+    static LuminarLayerState decode(const PlistKeyedDecoder& decoder) { return decode(decoder, 0); }
+    // subLayerDepth: how many "SubLayersStates" levels lie above this layer.
+    static LuminarLayerState decode(const PlistKeyedDecoder& decoder, std::size_t subLayerDepth);
+    void encode(PlistKeyedEncoder& encoder) const;
+    friend bool operator==(const LuminarLayerState&, const LuminarLayerState&) = default;
+};
+
+// A Luminar AI layer: a Luminar 4 layer dictionary lacks the two keys and does not decode as one.
+struct LuminarAILayerState : LuminarLayerStateFields {
+    bool localAdjustment = false;
+    std::int64_t plainIndex = 0;
+    std::optional<std::vector<LuminarAILayerState>> subLayersStates;
+
+    static LuminarAILayerState decode(const PlistKeyedDecoder& decoder) { return decode(decoder, 0); }
+    static LuminarAILayerState decode(const PlistKeyedDecoder& decoder, std::size_t subLayerDepth);
+    void encode(PlistKeyedEncoder& encoder) const;
+    friend bool operator==(const LuminarAILayerState&, const LuminarAILayerState&) = default;
+};
+
+// One edit state; Luminar 4 and Luminar AI states differ only in their layers.
+template <class Layer>
+struct LuminarStateRecord {
     // The system's own identifier of the state; never written, never read.
     std::optional<std::string> stateId;
     std::optional<std::int64_t> activeLayerIndex;
     std::optional<LuminarStateCreationInfo> creationInfo;
     std::optional<LuminarStateCropInfo> cropDescription;
     std::int64_t kMPHistoryDictionaryOrientationKey = 1;
-    std::optional<std::vector<LuminarLayerState>> layers;
+    std::optional<std::vector<Layer>> layers;
 
-    static Luminar4State decode(const PlistKeyedDecoder& decoder);
-    void encode(PlistKeyedEncoder& encoder) const;
-    friend bool operator==(const Luminar4State&, const Luminar4State&) = default;
+    static LuminarStateRecord decode(const PlistKeyedDecoder& decoder) {
+        LuminarStateRecord state;
+        state.activeLayerIndex = decoder.optional<std::int64_t>("ActiveLayerIndex");
+        state.creationInfo = decoder.optional<LuminarStateCreationInfo>("CreationInfo");
+        state.cropDescription = decoder.optional<LuminarStateCropInfo>("CropDescription");
+        state.layers = decoder.optional<std::vector<Layer>>("Layers");
+        state.kMPHistoryDictionaryOrientationKey =
+            decoder.require<std::int64_t>("kMPHistoryDictionaryOrientationKey");
+        return state;
+    }
+    void encode(PlistKeyedEncoder& encoder) const {
+        encoder.encodeIfPresent("ActiveLayerIndex", activeLayerIndex);
+        encoder.encodeIfPresent("CreationInfo", creationInfo);
+        encoder.encodeIfPresent("CropDescription", cropDescription);
+        encoder.encodeIfPresent("Layers", layers);
+        encoder.encode("kMPHistoryDictionaryOrientationKey", kMPHistoryDictionaryOrientationKey);
+    }
+    friend bool operator==(const LuminarStateRecord&, const LuminarStateRecord&) = default;
 
     // Throws StateCodingError or PropertyListError; a failure yields no state at all.
-    static Luminar4State fromText(std::string_view text);
+    static LuminarStateRecord fromText(std::string_view text);
+    // The XML text of the state file; throws LuminarError::cannotWriteStateHistory.
+    std::string stringRepresentation() const;
 };
+
+using Luminar4State = LuminarStateRecord<LuminarLayerState>;
+using LuminarAIState = LuminarStateRecord<LuminarAILayerState>;
+extern template struct LuminarStateRecord<LuminarLayerState>;
+extern template struct LuminarStateRecord<LuminarAILayerState>;
 
 // The XML text of a crop description, for the crop column of a state's row; throws
 // LuminarError::cannotWriteStateHistory.
 std::string xmlRepresentation(const LuminarStateCropInfo& crop);
 // Throws StateCodingError or PropertyListError; the text is at most 64 KiB.
 LuminarStateCropInfo cropInfoFromText(std::string_view text);
+std::optional<std::string> cropTextOrNothing(const std::optional<LuminarStateCropInfo>& crop);
 
-class Luminar4WritableState : public LuminarWritableState {
+// One finished state with the values of its row, for the catalog writer.
+template <class State>
+class LuminarWritableStateRecord : public LuminarWritableState {
 public:
-    Luminar4State state;
+    State state;
     LuminarUUIDBytes _fileUUID{};
     bool _isCurrent = false;
     bool _isOriginal = false;
@@ -92,11 +136,19 @@ public:
     bool isOriginal() const override { return _isOriginal; }
     std::string stateName() const override { return _stateName; }
     std::optional<std::string> stateData() const override { return _stateData; }
-    std::optional<std::string> cropDescriptionXML() const override;
+    // No value without a crop, and none when the crop cannot be written: the row then holds an empty
+    // crop text while the state file still carries the crop.
+    std::optional<std::string> cropDescriptionXML() const override {
+        return cropTextOrNothing(state.cropDescription);
+    }
     std::int64_t imageOrientation() const override { return state.kMPHistoryDictionaryOrientationKey; }
     std::optional<std::vector<LuminarResourceToCopy>> resources() const override { return _resources; }
-    std::string stateText() const override;
+    // Written anew on every call.
+    std::string stateText() const override { return state.stringRepresentation(); }
 };
+
+using Luminar4WritableState = LuminarWritableStateRecord<Luminar4State>;
+using LuminarAIWritableState = LuminarWritableStateRecord<LuminarAIState>;
 
 // A curve parameter's numbers (a leading 0.5, then x, y pairs) as points; none for an even count.
 std::optional<std::vector<CurvePoint>> curvePoints(const std::optional<std::vector<double>>& values);
