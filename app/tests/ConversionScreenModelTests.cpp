@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/tests/support/LuminarFixture.h"
 #include "core/Dates/DateFormatter.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
@@ -499,6 +500,33 @@ TEST_F(ConversionScreenModelTest, ALightroomCatalogShowsItsReadersFiguresAndACut
     }
     EXPECT_EQ(model->displayMode, ConversionViewMode::CannotConvert);
     EXPECT_FALSE(cache->catalogAnalytics(*locationOf(truncated, CatalogType::Lightroom).signature()));
+}
+
+TEST_F(ConversionScreenModelTest, ALuminarCatalogShowsItsSummaryAndIsCached) {
+    namespace lf = luminar_fixture;
+    lf::LuminarTestCatalog catalog(folder.path() / "Luminar", LuminarAppVersion::luminar4, "Trip");
+    const auto volume = catalog.addVolume(lf::volumeInfo("Volumes/Photos"), "V1");
+    const auto path = catalog.addPath(volume, "2021");
+    const auto first = catalog.addImage(lf::image("A", "a.jpg", path));
+    catalog.addImage(lf::image("B", "b.cr3", path));
+    catalog.addAlbum("Trip", {first});
+    catalog.close();
+    makeModel();
+
+    const CatalogLocation trip = locationOf(catalog.catalogPath(), CatalogType::Luminar4);
+    load(trip);
+    ASSERT_FALSE(view.error) << view.error->detail;
+    ASSERT_TRUE(view.summary && view.summary->masters);
+    EXPECT_EQ(view.summary->masters->totalText, "2");
+    EXPECT_EQ(view.summary->versionText, "2");
+    EXPECT_EQ(view.summary->albumText, "1");
+    EXPECT_EQ(view.summary->startDate.year, "2021");
+    const auto stored = cache->catalogAnalytics(*trip.signature());
+    ASSERT_TRUE(stored);
+    auto reader = CatalogHelperFactory::getCatalogHelper(catalog.catalogPath().string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    ASSERT_TRUE(reader->signature());
+    EXPECT_EQ(stored->signature, reader->signature()->hash());
 }
 
 TEST_F(ConversionScreenModelTest, TheSummaryCountsPairsOnceAndKeepsWhatItCannotTell) {

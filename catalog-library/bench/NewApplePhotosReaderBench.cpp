@@ -5,6 +5,12 @@
 // every column read, nothing kept). The two run in alternating pairs in one process; the ratio of each
 // pair is the reader's time over the peer's (target: at most 1.5), reported as its minimum, median
 // and maximum.
+//
+// The second benchmark reads the masters, videos and video versions of the same library with
+// skipReadMetadataFromDisk (full geometry in the database, so no file is opened), against the bare
+// sqlite3 run of the same statements and per-asset fetches (extended attributes, edited IPTC, the
+// version row and its keywords); it reports the ratio and the resident memory per master the kept
+// masters take (target: at most 2 KB).
 
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/tests/support/PhotosLibraryBuilder.h"
@@ -18,9 +24,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -84,8 +93,13 @@ struct BenchLibrary {
                     {i, asset, fmt::format("ASSET-{:08}", i), i > photoCount ? 1 : 0, 500000000.0 + i,
                      600000000.0 + i, fmt::format("{:X}", i % 16), fmt::format("IMG_{:06}.HEIC", i), i});
                 d.execute("INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZASSET, ZTITLE, "
-                          "ZORIGINALFILENAME) VALUES (?, ?, 1, ?, ?, ?)",
+                          "ZORIGINALFILENAME, ZORIGINALWIDTH, ZORIGINALHEIGHT, ZORIGINALORIENTATION, "
+                          "ZORIGINALFILESIZE) VALUES (?, ?, 1, ?, ?, ?, 4032, 3024, 1, 2000000)",
                           {i, attributes, i, fmt::format("Title {}", i), fmt::format("IMG_{:06}.HEIC", i)});
+                d.execute(
+                    "INSERT INTO ZEXTENDEDATTRIBUTES (Z_ENT, Z_OPT, ZASSET, ZISO, ZAPERTURE, ZCAMERAMAKE, "
+                    "ZCAMERAMODEL) VALUES (?, 1, ?, 100, 1.8, 'Apple', 'iPhone')",
+                    {builder.entity("ExtendedAttributes"), i});
                 d.execute(tag, {i, i % 2000 + 1});
                 if (i % 5 == 0)
                     d.execute("INSERT INTO ZDETECTEDFACE (Z_ENT, Z_OPT, ZUUID, ZASSET, ZPERSON, ZCENTERX, "
@@ -114,7 +128,25 @@ struct BenchLibrary {
         add(Q::rootStructureNodeQuery);
         add(Q::referencedVolumes);
         add(Q::allDetectedFaces);
+
+        const std::string table = *schema.names().assetTable;
+        mastersCount = schema.text(Q::mastersCountQuery);
+        masters = schema.text(Q::mastersQuery);
+        videosCount = schema.text(Q::videosCountQuery);
+        videos = schema.text(Q::videosQuery);
+        version = schema.text(Q::versionQuery);
+        keywords = schema.text(quor::new_apple_photos_sql::allKeywordInVersionsQuery(true));
+        sessions = schema.text(Q::importSessions);
+        sessionEntity = session;
+        extended = "SELECT " + quor::new_apple_photos::ZEXTENDEDATTRIBUTES::selectionSQL() +
+                   " FROM ZEXTENDEDATTRIBUTES WHERE ZASSET = ? LIMIT 1";
+        edited = "SELECT " + quor::new_apple_photos::ZEDITEDIPTCATTRIBUTES::selectionSQL() +
+                 " FROM ZEDITEDIPTCATTRIBUTES WHERE ZASSETATTRIBUTES = (SELECT ZADDITIONALATTRIBUTES FROM " +
+                 table + " WHERE Z_PK = ?) LIMIT 1";
     }
+
+    std::string mastersCount, masters, videosCount, videos, version, keywords, sessions, extended, edited;
+    std::int64_t sessionEntity = 0;
 };
 
 const BenchLibrary& benchLibrary() {
@@ -187,32 +219,30 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void BM_PhotosLoadAgainstBareSQLite(benchmark::State& state) {
-    benchLibrary();
-    readerSeconds(); // warm the page cache for both sides
-    bareSeconds();
+// Runs both sides in alternating pairs and reports their medians and the ratios of the pairs.
+template <class Ours, class Theirs>
+void runPairs(benchmark::State& state, Ours ours, Theirs theirs) {
     std::vector<double> ratios;
     std::vector<double> reader;
     std::vector<double> bare;
     for (auto _ : state) {
         for (int pair = 0; pair < pairCount; ++pair) {
             // Alternating which side goes first.
-            double ours = 0;
-            double theirs = 0;
+            double mine = 0;
+            double peer = 0;
             if (pair % 2 == 0) {
-                ours = readerSeconds();
-                theirs = bareSeconds();
+                mine = ours();
+                peer = theirs();
             } else {
-                theirs = bareSeconds();
-                ours = readerSeconds();
+                peer = theirs();
+                mine = ours();
             }
-            reader.push_back(ours);
-            bare.push_back(theirs);
-            ratios.push_back(ours / theirs);
+            reader.push_back(mine);
+            bare.push_back(peer);
+            ratios.push_back(mine / peer);
         }
         state.SetIterationTime(median(reader));
     }
-    state.counters["assets"] = assetCount;
     state.counters["readerMedianMs"] = median(reader) * 1000.0;
     state.counters["sqliteMedianMs"] = median(bare) * 1000.0;
     state.counters["ratioMin"] = *std::min_element(ratios.begin(), ratios.end());
@@ -220,7 +250,127 @@ void BM_PhotosLoadAgainstBareSQLite(benchmark::State& state) {
     state.counters["ratioMax"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
+void BM_PhotosLoadAgainstBareSQLite(benchmark::State& state) {
+    benchLibrary();
+    readerSeconds(); // warm the page cache for both sides
+    bareSeconds();
+    runPairs(state, readerSeconds, bareSeconds);
+    state.counters["assets"] = assetCount;
+}
+
 BENCHMARK(BM_PhotosLoadAgainstBareSQLite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The resident set of the process, in bytes.
+double residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+std::shared_ptr<quor::NewApplePhotosCatalogHelper> loadedReader() {
+    auto reader = quor::GRDBDatabaseCatalogHelper::make<quor::NewApplePhotosCatalogHelper>(
+        benchLibrary().library,
+        quor::CatalogHelperConfiguration{quor::CatalogHelperConfigurationOption::skipReadMetadataFromDisk});
+    reader->Load();
+    return reader;
+}
+
+// The masters, videos and video versions of a loaded reader; the memory the kept masters take.
+double readerFilesSeconds(double* bytesPerMaster = nullptr) {
+    auto reader = loadedReader();
+    const double before = residentBytes();
+    const auto start = Clock::now();
+    const auto masters = reader->masters(nullptr);
+    const double afterMasters = residentBytes();
+    const auto videos = reader->videos(nullptr);
+    const auto versions = reader->videoVersions(nullptr);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (masters.size() != static_cast<std::size_t>(photoCount) ||
+        videos.size() != static_cast<std::size_t>(videoCount) || versions.size() != videos.size())
+        throw std::runtime_error("the reader did not read the files of the library");
+    if (bytesPerMaster != nullptr)
+        *bytesPerMaster = (afterMasters - before) / static_cast<double>(masters.size());
+    return seconds;
+}
+
+std::size_t runOnce(sqlite3* db, const std::string& sql, std::optional<std::int64_t> argument) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    if (argument)
+        sqlite3_bind_int64(statement, 1, *argument);
+    const auto bytes = stepAll(statement);
+    sqlite3_finalize(statement);
+    return bytes;
+}
+
+// The same statements with the per-asset fetches, each prepared once and reset per asset.
+double bareFilesSeconds() {
+    const auto& library = benchLibrary();
+    sqlite3* db = nullptr;
+    const std::string path = (library.library / "database" / "Photos.sqlite").string();
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = Clock::now();
+    std::size_t bytes = 0;
+    const auto prepare = [&](const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+        return statement;
+    };
+    sqlite3_stmt* extended = prepare(library.extended);
+    sqlite3_stmt* edited = prepare(library.edited);
+    sqlite3_stmt* version = prepare(library.version);
+    sqlite3_stmt* keywords = prepare(library.keywords);
+    const auto fetch = [&](sqlite3_stmt* statement, std::int64_t key) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, key);
+        bytes += stepAll(statement);
+    };
+    const auto scan = [&](const std::string& count, const std::string& rows, bool versions) {
+        bytes += runOnce(db, library.sessions, library.sessionEntity);
+        bytes += runOnce(db, count, std::nullopt);
+        sqlite3_stmt* statement = prepare(rows);
+        std::vector<std::int64_t> keys;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto key = sqlite3_column_int64(statement, 0);
+            for (int c = 0; c < sqlite3_column_count(statement); ++c)
+                bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
+            fetch(extended, key);
+            fetch(edited, key);
+            keys.push_back(key);
+        }
+        sqlite3_finalize(statement);
+        if (versions)
+            for (const auto key : keys) {
+                fetch(version, key);
+                fetch(extended, key);
+                fetch(edited, key);
+                fetch(keywords, key);
+            }
+    };
+    scan(library.mastersCount, library.masters, false);
+    scan(library.videosCount, library.videos, true);
+    for (auto* statement : {extended, edited, version, keywords})
+        sqlite3_finalize(statement);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(bytes);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_PhotosFilesAgainstBareSQLite(benchmark::State& state) {
+    benchLibrary();
+    double bytesPerMaster = 0;
+    readerFilesSeconds(&bytesPerMaster); // warm the page cache for both sides
+    bareFilesSeconds();
+    runPairs(
+        state, [] { return readerFilesSeconds(); }, bareFilesSeconds);
+    state.counters["masters"] = photoCount;
+    state.counters["videos"] = videoCount;
+    state.counters["bytesPerMaster"] = bytesPerMaster;
+}
+
+BENCHMARK(BM_PhotosFilesAgainstBareSQLite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

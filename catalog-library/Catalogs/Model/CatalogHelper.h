@@ -80,7 +80,7 @@ private:
     bool _isLoaded = false;
 };
 
-// Told about each master while a reader reads, synchronously on the reading thread.
+// Told about each master while a reader reads, on the reading threads (several at once): thread-safe.
 class MasterTrigger {
 public:
     virtual ~MasterTrigger() = default;

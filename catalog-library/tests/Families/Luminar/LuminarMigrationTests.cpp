@@ -2,6 +2,7 @@
 // check of the catalog database.
 
 #include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 
@@ -60,6 +61,32 @@ TEST(LuminarMigrationDatabase, OnlyBesideTheCatalogAndOpenedWithoutTraces) {
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         EXPECT_FALSE(fs::exists(catalog.migrationDatabasePath().string() + suffix)) << suffix;
     EXPECT_EQ(bytesOf(catalog.migrationDatabasePath()), before);
+}
+
+TEST(LuminarMigrationDatabase, StatementsAreTracedWithoutTheirValues) {
+    const auto log = quor::testing::catalogLogCapture(); // at verbose level
+    quor::testing::TestFolder folder;
+    lf::LuminarTestCatalog catalog(folder.path(), LuminarAppVersion::luminarNeo);
+    catalog.addMigratedImage({0, false, "MIG", "IMG-1-MV", "Secret name.CR3", "Version", std::nullopt});
+    const auto reader = loadedReader(catalog);
+    ASSERT_TRUE(reader);
+    const auto pool = reader->_openMigrationDatabase();
+    ASSERT_TRUE(pool);
+    log->clear();
+    pool->read([](Database& db) {
+        return db.fetchValue<std::string>(
+            "SELECT src_filename_wide_ch FROM migrated_images WHERE id_image_wide_ch = ?",
+            {std::string("IMG-1-MV")});
+    });
+    bool traced = false;
+    for (const auto& record : log->records()) {
+        if (record.function != "migrationDatabaseStatementTrace")
+            continue;
+        traced = traced || record.message.find("WHERE id_image_wide_ch = ?") != std::string::npos;
+        EXPECT_EQ(record.message.find("IMG-1-MV"), std::string::npos);
+        EXPECT_EQ(record.level, LogLevel::verbose);
+    }
+    EXPECT_TRUE(traced);
 }
 
 TEST(LuminarMigrationDatabase, WithALogBesideItIsReadFromACopy) {

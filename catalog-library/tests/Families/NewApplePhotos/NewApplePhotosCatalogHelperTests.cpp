@@ -372,6 +372,8 @@ TEST_F(NewApplePhotosReader, EveryStepFailingLeavesAReadableLibraryWithAnIssueEa
                           "Failed to find the root structure PK for the Apple Photos catalog 'Family'",
                           "Error while retrieving the Volumes of the Apple Photos catalog 'Family'",
                           "Unable to lookup face detections in 'Family'",
+                          // The album listing the load hands to the organisable index.
+                          "Unable to determine the albums for the Apple Photos catalog 'Family'",
                       }));
 }
 

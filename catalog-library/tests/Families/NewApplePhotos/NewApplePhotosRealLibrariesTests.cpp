@@ -41,11 +41,13 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshotOf(con
     return files;
 }
 
-// The count problems the later capabilities of the reader (masters, versions, videos, albums and
-// persons) answer: this reader lists none of them yet, while its summary and its volumes count the
-// library's.
+// The problems the versions to come answer: this reader lists no photo versions yet, while its summary
+// counts them and its albums name them.
 std::vector<std::string> withoutListsToCome(std::vector<std::string> problems) {
     std::erase_if(problems, [](const std::string& problem) {
+        if (problem.starts_with("[members] album ") &&
+            problem.ends_with("-MV, which is no version or video version of the reader"))
+            return true;
         if (problem.starts_with("[answers] masterCount(") &&
             problem.ends_with("of the reader's 0 masters and videos"))
             return true;
@@ -310,6 +312,12 @@ TEST(NewApplePhotosRealLibraries, TheSourceKeepsItsBytesAndTimesAndGainsNothing)
             for (const auto& volume : reader->volumes())
                 reader->masterCount(*volume);
             reader->cloudMasterCount();
+            reader->masters(nullptr);
+            reader->videoVersions(nullptr);
+            reader->albums();
+            reader->faces();
+            reader->importSessions();
+            reader->getPhotoDates();
             EXPECT_EQ(snapshotOf(copy / "database"), before);
         }
         EXPECT_EQ(snapshotOf(copy / "database"), before);

@@ -11,6 +11,7 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quor {
@@ -54,6 +55,7 @@ std::optional<CurvePoint> curvePoint(std::string_view piece) {
 
 std::optional<std::vector<CurvePoint>> readCurve(std::string_view text) {
     std::vector<CurvePoint> points;
+    points.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ';')) + 1);
     const bool read = forEachPiece(text, ';', [&](std::string_view piece) {
         const auto point = curvePoint(piece);
         if (point)
@@ -179,16 +181,25 @@ bool ZVARIANTLAYER::hasLevelsAdjustment() const {
              is(ZLEVELSTARGETHIGHLIGHT, neutralHighQuad));
 }
 
-std::optional<std::array<double, 4>> ZVARIANTLAYER::levelsMidtonePositions() const {
-    const auto m = parseDoubleQuad(ZMIDTONE);
-    const auto S = parseDoubleQuad(ZLEVELSSHADOW);
-    const auto H = parseDoubleQuad(ZLEVELSHIGHLIGHT);
+namespace {
+
+using Quad = std::optional<std::array<double, 4>>;
+
+// M = (S + H) / 2 + m (H - S) / 2 per channel.
+Quad midtonePositions(const Quad& m, const Quad& S, const Quad& H) {
     if (!m || !S || !H)
         return std::nullopt;
     std::array<double, 4> M{};
     for (std::size_t k = 0; k < M.size(); ++k)
         M[k] = ((*S)[k] + (*H)[k]) * 0.5 + (*m)[k] * ((*H)[k] - (*S)[k]) * 0.5;
     return M;
+}
+
+} // namespace
+
+std::optional<std::array<double, 4>> ZVARIANTLAYER::levelsMidtonePositions() const {
+    return midtonePositions(parseDoubleQuad(ZMIDTONE), parseDoubleQuad(ZLEVELSSHADOW),
+                            parseDoubleQuad(ZLEVELSHIGHLIGHT));
 }
 
 std::optional<LevelsDevelopmentAdjustment> ZVARIANTLAYER::levelsAdjustment() const {
@@ -198,7 +209,7 @@ std::optional<LevelsDevelopmentAdjustment> ZVARIANTLAYER::levelsAdjustment() con
     const auto H = parseDoubleQuad(ZLEVELSHIGHLIGHT);
     const auto TS = parseDoubleQuad(ZLEVELSTARGETSHADOW);
     const auto TH = parseDoubleQuad(ZLEVELSTARGETHIGHLIGHT);
-    const auto M = levelsMidtonePositions();
+    const auto M = midtonePositions(parseDoubleQuad(ZMIDTONE), S, H);
     if (!S || !H || !TS || !TH || !M) {
         QUOR_CATALOG_LOG(LogLevel::error, "levelsAdjustment",
                          "Levels were detected in C1 but some of the data was nil");

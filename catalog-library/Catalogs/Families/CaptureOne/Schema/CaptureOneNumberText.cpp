@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace quor::capture_one_text {
 
@@ -51,6 +53,62 @@ std::size_t numberLength(std::string_view text) {
     return p;
 }
 
+// The exact fast path of decimal conversion: a mantissa of at most 2^53 (2^24 for float) scaled by a
+// power of ten that the type holds exactly takes one correctly rounded operation, so the result is
+// the one from_chars gives, without its cost. Layer texts ("0.950000", "0.125") always take it.
+// Nothing when the number needs the general conversion.
+template <class T>
+std::optional<T> exactFastPath(std::string_view number) {
+    constexpr int maxExponent = std::is_same_v<T, float> ? 10 : 22;
+    constexpr std::uint64_t maxMantissa = std::is_same_v<T, float> ? (1ull << 24) : (1ull << 53);
+    static constexpr T powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    int exponent = 0;
+    std::size_t p = 0;
+    const auto digit = [&](bool fraction) {
+        const char c = number[p++];
+        if (mantissa != 0 || c != '0') {
+            if (++significant > 19)
+                return false;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (fraction)
+            --exponent;
+        return true;
+    };
+    while (p < number.size() && isDigit(number[p]))
+        if (!digit(false))
+            return std::nullopt;
+    if (p < number.size() && number[p] == '.') {
+        ++p;
+        while (p < number.size() && isDigit(number[p]))
+            if (!digit(true))
+                return std::nullopt;
+    }
+    if (p < number.size()) {
+        // The exponent: at most a few digits reach the fast path.
+        ++p;
+        bool negative = false;
+        if (number[p] == '+' || number[p] == '-')
+            negative = number[p++] == '-';
+        int value = 0;
+        for (; p < number.size(); ++p) {
+            value = value * 10 + (number[p] - '0');
+            if (value > 1000)
+                return std::nullopt;
+        }
+        exponent += negative ? -value : value;
+    }
+    if (mantissa == 0)
+        return T(0);
+    if (mantissa > maxMantissa || exponent < -maxExponent || exponent > maxExponent)
+        return std::nullopt;
+    const T value = static_cast<T>(mantissa);
+    return exponent < 0 ? value / powers[-exponent] : value * powers[exponent];
+}
+
 // Converts a text that numberLength accepted whole. from_chars takes no "+", so the sign is applied
 // here; out-of-range magnitudes (overflow and underflow alike) are refused rather than guessed.
 template <class T>
@@ -60,6 +118,9 @@ std::optional<T> convert(std::string_view number) {
         negative = number.front() == '-';
         number.remove_prefix(1);
     }
+    if constexpr (std::is_floating_point_v<T>)
+        if (const auto fast = exactFastPath<T>(number))
+            return negative ? -*fast : *fast;
     T value{};
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size())

@@ -15,7 +15,14 @@
 // log line and one read issue. The caches hold what the library held at load; they are not refreshed.
 //
 // The summary, the signature and the cloud count live in NewApplePhotosCatalogHelperSummary.cpp, the
-// volumes in NewApplePhotosCatalogHelperVolumes.cpp.
+// volumes in NewApplePhotosCatalogHelperVolumes.cpp; each other kind of object in its own file
+// (…Masters, …Timeline, …Videos, …VideoVersions, …Albums, …Faces, …ImportSessions).
+//
+// The masters are read once and kept: a full read that succeeded and was not cancelled fills the
+// master map; a read before the load, a failed, filtered or cancelled read keeps nothing, so that the
+// next call reads again. Rows whose names could lead a path out of the library (a uuid that is no
+// UUID, a file name or managed folder that is not one path component) are refused, each with a read
+// issue, and never read or handed on.
 //
 // Threads: load runs on its caller's thread; each step is one read access on the pool. Every cache is
 // guarded by `_cacheMutex`, which is never held across a database read: a step reads into its own
@@ -23,6 +30,8 @@
 // or after a step, never half of one.
 
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosSchema.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosLibraryObjects.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosMasterDefinition.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
@@ -30,6 +39,7 @@
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/Model/SemanticVersion.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "core/Base/Date.h"
@@ -38,6 +48,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +60,11 @@
 namespace quor {
 
 class Database;
+class FilePathTrie;
+class Row;
+
+// A master-row filter of a partial master read (a row of the masters statement).
+using NewApplePhotosMasterRowFilter = std::function<bool(const Row& row)>;
 
 // The store metadata of a library (Z_METADATA.Z_PLIST, a property list): the keys the reader uses.
 // Integer and real values of the two versions are both taken.
@@ -143,8 +159,19 @@ private:
 
 class NewApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
                                     public virtual HasVolumes,
-                                    public virtual HasReadIssues {
+                                    public virtual HasReadIssues,
+                                    public virtual HasMasters,
+                                    public virtual HasTimeline,
+                                    public virtual HasAlbums,
+                                    public virtual HasOrganizationFolders,
+                                    public virtual HasImportSessions,
+                                    public virtual HasFacesInMasters,
+                                    public virtual HasVideos,
+                                    public virtual HasVideoVersions {
 public:
+    using HasMasters::masters;
+    using HasVideoVersions::videoVersions;
+
     // The registry row's reader maker: the reader of the package at `location`, or why not.
     [[nodiscard]] static CatalogReaderMaker maker();
 
@@ -250,6 +277,96 @@ public:
     // open database, and when the count fails (logged).
     std::int64_t masterCount(const FileVolume& volume) override;
 
+    // --- HasMasters (NewApplePhotosCatalogHelperMasters.cpp)
+    // The uuids of the visible photos, from the load.
+    std::set<std::string> masterIds() override;
+    Masters masters(const CancellationRef& cancellation) override;
+    // With uuids and the masters not read yet, a read of those alone (not kept); an empty list or none
+    // reads them all.
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& restrictedTo) override;
+    // A read of the masters whose row `filter` keeps (all without one); only an unfiltered read that
+    // ends without cancellation or failure is kept. At most the hardware's threads read files at once.
+    Masters masters(const CancellationRef& cancellation, const NewApplePhotosMasterRowFilter& filter);
+    std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
+    // The root folders and the library's originals folder, where the managed masters lie.
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    // The folders of the trie: before a full read every stored folder of the photos, after one the
+    // folders of the referenced masters only.
+    std::vector<std::string> masterFolders();
+    std::optional<std::vector<std::string>> masterFolders(const std::string& prefix);
+    std::vector<MasterRootFolder> masterRootFolders();
+    std::vector<MasterRootFolder> knownMasterRootFolders() { return masterRootFolders(); }
+    std::optional<std::string> masterRootFolder(const std::string& path);
+    // Bytes of the referenced and of the managed files of every asset of the table, a referenced one
+    // being one with an absolute folder; (0, 0) without an open database.
+    std::pair<std::uint64_t, std::uint64_t> masterFileSizes();
+    FilesSize masterFilesSize() override;
+    // The library's folders as the records share them.
+    std::shared_ptr<const NewApplePhotosLibraryFolders> libraryFolders() const;
+    // The most file reads the master scan runs at once.
+    static std::size_t fileReadWidth();
+    // Runs the file work of each master; without one the work runs as it is. Tests count with it.
+    using FileWorkHook = std::function<void(const std::function<void()>& work)>;
+    void setFileWorkHook(FileWorkHook hook) { _fileWorkHook = std::move(hook); }
+
+    // --- HasTimeline (NewApplePhotosCatalogHelperTimeline.cpp): visible assets per UTC day.
+    std::vector<CountOnDate> getPhotoDates() const override;
+
+    // --- HasVideos (NewApplePhotosCatalogHelperVideos.cpp): read once and kept after a scan that
+    // succeeded and was not cancelled. No file is opened.
+    Videos videos(const CancellationRef& cancellation) override;
+    std::set<std::string> videoIds();
+    std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid);
+    // The folders of the referenced videos of the scan.
+    std::vector<std::string> videoFolders();
+    std::vector<MasterRootFolder> videoRootFolders();
+    std::optional<std::vector<std::string>> videoRootFolderPaths() override;
+    std::optional<std::string> videoRootFolder(const std::string& videoPath);
+
+    // --- HasVideoVersions (NewApplePhotosCatalogHelperVideoVersions.cpp): one version per video,
+    // uuid "<video uuid>-MV"; kept after a build that succeeded and was not cancelled.
+    std::set<std::string> videoVersionIds();
+    VideoVersions videoVersions(const CancellationRef& cancellation) override;
+    // Nothing for a video of another reader or without a version.
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
+    std::shared_ptr<VideoVersionDefinition> videoVersion(const std::string& uuid);
+    // The keyword keys of a version read so far (the video versions register theirs).
+    std::optional<std::vector<std::int64_t>> versionKeywordIds(const std::string& uuid) const;
+
+    // --- HasAlbums, HasOrganizationFolders (NewApplePhotosCatalogHelperAlbums.cpp). An album's contents
+    // are its assets' version uuids in album order. albums() reads each album on its own: one that
+    // cannot be read is logged, noted as a read issue and left out.
+    std::set<std::string> albumIds() override;
+    Albums albums() override;
+    // Nothing for a uuid no album has.
+    std::optional<bool> isRootAlbum(const std::string& albumId) override;
+    std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
+    std::vector<std::string> folderIds() override;
+    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+    std::optional<bool> isTopLevelFolder(const std::string& folderId);
+
+    // --- HasImportSessions (NewApplePhotosCatalogHelperImportSessions.cpp)
+    std::set<std::string> importSessionsIds();
+    // Reads the sessions again.
+    ImportSessions importSessions() override;
+    std::shared_ptr<ImportSessionDefinition> importSession(const std::string& uuid);
+    // Nothing before the masters are read.
+    std::shared_ptr<ImportSessionDefinition> importSessionForMaster(const std::string& masterUuid);
+    // The session of exactly that date, or with `sameDay` those of its day in this machine's zone.
+    ImportSessions importSessions(Date on, bool sameDay);
+    Masters mastersInSession(const ImportSessionDefinition& session);
+    Masters mastersWithoutImportSession();
+    Masters mastersInImportSession(const ImportSessionDefinition* session) override;
+
+    // --- HasFaces, HasFacesInMasters (NewApplePhotosCatalogHelperFaces.cpp)
+    Faces faces() override;
+    std::shared_ptr<FaceDefinition> face(const std::string& uuid) override;
+    // Throws CatalogError::unexpectedFaceDefinition for a person of another reader.
+    DetectedFaces detectedFaces(const FaceDefinition& face) override;
+    DetectedFaces detectedFacesInMaster(const MasterDefinition& master) override;
+    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& master) override;
+
 protected:
     // The base's load, then the nine steps (see the top of this file).
     bool performLoad(CatalogLoadingHint hint) override;
@@ -270,6 +387,25 @@ private:
     void addReadIssue(std::string description);
     // The text of a failure in a message: a catalog error's reason as it stands, else its description.
     static std::string failureText(std::exception_ptr failure);
+    // The masters' helpers (NewApplePhotosCatalogHelperMasters.cpp).
+    void buildMasterPathsTrieIfNeeded();
+    std::optional<std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>>> cachedMasters() const;
+    std::optional<std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>>> cachedVideos() const;
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>>>
+    videoVersionsMap(const CancellationRef& cancellation);
+    // The albums' helpers (NewApplePhotosCatalogHelperAlbums.cpp).
+    struct OrganizerParent {
+        std::optional<std::int64_t> parent;
+    };
+    std::optional<std::string> albumContentText(bool montereyForms) const;
+    template <class Item>
+    void readParent(Database& db, const OrganizerParent& row, Item& item);
+    std::shared_ptr<NewApplePhotoAlbumDefinition> readAlbum(Database& db, const Row& row,
+                                                            const std::optional<std::string>& contentText);
+    // The sessions' and persons' reads; each keeps its tables only when it succeeded.
+    std::vector<std::shared_ptr<NewApplePhotosImportDefinition>> readImportSessions();
+    void readImportSessionsIfNeeded();
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosFaceDefinition>>> buildFacesIfNeeded();
 
     const VolumeProvider* _volumeProvider = &VolumeProvider::system();
 
@@ -290,6 +426,27 @@ private:
     std::map<std::int64_t, std::optional<std::int64_t>> _keywordReferenceCounts;
     std::map<std::string, std::vector<std::shared_ptr<NewApplePhotosDetectedFace>>> _detectedFaces;
     std::vector<CatalogReadIssue> _readIssues;
+    // The masters of the last full read, in reading order; absent until one is kept.
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosMasterDefinition>>> _masterMap;
+    std::vector<std::shared_ptr<NewApplePhotosMasterDefinition>> _masterList;
+    std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
+    std::shared_ptr<FilePathTrie> _masterFolderRootTrie;
+    std::map<std::string, MasterRootFolder> _masterRootFolders;
+    mutable std::shared_ptr<const NewApplePhotosLibraryFolders> _libraryFolders;
+    FileWorkHook _fileWorkHook;
+    // Import sessions by date (seconds since 2001) and by uuid; absent until a reading succeeded.
+    using ImportDateMap = std::map<double, std::shared_ptr<NewApplePhotosImportDefinition>>;
+    std::optional<ImportDateMap> _importDateMap;
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosImportDefinition>>> _importMap;
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosFaceDefinition>>> _photoFaces;
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoMasterDefinition>>> _videoMap;
+    std::vector<std::shared_ptr<NewApplePhotosVideoMasterDefinition>> _videoList;
+    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
+    std::map<std::string, MasterRootFolder> _videoRootFolders;
+    std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>>>
+        _videoVersionsMap;
+    // Keyword keys by version uuid.
+    std::map<std::string, std::vector<std::int64_t>> _kwvMap;
 };
 
 } // namespace quor
