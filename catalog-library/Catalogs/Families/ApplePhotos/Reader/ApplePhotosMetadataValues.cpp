@@ -101,11 +101,11 @@ EXIF applePhotosEXIF(const std::optional<ApplePhotosMediaProperties>& mediaPrope
         exif.photo.focalLength = source.focalLength;
         exif.photo.focalLengthIn35mmFilm = source.focalLenIn35mmFilm;
         if (source.lensSpecification && source.lensSpecification->size() == 4) {
-            const auto& spec = *source.lensSpecification;
-            exif.photo.minFocalLength = spec[0];
-            exif.photo.maxFocalLength = spec[1];
-            exif.photo.minFocalAperture = spec[2];
-            exif.photo.maxFocalAperture = spec[3];
+            const auto& lens = *source.lensSpecification;
+            exif.photo.minFocalLength = lens[0];
+            exif.photo.maxFocalLength = lens[1];
+            exif.photo.minFocalAperture = lens[2];
+            exif.photo.maxFocalAperture = lens[3];
         }
         exif.exposure.aperture = apertureOf(source);
         exif.exposure.exposureTime = source.exposureTime;
