@@ -93,7 +93,19 @@ function(quor_tests)
     if(NOT ARG_DATA_DIR)
         set(ARG_DATA_DIR ${ARG_DIR}/data)
     endif()
-    target_compile_definitions(${ARG_NAME} PRIVATE QUOR_TEST_DATA_DIR="${ARG_DATA_DIR}")
+    # The folder's path is compiled into one small file of the program's own instead of into every
+    # test file's command line, so that the test files build the same in every checkout of the project
+    # and ccache shares them.
+    set(data_dir_source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-data-dir.cpp)
+    file(CONFIGURE OUTPUT ${data_dir_source}
+        CONTENT "extern \"C\" const char* quorTestDataDir() { return \"${ARG_DATA_DIR}\"; }\n")
+    target_sources(${ARG_NAME} PRIVATE ${data_dir_source})
+    target_compile_definitions(${ARG_NAME} PRIVATE "QUOR_TEST_DATA_DIR=quorTestDataDir()")
+    target_compile_options(${ARG_NAME} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/QuorTestDataDir.h")
+    # The test files themselves are built unoptimised: optimising their long, macro-expanded bodies
+    # more than doubled their compile time, which is half of every build (three builds in CI), and
+    # the code they test, in the libraries, stays optimised as the build type says.
+    target_compile_options(${ARG_NAME} PRIVATE -O0)
     quor_warnings(${ARG_NAME})
     quor_precompile(${ARG_NAME})
     gtest_discover_tests(${ARG_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

@@ -34,6 +34,12 @@ void initializeImagingLibraries() {
         vips_block_untrusted_set(TRUE);
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                           silent, nullptr);
+        // The FITS library under libvips sets up its own lock the first time it opens a file, without
+        // guarding that set-up: two threads probing their first files at once race on it. Asking
+        // libvips for a loader of an empty file here, before any worker runs, has every loader look
+        // at a file once, and the set-up done on this one thread.
+        if (!vips_foreign_find_load("/dev/null"))
+            vips_error_clear();
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
         Exiv2::XmpParser::initialize(lockXmp, nullptr);
 #ifdef EXV_ENABLE_BMFF

@@ -61,7 +61,7 @@ namespace quor::uikit::testing {
 // With QUOR_UPDATE_GOLDENS=1 in the environment the golden is written instead.
 inline ::testing::AssertionResult matchesGolden(const QImage& image, const QString& name,
                                                 int channelTolerance = 40, double fraction = 0.01) {
-    const QString path = QStringLiteral(QUOR_TEST_DATA_DIR "/") + name;
+    const QString path = QString::fromUtf8(QUOR_TEST_DATA_DIR) + QLatin1Char('/') + name;
     if (qEnvironmentVariableIntValue("QUOR_UPDATE_GOLDENS") == 1) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         image.save(path, "PNG");

@@ -149,7 +149,7 @@ TEST_F(IViewConversion, AWrittenCatalogConvertsIntoAFolderTree) {
     options.copyReferencedMasterFiles = true;
     auto coordinator = ConversionCoordinator::make(reader(), FoldersCatalogCreator::make(options));
     const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
-    ASSERT_TRUE(run.prepared);
+    ASSERT_TRUE(run.prepared) << run.failure;
     ASSERT_TRUE(run.completed && run.result) << run.failure;
     EXPECT_EQ(run.result->masterCount().expected, 4);
     EXPECT_EQ(run.result->masterCount().actual, 4);
@@ -177,7 +177,7 @@ TEST_F(IViewConversion, AWrittenCatalogConvertsIntoALightroomCatalogThatReadsBac
     ASSERT_TRUE(creator);
     auto coordinator = ConversionCoordinator::make(reader(), creator);
     const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
-    ASSERT_TRUE(run.prepared);
+    ASSERT_TRUE(run.prepared) << run.failure;
     ASSERT_TRUE(run.completed && run.result) << run.failure;
     EXPECT_FALSE(taskErrors(*run.result)) << describeIssues(*run.result);
     expectCatalogUntouched();
