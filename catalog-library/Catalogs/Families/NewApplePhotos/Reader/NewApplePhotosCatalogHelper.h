@@ -42,6 +42,7 @@
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/Model/SemanticVersion.h"
+#include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "core/Base/Date.h"
 #include "database/DatabaseValue.h"
@@ -170,7 +171,8 @@ class NewApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
                                     public virtual HasImportSessions,
                                     public virtual HasFacesInMasters,
                                     public virtual HasVideos,
-                                    public virtual HasVideoVersions {
+                                    public virtual HasVideoVersions,
+                                    public virtual CatalogHelperChangeComparable {
 public:
     using HasMasters::masters;
     using HasVersions::versions;
@@ -333,6 +335,28 @@ public:
     // identifiers the keyword manager does not know are left out.
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
 
+    // --- Change tracking from the library's persistent history, ACHANGE and ATRANSACTION
+    // (NewApplePhotosCatalogHelperChanges.cpp): changes in transactions strictly later than `since`;
+    // no fingerprint. Without an open database, or when the history cannot be read, the yes/no
+    // answers throw CatalogHelperChangeError::failedToAccessHistory and the sets answer nothing, never
+    // "no change". Albums are the user's albums and folders (ZKIND 2 and 4000), deleted ones by their
+    // entity alone; the albums Photos keeps for itself are not looked at.
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override;
+    FingerprintRef fingerPrint() override { return nullptr; }
+    void loadForChangeDetection() override;
+    bool needsSync(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> mastersWithModifiedVersions(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> deletedVersions(Date since) override;
+    std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) override;
+    // The updated albums, only when some transaction updated both an album and an asset.
+    std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintRef& with) override;
+    bool hasModifiedStructure(Date since, const FingerprintRef& with) override;
+    // Each uuid without one "-MV" suffix.
+    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override;
+
     // --- HasTimeline (NewApplePhotosCatalogHelperTimeline.cpp): visible assets per UTC day.
     std::vector<CountOnDate> getPhotoDates() const override;
 
@@ -468,6 +492,10 @@ private:
     std::map<std::string, MasterRootFolder> _videoRootFolders;
     std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>>>
         _videoVersionsMap;
+    // The text values of `column` of the statement's rows; nothing without a database or when the
+    // statement fails.
+    std::optional<IdentifierSet> collectUUIds(std::string_view column, const std::string& sql,
+                                              const std::vector<DatabaseValue>& arguments);
     using VersionMap = std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>>;
     // The versions of the masters (all of them, or `restrictTo` alone).
     VersionMap versionsToMasterMap(const CancellationRef& cancellation,
