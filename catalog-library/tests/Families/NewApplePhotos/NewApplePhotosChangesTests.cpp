@@ -2,10 +2,13 @@
 // 13.5 library), and what a closed database or a history that cannot be read answers.
 
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosOpener.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosTestLibraries.h"
 #include "database/Database.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace quor;
 using namespace quor::testing;
@@ -79,6 +82,27 @@ TEST(NewApplePhotosChanges, AnUnreadableHistoryIsNoAnswer) {
     EXPECT_THROW(reader->hasModifiedStructure(origin, nullptr), CatalogHelperChangeError);
     EXPECT_FALSE(reader->addedMasters(origin, nullptr));
     EXPECT_FALSE(reader->modifiedAlbums(origin, nullptr));
+}
+
+TEST(NewApplePhotosOpener, TheLockFileAndTheAnchor) {
+    namespace opener = new_apple_photos_opener;
+    TestFolder folder;
+    const auto copy = copyRealPhotosLibrary(folder, "Test-Empty-Library-Ventura-13-5");
+    const auto lock = copy / "database" / "Photos.sqlite.lock";
+    fs::remove(lock);
+    EXPECT_FALSE(opener::isLibraryOpen(copy));
+    std::ofstream(lock) << "";
+    EXPECT_TRUE(opener::isLibraryOpen(copy));
+    EXPECT_FALSE(opener::isLibraryOpen(folder.path() / "missing.photoslibrary"));
+
+    const std::vector<std::pair<std::string, std::string>> anchors = {
+        {"7783E8E6-9CAC-40F3-BE22-81FB7051C266-MV", "7783E8E6-9CAC-40F3-BE22-81FB7051C266/L0/001"},
+        {"7783E8E6", "7783E8E6/L0/001"},
+        {"A-MV-MV", "A-MV/L0/001"},
+        {"", "/L0/001"},
+    };
+    for (const auto& [identifier, anchor] : anchors)
+        EXPECT_EQ(opener::anchorIdentifier(identifier), anchor) << identifier;
 }
 
 } // namespace
