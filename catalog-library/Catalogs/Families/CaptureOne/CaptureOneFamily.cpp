@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -46,6 +47,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .smallIconName = "C1Catalog",
         .monochromeIconName = "C1App-BW",
         .shortCode = "co",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); },
         .extensions = {"cocatalog"},
         .form = CatalogForm::package,
         .factoryExtensions = {"cocatalog"},
@@ -80,6 +82,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .smallIconName = "C1Session",
         .monochromeIconName = "C1App-BW",
         .shortCode = "co",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); },
         .extensions = {"cosessiondb"},
         .form = CatalogForm::folder,
         .kindExtensionsInAnyForm = {"cosessiondb"},
