@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneSessionHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -54,6 +55,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .kindExtensionsInAnyForm = {"cocatalog"},
         .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
                                    "Unable to create the CaptureOne helper because of an error"},
+        .reader = CaptureOneCatalogHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 2,
@@ -93,6 +95,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .memberReaderError =
             CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
                         "Unable to create the CaptureOne Session helper because of an error."},
+        .reader = CaptureOneSessionHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .adjustmentModels = ModelApp::CO,
