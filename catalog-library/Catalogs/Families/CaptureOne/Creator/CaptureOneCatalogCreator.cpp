@@ -1,14 +1,17 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
@@ -421,6 +424,73 @@ void CaptureOneCatalogCreator::closeDatabases() {
                          describe(std::current_exception()));
     }
     queue->close();
+}
+
+// MARK: Writer keywords
+
+namespace {
+
+struct WriterKeyword {
+    std::string_view reference;
+    std::string_view key;
+    std::string_view comment;
+    bool namesTheSource;
+    const CoordinatorDataKey<CatalogKeyword>& (*dataKey)();
+};
+
+CatalogKeyword makeWriterKeyword(GenericEntityGenerator& generator, ConversionCoordinator& coordinator,
+                                 const WriterKeyword& kind) {
+    std::string text = localized(kind.key, kind.comment);
+    if (kind.namesTheSource && text != kind.key)
+        text = formatLocalized(text, catalog_type::shortName(coordinator.source().type()));
+    const auto entity = generator.createEntity(std::string(kind.reference), "ZKEYWORD");
+    CatalogKeyword keyword(entity->id_local, entity->uuid, text, std::nullopt, unicodeLowercased(text), false,
+                           std::nullopt);
+    coordinator.setValue(kind.dataKey(), keyword);
+    return keyword;
+}
+
+} // namespace
+
+CatalogKeyword CaptureOneCatalogCreator::makeFacesKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"Faces", "CatalogCreator.CaptureOne.FacesKeyword", "Faces (from %@)", true,
+                              capture_one_keyword_keys::facesKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeConversionQualityKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"ConversionQuality", "CatalogCreator.CaptureOne.ConversionQualityKeyword",
+                              "Label indicating the conversion quality from a source. Takes 1 %@ parameter "
+                              "that is the name of the "
+                              "source. In english we use : Conversion Quality (from %@)",
+                              true, capture_one_keyword_keys::conversionQualityKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeApproximateQualityKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"ApproximateQuality", "CatalogCreator.CaptureOne.ApproximateQualityKeyword",
+                              "Approximate Conversion", false,
+                              capture_one_keyword_keys::approximateQualityKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeLossyQualityKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"LossyQuality", "CatalogCreator.CaptureOne.LossyQualityKeyword",
+                              "Lossy Conversion", false,
+                              capture_one_keyword_keys::lossyQualityKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeRejectedKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"RejectedFlag", "CatalogCreator.CaptureOne.RejectedKeyword", "Rejected (in %@)",
+                              true, capture_one_keyword_keys::rejectedKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makePickedKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"PickedFlag", "CatalogCreator.CaptureOne.PickedKeyword", "Picked (in %@)", true,
+                              capture_one_keyword_keys::pickedKeywordDataKey});
 }
 
 CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun&) {

@@ -19,6 +19,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogKeyword.h"
 #include "platform/Bundle/Bundle.h"
 
 #include <cstdint>
@@ -113,6 +114,17 @@ public:
         return _migratedPreviewsCollAlbumName;
     }
     const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
+
+    // The writer's own keywords: each call makes a new keyword with the next "ZKEYWORD" identifier
+    // (the kind's name as its reference), names it after the source's kind where its text says so,
+    // and publishes it in the run's data store under the kind's key (Tasks/CaptureOneKeywordTasks.h).
+    // Only after the preparation, which makes the generator.
+    CatalogKeyword makeFacesKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeConversionQualityKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeApproximateQualityKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeLossyQualityKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeRejectedKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makePickedKeyword(ConversionCoordinator& coordinator);
     // Collections the export adds of its own accord, by their entity identifier.
     std::map<std::int64_t, std::shared_ptr<CatalogObject>>& specialCollections() {
         return _specialCollections;
