@@ -9,7 +9,9 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <locale.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -430,4 +432,35 @@ TEST(LuminarNeoState, HostileDocumentsAreRefusedByTheirLimits) {
         atLimit += ']';
     atLimit += '}';
     EXPECT_NO_THROW(LuminarNeoState::fromJSON(atLimit));
+}
+
+TEST(LuminarNeoText, RealsAgreeWithStrtodInTheClassicLocale) {
+    // Short texts over the characters of number syntax, from a fixed seed: whenever strtod in the C
+    // locale reads a whole text to a finite number (leading white space aside), ours reads the same
+    // bits, and ours reads nothing else.
+    const locale_t classic = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    const std::string alphabet = "0123456789+-.eEpPxXaAfFinINFty \t";
+    std::uint64_t seed = 0x9E3779B97F4A7C15u;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int round = 0; round < 20'000; ++round) {
+        std::string text;
+        const std::size_t length = 1 + next() % 10;
+        for (std::size_t i = 0; i < length; ++i)
+            text += alphabet[next() % alphabet.size()];
+        char* end = nullptr;
+        const double theirs = strtod_l(text.c_str(), &end, classic);
+        const bool accepted =
+            end == text.c_str() + text.size() && std::isfinite(theirs) && text[0] != ' ' && text[0] != '\t';
+        const std::optional<double> ours = luminarNeoDouble(text);
+        ASSERT_EQ(ours.has_value(), accepted) << "\"" << text << "\"";
+        if (ours) {
+            ASSERT_EQ(std::memcmp(&*ours, &theirs, sizeof theirs), 0) << "\"" << text << "\"";
+        }
+    }
+    freelocale(classic);
 }
