@@ -8,11 +8,14 @@ namespace quor {
 
 ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool hasRawMaster, std::int64_t masterRotation,
                                                            std::int64_t combinedRotation, double masterWidth,
-                                                           double masterHeight)
-    : _originalImageSize{masterWidth, masterHeight}, _originalImageIsRaw(hasRawMaster),
-      _originalImageRotation(masterRotation), _combinedRotation(combinedRotation),
-      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::Aperture)),
-      _rawDecodeAdjustment(RawDecodeAdjustment{}) {}
+                                                           double masterHeight) {
+    _originalImageSize = Size{masterWidth, masterHeight};
+    _originalImageIsRaw = hasRawMaster;
+    _originalImageRotation = masterRotation;
+    _combinedRotation = combinedRotation;
+    _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Aperture);
+    _rawDecodeAdjustment = RawDecodeAdjustment{};
+}
 
 std::string ApertureImageAdjustmentStack::description() const {
     const auto yesNo = [](bool flag) { return std::string(flag ? "Yes" : "No"); };

@@ -83,13 +83,14 @@ std::int64_t lr_image_orientation::degrees(const std::optional<LRImageOrientatio
     return 0;
 }
 
-LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const Version& version)
-    : _originalImageSize{version.masterFileWidth.value_or(0.0), version.masterFileHeight.value_or(0.0)},
-      _originalImageIsRaw(version.hasRawMaster),
-      _originalImageRotation(lr_image_orientation::degrees(version.masterOrientation)),
-      _combinedRotation(lr_image_orientation::degrees(version.orientation)),
-      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::Lightroom)),
-      _rawDecodeAdjustment(RawDecodeAdjustment{}) {}
+LightroomImageAdjustmentStack::LightroomImageAdjustmentStack(const Version& version) {
+    _originalImageSize = Size{version.masterFileWidth.value_or(0.0), version.masterFileHeight.value_or(0.0)};
+    _originalImageIsRaw = version.hasRawMaster;
+    _originalImageRotation = lr_image_orientation::degrees(version.masterOrientation);
+    _combinedRotation = lr_image_orientation::degrees(version.orientation);
+    _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Lightroom);
+    _rawDecodeAdjustment = RawDecodeAdjustment{};
+}
 
 std::shared_ptr<LightroomImageAdjustmentStack>
 LightroomImageAdjustmentStack::build(const Version& version,

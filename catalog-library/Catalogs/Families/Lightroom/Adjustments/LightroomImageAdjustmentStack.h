@@ -9,7 +9,7 @@
 // radius (× 10). The mirrored orientations keep only their rotation; there is never a flip.
 
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/AdobeDevelopSettings.h"
-#include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/Adjustments/StoredImageAdjustmentStack.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ std::optional<LRImageOrientation> fromRawValue(std::string_view text);
 std::int64_t degrees(const std::optional<LRImageOrientation>& orientation);
 } // namespace lr_image_orientation
 
-class LightroomImageAdjustmentStack : public ImageAdjustmentStack {
+class LightroomImageAdjustmentStack : public StoredImageAdjustmentStack {
 public:
     // What the stack takes from a version: the master file's size, the version's own pixel size
     // (each dimension absent when the catalog does not know it), whether the master is raw, and the
@@ -62,56 +62,6 @@ public:
     // The same from settings already decoded and the text the curves are read from.
     void applySettings(const Version& version, const AdobeDevelopSettings& settings,
                        const std::optional<std::string_view>& developText, bool isRaw);
-
-    DataOrigin _origin = DataOrigin::unspecified;
-    bool _hasNonSupportedAdjustments = false;
-    bool _hasStandardAdjustmentsAppliedLocally = false;
-    Size _originalImageSize;
-    bool _originalImageIsRaw = false;
-    std::int64_t _originalImageRotation = 0;
-    std::int64_t _combinedRotation = 0;
-    std::optional<CropAdjustment> _cropAdjustment;
-    std::optional<StraightenAdjustment> _straightenAdjustment;
-    std::optional<FlipAdjustment> _flipAdjustment;
-    std::optional<PhotoDevelopmentAdjustment> _developAdjustment;
-    std::optional<RedEyeDevelopmentAdjustment> _redEyeAdjustment;
-    std::optional<RawDecodeAdjustment> _rawDecodeAdjustment;
-    std::optional<GradientBasedCorrections> _gradientBasedCorrections;
-    std::optional<CircularGradientBasedCorrections> _circularGradientBasedCorrections;
-    std::optional<PaintBasedCorrections> _paintBasedCorrections;
-    std::optional<LocalDevelopmentAdjustment> _localAdjustment;
-
-    DataOrigin origin() const override { return _origin; }
-    bool hasNonSupportedAdjustments() const override { return _hasNonSupportedAdjustments; }
-    bool hasStandardAdjustmentsAppliedLocally() const override {
-        return _hasStandardAdjustmentsAppliedLocally;
-    }
-    Size originalImageSize() const override { return _originalImageSize; }
-    bool originalImageIsRaw() const override { return _originalImageIsRaw; }
-    std::int64_t originalImageRotation() const override { return _originalImageRotation; }
-    std::int64_t combinedRotation() const override { return _combinedRotation; }
-    std::optional<CropAdjustment> cropAdjustment() const override { return _cropAdjustment; }
-    std::optional<StraightenAdjustment> straightenAdjustment() const override {
-        return _straightenAdjustment;
-    }
-    std::optional<FlipAdjustment> flipAdjustment() const override { return _flipAdjustment; }
-    std::optional<PhotoDevelopmentAdjustment> developAdjustment() const override {
-        return _developAdjustment;
-    }
-    std::optional<RedEyeDevelopmentAdjustment> redEyeAdjustment() const override { return _redEyeAdjustment; }
-    std::optional<RawDecodeAdjustment> rawDecodeAdjustment() const override { return _rawDecodeAdjustment; }
-    std::optional<GradientBasedCorrections> gradientBasedCorrections() const override {
-        return _gradientBasedCorrections;
-    }
-    std::optional<CircularGradientBasedCorrections> circularGradientBasedCorrections() const override {
-        return _circularGradientBasedCorrections;
-    }
-    std::optional<PaintBasedCorrections> paintBasedCorrections() const override {
-        return _paintBasedCorrections;
-    }
-    std::optional<LocalDevelopmentAdjustment> localAdjustment() const override { return _localAdjustment; }
-    bool hasNativeAdjustments() const override { return false; }
-    bool hasActiveNativeAdjustments() const override { return false; }
 
     // Eleven lines: "Original Size : [↔︎:6000.0 ↕︎:4000.0]" (with " rot90:<degrees>" before the
     // bracket when the original is rotated), "Original File is RAW : Yes", then the crop,
