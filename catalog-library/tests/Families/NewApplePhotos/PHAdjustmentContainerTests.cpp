@@ -67,6 +67,8 @@ TEST(PHAdjustmentContainer, RefusesDocumentsMissingRequiredValuesOrOfWrongTypes)
         {"a string for a real",
          photosAdjustmentDocument(photosAdjustment("SmartTone", R"("offsetShadows":"0.5")")),
          "offsetShadows"},
+        {"a real beyond 64 bits",
+         photosAdjustmentDocument(photosAdjustment("SmartTone", R"("offsetShadows":1e400)")), "1e400"},
         {"an integer beyond 64 bits",
          photosAdjustmentDocument(photosAdjustment("Crop", R"("width":18446744073709551615)")), "width"},
         {"a curve point without editable",

@@ -67,7 +67,11 @@ std::int64_t toInt(const json& value, const std::string& path) {
 double toReal(const json& value, const std::string& path) {
     if (!value.is_number())
         fail(path, "typeMismatch: expected a number");
-    return value.get<double>();
+    // The parser refuses numbers beyond a double; this keeps infinities out whatever parses them.
+    const double number = value.get<double>();
+    if (!std::isfinite(number))
+        fail(path, "dataCorrupted: the number does not fit a 64-bit real");
+    return number;
 }
 
 bool toBool(const json& value, const std::string& path) {
