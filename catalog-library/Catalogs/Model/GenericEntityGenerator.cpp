@@ -110,6 +110,23 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
     return false;
 }
 
+GenericEntity GenericEntityGenerator::fileUnder(const GenericEntity& entity, const std::string& reference) {
+    GenericEntity filed = entity;
+    filed.reference = reference;
+    std::unique_lock lock(_mutex);
+    lookup[filed.key()] = filed;
+    entitiesByCategories[filed.category.value_or(std::string())].push_back(filed);
+    return filed;
+}
+
+std::optional<std::int64_t> GenericEntityGenerator::lastId(const std::string& category) const {
+    std::shared_lock lock(_mutex);
+    const auto it = counts.find(category);
+    if (it == counts.end())
+        return std::nullopt;
+    return it->second;
+}
+
 void GenericEntityGenerator::reset() {
     std::unique_lock lock(_mutex);
     counts.clear();

@@ -102,6 +102,12 @@ public:
     // Drops the lookup entry when it still belongs to this entity, and the first matching entity of
     // its category list; true when the list held it. Identifiers are never handed out again.
     bool remove(const GenericEntity& entity);
+    // Files an entity this generator handed out under another reference of its category as well, so
+    // that a lookup of either finds the same row; remove() of the answer takes back that filing only.
+    GenericEntity fileUnder(const GenericEntity& entity, const std::string& reference);
+    // The last identifier of the category (seeded or handed out); nothing for a category that was
+    // neither seeded nor used.
+    std::optional<std::int64_t> lastId(const std::string& category) const;
     // Back to the empty, unseeded state.
     void reset();
 

@@ -1,0 +1,80 @@
+#pragma once
+
+// The single-row tasks of a Photos export that the asset rows point at: a volume holding referenced
+// files, an import session, a keyword. Each runs the shared savepoint procedure
+// (NewApplePhotosTaskSupport.h) and registers its row in the generator under the source object's
+// reference, where the asset tasks find it.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogKeyword.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class EntityTx;
+class NewApplePhotosTaskContext;
+
+// One ZFILESYSTEMVOLUME row, category "ZFILESYSTEMVOLUME" under the volume's UUID text. The row's
+// ZVOLUMEUUIDSTRING is the UUID the platform reports for the volume, NULL when it reports none (the
+// placeholder digest of a volume without one is never written as a volume's UUID).
+class NewApplePhotosVolumeTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit NewApplePhotosVolumeTask(CatalogVolume catalogVolume)
+        : catalogVolume(std::move(catalogVolume)) {}
+
+    const CatalogVolume catalogVolume;
+
+    std::string description() const override { return "NewApplePhotosVolumeTask"; }
+    std::string debugDescription() const override;
+
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+    static std::optional<GenericEntity> createVolume(Database& db, const CatalogVolume& volume, EntityTx& tx);
+};
+
+// One ZGENERICALBUM row of kind 1506 (entity "ImportSession"), categories "ZIMPORTSESSION" (its
+// ZIMPORTSESSIONID) and "ZGENERICALBUM" (its row) under the session's uuid. The start and end dates
+// are those of the session's masters that have a capture date, NULL when none has.
+class NewApplePhotosImportSessionTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit NewApplePhotosImportSessionTask(std::shared_ptr<const ImportSessionDefinition> importSession)
+        : importSession(std::move(importSession)) {}
+
+    const std::shared_ptr<const ImportSessionDefinition> importSession;
+
+    std::string description() const override { return "NewApplePhotosImportSessionTask"; }
+    std::string debugDescription() const override;
+
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+    static std::optional<GenericEntity> createImportSession(Database& db, ConversionCoordinator& coordinator,
+                                                            const ImportSessionDefinition& session,
+                                                            EntityTx& tx);
+};
+
+// One ZKEYWORD row, category "ZKEYWORD" under the keyword's uuid. Titles are unique in a library
+// (UNIQUE (ZTITLE)): a keyword whose title a row already has shares that row, its uuid filed to it,
+// so that its assets still get the keyword.
+class NewApplePhotosKeywordTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit NewApplePhotosKeywordTask(CatalogKeyword keyword) : keyword(std::move(keyword)) {}
+
+    const CatalogKeyword keyword;
+
+    std::string description() const override { return "NewApplePhotosKeywordTask"; }
+    std::string debugDescription() const override;
+
+    // A success counts one keyword.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+    static std::optional<GenericEntity> createKeyWord(Database& db, const CatalogKeyword& keyword,
+                                                      EntityTx& tx);
+};
+
+} // namespace quor

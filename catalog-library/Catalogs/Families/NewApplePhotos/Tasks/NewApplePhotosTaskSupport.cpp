@@ -1,0 +1,63 @@
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosTaskSupport.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosTaskContext.h"
+#include "database/Database.h"
+#include "database/DatabaseError.h"
+
+namespace quor {
+
+std::optional<GenericEntity> EntityTx::create(const std::string& reference, const std::string& category) {
+    auto entity = generator.createEntity(reference, category);
+    if (entity)
+        _created.push_back(*entity);
+    return entity;
+}
+
+GenericEntity EntityTx::fileUnder(const GenericEntity& entity, const std::string& reference) {
+    auto filed = generator.fileUnder(entity, reference);
+    _created.push_back(filed);
+    return filed;
+}
+
+namespace new_apple_photos_task {
+
+TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
+                             const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
+                             const TaskResultPtr& success) {
+    auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
+    if (photos == nullptr)
+        return TaskResult::failure(std::string(taskName), std::string(wrongContextReason), std::nullopt);
+    EntityTx tx(photos->entityGenerator(), *photos);
+    db.execute("SAVEPOINT collection");
+    std::optional<GenericEntity> entity;
+    try {
+        entity = create(tx);
+    } catch (const DatabaseError& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+    }
+    if (entity) {
+        db.execute("RELEASE SAVEPOINT collection");
+        return success;
+    }
+    for (const auto& created : tx.created()) {
+        if (!tx.generator.remove(created))
+            QUOR_CATALOG_LOG(LogLevel::error, taskName,
+                             "The entity {} could not be removed from the generator", created.description());
+    }
+    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
+    db.execute("RELEASE SAVEPOINT collection");
+    return TaskResult::failure(std::string(taskName), std::string(rollbackReason), std::nullopt);
+}
+
+std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name) {
+    if (const auto number = context.entityNumber(name))
+        return *number;
+    throw CatalogCreatorError::failedToRunTask(std::string(name), "Internal error [no entity number for " +
+                                                                      std::string(name) + "]");
+}
+
+} // namespace new_apple_photos_task
+
+} // namespace quor

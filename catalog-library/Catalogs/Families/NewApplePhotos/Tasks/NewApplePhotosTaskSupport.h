@@ -1,0 +1,61 @@
+#pragma once
+
+// The procedure every single-row task of the Photos writer shares. A task's create operation runs
+// inside the savepoint "collection" with an EntityTx, through which it creates the generator
+// entities of its rows; the savepoint is released when the operation answers its entity, and rolled
+// back when it answers none or an insert fails. A rollback removes from the generator exactly the
+// entities the task created, so that no later task finds a row that was rolled back, and nothing a
+// task only looked up (others' rows stay findable).
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+class Database;
+class NewApplePhotosTaskContext;
+
+// What one task run created in the generator.
+class EntityTx {
+public:
+    EntityTx(GenericEntityGenerator& generator, const NewApplePhotosTaskContext& context)
+        : generator(generator), context(context) {}
+
+    GenericEntityGenerator& generator;
+    const NewApplePhotosTaskContext& context;
+
+    // A new entity of the category under the reference (no data), recorded as this task's.
+    std::optional<GenericEntity> create(const std::string& reference, const std::string& category);
+    // `entity` filed under another reference as well, that filing recorded as this task's.
+    GenericEntity fileUnder(const GenericEntity& entity, const std::string& reference);
+    const std::vector<GenericEntity>& created() const { return _created; }
+
+private:
+    std::vector<GenericEntity> _created;
+};
+
+namespace new_apple_photos_task {
+
+inline constexpr std::string_view wrongContextReason = "Internal error [wrong Context]";
+inline constexpr std::string_view rollbackReason = "Database error [Failed to rollback after an error]";
+
+// The savepoint procedure for the task named `taskName`: a context of another writer fails at once
+// with wrongContextReason; `create` answering an entity gives `success`, answering none or throwing
+// a DatabaseError (logged) rolls back and fails with rollbackReason. An error of the savepoint
+// statements themselves is thrown.
+TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
+                             const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
+                             const TaskResultPtr& success = TaskResult::defaultSuccess());
+
+// The entity number of `name` in the context's map; the preparation refused templates lacking it.
+std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
+
+} // namespace new_apple_photos_task
+
+} // namespace quor

@@ -1,0 +1,358 @@
+// The Photos writer's database tasks, run by the coordinator's database runner on a prepared copy
+// of the template: the template's triggers keep working on the writer's connection, the volume,
+// import-session and keyword rows carry the template's entity numbers, a failed row is rolled back
+// with exactly the entities its task created, and the finished library is one Photos and our reader
+// can open.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosDatabaseTask.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosRowTasks.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosTaskSupport.h"
+#include "catalog-library/tests/Families/NewApplePhotos/PhotosTestLibraries.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/FakeCreators.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "database/Database.h"
+#include "platform/tests/FakeVolumeProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+struct FakeSession : ImportSessionDefinition {
+    FakeSession(std::string uuid, std::optional<Date> date) : _uuid(std::move(uuid)), _date(date) {}
+    std::string uuid() const override { return _uuid; }
+    std::optional<Date> importDate() const override { return _date; }
+    std::string _uuid;
+    std::optional<Date> _date;
+};
+
+struct DatedMaster : FakeMaster {
+    DatedMaster(std::string uuid, std::optional<Date> date)
+        : FakeMaster(std::move(uuid), "a.jpg"), _date(date) {}
+    std::optional<Date> captureDate() const override { return _date; }
+    std::optional<Date> _date;
+};
+
+class SessionsReader final : public FakeFullReader, public virtual HasImportSessions {
+public:
+    using HasMasters::masters;
+    ImportSessions importSessions() override { return sessions; }
+    Masters mastersInImportSession(const ImportSessionDefinition* session) override {
+        if (!session)
+            return {};
+        const auto found = sessionMasters.find(session->uuid());
+        return found == sessionMasters.end() ? Masters{} : found->second;
+    }
+    ImportSessions sessions;
+    std::map<std::string, Masters> sessionMasters;
+};
+
+// Plain SQL the fixture needs in the library.
+class SQLTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit SQLTask(std::string sql) : sql(std::move(sql)) {}
+    std::string description() const override { return "SQLTask"; }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+        db.executeScript(sql);
+        return TaskResult::make(true);
+    }
+    std::string sql;
+};
+
+// Runs a writer task inside the runner and keeps what it answered.
+class Recorded final : public GRDBDatabaseCoordinatorTask {
+public:
+    explicit Recorded(std::shared_ptr<GRDBDatabaseCoordinatorTask> task) : task(std::move(task)) {}
+    std::string description() const override { return task->description(); }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override {
+        result = task->run(db, context, coordinator);
+        return result;
+    }
+    std::shared_ptr<GRDBDatabaseCoordinatorTask> task;
+    TaskResultPtr result;
+};
+
+Date at(double secondsSince2001) {
+    return Date::sinceReferenceDate(secondsSince2001);
+}
+
+class NewApplePhotosTasks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        options = NewApplePhotosCatalogCreatorOptions::make("Trip", (folder.path() / "Out").string());
+        creator = NewApplePhotosCatalogCreator::create(&options);
+        creator->prepare();
+        ASSERT_TRUE(creator->isPrepared());
+        reader = std::make_shared<SessionsReader>();
+        coordinator = ConversionCoordinator::make(reader, creator);
+        context = std::make_unique<NewApplePhotosTaskContext>(
+            CatalogType::Aperture, creator->entityGenerator(), creator->databaseURL()->parent_path().string(),
+            false, false, creator->pk());
+        coordinator->add(
+            std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::remove),
+            CoordinatorTaskType::coreTask);
+    }
+    GenericEntityGenerator& generator() { return *creator->entityGenerator(); }
+    template <class Task, class... Args>
+    std::shared_ptr<Recorded> file(Args&&... args) {
+        auto recorded = std::make_shared<Recorded>(std::make_shared<Task>(std::forward<Args>(args)...));
+        coordinator->add(CoordinatorTaskPtr(recorded), CoordinatorTaskType::coreTask);
+        return recorded;
+    }
+    void sql(std::string text) {
+        coordinator->add(std::make_shared<SQLTask>(std::move(text)), CoordinatorTaskType::coreTask);
+    }
+    CatalogCreatorResult run() {
+        coordinator->add(
+            std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::create),
+            CoordinatorTaskType::postFileTask);
+        CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
+        EXPECT_TRUE(readSource(coordinator));
+        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), *context,
+                                 recorder.observer(), result);
+        db = std::make_unique<Database>(*creator->databaseURL());
+        return result;
+    }
+    std::vector<std::vector<DatabaseValue>> rows(const std::string& query,
+                                                 const StatementArguments& arguments = {}) {
+        std::vector<std::vector<DatabaseValue>> all;
+        db->forEachRow(query, arguments, [&](const Row& row) {
+            std::vector<DatabaseValue> values;
+            for (int i = 0; i < row.count(); ++i)
+                values.push_back(row.get<DatabaseValue>(i));
+            all.push_back(std::move(values));
+            return true;
+        });
+        return all;
+    }
+    std::int64_t integer(const std::string& query, const StatementArguments& arguments = {}) {
+        return db->fetchValue<std::int64_t>(query, arguments).value_or(-999);
+    }
+    static CatalogKeyword keyword(const std::string& uuid, std::optional<std::string> name,
+                                  std::optional<std::int64_t> parent = std::nullopt) {
+        return CatalogKeyword(1, uuid, std::move(name), parent, std::nullopt, false, std::nullopt);
+    }
+
+    TestFolder folder;
+    CatalogCreatorOptions options = NewApplePhotosCatalogCreatorOptions::make("Trip", "/");
+    std::shared_ptr<NewApplePhotosCatalogCreator> creator;
+    std::shared_ptr<SessionsReader> reader;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+    std::unique_ptr<NewApplePhotosTaskContext> context;
+    StateRecorder recorder;
+    std::unique_ptr<Database> db;
+};
+
+TEST_F(NewApplePhotosTasks, AnAssetInsertFiresTheTemplatesTriggers) {
+    sql("INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZCAMERACAPTUREDEVICE, ZASSET) VALUES "
+        "(1, 1, 1, 2, 1);"
+        "INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT, ZADDITIONALATTRIBUTES, ZHIDDEN, ZTRASHEDSTATE, "
+        "ZVISIBILITYSTATE,"
+        " ZLATITUDE, ZLONGITUDE) VALUES (1, 3, 1, 1, 0, 0, 0, 48.5, 2.25);");
+    run();
+    EXPECT_EQ(integer("SELECT ZDERIVEDCAMERACAPTUREDEVICE FROM ZASSET WHERE Z_PK = 1"), 2);
+    EXPECT_EQ(rows("SELECT Z_PK, ZLATITUDE_MIN, ZLONGITUDE_MAX FROM Z_RT_Asset_boundedByRect"),
+              (std::vector<std::vector<DatabaseValue>>{
+                  {DatabaseValue(std::int64_t{1}), DatabaseValue(48.5), DatabaseValue(2.25)}}));
+    // Raised from its table, never lowered.
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Asset'"), 1);
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'GenericAlbum'"), 45);
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Keyword'"), 0);
+}
+
+TEST_F(NewApplePhotosTasks, RowsCarryTheTemplatesNumbers) {
+    FakeVolumeProvider provider;
+    const auto reported = CatalogVolume("5C1F0A52-3B7E-4D4B-9E61-0F1D2A3B4C5D", "a/b", std::nullopt);
+    provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT-UUID")};
+    const auto unreported = CatalogVolume::make("/Volumes/Gone/x.jpg", true, provider);
+    ASSERT_TRUE(unreported);
+    auto first = file<NewApplePhotosVolumeTask>(reported);
+    auto second = file<NewApplePhotosVolumeTask>(*unreported);
+
+    auto session = std::make_shared<FakeSession>("S1", at(700'000'000.5));
+    reader->sessions = {session};
+    reader->sessionMasters["S1"] = {std::make_shared<DatedMaster>("m1", at(600'000'000.25)),
+                                    std::make_shared<DatedMaster>("m2", std::nullopt),
+                                    std::make_shared<DatedMaster>("m3", at(650'000'000.75))};
+    auto sessionTask = file<NewApplePhotosImportSessionTask>(session);
+    auto keywordTask = file<NewApplePhotosKeywordTask>(keyword("K1", "Travel"));
+    run();
+    for (const auto& task : {first, second, sessionTask, keywordTask}) {
+        ASSERT_TRUE(task->result);
+        EXPECT_TRUE(task->result->success()) << task->description();
+    }
+    EXPECT_EQ(keywordTask->result->keywordIncrement(), 1);
+
+    const auto volumes =
+        rows("SELECT Z_PK, Z_ENT, Z_OPT, ZNAME, ZVOLUMEUUIDSTRING FROM ZFILESYSTEMVOLUME ORDER BY Z_PK");
+    ASSERT_EQ(volumes.size(), 2u);
+    EXPECT_EQ(volumes[0], (std::vector<DatabaseValue>{
+                              DatabaseValue(std::int64_t{1}), DatabaseValue(std::int64_t{26}),
+                              DatabaseValue(std::int64_t{1}), DatabaseValue(std::string("a/b")),
+                              DatabaseValue(std::string("5C1F0A52-3B7E-4D4B-9E61-0F1D2A3B4C5D"))}));
+    // A volume the platform reports no UUID for gets none.
+    EXPECT_TRUE(volumes[1][4].isNull());
+    EXPECT_EQ(generator().entity(reported.volumeUUID(), "ZFILESYSTEMVOLUME")->id_local, 1);
+
+    const auto album = generator().entity("S1", "ZGENERICALBUM");
+    const auto sessionEntity = generator().entity("S1", "ZIMPORTSESSION");
+    ASSERT_TRUE(album && sessionEntity);
+    EXPECT_EQ(album->id_local, 46);
+    EXPECT_EQ(rows("SELECT Z_ENT, Z_OPT, ZKIND, ZCACHEDCOUNT, ZCACHEDPHOTOSCOUNT, ZCREATIONDATE, ZSTARTDATE, "
+                   "ZENDDATE,"
+                   " ZUUID, ZIMPORTSESSIONID, ZTITLE, ZPARENTFOLDER FROM ZGENERICALBUM WHERE Z_PK = 46"),
+              (std::vector<std::vector<DatabaseValue>>{
+                  {DatabaseValue(std::int64_t{37}), DatabaseValue(std::int64_t{2}),
+                   DatabaseValue(std::int64_t{1506}), DatabaseValue(std::int64_t{3}),
+                   DatabaseValue(std::int64_t{3}), DatabaseValue(700'000'000.5),
+                   DatabaseValue(600'000'000.25), DatabaseValue(650'000'000.75), DatabaseValue(album->uuid),
+                   DatabaseValue(sessionEntity->uuid), DatabaseValue(), DatabaseValue()}}));
+    EXPECT_NE(album->uuid, sessionEntity->uuid);
+
+    EXPECT_EQ(rows("SELECT Z_PK, Z_ENT, Z_OPT, ZSHORTCUT, ZTITLE FROM ZKEYWORD"),
+              (std::vector<std::vector<DatabaseValue>>{
+                  {DatabaseValue(std::int64_t{1}), DatabaseValue(std::int64_t{40}),
+                   DatabaseValue(std::int64_t{2}), DatabaseValue(), DatabaseValue(std::string("Travel"))}}));
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'GenericAlbum'"), 46);
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'FileSystemVolume'"), 2);
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Keyword'"), 1);
+}
+
+TEST_F(NewApplePhotosTasks, KeywordsOfOneTitleShareTheirRow) {
+    auto first = file<NewApplePhotosKeywordTask>(keyword("K1", "Kids", 10));
+    auto second = file<NewApplePhotosKeywordTask>(keyword("K2", "Kids", 20));
+    auto untitled = file<NewApplePhotosKeywordTask>(keyword("K3", std::nullopt));
+    run();
+    EXPECT_TRUE(first->result->success());
+    EXPECT_TRUE(second->result->success());
+    EXPECT_TRUE(untitled->result->success());
+    EXPECT_EQ(integer("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'Kids'"), 1);
+    const auto a = generator().entity("K1", "ZKEYWORD");
+    const auto b = generator().entity("K2", "ZKEYWORD");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->id_local, b->id_local);
+    EXPECT_EQ(a->uuid, b->uuid);
+    EXPECT_EQ(integer("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE IS NULL"), 1);
+}
+
+TEST_F(NewApplePhotosTasks, AFailedRowIsRolledBackWithOnlyItsTasksEntities) {
+    // A keyword row written earlier, which the session task looks up by nothing and must keep.
+    auto kept = file<NewApplePhotosKeywordTask>(keyword("K1", "Kept"));
+    // The session's row number (46) is taken: its insert fails.
+    sql("INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, Z_OPT, ZKIND, ZCLOUDDELETESTATE, ZCLOUDLOCALSTATE, "
+        "ZCUSTOMSORTASCENDING,"
+        " ZCUSTOMSORTKEY, ZISPINNED, ZISPROTOTYPE, ZPENDINGITEMSCOUNT, ZPENDINGITEMSTYPE, ZSYNCEVENTORDERKEY,"
+        " ZTRASHEDSTATE, ZCREATIONDATE, ZUUID) VALUES (46, 28, 1, 2, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, "
+        "'TAKEN');");
+    auto session = std::make_shared<FakeSession>("S1", std::nullopt);
+    reader->sessions = {session};
+    auto failing = file<NewApplePhotosImportSessionTask>(session);
+    auto after = file<NewApplePhotosKeywordTask>(keyword("K2", "After"));
+    run();
+    ASSERT_TRUE(failing->result);
+    EXPECT_FALSE(failing->result->success());
+    EXPECT_EQ(failing->result->failedTaskName(), "NewApplePhotosImportSessionTask");
+    EXPECT_EQ(failing->result->failureReason(), "Database error [Failed to rollback after an error]");
+    EXPECT_FALSE(generator().entity("S1", "ZGENERICALBUM"));
+    EXPECT_FALSE(generator().entity("S1", "ZIMPORTSESSION"));
+    EXPECT_TRUE(generator().entity("K1", "ZKEYWORD"));
+    EXPECT_EQ(integer("SELECT count(*) FROM ZGENERICALBUM WHERE ZKIND = 1506"), 0);
+    EXPECT_TRUE(after->result->success());
+    EXPECT_EQ(integer("SELECT count(*) FROM ZKEYWORD"), 2);
+}
+
+TEST_F(NewApplePhotosTasks, HostileTextsStayData) {
+    std::string title(10'000, 'k');
+    title[5'000] = '\0';
+    auto task = file<NewApplePhotosKeywordTask>(keyword("K1", title));
+    run();
+    EXPECT_TRUE(task->result->success());
+    const auto stored = db->fetchValue<std::string>("SELECT ZTITLE FROM ZKEYWORD WHERE Z_PK = 1");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, title);
+}
+
+TEST_F(NewApplePhotosTasks, TheFinishedLibraryIsWholeAndReadsBack) {
+    std::set<std::string> triggersBefore;
+    {
+        Database before(*creator->databaseURL());
+        before.forEachRow("SELECT name FROM sqlite_master WHERE type = 'trigger'", {}, [&](const Row& row) {
+            triggersBefore.insert(row.get<std::string>(0));
+            return true;
+        });
+    }
+    auto session = std::make_shared<FakeSession>("S1", at(700'000'000.5));
+    reader->sessions = {session};
+    file<NewApplePhotosImportSessionTask>(session);
+    file<NewApplePhotosKeywordTask>(keyword("K1", "Travel"));
+    file<NewApplePhotosKeywordTask>(keyword("K2", "Beach"));
+    run();
+
+    std::set<std::string> triggersAfter;
+    db->forEachRow("SELECT name FROM sqlite_master WHERE type = 'trigger'", {}, [&](const Row& row) {
+        triggersAfter.insert(row.get<std::string>(0));
+        return true;
+    });
+    EXPECT_EQ(triggersAfter, triggersBefore);
+    EXPECT_EQ(triggersAfter.size(), 21u);
+    for (const auto& [entity, table] : NewApplePhotosDatabaseTask::counterEntities)
+        EXPECT_GE(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = ?", {std::string(entity)}),
+                  db->fetchValue<std::int64_t>("SELECT ifnull(max(Z_PK), 0) FROM " + std::string(table))
+                      .value_or(0))
+            << entity;
+    EXPECT_TRUE(db->quickCheck().empty());
+    db.reset();
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(creator->databaseURL()->parent_path()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"DataModelVersion.plist", "Photos.sqlite"}));
+
+    FakeVolumeProvider provider;
+    provider.volumes = {FakeVolumeProvider::volume("/", "System", "ROOT-UUID")};
+    auto photos = loadPhotosReader(*creator->bundleURL(), &provider);
+    ASSERT_TRUE(photos);
+    const auto sessions = photos->importSessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0]->uuid(), generator().entity("S1", "ZGENERICALBUM")->uuid);
+    EXPECT_EQ(photos->loadedKeywords()->count(), 2u);
+    EXPECT_TRUE(photos->readIssues().empty());
+}
+
+TEST(NewApplePhotosTaskProcedure, RefusesAnotherWritersContextAndUnregisteredFunctions) {
+    struct OtherContext : CoordinatorTaskContext {
+        std::string description() const override { return "other"; }
+    } other;
+    Database db(Database::inMemoryPath);
+    bool called = false;
+    const auto result = new_apple_photos_task::runInSavepoint(db, other, "T", [&](EntityTx&) {
+        called = true;
+        return std::optional<GenericEntity>();
+    });
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failedTaskName(), "T");
+    EXPECT_EQ(result->failureReason(), "Internal error [wrong Context]");
+
+    FakeConversionCoordinator coordinator;
+    NewApplePhotosDatabaseTask remove(NewApplePhotosDatabaseTask::DatabaseAction::remove);
+    EXPECT_FALSE(NewApplePhotosDatabaseTask::triggerFunctionsRegistered(db));
+    EXPECT_THROW(remove.run(db, other, coordinator), CatalogCreatorError);
+    NewApplePhotosDatabaseTask::registerTriggerFunctions(db);
+    EXPECT_TRUE(NewApplePhotosDatabaseTask::triggerFunctionsRegistered(db));
+    EXPECT_TRUE(remove.run(db, other, coordinator)->success());
+}
+
+} // namespace
+} // namespace quor
