@@ -10,6 +10,7 @@
 #include "ui-controls/Foundation/AnimationClock.h"
 
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,27 @@ TEST_F(PagesFixture, TransitionsEndOnTheNewPaneOpaqueAtItsPlace) {
     EXPECT_LT(paneAlpha(lightroom), 1);
     EXPECT_EQ(pages.selectedIndex(), 0);
     clock.run(0.8);
+    EXPECT_EQ(pages.selectedIndex(), 2);
+    EXPECT_EQ(paneAlpha(folderTree), 1);
+}
+
+// Effects nested in one another paint with two painters on one device: while the pages fade as a
+// whole, a cross-fade of their panes gives no pane an effect of its own.
+TEST_F(PagesFixture, ACrossFadeInsideAFadingContainerGivesThePanesNoEffect) {
+    SettingsViewController* lightroom = pages.settingsViewController("Lightroom");
+    pages.showPane(2, PaneTransition::none);
+    SettingsViewController* folderTree = pages.savedViewControllers.at("FileSystem");
+    pages.showPane(0, PaneTransition::none);
+    auto* fade = new QGraphicsOpacityEffect(&pages);
+    fade->setOpacity(0.5);
+    pages.setGraphicsEffect(fade);
+
+    pages.showPane(2, PaneTransition::crossFade);
+    for (int step = 0; step < 18; ++step) {
+        clock.run(0.05);
+        EXPECT_EQ(lightroom->graphicsEffect(), nullptr) << step;
+        EXPECT_EQ(folderTree->graphicsEffect(), nullptr) << step;
+    }
     EXPECT_EQ(pages.selectedIndex(), 2);
     EXPECT_EQ(paneAlpha(folderTree), 1);
 }

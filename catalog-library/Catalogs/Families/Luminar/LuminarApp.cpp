@@ -154,14 +154,6 @@ const SemanticVersion& LuminarApp::referenceVersionValue() {
     return version;
 }
 
-bool LuminarApp::isReferenceVersion(const std::optional<SemanticVersion>& version) {
-    return version && *version == referenceVersionValue();
-}
-
-bool LuminarApp::isSupportedVersion(const std::optional<SemanticVersion>& version) {
-    return version && *version >= minimumVersion();
-}
-
 std::optional<std::set<std::string>> LuminarApp::currentCatalogPaths() {
     return luminar_app::currentCatalogPaths(
         preferencesFileName, "The Luminar4 preferences object could not be accessed.",
@@ -185,14 +177,6 @@ const SemanticVersion& LuminarNeoApp::referenceVersionValue() {
     return version;
 }
 
-bool LuminarNeoApp::isReferenceVersion(const std::optional<SemanticVersion>& version) {
-    return version && *version == referenceVersionValue();
-}
-
-bool LuminarNeoApp::isSupportedVersion(const std::optional<SemanticVersion>& version) {
-    return version && *version >= minimumVersion();
-}
-
 std::optional<std::set<std::string>> LuminarNeoApp::currentCatalogPaths() {
     return luminar_app::currentCatalogPaths(
         preferencesFileName, "The Luminar Neo preferences object could not be accessed.",
@@ -214,14 +198,6 @@ const SemanticVersion& LuminarAIApp::minimumVersion() {
 const SemanticVersion& LuminarAIApp::referenceVersionValue() {
     static const SemanticVersion version(1, 5, 2);
     return version;
-}
-
-bool LuminarAIApp::isReferenceVersion(const std::optional<SemanticVersion>& version) {
-    return version && *version == referenceVersionValue();
-}
-
-bool LuminarAIApp::isSupportedVersion(const std::optional<SemanticVersion>& version) {
-    return version && *version >= minimumVersion();
 }
 
 std::optional<std::set<std::string>> LuminarAIApp::currentCatalogPaths() {

@@ -48,7 +48,40 @@ std::optional<std::set<std::string>> currentCatalogPaths(std::string_view fileNa
 
 } // namespace luminar_app
 
-class LuminarApp final : public CatalogApp {
+// What the three generations answer alike, from what each one names: `displayName`,
+// `minimumVersion()` (the first version whose catalogs are accepted) and `referenceVersionValue()`.
+template <typename Generation>
+class LuminarGenerationApp : public CatalogApp {
+public:
+    // True for the reference version only (a pre-release of it is another version); false without a
+    // version.
+    static bool isReferenceVersion(const std::optional<SemanticVersion>& version) {
+        return version && *version == Generation::referenceVersionValue();
+    }
+    // True from the minimum version on; false without a version.
+    static bool isSupportedVersion(const std::optional<SemanticVersion>& version) {
+        return version && *version >= Generation::minimumVersion();
+    }
+
+    // --- CatalogApp
+    std::string name() const override { return std::string(Generation::displayName); }
+    VersionKeyInPList versionKeyInPList() const override {
+        return VersionKeyInPList::CFBundleShortVersionString();
+    }
+    std::optional<VersionKeyInPList> buildKeyInPList() const override {
+        return VersionKeyInPList::CFBundleVersion();
+    }
+    SemanticVersion referenceVersion() const override { return Generation::referenceVersionValue(); }
+    bool isSupported(const SemanticVersion& version) const override { return isSupportedVersion(version); }
+    bool isEqualToReference(const SemanticVersion& version) const override {
+        return isReferenceVersion(version);
+    }
+    bool isAtLeastReference(const SemanticVersion& version) const override {
+        return version >= Generation::referenceVersionValue();
+    }
+};
+
+class LuminarApp final : public LuminarGenerationApp<LuminarApp> {
 public:
     static constexpr std::string_view displayName = "Luminar 4";
     // The bundle identifier when no Luminar 4 is installed.
@@ -67,10 +100,6 @@ public:
     // 4.0.0 and 4.3.3.
     static const SemanticVersion& minimumVersion();
     static const SemanticVersion& referenceVersionValue();
-    // True for 4.3.3 only; false without a version.
-    static bool isReferenceVersion(const std::optional<SemanticVersion>& version);
-    // True from 4.0.0 on; false without a version.
-    static bool isSupportedVersion(const std::optional<SemanticVersion>& version);
     // The catalog Luminar 4 has open, from "com.zividi.luminar4.plist" in the preference roots.
     static std::optional<std::set<std::string>> currentCatalogPaths();
 
@@ -78,25 +107,10 @@ public:
     std::string description() const { return "Zividi Luminar"; }
 
     // --- CatalogApp
-    std::string name() const override { return std::string(displayName); }
     std::string bundleIdentifier() const override { return bundleID(); }
-    VersionKeyInPList versionKeyInPList() const override {
-        return VersionKeyInPList::CFBundleShortVersionString();
-    }
-    std::optional<VersionKeyInPList> buildKeyInPList() const override {
-        return VersionKeyInPList::CFBundleVersion();
-    }
-    SemanticVersion referenceVersion() const override { return referenceVersionValue(); }
-    bool isSupported(const SemanticVersion& version) const override { return isSupportedVersion(version); }
-    bool isEqualToReference(const SemanticVersion& version) const override {
-        return isReferenceVersion(version);
-    }
-    bool isAtLeastReference(const SemanticVersion& version) const override {
-        return version >= referenceVersionValue();
-    }
 };
 
-class LuminarNeoApp final : public CatalogApp {
+class LuminarNeoApp final : public LuminarGenerationApp<LuminarNeoApp> {
 public:
     static constexpr std::string_view displayName = "Luminar Neo";
     static constexpr std::string_view bundleID = "com.zividi.luminarneo";
@@ -107,10 +121,6 @@ public:
     // 1.0.0 and 1.0.2.
     static const SemanticVersion& minimumVersion();
     static const SemanticVersion& referenceVersionValue();
-    // True for 1.0.2 only; false without a version.
-    static bool isReferenceVersion(const std::optional<SemanticVersion>& version);
-    // True from 1.0.0 on; false without a version.
-    static bool isSupportedVersion(const std::optional<SemanticVersion>& version);
     // The catalog Luminar Neo has open, from "com.zividi.luminarneo.plist" in the preference roots.
     static std::optional<std::set<std::string>> currentCatalogPaths();
 
@@ -118,25 +128,10 @@ public:
     std::string description() const { return "Zividi Luminar Neo"; }
 
     // --- CatalogApp
-    std::string name() const override { return std::string(displayName); }
     std::string bundleIdentifier() const override { return std::string(bundleID); }
-    VersionKeyInPList versionKeyInPList() const override {
-        return VersionKeyInPList::CFBundleShortVersionString();
-    }
-    std::optional<VersionKeyInPList> buildKeyInPList() const override {
-        return VersionKeyInPList::CFBundleVersion();
-    }
-    SemanticVersion referenceVersion() const override { return referenceVersionValue(); }
-    bool isSupported(const SemanticVersion& version) const override { return isSupportedVersion(version); }
-    bool isEqualToReference(const SemanticVersion& version) const override {
-        return isReferenceVersion(version);
-    }
-    bool isAtLeastReference(const SemanticVersion& version) const override {
-        return version >= referenceVersionValue();
-    }
 };
 
-class LuminarAIApp final : public CatalogApp {
+class LuminarAIApp final : public LuminarGenerationApp<LuminarAIApp> {
 public:
     static constexpr std::string_view displayName = "LuminarAI";
     static constexpr std::string_view bundleID = "com.zividi.luminarAI";
@@ -147,10 +142,6 @@ public:
     // 1.0.0 and 1.5.2.
     static const SemanticVersion& minimumVersion();
     static const SemanticVersion& referenceVersionValue();
-    // True for 1.5.2 only (a pre-release of it is another version); false without a version.
-    static bool isReferenceVersion(const std::optional<SemanticVersion>& version);
-    // True from 1.0.0 on; false without a version.
-    static bool isSupportedVersion(const std::optional<SemanticVersion>& version);
     // The catalog Luminar AI has open, from "com.zividi.luminarAI.plist" in the preference roots.
     static std::optional<std::set<std::string>> currentCatalogPaths();
 
@@ -158,22 +149,7 @@ public:
     std::string description() const { return "Zividi LuminarAI"; }
 
     // --- CatalogApp
-    std::string name() const override { return std::string(displayName); }
     std::string bundleIdentifier() const override { return std::string(bundleID); }
-    VersionKeyInPList versionKeyInPList() const override {
-        return VersionKeyInPList::CFBundleShortVersionString();
-    }
-    std::optional<VersionKeyInPList> buildKeyInPList() const override {
-        return VersionKeyInPList::CFBundleVersion();
-    }
-    SemanticVersion referenceVersion() const override { return referenceVersionValue(); }
-    bool isSupported(const SemanticVersion& version) const override { return isSupportedVersion(version); }
-    bool isEqualToReference(const SemanticVersion& version) const override {
-        return isReferenceVersion(version);
-    }
-    bool isAtLeastReference(const SemanticVersion& version) const override {
-        return version >= referenceVersionValue();
-    }
 };
 
 } // namespace quor

@@ -18,9 +18,23 @@ double paneAlpha(const QWidget* pane) {
     return 1;
 }
 
+namespace {
+
+// Whether a widget lies inside another one's graphics effect.
+bool insideAnEffect(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        if (up->graphicsEffect())
+            return true;
+    return false;
+}
+
+} // namespace
+
 void setPaneAlpha(QWidget* pane, double alpha) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(pane->graphicsEffect());
-    if (alpha >= 1) {
+    // Effects nested in one another paint with two painters on one device: while the pane's container
+    // fades (a slow machine lets the two fades overlap), the pane draws opaque inside it.
+    if (alpha >= 1 || insideAnEffect(pane)) {
         // An opaque pane draws without the effect (and keeps its children's own rendering).
         if (effect)
             pane->setGraphicsEffect(nullptr);

@@ -70,6 +70,11 @@ QColor colorNamed(const QString& name, QColor fallback = Qt::white) {
 QGraphicsOpacityEffect* opacityEffect(QWidget* widget) {
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
     if (!effect) {
+        // Effects do not nest: a pane still fading inside this widget draws opaque from now on (it
+        // keeps no effect of its own while this one lasts).
+        for (auto* inner : widget->findChildren<QWidget*>())
+            if (qobject_cast<QGraphicsOpacityEffect*>(inner->graphicsEffect()))
+                inner->setGraphicsEffect(nullptr);
         effect = new QGraphicsOpacityEffect(widget);
         effect->setOpacity(1.0);
         widget->setGraphicsEffect(effect);

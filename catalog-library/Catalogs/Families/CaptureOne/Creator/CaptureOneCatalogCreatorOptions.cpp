@@ -3,13 +3,33 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 
+#include "core/Utils/Extensions/SafeComponent.h"
+
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
+#include <variant>
 
 namespace quor {
 
 std::string_view capture_one_library_version::rawValue(CaptureOneLibraryVersion version) {
     return version == CaptureOneLibraryVersion::v20 ? "v20" : "v21";
+}
+
+std::string_view capture_one_library_version::name(CaptureOneLibraryVersion version) {
+    return rawValue(version);
+}
+
+std::string_view capture_one_library_version::shortName(CaptureOneLibraryVersion version) {
+    return version == CaptureOneLibraryVersion::v20 ? "20" : "21";
+}
+
+std::optional<CaptureOneLibraryVersion> capture_one_library_version::fromRawValue(std::int64_t rawValue) {
+    if (rawValue == 0)
+        return CaptureOneLibraryVersion::v21;
+    if (rawValue == 1)
+        return CaptureOneLibraryVersion::v20;
+    return std::nullopt;
 }
 
 CaptureOneLibraryVersion capture_one_library_version::fromVersionString(std::string_view text) {
@@ -21,6 +41,41 @@ CaptureOneLibraryVersion capture_one_library_version::fromVersionString(std::str
     if (lower.find("v20") != std::string::npos)
         return CaptureOneLibraryVersion::v20;
     return defaultVersion;
+}
+
+namespace {
+
+// `base` + "/" + `component`, never doubling the separator.
+std::string joined(std::string_view base, std::string_view component) {
+    std::string result(base);
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    if (result.empty() || result.back() != '/')
+        result += '/';
+    result += component;
+    return result;
+}
+
+} // namespace
+
+std::string CaptureOneCatalogCreatorOptions::folderPath(const CatalogCreatorOutputFolderType& type,
+                                                        std::string_view base) const {
+    const auto under = [&](const std::optional<std::string>& folder, const std::string& name) {
+        return joined(folder ? std::string_view(*folder) : base, safeComponent(name));
+    };
+    return std::visit(
+        [&](const auto& kind) -> std::string {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::PhotoMasters>)
+                return under(_masterFolder, MASTER_FOLDER_NAME);
+            else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::VideoMasters>)
+                return under(_videoFolder, VIDEO_FOLDER_NAME);
+            else if constexpr (std::is_same_v<Kind, CatalogCreatorOutputFolderType::PreviewMasters>)
+                return under(_previewFolder, PREVIEW_FOLDER_NAME);
+            else
+                return joined(base, safeComponent(kind.name));
+        },
+        type.value);
 }
 
 CatalogCreatorOptions CaptureOneCatalogCreatorOptions::make(

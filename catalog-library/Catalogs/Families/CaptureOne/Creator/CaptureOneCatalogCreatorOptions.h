@@ -4,7 +4,9 @@
 // every writer reads are in the common option value (CatalogCreatorOptions.h).
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,12 +16,18 @@ namespace quor {
 
 struct CatalogCreatorOptions;
 
-// The Capture One catalog generation written; raw values "v21" and "v20".
-enum class CaptureOneLibraryVersion { v21, v20 };
+// The Capture One catalog generation written: raw values 0 and 1, names "v21" and "v20", short
+// names "21" and "20" (the template catalog "COCatalogBase<short name>").
+enum class CaptureOneLibraryVersion { v21 = 0, v20 = 1 };
 
 namespace capture_one_library_version {
 inline constexpr CaptureOneLibraryVersion defaultVersion = CaptureOneLibraryVersion::v21;
+// The name, "v21" or "v20": the form the application's settings keep.
 std::string_view rawValue(CaptureOneLibraryVersion version);
+std::string_view name(CaptureOneLibraryVersion version);
+std::string_view shortName(CaptureOneLibraryVersion version);
+// 0 and 1; nothing for any other number.
+std::optional<CaptureOneLibraryVersion> fromRawValue(std::int64_t rawValue);
 // Never none: the lower-cased text names v21 when it holds "v21", else v20 when it holds "v20",
 // else the default.
 CaptureOneLibraryVersion fromVersionString(std::string_view text);
@@ -40,6 +48,14 @@ struct CaptureOneCatalogCreatorOptions : CreatorFolderOptions {
     ExifBurnOption writeExifGPSInMaster = ExifBurnOption::Never;
     std::optional<std::filesystem::path> databaseTemplateUrl;
     std::optional<std::string> databaseTemplateName;
+
+    // Every kind but a Capture One catalog (a Capture One session is taken).
+    bool acceptsSourceType(CatalogType source) const { return source != CatalogType::CaptureOne; }
+
+    // Where a kind's folder goes, `base` being the output folder: the given folder of the kind (or
+    // `base`) joined with the kind's folder name; a custom name is joined to `base`. Names are made
+    // safe path components; the join never doubles a separator.
+    std::string folderPath(const CatalogCreatorOutputFolderType& type, std::string_view base) const;
 
     bool operator==(const CaptureOneCatalogCreatorOptions&) const = default;
 };

@@ -1,0 +1,502 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Base/Error.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/Graphemes.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+#include "database/DatabaseQueue.h"
+
+#include <cerrno>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPrepare = "prepare()";
+constexpr std::string_view kPrepareTemplates = "_prepareTemplatesAndPaths()";
+constexpr std::string_view kOpenDatabases = "openDatabases()";
+
+std::string reason(std::string_view key, std::string_view comment, std::string_view fallback,
+                   std::string_view argument = {}) {
+    const auto text = localized(key, comment, fallback);
+    return argument.empty() ? text : formatLocalized(text, argument);
+}
+
+bool existsAnything(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// Copies the regular file `from` into the new file `to`: never over anything already there, never
+// from a folder, a device or a pipe, and with the system's own error when it fails.
+void copyRegularFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error.assign(errno, std::generic_category());
+        return;
+    }
+    struct stat status {};
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        ::close(in);
+        return;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error.assign(errno, std::generic_category());
+        ::close(in);
+        return;
+    }
+    std::vector<char> buffer(1 << 20);
+    while (!error) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error.assign(errno, std::generic_category());
+        if (got <= 0)
+            break;
+        for (ssize_t done = 0; done < got && !error;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                error.assign(errno, std::generic_category());
+            else
+                done += put;
+        }
+    }
+    if (::close(out) != 0 && !error)
+        error.assign(errno, std::generic_category());
+    ::close(in);
+}
+
+// The folder and its missing parents; each folder made is appended to `made`, outermost first.
+void makeFolders(const fs::path& folder, std::vector<fs::path>& made, std::error_code& error) {
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; !at.empty() && !existsAnything(at); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    fs::create_directories(folder, error);
+    if (!error && !fs::is_directory(folder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (existsAnything(*it))
+            made.push_back(*it);
+    }
+}
+
+} // namespace
+
+namespace capture_one_creator_progress_steps {
+
+CreatorProgressStep step(CaptureOneCreatorProgressSteps which) {
+    switch (which) {
+    case CaptureOneCreatorProgressSteps::mastersAndVersions:
+        return {"mastersAndVersions", 0.0, 0.35};
+    case CaptureOneCreatorProgressSteps::videos:
+        return {"videos", 0.35, 0.40};
+    case CaptureOneCreatorProgressSteps::albums:
+        return {"albums", 0.40, 0.45};
+    case CaptureOneCreatorProgressSteps::databaseOperations:
+        return {"databaseOperations", 0.45, 0.55};
+    case CaptureOneCreatorProgressSteps::fileOperations:
+        return {"fileOperations", 0.55, 1.0};
+    }
+    return {"fileOperations", 0.55, 1.0};
+}
+
+double overallProgress(CaptureOneCreatorProgressSteps which, double stepFraction) {
+    return step(which).progress(stepFraction);
+}
+
+} // namespace capture_one_creator_progress_steps
+
+// MARK: Creation
+
+std::shared_ptr<CaptureOneCatalogCreator>
+CaptureOneCatalogCreator::create(const CatalogCreatorOptions* options) {
+    if (!options || !options->familyOptions<CaptureOneCatalogCreatorOptions>())
+        return nullptr;
+    return std::make_shared<CaptureOneCatalogCreator>(*options);
+}
+
+CatalogCreatorMakerResult CaptureOneCatalogCreator::make(const CatalogCreatorOptions& options) {
+    auto creator = create(&options);
+    if (!creator)
+        return Unexpected(
+            CatalogCreatorError::invalidParameter("The options are not those of the Capture One writer."));
+    return std::shared_ptr<CatalogCreator>(std::move(creator));
+}
+
+CaptureOneCatalogCreator::CaptureOneCatalogCreator(CatalogCreatorOptions options)
+    : BRONTAVEL_IMPORT_FOLDER(CaptureOneCatalogCreatorConstants::BRONTAVEL_IMPORT_FOLDER()),
+      EXACT_CONVERSION_COLLECTION(CaptureOneCatalogCreatorConstants::EXACT_CONVERSION_COLLECTION()),
+      APPROX_CONVERSION_COLLECTION(CaptureOneCatalogCreatorConstants::APPROX_CONVERSION_COLLECTION()),
+      LOSSY_CONVERSION_COLLECTION(CaptureOneCatalogCreatorConstants::LOSSY_CONVERSION_COLLECTION()),
+      MIGRATED_PREVIEWS_COLLECTION(CaptureOneCatalogCreatorConstants::MIGRATED_PREVIEWS_COLLECTION()),
+      uuidOfBrontavelCollectionSet(randomUUIDString()), _options(std::move(options)),
+      _resources(Bundle::main()) {
+    // Options without the Capture One part get the part's defaults.
+    if (!_options.familyOptions<CaptureOneCatalogCreatorOptions>())
+        _options.family = CaptureOneCatalogCreatorOptions::make(_options.outputName,
+                                                                capture_one_library_version::defaultVersion,
+                                                                _options.outputFolderPath)
+                              .family;
+    _captureOne = _options.familyOptions<CaptureOneCatalogCreatorOptions>();
+    if (_options.previewImportType != PreviewImportType::Never)
+        _migratedPreviewsCollAlbumName = MIGRATED_PREVIEWS_COLLECTION + " (" +
+                                         preview_import_type::localizedLabel(_options.previewImportType) +
+                                         ")";
+}
+
+CaptureOneCatalogCreator::~CaptureOneCatalogCreator() {
+    closeDatabases();
+}
+
+std::optional<fs::path> CaptureOneCatalogCreator::outputLocation() const {
+    if (!_databaseURL)
+        return std::nullopt;
+    return _databaseURL->parent_path();
+}
+
+// MARK: Preparation
+
+void CaptureOneCatalogCreator::_prepareTemplatesAndPaths() {
+    const CaptureOneCatalogCreatorOptions& options = *_captureOne;
+    const std::string base =
+        "COCatalogBase" + std::string(capture_one_library_version::shortName(options._targetLibraryVersion));
+    const std::string templateFileName =
+        options.databaseTemplateUrl ? options.databaseTemplateUrl->filename().string() : base + ".cocatalog";
+    const std::string databaseBaseName = options.databaseTemplateName ? *options.databaseTemplateName : base;
+    std::optional<fs::path> templateURL = options.databaseTemplateUrl;
+    if (!templateURL)
+        templateURL = _resources.url(templateFileName, "template", "Assets/" + base);
+    if (!templateURL) {
+        QUOR_CATALOG_LOG(LogLevel::severe, kPrepareTemplates,
+                         "Missing the template catalog file CaptureOne.");
+        throw CatalogCreatorError::cannotInitialize(
+            reason("CatalogCreator.Error.MissingDBTemplateFile",
+                   "An important file is missing from your distribution (%@). It looks like the Brontavel "
+                   "executable is corrupted. Please contact support.",
+                   "CatalogCreator.Error.MissingDBTemplateFile", templateFileName));
+    }
+    if (!existsAnything(*templateURL))
+        throw CatalogCreatorError::cannotInitialize(
+            reason("CatalogCreator.Error.DBTemplateFileNotFound",
+                   "An important file could not be located on disk (%@). Please contact support.",
+                   "CatalogCreator.Error.DBTemplateFileNotFound", templateFileName));
+
+    // The output folders are checked before anything is made or copied, so that a refused folder
+    // leaves nothing behind and a retry after the user cleared it succeeds.
+    const std::string& outputFolder = _options.outputFolderPath;
+    const bool importsPreviews = _options.previewImportType != PreviewImportType::Never;
+    const fs::path previewFolder =
+        options.folderPath(CatalogCreatorOutputFolderType::previewMasters(), outputFolder);
+    const fs::path masterFolder =
+        options.folderPath(CatalogCreatorOutputFolderType::photoMasters(), outputFolder);
+    const fs::path videoFolder =
+        options.folderPath(CatalogCreatorOutputFolderType::videoMasters(), outputFolder);
+    if (importsPreviews && existsAnything(previewFolder)) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The previews destination should be empty");
+        throw CatalogCreatorError::cannotCreateDestination(
+            reason("CatalogCreator.Error.InconsistentDestinationPreviewsPath",
+                   "Error thrown when preparing the destination folder. The destination folder for previews "
+                   "should be empty and is not.",
+                   "An error was encountered when creating the destination as the folder for previews is not "
+                   "empty"));
+    }
+    if (existsAnything(masterFolder)) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The master destination should be empty");
+        throw CatalogCreatorError::cannotCreateDestination(
+            reason("CatalogCreator.Error.InconsistentDestinationMasterPath",
+                   "Error thrown when preparing the destination folder. The destination folder for masters "
+                   "should be empty and is not.",
+                   "An error was encountered when creating the destination as the folder for masters is not "
+                   "empty"));
+    }
+    if (!_options.ignoreVideos && existsAnything(videoFolder)) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates, "The video destination should be empty");
+        throw CatalogCreatorError::cannotCreateDestination(
+            reason("CatalogCreator.Error.InconsistentDestinationVideoPath",
+                   "Error thrown when preparing the destination folder. The destination folder for videos "
+                   "should be empty and is not.",
+                   "An error was encountered when creating the destination as the folder for videos is not "
+                   "empty"));
+    }
+
+    // The destination folder; an existing folder is used whatever it holds.
+    const std::string name = safeComponent(_options.outputName);
+    const fs::path destination = (fs::absolute(fs::path(outputFolder)) / name).lexically_normal();
+    std::error_code error;
+    makeFolders(destination, _made, error);
+    if (error) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
+                         "Unexpected error: {}. The directory should not exist", error.message());
+        throw CatalogCreatorError::cannotInitialize(reason(
+            "CatalogCreator.Error.InconsistentDestinationPath",
+            "Error thrown when initialization failed because of an error. Takes 1 %@ parameter which is the "
+            "error localized description.",
+            "The destination directory could not be created because of an error: %@", error.message()));
+    }
+
+    const fs::path package = destination / (name + ".cocatalog");
+    const fs::path source = *templateURL / (databaseBaseName + ".cocatalogdb");
+    const fs::path database = package / (name + ".cocatalogdb");
+    const auto copyFailed = [](const std::error_code& copyError) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPrepareTemplates,
+                         "Copying the template database(s) failed because of error: {}", copyError.message());
+        return CatalogCreatorError::cannotCreateDestination(
+            reason("CatalogCreator.Error.CannotCopyDBTemplates",
+                   "Error thrown when copying the template database failed because of an error. Takes 1 %@ "
+                   "parameter which is the error localized description.",
+                   "The empty base catalog not be created because of an error: %@", copyError.message()));
+    };
+    makeFolders(package, _made, error);
+    if (error)
+        throw copyFailed(error);
+    // A file already at the database's place is never replaced: the copy fails instead.
+    copyRegularFile(source, database, error);
+    if (error) {
+        // The target is ours only when this call created it (O_EXCL refused anything already there).
+        if (error != std::errc::file_exists) {
+            std::error_code ignored;
+            fs::remove(database, ignored);
+        }
+        throw copyFailed(error);
+    }
+    _made.push_back(database);
+
+    const auto makeOutputFolder = [&](const fs::path& folder, std::string_view key, std::string_view comment,
+                                      std::string_view fallback) {
+        std::error_code makeError;
+        makeFolders(folder, _made, makeError);
+        if (makeError)
+            throw CatalogCreatorError::cannotCreateDestination(
+                reason(key, comment, fallback, makeError.message()));
+    };
+    if (importsPreviews) {
+        _previewFolderURL = previewFolder;
+        makeOutputFolder(
+            previewFolder, "CatalogCreator.Error.CannotCreatePreviewFolder",
+            "Error thrown when creating the migrated previews destination folder failed because of "
+            "an error. Takes 1 %@ parameter which is the error localized description.",
+            "The destination path for the migrated previews could not be created because of an "
+            "error: %@");
+    }
+    constexpr std::string_view masterKey = "CatalogCreator.Error.CannotCreateMasterFolder";
+    constexpr std::string_view masterComment =
+        "Error thrown when creating the master destination folder failed because of an error. Takes 1 %@ "
+        "parameter which is the error localized description.";
+    constexpr std::string_view masterFallback =
+        "The destination path for the masters could not be created because of an error: %@";
+    _masterFolderURL = masterFolder;
+    makeOutputFolder(masterFolder, masterKey, masterComment, masterFallback);
+    if (_options.ignoreVideos) {
+        _videoFolderURL.reset();
+    } else {
+        _videoFolderURL = videoFolder;
+        makeOutputFolder(videoFolder, masterKey, masterComment, masterFallback);
+    }
+
+    _pathURL = destination;
+    _databaseURL = database;
+}
+
+void CaptureOneCatalogCreator::_takeBackPreparation() {
+    if (const auto queue = std::exchange(_databaseQueueWrite, nullptr))
+        queue->close();
+    for (auto it = _made.rbegin(); it != _made.rend(); ++it) {
+        std::error_code error;
+        if (it->filename().string().ends_with(".cocatalogdb")) {
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                fs::remove(it->string() + suffix, error);
+        }
+        // Folders only when empty: whatever else is in one is not ours.
+        fs::remove(*it, error);
+        if (error)
+            QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "{} could not be removed: {}", it->string(),
+                             error.message());
+    }
+    _made.clear();
+    _masterFolderURL.reset();
+    _videoFolderURL.reset();
+    _previewFolderURL.reset();
+    _pathURL.reset();
+    _databaseURL.reset();
+    _entityGenerator.reset();
+}
+
+void CaptureOneCatalogCreator::prepare() {
+    if (_isPrepared)
+        return;
+    _made.clear();
+    try {
+        _prepareTemplatesAndPaths();
+        if (!_databaseURL)
+            throw CatalogCreatorError::inconsistentState();
+        auto queue = std::make_shared<DatabaseQueue>(*_databaseURL);
+        _databaseQueueWrite = queue;
+        queue->inDatabase([](Database& db) {
+            setJournalMode(SQLJournalMode::WAL, db);
+            db.execute("PRAGMA synchronous = NORMAL");
+            // Every task runs in a savepoint, whose journal of first-touched pages then stays in memory
+            // instead of a temporary file.
+            db.execute("PRAGMA temp_store = MEMORY");
+        });
+        std::shared_ptr<GenericEntityGenerator> generator;
+        queue->inDatabase([&](Database& db) {
+            try {
+                generator =
+                    std::make_shared<GenericEntityGenerator>(db, capture_one_structure::generatorTables());
+            } catch (const DatabaseError& failure) {
+                // Identifiers that could collide with stored rows would corrupt the catalog.
+                throw CatalogCreatorError::cannotInitialize(failure.what());
+            }
+        });
+        _entityGenerator = std::move(generator);
+    } catch (...) {
+        _takeBackPreparation();
+        throw;
+    }
+    _made.clear();
+    _isPrepared = true;
+}
+
+// MARK: Write connection
+
+CreatorDatabases CaptureOneCatalogCreator::openDatabases() {
+    if (!_databaseURL)
+        return {};
+    if (_databaseQueueWrite)
+        return {_databaseQueueWrite, nullptr};
+    try {
+        auto queue = std::make_shared<DatabaseQueue>(*_databaseURL);
+        queue->inDatabase([](Database& db) {
+            setJournalMode(SQLJournalMode::WAL, db);
+            db.execute("PRAGMA synchronous = NORMAL");
+            db.execute("PRAGMA temp_store = MEMORY");
+        });
+        _databaseQueueWrite = std::move(queue);
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
+                         "Unexpected error while opening the output database: {}",
+                         describe(std::current_exception()));
+        return {};
+    }
+    return {_databaseQueueWrite, nullptr};
+}
+
+void CaptureOneCatalogCreator::closeDatabases() {
+    const auto queue = std::exchange(_databaseQueueWrite, nullptr);
+    if (!queue)
+        return;
+    try {
+        // Everything goes into the database file itself, so that no -wal or -shm stays in the package.
+        queue->inDatabase([](Database& db) {
+            db.checkpoint(CheckpointMode::truncate);
+            if (setJournalMode(SQLJournalMode::DELETE, db) != SQLJournalMode::DELETE)
+                QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()",
+                                 "The catalog's journal could not be set back to DELETE");
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
+                         describe(std::current_exception()));
+    }
+    queue->close();
+}
+
+// MARK: Writer keywords
+
+namespace {
+
+struct WriterKeyword {
+    std::string_view reference;
+    std::string_view key;
+    std::string_view comment;
+    bool namesTheSource;
+    const CoordinatorDataKey<CatalogKeyword>& (*dataKey)();
+};
+
+CatalogKeyword makeWriterKeyword(GenericEntityGenerator& generator, ConversionCoordinator& coordinator,
+                                 const WriterKeyword& kind) {
+    std::string text = localized(kind.key, kind.comment);
+    if (kind.namesTheSource && text != kind.key)
+        text = formatLocalized(text, catalog_type::shortName(coordinator.source().type()));
+    const auto entity = generator.createEntity(std::string(kind.reference), "ZKEYWORD");
+    CatalogKeyword keyword(entity->id_local, entity->uuid, text, std::nullopt, unicodeLowercased(text), false,
+                           std::nullopt);
+    coordinator.setValue(kind.dataKey(), keyword);
+    return keyword;
+}
+
+} // namespace
+
+CatalogKeyword CaptureOneCatalogCreator::makeFacesKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"Faces", "CatalogCreator.CaptureOne.FacesKeyword", "Faces (from %@)", true,
+                              capture_one_keyword_keys::facesKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeConversionQualityKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"ConversionQuality", "CatalogCreator.CaptureOne.ConversionQualityKeyword",
+                              "Label indicating the conversion quality from a source. Takes 1 %@ parameter "
+                              "that is the name of the "
+                              "source. In english we use : Conversion Quality (from %@)",
+                              true, capture_one_keyword_keys::conversionQualityKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeApproximateQualityKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"ApproximateQuality", "CatalogCreator.CaptureOne.ApproximateQualityKeyword",
+                              "Approximate Conversion", false,
+                              capture_one_keyword_keys::approximateQualityKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeLossyQualityKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"LossyQuality", "CatalogCreator.CaptureOne.LossyQualityKeyword",
+                              "Lossy Conversion", false,
+                              capture_one_keyword_keys::lossyQualityKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makeRejectedKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"RejectedFlag", "CatalogCreator.CaptureOne.RejectedKeyword", "Rejected (in %@)",
+                              true, capture_one_keyword_keys::rejectedKeywordDataKey});
+}
+
+CatalogKeyword CaptureOneCatalogCreator::makePickedKeyword(ConversionCoordinator& coordinator) {
+    return makeWriterKeyword(*_entityGenerator, coordinator,
+                             {"PickedFlag", "CatalogCreator.CaptureOne.PickedKeyword", "Picked (in %@)", true,
+                              capture_one_keyword_keys::pickedKeywordDataKey});
+}
+
+CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun&) {
+    if (!_isPrepared)
+        throw CatalogCreatorError::inconsistentState();
+    throw CatalogCreatorError::cannotRunCreationSequence("The Capture One export is not available yet.");
+}
+
+} // namespace quor

@@ -1,0 +1,159 @@
+#pragma once
+
+// The writer whose destination is a new Capture One catalog. It copies the database of the empty
+// template catalog of the chosen generation into the destination, makes the masters, videos and
+// previews folders, opens the one write connection and seeds a GenericEntityGenerator from the copy
+// (each table's count continues after its largest Z_PK). Every row is written by the export's tasks
+// (Tasks/); the creator itself writes nothing into the copy.
+//
+// Destination layout for the output name N in the folder O:
+//   O/N/N.cocatalog/N.cocatalogdb          the destination folder, the package and its database
+//   O/<masters>, O/<videos>, O/<previews>  beside the destination folder (or below the folders the
+//                                          options name); each refused when anything is there already
+//
+// The write connection runs in WAL mode with synchronous NORMAL and keeps temporary data (each task's
+// savepoint journal) in memory; closing it checkpoints first and goes back to a rollback journal, so
+// only the database file stays in the package.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogKeyword.h"
+#include "platform/Bundle/Bundle.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class DatabaseQueue;
+class GenericEntityGenerator;
+class CatalogObject;
+
+// The writer's phases, each owning a fixed slice of the overall progress 0…1.
+enum class CaptureOneCreatorProgressSteps {
+    mastersAndVersions, // 0.00…0.35
+    videos,             // 0.35…0.40
+    albums,             // 0.40…0.45
+    databaseOperations, // 0.45…0.55
+    fileOperations,     // 0.55…1.00
+};
+
+namespace capture_one_creator_progress_steps {
+CreatorProgressStep step(CaptureOneCreatorProgressSteps step);
+// start + (end − start) × fraction, not clamped.
+double overallProgress(CaptureOneCreatorProgressSteps step, double stepFraction);
+} // namespace capture_one_creator_progress_steps
+
+class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
+public:
+    // Null when the options are absent or their family part is not Capture One's.
+    static std::shared_ptr<CaptureOneCatalogCreator> create(const CatalogCreatorOptions* options);
+    [[nodiscard]] static CatalogCreatorMakerResult make(const CatalogCreatorOptions& options);
+
+    // `options` must hold the Capture One part (create() and make() check it).
+    explicit CaptureOneCatalogCreator(CatalogCreatorOptions options);
+    ~CaptureOneCatalogCreator() override;
+
+    CaptureOneCatalogCreator(const CaptureOneCatalogCreator&) = delete;
+    CaptureOneCatalogCreator& operator=(const CaptureOneCatalogCreator&) = delete;
+
+    // Names of what the export creates in the catalog (localized when the creator is made).
+    const std::string BRONTAVEL_IMPORT_FOLDER;
+    const std::string EXACT_CONVERSION_COLLECTION;
+    const std::string APPROX_CONVERSION_COLLECTION;
+    const std::string LOSSY_CONVERSION_COLLECTION;
+    const std::string MIGRATED_PREVIEWS_COLLECTION;
+    // The writer's own collection set, a fresh upper-case UUID per creator.
+    const std::string uuidOfBrontavelCollectionSet;
+    std::optional<std::string> uuidOfAllProjectsFolder;
+    std::optional<std::string> uuidOfAllAlbumsFolder;
+
+    const CatalogCreatorOptions& options() const override { return _options; }
+    const CaptureOneCatalogCreatorOptions& captureOneOptions() const { return *_captureOne; }
+    // Where the template catalogs are looked up: the main bundle unless a test says otherwise.
+    void setResourceBundle(Bundle bundle) { _resources = std::move(bundle); }
+
+    // Checks the masters, videos and previews folders, copies the template's database, makes the
+    // folders, opens the write connection and seeds the generator. Does nothing once it succeeded.
+    // On failure it takes back what this call made, and nothing else. Throws CatalogCreatorError
+    // (or the database error of opening the copy).
+    void prepare() override;
+    bool isPrepared() const override { return _isPrepared; }
+    void close() override { closeDatabases(); }
+    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
+        return AdjustmentConversionQuality::unknown;
+    }
+    std::optional<std::filesystem::path> openableURL() const override { return outputLocation(); }
+
+    // (write connection, none); (none, none) before the preparation or when opening fails (logged).
+    CreatorDatabases openDatabases() override;
+    // Checkpoints, returns to a rollback journal and drops the write connection.
+    void closeDatabases() override;
+    CreatorProgressStep fileOperationsProgressStep() const override {
+        return capture_one_creator_progress_steps::step(CaptureOneCreatorProgressSteps::fileOperations);
+    }
+    CreatorProgressStep databaseOperationsProgressStep() const override {
+        return capture_one_creator_progress_steps::step(CaptureOneCreatorProgressSteps::databaseOperations);
+    }
+
+    const std::optional<std::filesystem::path>& databaseURL() const { return _databaseURL; }
+    // The catalog package holding the database; none before the preparation.
+    std::optional<std::filesystem::path> outputLocation() const;
+    const std::optional<std::filesystem::path>& pathURL() const { return _pathURL; }
+    const std::optional<std::filesystem::path>& masterFolderURL() const { return _masterFolderURL; }
+    const std::optional<std::filesystem::path>& videoFolderURL() const { return _videoFolderURL; }
+    const std::optional<std::filesystem::path>& previewFolderURL() const { return _previewFolderURL; }
+    const std::optional<std::string>& migratedPreviewsCollAlbumName() const {
+        return _migratedPreviewsCollAlbumName;
+    }
+    const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
+
+    // The writer's own keywords: each call makes a new keyword with the next "ZKEYWORD" identifier
+    // (the kind's name as its reference), names it after the source's kind where its text says so,
+    // and publishes it in the run's data store under the kind's key (Tasks/CaptureOneKeywordTasks.h).
+    // Only after the preparation, which makes the generator.
+    CatalogKeyword makeFacesKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeConversionQualityKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeApproximateQualityKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeLossyQualityKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makeRejectedKeyword(ConversionCoordinator& coordinator);
+    CatalogKeyword makePickedKeyword(ConversionCoordinator& coordinator);
+    // Collections the export adds of its own accord, by their entity identifier.
+    std::map<std::int64_t, std::shared_ptr<CatalogObject>>& specialCollections() {
+        return _specialCollections;
+    }
+
+protected:
+    // The export comes with its own driver; until then a run refuses to start.
+    CreatorPasses exportPasses(CreatorRun& run) override;
+
+private:
+    void _prepareTemplatesAndPaths();
+    // Removes what the preparation made, newest first.
+    void _takeBackPreparation();
+
+    CatalogCreatorOptions _options;
+    const CaptureOneCatalogCreatorOptions* _captureOne;
+    Bundle _resources;
+    std::optional<std::filesystem::path> _masterFolderURL;
+    std::optional<std::filesystem::path> _videoFolderURL;
+    std::optional<std::filesystem::path> _previewFolderURL;
+    std::optional<std::filesystem::path> _pathURL;
+    std::optional<std::filesystem::path> _databaseURL;
+    std::shared_ptr<GenericEntityGenerator> _entityGenerator;
+    std::shared_ptr<DatabaseQueue> _databaseQueueWrite;
+    bool _isPrepared = false;
+    std::optional<std::string> _migratedPreviewsCollAlbumName;
+    std::map<std::int64_t, std::shared_ptr<CatalogObject>> _specialCollections;
+    // What the running preparation made (files and folders), in the order it made them.
+    std::vector<std::filesystem::path> _made;
+};
+
+} // namespace quor

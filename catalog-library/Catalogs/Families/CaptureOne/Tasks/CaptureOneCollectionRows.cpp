@@ -1,0 +1,230 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "database/Database.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <chrono>
+
+namespace quor {
+namespace {
+
+constexpr std::string_view kPathOperation = "getAndInsertPathLocation";
+constexpr std::string_view kMembershipOperation = "appendMasterToCatalogObject";
+
+std::int64_t entityNumber(CaptureOneEntity entity) {
+    return capture_one_entity::rawValue(entity);
+}
+
+// "/private/tmp…" and "/tmp…" are one folder.
+std::string normalizedFolder(std::string_view folderPath) {
+    std::string path = removingTrailingSlashes(folderPath);
+    if (path.starts_with("/private/tmp"))
+        path.erase(0, std::string_view("/private").size());
+    return path;
+}
+
+// `prefix` is `path` or one of its whole-component ancestors.
+bool holds(std::string_view prefix, std::string_view path) {
+    if (prefix == "/")
+        return path.starts_with("/");
+    return path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/');
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void remove(GenericEntityGenerator& generator, capture_one_task::NewEntities& entities,
+            const GenericEntity& entity) {
+    generator.remove(entity);
+    std::erase_if(entities, [&](const GenericEntity& listed) { return listed.matches(entity); });
+}
+
+} // namespace
+
+CaptureOneEntityKey CaptureOneEntityKey::folderCollection(std::string_view folderPath) {
+    std::string path(folderPath);
+    if (path.starts_with("/private/tmp"))
+        path.erase(0, std::string_view("/private").size());
+    return CaptureOneEntityKey(path + "_FolderCollection");
+}
+
+CaptureOneEntityKey CaptureOneEntityKey::pathLocation(std::string_view path) {
+    return CaptureOneEntityKey(std::string(path));
+}
+
+CaptureOneEntityKey CaptureOneEntityKey::imageInCollection(std::string_view catalogObjectUUID,
+                                                           std::string_view masterUUID) {
+    return CaptureOneEntityKey(std::string(catalogObjectUUID) + "|" + std::string(masterUUID));
+}
+
+namespace capture_one_rows {
+
+std::optional<CaptureOneFolderPlace> folderPlace(std::string_view folderPath, const VolumeProvider& volumes) {
+    const std::string path = normalizedFolder(folderPath);
+    if (!path.starts_with("/"))
+        return std::nullopt;
+    std::optional<VolumeResourceValues> best;
+    for (const auto& volume : volumes.mountedVolumes()) {
+        const std::string mount = volume.mountPoint.string();
+        if (holds(mount, path) && (!best || mount.size() > best->mountPoint.string().size()))
+            best = volume;
+    }
+    if (!best)
+        return std::nullopt;
+    const std::string mount = best->mountPoint.string();
+    CaptureOneFolderPlace place;
+    place.macRoot = mount;
+    if (mount == "/") {
+        place.volume = "/";
+        place.relativePath = removingLeadingSlashes(path);
+    } else {
+        place.volume =
+            best->volumeName && !best->volumeName->empty() ? *best->volumeName : lastPathComponent(mount);
+        // The mount point goes only as a leading whole-component prefix: a folder named like the
+        // volume further down stays.
+        place.relativePath = path.substr(mount.size());
+    }
+    return place;
+}
+
+std::pair<std::optional<GenericEntity>, std::optional<GenericEntity>>
+getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntityGenerator& generator,
+                         capture_one_task::NewEntities& newEntities, const VolumeProvider& volumes) {
+    const std::string path = normalizedFolder(folderPath);
+    const auto place = folderPlace(path, volumes);
+    if (!place) {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kPathOperation,
+            "Failed to initialize a volume for path={} in CaptureOne->doExport->getAndInsertPathLocation "
+            "because of an unknown error.",
+            path);
+        return {};
+    }
+    const auto key = CaptureOneEntityKey::folderCollection(path);
+    auto location = generator.entity(key, "ZPATHLOCATION");
+    auto collection = generator.entity(key, "ZCOLLECTION");
+    if (location && collection)
+        return {location, collection};
+    const auto prefixes = pathPrefixes(path, true);
+    if (!prefixes || prefixes->empty()) {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kPathOperation,
+            "Failed to create parent paths for path={} in CaptureOne->doExport->getAndInsertPathLocation "
+            "because of an unknown error.",
+            path);
+        return {};
+    }
+    // The parent first, with its own rows, so that ZPARENT always names a written collection.
+    std::int64_t parentKey = 1;
+    if (prefixes->size() >= 2) {
+        const auto parent =
+            getAndInsertPathLocation(db, (*prefixes)[prefixes->size() - 2], generator, newEntities, volumes);
+        if (!parent.second)
+            return {};
+        parentKey = parent.second->id_local;
+    }
+    location = generator.createEntity(key.reference(), "ZPATHLOCATION");
+    collection = generator.createEntity(key.reference(), "ZCOLLECTION", "ZCollection folderLocation=" + path);
+    if (!location || !collection) {
+        QUOR_CATALOG_LOG(LogLevel::error, kPathOperation,
+                         "Failed to create entities in CaptureOne->doExport->getAndInsertPathLocation");
+        return {};
+    }
+    newEntities.push_back(*location);
+    newEntities.push_back(*collection);
+    const double date = now();
+    const bool written = capture_one_task::attempt(
+        db, kPathOperation,
+        "Failed to write paths and collection info in CaptureOne->doExport->getAndInsertPathLocation because "
+        "of "
+        "error ",
+        [&] {
+            db.execute("INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZWINROOT, ZMACROOT, ZRELATIVEPATH, "
+                       "ZISRELATIVE, ZVOLUME, "
+                       "ZWINATTRIBUTE) VALUES (?, ?, NULL, ?, ?, 0, ?, NULL)",
+                       {entityNumber(CaptureOneEntity::PathLocation), location->id_local, place->macRoot,
+                        place->relativePath, place->volume});
+            db.execute("INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZDATECREATED, ZDATEMODIFIED, ZSORTORDER, "
+                       "ZPARENT, ZPROJECT, "
+                       "ZFOLDERLOCATION) VALUES (?, ?, ?, ?, 'filename', ?, 1, ?)",
+                       {entityNumber(CaptureOneEntity::CatalogFolderCollection), collection->id_local, date,
+                        date, parentKey, location->id_local});
+        });
+    if (!written)
+        return {};
+    return {location, collection};
+}
+
+bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
+                                 const std::optional<GenericEntity>& master, const std::string& masterUUID,
+                                 const std::optional<GenericEntity>& collection,
+                                 GenericEntityGenerator& generator, CaptureOneLibraryVersion version,
+                                 Database& db, capture_one_task::NewEntities& newEntities) {
+    if (!collection) {
+        QUOR_CATALOG_LOG(LogLevel::error, kMembershipOperation,
+                         "Cannot append a master {} to a nil collection identified by {}", masterUUID,
+                         catalogObjectUUID);
+        return false;
+    }
+    if (!master) {
+        QUOR_CATALOG_LOG(LogLevel::error, kMembershipOperation,
+                         "Cannot append a nil master identified {} to collection identified by {}",
+                         masterUUID, catalogObjectUUID);
+        return false;
+    }
+    const auto key = CaptureOneEntityKey::imageInCollection(catalogObjectUUID, masterUUID);
+    const bool v21 = version == CaptureOneLibraryVersion::v21;
+    const std::string first = v21 ? "ZIMAGEINCOLLECTION" : "ZSTACK";
+    if (generator.entity(key, first))
+        return true;
+    const auto pair = generator.createEntity(key.reference(), first);
+    const auto second = v21 ? generator.createEntity(key.reference(), "ZIMAGEINCOLLECTIONPROPERTIES")
+                            : generator.createEntity(pair->uuid, "ZSTACKIMAGELINK");
+    newEntities.push_back(*pair);
+    newEntities.push_back(*second);
+    // Both rows or neither: a savepoint of its own, and both identities given back on failure.
+    db.execute("SAVEPOINT membership");
+    const bool written = capture_one_task::attempt(
+        db, kMembershipOperation,
+        "Failed to link master " + masterUUID + " to the collection " + catalogObjectUUID +
+            " info in CaptureOne->doExport->getAndInsertCollection because of error ",
+        [&] {
+            if (v21) {
+                db.execute(
+                    "INSERT INTO ZIMAGEINCOLLECTION (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE) VALUES (?, ?, ?, ?)",
+                    {entityNumber(CaptureOneEntity::ImageInCollection), pair->id_local, collection->id_local,
+                     master->id_local});
+                db.execute(
+                    "INSERT INTO ZIMAGEINCOLLECTIONPROPERTIES (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, "
+                    "ZMANUALSORTINDEX) VALUES (?, ?, ?, ?, 0, NULL)",
+                    {entityNumber(CaptureOneEntity::ImageInCollectionProperties), second->id_local,
+                     collection->id_local, master->id_local});
+            } else {
+                db.execute("INSERT INTO ZSTACK (Z_ENT, Z_PK, ZINDEX, ZOUTLINE, ZSORTORDER, ZCOLLECTION, "
+                           "ZPICKEDIMAGE) "
+                           "VALUES (?, ?, NULL, 'Expanded', 'filename', ?, ?)",
+                           {entityNumber(CaptureOneEntity::Stack), pair->id_local, collection->id_local,
+                            master->id_local});
+                db.execute("INSERT INTO ZSTACKIMAGELINK (Z_ENT, Z_PK, ZINDEX, ZIMAGE, ZSTACK) VALUES (?, ?, "
+                           "127, ?, ?)",
+                           {entityNumber(CaptureOneEntity::StackImageLink), second->id_local,
+                            master->id_local, pair->id_local});
+            }
+        });
+    if (!written) {
+        db.execute("ROLLBACK TRANSACTION TO SAVEPOINT membership");
+        db.execute("RELEASE SAVEPOINT membership");
+        remove(generator, newEntities, *second);
+        remove(generator, newEntities, *pair);
+        return false;
+    }
+    db.execute("RELEASE SAVEPOINT membership");
+    return true;
+}
+
+} // namespace capture_one_rows
+} // namespace quor

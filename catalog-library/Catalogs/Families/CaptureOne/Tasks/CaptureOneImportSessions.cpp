@@ -1,0 +1,110 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "core/Dates/DateFormatter.h"
+#include "core/Dates/DateRegion.h"
+#include "database/Database.h"
+
+#include <unicode/timezone.h>
+
+#include <chrono>
+
+namespace quor::capture_one_rows {
+namespace {
+
+constexpr std::string_view kOperation = "appendMasterToSession";
+
+} // namespace
+
+std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>
+findRecentImportsCollection(Database& db) {
+    std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>> found;
+    bool hasRow = false;
+    const bool read = capture_one_task::attempt(
+        db, "_findRecentImportsCollection",
+        "Failed to get `Recent Imports` collection index because because of error ", [&] {
+            // By name first: our reader finds the group by its name too.
+            db.forEachRow(
+                "SELECT ZCOLLECTIONINDEX, Z_PK FROM ZCOLLECTION WHERE Z_ENT = ? ORDER BY IFNULL(ZNAME = "
+                "'Recent Imports', 0) DESC, ZCOLLECTIONINDEX",
+                {capture_one_entity::rawValue(CaptureOneEntity::VirtualFolderCollection)},
+                [&](const Row& row) {
+                    hasRow = true;
+                    found = {row.get<std::optional<std::int64_t>>(0),
+                             row.get<std::optional<std::int64_t>>(1)};
+                    return false;
+                });
+        });
+    if (!read)
+        return {};
+    if (!hasRow || !found.first || !found.second) {
+        QUOR_CATALOG_LOG(LogLevel::error, "_findRecentImportsCollection",
+                         "Failed to get `Recent Imports` collection index because collectionRow is null");
+        return {};
+    }
+    return found;
+}
+
+std::string importSessionName(Date date) {
+    std::string locale = DateRegion::current().localeIdentifier();
+    locale += locale.find('@') == std::string::npos ? "@numbers=latn" : ";numbers=latn";
+    return DateFormatter("LLLL, yyyy 'at' h:mm a", locale, nullptr, "gregorian").string(date);
+}
+
+std::optional<GenericEntity> appendMasterToSession(Database& db, const ImportSessionDefinition& session,
+                                                   const std::optional<GenericEntity>& master,
+                                                   GenericEntityGenerator& generator,
+                                                   CaptureOneTaskContext& context,
+                                                   capture_one_task::NewEntities& newEntities) {
+    if (!context.nextIndexOfImportSession) {
+        const auto [index, key] = findRecentImportsCollection(db);
+        if (!index || !key)
+            return std::nullopt;
+        context.pkOfRecentImportCollection = key;
+        context.nextIndexOfImportSession = *index + 1;
+    }
+    auto album = generator.entity(session.uuid(), std::string("ZCOLLECTION"));
+    if (!album) {
+        const auto importDate = session.importDate();
+        if (!importDate)
+            return std::nullopt;
+        const std::string name = importSessionName(*importDate);
+        album = generator.createEntity(session.uuid(), "ZCOLLECTION");
+        newEntities.push_back(*album);
+        const double modified =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const bool written = capture_one_task::attempt(
+            db, kOperation,
+            "Failed to write collection info in CaptureOne->doExport->CaptureOneCollectionCreationTask "
+            "because of error ",
+            [&] {
+                db.execute("INSERT INTO ZCOLLECTION (Z_ENT, Z_PK, ZDATECREATED, ZDATEMODIFIED, "
+                           "ZCOLLECTIONINDEX, ZNAME, "
+                           "ZSORTORDER, ZPARENT, ZPROJECT) VALUES (?, ?, ?, ?, ?, ?, 'filename', ?, 1)",
+                           {capture_one_entity::rawValue(CaptureOneEntity::AlbumCollection), album->id_local,
+                            importDate->timeIntervalSince1970(), modified, *context.nextIndexOfImportSession,
+                            name, *context.pkOfRecentImportCollection});
+            });
+        if (!written) {
+            // No row carries the identity: a later master of the session makes the album again.
+            generator.remove(*album);
+            std::erase_if(newEntities, [&](const GenericEntity& listed) { return listed.matches(*album); });
+            return std::nullopt;
+        }
+        *context.nextIndexOfImportSession += 1;
+    }
+    if (!master)
+        return album;
+    if (!appendMasterToCatalogObject(session.uuid(), master, master->data, album, generator,
+                                     context.targetLibraryVersion, db, newEntities))
+        QUOR_CATALOG_LOG(LogLevel::error, kOperation,
+                         "ERROR > Failed to link the master {} to the import session collection {}",
+                         master->description(), session.uuid());
+    return album;
+}
+
+} // namespace quor::capture_one_rows
