@@ -230,8 +230,8 @@ inline std::string masterSql(const MasterRow& m,
            std::to_string(100 * m.id) + ", 'I1', 'V" + id + "', 1000, 0, " + std::to_string(m.reference) +
            ", " + m.volume + ", 0);" + m.extra +
            "INSERT INTO RKVersion (modelId, uuid, masterId, masterUuid, " + version +
-           ", versionNumber, isOriginal, showInLibrary, isInTrash) VALUES (" + std::to_string(1000 + m.id) + ", 'V" + id +
-           "', " + id + ", 'M" + id + "', " + versionValues + ", 1, 1, 1, 0);";
+           ", versionNumber, isOriginal, showInLibrary, isInTrash) VALUES (" + std::to_string(1000 + m.id) +
+           ", 'V" + id + "', " + id + ", 'M" + id + "', " + versionValues + ", 1, 1, 1, 0);";
 }
 
 // Every item below `folder` by relative path: a file's bytes and modification time, "<folder>" for a

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureFamily.h"
 
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Services/ApertureApp.h"
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
@@ -44,6 +45,7 @@ std::vector<CatalogFamily> apertureRows() {
         .kindExtensionsInAnyForm = {"aplibrary", "migratedaplibrary"},
         .readerError = CatalogText{"CatalogHelperFactory.ApertureError",
                                    "Unable to create the Aperture helper because of an error."},
+        .reader = ApertureCatalogHelper::maker(),
         .destinations = kDestinations,
         .adjustmentModels = ModelApp::AA,
         .opener = catalogOpenerMaker<ApertureCatalogOpener>(),

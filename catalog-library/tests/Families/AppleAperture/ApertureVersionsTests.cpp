@@ -6,7 +6,9 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "platform/PropertyList/PropertyList.h"
 
@@ -253,6 +255,60 @@ TEST(ApertureVersionRows, VisibilityPairsAndTheIncrementalRead) {
     const auto skipping = library.load({CatalogHelperConfigurationOption::skipReadRawDataFromDisk,
                                         CatalogHelperConfigurationOption::skipReadAdjustments});
     EXPECT_EQ(byUuid(skipping->versions(nullptr)).at("V1")->adjustments(), nullptr);
+}
+
+TEST(ApertureRealVersions, TheFactoryMakesTheReaderAndProjectsBecomeAlbums) {
+    TestFolder folder;
+    for (const std::string name : {"Test.aplibrary", "Test.migratedaplibrary"}) {
+        const fs::path package = copyRealLibrary(folder.path(), name);
+        const auto reader = std::dynamic_pointer_cast<ApertureCatalogHelper>(
+            CatalogHelperFactory::getCatalogHelper(package.string(), CatalogHelperConfiguration{}));
+        ASSERT_TRUE(reader) << name;
+        ASSERT_TRUE(reader->Load());
+        std::map<std::string, std::shared_ptr<AlbumDefinition>> byName;
+        for (const auto& project : reader->projects())
+            byName[project->name()] = reader->projectAlbum(project->uuid());
+        for (const char* project : {"Import", "Elder Park"}) {
+            ASSERT_TRUE(byName.count(project) && byName.at(project)) << project;
+            EXPECT_EQ(byName.at(project)->orderNumber(), 1);
+        }
+        EXPECT_EQ(byName.at("Elder Park")->versionUuids(),
+                  std::vector<std::string>{"QwWcnIjYRUOOiAt0h6RYWg"});
+        EXPECT_EQ(reader->projectAlbum("no such project"), nullptr);
+        EXPECT_EQ(reader->isTopLevelProject("no such project"), std::nullopt);
+        fs::remove_all(package);
+    }
+}
+
+TEST(ApertureVersionRows, PreviewsAreThoseWhoseFilesExist) {
+    TestFolder folder;
+    AperturePhotoVersionDefinition version;
+    version._uuid = "V";
+    version._pixelWidth = 640;
+    version._pixelHeight = 480;
+    version._thumbnailPath = (folder.path() / "thumb.jpg").string();
+    version._miniThumbnailPath = (folder.path() / "mini.jpg").string();
+    version._previewPath = (folder.path() / "preview.jpg").string();
+    std::ofstream(folder.path() / "thumb.jpg") << "x";
+    GeneratedLibrary library;
+    const auto reader = library.load();
+    EXPECT_EQ(reader->fullSizePreview(version), std::nullopt);
+    EXPECT_TRUE(reader->hasPreviews(version));
+    EXPECT_EQ(reader->allPreviews(version)->size(), 1u);
+
+    std::ofstream(folder.path() / "mini.jpg") << "x";
+    std::ofstream(folder.path() / "preview.jpg") << "x";
+    const auto all = *reader->allPreviews(version);
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all.at(PreviewQuality::largeSize).path, all.at(PreviewQuality::fullSize).path);
+    EXPECT_EQ(all.at(PreviewQuality::fullSize).width, 640);
+    EXPECT_EQ(all.at(PreviewQuality::largeSize).width, std::nullopt);
+
+    // A version of another reader, even with a preview file, has none here.
+    testing::FakeVersion other("V", "M");
+    other._previewPath = version._previewPath;
+    EXPECT_EQ(reader->allPreviews(other), std::nullopt);
+    EXPECT_FALSE(reader->hasPreviews(other));
 }
 
 } // namespace

@@ -9,7 +9,7 @@ namespace quor {
 ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool hasRawMaster, std::int64_t masterRotation,
                                                            std::int64_t combinedRotation, double masterWidth,
                                                            double masterHeight)
-    : _originalImageSize(masterWidth, masterHeight), _originalImageIsRaw(hasRawMaster),
+    : _originalImageSize{masterWidth, masterHeight}, _originalImageIsRaw(hasRawMaster),
       _originalImageRotation(masterRotation), _combinedRotation(combinedRotation),
       _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::Aperture)),
       _rawDecodeAdjustment(RawDecodeAdjustment{}) {}

@@ -47,7 +47,7 @@ void masked(const ApertureImageAdjustmentData& record, ApertureImageAdjustmentSt
 
 void crop(const ApertureImageAdjustmentCropOperation& operation, ApertureImageAdjustmentStack& stack) {
     stack._cropAdjustment = CropAdjustment(aperture, operation.isEnabled, false, stack._originalImageSize,
-                                           Size(operation.width(), operation.height()),
+                                           Size{operation.width(), operation.height()},
                                            Point{operation.xOrigin(), operation.yOrigin()}, 0);
 }
 

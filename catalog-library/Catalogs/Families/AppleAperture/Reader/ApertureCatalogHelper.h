@@ -35,6 +35,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/DGControlPoint.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureEntities.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
@@ -87,6 +88,8 @@ class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper,
                               public virtual HasOrganizationFolders,
                               public virtual HasMasters,
                               public virtual HasVersions,
+                              public virtual HasPreviews,
+                              public virtual HasProjects,
                               public virtual HasTimeline,
                               public virtual HasVolumes,
                               public virtual HasImportSessions,
@@ -115,6 +118,8 @@ public:
     using TypedPlaces = std::map<std::int64_t, std::pair<std::string, std::int64_t>>;
 
     ApertureCatalogHelper();
+    // What the factory makes for an Aperture library (".aplibrary", ".migratedaplibrary").
+    [[nodiscard]] static CatalogReaderMaker maker();
     // Closes the side databases before the base closes the main one and deletes the copies.
     ~ApertureCatalogHelper() override;
 
@@ -286,6 +291,21 @@ public:
     static PhotoStatusFlag flagStatus(std::optional<std::int64_t> mainRating,
                                       std::optional<std::int64_t> isFlagged);
     static PhotoColorTag colorTag(std::optional<std::int64_t> colorLabelIndex);
+
+    // --- Projects and previews (ApertureCatalogHelperProjects.cpp)
+    std::set<std::string> projectIds() const;
+    Projects projects() override;
+    std::shared_ptr<ProjectDefinition> project(const std::string& uuid) const;
+    // The project as an album of its versions that are neither in the trash nor hidden.
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId) override;
+    // Nothing for an unknown project; else whether it hangs under "AllProjectsItem".
+    std::optional<bool> isTopLevelProject(const std::string& uuid) const;
+    // The previews of a photo version whose files exist (none for another kind of version): the
+    // thumbnail small, the mini thumbnail mini, the preview large and, with the version's pixel
+    // size, full.
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override;
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override;
+    bool hasPreviews(const VersionDefinition& version);
 
     // --- Master folders (ApertureCatalogHelperFolders.cpp)
     std::vector<std::string> masterFolders();
