@@ -349,3 +349,60 @@ TEST_F(CaptureOneReaderTest, EmptyCatalogSummary) {
     EXPECT_FALSE(info.startDate || info.endDate || info.lastImportDate || info.lastEditDate);
     EXPECT_TRUE(reader->getPhotoDates().empty());
 }
+
+TEST_F(CaptureOneReaderTest, SessionFiles) {
+    auto session = CaptureOneFixture::session(folder.path(), "Shoot");
+    session.rows().addStandardRows();
+    session.close();
+    const auto reader = std::dynamic_pointer_cast<CaptureOneSessionHelper>(
+        CatalogHelperFactory::getCatalogHelper(session.database().string(), {}));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->catalogURL(), session.document());
+    EXPECT_EQ(reader->lockFileUrl(), session.document() / "writelock");
+    EXPECT_EQ(reader->mainDatabaseUrl(), session.database());
+    // A log beside a session database is still read with it.
+    EXPECT_EQ(reader->walDatabaseUrl(), fs::path(session.database().string() + "-wal"));
+
+    // The extension counts exactly; a larger one in a folder one level down wins; two levels is too deep.
+    session.addDecoyDatabase("SHOOT.COSESSIONDB", 9'000'000);
+    session.addDecoyDatabase("Deep/Er/Shoot.cosessiondb", 9'000'000);
+    EXPECT_EQ(reader->mainDatabaseUrl(), session.database());
+    const auto backup = session.addDecoyDatabase("Backup/Shoot.cosessiondb", 5'000'000);
+    EXPECT_EQ(reader->mainDatabaseUrl(), backup);
+}
+
+TEST_F(CaptureOneReaderTest, KeywordsAndPreviewsOfVersions) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    const auto dogs = rows.addKeyword("Dogs");
+    const auto image = rows.addImage("a.jpg", rows.addRelativePathLocation("Originals"));
+    const auto variant = rows.addVariant(image);
+    catalog.close();
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+
+    CaptureOneVersionDefinition version("V-1", reader->uuid(12, image));
+    version.variantPK = variant;
+    EXPECT_FALSE(reader->keywords(version));
+    reader->setVersionKeywordIds("V-1", {});
+    EXPECT_EQ(reader->keywords(version), std::vector<CatalogKeyword>{});
+    // An id the catalog does not know is left out.
+    reader->setVersionKeywordIds("V-1", {9999, dogs});
+    const auto keywords = reader->keywords(version);
+    ASSERT_TRUE(keywords);
+    ASSERT_EQ(keywords->size(), 1u);
+    EXPECT_EQ((*keywords)[0].id(), dogs);
+
+    char name[32];
+    std::snprintf(name, sizeof name, "%08lld.cot", static_cast<long long>(variant));
+    EXPECT_EQ(reader->thumbnailPath(version), (catalog.document() / "Cache/Thumbnails" / name).string());
+    EXPECT_FALSE(reader->hasPreviews(version));
+    catalog.addCatalogThumbnail(variant);
+    EXPECT_TRUE(reader->hasPreviews(version));
+    EXPECT_FALSE(reader->fullSizePreview(version));
+
+    const auto layers = reader->allAdjustmentLayerInfo();
+    ASSERT_TRUE(layers);
+    EXPECT_FALSE(layers->empty());
+}

@@ -219,6 +219,7 @@ public:
     std::vector<MasterRootFolder> masterRootFolders();
     std::optional<std::vector<MasterRootFolder>> loadedMasterRootFolders() const;
     std::optional<MasterRootFolder> masterRootFolder(const std::string& containing) const;
+    // The root folders of the referenced masters, and the document when it holds managed ones.
     std::optional<std::vector<std::string>> masterRootFolderPaths() override;
     // Managed bytes, then referenced bytes (trashed images counted).
     std::pair<std::uint64_t, std::uint64_t> masterFileSizes();
@@ -238,6 +239,7 @@ public:
     std::optional<std::vector<std::string>> videoFolders(const std::string& under);
     std::vector<MasterRootFolder> videoRootFolders();
     std::optional<MasterRootFolder> videoRootFolder(const std::string& containing) const;
+    // The same for the videos.
     std::optional<std::vector<std::string>> videoRootFolderPaths() override;
 
     // --- Read issues: the rows the last reads left out.

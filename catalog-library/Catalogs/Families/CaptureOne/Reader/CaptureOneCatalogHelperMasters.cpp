@@ -444,6 +444,17 @@ std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterRootFolde
     std::vector<std::string> paths;
     for (const auto& folder : masterRootFolders())
         paths.push_back(folder.path());
+    // Managed files lie inside the document, which is their root.
+    bool managed = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_masterMap) {
+            for (const auto& [id, master] : *_masterMap)
+                managed = managed || !master->fileIsReference();
+        }
+    }
+    if (managed)
+        paths.push_back(catalogUrl.string());
     return paths;
 }
 

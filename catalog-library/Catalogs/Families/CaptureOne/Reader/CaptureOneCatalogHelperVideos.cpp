@@ -247,6 +247,17 @@ std::optional<std::vector<std::string>> CaptureOneCatalogHelper::videoRootFolder
     std::vector<std::string> paths;
     for (const auto& folder : videoRootFolders())
         paths.push_back(folder.path());
+    // Managed files lie inside the document, which is their root.
+    bool managed = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoMap) {
+            for (const auto& [id, video] : *_videoMap)
+                managed = managed || !video->fileIsReference();
+        }
+    }
+    if (managed)
+        paths.push_back(catalogUrl.string());
     return paths;
 }
 
