@@ -7,6 +7,7 @@
 // leave unchanged.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/tests/support/TestFolder.h"
 #include "database/Database.h"
 
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -180,6 +182,56 @@ inline void createLibrary(const std::filesystem::path& package,
 inline std::shared_ptr<ApertureCatalogHelper>
 makeReader(const std::filesystem::path& package, const CatalogHelperConfiguration& configuration = {}) {
     return GRDBDatabaseCatalogHelper::make<ApertureCatalogHelper>(package, configuration);
+}
+
+// A package of our own making with an ImageProxies.apdb (unless told otherwise).
+struct GeneratedLibrary {
+    explicit GeneratedLibrary(const std::optional<std::string>& version = "3.6", bool proxies = true)
+        : package(folder.path() / "Family.aplibrary") {
+        createLibrary(package, version);
+        if (proxies)
+            runScript(apdbFolder(package) / "ImageProxies.apdb",
+                      "CREATE TABLE RKImageProxyState (modelId integer primary key, versionUuid varchar, "
+                      "fullSizePreviewPath varchar, thumbnailPath varchar, miniThumbnailPath varchar, "
+                      "thumbnailWidth integer, thumbnailHeight integer);");
+    }
+    void library(std::string_view sql) const { runScript(apdbFolder(package) / "Library.apdb", sql); }
+    void properties(std::string_view sql) const { runScript(apdbFolder(package) / "Properties.apdb", sql); }
+    std::shared_ptr<ApertureCatalogHelper>
+    load(const CatalogHelperConfiguration& configuration = {
+             CatalogHelperConfigurationOption::skipReadRawDataFromDisk}) const {
+        auto reader = makeReader(package, configuration);
+        if (!reader || !reader->Load())
+            throw std::runtime_error("the library did not load");
+        return reader;
+    }
+    std::filesystem::path masters() const { return package / "Masters"; }
+
+    testing::TestFolder folder;
+    std::filesystem::path package;
+};
+
+struct MasterRow {
+    std::int64_t id;
+    std::string imagePath = "2019/05/IMG.JPG";
+    int reference = 0;
+    std::string volume = "NULL";
+    std::string extra = "";
+};
+
+// A master row (and its original version, modelId 1000 + id, 400 x 300 unless told otherwise).
+inline std::string masterSql(const MasterRow& m,
+                             const std::string& version = "masterWidth, masterHeight, rotation",
+                             const std::string& versionValues = "400, 300, 0") {
+    const std::string id = std::to_string(m.id);
+    return "INSERT INTO RKMaster (modelId, uuid, name, type, subtype, imagePath, imageDate, importGroupUuid, "
+           "originalVersionUuid, fileSize, isTrulyRaw, fileIsReference, fileVolumeUuid, isInTrash) VALUES (" +
+           id + ", 'M" + id + "', 'Master " + id + "', 'IMGT', 'JPGST', '" + m.imagePath + "', " +
+           std::to_string(100 * m.id) + ", 'I1', 'V" + id + "', 1000, 0, " + std::to_string(m.reference) +
+           ", " + m.volume + ", 0);" + m.extra +
+           "INSERT INTO RKVersion (modelId, uuid, masterId, masterUuid, " + version +
+           ", versionNumber, isOriginal, showInLibrary, isInTrash) VALUES (" + std::to_string(1000 + m.id) + ", 'V" + id +
+           "', " + id + ", 'M" + id + "', " + versionValues + ", 1, 1, 1, 0);";
 }
 
 // Every item below `folder` by relative path: a file's bytes and modification time, "<folder>" for a

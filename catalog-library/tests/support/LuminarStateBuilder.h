@@ -70,3 +70,49 @@ inline PropertyValue::Dictionary luminarAILayerTree(std::int64_t plainIndex = 0)
 }
 
 } // namespace quor::test
+
+#include <nlohmann/json.hpp>
+
+namespace quor::test {
+
+// A Luminar Neo parameter as the format holds it: every scalar a string.
+inline nlohmann::json luminarNeoParameter(std::string name, std::string value) {
+    return {{"name", std::move(name)},
+            {"value", std::move(value)},
+            {"default", "0"},
+            {"min", "-100"},
+            {"max", "100"},
+            {"opt_data_type", "0"}};
+}
+
+// A Neo document with a crop, a canvas size and one layer whose one tool holds one effect with two
+// parameters; tests change or remove what they look at.
+inline nlohmann::json luminarNeoDocument() {
+    nlohmann::json effect{{"id", "Develop"},
+                          {"params_array", nlohmann::json::array({luminarNeoParameter("exposure", "0.5"),
+                                                                  luminarNeoParameter("contrast", "-12")})}};
+    nlohmann::json tool{{"permanent", "false"},
+                        {"enabled", "true"},
+                        {"tool_name", "DefaultEffectsRAW"},
+                        {"mask", "mask-1"},
+                        {"blend_mode", "normal"},
+                        {"source_image", ""},
+                        {"effects_array", nlohmann::json::array({effect})}};
+    nlohmann::json layer{{"enabled", "true"},
+                         {"alive", "true"},
+                         {"curr_edit_inedx", "0"},
+                         {"opacity", "1"},
+                         {"blend_mode", "normal"},
+                         {"transformation", nlohmann::json::array({"1", "0", "0", "1"})},
+                         {"edits_array", nlohmann::json::array({tool})}};
+    return {{"crop_canvas",
+             {{"crop_rotation", "0.25"},
+              {"crop_rect", {{"x", "10"}, {"y", "20"}, {"w", "600"}, {"h", "400"}}},
+              {"crop_ratio", {{"w", "3"}, {"h", "2"}}},
+              {"crop_flip_h", "true"}}},
+            {"canvas_size", {{"w", "6000"}, {"h", "4000"}}},
+            {"layers_array", nlohmann::json::array({layer})},
+            {"creation_info", {{"app_name", "Luminar Neo"}, {"platform", "mac"}, {"state_version", "3"}}}};
+}
+
+} // namespace quor::test

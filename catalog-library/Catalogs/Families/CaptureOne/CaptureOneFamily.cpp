@@ -3,6 +3,8 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneSessionHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
@@ -46,12 +48,14 @@ std::vector<CatalogFamily> captureOneRows() {
         .smallIconName = "C1Catalog",
         .monochromeIconName = "C1App-BW",
         .shortCode = "co",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); },
         .extensions = {"cocatalog"},
         .form = CatalogForm::package,
         .factoryExtensions = {"cocatalog"},
         .kindExtensionsInAnyForm = {"cocatalog"},
         .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
                                    "Unable to create the CaptureOne helper because of an error"},
+        .reader = CaptureOneCatalogHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 2,
@@ -80,6 +84,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .smallIconName = "C1Session",
         .monochromeIconName = "C1App-BW",
         .shortCode = "co",
+        .descriptor = []() -> std::shared_ptr<const CatalogApp> { return CaptureOneApp::shared(); },
         .extensions = {"cosessiondb"},
         .form = CatalogForm::folder,
         .kindExtensionsInAnyForm = {"cosessiondb"},
@@ -90,6 +95,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .memberReaderError =
             CatalogText{"CatalogHelperFactory.CaptureOneSessionError",
                         "Unable to create the CaptureOne Session helper because of an error."},
+        .reader = CaptureOneSessionHelper::maker(),
         .destinations = kDestinations,
         .constraints = kConstraints,
         .adjustmentModels = ModelApp::CO,

@@ -26,54 +26,7 @@ namespace fs = std::filesystem;
 using namespace aperture_test;
 using testing::TestFolder;
 
-// A package of our own making with an ImageProxies.apdb (unless told otherwise).
-struct Library {
-    explicit Library(const std::optional<std::string>& version = "3.6", bool proxies = true)
-        : package(folder.path() / "Family.aplibrary") {
-        createLibrary(package, version);
-        if (proxies)
-            runScript(apdbFolder(package) / "ImageProxies.apdb",
-                      "CREATE TABLE RKImageProxyState (modelId integer primary key, versionUuid varchar, "
-                      "fullSizePreviewPath varchar, thumbnailPath varchar, miniThumbnailPath varchar, "
-                      "thumbnailWidth integer, thumbnailHeight integer);");
-    }
-    void library(std::string_view sql) const { runScript(apdbFolder(package) / "Library.apdb", sql); }
-    void properties(std::string_view sql) const { runScript(apdbFolder(package) / "Properties.apdb", sql); }
-    std::shared_ptr<ApertureCatalogHelper>
-    load(const CatalogHelperConfiguration& configuration = {
-             CatalogHelperConfigurationOption::skipReadRawDataFromDisk}) const {
-        auto reader = makeReader(package, configuration);
-        if (!reader || !reader->Load())
-            throw std::runtime_error("the library did not load");
-        return reader;
-    }
-    fs::path masters() const { return package / "Masters"; }
-
-    TestFolder folder;
-    fs::path package;
-};
-
-struct MasterRow {
-    std::int64_t id;
-    std::string imagePath = "2019/05/IMG.JPG";
-    int reference = 0;
-    std::string volume = "NULL";
-    std::string extra = "";
-};
-
-// A master row (and its original version, modelId 1000 + id, 400 x 300 unless told otherwise).
-std::string masterSql(const MasterRow& m, const std::string& version = "masterWidth, masterHeight, rotation",
-                      const std::string& versionValues = "400, 300, 0") {
-    const std::string id = std::to_string(m.id);
-    return "INSERT INTO RKMaster (modelId, uuid, name, type, subtype, imagePath, imageDate, importGroupUuid, "
-           "originalVersionUuid, fileSize, isTrulyRaw, fileIsReference, fileVolumeUuid, isInTrash) VALUES (" +
-           id + ", 'M" + id + "', 'Master " + id + "', 'IMGT', 'JPGST', '" + m.imagePath + "', " +
-           std::to_string(100 * m.id) + ", 'I1', 'V" + id + "', 1000, 0, " + std::to_string(m.reference) +
-           ", " + m.volume + ", 0);" + m.extra +
-           "INSERT INTO RKVersion (modelId, uuid, masterId, masterUuid, " + version +
-           ", isOriginal, showInLibrary, isInTrash) VALUES (" + std::to_string(1000 + m.id) + ", 'V" + id +
-           "', " + id + ", 'M" + id + "', " + versionValues + ", 1, 1, 0);";
-}
+using Library = GeneratedLibrary;
 
 std::map<std::string, std::shared_ptr<ApertureMasterDefinition>> byUuid(const HasMasters::Masters& masters) {
     std::map<std::string, std::shared_ptr<ApertureMasterDefinition>> map;

@@ -326,15 +326,12 @@ TEST_F(ApertureRealLibrary, PassesTheConformanceChecksOfWhatItAnswers) {
             reader->Load();
         return reader;
     };
-    const auto problems = testing::checkReaderConformance(kit);
-    EXPECT_FALSE(problems.empty());
-    for (const auto& problem : problems) {
-        const bool awaitsVersions =
-            problem == "[summary] versions: counts 13, the reader lists 0" ||
-            problem.find("which is no version or video version of the reader") != std::string::npos ||
-            problem.find("images refer to it, but keywords() gives it to none of them") != std::string::npos;
-        EXPECT_TRUE(awaitsVersions) << problem;
-    }
+    // The one problem left is the library's own: the keyword "Maria" is given only to a version
+    // hidden from the library (showInLibrary 0), which the reader rightly does not list.
+    for (const auto& problem : testing::checkReaderConformance(kit))
+        EXPECT_EQ(problem,
+                  "[answers] keyword RjzJuDI8TAWq9qUzgyDNfA 'Maria': images refer to it, but keywords() "
+                  "gives it to none of them");
 }
 
 std::set<std::string> textsOf(const std::vector<std::vector<DatabaseValue>>& rows) {

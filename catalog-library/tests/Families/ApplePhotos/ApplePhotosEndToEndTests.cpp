@@ -135,12 +135,14 @@ TEST_F(LegacyEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     auto back = makeReader(converted);
     ASSERT_TRUE(back && back->Load());
     EXPECT_EQ(back->masters(nullptr).size(), 7u);
+    EXPECT_EQ(back->versions(nullptr).size(), 7u);
     const auto written = factsOf(*back);
     ASSERT_EQ(written.size(), 7u);
     for (const auto& [name, facts] : source) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(written.count(name));
         const auto& read = written.at(name);
+        EXPECT_EQ(read.title, facts.title);
         EXPECT_EQ(read.caption, facts.caption);
         EXPECT_EQ(read.creator, facts.creator);
         // The catalog keeps whole seconds.

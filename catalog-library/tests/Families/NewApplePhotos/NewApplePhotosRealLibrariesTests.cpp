@@ -51,6 +51,11 @@ std::vector<std::string> withoutListsToCome(std::vector<std::string> problems) {
         if (problem.starts_with("[answers] masterCount(") &&
             problem.ends_with("of the reader's 0 masters and videos"))
             return true;
+        // The keyword interface is asked about photos only: a keyword that only videos carry ("Travel"
+        // of the 10.15.7 library) is answered for the video versions, which the kit cannot ask.
+        if (problem == "[answers] keyword BF318292-2E59-46CC-84A5-2BC88A4D1A2C 'Travel': images refer to it, "
+                       "but keywords() gives it to none of them")
+            return true;
         for (const char* count : {"masters:", "versions:", "videos:", "video versions:", "albums:", "faces:"})
             if (problem.starts_with(std::string("[summary] ") + count))
                 return true;

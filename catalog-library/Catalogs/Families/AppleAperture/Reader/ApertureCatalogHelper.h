@@ -86,6 +86,7 @@ class Row;
 class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper,
                               public virtual HasOrganizationFolders,
                               public virtual HasMasters,
+                              public virtual HasVersions,
                               public virtual HasTimeline,
                               public virtual HasVolumes,
                               public virtual HasImportSessions,
@@ -256,6 +257,36 @@ public:
     // The most completions that ran at the same time during the last read of the masters.
     int peakMasterCompletions() const { return _peakCompletions.load(); }
 
+    // --- Photo versions (ApertureCatalogHelperVersions.cpp)
+    // A full read (every visible version of a photo master among masterIds()) is kept and answered
+    // again; a cancelled one keeps nothing. The versions of one master are read on their own into
+    // the incremental maps when the full read has not run.
+    Versions versions(const CancellationRef& cancellation) override;
+    std::optional<Versions> versions(const MasterDefinition& master) override;
+    std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
+    // False until a full read has run.
+    bool hasVersion(const std::string& uuid);
+    // The versions of one master, read on their own (the incremental read).
+    Versions versionsOfMaster(const std::shared_ptr<ApertureMasterDefinition>& master);
+    // The versions by master: all of them without `restrictTo`, else that master's. Rows first (one
+    // read of Library.apdb), then at most five completions at once (metadata, adjustment stack).
+    VersionsForMasterMap _versionsToMasterMap(const CancellationRef& cancellation,
+                                              const std::shared_ptr<ApertureMasterDefinition>& restrictTo);
+    // The RKImageAdjustment rows of a version in the order they apply (by adjIndex); a row whose
+    // archive does not decode is logged and left out.
+    std::vector<ApertureImageAdjustmentData>
+    readStoredAdjustments(Database& db, const AperturePhotoVersionDefinition& version);
+    // "<package>/Database/Versions/<folder of imagePath>/<masterUuid>/Version-<n>.apversion", each
+    // name one component; nothing when the image path is not a plain relative path, the uuid not one
+    // component, or the result (links resolved) leaves Database/Versions.
+    std::optional<std::filesystem::path>
+    versionFileUrl(const std::string& imagePath, const std::string& masterUuid, std::int64_t versionNumber);
+    // A rating of -1 rejects, else the flag picks; the label index -1...7 as it is, NULL clear, any
+    // other unset.
+    static PhotoStatusFlag flagStatus(std::optional<std::int64_t> mainRating,
+                                      std::optional<std::int64_t> isFlagged);
+    static PhotoColorTag colorTag(std::optional<std::int64_t> colorLabelIndex);
+
     // --- Master folders (ApertureCatalogHelperFolders.cpp)
     std::vector<std::string> masterFolders();
     std::optional<std::vector<std::string>> masterFolders(const std::string& prefix);
@@ -408,6 +439,10 @@ protected:
     std::optional<std::set<std::int64_t>> _collectIds(std::string_view columnName,
                                                       std::string_view databaseName, std::string_view query,
                                                       Date since, int count);
+    // `folder`/`relative` when it stays inside the folder; otherwise nothing, and an issue.
+    std::optional<std::string> confinedProxyPath(const std::string& folder,
+                                                 const std::optional<std::string>& relative,
+                                                 const std::string& versionUuid);
     std::optional<std::string> _previewFolderPath;
     std::optional<std::string> _thumbnailsFolderPath;
     std::optional<std::string> _mastersFolderPath;

@@ -49,6 +49,8 @@
 
 namespace quor {
 
+struct ApertureImageAdjustmentData;
+
 namespace aperture_records {
 
 // The two fixed root items of a library's hierarchy.
@@ -240,7 +242,25 @@ public:
     // The version's property-list file in the package.
     std::optional<std::filesystem::path> apversionUrl;
     std::shared_ptr<const ImageAdjustmentStack> _adjustments;
+    // The adjustments read from RKImageAdjustment when the version has no version file, in the order
+    // they apply; kept only until the stack is built.
+    std::shared_ptr<const std::vector<ApertureImageAdjustmentData>> _rawImageAdjustmentData;
     std::optional<ImageProperties> masterIOProperties;
+
+    // --- Adjustments (ApertureVersionAdjustments.cpp)
+    // The adjustments of the version file's "RKImageAdjustments", in file order: an entry without
+    // data is skipped, one missing its name, uuid, model id or index, or whose archive does not
+    // decode to a dictionary, is skipped and logged. Each is enabled only when its "isEnabled" is
+    // the Boolean true. Empty without a version file or when it cannot be read.
+    std::vector<ApertureImageAdjustmentData> _getRawImageAdjustmentsFromPList() const;
+    // The stack of the version file's adjustments, stored in `_adjustments`; nothing, and
+    // `_adjustments` kept, without a version file. Unless `skipMasterProperties`, a raw master's
+    // file is read for the camera's white balance.
+    std::shared_ptr<const ImageAdjustmentStack> makeAdjustmentsFromVersionFile(bool skipMasterProperties);
+    // The same from adjustments read from the database. The master's file is left alone with
+    // `skipMasterProperties` here too, so that a read told not to open files opens none.
+    std::shared_ptr<const ImageAdjustmentStack>
+    makeAdjustments(const std::vector<ApertureImageAdjustmentData>& raw, bool skipMasterProperties);
 
     // --- CatalogObject, PhotoDefinition
     std::string uuid() const override { return _uuid; }

@@ -41,8 +41,11 @@ IPTC ApplePhotosPhotoMetadata::iptc(const std::optional<ApplePhotosMediaProperti
                                     const std::optional<Keywords>& keywords,
                                     const std::optional<FaceNames>& faces) const {
     auto iptc = applePhotosIPTC(media, keywords, faces);
-    // The writers take the creator and the rights from the IPTC value: the entry's notes complete
-    // what the media properties do not say.
+    // The writers take the title, the creator and the rights from the IPTC value: the entry's notes
+    // complete what the media properties do not say.
+    if (!iptc.status.title)
+        if (auto name = title(); name && !name->empty())
+            iptc.status.title = *name;
     if (!iptc.contact.creator)
         if (auto name = creator(); name && !name->empty())
             iptc.contact.creator = std::vector<std::string>{*name};

@@ -25,6 +25,13 @@ struct LuminarGradient {
         encoder.encode("Default", colors);
     }
     friend bool operator==(const LuminarGradient&, const LuminarGradient&) = default;
+
+    // The colour lists the builders attach, each built once on first use.
+    static const std::vector<std::string>& defaultColors();
+    static const std::vector<std::string>& temperatureColors();
+    static const std::vector<std::string>& tintColors();
+    static const std::vector<std::string>& saturationColors();
+    static const std::vector<std::string>& hueColors();
 };
 
 } // namespace quor

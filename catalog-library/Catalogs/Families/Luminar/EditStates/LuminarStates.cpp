@@ -122,7 +122,7 @@ template struct LuminarStateRecord<LuminarLayerState>;
 template struct LuminarStateRecord<LuminarAILayerState>;
 
 std::string xmlRepresentation(const LuminarStateCropInfo& crop) {
-    return encodeLuminarStateText(crop, "Cannot create the XML representation of LuminarStateCropInfo");
+    return encodeLuminarStateText(crop, "Cannot create the XML representation of " + crop.description());
 }
 
 LuminarStateCropInfo cropInfoFromText(std::string_view text) {

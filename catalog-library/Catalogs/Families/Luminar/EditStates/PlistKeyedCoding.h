@@ -29,7 +29,9 @@ namespace quor {
 
 class StateCodingError : public Error {
 public:
-    enum class Kind { keyNotFound, typeMismatch, limitExceeded, notEncodable };
+    // valueNotFound (a null where a value is required) and dataCorrupted (bytes that are not the
+    // document's syntax) come from the JSON states, which know a null and parse their own bytes.
+    enum class Kind { keyNotFound, typeMismatch, limitExceeded, notEncodable, valueNotFound, dataCorrupted };
 
     StateCodingError(Kind kind, std::string codingPath, const std::string& message)
         : Error(message), _kind(kind), _codingPath(std::move(codingPath)) {}

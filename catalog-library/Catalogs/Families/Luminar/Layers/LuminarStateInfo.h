@@ -5,9 +5,12 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/PlistKeyedCoding.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quor {
+
+class ImageAdjustmentStack;
 
 struct LuminarStateCreationInfo {
     std::string Build;
@@ -17,6 +20,9 @@ struct LuminarStateCreationInfo {
     static LuminarStateCreationInfo decode(const PlistKeyedDecoder& decoder);
     void encode(PlistKeyedEncoder& encoder) const;
     friend bool operator==(const LuminarStateCreationInfo&, const LuminarStateCreationInfo&) = default;
+
+    // "Build: … - Platform: … - Version: …".
+    std::string description() const;
 };
 
 struct LuminarStateCropInfo {
@@ -33,10 +39,25 @@ struct LuminarStateCropInfo {
     double rotation = 0;
 
     static constexpr double _SYNTHETIC_CROP_TOLERANCE = 0.002;
+    // Both aspect fields hold it when the crop keeps the image's proportions (either way round), 0
+    // otherwise: the greatest finite single-precision number.
+    static constexpr double keepsImageAspect = 3.4028234663852886e38;
 
     static LuminarStateCropInfo decode(const PlistKeyedDecoder& decoder);
     void encode(PlistKeyedEncoder& encoder) const;
     friend bool operator==(const LuminarStateCropInfo&, const LuminarStateCropInfo&) = default;
+
+    // The crop Luminar would show for a version's geometry: the automatic crop of a straightened
+    // image (straighten without crop), a crop carried through the straighten and the original's
+    // quarter turns, or a plain crop turned with the original. Nothing without an enabled straighten
+    // or crop, for a crop of zero width, and (logged) for a zero image or crop side after turning.
+    static std::optional<LuminarStateCropInfo> from(const ImageAdjustmentStack& stack);
+
+    // The crop is only the largest rectangle that straightening leaves, within the tolerance.
+    bool isSynthetic() const;
+    // "Crop [↔︎:… ↕︎:…] -> [x:… y:… ↔︎:… ↕︎:…]  Rotation:…  Synthetic:yes", six
+    // decimals.
+    std::string description() const;
 };
 
 } // namespace quor

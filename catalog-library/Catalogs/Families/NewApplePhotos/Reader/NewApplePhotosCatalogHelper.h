@@ -32,6 +32,7 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosSchema.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosMasterDefinition.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosVersionDefinition.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
@@ -41,6 +42,7 @@
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/Model/SemanticVersion.h"
+#include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "core/Base/Date.h"
 #include "database/DatabaseValue.h"
@@ -161,15 +163,19 @@ class NewApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
                                     public virtual HasVolumes,
                                     public virtual HasReadIssues,
                                     public virtual HasMasters,
+                                    public virtual HasVersions,
+                                    public virtual HasKeywords,
                                     public virtual HasTimeline,
                                     public virtual HasAlbums,
                                     public virtual HasOrganizationFolders,
                                     public virtual HasImportSessions,
                                     public virtual HasFacesInMasters,
                                     public virtual HasVideos,
-                                    public virtual HasVideoVersions {
+                                    public virtual HasVideoVersions,
+                                    public virtual CatalogHelperChangeComparable {
 public:
     using HasMasters::masters;
+    using HasVersions::versions;
     using HasVideoVersions::videoVersions;
 
     // The registry row's reader maker: the reader of the package at `location`, or why not.
@@ -310,6 +316,47 @@ public:
     using FileWorkHook = std::function<void(const std::function<void()>& work)>;
     void setFileWorkHook(FileWorkHook hook) { _fileWorkHook = std::move(hook); }
 
+    // --- HasVersions, HasKeywords (NewApplePhotosCatalogHelperVersions.cpp): one version per photo,
+    // uuid "<master uuid>-MV", with the asset row's values, the derivative paths and the render
+    // plist's adjustments. Only a full read that ends without cancellation or failure is kept (a
+    // failed one answers what it read before the failure, with a read issue), so that the next call
+    // reads again. A restricted read (one master) adds to a cache of its own.
+    std::set<std::string> versionIds();
+    Versions versions(const CancellationRef& cancellation) override;
+    std::optional<Versions> versions(const MasterDefinition& master) override;
+    std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
+    // False before a full read.
+    bool hasVersion(const std::string& uuid);
+    // The master's version read for it alone unless cached; nothing for a master of another reader.
+    std::optional<Versions> incrementalVersions(const MasterDefinition& master);
+    std::size_t incrementalMasterCount() const;
+    std::shared_ptr<KeywordManager> keywordManager() override;
+    // The keywords registered for the photo's uuid (a version's or a video version's), in row order;
+    // identifiers the keyword manager does not know are left out.
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
+
+    // --- Change tracking from the library's persistent history, ACHANGE and ATRANSACTION
+    // (NewApplePhotosCatalogHelperChanges.cpp): changes in transactions strictly later than `since`;
+    // no fingerprint. Without an open database, or when the history cannot be read, the yes/no
+    // answers throw CatalogHelperChangeError::failedToAccessHistory and the sets answer nothing, never
+    // "no change". Albums are the user's albums and folders (ZKIND 2 and 4000), deleted ones by their
+    // entity alone; the albums Photos keeps for itself are not looked at.
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override;
+    FingerprintRef fingerPrint() override { return nullptr; }
+    void loadForChangeDetection() override;
+    bool needsSync(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> mastersWithModifiedVersions(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> deletedVersions(Date since) override;
+    std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) override;
+    // The updated albums, only when some transaction updated both an album and an asset.
+    std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintRef& with) override;
+    bool hasModifiedStructure(Date since, const FingerprintRef& with) override;
+    // Each uuid without one "-MV" suffix.
+    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override;
+
     // --- HasTimeline (NewApplePhotosCatalogHelperTimeline.cpp): visible assets per UTC day.
     std::vector<CountOnDate> getPhotoDates() const override;
 
@@ -445,6 +492,16 @@ private:
     std::map<std::string, MasterRootFolder> _videoRootFolders;
     std::optional<std::map<std::string, std::shared_ptr<NewApplePhotosVideoVersionDefinition>>>
         _videoVersionsMap;
+    // The text values of `column` of the statement's rows; nothing without a database or when the
+    // statement fails.
+    std::optional<IdentifierSet> collectUUIds(std::string_view column, const std::string& sql,
+                                              const std::vector<DatabaseValue>& arguments);
+    using VersionMap = std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>>;
+    // The versions of the masters (all of them, or `restrictTo` alone).
+    VersionMap versionsToMasterMap(const CancellationRef& cancellation,
+                                   const std::shared_ptr<NewApplePhotosMasterDefinition>& restrictTo);
+    std::optional<VersionMap> _versionMap;
+    std::optional<VersionMap> _incrementalVersionMap;
     // Keyword keys by version uuid.
     std::map<std::string, std::vector<std::int64_t>> _kwvMap;
 };

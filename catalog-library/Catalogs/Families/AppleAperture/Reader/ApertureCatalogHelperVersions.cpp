@@ -1,0 +1,512 @@
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "core/Base/Error.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <thread>
+
+// The photo versions: one read of Library.apdb builds a record per visible version of a photo master
+// (its columns, the master's geometry and path, the preview paths, its keywords, and, when it has
+// no version file, its adjustments from RKImageAdjustment), then at most five completions run at
+// once (the metadata from Properties.apdb and the adjustment stack). A full read is kept and
+// answered again; a read of one master's versions is kept in the incremental maps.
+//
+// Paths from the rows are outside input: a version file is looked for only under the package's
+// "Database/Versions" with the master's folder and uuid taken literally (they may hold "%" and "+"),
+// and preview paths only under "Previews" and "Thumbnails"; anything leading out is refused with an
+// issue.
+
+namespace quor {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Constants = ApertureCatalogHelperConstants;
+namespace paths = aperture_paths;
+
+std::optional<std::string> textColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::string>>(column);
+}
+
+std::optional<std::int64_t> integerColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::int64_t>>(column);
+}
+
+std::optional<double> realColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<double>>(column);
+}
+
+std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    const auto kind = row.storageClass(column);
+    if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    return Date::sinceReferenceDate(row.get<double>(column));
+}
+
+constexpr int kCompletionWidth = 5;
+
+constexpr std::string_view adjustmentsOfVersion =
+    "SELECT modelId,name, uuid, adjIndex, data, isEnabled, maskUuid\n"
+    "FROM RKImageAdjustment al\n"
+    "WHERE al.versionUuid = ?";
+
+std::string optionalText(const std::optional<std::string>& text) {
+    return text ? "Optional(\"" + *text + "\")" : "nil";
+}
+
+} // namespace
+
+PhotoStatusFlag ApertureCatalogHelper::flagStatus(std::optional<std::int64_t> mainRating,
+                                                  std::optional<std::int64_t> isFlagged) {
+    if (mainRating.value_or(0) == -1)
+        return PhotoStatusFlag::rejected;
+    return isFlagged.value_or(0) != 0 ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
+}
+
+PhotoColorTag ApertureCatalogHelper::colorTag(std::optional<std::int64_t> colorLabelIndex) {
+    if (!colorLabelIndex)
+        return PhotoColorTag::clear;
+    if (*colorLabelIndex >= -1 && *colorLabelIndex <= 7)
+        return static_cast<PhotoColorTag>(*colorLabelIndex);
+    return PhotoColorTag::unset;
+}
+
+std::optional<fs::path> ApertureCatalogHelper::versionFileUrl(const std::string& imagePath,
+                                                              const std::string& masterUuid,
+                                                              std::int64_t versionNumber) {
+    if (!paths::isSafeRelativePath(imagePath) || !paths::isSingleComponent(masterUuid))
+        return std::nullopt;
+    // One component at a time: the uuid is a name, never a path or an escaped text.
+    fs::path relative;
+    for (const auto& component : fs::path(paths::withoutLastComponent(imagePath)))
+        relative /= component;
+    relative /= fs::path(masterUuid);
+    relative /= fs::path("Version-" + std::to_string(versionNumber) + ".apversion");
+    return confinedPreviewPath(catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions", relative);
+}
+
+std::optional<std::string> ApertureCatalogHelper::confinedProxyPath(
+    const std::string& folder, const std::optional<std::string>& relative, const std::string& versionUuid) {
+    if (!relative)
+        return std::nullopt;
+    if (const auto path = confinedPreviewPath(folder, *relative))
+        return path->string();
+    addReadIssue("A preview path of the version " + versionUuid + " leaves the library's " +
+                 fs::path(folder).filename().string() + " folder and was not used.");
+    return std::nullopt;
+}
+
+ApertureCatalogHelper::VersionsForMasterMap
+ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
+                                            const std::shared_ptr<ApertureMasterDefinition>& restrictTo) {
+    const bool single = restrictTo != nullptr;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!single && _versionsForMasterMap)
+            return *_versionsForMasterMap;
+        if (single) {
+            for (const auto* map : {&_versionsForMasterMap, &_incrementalVersionsForMasterMap})
+                if (*map)
+                    if (const auto found = (*map)->find(restrictTo->_uuid); found != (*map)->end())
+                        return VersionsForMasterMap{{found->first, found->second}};
+            if (!_incrementalVersionsForMasterMap) {
+                _incrementalVersionsForMasterMap.emplace();
+                _incrementalVersionMap.emplace();
+            }
+        }
+    }
+
+    const auto& options = configuration();
+    const bool skipMetadata = options.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    const bool withPlaces = options.contains(CatalogHelperConfigurationOption::populateIPTCLocationFromGPS);
+    const bool skipAdjustments = options.contains(CatalogHelperConfigurationOption::skipReadAdjustments);
+    const bool inPairs = options.contains(CatalogHelperConfigurationOption::processAllPhotosInPairs);
+    const bool monitoring = progressQueue.has_value();
+
+    const auto metadataDatabase = _metadataDatabase.load();
+    if (!metadataDatabase) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)",
+                         "Failed to open the Properties.apdb database. Returning an empty list of versions.");
+        return {};
+    }
+    // Without ImageProxies.apdb the versions are read all the same, only without preview paths (the
+    // masters' read reports it once).
+    const auto proxies = _imageFileDatabase.load();
+    const auto pool = dbQueue.load();
+    if (!pool) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)",
+                         "Failed to open the read the version map because the database queue is undefined.");
+        return {};
+    }
+
+    // The masters are read first, outside the versions' read.
+    MasterMap mastersByUuid;
+    std::set<std::string> accepted;
+    if (single) {
+        mastersByUuid[restrictTo->_uuid] = restrictTo;
+        accepted.insert(restrictTo->_uuid);
+    } else {
+        bool cached = false;
+        {
+            std::lock_guard lock(_stateMutex);
+            cached = _masterMap.has_value();
+        }
+        if (!cached)
+            masters(nullptr, MasterRowFilter{});
+        {
+            std::lock_guard lock(_stateMutex);
+            if (_masterMap)
+                mastersByUuid = *_masterMap;
+        }
+        accepted = masterIds();
+    }
+    const std::string previews = previewFolderPath();
+    const std::string thumbnails = thumbnailsFolderPath();
+
+    std::atomic<bool> keepGoing = true;
+    std::atomic<std::int64_t> counter = 0;
+    std::mutex progressMutex;
+    const auto advance = [&] {
+        if (!monitoring)
+            return;
+        std::lock_guard lock(progressMutex);
+        updateProgress(ProgressScope::versionScanning, ++counter);
+    };
+    std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> collected;
+    bool failed = false;
+
+    try {
+        pool->read([&](Database& db) {
+            const std::int64_t count =
+                (single ? fetchIntValue(db, Constants::_versions_countPhotoQuery_for_target_master,
+                                        StatementArguments{restrictTo->_uuid})
+                        : fetchIntValue(db, Constants::_versions_countPhotoQuery))
+                    .value_or(1);
+            if (monitoring) {
+                setProgress(ProgressScope::versionScanning, std::make_shared<Progress>(2 * count));
+                reportProgress(ProgressScope::versionScanning);
+            }
+            const std::string_view sql =
+                single ? Constants::_versions_photoQuery_for_target_master : Constants::_versions_photoQuery;
+            const StatementArguments arguments =
+                single ? StatementArguments{restrictTo->_uuid} : StatementArguments{};
+            db.forEachRow(sql, arguments, [&](const Row& row) {
+                if (cancellation && cancellation->isCancelled())
+                    keepGoing = false;
+                const auto masterUuid = textColumn(row, "masterUuid");
+                const auto uuid = textColumn(row, "uuid");
+                const auto modelId = integerColumn(row, "modelId");
+                const auto versionNumber = integerColumn(row, "versionNumber");
+                if (!masterUuid || !uuid || !modelId || !versionNumber || accepted.count(*masterUuid) == 0)
+                    return keepGoing.load();
+                const auto master = mastersByUuid.find(*masterUuid);
+                if (master == mastersByUuid.end())
+                    return keepGoing.load();
+                const ApertureMasterDefinition& ma = *master->second;
+
+                auto version = std::make_shared<AperturePhotoVersionDefinition>();
+                version->_uuid = *uuid;
+                version->_masterUuid = *masterUuid;
+                version->modelId = *modelId;
+                version->versionNumber = *versionNumber;
+                version->_versionName = textColumn(row, "name");
+                version->isOriginal = integerColumn(row, "isOriginal").value_or(0) != 0;
+                version->hasAdjustments = integerColumn(row, "hasAdjustments").value_or(0) != 0;
+                version->hasEnabledAdjustments = integerColumn(row, "hasEnabledAdjustments").value_or(0) != 0;
+                version->_masterFileWidth = realColumn(row, "masterWidth");
+                version->_masterFileHeight = realColumn(row, "masterHeight");
+                version->_pixelWidth = realColumn(row, "processedWidth");
+                version->_pixelHeight = realColumn(row, "processedHeight");
+                version->_rotation = integerColumn(row, "rotation");
+                version->_captureDate = referenceDate(row, "imageDate");
+                version->_lastEditedDate = referenceDate(row, "createDate");
+                if (const auto subtype = textColumn(row, "subtype"))
+                    version->_hasRawMaster = *subtype == "RAWST";
+                version->_masterRotation = ma._rotation;
+                version->_masterPath = ma._masterPath;
+                version->masterIOProperties = ma._masterIOProperties;
+
+                const ImageProxyInfo proxy =
+                    proxies ? _buildImageProxyInfo(proxies, *uuid) : ImageProxyInfo{};
+                if (const auto full = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid)) {
+                    version->_previewPath = full;
+                    version->_fullSizePreviewPath = full;
+                }
+                version->_thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
+                version->_miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
+
+                const auto imagePath = textColumn(row, "imagePath");
+                if (imagePath && !ma._fileIsReference) {
+                    version->imageEnclosingFolderPath = paths::withoutLastComponent(*imagePath);
+                    const auto url = versionFileUrl(*imagePath, *masterUuid, *versionNumber);
+                    if (!url) {
+                        addReadIssue("The version file of the version " + *uuid +
+                                     " would lie outside the library's Database/Versions folder; its "
+                                     "adjustments are read from the database.");
+                    } else if (paths::regularFile(url->string())) {
+                        version->apversionUrl = url;
+                    } else {
+                        QUOR_CATALOG_LOG(LogLevel::debug, "_versionsToMasterMap(with:restrictTo:)",
+                                         "apversion does not exist at the expected path: {} for version {}. "
+                                         "Fallback to database.",
+                                         url->string(), optionalText(version->_versionName));
+                    }
+                }
+                if (!version->apversionUrl && !skipAdjustments)
+                    version->_rawImageAdjustmentData =
+                        std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
+                            readStoredAdjustments(db, *version));
+
+                version->_flagStatus =
+                    flagStatus(integerColumn(row, "mainRating"), integerColumn(row, "isFlagged"));
+                version->_colorTag = colorTag(integerColumn(row, "colorLabelIndex"));
+                version->metadata = std::make_shared<ApertureMetadataRecord>(
+                    ApertureMetadataRecord::StringData{}, ApertureMetadataRecord::NumberData{},
+                    IPTCStringData{}, ApertureMetadataRecord::StringData{}, ma._captureDate,
+                    version->_captureDate, integerColumn(row, "mainRating").value_or(0));
+                collected.push_back(version);
+
+                if (inPairs && ma._alternateMasterUuid) {
+                    const auto alternate = mastersByUuid.find(*ma._alternateMasterUuid);
+                    if (alternate != mastersByUuid.end()) {
+                        auto pair = std::make_shared<AperturePhotoVersionDefinition>(*version);
+                        pair->_uuid = *uuid + "_alt";
+                        pair->_masterUuid = alternate->second->_uuid;
+                        pair->_hasRawMaster = alternate->second->_isTrulyRaw;
+                        collected.push_back(std::move(pair));
+                    }
+                }
+
+                std::vector<std::int64_t> keywordIds;
+                db.forEachRow(Constants::_versions_keywordsQuery, StatementArguments{*modelId},
+                              [&](const Row& keyword) {
+                                  if (const auto id = integerColumn(keyword, "keywordId"))
+                                      keywordIds.push_back(*id);
+                              });
+                setVersionKeywords(*uuid, std::move(keywordIds));
+                advance();
+                return keepGoing.load();
+            });
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "_versionsToMasterMap(with:restrictTo:)",
+                         "An error was caught when building the versionMap: {}.",
+                         describe(std::current_exception()));
+        collected.clear();
+        failed = true;
+    }
+
+    // Completions: each worker takes the next version; at most kCompletionWidth run at once.
+    std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> built;
+    std::mutex builtMutex;
+    if (keepGoing) {
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t index = next++; index < collected.size(); index = next++) {
+                if (!single && cancellation && cancellation->isCancelled()) {
+                    keepGoing = false;
+                    return;
+                }
+                AperturePhotoVersionDefinition& version = *collected[index];
+                const auto place = withPlaces ? getPlaceInfo(version.modelId, pool) : std::nullopt;
+                const auto captureDate = version.metadata ? version.metadata->_captureDate : std::nullopt;
+                const auto originalDate =
+                    version.metadata
+                        ? (version.metadata->_originalDate ? version.metadata->_originalDate : captureDate)
+                        : std::nullopt;
+                const auto rating = version.metadata ? version.metadata->rating() : std::nullopt;
+                auto metadata =
+                    _buildMetadata(metadataDatabase, version.modelId, std::nullopt, version._versionName,
+                                   captureDate, originalDate, rating, place);
+                version.caption = metadata->caption();
+                version.copyright = metadata->rights();
+                version.metadata = std::move(metadata);
+                if (version.apversionUrl) {
+                    version.makeAdjustmentsFromVersionFile(skipMetadata);
+                } else if (version._rawImageAdjustmentData) {
+                    version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata);
+                    version._rawImageAdjustmentData.reset();
+                }
+                advance();
+                std::lock_guard lock(builtMutex);
+                built.push_back(collected[index]);
+            }
+        };
+        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, collected.size()));
+        std::vector<std::thread> workers;
+        for (int i = 1; i < width; ++i)
+            workers.emplace_back(work);
+        work();
+        for (auto& worker : workers)
+            worker.join();
+    }
+    // Completion order is not the read's; the read's order is kept.
+    std::sort(built.begin(), built.end(),
+              [&](const auto& a, const auto& b) { return a->modelId < b->modelId; });
+
+    if (monitoring) {
+        if (const auto progress = this->progress(ProgressScope::versionScanning)) {
+            progress->setCompletedUnitCount(progress->totalUnitCount());
+            reportProgress(ProgressScope::versionScanning);
+        }
+    }
+
+    VersionsForMasterMap result;
+    for (auto& version : built)
+        result[version->_masterUuid].push_back(version);
+
+    std::lock_guard lock(_stateMutex);
+    if (!keepGoing) {
+        _versionsForMasterMap.reset();
+        return result;
+    }
+    if (failed)
+        return result;
+    if (single) {
+        if (_incrementalVersionsForMasterMap)
+            for (const auto& [masterUuid, list] : result)
+                (*_incrementalVersionsForMasterMap)[masterUuid] = list;
+        if (_incrementalVersionMap)
+            for (const auto& [masterUuid, list] : result)
+                for (const auto& version : list)
+                    (*_incrementalVersionMap)[version->_uuid] = version;
+    } else {
+        _versionsForMasterMap = result;
+    }
+    return result;
+}
+
+std::vector<ApertureImageAdjustmentData>
+ApertureCatalogHelper::readStoredAdjustments(Database& db, const AperturePhotoVersionDefinition& version) {
+    std::vector<ApertureImageAdjustmentData> list;
+    db.forEachRow(adjustmentsOfVersion, StatementArguments{version._uuid}, [&](const Row& row) {
+        const auto uuid = textColumn(row, "uuid");
+        const auto modelId = integerColumn(row, "modelId");
+        const auto enabled = integerColumn(row, "isEnabled");
+        if (!uuid || !modelId || !enabled || row.storageClass("data") != DatabaseValue::StorageClass::blob)
+            return;
+        try {
+            ApertureImageAdjustmentData adjustment(textColumn(row, "name").value_or("Unnamed adjustment"),
+                                                   *uuid, *modelId,
+                                                   integerColumn(row, "adjIndex").value_or(1000),
+                                                   decodeApertureAdjustmentArchive(row.get<Bytes>("data")),
+                                                   textColumn(row, "maskUuid").has_value());
+            adjustment.isEnabled = *enabled != 0;
+            list.push_back(std::move(adjustment));
+        } catch (const std::exception&) {
+            QUOR_CATALOG_LOG(
+                LogLevel::error, "_versionsToMasterMap(with:restrictTo:)",
+                "apversion does not exist at the expected path for version {}. Fallback to database "
+                "failed because of error {}",
+                optionalText(version._versionName), describe(std::current_exception()));
+        }
+    });
+    // The statement has no order, and a later crop replaces an earlier one: the library's own order
+    // is the adjustments' index.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.adjIndex < b.adjIndex; });
+    QUOR_CATALOG_LOG(LogLevel::debug, "_versionsToMasterMap(with:restrictTo:)",
+                     "Successfully built adjustments from DB for version {} of size: {}",
+                     optionalText(version._versionName), list.size());
+    return list;
+}
+
+HasVersions::Versions ApertureCatalogHelper::versions(const CancellationRef& cancellation) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_versionMap) {
+            Versions list;
+            for (const auto& [uuid, version] : *_versionMap)
+                list.push_back(version);
+            return list;
+        }
+    }
+    const VersionsForMasterMap map = _versionsToMasterMap(cancellation, nullptr);
+    const std::set<std::string> ids = masterIds();
+    VersionMap versionMap;
+    for (const auto& [masterUuid, list] : map) {
+        if (ids.count(masterUuid) == 0) {
+            QUOR_CATALOG_LOG(LogLevel::warning, "versions(with:)", "Rejecting version for masterId {}",
+                             masterUuid);
+            continue;
+        }
+        for (const auto& version : list)
+            versionMap[version->_uuid] = version;
+    }
+    if (cancellation && cancellation->isCancelled())
+        return {};
+    std::lock_guard lock(_stateMutex);
+    // Kept only when the read ran and was kept.
+    if (_versionsForMasterMap)
+        _versionMap = versionMap;
+    Versions list;
+    for (const auto& [uuid, version] : versionMap)
+        list.push_back(version);
+    return list;
+}
+
+std::optional<HasVersions::Versions> ApertureCatalogHelper::versions(const MasterDefinition& master) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionsForMasterMap)
+            if (const auto found = _incrementalVersionsForMasterMap->find(master.uuid());
+                found != _incrementalVersionsForMasterMap->end())
+                return Versions(found->second.begin(), found->second.end());
+    }
+    const VersionsForMasterMap map = _versionsToMasterMap(nullptr, nullptr);
+    const auto found = map.find(master.uuid());
+    if (found == map.end())
+        return std::nullopt;
+    return Versions(found->second.begin(), found->second.end());
+}
+
+std::shared_ptr<VersionDefinition> ApertureCatalogHelper::version(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionMap)
+            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
+                return found->second;
+        if (_versionMap) {
+            const auto found = _versionMap->find(uuid);
+            return found == _versionMap->end() ? nullptr : found->second;
+        }
+    }
+    versions(nullptr);
+    std::lock_guard lock(_stateMutex);
+    if (!_versionMap)
+        return nullptr;
+    const auto found = _versionMap->find(uuid);
+    return found == _versionMap->end() ? nullptr : found->second;
+}
+
+bool ApertureCatalogHelper::hasVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!_versionsForMasterMap)
+            return false;
+    }
+    return version(uuid) != nullptr;
+}
+
+HasVersions::Versions
+ApertureCatalogHelper::versionsOfMaster(const std::shared_ptr<ApertureMasterDefinition>& master) {
+    const VersionsForMasterMap map = _versionsToMasterMap(nullptr, master);
+    const auto found = map.find(master->_uuid);
+    return found == map.end() ? Versions{} : Versions(found->second.begin(), found->second.end());
+}
+
+} // namespace quor

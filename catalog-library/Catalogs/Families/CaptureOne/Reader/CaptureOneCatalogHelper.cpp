@@ -1,0 +1,642 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneError.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <exception>
+#include <limits>
+#include <system_error>
+
+// Construction, the document's files, loading, identifiers, the entity numbering, collection content
+// and the progress throttle.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+namespace q = capture_one_sql_query;
+
+namespace capture_one_reader {
+
+namespace {
+
+std::vector<std::string_view> pieces(std::string_view text, char separator) {
+    std::vector<std::string_view> result;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = text.find(separator, start);
+        const std::string_view piece =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!piece.empty())
+            result.push_back(piece);
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    return result;
+}
+
+std::optional<std::int64_t> decimal(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Years 1 to 9999.
+constexpr double kEarliest = -62135596800.0;
+constexpr double kLatest = 253402300799.0;
+
+} // namespace
+
+std::string uuid(std::int64_t pk, const std::optional<std::string>& catalogUUID, std::int64_t entity) {
+    if (!catalogUUID)
+        return {};
+    return *catalogUUID + "|" + std::to_string(entity) + "|" + std::to_string(pk);
+}
+
+std::optional<std::int64_t> pk(std::string_view text) {
+    const auto parts = pieces(text, '|');
+    if (parts.size() < 3)
+        return std::nullopt;
+    return decimal(parts[2]);
+}
+
+CaptureOneEntity entity(std::string_view text) {
+    const auto parts = pieces(text, '|');
+    if (parts.size() < 3)
+        return CaptureOneEntity::Unknown;
+    const auto number = decimal(parts[1]);
+    if (!number)
+        return CaptureOneEntity::Unknown;
+    return capture_one_entity::fromRawValue(*number).value_or(CaptureOneEntity::Unknown);
+}
+
+bool isSingleComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+std::optional<fs::path> insideDocument(const fs::path& document, std::string_view relative) {
+    if (relative.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const fs::path part(relative);
+    if (part.is_absolute())
+        return std::nullopt;
+    const fs::path base = document.lexically_normal();
+    const fs::path joined = (base / part).lexically_normal();
+    const fs::path within = joined.lexically_relative(base);
+    if (within.empty())
+        return std::nullopt;
+    if (within == ".")
+        return base;
+    if (*within.begin() == "..")
+        return std::nullopt;
+    return joined;
+}
+
+SemanticVersion appVersionOfAuthor(const std::optional<std::string>& author) {
+    SemanticVersion version(0, 0, 0);
+    if (!author)
+        return version;
+    const auto parts = pieces(*author, '.');
+    auto number = [&](std::size_t index) -> std::uint64_t {
+        if (index >= parts.size())
+            return 0;
+        const auto value = decimal(parts[index]);
+        return value && *value >= 0 ? static_cast<std::uint64_t>(*value) : 0;
+    };
+    version.major = number(0);
+    version.minor = number(1);
+    version.patch = number(2);
+    if (parts.size() > 3) {
+        const auto words = pieces(parts[3], ' ');
+        if (words.size() > 1)
+            version.prereleaseIdentifiers = {std::string(words[1])};
+        if (words.size() > 2)
+            version.buildMetadataIdentifiers = {std::string(words[2])};
+    }
+    return version;
+}
+
+std::optional<Date> dateOfUnixSeconds(std::optional<double> seconds) {
+    if (!seconds || !std::isfinite(*seconds) || *seconds < kEarliest || *seconds > kLatest)
+        return std::nullopt;
+    return Date::since1970(*seconds);
+}
+
+std::optional<Date> captureDate(std::optional<double> wallClockSeconds) {
+    if (!dateOfUnixSeconds(wallClockSeconds))
+        return std::nullopt;
+    const auto instant = static_cast<std::time_t>(std::floor(*wallClockSeconds));
+    std::tm parts{};
+    long offset = 0;
+    if (localtime_r(&instant, &parts) != nullptr)
+        offset = parts.tm_gmtoff;
+    return dateOfUnixSeconds(*wallClockSeconds - static_cast<double>(offset));
+}
+
+std::optional<Date> dateOfJulianDay(double julianDay) {
+    if (!std::isfinite(julianDay))
+        return std::nullopt;
+    return dateOfUnixSeconds((julianDay - 2440587.5) * 86400.0);
+}
+
+std::vector<std::int64_t> keywordIds(const std::optional<std::string>& keywordText,
+                                     const std::map<std::string, std::int64_t>& nameToId) {
+    std::vector<std::int64_t> ids;
+    if (!keywordText)
+        return ids;
+    for (const auto entry : pieces(*keywordText, ',')) {
+        const std::string_view path = entry.substr(0, entry.find("||"));
+        const auto components = pieces(path, '|');
+        if (components.empty())
+            continue;
+        const auto found = nameToId.find(std::string(components.back()));
+        if (found != nameToId.end())
+            ids.push_back(found->second);
+    }
+    return ids;
+}
+
+bool progressMoves(std::int64_t count, std::int64_t completed, std::int64_t total) {
+    std::int64_t moved = 0;
+    std::int64_t left = 0;
+    const bool movedOverflows = __builtin_sub_overflow(count, completed, &moved);
+    const bool leftOverflows = __builtin_sub_overflow(total, count, &left);
+    if (!leftOverflows && left <= 1)
+        return true;
+    if (movedOverflows || total == 0)
+        return false;
+    return static_cast<double>(moved) / static_cast<double>(total) > 0.01;
+}
+
+} // namespace capture_one_reader
+
+namespace {
+
+// A document uuid that cannot be one piece of an identifier.
+bool isUsableDocumentUUID(const std::string& uuid) {
+    return !uuid.empty() && uuid.find('|') == std::string::npos;
+}
+
+std::string describeCurrent() {
+    return describe(std::current_exception());
+}
+
+} // namespace
+
+CatalogReaderMaker CaptureOneCatalogHelper::maker() {
+    return [](const fs::path& location,
+              const CatalogHelperConfiguration& configuration) -> CatalogReaderMakerResult {
+        auto reader = make<CaptureOneCatalogHelper>(location, configuration);
+        if (!reader)
+            return Unexpected(CatalogError::cannotLoad("No Capture One catalog at " + location.string()));
+        return reader;
+    };
+}
+
+CaptureOneCatalogHelper::CaptureOneCatalogHelper() : _catalogUUID(randomUUIDString()) {}
+
+CaptureOneCatalogHelper::~CaptureOneCatalogHelper() = default;
+
+bool CaptureOneCatalogHelper::init(const std::optional<fs::path>& url,
+                                   const CatalogHelperConfiguration& configuration) {
+    return GRDBDatabaseCatalogHelper::init(url, configuration);
+}
+
+std::vector<fs::path> CaptureOneCatalogHelper::databaseCandidates() const {
+    const std::string extension = "." + std::string(databaseExtension());
+    std::vector<std::pair<fs::path, std::uintmax_t>> found;
+    auto consider = [&](const fs::directory_entry& entry) {
+        if (entry.path().extension() != extension)
+            return;
+        std::error_code error;
+        const auto size = entry.file_size(error);
+        found.emplace_back(entry.path(), error ? 0 : size);
+    };
+    std::error_code error;
+    for (fs::directory_iterator it(catalogUrl, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == extension) {
+            consider(*it);
+            continue;
+        }
+        // One level down, never through a link: a linked folder may lead out of the document.
+        std::error_code inner;
+        if (!it->is_directory(inner) || it->is_symlink(inner))
+            continue;
+        for (fs::directory_iterator sub(it->path(), inner), subEnd; !inner && sub != subEnd;
+             sub.increment(inner))
+            consider(*sub);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<fs::path> paths;
+    for (auto& [path, size] : found)
+        paths.push_back(std::move(path));
+    return paths;
+}
+
+std::optional<fs::path> CaptureOneCatalogHelper::mainDatabaseUrl() const {
+    auto candidates = databaseCandidates();
+    if (candidates.empty())
+        return std::nullopt;
+    return candidates.front();
+}
+
+std::optional<fs::path> CaptureOneCatalogHelper::walDatabaseUrl() const {
+    const auto main = mainDatabaseUrl();
+    if (!main)
+        return std::nullopt;
+    return sqlite_catalog_files::companion(*main, sqlite_catalog_files::walSuffix);
+}
+
+bool CaptureOneCatalogHelper::shouldCopyDatabase(CatalogLoadingHint hint) {
+    switch (hint) {
+    case CatalogLoadingHint::forceCopy:
+        return true;
+    case CatalogLoadingHint::failable:
+        return false;
+    default:
+        return CaptureOneApp::installedApp().isRunning();
+    }
+}
+
+bool CaptureOneCatalogHelper::isCurrentlyOpenInApp() {
+    const auto& app = CaptureOneApp::installedApp();
+    return capture_one_app::isCurrentlyOpen(
+        app.isRunning(), lockFileUrl(),
+        [&app] {
+            return app.readAppPreferences(std::string(CaptureOnePreferencesPList::openedSessionURLsKey));
+        },
+        mainDatabaseUrl());
+}
+
+std::string CaptureOneCatalogHelper::getCatalogName() const {
+    return catalogUrl.stem().string();
+}
+
+void CaptureOneCatalogHelper::logFailure(std::string_view operation, std::string_view prefix) const {
+    QUOR_CATALOG_LOG(LogLevel::severe, operation, "{}",
+                     capture_one_log::catalogError(prefix, catalogUrl.string(), describeCurrent()));
+}
+
+void CaptureOneCatalogHelper::addReadIssue(std::string reference, std::string reason) {
+    std::lock_guard lock(_stateMutex);
+    _readIssues.push_back({reference + ": " + reason});
+}
+
+std::vector<CatalogReadIssue> CaptureOneCatalogHelper::readIssues() const {
+    std::lock_guard lock(_stateMutex);
+    return _readIssues;
+}
+
+// MARK: Loading
+
+bool CaptureOneCatalogHelper::performLoad(CatalogLoadingHint hint) {
+    const auto candidates = databaseCandidates();
+    if (!candidates.empty()) {
+        // A database reached through a link that leads out of the document is not this document's.
+        std::error_code error;
+        const fs::path document = fs::weakly_canonical(catalogUrl, error);
+        const fs::path real = fs::weakly_canonical(candidates.front(), error);
+        const auto within = real.lexically_relative(document);
+        if (error || within.empty() || *within.begin() == "..")
+            throw CatalogError::cannotLoad("The Capture One database " + candidates.front().string() +
+                                           " leads out of its document.");
+        if (candidates.size() > 1) {
+            std::string others;
+            for (std::size_t index = 1; index < candidates.size(); ++index)
+                others += (index > 1 ? ", " : "") + candidates[index].string();
+            QUOR_CATALOG_LOG(LogLevel::warning, "mainDatabaseUrl()",
+                             "Reading {}, the largest database; left: {}", candidates.front().string(),
+                             others);
+        }
+    }
+    if (!GRDBDatabaseCatalogHelper::performLoad(hint))
+        return false;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return false;
+
+    const auto version = getDatabaseVersion();
+    if (!version)
+        throw CaptureOneError::unrecognizedDBVersion();
+    {
+        std::lock_guard lock(_stateMutex);
+        _dbVersion = *version;
+    }
+    pool->read([&](Database& db) { initEntities(db); });
+    pool->read([&](Database& db) { initDocumentInfo(db); });
+    pool->read([&](Database& db) { initCollections(db); });
+    pool->read([&](Database& db) { initOrganizationFolders(db); });
+    pool->read([&](Database& db) { initVolumes(db); });
+    pool->read([&](Database& db) { initPathLocations(db); });
+    pool->read([&](Database& db) { initKeywords(db); });
+    return true;
+}
+
+std::optional<std::int64_t> CaptureOneCatalogHelper::getDatabaseVersion() {
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return std::nullopt;
+    try {
+        return pool->read([&](Database& db) -> std::optional<std::int64_t> {
+            std::optional<std::int64_t> version;
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::InfoAppVersion), {}, [&](const Row& row) {
+                version = row.get<std::optional<std::int64_t>>("ZVERSION");
+                return false;
+            });
+            return version;
+        });
+    } catch (const std::exception&) {
+        logFailure("getDatabaseVersion()", capture_one_log::dbVersion);
+        return std::nullopt;
+    }
+}
+
+void CaptureOneCatalogHelper::initEntities(Database& db) {
+    std::map<CaptureOneEntity, std::int64_t> entities;
+    std::map<std::int64_t, CaptureOneEntity> reversed;
+    const auto sql = q::rawValue(CaptureOneSQLQuery::GetEntities);
+    try {
+        db.forEachRow(sql, {}, [&](const Row& row) {
+            // A row without a number names nothing.
+            const auto number = row.get<std::optional<std::int64_t>>("Z_ENT");
+            if (!number)
+                return;
+            if (const auto entity = capture_one_entity::fromRawValue(*number)) {
+                entities[*entity] = *number;
+                reversed[*number] = *entity;
+            }
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "initEntities()", "{}{}", capture_one_log::unexpectedDBError, sql);
+        throw CaptureOneError::failedToInitialize();
+    }
+    entities[CaptureOneEntity::Unknown] = -1;
+    reversed[-1] = CaptureOneEntity::Unknown;
+    std::lock_guard lock(_stateMutex);
+    for (const auto& [entity, number] : entities)
+        _entities[entity] = number;
+    for (const auto& [number, entity] : reversed)
+        _reversedEntities[number] = entity;
+}
+
+void CaptureOneCatalogHelper::initDocumentInfo(Database& db) {
+    try {
+        db.forEachRow(q::rawValue(CaptureOneSQLQuery::DocumentInfo), {}, [&](const Row& row) {
+            const auto uuid = row.get<std::optional<std::string>>("ZDOCUMENTUUID");
+            const auto type = row.get<std::optional<std::int64_t>>("ZDOCUMENTTYPE");
+            std::lock_guard lock(_stateMutex);
+            if (uuid && isUsableDocumentUUID(*uuid)) {
+                _catalogUUID = *uuid;
+            } else if (uuid) {
+                QUOR_CATALOG_LOG(LogLevel::warning, "initDocumentInfo()",
+                                 "The document uuid of the CaptureOne catalog '{}' cannot name its objects; "
+                                 "the reader's own uuid {} is used.",
+                                 getCatalogName(), _catalogUUID);
+            }
+            if (type)
+                _docType =
+                    capture_one_document_type::fromRawValue(*type).value_or(CaptureOneDocumentType::unknown);
+            return false;
+        });
+    } catch (const std::exception&) {
+        logFailure("initDocumentInfo()", capture_one_log::catalogInfo);
+    }
+}
+
+void CaptureOneCatalogHelper::initCollections(Database& db) {
+    try {
+        const auto root =
+            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfRoot), {7}).value_or(0);
+        {
+            std::lock_guard lock(_stateMutex);
+            _pkOfRoot = root;
+        }
+        const auto imports =
+            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfImportSessionRoot), {8})
+                .value_or(0);
+        {
+            std::lock_guard lock(_stateMutex);
+            _pkOfImportSessionRoot = imports;
+        }
+        const auto captures =
+            db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::FindPKOfCaptureSessionRoot), {8})
+                .value_or(0);
+        std::lock_guard lock(_stateMutex);
+        _pkOfCaptureSessionRoot = captures;
+    } catch (const std::exception&) {
+        logFailure("initCollections()", capture_one_log::importSessions);
+        throw CaptureOneError::failedToInitialize();
+    }
+}
+
+void CaptureOneCatalogHelper::initOrganizationFolders(Database& db) {
+    std::map<std::string, std::shared_ptr<CaptureOneOrganizationFolder>> folders;
+    const std::int64_t root = pkOfRoot();
+    const std::int64_t imports = pkOfImportSessionRoot();
+    const std::int64_t captures = pkOfCaptureSessionRoot();
+    try {
+        db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetAllProjectsOrFoldersForEntities), {8},
+                      [&](const Row& row) {
+                          const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+                          if (!key || *key == imports || *key == captures)
+                              return;
+                          const auto parent = row.get<std::optional<std::int64_t>>("ZPARENT");
+                          const auto parentEntity = row.get<std::optional<std::int64_t>>("ZPARENT_ENT");
+                          if (!parent || !parentEntity)
+                              return;
+                          const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+                          const auto name = row.get<std::optional<std::string>>("ZNAME");
+                          if (!entity || !name)
+                              throw CatalogError::cannotLoad("A group without its kind or name.");
+                          const std::string id = uuid(*entity, *key);
+                          std::optional<std::string> parentId;
+                          if (*parent != root)
+                              parentId = uuid(*parentEntity, *parent);
+                          folders[id] = std::make_shared<CaptureOneOrganizationFolder>(
+                              id, *name, parentId, row.get<std::optional<std::int64_t>>("ZCOLLECTIONINDEX"));
+                      });
+    } catch (const std::exception&) {
+        logFailure("initOrganizationFolders()", capture_one_log::organizationFolders);
+    }
+    std::lock_guard lock(_stateMutex);
+    _organizationFolders = std::move(folders);
+}
+
+void CaptureOneCatalogHelper::initVolumes(Database& db) {
+    std::map<std::string, std::shared_ptr<CaptureOneFileVolume>> volumes;
+    try {
+        db.forEachRow(q::rawValue(CaptureOneSQLQuery::GetAllVolumes), {}, [&](const Row& row) {
+            const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+            const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+            if (!key || !entity)
+                return;
+            const std::string id = uuid(*entity, *key);
+            volumes[id] = std::make_shared<CaptureOneFileVolume>(
+                id, std::nullopt, row.get<std::optional<std::string>>("ZVOLUME").value_or("Untitled"), false);
+        });
+    } catch (const std::exception&) {
+        logFailure("initVolumes()", capture_one_log::volumes);
+    }
+    std::lock_guard lock(_stateMutex);
+    _fileVolumes = std::move(volumes);
+}
+
+void CaptureOneCatalogHelper::initPathLocations(Database& db) {
+    std::map<std::int64_t, ZPATHLOCATION> locations;
+    try {
+        for (auto& location : db.fetchAll<ZPATHLOCATION>()) {
+            if (location.Z_PK)
+                locations[*location.Z_PK] = std::move(location);
+        }
+    } catch (const std::exception&) {
+        logFailure("initPathLocations()", capture_one_log::pathLocations);
+    }
+    std::lock_guard lock(_stateMutex);
+    _pathLocations = std::move(locations);
+}
+
+void CaptureOneCatalogHelper::initKeywords(Database& db) {
+    try {
+        for (const auto& keyword : db.fetchAll<ZKEYWORD>()) {
+            if (!keyword.Z_ENT || !keyword.Z_PK || !keyword.ZNAME)
+                continue;
+            std::string searchName = *keyword.ZNAME;
+            std::transform(searchName.begin(), searchName.end(), searchName.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            const CatalogKeyword made(*keyword.Z_PK, uuid(*keyword.Z_ENT, *keyword.Z_PK), keyword.ZNAME,
+                                      keyword.ZPARENT, searchName, true, std::nullopt);
+            std::lock_guard lock(_stateMutex);
+            _kwStringToInstantId[*keyword.ZNAME] = *keyword.Z_PK;
+            if (!_kwm->keyword(*keyword.Z_PK))
+                _kwm->add(made);
+        }
+    } catch (const std::exception&) {
+        logFailure("initKeywords()", capture_one_log::keywords);
+    }
+}
+
+// MARK: State
+
+std::int64_t CaptureOneCatalogHelper::dbVersion() const {
+    std::lock_guard lock(_stateMutex);
+    return _dbVersion;
+}
+
+CaptureOneDocumentType CaptureOneCatalogHelper::documentType() const {
+    std::lock_guard lock(_stateMutex);
+    return _docType;
+}
+
+std::map<CaptureOneEntity, std::int64_t> CaptureOneCatalogHelper::entityNumbers() const {
+    std::lock_guard lock(_stateMutex);
+    return _entities;
+}
+
+std::int64_t CaptureOneCatalogHelper::entityNumber(CaptureOneEntity entity) const {
+    std::lock_guard lock(_stateMutex);
+    const auto found = _entities.find(entity);
+    return found == _entities.end() ? -1 : found->second;
+}
+
+std::optional<CaptureOneEntity> CaptureOneCatalogHelper::entityOfNumber(std::int64_t number) const {
+    std::lock_guard lock(_stateMutex);
+    const auto found = _reversedEntities.find(number);
+    if (found == _reversedEntities.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::int64_t CaptureOneCatalogHelper::pkOfRoot() const {
+    std::lock_guard lock(_stateMutex);
+    return _pkOfRoot;
+}
+
+std::int64_t CaptureOneCatalogHelper::pkOfImportSessionRoot() const {
+    std::lock_guard lock(_stateMutex);
+    return _pkOfImportSessionRoot;
+}
+
+std::int64_t CaptureOneCatalogHelper::pkOfCaptureSessionRoot() const {
+    std::lock_guard lock(_stateMutex);
+    return _pkOfCaptureSessionRoot;
+}
+
+std::map<std::string, std::shared_ptr<CaptureOneOrganizationFolder>>
+CaptureOneCatalogHelper::organizationFolders() const {
+    std::lock_guard lock(_stateMutex);
+    return _organizationFolders;
+}
+
+std::map<std::string, std::shared_ptr<CaptureOneFileVolume>> CaptureOneCatalogHelper::fileVolumes() const {
+    std::lock_guard lock(_stateMutex);
+    return _fileVolumes;
+}
+
+std::map<std::int64_t, ZPATHLOCATION> CaptureOneCatalogHelper::pathLocations() const {
+    std::lock_guard lock(_stateMutex);
+    return _pathLocations;
+}
+
+std::map<std::string, std::int64_t> CaptureOneCatalogHelper::keywordNameMap() const {
+    std::lock_guard lock(_stateMutex);
+    return _kwStringToInstantId;
+}
+
+std::string CaptureOneCatalogHelper::catalogUUID() const {
+    std::lock_guard lock(_stateMutex);
+    return _catalogUUID;
+}
+
+void CaptureOneCatalogHelper::setCatalogUUID(std::string uuid) {
+    std::lock_guard lock(_stateMutex);
+    _catalogUUID = std::move(uuid);
+}
+
+std::string CaptureOneCatalogHelper::uuid(std::int64_t entity, std::int64_t pk) const {
+    return capture_one_reader::uuid(pk, catalogUUID(), entity);
+}
+
+// MARK: Collection content and progress
+
+std::vector<std::string>
+CaptureOneCatalogHelper::updateVersionsUUIDFromCollectionPK(std::int64_t collectionZpk, Database& db) {
+    std::vector<std::string> uuids;
+    try {
+        db.forEachRow(q::rawValue(q::collectionContentQuery(dbVersion())), {collectionZpk},
+                      [&](const Row& row) {
+                          if (auto uuid = row.get<std::optional<std::string>>("vuuid"))
+                              uuids.push_back(std::move(*uuid));
+                      });
+    } catch (const std::exception&) {
+        logFailure("updateVersionsUUIDFromCollectionPK(collectionZpk:withDatabase:)",
+                   capture_one_log::collectionVersions);
+        return {};
+    }
+    return uuids;
+}
+
+void CaptureOneCatalogHelper::updateReadProgress(std::int64_t count, ProgressScope scope) {
+    const auto current = progress(scope);
+    if (!current)
+        return;
+    if (!capture_one_reader::progressMoves(count, current->completedUnitCount(), current->totalUnitCount()))
+        return;
+    current->setCompletedUnitCount(count);
+    reportProgress(scope);
+}
+
+} // namespace quor

@@ -1,0 +1,311 @@
+#pragma once
+
+// The reader of Capture One catalogs: a "cocatalog" package holding a "cocatalogdb" database (the
+// largest such file in the package or directly in one of its folders). CaptureOneSessionHelper reads
+// sessions with it, changing only where the files lie.
+//
+// The source is never written: the reader base reads the database strictly read-only in place, or
+// from a private copy when it has a "-wal" companion, the lock file "writelock" lies in the document,
+// or the caller forces a copy. The database must be a regular file reached inside the document: a
+// link leading out of it is refused (CatalogError::cannotLoad naming it), and so are FIFOs and
+// devices.
+//
+// Load reads the small tables: the database version (ZVERSIONINFO), the entity numbering, the
+// document's identity and kind, the three root collections, the groups, the volumes, the path
+// locations and the keywords. The summary and the signature are built on first request and kept;
+// the masters and videos are read on first request and kept, except after a cancelled or failed
+// read (and, for the masters, a filtered one), which caches nothing so the next question reads
+// again.
+//
+// Identifiers: every master, video, collection, import session, volume and keyword is
+// "<catalog uuid>|<Z_ENT>|<Z_PK>". A document uuid that is empty or holds "|" would break every
+// identifier's three pieces: it counts as absent and the random uuid of the reader stays.
+//
+// Paths from the catalog: a file name must be one path component; a managed file's path, normalised
+// lexically, must stay inside the document; referenced roots go through PathMapping. A row failing
+// these rules is skipped with "No path was defined for CaptureOne master with uuid: " and reported
+// among the read issues.
+//
+// Each concern lives in its own source file: CaptureOneCatalogHelper.cpp (files, load, identifiers,
+// entities, collection content, progress), …Summary (summary, application version, signature,
+// timeline), …Keywords (thumbnails, keyword answers, previews, layer rows), …Masters (masters, their
+// folders, file sizes, keyword ids), …Videos.
+//
+// Threads: every operation runs on its caller's thread and reads through the base's pool. The
+// reader's maps are guarded by one mutex, never held across a database read or a call out of the
+// reader (master trigger, progress observers).
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
+#include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
+#include "catalog-library/Catalogs/Model/MasterRootFolder.h"
+#include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
+#include "core/Base/Date.h"
+#include "core/Containers/FilePathTrie.h"
+#include "core/Types/CountOnDate.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quor {
+
+class Database;
+class Row;
+
+// A master-row filter of a partial read (a row of the master statement, read by column name).
+using CaptureOneMasterRowFilter = std::function<bool(const Row& row)>;
+
+namespace capture_one_reader {
+
+// "<catalog uuid>|<entity>|<key>"; the empty text without a catalog uuid.
+std::string uuid(std::int64_t pk, const std::optional<std::string>& catalogUUID, std::int64_t entity);
+// The third piece (empty pieces dropped) as a decimal number; nothing with fewer than three pieces
+// or when it is no number.
+std::optional<std::int64_t> pk(std::string_view uuid);
+// The entity of the second piece; Unknown with fewer than three pieces, no number or no entity.
+CaptureOneEntity entity(std::string_view uuid);
+
+// A file name from the catalog that is one path component: not empty, ".", "..", without "/" or NUL.
+bool isSingleComponent(std::string_view name);
+// The path of `relative` below `document`, normalised lexically; nothing when it leaves the document
+// (an absolute relative part counts as leaving).
+std::optional<std::filesystem::path> insideDocument(const std::filesystem::path& document,
+                                                    std::string_view relative);
+
+// The application version of a ZAUTHOR text ("14.1.0.123 build 5 x": major, minor and patch from the
+// first three "." pieces, pre-release and build from the second and third words of the fourth);
+// 0.0.0 without a text.
+SemanticVersion appVersionOfAuthor(const std::optional<std::string>& author);
+// The instant of a capture date stored as local wall-clock seconds: v minus the system zone's offset
+// at that instant (localtime_r's tm_gmtoff); nothing for a value that is not finite or beyond the
+// years 1 to 9999.
+std::optional<Date> captureDate(std::optional<double> wallClockSeconds);
+// The UTC midnight of a Julian day number as SQLite counts it; nothing when it is not finite or
+// beyond the years 1 to 9999.
+std::optional<Date> dateOfJulianDay(double julianDay);
+// The instant of stored Unix seconds; nothing when not finite or beyond the years 1 to 9999.
+std::optional<Date> dateOfUnixSeconds(std::optional<double> seconds);
+
+// The keyword ids named by a keyword text: entries split at ",", each taken before its first "||",
+// split at "|", its last piece looked up in the name map; unknown names dropped, duplicates kept.
+std::vector<std::int64_t> keywordIds(const std::optional<std::string>& keywordText,
+                                     const std::map<std::string, std::int64_t>& nameToId);
+
+// The progress throttle: whether a pass of `total` units at `completed` moves to `count`. True when
+// the move exceeds 1 % of the total or at most one unit is left; the differences never overflow.
+bool progressMoves(std::int64_t count, std::int64_t completed, std::int64_t total);
+
+} // namespace capture_one_reader
+
+class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
+                                public virtual HasTimeline,
+                                public virtual HasMasters,
+                                public virtual HasVideos,
+                                public virtual HasKeywords,
+                                public virtual HasReadIssues {
+public:
+    using HasMasters::masters;
+    using MasterMap = std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>;
+    using VideoMap = std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>;
+
+    static constexpr std::string_view CATALOG_UUID_FOR_UNITTESTING = "CAFC244D-F72E-44D0-B6D7-B3BCF8C497A9";
+
+    // The registry row's reader maker: the catalog reader of the package at `location`, or why not.
+    [[nodiscard]] static CatalogReaderMaker maker();
+
+    CaptureOneCatalogHelper();
+    ~CaptureOneCatalogHelper() override;
+
+    // --- Files of the document
+    // The largest file with the database extension in the document or directly in one of its
+    // folders (first found among equal sizes); nothing without one.
+    std::optional<std::filesystem::path> mainDatabaseUrl() const override;
+    // Every candidate, largest first.
+    std::vector<std::filesystem::path> databaseCandidates() const;
+    // The database's "-wal" companion.
+    std::optional<std::filesystem::path> walDatabaseUrl() const override;
+    std::optional<std::filesystem::path> lockFileUrl() const override { return catalogUrl / "writelock"; }
+    // forceCopy copies, failable does not, standard when Capture One runs (never here).
+    bool shouldCopyDatabase(CatalogLoadingHint hint) override;
+    bool isCurrentlyOpenInApp() override;
+    bool catalogIsAPackage() const override { return true; }
+    CatalogType getCatalogType() const override { return CatalogType::CaptureOne; }
+    std::string getCatalogName() const override;
+    virtual bool isSession() const { return false; }
+    // The extension of the document's database.
+    virtual std::string_view databaseExtension() const { return "cocatalogdb"; }
+
+    // --- Loaded state
+    std::int64_t dbVersion() const;
+    CaptureOneDocumentType documentType() const;
+    std::map<CaptureOneEntity, std::int64_t> entityNumbers() const;
+    // The entity's number in this catalog; -1 when it has none (Unknown included).
+    std::int64_t entityNumber(CaptureOneEntity entity) const;
+    std::optional<CaptureOneEntity> entityOfNumber(std::int64_t number) const;
+    std::int64_t pkOfRoot() const;
+    std::int64_t pkOfImportSessionRoot() const;
+    std::int64_t pkOfCaptureSessionRoot() const;
+    std::map<std::string, std::shared_ptr<CaptureOneOrganizationFolder>> organizationFolders() const;
+    std::map<std::string, std::shared_ptr<CaptureOneFileVolume>> fileVolumes() const;
+    std::map<std::int64_t, ZPATHLOCATION> pathLocations() const;
+    std::map<std::string, std::int64_t> keywordNameMap() const;
+
+    // --- Identity
+    std::string catalogUUID() const;
+    // Identifiers made afterwards use the new value.
+    void setCatalogUUID(std::string uuid);
+    void useFixedCatalogUUID() { setCatalogUUID(std::string(CATALOG_UUID_FOR_UNITTESTING)); }
+    std::string uuid(std::int64_t entity, std::int64_t pk) const;
+
+    // The variant uuids of a collection's images, by the content table of the database version
+    // (ZIMAGEINCOLLECTION from 1410 on, ZSTACK below), inside the caller's read. Empty on failure
+    // (logged).
+    std::vector<std::string> updateVersionsUUIDFromCollectionPK(std::int64_t collectionZpk, Database& db);
+
+    // The throttled progress of a pass; nothing without the scope's progress object.
+    void updateReadProgress(std::int64_t count, ProgressScope scope);
+
+    // --- Summary, signature and timeline (CaptureOneCatalogHelperSummary.cpp)
+    CatalogInfo getInfo() override;
+    std::shared_ptr<const CatalogSignature> signature() override;
+    std::optional<SemanticVersion> getAppVersion();
+    std::optional<std::int64_t> getDatabaseVersion();
+    std::vector<CountOnDate> getPhotoDates() const override;
+
+    // --- Keywords, previews, layers (CaptureOneCatalogHelperKeywords.cpp)
+    // "<document>/Cache/Thumbnails/%08d.cot" of the variant's key.
+    virtual std::string thumbnailPath(const CaptureOneVersionDefinition& version) const;
+    std::shared_ptr<KeywordManager> keywordManager() override { return _kwm; }
+    // The keywords of a version by its identifier; nothing while the reader has no list for it.
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
+    // Filed by the version readers.
+    void setVersionKeywordIds(const std::string& versionUuid, std::vector<std::int64_t> ids);
+    // Whether the version's thumbnail file exists (a Capture One version only).
+    bool hasPreviews(const VersionDefinition& version) const;
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& /*version*/) const {
+        return std::nullopt;
+    }
+    // The adjustment layers of every photo variant; nothing without a database or on failure.
+    std::optional<std::vector<ZVARIANTLAYERINFO>> allAdjustmentLayerInfo();
+
+    // --- Masters (CaptureOneCatalogHelperMasters.cpp)
+    std::set<std::string> masterIds() override;
+    Masters masters(const CancellationRef& cancellation) override;
+    Masters masters(const CancellationRef& cancellation,
+                    const std::optional<std::set<std::string>>& restrictedTo) override;
+    // The read (see the file); only an unfiltered read that ends without cancellation or failure is
+    // kept.
+    Masters masters(const CancellationRef& cancellation, const CaptureOneMasterRowFilter& filter);
+    std::shared_ptr<MasterDefinition> master(const std::string& uuid) override;
+    std::vector<std::string> masterFolders();
+    std::optional<std::vector<std::string>> masterFolders(const std::string& under);
+    std::vector<MasterRootFolder> masterRootFolders();
+    std::optional<std::vector<MasterRootFolder>> loadedMasterRootFolders() const;
+    std::optional<MasterRootFolder> masterRootFolder(const std::string& containing) const;
+    std::optional<std::vector<std::string>> masterRootFolderPaths() override;
+    // Managed bytes, then referenced bytes (trashed images counted).
+    std::pair<std::uint64_t, std::uint64_t> masterFileSizes();
+    FilesSize masterFilesSize() override;
+    // The masters of an import session, in read order.
+    Masters masters(const ImportSessionDefinition& ofImport);
+    std::vector<std::int64_t> keywordIds(const ZVARIANTMETADATA& metadata) const;
+    // The master map once a full read was kept; nothing before.
+    std::optional<MasterMap> masterMap() const;
+    std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap() const;
+
+    // --- Videos (CaptureOneCatalogHelperVideos.cpp)
+    Videos videos(const CancellationRef& cancellation) override;
+    std::set<std::string> videoIds();
+    std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid);
+    std::vector<std::string> videoFolders();
+    std::optional<std::vector<std::string>> videoFolders(const std::string& under);
+    std::vector<MasterRootFolder> videoRootFolders();
+    std::optional<MasterRootFolder> videoRootFolder(const std::string& containing) const;
+    std::optional<std::vector<std::string>> videoRootFolderPaths() override;
+
+    // --- Read issues: the rows the last reads left out.
+    std::vector<CatalogReadIssue> readIssues() const override;
+
+    // Where referenced files are looked for; the machine's volumes by default. Set before reading.
+    void setVolumeProvider(const VolumeProvider& provider) { _volumeProvider = &provider; }
+
+protected:
+    bool init(const std::optional<std::filesystem::path>& catalogUrl,
+              const CatalogHelperConfiguration& configuration) override;
+    bool performLoad(CatalogLoadingHint hint) override;
+
+    // The loading steps.
+    void initEntities(Database& db);
+    void initDocumentInfo(Database& db);
+    void initCollections(Database& db);
+    void initOrganizationFolders(Database& db);
+    void initVolumes(Database& db);
+    void initPathLocations(Database& db);
+    void initKeywords(Database& db);
+
+    // prefix + catalog name + "' : " + error text, at severe level.
+    void logFailure(std::string_view operation, std::string_view prefix) const;
+    void addReadIssue(std::string reference, std::string reason);
+
+    // The path of a master or video file from its location and file name; nothing for a referenced
+    // location without ZMACROOT. `folder` receives the enclosing folder of a referenced file.
+    struct FilePath {
+        std::string path;
+        std::optional<std::string> referencedFolder;
+    };
+    enum class PathOutcome { built, noPath, noMacRoot };
+    PathOutcome filePath(const ZPATHLOCATION& location, const std::string& fileName, FilePath& out) const;
+
+    mutable std::mutex _stateMutex;
+    std::string _catalogUUID;
+    CaptureOneDocumentType _docType = CaptureOneDocumentType::unknown;
+    std::int64_t _dbVersion = 0;
+    std::map<CaptureOneEntity, std::int64_t> _entities;
+    std::map<std::int64_t, CaptureOneEntity> _reversedEntities;
+    std::int64_t _pkOfRoot = 0;
+    std::int64_t _pkOfImportSessionRoot = 0;
+    std::int64_t _pkOfCaptureSessionRoot = 0;
+    std::map<std::string, std::shared_ptr<CaptureOneOrganizationFolder>> _organizationFolders;
+    std::map<std::string, std::shared_ptr<CaptureOneFileVolume>> _fileVolumes;
+    std::map<std::int64_t, ZPATHLOCATION> _pathLocations;
+    std::shared_ptr<KeywordManager> _kwm = std::make_shared<KeywordManager>();
+    std::map<std::string, std::int64_t> _kwStringToInstantId;
+    std::map<std::string, std::vector<std::int64_t>> _kwvMap;
+    std::optional<CatalogInfo> _info;
+    std::shared_ptr<const CatalogSignature> _signature;
+    std::optional<MasterMap> _masterMap;
+    std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
+    std::map<std::string, MasterRootFolder> _masterRootFolders;
+    std::shared_ptr<FilePathTrie> _masterFolderRootTrie;
+    std::optional<VideoMap> _videoMap;
+    std::map<std::string, MasterRootFolder> _videoRootFolders;
+    std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
+    std::vector<CatalogReadIssue> _readIssues;
+    const VolumeProvider* _volumeProvider = &VolumeProvider::system();
+
+private:
+    struct MasterRead;
+    void readMasterRows(Database& db, MasterRead& read, const CancellationRef& cancellation,
+                        const CaptureOneMasterRowFilter& filter);
+    // The import session of each image: the album under "Recent Imports" holding it.
+    std::map<std::int64_t, std::string> importSessionOfImages(Database& db);
+};
+
+} // namespace quor

@@ -1,0 +1,66 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "database/Database.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+// Thumbnails, keyword answers, previews and the adjustment layers of every photo variant.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+std::string CaptureOneCatalogHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "%08lld.cot", static_cast<long long>(version.variantPK));
+    return (catalogUrl / "Cache" / "Thumbnails" / name).string();
+}
+
+std::optional<std::vector<CatalogKeyword>> CaptureOneCatalogHelper::keywords(const PhotoDefinition& photo) {
+    const std::string id = photo.uuid();
+    std::lock_guard lock(_stateMutex);
+    const auto found = _kwvMap.find(id);
+    if (found == _kwvMap.end())
+        return std::nullopt;
+    std::vector<CatalogKeyword> result;
+    for (const auto keywordId : found->second) {
+        if (auto keyword = _kwm->keyword(keywordId))
+            result.push_back(std::move(*keyword));
+    }
+    return result;
+}
+
+void CaptureOneCatalogHelper::setVersionKeywordIds(const std::string& versionUuid,
+                                                   std::vector<std::int64_t> ids) {
+    std::lock_guard lock(_stateMutex);
+    _kwvMap[versionUuid] = std::move(ids);
+}
+
+bool CaptureOneCatalogHelper::hasPreviews(const VersionDefinition& version) const {
+    const auto* own = dynamic_cast<const CaptureOneVersionDefinition*>(&version);
+    if (own == nullptr)
+        return false;
+    std::error_code error;
+    return fs::is_regular_file(thumbnailPath(*own), error);
+}
+
+std::optional<std::vector<ZVARIANTLAYERINFO>> CaptureOneCatalogHelper::allAdjustmentLayerInfo() {
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return std::nullopt;
+    try {
+        return pool->read(
+            [](Database& db) { return ZVARIANTLAYERINFO::fetchAll(db, VersionExpFormat::OTHER); });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(
+            LogLevel::severe, "allAdjustmentLayerInfo()", "{}",
+            capture_one_log::plainError(capture_one_log::versionsMap, describe(std::current_exception())));
+        return std::nullopt;
+    }
+}
+
+} // namespace quor

@@ -1,0 +1,503 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "core/Imaging/ImageUtilities.h"
+#include "database/Database.h"
+
+#include <cmath>
+#include <exception>
+#include <system_error>
+
+// The masters: one pass over the master statement inside one read, each row built into a master
+// with its metadata row; the folders of referenced masters feed the folder trie and its clusters.
+//
+// A read caches its masters only when it had no filter and ran to its end: a cancelled read, a
+// filtered one and one that failed on a statement leave the cache absent, so the next question
+// reads again.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+namespace q = capture_one_sql_query;
+
+namespace {
+
+// The image of each album under the import root, by the content table of the generation.
+constexpr std::string_view kImportSessionOfImages_v1410 =
+    "SELECT ziic.ZIMAGE AS image, zc.Z_PK AS pk, zc.Z_ENT AS ent\n"
+    "FROM ZIMAGEINCOLLECTION ziic INNER JOIN ZCOLLECTION zc ON zc.Z_PK = ziic.ZCOLLECTION\n"
+    "WHERE zc.ZPARENT = ?";
+constexpr std::string_view kImportSessionOfImages_v1310 =
+    "SELECT zsil.ZIMAGE AS image, zc.Z_PK AS pk, zc.Z_ENT AS ent\n"
+    "FROM ZSTACKIMAGELINK zsil INNER JOIN ZSTACK zs ON zs.Z_PK = zsil.ZSTACK\n"
+    "INNER JOIN ZCOLLECTION zc ON zc.Z_PK = zs.ZCOLLECTION\n"
+    "WHERE zc.ZPARENT = ?";
+
+std::optional<std::uint64_t> fileSizeOf(const Row& row) {
+    // A negative size is no size: 0.
+    const auto size = row.get<std::optional<std::int64_t>>("fileSize");
+    if (!size)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(0, *size));
+}
+
+std::optional<std::int64_t> wholeRotation(const Row& row) {
+    const auto rotation = row.get<std::optional<double>>("rotation");
+    if (!rotation || !std::isfinite(*rotation) || std::fabs(*rotation) > 1e9)
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::llround(*rotation));
+}
+
+std::string parentOf(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+
+} // namespace
+
+struct CaptureOneCatalogHelper::MasterRead {
+    bool keepGoing = true;
+    bool failed = false;
+    MasterMap result;
+    std::int64_t counter = 0;
+    std::int64_t expected = 1;
+    bool skipMetadata = false;
+    bool geometryOnly = false;
+    bool skipRaw = false;
+    std::shared_ptr<FilePathTrie> trie = std::make_shared<FilePathTrie>(true);
+    std::map<std::string, std::vector<std::string>> importMasters;
+};
+
+CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPATHLOCATION& location,
+                                                                       const std::string& fileName,
+                                                                       FilePath& out) const {
+    if (!location.ZRELATIVEPATH || !capture_one_reader::isSingleComponent(fileName))
+        return PathOutcome::noPath;
+    const bool referenced = location.ZISRELATIVE && !*location.ZISRELATIVE;
+    if (referenced) {
+        if (!location.ZMACROOT)
+            return PathOutcome::noMacRoot;
+        const fs::path root = PathMapping(*_volumeProvider).resolve(*location.ZMACROOT);
+        const fs::path folder = root / fs::path(*location.ZRELATIVEPATH).relative_path();
+        out.path = (folder / fileName).string();
+        out.referencedFolder = parentOf(out.path);
+        return PathOutcome::built;
+    }
+    const auto folder = capture_one_reader::insideDocument(catalogUrl, *location.ZRELATIVEPATH);
+    if (!folder)
+        return PathOutcome::noPath;
+    out.path = (*folder / fileName).string();
+    out.referencedFolder.reset();
+    return PathOutcome::built;
+}
+
+std::map<std::int64_t, std::string> CaptureOneCatalogHelper::importSessionOfImages(Database& db) {
+    std::map<std::int64_t, std::string> sessions;
+    const std::int64_t root = pkOfImportSessionRoot();
+    if (root == 0)
+        return sessions;
+    const auto sql = dbVersion() >= 1410 ? kImportSessionOfImages_v1410 : kImportSessionOfImages_v1310;
+    try {
+        db.forEachRow(sql, {root}, [&](const Row& row) {
+            const auto image = row.get<std::optional<std::int64_t>>("image");
+            const auto key = row.get<std::optional<std::int64_t>>("pk");
+            const auto entity = row.get<std::optional<std::int64_t>>("ent");
+            if (image && key && entity)
+                sessions.emplace(*image, uuid(*entity, *key));
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)", "{}{}", capture_one_log::unexpectedDBError,
+                         sql);
+    }
+    return sessions;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::masterIds() {
+    std::set<std::string> ids;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return ids;
+    const auto sql = q::rawValue(q::mastersIDQuery(isSession()));
+    try {
+        pool->read([&](Database& db) {
+            db.forEachRow(sql, {}, [&](const Row& row) {
+                const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
+                const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+                if (key && entity)
+                    ids.insert(uuid(*entity, *key));
+            });
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "masterIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
+    }
+    return ids;
+}
+
+HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& cancellation) {
+    return masters(cancellation, CaptureOneMasterRowFilter{});
+}
+
+HasMasters::Masters
+CaptureOneCatalogHelper::masters(const CancellationRef& cancellation,
+                                 const std::optional<std::set<std::string>>& restrictedTo) {
+    if (auto cached = masterMap()) {
+        Masters found;
+        for (const auto& [id, master] : *cached) {
+            if (!restrictedTo || restrictedTo->count(id) > 0)
+                found.push_back(master);
+        }
+        if (!restrictedTo)
+            return masters(cancellation, CaptureOneMasterRowFilter{});
+        return found;
+    }
+    if (!restrictedTo || restrictedTo->empty())
+        return masters(cancellation, CaptureOneMasterRowFilter{});
+    const std::set<std::string> wanted = *restrictedTo;
+    return masters(cancellation, [this, wanted](const Row& row) {
+        const auto key = row.get<std::optional<std::int64_t>>("modelId");
+        const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+        return key && entity && wanted.count(uuid(*entity, *key)) > 0;
+    });
+}
+
+HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& cancellation,
+                                                     const CaptureOneMasterRowFilter& filter) {
+    if (!filter) {
+        if (auto cached = masterMap()) {
+            Masters answer;
+            for (const auto& [id, master] : *cached)
+                answer.push_back(master);
+            if (const auto observer = target()) {
+                const double count = static_cast<double>(answer.size());
+                for (std::size_t index = 0; index < answer.size(); ++index)
+                    observer->trigger(answer[index], static_cast<double>(index) / count);
+            }
+            return answer;
+        }
+    }
+
+    MasterRead read;
+    read.skipMetadata = _configuration.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    read.geometryOnly =
+        _configuration.contains(CatalogHelperConfigurationOption::restrictMetadataFromDiskToGeometry);
+    read.skipRaw = _configuration.contains(CatalogHelperConfigurationOption::skipReadRawDataFromDisk);
+    {
+        std::lock_guard lock(_stateMutex);
+        _importMasterMap = std::map<std::string, std::vector<std::string>>{};
+    }
+
+    const auto pool = dbQueue.load();
+    if (pool) {
+        try {
+            pool->read([&](Database& db) { readMasterRows(db, read, cancellation, filter); });
+        } catch (const std::exception&) {
+            read.failed = true;
+            QUOR_CATALOG_LOG(
+                LogLevel::severe, "masters(with:filter:)", "{}",
+                capture_one_log::plainError(capture_one_log::masters, describe(std::current_exception())));
+        }
+    }
+    finishReadProgress(*this, ProgressScope::masterScanning);
+
+    Masters answer;
+    if (!read.keepGoing) {
+        std::lock_guard lock(_stateMutex);
+        _masterMap.reset();
+        _importMasterMap.reset();
+        _masterFolderRootTrie.reset();
+        return answer;
+    }
+    for (const auto& [id, master] : read.result)
+        answer.push_back(master);
+
+    std::lock_guard lock(_stateMutex);
+    if (filter || read.failed) {
+        // A partial answer never stands for the whole catalog.
+        _masterMap.reset();
+        _importMasterMap.reset();
+        if (filter)
+            _masterFolderRootTrie.reset();
+        else
+            _masterFolderRootTrie = read.trie;
+        return answer;
+    }
+    _masterFolderRootTrie = read.trie;
+    for (const auto& path : read.trie->computeClusterNodes())
+        _masterRootFolders.insert_or_assign(path, MasterRootFolder(path));
+    _masterMap = std::move(read.result);
+    _importMasterMap = std::move(read.importMasters);
+    return answer;
+}
+
+void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
+                                             const CancellationRef& cancellation,
+                                             const CaptureOneMasterRowFilter& filter) {
+    const bool session = isSession();
+    const auto locations = pathLocations();
+    const auto sessions = importSessionOfImages(db);
+    read.expected = fetchIntValue(db, q::rawValue(q::masterPhotoQueryCount(session))).value_or(1);
+    if (read.expected <= 0)
+        read.expected = 1;
+    beginMasterReadProgress(*this, read.expected);
+    const auto observer = target();
+
+    db.forEachRow(q::rawValue(CaptureOneSQLQuery::MasterPhotoQuery), {}, [&](const Row& row) {
+        if (cancellation && cancellation->isCancelled())
+            read.keepGoing = false;
+        if (filter && !filter(row))
+            return read.keepGoing;
+        const auto locationKey = row.get<std::optional<std::int64_t>>("pathLocation");
+        if (!locationKey)
+            return read.keepGoing;
+        const auto found = locations.find(*locationKey);
+        if (found == locations.end())
+            return read.keepGoing;
+        const ZPATHLOCATION& location = found->second;
+        if (session && ((location.ZISRELATIVE && !*location.ZISRELATIVE) || location.Z_PK == 4))
+            return read.keepGoing;
+        const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
+        const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+        if (!modelId || !entity)
+            return read.keepGoing;
+        const std::string id = uuid(*entity, *modelId);
+
+        const auto fileName = row.get<std::optional<std::string>>("imagePath");
+        FilePath built;
+        const PathOutcome outcome = fileName ? filePath(location, *fileName, built) : PathOutcome::noPath;
+        if (outcome == PathOutcome::noPath) {
+            QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)", "{}{}", capture_one_log::noPath, id);
+            addReadIssue(id,
+                         "the master's file path is missing or leaves its folder; the master is left out");
+            return read.keepGoing;
+        }
+
+        auto master = std::make_shared<CaptureOneMasterDefinition>();
+        master->modelId = *modelId;
+        master->_uuid = id;
+        if (const auto variant = row.get<std::optional<std::int64_t>>("ZMASTERVARIANT_PK"))
+            master->originalVersionUuid = std::to_string(*variant);
+        master->name = row.get<std::optional<std::string>>("name").value_or("");
+        if (const auto importSession = sessions.find(*modelId); importSession != sessions.end())
+            master->importUuid = importSession->second;
+        master->pathLocation = location.ZRELATIVEPATH;
+        master->_captureDate = capture_one_reader::captureDate(row.get<std::optional<double>>("imageDate"));
+        master->_fileIsReference = location.ZISRELATIVE && !*location.ZISRELATIVE;
+        if (outcome == PathOutcome::built) {
+            master->path = built.path;
+            master->_masterPath = built.path;
+            master->imagePath = built.path;
+            master->imageEnclosingFolderPath = parentOf(built.path);
+            if (built.referencedFolder)
+                read.trie->insert(*built.referencedFolder);
+        }
+        master->format = row.get<std::optional<std::string>>("type");
+        master->_fileFormat = capture_one_records::imageType(master->format);
+        if (master->_fileFormat == ImageType::Unknown && master->imagePath) {
+            const std::string extension = fs::path(*master->imagePath).extension().string();
+            if (!extension.empty())
+                master->_fileFormat = image_type::fromFileExtension(std::string_view(extension).substr(1));
+        }
+        master->_isTrulyRaw = master->_fileFormat == ImageType::DNG || master->_fileFormat == ImageType::RAW;
+        const auto width = row.get<std::optional<double>>("masterWidth");
+        const auto height = row.get<std::optional<double>>("masterHeight");
+        if (width && height) {
+            master->_fileWidth = width;
+            master->_fileHeight = height;
+        } else {
+            master->_fileWidth = 0.0;
+            master->_fileHeight = 0.0;
+            std::error_code error;
+            if (master->imagePath && fs::is_regular_file(*master->imagePath, error)) {
+                if (const auto size = ImageUtilities::imageSize(*master->imagePath)) {
+                    master->_fileWidth = size->width;
+                    master->_fileHeight = size->height;
+                }
+            }
+        }
+        const auto rotation = wholeRotation(row);
+        master->orientation = rotation ? co_image_orientation::fromDegrees(rotation) : std::nullopt;
+        master->fileSize = fileSizeOf(row).value_or(0);
+
+        std::optional<std::int64_t> variant = row.get<std::optional<std::int64_t>>("ZMASTERVARIANT_PK");
+        std::shared_ptr<CaptureOnePhotoMetadata> metadata;
+        if (!variant) {
+            QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)", "{}",
+                             capture_one_log::numbered(capture_one_log::noVariantPK, *modelId));
+            metadata = capture_one_metadata::makeMasterMetadata(row, nullptr);
+        } else {
+            bool foundIPTC = false;
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::MasterMetaDataQuery), {*variant},
+                          [&](const Row& iptc) {
+                              foundIPTC = true;
+                              metadata = capture_one_metadata::makeMasterMetadata(row, &iptc);
+                              return false;
+                          });
+            if (!foundIPTC) {
+                QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)", "{}",
+                                 capture_one_log::numbered(capture_one_log::noIPTCData, *variant));
+                metadata = capture_one_metadata::makeMasterMetadata(row, nullptr);
+            }
+        }
+        if (metadata) {
+            metadata->captureDate = master->_captureDate;
+            master->caption = metadata->caption();
+            master->copyright = metadata->rights();
+        }
+        master->metadata = metadata;
+        if (outcome == PathOutcome::built) {
+            if (!read.skipMetadata)
+                master->readIOProperties(!read.geometryOnly);
+            if (!read.skipRaw)
+                master->_cct = master->computeCCT();
+            read.result[id] = master;
+            if (master->importUuid)
+                read.importMasters[*master->importUuid].push_back(id);
+        } else {
+            QUOR_CATALOG_LOG(LogLevel::error, "masters(with:filter:)",
+                             "The master {} was skipped because of an error/inconsistency in the processing "
+                             "of the DB data.",
+                             master->description());
+            addReadIssue(id, "the master's referenced folder has no root; the master is left out");
+        }
+        ++read.counter;
+        updateReadProgress(read.counter, ProgressScope::masterScanning);
+        if (observer)
+            observer->trigger(master, static_cast<double>(read.counter) / static_cast<double>(read.expected));
+        return read.keepGoing;
+    });
+}
+
+std::shared_ptr<MasterDefinition> CaptureOneCatalogHelper::master(const std::string& uuid) {
+    if (!masterMap())
+        masters(nullptr, CaptureOneMasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return nullptr;
+    const auto found = _masterMap->find(uuid);
+    return found == _masterMap->end() ? nullptr : found->second;
+}
+
+std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::masterMap() const {
+    std::lock_guard lock(_stateMutex);
+    return _masterMap;
+}
+
+std::optional<std::map<std::string, std::vector<std::string>>>
+CaptureOneCatalogHelper::importMasterMap() const {
+    std::lock_guard lock(_stateMutex);
+    return _importMasterMap;
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::masterFolders() {
+    if (!masterMap())
+        masters(nullptr, CaptureOneMasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    return _masterFolderRootTrie ? _masterFolderRootTrie->paths() : std::vector<std::string>{};
+}
+
+std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterFolders(const std::string& under) {
+    if (!masterMap())
+        masters(nullptr, CaptureOneMasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    if (!_masterFolderRootTrie)
+        return std::nullopt;
+    return _masterFolderRootTrie->paths(under);
+}
+
+std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
+    if (!masterMap())
+        masters(nullptr, CaptureOneMasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    std::vector<MasterRootFolder> folders;
+    for (const auto& [path, folder] : _masterRootFolders)
+        folders.push_back(folder);
+    return folders;
+}
+
+std::optional<std::vector<MasterRootFolder>> CaptureOneCatalogHelper::loadedMasterRootFolders() const {
+    std::lock_guard lock(_stateMutex);
+    if (!_masterMap)
+        return std::nullopt;
+    std::vector<MasterRootFolder> folders;
+    for (const auto& [path, folder] : _masterRootFolders)
+        folders.push_back(folder);
+    return folders;
+}
+
+std::optional<MasterRootFolder>
+CaptureOneCatalogHelper::masterRootFolder(const std::string& containing) const {
+    std::lock_guard lock(_stateMutex);
+    if (!_masterFolderRootTrie)
+        return std::nullopt;
+    const auto cluster = _masterFolderRootTrie->clusterPath(parentOf(containing));
+    if (!cluster)
+        return std::nullopt;
+    const auto found = _masterRootFolders.find(*cluster);
+    if (found == _masterRootFolders.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const auto& folder : masterRootFolders())
+        paths.push_back(folder.path());
+    return paths;
+}
+
+std::pair<std::uint64_t, std::uint64_t> CaptureOneCatalogHelper::masterFileSizes() {
+    std::pair<std::uint64_t, std::uint64_t> sizes{0, 0};
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return sizes;
+    try {
+        pool->read([&](Database& db) {
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::MastersFileSize), {}, [&](const Row& row) {
+                const auto reference = row.get<std::optional<std::int64_t>>("fileIsReference");
+                const auto size = row.get<std::optional<std::int64_t>>("fileSize");
+                const std::uint64_t bytes = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+                if (reference && *reference == 0)
+                    sizes.first = bytes;
+                else
+                    sizes.second = bytes;
+            });
+        });
+    } catch (const std::exception&) {
+        // The totals read so far stand.
+    }
+    return sizes;
+}
+
+FilesSize CaptureOneCatalogHelper::masterFilesSize() {
+    const auto [managed, referenced] = masterFileSizes();
+    auto clamp = [](std::uint64_t value) {
+        return static_cast<std::int64_t>(
+            std::min<std::uint64_t>(value, std::numeric_limits<std::int64_t>::max()));
+    };
+    return FilesSize{clamp(referenced), clamp(managed), false};
+}
+
+HasMasters::Masters CaptureOneCatalogHelper::masters(const ImportSessionDefinition& ofImport) {
+    if (!masterMap())
+        masters(nullptr, CaptureOneMasterRowFilter{});
+    std::lock_guard lock(_stateMutex);
+    Masters found;
+    if (!_importMasterMap || !_masterMap)
+        return found;
+    const auto entry = _importMasterMap->find(ofImport.uuid());
+    if (entry == _importMasterMap->end())
+        return found;
+    for (const auto& id : entry->second) {
+        if (const auto master = _masterMap->find(id); master != _masterMap->end())
+            found.push_back(master->second);
+    }
+    return found;
+}
+
+std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETADATA& metadata) const {
+    return capture_one_reader::keywordIds(metadata.ZCONTENT_KEYWORDS, keywordNameMap());
+}
+
+} // namespace quor

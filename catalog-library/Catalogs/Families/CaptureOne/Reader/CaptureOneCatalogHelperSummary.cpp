@@ -1,0 +1,205 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+// The summary, the application version, the signature and the timeline. The summary and the
+// signature are built once and kept for the reader's life; the timeline is read on every call.
+
+namespace quor {
+
+namespace q = capture_one_sql_query;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kRawFormats{"RAW", "cRAW", "RAW (DR200)", "DNG"};
+constexpr std::array<std::string_view, 6> kOtherFormats{"PNG", "TIFF", "HEIC", "BMP", "GIF", "PSD"};
+
+template <std::size_t N>
+bool isOneOf(const std::string& text, const std::array<std::string_view, N>& texts) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+} // namespace
+
+std::optional<SemanticVersion> CaptureOneCatalogHelper::getAppVersion() {
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return std::nullopt;
+    try {
+        return pool->read([&](Database& db) {
+            std::optional<std::string> author;
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::InfoAppVersion), {}, [&](const Row& row) {
+                author = row.get<std::optional<std::string>>("ZAUTHOR");
+                return false;
+            });
+            return std::optional<SemanticVersion>(capture_one_reader::appVersionOfAuthor(author));
+        });
+    } catch (const std::exception&) {
+        logFailure("getAppVersion()", capture_one_log::appVersion);
+        return std::nullopt;
+    }
+}
+
+CatalogInfo CaptureOneCatalogHelper::getInfo() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_info)
+            return *_info;
+    }
+    CatalogInfo info(getCatalogType(), catalogUrl);
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return info;
+    info.volume = CatalogVolume::make(catalogUrl, false);
+    info.appVersion = getAppVersion();
+    info.catalogUUID = catalogUUID();
+
+    try {
+        pool->read([&](Database& db) {
+            CatalogPhotoCount photos;
+            CatalogVideoCount videos;
+            photos.versionCount =
+                db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::VersionCount)).value_or(0);
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::PhotoCount), {}, [&](const Row& row) {
+                const auto format = row.get<std::optional<std::string>>("ZEXP_FORMAT");
+                if (!format)
+                    return;
+                const std::int64_t count = row.get<std::optional<std::int64_t>>("numrows").value_or(0);
+                if (isOneOf(*format, kRawFormats))
+                    photos.rawMasterCount += count;
+                else if (*format == "JPEG")
+                    photos.jpegMasterCount += count;
+                else if (isOneOf(*format, kOtherFormats))
+                    photos.otherMasterCount += count;
+                else if (*format == "MOVIE")
+                    videos.supportedVideoCount += count;
+                else
+                    QUOR_CATALOG_LOG(LogLevel::severe, "getCatalogPhotoVideoCount()", "{}",
+                                     capture_one_log::unknownFileFormat(*format));
+                // Compressed raw formats carry their compression in the name.
+                if (startsWith(*format, "RAW compressed") || startsWith(*format, "RAW lossless compressed"))
+                    photos.rawMasterCount += count;
+            });
+            info.photoCount = photos;
+            info.videoCount = videos;
+        });
+    } catch (const std::exception&) {
+        logFailure("getCatalogPhotoVideoCount()", capture_one_log::photoVideoCount);
+        info.photoCount.reset();
+        info.videoCount.reset();
+    }
+
+    try {
+        info.albumCount = pool->read([&](Database& db) {
+            return db
+                .fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::AlbumCount),
+                                          q::albumCountArguments())
+                .value_or(0);
+        });
+    } catch (const std::exception&) {
+        logFailure("getAlbumCount()", capture_one_log::albumCount);
+        info.albumCount = 0;
+    }
+
+    try {
+        pool->read([&](Database& db) {
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::DateRange), {}, [&](const Row& row) {
+                info.startDate =
+                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("mindate"));
+                info.endDate =
+                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("maxdate"));
+                info.lastImportDate =
+                    capture_one_reader::dateOfUnixSeconds(row.get<std::optional<double>>("lastimportdate"));
+                return false;
+            });
+        });
+    } catch (const std::exception&) {
+        logFailure("getDates()", capture_one_log::dates);
+        info.startDate.reset();
+        info.endDate.reset();
+        info.lastImportDate.reset();
+    }
+
+    try {
+        info.lastEditDate = pool->read([&](Database& db) {
+            return capture_one_reader::dateOfUnixSeconds(
+                db.fetchValue<double>(q::rawValue(CaptureOneSQLQuery::LastEditDate)));
+        });
+    } catch (const std::exception&) {
+        logFailure("getLastEditDate()", capture_one_log::lastEditDate);
+        info.lastEditDate.reset();
+    }
+
+    std::lock_guard lock(_stateMutex);
+    if (!_info)
+        _info = std::move(info);
+    return *_info;
+}
+
+std::shared_ptr<const CatalogSignature> CaptureOneCatalogHelper::signature() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_signature)
+            return _signature;
+    }
+    if (!dbQueue.load())
+        return nullptr;
+    const CatalogInfo info = getInfo();
+    const auto& photos = info.photoCount;
+    const auto& videos = info.videoCount;
+    auto made = std::make_shared<CatalogSignature>(
+        CatalogSignature::SignatureType::Catalog, "CaptureOne", info.databaseVersion,
+        photos ? photos->rawMasterCount + photos->jpegMasterCount + photos->otherMasterCount : 0,
+        photos ? photos->versionCount : 0,
+        videos ? videos->supportedVideoCount + videos->unsupportedVideoCount + videos->otherVideoCount : 0,
+        videos ? videos->versionCount : 0, info.albumCount, info.lastImportDate, info.startDate,
+        info.endDate);
+    // The partial digests say nothing for this kind: a change shows in the counts and dates.
+    made->setMasterHash("Unset");
+    made->setVersionHash("Unset");
+    made->setAlbumContentHash("Unset");
+    made->setAlbumMetaHash("Unset");
+    made->setAdjustmentHash("Unset");
+    made->setImportHash("Unset");
+    std::lock_guard lock(_stateMutex);
+    if (!_signature)
+        _signature = std::move(made);
+    return _signature;
+}
+
+std::vector<CountOnDate> CaptureOneCatalogHelper::getPhotoDates() const {
+    std::vector<CountOnDate> dates;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return dates;
+    try {
+        pool->read([&](Database& db) {
+            db.forEachRow(q::rawValue(CaptureOneSQLQuery::Timeline), {}, [&](const Row& row) {
+                const auto julian = row.get<std::optional<double>>("julian");
+                const auto count = row.get<std::optional<std::int64_t>>("count");
+                const auto date = julian ? capture_one_reader::dateOfJulianDay(*julian) : std::nullopt;
+                if (date && count)
+                    dates.emplace_back(*date, *count);
+            });
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "getPhotoDates()", "{}",
+                         capture_one_log::catalogErrorWithSeparator(
+                             capture_one_log::timeline, catalogUrl.string(),
+                             capture_one_log::timelineSeparator, describe(std::current_exception())));
+    }
+    return dates;
+}
+
+} // namespace quor

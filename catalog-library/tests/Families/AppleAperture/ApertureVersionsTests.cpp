@@ -1,0 +1,259 @@
+// The Aperture photo versions: the real iPhoto library's thirteen versions with their flags, labels,
+// keywords, metadata and adjustments (from RKImageAdjustment, in index order), and libraries of our
+// own making for the version file, the paths that must stay inside the package, the row rules and
+// the caches.
+
+#include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/tests/support/ApertureTestLibrary.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "platform/PropertyList/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace aperture_test;
+using testing::TestFolder;
+
+std::map<std::string, std::shared_ptr<AperturePhotoVersionDefinition>>
+byUuid(const HasVersions::Versions& versions) {
+    std::map<std::string, std::shared_ptr<AperturePhotoVersionDefinition>> map;
+    for (const auto& version : versions)
+        if (auto aperture = std::dynamic_pointer_cast<AperturePhotoVersionDefinition>(version))
+            map[aperture->uuid()] = aperture;
+    return map;
+}
+
+std::shared_ptr<const ApertureImageAdjustmentStack> stackOf(const AperturePhotoVersionDefinition& version) {
+    return std::dynamic_pointer_cast<const ApertureImageAdjustmentStack>(version.adjustments());
+}
+
+TEST(ApertureRealVersions, TheLibrarysVersionsWithTheirFlagsKeywordsMetadataAndAdjustments) {
+    TestFolder folder;
+    const fs::path package = copyRealLibrary(folder.path());
+    const auto before = packagePicture(package);
+    {
+        const auto reader = makeReader(package, {CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+        ASSERT_TRUE(reader && reader->Load());
+        EXPECT_FALSE(reader->hasVersion("RgISIEPbThGVoco5LyiLjQ")) << "no full read yet";
+        const auto versions = byUuid(reader->versions(nullptr));
+        ASSERT_EQ(versions.size(), 13u);
+        std::set<std::string> uuids;
+        for (const auto& [uuid, version] : versions) {
+            uuids.insert(uuid);
+            EXPECT_EQ(version->colorTag(), PhotoColorTag::unset) << uuid;
+            EXPECT_TRUE(version->metadata) << uuid;
+            EXPECT_EQ(version->previewPath(), std::nullopt) << "no ImageProxies.apdb";
+        }
+        EXPECT_EQ(uuids, reader->versionIds());
+        EXPECT_TRUE(reader->hasVersion("RgISIEPbThGVoco5LyiLjQ"));
+
+        const auto wedding = versions.at("RgISIEPbThGVoco5LyiLjQ");
+        EXPECT_EQ(wedding->flagStatus(), PhotoStatusFlag::picked);
+        EXPECT_EQ(wedding->versionName(), "wedding");
+        const auto stack = stackOf(*wedding);
+        ASSERT_TRUE(stack);
+        ASSERT_TRUE(stack->cropAdjustment());
+        EXPECT_EQ(stack->cropAdjustment()->newSize, Size(1495, 1367));
+        EXPECT_EQ(stack->cropAdjustment()->originalSize, Size(2048, 1367));
+        EXPECT_NEAR(*stack->developAdjustment()->color.wb.temperature(), 4877.41, 0.01);
+        EXPECT_NEAR(*stack->developAdjustment()->light.exposure, -0.049, 0.001);
+        EXPECT_EQ(stack->developAdjustment()->color.saturation, 0.0);
+        EXPECT_TRUE(stack->hasNonSupportedAdjustments());
+        EXPECT_FALSE(wedding->_rawImageAdjustmentData) << "dropped once the stack is built";
+
+        const auto park = stackOf(*versions.at("QtE4HvHhSnO2W8bmbzWRSg"));
+        ASSERT_TRUE(park);
+        EXPECT_TRUE(park->developAdjustment()->light.shadows);
+        EXPECT_TRUE(park->developAdjustment()->levels);
+        EXPECT_TRUE(park->developAdjustment()->color.wb.temperature());
+        EXPECT_TRUE(park->developAdjustment()->light.contrast);
+
+        const auto raw = versions.at("UD3w1wufQy6UcuzQ31ZF1w");
+        EXPECT_TRUE(raw->hasRawMaster());
+        EXPECT_EQ(raw->rotation(), 270);
+        EXPECT_EQ(versions.at("ReMuru2aQOWFGSt0%%j7pg")->hasRawMaster(), false);
+
+        const auto pumpkins = versions.at("7NGbu3h6RkGXxBGa9lfMVQ");
+        EXPECT_EQ(pumpkins->caption, "Girls with pumpkins");
+        EXPECT_EQ(pumpkins->copyright, "YTC Ltd");
+        const auto keywords = reader->keywords(*versions.at("E5FQ%pg4SRyKPi4dk6rUrg"));
+        ASSERT_TRUE(keywords);
+        EXPECT_EQ(keywords->size(), 18u);
+
+        // Kept: the same records again, and by uuid.
+        EXPECT_EQ(byUuid(reader->versions(nullptr)).at("RgISIEPbThGVoco5LyiLjQ"), wedding);
+        EXPECT_EQ(reader->version("RgISIEPbThGVoco5LyiLjQ"), wedding);
+        const auto master = reader->master(wedding->_masterUuid);
+        ASSERT_TRUE(master);
+        const auto ofMaster = reader->versions(*master);
+        ASSERT_TRUE(ofMaster);
+        EXPECT_EQ(ofMaster->size(), 1u);
+    }
+    EXPECT_EQ(packagePicture(package), before);
+}
+
+TEST(ApertureVersionRows, FlagsAndLabels) {
+    struct FlagCase {
+        std::optional<std::int64_t> rating;
+        std::optional<std::int64_t> flagged;
+        PhotoStatusFlag flag;
+    };
+    for (const FlagCase& c : std::vector<FlagCase>{{-1, 1, PhotoStatusFlag::rejected},
+                                                   {std::nullopt, 1, PhotoStatusFlag::picked},
+                                                   {3, 0, PhotoStatusFlag::none},
+                                                   {3, std::nullopt, PhotoStatusFlag::none}})
+        EXPECT_EQ(ApertureCatalogHelper::flagStatus(c.rating, c.flagged), c.flag);
+    struct LabelCase {
+        std::optional<std::int64_t> index;
+        PhotoColorTag tag;
+    };
+    for (const LabelCase& c : std::vector<LabelCase>{{std::nullopt, PhotoColorTag::clear},
+                                                     {-1, PhotoColorTag::unset},
+                                                     {7, PhotoColorTag::grey},
+                                                     {8, PhotoColorTag::unset},
+                                                     {3, PhotoColorTag::yellow}})
+        EXPECT_EQ(ApertureCatalogHelper::colorTag(c.index), c.tag);
+}
+
+// A master with one more version (number 2), both in the library's Masters folder.
+std::string versionSql(std::int64_t master, std::int64_t id, const std::string& uuid,
+                       const std::string& columns = "", const std::string& values = "") {
+    return "INSERT INTO RKVersion (modelId, uuid, masterId, masterUuid, versionNumber, isOriginal, "
+           "hasAdjustments, "
+           "hasEnabledAdjustments, showInLibrary, isInTrash" +
+           columns + ") VALUES (" + std::to_string(id) + ", '" + uuid + "', " + std::to_string(master) +
+           ", 'M" + std::to_string(master) + "', 2, 0, 1, 1, 1, 0" + values + ");";
+}
+
+TEST(ApertureVersionFiles, TheVersionFileGivesTheAdjustmentsAndHostilePathsAreRefused) {
+    GeneratedLibrary library;
+    library.library(masterSql({1, "2019/05/IMG.JPG"}) + versionSql(1, 2001, "EDIT") +
+                    "UPDATE RKMaster SET uuid = 'M%1+' WHERE modelId = 1;"
+                    "UPDATE RKVersion SET masterUuid = 'M%1+' WHERE masterId = 1;" +
+                    masterSql({2, "x/IMG.JPG"}) + versionSql(2, 2002, "HOSTILE") +
+                    "UPDATE RKMaster SET uuid = '..' WHERE modelId = 2;"
+                    "UPDATE RKVersion SET masterUuid = '..' WHERE masterId = 2;");
+    runScript(
+        apdbFolder(library.package) / "ImageProxies.apdb",
+        "INSERT INTO RKImageProxyState (versionUuid, fullSizePreviewPath, thumbnailPath) VALUES ('EDIT', "
+        "'../../../etc/passwd', 'a/thumb.jpg');");
+    // The real version file, laid where the library keeps it: the uuid's "%" and "+" taken literally.
+    const fs::path versions = library.package / "Database" / "Versions" / "2019" / "05" / "M%1+";
+    fs::create_directories(versions);
+    fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "aplib-extractor-testdata" / "Version-0.apversion",
+                  versions / "Version-2.apversion");
+    const auto before = packagePicture(library.package);
+
+    const auto reader = library.load();
+    const auto all = byUuid(reader->versions(nullptr));
+    ASSERT_TRUE(all.count("EDIT"));
+    const auto edit = all.at("EDIT");
+    EXPECT_EQ(edit->apversionUrl, versions / "Version-2.apversion");
+    EXPECT_EQ(edit->imageEnclosingFolderPath, "2019/05");
+    const auto stack = stackOf(*edit);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->rawDecodeAdjustment()->boostAmount, 1.0);
+    EXPECT_EQ(edit->previewPath(), std::nullopt);
+    EXPECT_EQ(edit->thumbnailPath(), (library.package / "Thumbnails" / "a/thumb.jpg").string());
+
+    const auto issues = reader->readIssues();
+    const auto mentions = [&](const std::string& text) {
+        return std::count_if(issues.begin(), issues.end(), [&](const CatalogReadIssue& issue) {
+            return issue.description.find(text) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(mentions("preview path of the version EDIT"), 1);
+    // The master named ".." is read (its uuid is no path there), but its two versions get no file.
+    EXPECT_TRUE(all.count("HOSTILE"));
+    EXPECT_FALSE(all.at("HOSTILE")->apversionUrl);
+    EXPECT_EQ(mentions("version file of the version"), 2);
+    EXPECT_EQ(packagePicture(library.package), before);
+}
+
+TEST(ApertureVersionFiles, EntriesOfAVersionFileFollowTheirOwnFlags) {
+    TestFolder folder;
+    const PropertyValue real = PropertyList::readFile(fs::path(QUOR_TEST_DATA_DIR) /
+                                                      "aplib-extractor-testdata" / "Version-0.apversion");
+    const PropertyValue entry = real["RKImageAdjustments"][0];
+    const auto with = [&](std::function<void(PropertyValue::Dictionary&)> change) {
+        PropertyValue::Dictionary copy = entry.dictionaryValue();
+        change(copy);
+        return PropertyValue(copy);
+    };
+    const PropertyValue::Array entries{
+        with([](auto& e) { e["isEnabled"] = true; }), with([](auto& e) { e["isEnabled"] = false; }),
+        with([](auto& e) { e.erase("isEnabled"); }),  with([](auto& e) { e.erase("modelId"); }),
+        with([](auto& e) { e.erase("data"); }),       with([](auto& e) { e["data"] = Bytes{1, 2, 3}; })};
+    const fs::path file = folder.path() / "Version-1.apversion";
+    const Bytes bytes = PropertyList::write(PropertyValue::Dictionary{{"RKImageAdjustments", entries}},
+                                            PropertyList::Format::binary);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    AperturePhotoVersionDefinition version;
+    version.apversionUrl = file;
+    const auto list = version._getRawImageAdjustmentsFromPList();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_TRUE(list[0].isEnabled);
+    EXPECT_FALSE(list[1].isEnabled);
+    EXPECT_FALSE(list[2].isEnabled) << "no flag is no switch";
+
+    // A dictionary where the array belongs gives nothing; no file gives no stack and keeps the old one.
+    const Bytes odd =
+        PropertyList::write(PropertyValue::Dictionary{{"RKImageAdjustments", PropertyValue::Dictionary{}}},
+                            PropertyList::Format::binary);
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(odd.data()), odd.size());
+    EXPECT_TRUE(version._getRawImageAdjustmentsFromPList().empty());
+    AperturePhotoVersionDefinition noFile;
+    const auto kept = std::make_shared<ApertureImageAdjustmentStack>(false, 0, 0, 1, 1);
+    noFile._adjustments = kept;
+    EXPECT_EQ(noFile.makeAdjustmentsFromVersionFile(true), nullptr);
+    EXPECT_EQ(noFile._adjustments, kept);
+}
+
+TEST(ApertureVersionRows, VisibilityPairsAndTheIncrementalRead) {
+    GeneratedLibrary library;
+    library.library(
+        masterSql({1}) + masterSql({2}) + versionSql(1, 2001, "TRASHED") + versionSql(1, 2002, "HIDDEN") +
+        "UPDATE RKVersion SET isInTrash = 1 WHERE uuid = 'TRASHED';"
+        "UPDATE RKVersion SET showInLibrary = 0 WHERE uuid = 'HIDDEN';"
+        "UPDATE RKMaster SET alternateMasterUuid = 'M2' WHERE modelId = 1;"
+        "INSERT INTO RKImageAdjustment (modelId, uuid, name, versionUuid, adjIndex, isEnabled, data) "
+        "VALUES (1, 'A', NULL, 'V1', NULL, 1, x'00');");
+    const auto reader = library.load({CatalogHelperConfigurationOption::skipReadRawDataFromDisk,
+                                      CatalogHelperConfigurationOption::processAllPhotosInPairs});
+    const auto master = std::dynamic_pointer_cast<ApertureMasterDefinition>(reader->master("M1"));
+    ASSERT_TRUE(master);
+    const auto incremental = reader->versionsOfMaster(master);
+    EXPECT_EQ(incremental.size(), 1u) << "the pair belongs to the other master";
+    EXPECT_FALSE(reader->hasVersion("V1")) << "an incremental read is no full read";
+    EXPECT_TRUE(reader->version("V1"));
+
+    const auto all = byUuid(reader->versions(nullptr));
+    EXPECT_EQ(all.size(), 3u);
+    EXPECT_TRUE(all.count("V1_alt"));
+    EXPECT_EQ(all.at("V1_alt")->_masterUuid, "M2");
+    EXPECT_FALSE(all.count("TRASHED") || all.count("HIDDEN"));
+    // The undecodable adjustment is left out: the stack carries only the geometry.
+    ASSERT_TRUE(stackOf(*all.at("V1")));
+    EXPECT_FALSE(stackOf(*all.at("V1"))->cropAdjustment());
+
+    const auto skipping = library.load({CatalogHelperConfigurationOption::skipReadRawDataFromDisk,
+                                        CatalogHelperConfigurationOption::skipReadAdjustments});
+    EXPECT_EQ(byUuid(skipping->versions(nullptr)).at("V1")->adjustments(), nullptr);
+}
+
+} // namespace
+} // namespace quor

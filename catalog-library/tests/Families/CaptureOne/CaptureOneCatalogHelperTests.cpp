@@ -1,0 +1,351 @@
+// The Capture One reader's loading, identifiers, summary, signature and timeline, over catalogs and
+// sessions the kit generates: which database a document opens, what loading stores, how a damaged
+// catalog fails, and the counts and dates the summary reports.
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneSessionHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneError.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/support/CaptureOneFixture.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "database/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quor;
+using quor::testing::CaptureOneFixture;
+namespace fs = std::filesystem;
+using E = CaptureOneEntity;
+
+namespace {
+
+constexpr const char* kDocument = "00000000-0000-0000-0000-000000000000";
+
+std::shared_ptr<CaptureOneCatalogHelper> open(const fs::path& path) {
+    auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(path.string(), {}));
+    if (reader)
+        reader->Load();
+    return reader;
+}
+
+bool logged(const std::shared_ptr<MemoryLogDestination>& log, const std::string& text) {
+    for (const auto& message : log->messages()) {
+        if (message.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+class CaptureOneReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log = quor::testing::catalogLogCapture();
+        log->clear();
+    }
+    quor::testing::TestFolder folder;
+    std::shared_ptr<MemoryLogDestination> log;
+};
+
+} // namespace
+
+TEST_F(CaptureOneReaderTest, PackageOpensItsLargestDatabase) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    catalog.rows().addStandardRows();
+    catalog.close();
+    // A smaller decoy beside it loses; one two levels down is never seen, however large.
+    catalog.addDecoyDatabase("Old/Trip.cocatalogdb", 10);
+    catalog.addDecoyDatabase("Deep/Er/Huge.cocatalogdb", 50'000'000);
+
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->getCatalogType(), CatalogType::CaptureOne);
+    EXPECT_EQ(reader->getCatalogName(), "Trip");
+    EXPECT_EQ(reader->mainDatabaseUrl(), catalog.database());
+    EXPECT_EQ(reader->walDatabaseUrl(), fs::path(catalog.database().string() + "-wal"));
+    EXPECT_EQ(reader->lockFileUrl(), catalog.document() / "writelock");
+    EXPECT_EQ(reader->databaseCandidates().size(), 2u);
+    EXPECT_TRUE(logged(log, "Old/Trip.cocatalogdb"));
+    EXPECT_FALSE(reader->isCurrentlyOpenInApp());
+
+    // A larger database in a folder one level down wins.
+    quor::testing::TestFolder other;
+    auto small = CaptureOneFixture::catalog(other.path(), "Trip");
+    small.rows().addStandardRows();
+    small.close();
+    auto large = CaptureOneFixture::catalog(other.file("scratch"), "Big");
+    large.rows().addStandardRows(1409);
+    for (int index = 0; index < 200; ++index)
+        large.rows().addKeyword("k" + std::to_string(index));
+    large.close();
+    fs::create_directories(small.document() / "Backup");
+    fs::rename(large.database(), small.document() / "Backup" / "Trip.cocatalogdb");
+    const auto backup = open(small.document());
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(backup->mainDatabaseUrl(), small.document() / "Backup" / "Trip.cocatalogdb");
+    EXPECT_EQ(backup->dbVersion(), 1409);
+}
+
+TEST_F(CaptureOneReaderTest, LoadingStoresTheSmallTables) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows(1410);
+    // A number no entity has is skipped.
+    rows.db().execute("INSERT INTO ZENTITIES (Z_ENT, ZNAME) VALUES (99, 'Other')");
+    const auto group = rows.addCollection(E::VirtualFolderCollection, "Travel", 1, 3);
+    rows.addCollection(E::VirtualFolderCollection, "Europe", group, 0);
+    const auto volume = rows.addPathLocation("/Volumes/Photos", "2021");
+    rows.db().execute("UPDATE ZPATHLOCATION SET ZVOLUME = NULL WHERE Z_PK = ?", {volume});
+    const auto relative = rows.addRelativePathLocation("Originals");
+    const auto first = rows.addKeyword("Dogs");
+    const auto second = rows.addKeyword("Dogs");
+    catalog.close();
+
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->dbVersion(), 1410);
+    EXPECT_EQ(reader->documentType(), CaptureOneDocumentType::catalog);
+    EXPECT_EQ(reader->catalogUUID(), kDocument);
+    EXPECT_EQ(reader->entityNumber(E::Image), 12);
+    EXPECT_EQ(reader->entityNumber(E::Unknown), -1);
+    EXPECT_EQ(reader->entityOfNumber(-1), E::Unknown);
+    EXPECT_FALSE(reader->entityOfNumber(99));
+    EXPECT_EQ(reader->pkOfRoot(), 1);
+    EXPECT_EQ(reader->pkOfImportSessionRoot(), 3);
+    EXPECT_EQ(reader->pkOfCaptureSessionRoot(), 4);
+
+    // Recent Imports and Recent Captures are no groups; one under the root has no parent.
+    const auto groups = reader->organizationFolders();
+    ASSERT_EQ(groups.size(), 2u);
+    const std::string travel = reader->uuid(8, group);
+    ASSERT_TRUE(groups.count(travel));
+    EXPECT_EQ(groups.at(travel)->name(), "Travel");
+    EXPECT_FALSE(groups.at(travel)->parentUuid());
+    EXPECT_EQ(groups.at(travel)->orderNumber(), 3);
+    bool foundChild = false;
+    for (const auto& [id, folderEntry] : groups) {
+        if (folderEntry->name() == "Europe") {
+            foundChild = true;
+            EXPECT_EQ(folderEntry->parentUuid(), travel);
+        }
+    }
+    EXPECT_TRUE(foundChild);
+
+    const auto volumes = reader->fileVolumes();
+    ASSERT_EQ(volumes.size(), 1u);
+    EXPECT_EQ(volumes.begin()->second->name, "Untitled");
+    EXPECT_EQ(volumes.begin()->first, std::string(kDocument) + "|" +
+                                          std::to_string(reader->entityNumber(E::PathLocation)) + "|" +
+                                          std::to_string(volume));
+    EXPECT_EQ(reader->pathLocations().size(), 2u);
+    EXPECT_TRUE(reader->pathLocations().count(relative));
+
+    // Two keywords of one name: both kept, the name maps to the later one.
+    EXPECT_EQ(reader->keywordManager()->count(), 2u);
+    EXPECT_TRUE(reader->keywordManager()->keyword(first));
+    EXPECT_EQ(reader->keywordNameMap().at("Dogs"), second);
+    EXPECT_EQ(reader->keywordManager()->keyword(first)->searchName(), "dogs");
+}
+
+TEST_F(CaptureOneReaderTest, LoadingFailures) {
+    {
+        auto catalog = CaptureOneFixture::catalog(folder.file("a"), "Empty");
+        catalog.rows().addDocument(kDocument);
+        catalog.close();
+        const auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
+            CatalogHelperFactory::getCatalogHelper(catalog.document().string(), {}));
+        ASSERT_TRUE(reader);
+        try {
+            reader->Load();
+            FAIL() << "loaded";
+        } catch (const CaptureOneError& error) {
+            EXPECT_EQ(error.code(), CaptureOneError::unrecognizedDBVersion().code());
+        }
+        // No later step ran.
+        EXPECT_NE(reader->catalogUUID(), kDocument);
+    }
+    {
+        quor::testing::CaptureOneSchemaChanges changes;
+        changes.missingTables = {"ZENTITIES"};
+        auto catalog = CaptureOneFixture::catalog(folder.file("b"), "NoEntities", changes);
+        catalog.rows().addVersionInfo(1410, "14.1.0");
+        catalog.close();
+        const auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
+            CatalogHelperFactory::getCatalogHelper(catalog.document().string(), {}));
+        ASSERT_TRUE(reader);
+        try {
+            reader->Load();
+            FAIL() << "loaded";
+        } catch (const CaptureOneError& error) {
+            EXPECT_EQ(error.code(), CaptureOneError::failedToInitialize().code());
+        }
+        EXPECT_TRUE(logged(log, "Unexpected DB error while executing SELECT Z_ENT"));
+    }
+}
+
+TEST_F(CaptureOneReaderTest, DocumentUUIDThatCannotNameObjects) {
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(""), std::optional<std::string>("a|b"), std::optional<std::string>()}) {
+        SCOPED_TRACE(value.value_or("NULL"));
+        quor::testing::TestFolder here;
+        auto catalog = CaptureOneFixture::catalog(here.path(), "Trip");
+        catalog.rows().addVersionInfo(1410, "14.1.0");
+        catalog.rows().addEntities();
+        catalog.rows().addDocument(value);
+        catalog.close();
+        const auto reader = open(catalog.document());
+        ASSERT_TRUE(reader);
+        const std::string uuid = reader->catalogUUID();
+        EXPECT_EQ(uuid.size(), 36u);
+        EXPECT_EQ(uuid.find('|'), std::string::npos);
+        const std::string id = reader->uuid(12, 7);
+        EXPECT_EQ(capture_one_reader::pk(id), 7);
+        EXPECT_EQ(capture_one_reader::entity(id), E::Image);
+    }
+}
+
+TEST(CaptureOneIdentifiers, BuildAndParse) {
+    EXPECT_EQ(capture_one_reader::uuid(12, std::string("C"), 3), "C|3|12");
+    EXPECT_EQ(capture_one_reader::uuid(12, std::nullopt, 3), "");
+    EXPECT_EQ(capture_one_reader::pk("C|3|12"), 12);
+    EXPECT_EQ(capture_one_reader::entity("C|3|12"), E::FolderCollection);
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> pk;
+        E entity;
+    };
+    for (const auto& c : std::vector<Case>{{"C|3", std::nullopt, E::Unknown},
+                                           {"C||3||12", 12, E::FolderCollection},
+                                           {"C|x|12", 12, E::Unknown},
+                                           {"C|99|1a", std::nullopt, E::Unknown},
+                                           {"", std::nullopt, E::Unknown}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(capture_one_reader::pk(c.text), c.pk);
+        EXPECT_EQ(capture_one_reader::entity(c.text), c.entity);
+    }
+}
+
+TEST(CaptureOneProgress, Throttle) {
+    struct Case {
+        std::int64_t count, completed, total;
+        bool moves;
+    };
+    const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+    for (const auto& c : std::vector<Case>{{5, 0, 1000, false},
+                                           {11, 0, 1000, true},
+                                           {999, 995, 1000, true},
+                                           {1000, 999, 1000, true},
+                                           {big, -big, big, true},
+                                           {-big, big, big, false},
+                                           {0, 0, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.completed) + "/" +
+                     std::to_string(c.total));
+        EXPECT_EQ(capture_one_reader::progressMoves(c.count, c.completed, c.total), c.moves);
+    }
+}
+
+TEST(CaptureOneAuthorVersion, Texts) {
+    struct Case {
+        std::optional<std::string> author;
+        std::string text;
+    };
+    for (const auto& c : std::vector<Case>{{std::nullopt, "0.0.0"},
+                                           {"15", "15.0.0"},
+                                           {"14.1.2.7 beta 33 more", "14.1.2-beta+33"},
+                                           {"14..1.x", "14.1.0"},
+                                           {"14.1.2.7", "14.1.2"}}) {
+        SCOPED_TRACE(c.author.value_or("NULL"));
+        EXPECT_EQ(capture_one_reader::appVersionOfAuthor(c.author).description(), c.text);
+    }
+}
+
+TEST_F(CaptureOneReaderTest, SummarySignatureAndTimeline) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows(1410, "15.3.2.11 x rc1 b9");
+    const auto location = rows.addRelativePathLocation("Originals");
+    auto add = [&](const std::string& format, bool trashed, std::optional<double> date) {
+        ZIMAGE image = rows.newImage("f" + std::to_string(rows.nextPK("ZIMAGE")) + ".x", location, format);
+        image.ZISTRASHED = trashed;
+        image.ZEXP_DATE = date;
+        rows.insert(image);
+        rows.addVariant(*image.Z_PK);
+    };
+    const double day = 86400.0;
+    add("RAW", false, 10 * day);
+    add("cRAW", false, 10 * day + 3600);
+    add("RAW (DR200)", false, 11 * day);
+    add("RAW compressed", false, 12 * day);
+    add("JPEG", false, 12 * day);
+    add("TIFF", false, std::nullopt);
+    add("MOVIE", false, 13 * day);
+    add("JPEG", true, 20 * day);
+    const auto album = rows.addCollection(E::AlbumCollection, "Album", 1);
+    rows.addCollection(E::AlbumCollection, "Import", 3);
+    (void)album;
+    catalog.close();
+
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+    const CatalogInfo info = reader->getInfo();
+    EXPECT_EQ(info.type, CatalogType::CaptureOne);
+    EXPECT_EQ(info.catalogUUID, kDocument);
+    ASSERT_TRUE(info.appVersion);
+    EXPECT_EQ(info.appVersion->description(), "15.3.2-x+rc1");
+    ASSERT_TRUE(info.photoCount);
+    // Trashed images are left out, as the reads leave them out.
+    EXPECT_EQ(info.photoCount->rawMasterCount, 4);
+    EXPECT_EQ(info.photoCount->jpegMasterCount, 1);
+    EXPECT_EQ(info.photoCount->otherMasterCount, 1);
+    EXPECT_EQ(info.photoCount->versionCount, 6);
+    ASSERT_TRUE(info.videoCount);
+    EXPECT_EQ(info.videoCount->supportedVideoCount, 1);
+    EXPECT_EQ(info.albumCount, 1);
+    std::size_t unknown = 0;
+    for (const auto& message : log->messages())
+        unknown += message.find("Some unknow fileFormat=RAW compressed combination reached in CaptureOne") !=
+                   std::string::npos;
+    EXPECT_EQ(unknown, 1u);
+    ASSERT_TRUE(info.startDate && info.endDate);
+    EXPECT_EQ(info.startDate->timeIntervalSince1970(), 10 * day);
+
+    const auto signature = reader->signature();
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->subtype(), "CaptureOne");
+    EXPECT_EQ(signature->masterCount(), 6);
+    EXPECT_EQ(signature->videoCount(), 1);
+    for (const auto& hash :
+         {signature->masterHash(), signature->versionHash(), signature->albumContentHash(),
+          signature->albumMetaHash(), signature->adjustmentHash(), signature->importHash()})
+        EXPECT_EQ(hash, "Unset");
+    EXPECT_EQ(reader->signature(), signature);
+
+    // One entry per UTC day of the untrashed images with a date.
+    std::map<double, std::int64_t> days;
+    for (const auto& entry : reader->getPhotoDates())
+        days[entry.date.timeIntervalSince1970() / day] = entry.count;
+    EXPECT_EQ(days, (std::map<double, std::int64_t>{{10, 2}, {11, 1}, {12, 2}, {13, 1}}));
+}
+
+TEST_F(CaptureOneReaderTest, EmptyCatalogSummary) {
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Empty");
+    catalog.rows().addStandardRows();
+    catalog.close();
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+    const CatalogInfo info = reader->getInfo();
+    ASSERT_TRUE(info.photoCount && info.videoCount);
+    EXPECT_EQ(info.photoCount->rawMasterCount + info.photoCount->jpegMasterCount +
+                  info.photoCount->versionCount,
+              0);
+    EXPECT_EQ(info.albumCount, 0);
+    EXPECT_FALSE(info.startDate || info.endDate || info.lastImportDate || info.lastEditDate);
+    EXPECT_TRUE(reader->getPhotoDates().empty());
+}

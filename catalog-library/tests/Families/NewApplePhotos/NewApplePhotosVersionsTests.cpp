@@ -1,0 +1,129 @@
+// The versions of a Photos library: the real 13.0 library on a private copy (names, keywords, dates,
+// derivative paths, and render plists laid into its renders folder), and generated libraries for the
+// row rules, the caches, cancellation and the restricted read.
+
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Adjustments/NewApplePhotosImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/tests/Families/NewApplePhotos/PhotosAdjustmentPlists.h"
+#include "catalog-library/tests/Families/NewApplePhotos/PhotosTestLibraries.h"
+#include "core/Dates/DateFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+using namespace quor;
+using namespace quor::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Flag : HasCancellation {
+    std::atomic<bool> cancelled{false};
+    bool isCancelled() const override { return cancelled; }
+};
+
+std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>>
+byUuid(const HasVersions::Versions& versions) {
+    std::map<std::string, std::shared_ptr<NewApplePhotosVersionDefinition>> map;
+    for (const auto& version : versions)
+        map[version->uuid()] = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(version);
+    return map;
+}
+
+TEST(NewApplePhotosVersions, TheThirteenLibrarysVersions) {
+    TestFolder folder;
+    const auto copy = copyRealPhotosLibrary(folder, "Test-13.0.0");
+    const std::string edited = "7783E8E6-9CAC-40F3-BE22-81FB7051C266";
+    // A render plist of Photos' layout laid where the library keeps the one of this edited photo.
+    writeRenderPlist(copy / "resources" / "renders" / "7" / (edited + ".plist"),
+                     photosAdjustmentDocument(photosAdjustment("SmartTone", R"("offsetExposure":0.75)"),
+                                              R"("masterWidth":3024,"masterHeight":4032,"orientation":6)"));
+    auto reader = loadPhotosReader(copy);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->versionIds().size(), 14u);
+    EXPECT_FALSE(reader->hasVersion(edited + "-MV")); // before any read
+    const auto versions = byUuid(reader->versions(nullptr));
+    ASSERT_EQ(versions.size(), 14u);
+    for (const auto& [uuid, version] : versions) {
+        ASSERT_TRUE(version);
+        EXPECT_TRUE(uuid.ends_with("-MV"));
+        EXPECT_EQ(*version->masterUuid() + "-MV", uuid);
+        EXPECT_TRUE(version->isMasterVersion());
+        EXPECT_TRUE(version->captureDate()) << uuid;
+        ASSERT_TRUE(version->adjustments());
+        const auto first = uuid.substr(0, 1);
+        EXPECT_EQ(version->adjustmentDataPath,
+                  (copy / "resources" / "renders" / first / (version->_masterUuid + ".plist")).string());
+        EXPECT_EQ(
+            version->previewPath(),
+            (copy / "resources" / "derivatives" / first / (version->_masterUuid + "_1_105_c.jpeg")).string());
+        EXPECT_EQ(version->fullSizePreviewPath()->find((copy / "resources").string()), 0u);
+    }
+    EXPECT_EQ(versions.at("3DD2C897-F19E-4CA6-8C22-B027D5A71907-MV")->versionName(), "Elder Park");
+    EXPECT_EQ(versions.at("1EB2B765-0765-43BA-A90C-0D0580E6172C-MV")->versionName(), "Untitled");
+    EXPECT_EQ(versions.at("4D521201-92AC-43E5-8F7C-59BC41C37A96-MV")->rotation(), 90);
+    EXPECT_EQ(versions.at("D05A5FE3-15FB-49A1-A15D-AB3DA6F8B068-MV")->rotation(), 270);
+    const auto& tulips = *versions.at("6191423D-8DB8-4D4C-92BE-9BBBA308AAC4-MV");
+    EXPECT_TRUE(tulips.hasAdjustments);
+    EXPECT_EQ(tulips.pixelWidth(), 2047);
+    EXPECT_EQ(tulips.fullSizePreviewPath(), tulips.fullSizeEditedPreviewPath);
+    EXPECT_TRUE(tulips.lastEditedDate());
+
+    const auto& withPlist = *versions.at(edited + "-MV");
+    EXPECT_EQ(withPlist.rotation(), 90);
+    EXPECT_EQ(withPlist.adjustments()->developAdjustment()->light.exposure, 0.75);
+    EXPECT_EQ(withPlist.adjustments()->origin(), DataOrigin::originalOK);
+
+    int kids = 0;
+    for (const auto& [uuid, version] : versions) {
+        const auto keywords = reader->keywords(*version);
+        ASSERT_TRUE(keywords) << uuid;
+        for (const auto& keyword : *keywords)
+            kids += keyword.name() == "Kids";
+    }
+    EXPECT_EQ(kids, 4);
+    EXPECT_TRUE(reader->hasVersion(edited + "-MV"));
+    EXPECT_FALSE(reader->version(edited)); // the bare master uuid is no version
+}
+
+class NewApplePhotosGeneratedVersions : public GeneratedPhotosLibraryTest {};
+
+TEST_F(NewApplePhotosGeneratedVersions, RowRulesOfTheVersion) {
+    photosAsset(*builder, photosTestUuid(1), "A", "one.CR2", {{"ZORIENTATION", 9}});
+    photosAsset(*builder, photosTestUuid(2), "A", "two.jpg", {{"ZORIENTATION", DatabaseValue()}});
+    const auto reader = load();
+    const auto versions = byUuid(reader->versions(nullptr));
+    ASSERT_EQ(versions.size(), 2u);
+    const auto& raw = *versions.at(photosTestUuid(1) + "-MV");
+    EXPECT_TRUE(raw.hasRawMaster());
+    EXPECT_FALSE(raw.orientation);
+    const auto& plain = *versions.at(photosTestUuid(2) + "-MV");
+    EXPECT_FALSE(plain.hasRawMaster());
+    EXPECT_EQ(plain.orientation, EXIFOrientation::TopLeft);
+    EXPECT_EQ(plain.fullSizeEditedPreviewPath->substr(plain.fullSizeEditedPreviewPath->size() - 4), "jpeg");
+}
+
+TEST_F(NewApplePhotosGeneratedVersions, CancelledReadsKeepNothingAndRestrictedReadsTheirOwn) {
+    for (int n = 1; n <= 3; ++n)
+        photosAsset(*builder, photosTestUuid(n), "A", fmt::format("{}.jpg", n));
+    const auto reader = load();
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 3u);
+    auto cancelled = std::make_shared<Flag>();
+    cancelled->cancelled = true;
+    EXPECT_TRUE(reader->versions(cancelled).empty());
+    EXPECT_FALSE(reader->hasVersion(photosTestUuid(1) + "-MV"));
+
+    const auto restricted = reader->incrementalVersions(*masters[0]);
+    ASSERT_TRUE(restricted);
+    ASSERT_EQ(restricted->size(), 1u);
+    EXPECT_EQ((*restricted)[0]->uuid(), masters[0]->uuid() + "-MV");
+    EXPECT_FALSE(reader->hasVersion(masters[0]->uuid() + "-MV")); // no full read yet
+    EXPECT_EQ(reader->incrementalMasterCount(), 3u);
+    EXPECT_EQ(reader->versions(nullptr).size(), 3u);
+    EXPECT_TRUE(reader->hasVersion(masters[0]->uuid() + "-MV"));
+}
+
+} // namespace
