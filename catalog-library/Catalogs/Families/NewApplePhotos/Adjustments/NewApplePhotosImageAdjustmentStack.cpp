@@ -9,15 +9,15 @@
 namespace quor {
 
 NewApplePhotosImageAdjustmentStack::NewApplePhotosImageAdjustmentStack(
-    const NewApplePhotosVersionDefinition& version)
-    : _originalImageSize{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)},
-      _originalImageIsRaw(version._hasRawMaster),
-      _originalImageRotation(newApplePhotosRotation(version.masterOrientation).value_or(0)),
-      _combinedRotation(version.rotationFromAdjustment
+    const NewApplePhotosVersionDefinition& version) {
+    _originalImageSize = Size{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)};
+    _originalImageIsRaw = version._hasRawMaster;
+    _originalImageRotation = newApplePhotosRotation(version.masterOrientation).value_or(0);
+    _combinedRotation = version.rotationFromAdjustment
                             ? *version.rotationFromAdjustment
-                            : newApplePhotosRotation(version.orientation).value_or(0)),
-      _developAdjustment(PhotoDevelopmentAdjustment(CatalogType::NewApplePhotos)),
-      _rawDecodeAdjustment(RawDecodeAdjustment{}) {
+                            : newApplePhotosRotation(version.orientation).value_or(0);
+    _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::NewApplePhotos);
+    _rawDecodeAdjustment = RawDecodeAdjustment{};
     _rawDecodeAdjustment->contrastAmount = 0;
     _rawDecodeAdjustment->boostAmount = 0;
 }
