@@ -466,8 +466,8 @@ TEST(ApertureTranslationTests, GeometryCarriesTheOperationsOwnFlag) {
                           .cropAdjustment();
     ASSERT_TRUE(crop);
     EXPECT_FALSE(crop->isEnabled);
-    EXPECT_EQ(crop->originalSize, Size(4000, 3000));
-    EXPECT_EQ(crop->newSize, Size(1495, 1367));
+    EXPECT_EQ(crop->originalSize, (Size{4000, 3000}));
+    EXPECT_EQ(crop->newSize, (Size{1495, 1367}));
     EXPECT_EQ(crop->origin, (Point{10, 20}));
 
     // Two crops: the second replaces the first.
@@ -647,7 +647,7 @@ TEST_F(ApertureRealArchiveTests, EveryArchiveOfTheLibraryDecodes) {
 TEST_F(ApertureRealArchiveTests, TheCroppedVersionTranslates) {
     const ApertureImageAdjustmentStack stack = stackOf("RgISIEPbThGVoco5LyiLjQ", 1500, 1400);
     ASSERT_TRUE(stack.cropAdjustment());
-    EXPECT_EQ(stack.cropAdjustment()->newSize, Size(1495, 1367));
+    EXPECT_EQ(stack.cropAdjustment()->newSize, (Size{1495, 1367}));
     EXPECT_EQ(stack.cropAdjustment()->origin, (Point{0, 0}));
     const PhotoDevelopmentAdjustment develop = *stack.developAdjustment();
     EXPECT_NEAR(*develop.color.wb.temperature(), 4877.41, 0.01);

@@ -67,8 +67,8 @@ TEST(ApertureRealVersions, TheLibrarysVersionsWithTheirFlagsKeywordsMetadataAndA
         const auto stack = stackOf(*wedding);
         ASSERT_TRUE(stack);
         ASSERT_TRUE(stack->cropAdjustment());
-        EXPECT_EQ(stack->cropAdjustment()->newSize, Size(1495, 1367));
-        EXPECT_EQ(stack->cropAdjustment()->originalSize, Size(2048, 1367));
+        EXPECT_EQ(stack->cropAdjustment()->newSize, (Size{1495, 1367}));
+        EXPECT_EQ(stack->cropAdjustment()->originalSize, (Size{2048, 1367}));
         EXPECT_NEAR(*stack->developAdjustment()->color.wb.temperature(), 4877.41, 0.01);
         EXPECT_NEAR(*stack->developAdjustment()->light.exposure, -0.049, 0.001);
         EXPECT_EQ(stack->developAdjustment()->color.saturation, 0.0);
