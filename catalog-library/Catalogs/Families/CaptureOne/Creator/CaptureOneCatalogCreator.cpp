@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
@@ -391,13 +392,7 @@ CreatorDatabases CaptureOneCatalogCreator::openDatabases() {
     if (_databaseQueueWrite)
         return {_databaseQueueWrite, nullptr};
     try {
-        auto queue = std::make_shared<DatabaseQueue>(*_databaseURL);
-        queue->inDatabase([](Database& db) {
-            setJournalMode(SQLJournalMode::WAL, db);
-            db.execute("PRAGMA synchronous = NORMAL");
-            db.execute("PRAGMA temp_store = MEMORY");
-        });
-        _databaseQueueWrite = std::move(queue);
+        _databaseQueueWrite = openWriteConnection(*_databaseURL, Configuration{});
     } catch (const std::exception&) {
         QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
                          "Unexpected error while opening the output database: {}",
@@ -411,19 +406,9 @@ void CaptureOneCatalogCreator::closeDatabases() {
     const auto queue = std::exchange(_databaseQueueWrite, nullptr);
     if (!queue)
         return;
-    try {
-        // Everything goes into the database file itself, so that no -wal or -shm stays in the package.
-        queue->inDatabase([](Database& db) {
-            db.checkpoint(CheckpointMode::truncate);
-            if (setJournalMode(SQLJournalMode::DELETE, db) != SQLJournalMode::DELETE)
-                QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()",
-                                 "The catalog's journal could not be set back to DELETE");
-        });
-    } catch (const std::exception&) {
-        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
-                         describe(std::current_exception()));
-    }
-    queue->close();
+    // The failure is logged; the export run, once there is one, must fail on it as the other
+    // database writers' runs do.
+    closeWriteConnection(*queue, "catalog");
 }
 
 // MARK: Writer keywords

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
@@ -504,15 +505,7 @@ CreatorDatabases LightroomCatalogCreator::openDatabases() {
     if (_databaseQueueWrite)
         return {_databaseQueueWrite, nullptr};
     try {
-        auto queue = std::make_shared<DatabaseQueue>(*_databaseURL);
-        queue->inDatabase([](Database& db) {
-            setJournalMode(SQLJournalMode::WAL, db);
-            db.execute("PRAGMA synchronous = NORMAL");
-            // Every task runs in a savepoint, whose journal of first-touched pages then stays in memory
-            // instead of a temporary file.
-            db.execute("PRAGMA temp_store = MEMORY");
-        });
-        _databaseQueueWrite = std::move(queue);
+        _databaseQueueWrite = openWriteConnection(*_databaseURL, Configuration{});
     } catch (const std::exception& failure) {
         QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
                          "Unexpected error while opening the output database: {}",
@@ -526,23 +519,7 @@ void LightroomCatalogCreator::closeDatabases() {
     const auto queue = std::exchange(_databaseQueueWrite, nullptr);
     if (!queue)
         return;
-    _closingFailure.reset();
-    try {
-        // Everything goes into the catalog file itself, so that no -wal or -shm stays beside it.
-        queue->inDatabase([this](Database& db) {
-            const CheckpointResult checkpoint = db.checkpoint(CheckpointMode::truncate);
-            if (checkpoint.walFrameCount > 0 && checkpoint.checkpointedFrameCount < checkpoint.walFrameCount)
-                _closingFailure = "The catalog's last changes could not be moved out of its -wal file";
-            else if (setJournalMode(SQLJournalMode::DELETE, db) != SQLJournalMode::DELETE)
-                _closingFailure = "The catalog's journal could not be set back to DELETE";
-        });
-    } catch (const std::exception&) {
-        _closingFailure = describe(std::current_exception());
-    }
-    if (_closingFailure)
-        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
-                         *_closingFailure);
-    queue->close();
+    _closingFailure = closeWriteConnection(*queue, "catalog");
 }
 
 void LightroomCatalogCreator::discardOutput() {

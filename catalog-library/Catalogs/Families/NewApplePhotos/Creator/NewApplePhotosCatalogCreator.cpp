@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
@@ -302,16 +303,10 @@ CreatorDatabases NewApplePhotosCatalogCreator::openDatabases() {
         // write the R-tree and call the registered functions (a defensive connection refuses both).
         Configuration configuration;
         configuration.defensive = false;
-        auto queue = std::make_shared<DatabaseQueue>(*_databaseURL, configuration);
-        queue->inDatabase([](Database& db) {
+        _databaseQueueWrite = openWriteConnection(*_databaseURL, configuration, [](Database& db) {
             db.execute("PRAGMA trusted_schema = ON");
-            setJournalMode(SQLJournalMode::WAL, db);
-            db.execute("PRAGMA synchronous = NORMAL");
-            // Every task runs in savepoints, whose journal then stays in memory.
-            db.execute("PRAGMA temp_store = MEMORY");
             NewApplePhotosDatabaseTask::registerTriggerFunctions(db);
         });
-        _databaseQueueWrite = std::move(queue);
     } catch (const std::exception&) {
         QUOR_CATALOG_LOG(LogLevel::error, kOpenDatabases,
                          "Unexpected error while opening the output database: {}",
@@ -325,23 +320,7 @@ void NewApplePhotosCatalogCreator::closeDatabases() {
     const auto queue = std::exchange(_databaseQueueWrite, nullptr);
     if (!queue)
         return;
-    _closingFailure.reset();
-    try {
-        // Everything goes into Photos.sqlite itself, so that no -wal or -shm stays beside it.
-        queue->inDatabase([this](Database& db) {
-            const CheckpointResult checkpoint = db.checkpoint(CheckpointMode::truncate);
-            if (checkpoint.walFrameCount > 0 && checkpoint.checkpointedFrameCount < checkpoint.walFrameCount)
-                _closingFailure = "The library's last changes could not be moved out of its -wal file";
-            else if (setJournalMode(SQLJournalMode::DELETE, db) != SQLJournalMode::DELETE)
-                _closingFailure = "The library's journal could not be set back to DELETE";
-        });
-    } catch (const std::exception&) {
-        _closingFailure = describe(std::current_exception());
-    }
-    if (_closingFailure)
-        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
-                         *_closingFailure);
-    queue->close();
+    _closingFailure = closeWriteConnection(*queue, "library");
 }
 
 void NewApplePhotosCatalogCreator::discardOutput() {

@@ -1,0 +1,48 @@
+#include "catalog-library/Catalogs/Conversion/WriteConnection.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
+#include "database/Database.h"
+#include "database/DatabaseQueue.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+
+namespace quor {
+
+std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& database,
+                                                   const Configuration& configuration,
+                                                   const std::function<void(Database&)>& configure) {
+    auto queue = std::make_shared<DatabaseQueue>(database, configuration);
+    queue->inDatabase([&](Database& db) {
+        setJournalMode(SQLJournalMode::WAL, db);
+        db.execute("PRAGMA synchronous = NORMAL");
+        db.execute("PRAGMA temp_store = MEMORY");
+        if (configure)
+            configure(db);
+    });
+    return queue;
+}
+
+std::optional<std::string> closeWriteConnection(DatabaseQueue& queue, std::string_view what) {
+    std::optional<std::string> failure;
+    try {
+        queue.inDatabase([&](Database& db) {
+            const CheckpointResult checkpoint = db.checkpoint(CheckpointMode::truncate);
+            if (checkpoint.walFrameCount > 0 && checkpoint.checkpointedFrameCount < checkpoint.walFrameCount)
+                failure = fmt::format("The {}'s last changes could not be moved out of its -wal file", what);
+            else if (setJournalMode(SQLJournalMode::DELETE, db) != SQLJournalMode::DELETE)
+                failure = fmt::format("The {}'s journal could not be set back to DELETE", what);
+        });
+    } catch (const std::exception&) {
+        failure = describe(std::current_exception());
+    }
+    if (failure)
+        QUOR_CATALOG_LOG(LogLevel::error, "closeDatabases()", "Closing the output database failed: {}",
+                         *failure);
+    queue.close();
+    return failure;
+}
+
+} // namespace quor

@@ -1,0 +1,32 @@
+#pragma once
+
+// The write connection the database writers (Lightroom Classic, Photos, Capture One) share: how it
+// is opened for the tasks, and how it is closed so that the written database stands alone.
+
+#include "database/Configuration.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor {
+
+class Database;
+class DatabaseQueue;
+
+// A WAL journal, synchronous NORMAL, and the tasks' savepoint journals kept in memory instead of
+// temporary files; `configure` then adds the writer's own settings. Throws what opening or
+// configuring threw.
+std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& database,
+                                                   const Configuration& configuration,
+                                                   const std::function<void(Database&)>& configure = {});
+
+// Moves every change out of the -wal file into the database and sets its journal back to DELETE, so
+// that no -wal or -shm stays beside it, then closes the connection. The failure's text (logged), or
+// nothing; `what` names the database in it ("catalog", "library").
+std::optional<std::string> closeWriteConnection(DatabaseQueue& queue, std::string_view what);
+
+} // namespace quor
