@@ -466,6 +466,27 @@ struct ApertureReadQueries {
         "FROM RKMaster ma\n"
         "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS "
         "NOT NULL";
+    // One row per video master, its version columns from one of its versions.
+    static constexpr std::string_view videos =
+        "SELECT ma.modelId, ma.uuid, ma.importGroupUuid, ma.name as masterName, ve.name, ma.type, "
+        "ma.subtype, "
+        "ma.imagePath, ma.imageDate, ma.fileCreationDate, ma.importGroupUuid, ma.projectUuid, ma.modelId, "
+        "ma.alternateMasterUuid, ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, "
+        "ve.masterHeight, ve.rotation, ma.fileIsReference, ma.fileVolumeUuid, ma.duration, ve.modelId as "
+        "originalVersionId\n"
+        "FROM RKMaster ma\n"
+        "LEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
+        "WHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
+    static constexpr std::string_view videoCount =
+        "SELECT COUNT(*) as numrows\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.type = 'VIDT' AND ma.isInTrash=0 AND ImportGroupUuid "
+        "IS NOT NULL";
+    static constexpr std::string_view videoUuids =
+        "SELECT ma.uuid\n"
+        "FROM RKMaster ma\n"
+        "WHERE ma.type = 'VIDT' AND ma.isInTrash=0 and ImportGroupUuid "
+        "IS NOT NULL";
     static constexpr std::string_view referencedFolders =
         "select ma.imagePath, vo.name as volumeName from RKMaster ma\n"
         "LEFT OUTER JOIN RKVolume vo\n"

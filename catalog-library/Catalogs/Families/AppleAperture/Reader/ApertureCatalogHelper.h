@@ -23,7 +23,8 @@
 // …Folders.cpp (folders and byte totals of the masters), …Metadata.cpp (places, properties, preview
 // paths), …Capabilities.cpp (uuid sets, timeline, volumes, import sessions), …Albums.cpp (albums,
 // stacks, keywords, folder questions), …Changes.cpp (change tracking over History.apdb and
-// Properties.apdb). Paths built from rows go through AperturePaths.h.
+// Properties.apdb), …Videos.cpp (video masters and their versions), …Faces.cpp (persons and face
+// regions). Paths built from rows go through AperturePaths.h.
 //
 // Threads: every operation runs on its caller's thread and reads synchronously from the pools. The
 // fields that load fills and later questions read, the summary and the signature are guarded by
@@ -88,6 +89,9 @@ class ApertureCatalogHelper : public GRDBDatabaseCatalogHelper,
                               public virtual HasOrganizationFolders,
                               public virtual HasMasters,
                               public virtual HasVersions,
+                              public virtual HasVideos,
+                              public virtual HasVideoVersions,
+                              public virtual HasFacesInMasters,
                               public virtual HasPreviews,
                               public virtual HasProjects,
                               public virtual HasTimeline,
@@ -292,6 +296,48 @@ public:
                                       std::optional<std::int64_t> isFlagged);
     static PhotoColorTag colorTag(std::optional<std::int64_t> colorLabelIndex);
 
+    // --- Videos (ApertureCatalogHelperVideos.cpp)
+    // One read of Library.apdb builds a record per video master (path resolved and confined, project,
+    // metadata from Properties.apdb); an uncancelled read that ended without a database error is kept
+    // and answered again. A cancelled read gives and keeps nothing.
+    Videos videos(const CancellationRef& cancellation) override;
+    // The uuids of the video masters the reader builds (photo-stream and size-limit clauses applied).
+    std::set<std::string> videoIds();
+    std::shared_ptr<VideoMasterDefinition> video(const std::string& uuid);
+    // The folders of the referenced videos (the trie of the last read); empty before any read.
+    std::vector<std::string> videoFolders();
+    std::optional<std::vector<std::string>> videoFolders(const std::string& prefix);
+    std::vector<MasterRootFolder> videoRootFolders();
+    // The root folder holding a video file; nothing before a read (it starts none).
+    std::optional<MasterRootFolder> videoRootFolder(const std::string& path);
+    std::optional<std::vector<std::string>> videoRootFolderPaths() override;
+
+    // --- Video versions (ApertureCatalogHelperVideos.cpp)
+    // The visible versions of the video masters among videoIds(): rows first (one read of
+    // Library.apdb: columns, the master's path and rotation, preview paths, keywords), then at most
+    // five completions at once (the metadata from Properties.apdb). An uncancelled read that ended
+    // without a database error is kept and answered again.
+    VideoVersions videoVersions(const CancellationRef& cancellation) override;
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
+    std::shared_ptr<VideoVersionDefinition> videoVersion(const std::string& uuid);
+    // Every visible version of a video master, whether its master is read or not.
+    std::set<std::string> videoVersionIds();
+    VideoVersionsForMasterMap _videoVersionsMap(const CancellationRef& cancellation);
+
+    // --- Faces (ApertureCatalogHelperFaces.cpp): the named persons of Faces.db (read once and kept
+    // after a successful read), the face regions given to a person or found in a master (read on
+    // every call), the persons named in the versions of a master. A face region is the axis-aligned
+    // box of its four stored corners. Each throws CatalogError (cannotAccessFaces,
+    // cannotAccessDetectedFaces, unexpectedFaceDefinition) when it cannot answer.
+    Faces faces() override;
+    std::shared_ptr<FaceDefinition> face(const std::string& uuid) override;
+    DetectedFaces detectedFaces(const FaceDefinition& face) override;
+    DetectedFaces detectedFacesInMaster(const MasterDefinition& master) override;
+    std::vector<std::string> detectedFaceUuidsInMaster(const MasterDefinition& master) override;
+    void _buildFacesIfNeeded();
+    // The package has no Faces.db at all (not one that failed to open): a library without faces.
+    bool hasNoFacesDatabase() const;
+
     // --- Projects and previews (ApertureCatalogHelperProjects.cpp)
     std::set<std::string> projectIds() const;
     Projects projects() override;
@@ -432,6 +478,8 @@ protected:
     std::map<std::string, std::shared_ptr<ApertureProjectDefinition>> _projects;
     std::optional<std::map<std::string, std::shared_ptr<ApertureFaceDefinition>>> _photoFaces;
     std::optional<std::map<std::int64_t, std::string>> _facesUuid;
+    // The face keys named in the versions of each master (by master uuid).
+    std::optional<std::map<std::string, std::set<std::int64_t>>> _namedFaceKeysByMaster;
     bool usesiCloud = false;
     std::optional<DispatchQueue> progressQueue;
     // Properties.apdb, ImageProxies.apdb and Faces.db; unLoad() may release them while another thread

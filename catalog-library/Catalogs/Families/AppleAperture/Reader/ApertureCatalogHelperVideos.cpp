@@ -1,0 +1,561 @@
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
+#include "core/Base/Error.h"
+#include "core/Containers/FilePathTrie.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// The video masters: one read of Library.apdb builds a record per RKMaster row of type 'VIDT' (its
+// path on its volume or in the package's Masters folder, its project, the metadata Properties.apdb
+// keeps for its version), row after row. The video files themselves are never opened. A read that
+// ended without a database error and was not cancelled is kept and answered again; the folders of
+// the referenced videos go into a path trie whose cluster nodes are the video root folders.
+//
+// The video versions: one read of Library.apdb builds a record per visible version of a video
+// master among videoIds() (its columns, the master's resolved path and rotation, the preview paths,
+// its keywords), then at most five completions run at once (the metadata from Properties.apdb). A
+// video version carries no adjustments. Its master path is the video master's own: a referenced
+// video does not lie in the package's Masters folder.
+
+namespace quor {
+
+namespace {
+
+using Queries = ApertureReadQueries;
+namespace paths = aperture_paths;
+
+std::optional<std::string> textColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::string>>(column);
+}
+
+std::optional<std::int64_t> integerColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::int64_t>>(column);
+}
+
+std::optional<double> realColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<double>>(column);
+}
+
+std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    const auto kind = row.storageClass(column);
+    if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    return Date::sinceReferenceDate(row.get<double>(column));
+}
+
+std::string extensionOf(const std::string& path) {
+    const auto name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+using Constants = ApertureCatalogHelperConstants;
+
+constexpr int kCompletionWidth = 5;
+
+} // namespace
+
+std::set<std::string> ApertureCatalogHelper::videoIds() {
+    std::string sql(Queries::videoUuids);
+    if (leavesOutPhotoStreams())
+        sql += Queries::photoStreamClause;
+    if (const auto limit = sizeLimit())
+        sql += std::string(Queries::limitClause) + std::to_string(std::max<std::int64_t>(*limit, 0));
+    return allStrings(sql, "uuid");
+}
+
+HasVideos::Videos ApertureCatalogHelper::videos(const CancellationRef& cancellation) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoMap) {
+            Videos list;
+            for (const auto& [uuid, video] : *_videoMap)
+                list.push_back(video);
+            return list;
+        }
+    }
+    const auto metadataDatabase = _metadataDatabase.load();
+    if (!metadataDatabase) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "videos(with:)",
+                         "Failed to open the Properties.apdb database. Returning an empty list of videos.");
+        return {};
+    }
+    // ImageProxies.apdb holds nothing a video master needs: without it the videos are read all the
+    // same (the masters' read reports the missing database).
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return {};
+
+    std::string videosSql(Queries::videos);
+    std::string countSql(Queries::videoCount);
+    if (leavesOutPhotoStreams()) {
+        countSql += Queries::photoStreamClause;
+        videosSql += Queries::photoStreamClause;
+    }
+    videosSql += Queries::mastersGrouping;
+    const bool limited = sizeLimit().has_value();
+    const std::set<std::string> accepted = limited ? videoIds() : std::set<std::string>{};
+    const auto volumes = loadedFileVolumes();
+    const auto projects = loadedProjects();
+    const std::string mastersFolder = mastersFolderPath();
+    const bool monitoring = progressQueue.has_value();
+
+    bool keepGoing = true;
+    bool failed = false;
+    std::int64_t processed = 0;
+    std::map<std::string, std::shared_ptr<ApertureVideoMasterDefinition>> result;
+    std::map<std::string, std::vector<std::string>> importVideos;
+    auto trie = std::make_shared<FilePathTrie>(true);
+
+    try {
+        pool->read([&](Database& db) {
+            const std::int64_t count = fetchIntValue(db, countSql).value_or(1);
+            if (monitoring) {
+                setProgress(ProgressScope::videoScanning, std::make_shared<Progress>(count));
+                reportProgress(ProgressScope::videoScanning);
+            }
+            db.forEachRow(videosSql, {}, [&](const Row& row) {
+                if (cancellation && cancellation->isCancelled())
+                    keepGoing = false;
+                const auto uuid = textColumn(row, "uuid");
+                if (limited && (!uuid || accepted.count(*uuid) == 0))
+                    return keepGoing;
+                const auto modelId = integerColumn(row, "modelId");
+                const auto reference = integerColumn(row, "fileIsReference");
+
+                auto video = std::make_shared<ApertureVideoMasterDefinition>();
+                bool inconsistent = !uuid || !modelId || !reference;
+                std::string problem;
+                if (uuid)
+                    video->_uuid = *uuid;
+                video->modelId = modelId.value_or(0);
+                video->importUuid = textColumn(row, "importGroupUuid");
+                const auto imageDate = referenceDate(row, "imageDate");
+                video->_captureDate = imageDate ? imageDate : referenceDate(row, "fileCreationDate");
+                video->_fileIsReference = reference.value_or(0) != 0;
+                video->_name = textColumn(row, "name").value_or("");
+                if (const auto subtype = textColumn(row, "subtype"))
+                    video->isSupportedFormat = *subtype == "VIDST";
+                video->_duration = realColumn(row, "duration");
+                const auto size = integerColumn(row, "fileSize");
+                video->_fileSize = size && *size > 0 ? static_cast<std::uint64_t>(*size) : 0;
+                if (const auto project = textColumn(row, "projectUuid"))
+                    if (const auto found = projects.find(*project); found != projects.end())
+                        video->_projectName = found->second->name();
+                const auto width = realColumn(row, "masterWidth");
+                const auto height = realColumn(row, "masterHeight");
+                video->_fileWidth = width && height ? *width : 0.0;
+                video->_fileHeight = width && height ? *height : 0.0;
+                video->_rotation = integerColumn(row, "rotation").value_or(0);
+
+                video->imagePath = textColumn(row, "imagePath");
+                if (!video->imagePath) {
+                    inconsistent = true;
+                } else {
+                    video->imageEnclosingFolderPath = paths::withoutLastComponent(*video->imagePath);
+                    const std::string extension = extensionOf(*video->imagePath);
+                    video->videoFormat = video_type::fromFileExtension(extension);
+                    if (video->_fileIsReference) {
+                        const auto volumeUuid = textColumn(row, "fileVolumeUuid");
+                        const auto volume = volumeUuid ? volumes.find(*volumeUuid) : volumes.end();
+                        if (volume == volumes.end()) {
+                            inconsistent = true;
+                        } else if (const auto path =
+                                       paths::referencedPath(volume->second->name, *video->imagePath)) {
+                            video->_videoPath = path;
+                            trie->insert(paths::withoutLastComponent(*path));
+                        } else {
+                            inconsistent = true;
+                            problem = "its volume name or file path leaves the volume";
+                        }
+                    } else if (const auto path = paths::joinedUnder(mastersFolder, *video->imagePath)) {
+                        video->_videoPath = path;
+                    } else {
+                        inconsistent = true;
+                        problem = "its file path leaves the library's Masters folder";
+                    }
+                }
+
+                if (inconsistent) {
+                    QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)",
+                                     "The master {} was skipped because of an error/inconsistency in the "
+                                     "processing of the DB data.",
+                                     video->description());
+                    if (!problem.empty())
+                        addReadIssue("The video " + video->_uuid + " was left out: " + problem + ".");
+                } else {
+                    // Properties.apdb is read through its own pool, so inside this read.
+                    auto metadata = _buildMetadata(metadataDatabase, integerColumn(row, "originalVersionId"),
+                                                   std::nullopt, video->_name, video->_captureDate,
+                                                   video->_captureDate, std::nullopt, std::nullopt);
+                    video->caption = metadata->caption();
+                    video->copyright = metadata->rights();
+                    video->metadata = std::move(metadata);
+                    if (video->importUuid)
+                        importVideos[*video->importUuid].push_back(video->_uuid);
+                    result[video->_uuid] = std::move(video);
+                }
+                ++processed;
+                if (monitoring)
+                    updateProgress(ProgressScope::videoScanning, processed);
+                return keepGoing;
+            });
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "videos(with:)",
+                         "Error while getting the videos of Aperture catalog {} : {}", getCatalogName(),
+                         describe(std::current_exception()));
+        failed = true;
+    }
+
+    if (!keepGoing)
+        return {};
+    std::lock_guard lock(_stateMutex);
+    _videoFolderRootTrie = trie;
+    if (!failed) {
+        for (const auto& path : trie->computeClusterNodes())
+            _videoRootFolders.insert_or_assign(path, MasterRootFolder(path));
+        // The import groups list their videos only beside masters that have been read.
+        if (_importMasterMap)
+            for (auto& [importUuid, uuids] : importVideos) {
+                auto& list = (*_importMasterMap)[importUuid];
+                list.insert(list.end(), uuids.begin(), uuids.end());
+            }
+        _videoMap = result;
+    }
+    Videos list;
+    for (const auto& [uuid, video] : result)
+        list.push_back(video);
+    return list;
+}
+
+std::shared_ptr<VideoMasterDefinition> ApertureCatalogHelper::video(const std::string& uuid) {
+    bool cached = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        cached = _videoMap.has_value();
+    }
+    if (!cached)
+        videos(nullptr);
+    std::lock_guard lock(_stateMutex);
+    if (!_videoMap)
+        return nullptr;
+    const auto found = _videoMap->find(uuid);
+    return found == _videoMap->end() ? nullptr : found->second;
+}
+
+std::vector<std::string> ApertureCatalogHelper::videoFolders() {
+    video(std::string());
+    std::lock_guard lock(_stateMutex);
+    return _videoFolderRootTrie ? _videoFolderRootTrie->paths() : std::vector<std::string>{};
+}
+
+std::optional<std::vector<std::string>> ApertureCatalogHelper::videoFolders(const std::string& prefix) {
+    video(std::string());
+    std::lock_guard lock(_stateMutex);
+    if (!_videoFolderRootTrie)
+        return std::nullopt;
+    return _videoFolderRootTrie->paths(prefix);
+}
+
+std::vector<MasterRootFolder> ApertureCatalogHelper::videoRootFolders() {
+    video(std::string());
+    std::lock_guard lock(_stateMutex);
+    std::vector<MasterRootFolder> folders;
+    for (const auto& [path, folder] : _videoRootFolders)
+        folders.push_back(folder);
+    return folders;
+}
+
+std::optional<MasterRootFolder> ApertureCatalogHelper::videoRootFolder(const std::string& path) {
+    std::lock_guard lock(_stateMutex);
+    if (!_videoFolderRootTrie)
+        return std::nullopt;
+    const auto cluster = _videoFolderRootTrie->clusterPath(paths::withoutLastComponent(path));
+    if (!cluster)
+        return std::nullopt;
+    const auto found = _videoRootFolders.find(*cluster);
+    if (found == _videoRootFolders.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::vector<std::string>> ApertureCatalogHelper::videoRootFolderPaths() {
+    std::vector<std::string> paths;
+    for (const auto& folder : videoRootFolders())
+        paths.push_back(folder.path());
+    bool managed = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoMap)
+            for (const auto& [uuid, video] : *_videoMap)
+                managed = managed || !video->_fileIsReference;
+    }
+    // The managed videos lie in the package's Masters folder, which no referenced folder covers.
+    if (managed)
+        paths.push_back(mastersFolderPath());
+    return paths;
+}
+
+std::set<std::string> ApertureCatalogHelper::videoVersionIds() {
+    return allStrings(Constants::_versions_videoUuidQuery, "uuid");
+}
+
+ApertureCatalogHelper::VideoVersionsForMasterMap
+ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoVersionsForMasterMap)
+            return *_videoVersionsForMasterMap;
+    }
+    const std::set<std::string> valid = videoIds();
+    const auto metadataDatabase = _metadataDatabase.load();
+    if (!metadataDatabase) {
+        QUOR_CATALOG_LOG(LogLevel::severe, "_videoVersionsMap(with:)",
+                         "Failed to open the Properties.apdb database. Returning an empty list of versions.");
+        return {};
+    }
+    // Without ImageProxies.apdb the versions are read all the same, only without preview paths.
+    const auto proxies = _imageFileDatabase.load();
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return {};
+
+    // The video masters are read before, outside this read: reads of one pool do not nest.
+    std::map<std::string, std::shared_ptr<ApertureVideoMasterDefinition>> videosByUuid;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoMap)
+            videosByUuid = *_videoMap;
+    }
+    const std::string previews = previewFolderPath();
+    const std::string thumbnails = thumbnailsFolderPath();
+    const bool monitoring = progressQueue.has_value();
+
+    std::atomic<bool> keepGoing = true;
+    std::atomic<std::int64_t> counter = 0;
+    std::mutex progressMutex;
+    const auto advance = [&] {
+        if (!monitoring)
+            return;
+        std::lock_guard lock(progressMutex);
+        updateProgress(ProgressScope::videoScanning, ++counter);
+    };
+    std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> collected;
+    bool failed = false;
+
+    try {
+        pool->read([&](Database& db) {
+            const std::int64_t count = fetchIntValue(db, Constants::_versions_countVideoQuery).value_or(1);
+            if (monitoring) {
+                setProgress(ProgressScope::videoScanning, std::make_shared<Progress>(2 * count));
+                reportProgress(ProgressScope::videoScanning);
+            }
+            db.forEachRow(Constants::_versions_videoQuery, {}, [&](const Row& row) {
+                if (cancellation && cancellation->isCancelled())
+                    keepGoing = false;
+                const auto masterUuid = textColumn(row, "masterUuid");
+                const auto uuid = textColumn(row, "uuid");
+                const auto modelId = integerColumn(row, "modelId");
+                const auto versionNumber = integerColumn(row, "versionNumber");
+                const auto isOriginal = integerColumn(row, "isOriginal");
+                // A row without its identity or number cannot be built.
+                if (!masterUuid || !uuid || !modelId || !versionNumber || !isOriginal ||
+                    valid.count(*masterUuid) == 0)
+                    return keepGoing.load();
+
+                auto version = std::make_shared<ApertureVideoVersionDefinition>(*uuid, *masterUuid);
+                version->modelId = *modelId;
+                const auto found = videosByUuid.find(*masterUuid);
+                const ApertureVideoMasterDefinition* video =
+                    found == videosByUuid.end() ? nullptr : found->second.get();
+                const ImageProxyInfo proxy =
+                    proxies ? _buildImageProxyInfo(proxies, *uuid) : ImageProxyInfo{};
+                version->previewPath = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid);
+                version->thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
+                version->miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
+                version->_versionName = textColumn(row, "name");
+                version->versionNumber = *versionNumber;
+                version->isOriginal = *isOriginal != 0;
+                version->masterFileWidth = realColumn(row, "masterWidth");
+                version->masterFileHeight = realColumn(row, "masterHeight");
+                if (video) {
+                    version->masterRotation = video->_rotation;
+                    version->masterPath = video->_videoPath;
+                }
+                version->pixelWidth = realColumn(row, "processedWidth");
+                version->pixelHeight = realColumn(row, "processedHeight");
+                version->_rotation = integerColumn(row, "rotation");
+                const auto rating = integerColumn(row, "mainRating");
+                version->_flagStatus = flagStatus(rating, integerColumn(row, "isFlagged"));
+                version->_colorTag = colorTag(integerColumn(row, "colorLabelIndex"));
+                version->lastEditedDate = referenceDate(row, "createDate");
+                version->metadata = std::make_shared<ApertureMetadataRecord>(
+                    ApertureMetadataRecord::StringData{}, ApertureMetadataRecord::NumberData{},
+                    IPTCStringData{}, ApertureMetadataRecord::StringData{}, referenceDate(row, "imageDate"),
+                    std::nullopt, rating.value_or(0));
+                collected.push_back(version);
+
+                std::vector<std::int64_t> keywordIds;
+                db.forEachRow(Constants::_versions_keywordsQuery, StatementArguments{*modelId},
+                              [&](const Row& keyword) {
+                                  if (const auto id = integerColumn(keyword, "keywordId"))
+                                      keywordIds.push_back(*id);
+                              });
+                setVersionKeywords(*uuid, std::move(keywordIds));
+                advance();
+                return keepGoing.load();
+            });
+        });
+    } catch (const std::exception&) {
+        const std::string description = describe(std::current_exception());
+        QUOR_CATALOG_LOG(LogLevel::error, "_videoVersionsMap(with:)",
+                         "Error while getting the video versions of Aperture catalog {} : {}",
+                         getCatalogName(), description);
+        addReadIssue("The video versions could not be read: " + description);
+        collected.clear();
+        failed = true;
+    }
+
+    // Completions: each worker takes the next version; at most kCompletionWidth run at once.
+    std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> built;
+    std::mutex builtMutex;
+    if (keepGoing) {
+        std::atomic<std::size_t> next = 0;
+        const auto work = [&] {
+            for (std::size_t index = next++; index < collected.size(); index = next++) {
+                if (cancellation && cancellation->isCancelled()) {
+                    keepGoing = false;
+                    return;
+                }
+                ApertureVideoVersionDefinition& version = *collected[index];
+                const auto& first = version.metadata;
+                const auto captureDate = first ? first->_captureDate : std::nullopt;
+                const auto originalDate =
+                    first ? (first->_originalDate ? first->_originalDate : captureDate) : std::nullopt;
+                auto metadata = _buildMetadata(metadataDatabase, version.modelId, std::nullopt,
+                                               version._versionName, captureDate, originalDate,
+                                               first ? first->rating() : std::nullopt, std::nullopt);
+                version.caption = metadata->caption();
+                version.copyright = metadata->rights();
+                version.metadata = std::move(metadata);
+                advance();
+                std::lock_guard lock(builtMutex);
+                built.push_back(collected[index]);
+            }
+        };
+        const int width = static_cast<int>(std::min<std::size_t>(kCompletionWidth, collected.size()));
+        std::vector<std::thread> workers;
+        for (int i = 1; i < width; ++i)
+            workers.emplace_back(work);
+        work();
+        for (auto& worker : workers)
+            worker.join();
+    }
+    // Completion order is not the read's; the read's order is kept.
+    std::sort(built.begin(), built.end(),
+              [](const auto& a, const auto& b) { return a->modelId < b->modelId; });
+
+    if (monitoring) {
+        if (const auto progress = this->progress(ProgressScope::videoScanning)) {
+            progress->setCompletedUnitCount(progress->totalUnitCount());
+            reportProgress(ProgressScope::videoScanning);
+        }
+    }
+
+    VideoVersionsForMasterMap result;
+    for (auto& version : built)
+        result[version->_masterUuid].push_back(version);
+    if (keepGoing && !failed) {
+        std::lock_guard lock(_stateMutex);
+        _videoVersionsForMasterMap = result;
+    }
+    return keepGoing ? result : VideoVersionsForMasterMap{};
+}
+
+HasVideoVersions::VideoVersions ApertureCatalogHelper::videoVersions(const CancellationRef& cancellation) {
+    bool videosRead = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoVersionMap) {
+            VideoVersions list;
+            for (const auto& [uuid, version] : *_videoVersionMap)
+                list.push_back(version);
+            return list;
+        }
+        videosRead = _videoMap.has_value();
+    }
+    if (!videosRead)
+        videos(nullptr);
+    const VideoVersionsForMasterMap perMaster = _videoVersionsMap(cancellation);
+    const std::set<std::string> valid = videoIds();
+    std::map<std::string, std::shared_ptr<ApertureVideoVersionDefinition>> versionMap;
+    for (const auto& [masterUuid, list] : perMaster) {
+        if (valid.count(masterUuid) == 0) {
+            QUOR_CATALOG_LOG(LogLevel::warning, "videoVersions(with:)",
+                             "Rejecting version for videoId {} as it does not appear to be valid",
+                             masterUuid);
+            continue;
+        }
+        for (const auto& version : list)
+            versionMap[version->_uuid] = version;
+    }
+    if (cancellation && cancellation->isCancelled())
+        return {};
+    std::lock_guard lock(_stateMutex);
+    // Kept only when the read ran and was kept.
+    if (_videoVersionsForMasterMap)
+        _videoVersionMap = versionMap;
+    VideoVersions list;
+    for (const auto& [uuid, version] : versionMap)
+        list.push_back(version);
+    return list;
+}
+
+std::optional<HasVideoVersions::VideoVersions>
+ApertureCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
+    bool videosRead = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        videosRead = _videoMap.has_value();
+    }
+    if (!videosRead)
+        videos(nullptr);
+    const VideoVersionsForMasterMap perMaster = _videoVersionsMap(nullptr);
+    const auto found = perMaster.find(video.uuid());
+    if (found == perMaster.end())
+        return std::nullopt;
+    return VideoVersions(found->second.begin(), found->second.end());
+}
+
+std::shared_ptr<VideoVersionDefinition> ApertureCatalogHelper::videoVersion(const std::string& uuid) {
+    bool cached = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        cached = _videoVersionMap.has_value();
+    }
+    if (!cached)
+        videoVersions(nullptr);
+    std::lock_guard lock(_stateMutex);
+    if (!_videoVersionMap)
+        return nullptr;
+    const auto found = _videoVersionMap->find(uuid);
+    return found == _videoVersionMap->end() ? nullptr : found->second;
+}
+
+} // namespace quor
