@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
@@ -25,6 +26,10 @@
 namespace quor {
 
 namespace {
+
+using aperture_rows::integerColumn;
+using aperture_rows::realColumn;
+using aperture_rows::textColumn;
 
 namespace fs = std::filesystem;
 
@@ -54,24 +59,6 @@ constexpr std::string_view namedFacesOfMasters = "SELECT ma.uuid, df.faceKey\n"
                                                  "WHERE df.isNamed=1";
 
 constexpr std::string_view notOpened = "Database could not be opened.";
-
-std::optional<std::string> textColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<std::string>>(column);
-}
-
-std::optional<std::int64_t> integerColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<std::int64_t>>(column);
-}
-
-std::optional<double> realColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<double>>(column);
-}
 
 // What a failed read of the faces says: the catalog's name and the error being handled.
 std::string failureMessage(const std::string& catalogName) {

@@ -2,6 +2,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "core/Base/Error.h"
@@ -25,36 +26,13 @@ namespace quor {
 
 namespace {
 
+using aperture_rows::integerColumn;
+using aperture_rows::realColumn;
+using aperture_rows::referenceDate;
+using aperture_rows::textColumn;
+
 using Queries = ApertureReadQueries;
 namespace paths = aperture_paths;
-
-std::optional<std::string> textColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<std::string>>(column);
-}
-
-std::optional<std::int64_t> integerColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<std::int64_t>>(column);
-}
-
-std::optional<double> realColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<double>>(column);
-}
-
-// A date column as seconds since 2001; nothing for NULL or a value that is no number.
-std::optional<Date> referenceDate(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    const auto kind = row.storageClass(column);
-    if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
-        return std::nullopt;
-    return Date::sinceReferenceDate(row.get<double>(column));
-}
 
 std::string extensionOf(const std::string& path) {
     const auto name = std::filesystem::path(path).filename().string();

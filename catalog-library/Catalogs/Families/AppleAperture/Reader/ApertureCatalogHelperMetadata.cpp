@@ -1,6 +1,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 
@@ -12,13 +13,9 @@ namespace quor {
 
 namespace {
 
-using Constants = ApertureCatalogHelperConstants;
+using aperture_rows::textColumn;
 
-std::optional<std::string> textColumn(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.get<std::optional<std::string>>(column);
-}
+using Constants = ApertureCatalogHelperConstants;
 
 // Where a place of an RKPlace type goes.
 std::optional<std::string>& placeField(PlaceInfo& info, std::int64_t type) {

@@ -1,0 +1,43 @@
+#pragma once
+
+// The column values the Aperture reader's statements read: nothing for a column the statement does
+// not have or a NULL; a date as seconds since 2001, and nothing for a value that is no number.
+
+#include "core/Base/Date.h"
+#include "database/Row.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quor::aperture_rows {
+
+inline std::optional<std::string> textColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::string>>(column);
+}
+
+inline std::optional<std::int64_t> integerColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<std::int64_t>>(column);
+}
+
+inline std::optional<double> realColumn(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    return row.get<std::optional<double>>(column);
+}
+
+inline std::optional<Date> referenceDate(const Row& row, std::string_view column) {
+    if (!row.hasColumn(column))
+        return std::nullopt;
+    const auto kind = row.storageClass(column);
+    if (kind != DatabaseValue::StorageClass::integer && kind != DatabaseValue::StorageClass::real)
+        return std::nullopt;
+    return Date::sinceReferenceDate(row.get<double>(column));
+}
+
+} // namespace quor::aperture_rows
