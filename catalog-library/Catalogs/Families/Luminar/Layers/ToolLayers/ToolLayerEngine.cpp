@@ -104,15 +104,12 @@ ToolParameterSet build(const ToolLayerTable& table, std::span<const ToolParamete
     return set;
 }
 
-void warnReplaced(const ToolLayerTable& table, const Replaced& replaced) {
-    if (replaced.empty())
-        return;
+std::string replacedText(const ToolLayerTable& table, const Replaced& replaced) {
     std::string keys;
     for (const std::string_view key : replaced)
         keys += (keys.empty() ? "\"" : ", \"") + std::string(key) + "\"";
-    QUOR_CATALOG_LOG(LogLevel::warning, "effects(from:mlContext:)",
-                     "{}: the record's {} not a finite number and {} written as the neutral value",
-                     table.tool, keys, replaced.size() == 1 ? "is" : "are");
+    return fmt::format("{}: the record's {} {} not a finite number and written as the neutral value",
+                       table.tool, keys, replaced.size() == 1 ? "is" : "are");
 }
 
 ToolParameterSet parametersCollecting(const ToolLayerTable& table, std::size_t effect,
@@ -145,7 +142,9 @@ ToolParameterSet defaultParameters(const ToolLayerTable& table, std::size_t effe
 ToolParameterSet parameters(const ToolLayerTable& table, std::size_t effect, const ToolRecordView* record) {
     Replaced replaced;
     ToolParameterSet set = parametersCollecting(table, effect, record, replaced);
-    warnReplaced(table, replaced);
+    if (!replaced.empty())
+        QUOR_CATALOG_LOG(LogLevel::warning, "parameters(for:from:mlContext:)", "{}",
+                         replacedText(table, replaced));
     return set;
 }
 
@@ -155,7 +154,8 @@ std::vector<LuminarEffect> effects(const ToolLayerTable& table, const ToolRecord
     list.reserve(table.effects.size());
     for (std::size_t index = 0; index < table.effects.size(); ++index)
         list.push_back(effect(table.effects[index], parametersCollecting(table, index, record, replaced)));
-    warnReplaced(table, replaced);
+    if (!replaced.empty())
+        QUOR_CATALOG_LOG(LogLevel::warning, "effects(from:mlContext:)", "{}", replacedText(table, replaced));
     return list;
 }
 
