@@ -9,7 +9,6 @@ using L = SunLightRaysAdjustmentLayer;
 constexpr std::string_view raysShown = "SELF.'Rays Opacity.value' = 0";
 
 constexpr ToolParameterRow rows[] = {
-    {.key = "Rays Opacity", .field = L::amount, .name = "Amount"},
     {.key = "Look",
      .field = L::look,
      .writtenDefault = 50,
@@ -26,6 +25,7 @@ constexpr ToolParameterRow rows[] = {
      .writtenDefault = 50,
      .name = "Number of Sunrays",
      .hiddenCondition = raysShown},
+    {.key = "Rays Opacity", .field = L::amount, .name = "Amount"},
     {.key = "Rays Warmth", .field = L::sunraysWarmth, .name = "Sunrays Warmth", .hiddenCondition = raysShown},
     {.key = "Sun Glow Amount",
      .field = L::sunGlowAmount,
