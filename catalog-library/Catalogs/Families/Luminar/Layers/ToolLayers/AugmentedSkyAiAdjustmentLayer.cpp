@@ -8,10 +8,6 @@ using L = AugmentedSkyAiAdjustmentLayer;
 using S = ToolEntryShape;
 using V = ToolValueSource;
 
-constexpr ToolParameterRow fixed(std::string_view key, double value) {
-    return {.key = key, .source = V::constant, .constant = value, .writtenDefault = value};
-}
-
 constexpr ToolParameterRow rows[] = {
     {.key = "AlphaContrast", .field = L::alphaContrast},
     {.key = "AlphaMattingEps", .field = L::alphaMattingEps},
@@ -31,8 +27,8 @@ constexpr ToolParameterRow rows[] = {
     {.key = "HorizonSmooth", .field = L::horizonSmooth},
     {.key = "Plants", .field = L::plants},
     {.key = "Relighting", .field = L::relighting},
-    fixed("ShowInpaint", 0),
-    fixed("ShowMask", 0),
+    fixedRow("ShowInpaint", 0),
+    fixedRow("ShowMask", 0),
     {.key = "SkyBlur", .field = L::skyBlur},
     {.key = "SkyExposure", .field = L::skyExposure},
     {.key = "SkyGlobal", .field = L::skyGlobal},
@@ -42,8 +38,8 @@ constexpr ToolParameterRow rows[] = {
     {.key = "SmoothGamma", .field = L::smoothGamma},
     {.key = "Temperature", .field = L::temperature},
     {.key = "Texture", .shape = S::texture, .source = V::none},
-    fixed("TextureInfo", 0),
-    fixed("UseCorners", 100),
+    fixedRow("TextureInfo", 0),
+    fixedRow("UseCorners", 100),
     {.key = "Width", .field = L::width},
     {.key = "blx", .field = L::blx},
     {.key = "bly", .field = L::bly},

@@ -21,7 +21,7 @@ constexpr ToolParameterRow rows[] = {
      .name = "Select Face",
      .choices = L::faceSelectorValues},
     // Written at full strength: Luminar keeps the iris amount a fixed setting of the tool.
-    {.key = "Iris Amount", .source = V::constant, .constant = 100, .writtenDefault = 100},
+    fixedRow("Iris Amount", 100),
     {.key = "Iris Flare", .field = L::irisFlare},
     {.key = "Iris Visibility", .field = L::irisVisibility},
     {.key = "Lips Darkening", .field = L::lipsDarkening},

@@ -28,11 +28,6 @@ constexpr ToolParameterRow choice(std::uint8_t effect, std::string_view key, std
             .choices = choices};
 }
 
-constexpr ToolParameterRow fixed(std::string_view key, double value) {
-    return {
-        .effect = softener, .key = key, .source = V::constant, .constant = value, .writtenDefault = value};
-}
-
 constexpr ToolParameterRow rows[] = {
     choice(defects, "Method", "Method", methods),
     choice(defects, "Model", "Model", models),
@@ -42,16 +37,16 @@ constexpr ToolParameterRow rows[] = {
     choice(defects, "Source", "Image source", sources),
     {.effect = defects, .key = "dilation", .shape = S::hiddenOnly, .source = V::none},
     {.effect = softener, .key = "Amount", .field = L::amount},
-    fixed("Boost", 90),
+    fixedRow("Boost", 90, softener),
     {.effect = softener,
      .key = "DarkCircles",
      .shape = S::hiddenOnly,
      .source = V::none,
      .name = "Dark Circles"},
-    fixed("Fine", 30),
-    fixed("Large", 30),
-    fixed("Mask", 0),
-    fixed("Medium", 90),
+    fixedRow("Fine", 30, softener),
+    fixedRow("Large", 30, softener),
+    fixedRow("Mask", 0, softener),
+    fixedRow("Medium", 90, softener),
     choice(softener, "Mode", "Mode", modes),
     choice(softener, "Model", "Model", models),
     {.effect = softener,
@@ -59,12 +54,12 @@ constexpr ToolParameterRow rows[] = {
      .shape = S::hiddenOnly,
      .source = V::none,
      .name = "Multiplier"},
-    fixed("Noise", 28),
+    fixedRow("Noise", 28, softener),
     {.effect = softener, .key = "ShineRemoval", .field = L::shineRemoval},
-    fixed("SigmaFine", 10),
-    fixed("SigmaLarge", 100),
-    fixed("SigmaMedium", 20),
-    fixed("Softness", 60),
+    fixedRow("SigmaFine", 10, softener),
+    fixedRow("SigmaLarge", 100, softener),
+    fixedRow("SigmaMedium", 20, softener),
+    fixedRow("Softness", 60, softener),
 };
 
 } // namespace

@@ -10,40 +10,36 @@ using V = ToolValueSource;
 
 constexpr std::string_view textureChanged = "Texture.hasChanges = false";
 
-constexpr ToolParameterRow fixed(std::string_view key, double value) {
-    return {.key = key, .source = V::constant, .constant = value, .writtenDefault = value};
-}
 constexpr ToolParameterRow hidden(std::string_view key, std::string_view name = {},
                                   std::string_view condition = {}) {
-    return {
-        .key = key, .shape = S::hiddenOnly, .source = V::none, .name = name, .hiddenCondition = condition};
+    return {.key = key, .shape = S::hiddenOnly, .source = V::none, .name = name, .hiddenCondition = condition};
 }
 
 constexpr ToolParameterRow rows[] = {
-    fixed("AlphaMattingEps", 30),
-    fixed("Amount", 0),
+    fixedRow("AlphaMattingEps", 30),
+    fixedRow("Amount", 0),
     hidden("Contrast", "Landscape Contrast", textureChanged),
     hidden("Exposure", "Landscape Exposure", textureChanged),
-    fixed("Feathering", 50),
+    fixedRow("Feathering", 50),
     // Written as Luminar writes a new sky, not as the record has it.
-    fixed("FixClouds", 20),
+    fixedRow("FixClouds", 20),
     {.key = "FixGaps", .field = L::fixGaps},
-    fixed("GlobalEps", 100),
+    fixedRow("GlobalEps", 100),
     {.key = "Horizon", .field = L::horizon},
     {.key = "HorizonSmooth", .field = L::horizonSmooth},
-    fixed("Plants", 0),
-    fixed("PreserveColor", 100),
+    fixedRow("Plants", 0),
+    fixedRow("PreserveColor", 100),
     {.key = "Relighting", .field = L::relighting},
-    fixed("ShowInpaint", 0),
-    fixed("ShowMask", 0),
+    fixedRow("ShowInpaint", 0),
+    fixedRow("ShowMask", 0),
     {.key = "SkyBlur", .field = L::skyBlur},
     {.key = "SkyExposure", .field = L::skyExposure},
     {.key = "SkyFlip", .field = L::skyFlip},
     {.key = "SkyGlobal", .field = L::skyGlobal},
     {.key = "SkyLocal", .field = L::skyLocal},
-    fixed("Smooth", 100),
-    fixed("SmoothEps", 100),
-    fixed("SmoothGamma", 100),
+    fixedRow("Smooth", 100),
+    fixedRow("SmoothEps", 100),
+    fixedRow("SmoothGamma", 100),
     {.key = "Temperature", .field = L::temperature},
     {.key = "Texture", .shape = S::texture, .source = V::none},
     hidden("Texture1"),

@@ -62,6 +62,15 @@ struct ToolParameterRow {
     std::span<const std::string_view> choices = {};
 };
 
+// A number written the same with or without a record.
+constexpr ToolParameterRow fixedRow(std::string_view key, double value, std::uint8_t effect = 0) {
+    return {.effect = effect,
+            .key = key,
+            .source = ToolValueSource::constant,
+            .constant = value,
+            .writtenDefault = value};
+}
+
 // A tool's record as the engine reads it.
 struct ToolRecordView {
     LayerStateIdentifier identifier = {}; // the kind of record: a view of another tool is no record
