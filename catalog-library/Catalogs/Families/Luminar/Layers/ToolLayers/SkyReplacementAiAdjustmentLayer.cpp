@@ -12,7 +12,8 @@ constexpr std::string_view textureChanged = "Texture.hasChanges = false";
 
 constexpr ToolParameterRow hidden(std::string_view key, std::string_view name = {},
                                   std::string_view condition = {}) {
-    return {.key = key, .shape = S::hiddenOnly, .source = V::none, .name = name, .hiddenCondition = condition};
+    return {
+        .key = key, .shape = S::hiddenOnly, .source = V::none, .name = name, .hiddenCondition = condition};
 }
 
 constexpr ToolParameterRow rows[] = {
