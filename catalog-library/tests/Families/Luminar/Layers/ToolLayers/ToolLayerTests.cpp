@@ -143,6 +143,12 @@ TEST(LuminarToolLayerEngine, RecordNumbersAreCopiedUnclamped) {
     EXPECT_EQ(valueOf(set, "Midtones"), 1e6);
     for (const auto& [key, parameter] : set)
         EXPECT_FALSE(parameter.name) << key;
+    // A record's -25 is written as -25, although a layer without a record writes 0.
+    using D = DramaticEffectAdjustmentLayer;
+    const Record<D> dramatic({{D::saturation, -25}});
+    EXPECT_EQ(valueOf(D::parameters(DramaticEffect::MIPLComplexBleachEffect, &dramatic.view, nullptr),
+                      "Saturation"),
+              -25);
 }
 
 // A state cannot hold a non-finite number: such a field is written as the entry's written default,
