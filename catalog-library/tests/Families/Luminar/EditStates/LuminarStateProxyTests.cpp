@@ -7,7 +7,9 @@
 #include "catalog-library/Catalogs/Model/Adjustments/PhotoDevelopmentAdjustment.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarProxyTestKit.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/LuminarStateBuilder.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "platform/PropertyList/PropertyList.h"
 
 #include <gtest/gtest.h>
 
@@ -356,4 +358,34 @@ TEST(LuminarStateProxyThreads, OneProxyReadFromEightThreadsAnswersAlike) {
         thread.join();
     for (const auto& texts : seen)
         EXPECT_EQ(texts, expected);
+}
+
+TEST(LuminarStateFiles, AHandMadeTreeReadsAsAState) {
+    using Dictionary = PropertyValue::Dictionary;
+    // The builder's layer carries "Identifier" only; given its "LayerIdentifier" it is a tool.
+    Dictionary grain = luminar4LayerTree("GrainNewAdjustmentLayer");
+    Dictionary parameters{{"Amount", Dictionary{{"Value", 33.0}}}};
+    grain.insert_or_assign("EffectsArray",
+                           PropertyValue::Array{Dictionary{{"Identifier", "MIPLGrainNewEffect"},
+                                                           {"Parameters", parameters},
+                                                           {"SelectedPresetId", ""}}});
+    Dictionary identifierOnly = luminar4LayerTree("FadeEffect");
+    Dictionary withLayerIdentifier = grain;
+    withLayerIdentifier.insert_or_assign("LayerIdentifier", "GrainNewAdjustmentLayer");
+    Dictionary main = luminar4LayerTree("Main");
+    main.insert_or_assign("SubLayersStates",
+                          PropertyValue::Array{identifierOnly, grain, withLayerIdentifier});
+    Dictionary tree = luminar4StateTree(PropertyValue::Array{main, luminar4LayerTree("Second")});
+    tree.insert_or_assign("kMPHistoryDictionaryOrientationKey", std::int64_t{6});
+    const Bytes bytes = PropertyList::write(PropertyValue(tree), PropertyList::Format::xml);
+    const auto proxy = Luminar4StateProxy::fromBytes(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), "/c/History/T.state",
+        Date::now());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->layerCount(), 2);
+    EXPECT_EQ(proxy->orientation(), EXIFOrientation::RightTop);
+    EXPECT_FALSE(proxy->hasMatteLookLayer());
+    EXPECT_TRUE(proxy->hasFilmGrainLayer());
+    EXPECT_EQ(proxy->filmGrainParameter(LuminarFilmGrain::Parameter::Amount)->value, 33);
+    EXPECT_TRUE(proxy->isLayerEnabled(LayerStateIdentifier::FilmGrainAdjustmentLayer).isEnabled);
 }
