@@ -150,3 +150,16 @@ TEST(LuminarToolReaders, AnswerTheStoredRecordUnscaledWhateverTheLayerFlags) {
     EXPECT_EQ(proxy->isLayerEnabled(LayerStateIdentifier::FilmGrainAdjustmentLayer),
               (LuminarLayerStatus{false, false}));
 }
+
+// A text that names two cases names none: those selectors have no construction from text.
+static_assert(!luminar_vocabulary::HasUniqueTexts<LuminarLandscape::Parameter>);
+static_assert(!luminar_vocabulary::HasUniqueTexts<LuminarDetailsEnhancer::Parameter>);
+static_assert(luminar_vocabulary::HasUniqueTexts<LuminarSkinAi::Parameter>);
+
+TEST(LuminarToolReaders, SelectorsWithUniqueTextsAreMadeFromThem) {
+    EXPECT_EQ(luminar_vocabulary::fromRawValue<LuminarSkinAi::Parameter>("Model"),
+              LuminarSkinAi::Parameter::Model);
+    EXPECT_EQ(luminar_vocabulary::fromRawValue<LuminarAugmentedSkyAi::Parameter>("try"),
+              LuminarAugmentedSkyAi::Parameter::try_);
+    EXPECT_EQ(luminar_vocabulary::fromRawValue<CurveLayerChannel>("rgb"), std::nullopt);
+}
