@@ -1,0 +1,289 @@
+// The Photos writer's asset task on a prepared template through the coordinator's database runner:
+// the values of the asset row and of the rows beside it, the keyword links, the photo and video
+// differences, and a failing asset that leaves neither rows nor registrations behind.
+
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosMasterAndVersionTask.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosRowTasks.h"
+#include "catalog-library/tests/Families/NewApplePhotos/PhotosWriterFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+using namespace quor::testing;
+using Values = std::vector<DatabaseValue>;
+
+DatabaseValue value(std::int64_t number) {
+    return DatabaseValue(number);
+}
+DatabaseValue text(const std::string& content) {
+    return DatabaseValue(content);
+}
+
+class NewApplePhotosAssetTasks : public NewApplePhotosTasks {
+protected:
+    // A master of `bytes` bytes at <folder>/source/<name>, its version, and the version's place in
+    // the destination.
+    std::pair<std::shared_ptr<PhotoMaster>, std::shared_ptr<PhotoVersion>>
+    photo(const std::string& uuid, const std::string& name, std::size_t bytes = 10,
+          const std::string& destination = "/dest/originals/4/4F00.jpeg") {
+        auto master =
+            std::make_shared<PhotoMaster>("m-" + uuid, writeFile(folder.path() / "source" / name, bytes));
+        auto version = std::make_shared<PhotoVersion>(uuid, master->uuid(), true);
+        version->_pixelWidth = 4032.5;
+        version->_pixelHeight = 3024.0;
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(version);
+        generator().createEntity(uuid, "destinations", destination);
+        return {master, version};
+    }
+    std::shared_ptr<Recorded> asset(std::shared_ptr<const CatalogObject> object, bool embed = true) {
+        return file<NewApplePhotosMasterAndVersionTask>(std::move(object), embed);
+    }
+    static std::shared_ptr<FakeAdjustmentStack> stack(bool any, bool geometry) {
+        auto adjustments = std::make_shared<FakeAdjustmentStack>();
+        adjustments->any = any;
+        adjustments->geometry = geometry;
+        return adjustments;
+    }
+};
+
+TEST_F(NewApplePhotosAssetTasks, APhotoAndAVideoGetTheirRows) {
+    auto [master, version] = photo("V1", "IMG_1.CR2", 1234);
+    master->_isTrulyRaw = true;
+    master->_rotation = 90;
+    master->_originalFileName = "Original.CR2";
+    master->_captureDate = at(600'000'000);
+    version->_versionName = "Harbour";
+    reader->photoKeywords["V1"] = {keyword("K1", "Sea"), keyword("K2", "Unwritten")};
+    file<NewApplePhotosKeywordTask>(keyword("K1", "Sea"));
+    auto photoTask = asset(version);
+
+    auto video = std::make_shared<FakeVideo>("VID");
+    video->_videoPath = writeFile(folder.path() / "source" / "clip.mov", 77);
+    video->_name = "Untitled";
+    reader->_videos.push_back(video);
+    generator().createEntity("VID", "destinations", "/Volumes/Disk/Clips/clip.mov");
+    auto videoTask = asset(video, false);
+    run();
+
+    ASSERT_TRUE(photoTask->result && videoTask->result);
+    EXPECT_TRUE(photoTask->result->success());
+    EXPECT_EQ(photoTask->result->masterIncrement(), 1);
+    EXPECT_EQ(photoTask->result->versionIncrement(), 1);
+    EXPECT_TRUE(videoTask->result->success());
+    EXPECT_EQ(videoTask->result->videoMasterIncrement(), 1);
+
+    const auto photoAsset = generator().entity("V1", "ZASSET");
+    const auto photoKey = generator().entity("V1", "ZEXTENDEDATTRIBUTES");
+    const auto videoAsset = generator().entity("VID", "ZASSET");
+    ASSERT_TRUE(photoAsset && photoKey && videoAsset);
+    EXPECT_EQ(
+        describe(rows("SELECT Z_ENT, Z_OPT, ZKIND, ZPLAYBACKSTYLE, ZORIENTATION, ZPACKEDBADGEATTRIBUTES, "
+                      "ZSAVEDASSETTYPE, ZDIRECTORY, ZFILENAME, ZUNIFORMTYPEIDENTIFIER, ZWIDTH, ZHEIGHT, "
+                      "ZADDITIONALATTRIBUTES, ZEXTENDEDATTRIBUTES, ZDATECREATED, ZUUID, ZCOMPUTEDATTRIBUTES, "
+                      "ZLATITUDE, ZDURATION FROM ZASSET ORDER BY Z_PK")),
+        describe(std::vector<Values>{
+            {value(3), value(5), value(0), value(1), value(6), value(7), value(3), text("4"),
+             text("4F00.jpeg"), text("com.canon.cr2-raw-image"), value(4032), value(3024),
+             value(photoKey->id_local), value(photoKey->id_local), value(600'000'000), text(photoAsset->uuid),
+             DatabaseValue(), DatabaseValue(-180.0), DatabaseValue(0.0)},
+            {value(3), value(5), value(1), value(4), value(1), value(0), value(10),
+             text("/Volumes/Disk/Clips"), text("clip.mov"), text("com.apple.quicktime-movie"),
+             DatabaseValue(), DatabaseValue(), value(photoKey->id_local + 1), value(photoKey->id_local + 1),
+             DatabaseValue(), text(videoAsset->uuid), DatabaseValue(), DatabaseValue(-180.0),
+             DatabaseValue()}}));
+
+    // The additional attributes: the master's file facts, the title, the photo/video differences.
+    EXPECT_EQ(
+        describe(
+            rows("SELECT Z_PK, Z_ENT, Z_OPT, ZASSET, ZORIGINALFILESIZE, ZORIGINALWIDTH, ZORIGINALHEIGHT, "
+                 "ZORIGINALORIENTATION, ZORIGINALFILENAME, ZTITLE, ZVIDEOCPDISPLAYTIMESCALE, "
+                 "ZVIDEOCPDISPLAYVALUE, ZVIDEOCPDURATIONTIMESCALE, ZUNMANAGEDADJUSTMENT, "
+                 "ZGPSHORIZONTALACCURACY, ZIMPORTEDBYDISPLAYNAME, ZTIMEZONENAME "
+                 "FROM ZADDITIONALASSETATTRIBUTES ORDER BY Z_PK")),
+        describe(std::vector<Values>{
+            {value(photoKey->id_local), value(1), value(3), value(photoAsset->id_local), value(1234),
+             value(4032), value(3024), value(6), text("Original.CR2"), text("Harbour"), DatabaseValue(),
+             DatabaseValue(), DatabaseValue(), DatabaseValue(), DatabaseValue(-1.0), text("Photos"),
+             DatabaseValue()},
+            // A video named "Untitled" keeps its name.
+            {value(photoKey->id_local + 1), value(1), value(3), value(videoAsset->id_local), value(77),
+             DatabaseValue(), DatabaseValue(), DatabaseValue(), text("clip.mov"), text("Untitled"), value(0),
+             value(0), value(0), DatabaseValue(), DatabaseValue(-1.0), text("Photos"), DatabaseValue()}}));
+    EXPECT_EQ(describe(rows(
+                  "SELECT Z_PK, Z_ENT, Z_OPT, ZASSET, ZLATITUDE, ZLONGITUDE, ZISO FROM ZEXTENDEDATTRIBUTES "
+                  "ORDER BY Z_PK")),
+              describe(std::vector<Values>{
+                  {value(photoKey->id_local), value(23), value(1), value(photoAsset->id_local),
+                   DatabaseValue(), DatabaseValue(), DatabaseValue()},
+                  {value(photoKey->id_local + 1), value(23), value(1), value(videoAsset->id_local),
+                   DatabaseValue(), DatabaseValue(), DatabaseValue()}}));
+    // One link for the registered keyword; the unregistered one is left out.
+    EXPECT_EQ(describe(rows("SELECT Z_1ASSETATTRIBUTES, Z_40KEYWORDS FROM Z_1KEYWORDS")),
+              describe(std::vector<Values>{{value(photoKey->id_local), value(1)}}));
+    EXPECT_EQ(integer("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'Asset'"), videoAsset->id_local);
+}
+
+TEST_F(NewApplePhotosAssetTasks, DerivedValuesFollowTheirSource) {
+    struct Case {
+        std::string name;
+        std::string file;
+        bool raw;
+        bool keywords;
+        std::optional<std::int64_t> rotation;
+        std::shared_ptr<FakeAdjustmentStack> adjustments;
+        bool embed;
+        std::string destination;
+        // Expected:
+        std::int64_t badge;
+        std::int64_t orientation;
+        std::int64_t hasAdjustments;
+        std::string type;
+        std::string directory;
+        std::int64_t savedType;
+    };
+    const std::vector<Case> cases{
+        {"raw with keywords", "a.DNG", true, true, std::nullopt, nullptr, true, "/d/A/A1.dng", 7, 1, 0,
+         "com.adobe.raw-image", "A", 3},
+        {"raw without keywords", "b.nef", true, false, 180, nullptr, true, "/d/0/0b.nef", 6, 3, 0,
+         "com.nikon.raw-image", "0", 3},
+        {"keywords, not raw", "c.heic", false, true, 270, nullptr, false, "/Volumes/Disk/P/c.heic", 1, 8, 0,
+         "public.heic", "/Volumes/Disk/P", 10},
+        {"edited keeps the master's type", "d.heic", false, false, 90, stack(true, false), true,
+         "/d/C/Cd.heic", 0, 1, 1, "public.heic", "C", 3},
+        {"reshaped without edits", "e.jpg", false, false, 90, stack(false, true), true, "/d/E/E.jpg", 0, 1, 0,
+         "public.jpeg", "E", 3},
+        {"type the table does not know", "f.xyz", false, false, std::nullopt, nullptr, true, "/d/é/é.xyz", 0,
+         1, 0, "public.jpeg", "é", 3},
+    };
+    file<NewApplePhotosKeywordTask>(keyword("K", "Kept"));
+    std::vector<std::shared_ptr<Recorded>> tasks;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        auto [master, version] = photo("V" + std::to_string(i), c.file, 1, c.destination);
+        master->_isTrulyRaw = c.raw;
+        master->_rotation = c.rotation;
+        version->_adjustments = c.adjustments;
+        if (c.keywords)
+            reader->photoKeywords[version->uuid()] = {keyword("K", "Kept")};
+        tasks.push_back(asset(version, c.embed));
+    }
+    run();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        ASSERT_TRUE(tasks[i]->result->success()) << c.name;
+        const auto entity = generator().entity("V" + std::to_string(i), "ZASSET");
+        ASSERT_TRUE(entity) << c.name;
+        EXPECT_EQ(describe(rows(
+                      "SELECT ZPACKEDBADGEATTRIBUTES, ZORIENTATION, ZHASADJUSTMENTS, ZUNIFORMTYPEIDENTIFIER, "
+                      "ZDIRECTORY, ZSAVEDASSETTYPE FROM ZASSET WHERE Z_PK = ?",
+                      {entity->id_local})),
+                  describe(std::vector<Values>{{value(c.badge), value(c.orientation), value(c.hasAdjustments),
+                                                text(c.type), text(c.directory), value(c.savedType)}}))
+            << c.name;
+    }
+}
+
+TEST_F(NewApplePhotosAssetTasks, AnEditedPhotoGetsItsEditRecord) {
+    auto [edited, editedVersion] = photo("E", "e.jpg");
+    editedVersion->_adjustments = stack(true, false);
+    editedVersion->_lastEdited = at(650'000'000.5);
+    editedVersion->_versionName = "Untitled";
+    editedVersion->metadata = std::make_shared<FakeMetadataRecord>([](MetaContainer& container) {
+        container.title = "From the metadata";
+        container.exif = EXIF{};
+        container.exif->gps.setLatitude(48.85, "S");
+        container.exif->gps.setLongitude(2.35, std::nullopt);
+        container.exif->exposure.meteringMode = EXIFMeteringMode::Other;
+        container.exif->exposure.ISO = 400;
+        container.exif->flash.exifFired = true;
+    });
+    auto [plain, plainVersion] = photo("P", "p.jpg");
+    plainVersion->_versionName = "Untitled";
+    asset(editedVersion);
+    asset(plainVersion);
+    run();
+
+    const auto key = generator().entity("E", "ZEXTENDEDATTRIBUTES");
+    const auto adjustment = generator().entity("E", "ZUNMANAGEDADJUSTMENT");
+    ASSERT_TRUE(key && adjustment);
+    EXPECT_EQ(
+        describe(rows("SELECT Z_PK, Z_ENT, Z_OPT, ZADJUSTMENTBASEIMAGEFORMAT, ZADJUSTMENTRENDERTYPES, "
+                      "ZASSETATTRIBUTES, ZADJUSTMENTTIMESTAMP, ZADJUSTMENTFORMATIDENTIFIER, "
+                      "ZADJUSTMENTFORMATVERSION, ZEDITORLOCALIZEDNAME, ZUUID FROM ZUNMANAGEDADJUSTMENT")),
+        describe(
+            std::vector<Values>{{value(adjustment->id_local), value(59), value(2), value(0), value(0),
+                                 value(key->id_local), DatabaseValue(650'000'000.5), text("com.apple.photo"),
+                                 text("1.5"), text("com.apple.Photos"), text(adjustment->uuid)}}));
+    EXPECT_EQ(
+        describe(rows("SELECT ZUNMANAGEDADJUSTMENT, ZTITLE FROM ZADDITIONALASSETATTRIBUTES ORDER BY Z_PK")),
+        describe(std::vector<Values>{{value(adjustment->id_local), text("From the metadata")},
+                                     {DatabaseValue(), DatabaseValue()}}));
+    // A south latitude is negative, a longitude without reference kept; the place is on both rows.
+    const auto place = rows("SELECT a.ZLATITUDE, a.ZLONGITUDE, e.ZLATITUDE, e.ZLONGITUDE, e.ZMETERINGMODE, "
+                            "e.ZISO, e.ZFLASHFIRED FROM ZASSET a JOIN ZEXTENDEDATTRIBUTES e ON e.Z_PK = "
+                            "a.ZEXTENDEDATTRIBUTES WHERE a.ZUUID = ?",
+                            {generator().entity("E", "ZASSET")->uuid});
+    ASSERT_EQ(place.size(), 1u);
+    EXPECT_NEAR(std::get<double>(place[0][0].storage()), -48.85, 1e-4);
+    EXPECT_NEAR(std::get<double>(place[0][1].storage()), 2.35, 1e-4);
+    EXPECT_NEAR(std::get<double>(place[0][2].storage()), -48.85, 1e-4);
+    EXPECT_NEAR(std::get<double>(place[0][3].storage()), 2.35, 1e-4);
+    EXPECT_EQ(place[0][4], value(255));
+    EXPECT_EQ(place[0][5], value(400));
+    EXPECT_EQ(place[0][6], value(1));
+}
+
+TEST_F(NewApplePhotosAssetTasks, AnAssetThatCannotBeGatheredWritesNothing) {
+    auto [unknown, unknownVersion] = photo("U", "u.jpg");
+    reader->_masters.erase(std::find(reader->_masters.begin(), reader->_masters.end(), unknown));
+    auto [pathless, pathlessVersion] = photo("N", "n.jpg");
+    pathless->_masterPath.reset();
+    auto undestined = std::make_shared<PhotoVersion>("D", pathless->uuid());
+    reader->_versions.push_back(undestined);
+    auto album = std::make_shared<FakeOrganizable>("A", std::nullopt, "Album");
+    std::vector<std::shared_ptr<Recorded>> failing{asset(unknownVersion), asset(pathlessVersion),
+                                                   asset(undestined)};
+    auto other = asset(album);
+    run();
+    for (const auto& task : failing) {
+        EXPECT_FALSE(task->result->success());
+        EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosMasterCreationTask");
+        EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
+    }
+    EXPECT_TRUE(other->result->success());
+    EXPECT_FALSE(other->result->masterIncrement());
+    EXPECT_EQ(integer("SELECT count(*) FROM ZASSET"), 0);
+    EXPECT_EQ(integer("SELECT count(*) FROM ZADDITIONALASSETATTRIBUTES"), 0);
+    EXPECT_EQ(generator().entityCount("ZASSET"), 0u);
+}
+
+TEST_F(NewApplePhotosAssetTasks, AFailingAssetIsRolledBackAndTheNextIsWritten) {
+    auto first = photo("A1", "1.jpg").second;
+    auto second = photo("A2", "2.jpg").second;
+    second->_adjustments = stack(true, false);
+    auto third = photo("A3", "3.jpg").second;
+    asset(first);
+    // The second asset's Z_PK (2) is taken: its ZASSET insert fails after its attribute rows.
+    sql("INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT, ZUUID) VALUES (2, 3, 1, 'PLANTED');");
+    auto failing = asset(second);
+    asset(third);
+    run();
+    EXPECT_FALSE(failing->result->success());
+    for (const auto* category : {"ZASSET", "ZEXTENDEDATTRIBUTES", "ZUNMANAGEDADJUSTMENT"})
+        EXPECT_FALSE(generator().entity("A2", category)) << category;
+    EXPECT_EQ(describe(rows("SELECT ZUUID FROM ZASSET ORDER BY Z_PK")),
+              describe(std::vector<Values>{{text(generator().entity("A1", "ZASSET")->uuid)},
+                                           {text("PLANTED")},
+                                           {text(generator().entity("A3", "ZASSET")->uuid)}}));
+    EXPECT_EQ(describe(rows("SELECT ZASSET FROM ZADDITIONALASSETATTRIBUTES ORDER BY Z_PK")),
+              describe(std::vector<Values>{{value(generator().entity("A1", "ZASSET")->id_local)},
+                                           {value(generator().entity("A3", "ZASSET")->id_local)}}));
+    EXPECT_EQ(integer("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
+}
+
+} // namespace
+} // namespace quor
