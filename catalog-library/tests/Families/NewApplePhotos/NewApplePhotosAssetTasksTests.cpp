@@ -2,9 +2,11 @@
 // the values of the asset row and of the rows beside it, the keyword links, the photo and video
 // differences, and a failing asset that leaves neither rows nor registrations behind.
 
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosMasterAndVersionTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosRowTasks.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosWriterFixture.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,138 @@ TEST_F(NewApplePhotosAssetTasks, AFailingAssetIsRolledBackAndTheNextIsWritten) {
               describe(std::vector<Values>{{value(generator().entity("A1", "ZASSET")->id_local)},
                                            {value(generator().entity("A3", "ZASSET")->id_local)}}));
     EXPECT_EQ(integer("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), 0);
+}
+
+// MARK: Internal resources and bookmarks
+
+class NewApplePhotosResourceTasks : public NewApplePhotosAssetTasks {
+protected:
+    std::shared_ptr<Recorded> resources(std::shared_ptr<const CatalogObject> object, bool bookmark) {
+        return file<NewApplePhotosInternalResAndBookmarkTask>(std::move(object), bookmark, provider);
+    }
+    // recipe, type, version, subtype, key data, width, height, orientation, length, compact type,
+    // bookmark, volume; by recipe.
+    std::string resourcesOf(const std::string& uuid) {
+        return describe(
+            rows("SELECT ZRECIPEID, ZRESOURCETYPE, ZVERSION, ZDATASTORESUBTYPE, "
+                 "nullif(hex(ZDATASTOREKEYDATA), ''), ZUNORIENTEDWIDTH, ZUNORIENTEDHEIGHT, ZORIENTATION, "
+                 "ZDATALENGTH, ZCOMPACTUTI, ZFILESYSTEMBOOKMARK, ZFILESYSTEMVOLUME, Z_ENT, ZFILEID, "
+                 "ZLOCALAVAILABILITY FROM ZINTERNALRESOURCE WHERE ZASSET = ? ORDER BY ZRECIPEID",
+                 {generator().entity(uuid, "ZASSET")->id_local}));
+    }
+    FakeVolumeProvider provider;
+};
+
+TEST_F(NewApplePhotosResourceTasks, EachAssetGetsTheResourcesOfItsKind) {
+    auto [master, photoVersion] = photo("P", "p.jpg", 500, "/lib/originals/4/4A.jpg");
+    master->_rotation = 90;
+    auto [upper, upperVersion] = photo("U", "u.JPG", 600, "/lib/originals/5/5A.JPG");
+    auto [edited, editedVersion] = photo("E", "e.heic", 700, "/lib/originals/6/6A.heic");
+    editedVersion->_adjustments = stack(true, false);
+    auto video = std::make_shared<FakeVideo>("VID");
+    video->_videoPath = writeFile(folder.path() / "source" / "clip.mp4", 77);
+    video->_fileSize = 88;
+    generator().createEntity("VID", "destinations", "/lib/originals/7/7A.mp4");
+    for (const auto& object : std::vector<std::shared_ptr<const CatalogObject>>{photoVersion, upperVersion,
+                                                                                editedVersion, video}) {
+        asset(object);
+        resources(object, false);
+    }
+    run();
+    for (const auto& task : coordinator->coreTasks()) {
+        if (auto recorded = std::dynamic_pointer_cast<Recorded>(task)) {
+            EXPECT_TRUE(recorded->result->success()) << recorded->description();
+        }
+    }
+    // A known extension gives the master its type and store key; a copy in the library has neither
+    // bookmark nor volume.
+    EXPECT_EQ(resourcesOf("P"),
+              "{0, 0, 0, 1, \"030000008000\", 4032, 3024, 6, 500, \"1\", NULL, NULL, 39, -1, 1, }\n"
+              "{65739, 0, 0, 1, NULL, 4032, 3024, 1, 500, \"1\", NULL, NULL, 39, -1, 1, }\n"
+              "{65747, 0, 3, 0, \"030C220D9000\", 4032, 3024, 1, 0, \"1\", NULL, NULL, 39, -1, 1, }\n");
+    // The table is keyed by lower-case extensions: "JPG" finds no entry.
+    EXPECT_EQ(rows("SELECT ZRESOURCETYPE, ZDATASTOREKEYDATA FROM ZINTERNALRESOURCE WHERE ZRECIPEID = 0 AND "
+                   "ZASSET = ?",
+                   {generator().entity("U", "ZASSET")->id_local}),
+              (std::vector<Values>{{value(0), DatabaseValue()}}));
+    EXPECT_EQ(resourcesOf("E"),
+              "{0, 0, 0, 1, \"030000008001\", 4032, 3024, 1, 700, \"3\", NULL, NULL, 39, -1, 1, }\n"
+              "{65739, 0, 0, 1, NULL, 4032, 3024, 1, 700, \"1\", NULL, NULL, 39, -1, 1, }\n"
+              "{65747, 0, 3, 0, \"030C220D9000\", 4032, 3024, 1, 0, \"1\", NULL, NULL, 39, -1, 1, }\n"
+              "{65938, 0, 2, 1, \"030822198000\", 4032, 3024, 1, 700, \"1\", NULL, NULL, 39, -1, 1, }\n");
+    EXPECT_EQ(resourcesOf("VID"),
+              "{0, 1, 0, 1, \"03100000000C\", NULL, NULL, 1, 88, NULL, NULL, NULL, 39, -1, 1, }\n"
+              "{65739, 0, 0, 1, NULL, NULL, NULL, 1, 88, \"1\", NULL, NULL, 39, -1, 1, }\n"
+              "{65741, 0, 0, 4, \"0300C20C9000\", NULL, NULL, 1, 88, \"1\", NULL, NULL, 39, -1, 1, }\n"
+              "{65747, 0, 3, 0, \"030C220D9000\", NULL, NULL, 1, 0, \"1\", NULL, NULL, 39, -1, 1, }\n");
+    EXPECT_EQ(integer("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), 0);
+    EXPECT_EQ(integer("SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_NAME = 'InternalResource'"),
+              integer("SELECT max(Z_PK) FROM ZINTERNALRESOURCE"));
+}
+
+TEST_F(NewApplePhotosResourceTasks, AReferencedMasterGetsItsVolumeAndBookmark) {
+    provider.volumes = {
+        FakeVolumeProvider::volume("/", "System", "ROOT-UUID"),
+        FakeVolumeProvider::volume("/media/u/Disk", "Disk", "5C1F0A52-3B7E-4D4B-9E61-0F1D2A3B4C5D")};
+    const std::string onDisk = "/media/u/Disk/Trips/2019-10/IMG_1.JPG";
+    const std::string onRoot = "/home/u/Pictures/IMG_2.jpg";
+    provider.existingFiles = {onDisk, onRoot};
+    auto disk = CatalogVolume::make(onDisk, true, provider);
+    auto root = CatalogVolume::make(onRoot, true, provider);
+    ASSERT_TRUE(disk && root);
+    file<NewApplePhotosVolumeTask>(*disk);
+    file<NewApplePhotosVolumeTask>(*root);
+    auto first = photo("R1", "r1.jpg", 10, onDisk).second;
+    auto second = photo("R2", "r2.jpg", 20, onRoot).second;
+    asset(first, false);
+    asset(second, false);
+    auto task = resources(first, true);
+    resources(second, true);
+    run();
+    ASSERT_TRUE(task->result->success());
+    const auto masters =
+        rows("SELECT r.ZFILESYSTEMBOOKMARK, r.ZFILESYSTEMVOLUME, r.ZDATASTOREKEYDATA, b.Z_PK, "
+             "b.Z_ENT, b.Z_OPT, b.ZRESOURCE, r.Z_PK, b.ZPATHRELATIVETOVOLUME, b.ZBOOKMARKDATA, "
+             "v.ZNAME, a.ZSAVEDASSETTYPE, a.ZDIRECTORY FROM ZINTERNALRESOURCE r "
+             "JOIN ZFILESYSTEMBOOKMARK b ON b.ZRESOURCE = r.Z_PK "
+             "JOIN ZFILESYSTEMVOLUME v ON v.Z_PK = r.ZFILESYSTEMVOLUME "
+             "JOIN ZASSET a ON a.Z_PK = r.ZASSET WHERE r.ZRECIPEID = 0 ORDER BY r.Z_PK");
+    ASSERT_EQ(masters.size(), 2u) << describe(masters);
+    for (const auto& row : masters) {
+        EXPECT_EQ(row[0], row[3]);
+        EXPECT_TRUE(row[2].isNull());
+        EXPECT_EQ(row[4], value(25));
+        EXPECT_EQ(row[5], value(1));
+        EXPECT_EQ(row[6], row[7]);
+        EXPECT_TRUE(row[9].isNull());
+        EXPECT_EQ(row[11], value(10));
+    }
+    EXPECT_EQ(masters[0][8], text("/Trips/2019-10/IMG_1.JPG"));
+    EXPECT_EQ(masters[0][10], text("Disk"));
+    EXPECT_EQ(masters[0][12], text("/media/u/Disk/Trips/2019-10"));
+    // On the start-up volume the path has no leading "/".
+    EXPECT_EQ(masters[1][8], text("home/u/Pictures/IMG_2.jpg"));
+    // The derivatives have neither.
+    EXPECT_EQ(
+        integer("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID <> 0 AND (ZFILESYSTEMBOOKMARK IS "
+                "NOT NULL OR ZFILESYSTEMVOLUME IS NOT NULL)"),
+        0);
+}
+
+TEST_F(NewApplePhotosResourceTasks, ResourcesOfAnAssetThatCannotBeGatheredAreNotWritten) {
+    auto [unknown, unknownVersion] = photo("U", "u.jpg");
+    reader->_masters.erase(std::find(reader->_masters.begin(), reader->_masters.end(), unknown));
+    auto noAsset = photo("N", "n.jpg").second;
+    auto first = resources(unknownVersion, true);
+    auto second = resources(noAsset, true);
+    run();
+    for (const auto& task : {first, second}) {
+        EXPECT_FALSE(task->result->success());
+        EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosBookmarkCreationTask");
+    }
+    EXPECT_EQ(integer("SELECT count(*) FROM ZINTERNALRESOURCE"), 0);
+    EXPECT_EQ(integer("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), 0);
+    EXPECT_EQ(generator().entityCount("ZFILESYSTEMBOOKMARK"), 0u);
 }
 
 } // namespace
