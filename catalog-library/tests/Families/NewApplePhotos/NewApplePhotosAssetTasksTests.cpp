@@ -2,6 +2,7 @@
 // the values of the asset row and of the rows beside it, the keyword links, the photo and video
 // differences, and a failing asset that leaves neither rows nor registrations behind.
 
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosCollectionTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosInternalResAndBookmarkTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosMasterAndVersionTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosRowTasks.h"
@@ -417,6 +418,111 @@ TEST_F(NewApplePhotosResourceTasks, ResourcesOfAnAssetThatCannotBeGatheredAreNot
     EXPECT_EQ(integer("SELECT count(*) FROM ZINTERNALRESOURCE"), 0);
     EXPECT_EQ(integer("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), 0);
     EXPECT_EQ(generator().entityCount("ZFILESYSTEMBOOKMARK"), 0u);
+}
+
+// MARK: Collections
+
+TEST_F(NewApplePhotosAssetTasks, CollectionsHangBelowTheirParentsInTheTopLevelList) {
+    auto [m1, v1] = photo("V1", "1.jpg");
+    m1->_captureDate = at(650'000'000);
+    auto [m3, v3] = photo("V3", "3.jpg");
+    m3->_captureDate = at(600'000'000);
+    auto [m4, v4] = photo("V4", "4.jpg");
+    asset(v1);
+    asset(v3);
+    asset(v4);
+    auto folder = std::make_shared<FakeFolder>("F", std::nullopt, "Trips", 3);
+    auto project = std::make_shared<FakeProject>("P", std::nullopt, "Project", 9);
+    auto album = std::make_shared<FakeAlbum>("A", "F", "Paris", 5);
+    // V2 has no asset; V4 has no capture date.
+    album->members = {"V1", "V2", "V3", "V4"};
+    auto empty = std::make_shared<FakeAlbum>("B", "P", "Empty");
+    auto orphan = std::make_shared<FakeFolder>("G", "NOT-WRITTEN", "Orphan");
+    auto folderTask = file<NewApplePhotosCollectionTask>(folder);
+    file<NewApplePhotosCollectionTask>(project);
+    auto albumTask = file<NewApplePhotosCollectionTask>(album, true, false);
+    auto extraTask = file<NewApplePhotosCollectionTask>(empty, false, true);
+    file<NewApplePhotosCollectionTask>(orphan);
+    auto neither = file<NewApplePhotosCollectionTask>(std::make_shared<FakeVideo>("X"));
+    run();
+
+    EXPECT_EQ(albumTask->result->albumIncrement(), 1);
+    EXPECT_EQ(albumTask->result->extraAlbumIncrement(), 0);
+    EXPECT_EQ(extraTask->result->extraAlbumIncrement(), 1);
+    EXPECT_EQ(folderTask->result->albumIncrement(), 0);
+    // An object of another kind gets an entity and no row.
+    EXPECT_TRUE(neither->result->success());
+    EXPECT_TRUE(generator().entity("X", "ZGENERICALBUM"));
+
+    const auto pk = [&](const std::string& uuid) {
+        return generator().entity(uuid, "ZGENERICALBUM")->id_local;
+    };
+    const auto assetPk = [&](const std::string& uuid) {
+        return generator().entity(uuid, "ZASSET")->id_local;
+    };
+    EXPECT_EQ(
+        describe(rows("SELECT ZTITLE, Z_ENT, Z_OPT, ZKIND, ZPARENTFOLDER, Z_FOK_PARENTFOLDER, ZCACHEDCOUNT, "
+                      "ZCACHEDPHOTOSCOUNT, ZCACHEDVIDEOSCOUNT, ZKEYASSET, ZSTARTDATE, ZENDDATE, "
+                      "ZPENDINGITEMSTYPE, ZCUSTOMSORTASCENDING FROM ZGENERICALBUM WHERE Z_PK > 45 "
+                      "ORDER BY Z_PK")),
+        describe(std::vector<Values>{
+            {text("Trips"), value(36), value(2), value(4000), value(1), value(3), DatabaseValue(),
+             DatabaseValue(), value(0), DatabaseValue(), DatabaseValue(), DatabaseValue(), value(1),
+             value(1)},
+            // A project keeps no order among its siblings.
+            {text("Project"), value(36), value(2), value(4000), value(1), DatabaseValue(), DatabaseValue(),
+             DatabaseValue(), value(0), DatabaseValue(), DatabaseValue(), DatabaseValue(), value(1),
+             value(1)},
+            {text("Paris"), value(28), value(2), value(2), value(pk("F")), value(5), value(4), value(4),
+             value(0), value(assetPk("V1")), value(600'000'000), value(650'000'000), value(1), value(1)},
+            {text("Empty"), value(28), value(2), value(2), value(pk("P")), DatabaseValue(), value(0),
+             value(0), value(0), DatabaseValue(), DatabaseValue(), DatabaseValue(), value(1), value(1)},
+            // A parent no earlier task wrote leaves the folder under the root.
+            {text("Orphan"), value(36), value(2), value(4000), value(1), DatabaseValue(), DatabaseValue(),
+             DatabaseValue(), value(0), DatabaseValue(), DatabaseValue(), DatabaseValue(), value(1),
+             value(1)}}));
+    // Every row joins the list of identifier 0 (Z_PK 4 in the template), ordered by its own key.
+    EXPECT_EQ(describe(rows(
+                  "SELECT Z_27ALBUMS, Z_2ALBUMLISTS, Z_FOK_27ALBUMS FROM Z_27ALBUMLISTS WHERE Z_27ALBUMS > "
+                  "45 ORDER BY Z_27ALBUMS")),
+              describe(std::vector<Values>{{value(pk("F")), value(4), value(pk("F") * 1024)},
+                                           {value(pk("P")), value(4), value(pk("P") * 1024)},
+                                           {value(pk("A")), value(4), value(pk("A") * 1024)},
+                                           {value(pk("B")), value(4), value(pk("B") * 1024)},
+                                           {value(pk("G")), value(4), value(pk("G") * 1024)}}));
+    // The missing second member keeps its place: positions 1, 3 and 4.
+    EXPECT_EQ(
+        describe(rows("SELECT Z_28ALBUMS, Z_3ASSETS, Z_FOK_3ASSETS FROM Z_28ASSETS ORDER BY Z_FOK_3ASSETS")),
+        describe(std::vector<Values>{{value(pk("A")), value(assetPk("V1")), value(1024)},
+                                     {value(pk("A")), value(assetPk("V3")), value(3072)},
+                                     {value(pk("A")), value(assetPk("V4")), value(4096)}}));
+}
+
+TEST_F(NewApplePhotosAssetTasks, CollectionTitlesStayData) {
+    std::string nul("a\0b", 3);
+    const std::vector<std::string> titles{"../../x", "2019-10/11 Paris Clermont", std::string(300, 'n'), nul,
+                                          "'); DROP TABLE ZASSET; --"};
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        file<NewApplePhotosCollectionTask>(
+            std::make_shared<FakeFolder>("T" + std::to_string(i), std::nullopt, titles[i]));
+    run();
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(
+            db->fetchValue<std::string>("SELECT ZTITLE FROM ZGENERICALBUM WHERE ZUUID = ?",
+                                        {generator().entity("T" + std::to_string(i), "ZGENERICALBUM")->uuid}),
+            titles[i]);
+    EXPECT_TRUE(db->tableExists("ZASSET"));
+}
+
+TEST_F(NewApplePhotosAssetTasks, WithoutARootFolderNoCollectionIsWritten) {
+    sql("UPDATE ZGENERICALBUM SET ZKIND = 3998 WHERE ZKIND = 3999;");
+    auto task = file<NewApplePhotosCollectionTask>(std::make_shared<FakeFolder>("F", std::nullopt, "Trips"));
+    run();
+    EXPECT_FALSE(task->result->success());
+    EXPECT_EQ(task->result->failedTaskName(), "NewApplePhotosCollectionCreationTask");
+    EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
+    EXPECT_FALSE(generator().entity("F", "ZGENERICALBUM"));
+    EXPECT_EQ(integer("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'Trips'"), 0);
 }
 
 } // namespace

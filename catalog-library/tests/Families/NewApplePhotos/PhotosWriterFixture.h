@@ -111,6 +111,29 @@ struct PhotoVersion : FakeVersion, PhotoMetadataEntity {
     std::optional<Date> _lastEdited;
 };
 
+// An album, folder or project of one kind only.
+template <class Kind>
+struct FakeCollection : Kind {
+    FakeCollection(std::string uuid, std::optional<std::string> parent, std::string name,
+                   std::optional<std::int64_t> order = std::nullopt)
+        : _uuid(std::move(uuid)), _parent(std::move(parent)), _name(std::move(name)), _order(order) {}
+    std::string uuid() const override { return _uuid; }
+    std::optional<std::string> parentUuid() const override { return _parent; }
+    std::string name() const override { return _name; }
+    std::optional<std::int64_t> orderNumber() const override { return _order; }
+    std::string _uuid;
+    std::optional<std::string> _parent;
+    std::string _name;
+    std::optional<std::int64_t> _order;
+};
+struct FakeAlbum final : FakeCollection<AlbumDefinition> {
+    using FakeCollection::FakeCollection;
+    std::vector<std::string> versionUuids() const override { return members; }
+    std::vector<std::string> members;
+};
+using FakeFolder = FakeCollection<OrganizationFolder>;
+using FakeProject = FakeCollection<ProjectDefinition>;
+
 // A file of `size` bytes.
 inline std::string writeFile(const std::filesystem::path& path, std::size_t size) {
     std::filesystem::create_directories(path.parent_path());
