@@ -11,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 namespace quor {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace quor::testing;
 using Values = std::vector<DatabaseValue>;
 
@@ -523,6 +528,58 @@ TEST_F(NewApplePhotosAssetTasks, WithoutARootFolderNoCollectionIsWritten) {
     EXPECT_EQ(task->result->failureReason(), "Database error [Failed to rollback after an error]");
     EXPECT_FALSE(generator().entity("F", "ZGENERICALBUM"));
     EXPECT_EQ(integer("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = 'Trips'"), 0);
+}
+
+// MARK: Threads
+
+TEST_F(NewApplePhotosAssetTasks, AssetTasksOnSeveralThreadsShareTheGenerator) {
+    constexpr int threads = 4;
+    constexpr int perThread = 20;
+    std::vector<std::shared_ptr<PhotoVersion>> versions;
+    for (int i = 0; i < threads * perThread; ++i) {
+        auto [master, version] = photo("T" + std::to_string(i), std::to_string(i) + ".jpg", 5,
+                                       "/dest/originals/A/A" + std::to_string(i) + ".jpg");
+        if (i % 2)
+            version->_adjustments = stack(true, false);
+        versions.push_back(version);
+    }
+    ASSERT_TRUE(readSource(coordinator));
+    // One copy of the prepared library per thread; the generator and the context are shared.
+    std::vector<fs::path> copies;
+    for (int t = 0; t < threads; ++t) {
+        copies.push_back(folder.path() / ("copy" + std::to_string(t) + ".sqlite"));
+        fs::copy_file(*creator->databaseURL(), copies.back());
+    }
+    std::vector<std::thread> workers;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            Database copy(copies[t]);
+            // As the writer's own connection: the triggers call the registered functions.
+            copy.execute("PRAGMA trusted_schema = ON");
+            NewApplePhotosDatabaseTask::registerTriggerFunctions(copy);
+            for (int i = t * perThread; i < (t + 1) * perThread; ++i) {
+                NewApplePhotosMasterAndVersionTask task(versions[i], true);
+                if (!task.run(copy, *context, *coordinator)->success())
+                    ++failures;
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::set<std::int64_t> keys;
+    for (const auto& version : versions) {
+        const auto entity = generator().entity(version->uuid(), "ZASSET");
+        ASSERT_TRUE(entity) << version->uuid();
+        keys.insert(entity->id_local);
+    }
+    EXPECT_EQ(keys.size(), versions.size());
+    for (int t = 0; t < threads; ++t) {
+        Database copy(copies[t]);
+        EXPECT_EQ(copy.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET"), perThread);
+        EXPECT_EQ(copy.fetchValue<std::int64_t>("SELECT count(*) FROM ZUNMANAGEDADJUSTMENT"), perThread / 2);
+    }
 }
 
 } // namespace
