@@ -409,6 +409,42 @@ TEST_F(NewApplePhotosResourceTasks, AReferencedMasterGetsItsVolumeAndBookmark) {
         0);
 }
 
+TEST_F(NewApplePhotosResourceTasks, ALibraryWithTypeRowsGetsOneRowPerType) {
+    // Libraries before 13 keep a table of types, linked from the resources.
+    sql("CREATE TABLE ZUNIFORMTYPEIDENTIFIER (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+        "ZCONFORMSTOIMAGE INTEGER, ZCONFORMSTOMOVIE INTEGER, ZCONFORMSTORAWIMAGE INTEGER, ZIDENTIFIER "
+        "VARCHAR);"
+        "ALTER TABLE ZINTERNALRESOURCE ADD COLUMN ZUNIFORMTYPEIDENTIFIER INTEGER;");
+    auto first = photo("J1", "1.jpg", 5, "/lib/originals/1/1.jpg").second;
+    auto second = photo("J2", "2.jpg", 5, "/lib/originals/2/2.jpg").second;
+    auto [rawMaster, raw] = photo("R", "r.cr2", 5, "/lib/originals/3/3.cr2");
+    rawMaster->_isTrulyRaw = true;
+    auto video = std::make_shared<FakeVideo>("VID");
+    video->_videoPath = writeFile(folder.path() / "source" / "clip.mov", 7);
+    generator().createEntity("VID", "destinations", "/lib/originals/4/4.mov");
+    for (const auto& object : std::vector<std::shared_ptr<const CatalogObject>>{first, second, raw, video}) {
+        asset(object);
+        resources(object, false);
+    }
+    run();
+    EXPECT_EQ(describe(rows("SELECT ZIDENTIFIER, Z_ENT, Z_OPT, ZCONFORMSTOIMAGE, ZCONFORMSTOMOVIE, "
+                            "ZCONFORMSTORAWIMAGE FROM ZUNIFORMTYPEIDENTIFIER ORDER BY Z_PK")),
+              describe(std::vector<Values>{
+                  {text("public.jpeg"), value(35), value(2), value(1), value(0), value(0)},
+                  {text("com.canon.cr2-raw-image"), value(35), value(2), value(1), value(0), value(1)},
+                  {text("com.apple.quicktime-movie"), value(35), value(2), value(0), value(1), value(0)}}));
+    // Each master resource names its own type, each derivative the JPEG one.
+    EXPECT_EQ(
+        describe(rows("SELECT t.ZIDENTIFIER, count(*) FROM ZINTERNALRESOURCE r JOIN ZUNIFORMTYPEIDENTIFIER t "
+                      "ON t.Z_PK = r.ZUNIFORMTYPEIDENTIFIER WHERE r.ZRECIPEID = 0 GROUP BY 1 ORDER BY 1")),
+        describe(std::vector<Values>{{text("com.apple.quicktime-movie"), value(1)},
+                                     {text("com.canon.cr2-raw-image"), value(1)},
+                                     {text("public.jpeg"), value(2)}}));
+    EXPECT_EQ(integer("SELECT count(*) FROM ZINTERNALRESOURCE r JOIN ZUNIFORMTYPEIDENTIFIER t ON t.Z_PK = "
+                      "r.ZUNIFORMTYPEIDENTIFIER WHERE r.ZRECIPEID <> 0 AND t.ZIDENTIFIER = 'public.jpeg'"),
+              integer("SELECT count(*) FROM ZINTERNALRESOURCE WHERE ZRECIPEID <> 0"));
+}
+
 TEST_F(NewApplePhotosResourceTasks, ResourcesOfAnAssetThatCannotBeGatheredAreNotWritten) {
     auto [unknown, unknownVersion] = photo("U", "u.jpg");
     reader->_masters.erase(std::find(reader->_masters.begin(), reader->_masters.end(), unknown));

@@ -22,6 +22,8 @@ namespace {
 namespace ap = new_apple_photos;
 namespace fs = std::filesystem;
 using new_apple_photos_task::entityNumber;
+using new_apple_photos_task::fileSizeOnDisk;
+using new_apple_photos_task::wholeNumber;
 using Data = NewApplePhotosInternalResAndBookmarkTask::TypeAssociatedData;
 
 const std::map<std::string, Data>& typeTable() {
@@ -54,22 +56,6 @@ std::optional<std::string> compactTypeCode(const std::string& identifier) {
     if (identifier == "com.adobe.raw-image")
         return "9";
     return std::nullopt;
-}
-
-std::optional<std::int64_t> integer(std::optional<double> value) {
-    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 9.2e18)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*value);
-}
-
-std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path) {
-    if (!path)
-        return std::nullopt;
-    std::error_code error;
-    const auto size = fs::file_size(*path, error);
-    if (error)
-        return std::nullopt;
-    return static_cast<std::int64_t>(size);
 }
 
 // One derivative kind of the library.
@@ -113,12 +99,12 @@ TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::run(Database& db, Coordi
                         return std::nullopt;
                     inputs.uuid = version->uuid();
                     inputs.fileSize = *size;
-                    inputs.fileWidth = integer(master->fileWidth());
-                    inputs.fileHeight = integer(master->fileHeight());
+                    inputs.fileWidth = wholeNumber(master->fileWidth());
+                    inputs.fileHeight = wholeNumber(master->fileHeight());
                     inputs.isRawPhoto = master->isTrulyRaw();
                     inputs.orientation = master->exifOrientation();
-                    inputs.previewWidth = integer(version->pixelWidth());
-                    inputs.previewHeight = integer(version->pixelHeight());
+                    inputs.previewWidth = wholeNumber(version->pixelWidth());
+                    inputs.previewHeight = wholeNumber(version->pixelHeight());
                     inputs.adjustment = version->adjustments();
                     gathered = true;
                 }
@@ -132,8 +118,8 @@ TaskResultPtr NewApplePhotosInternalResAndBookmarkTask::run(Database& db, Coordi
                     return std::nullopt;
                 inputs.uuid = video->uuid();
                 inputs.fileSize = *size;
-                inputs.fileWidth = integer(video->fileWidth());
-                inputs.fileHeight = integer(video->fileHeight());
+                inputs.fileWidth = wholeNumber(video->fileWidth());
+                inputs.fileHeight = wholeNumber(video->fileHeight());
                 const auto turn = video->rotation90();
                 const bool sideways = turn == Rotation90::rotation90 || turn == Rotation90::rotation270;
                 inputs.previewWidth = sideways ? inputs.fileHeight : inputs.fileWidth;

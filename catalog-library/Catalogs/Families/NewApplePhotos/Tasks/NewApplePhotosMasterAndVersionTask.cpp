@@ -29,28 +29,11 @@ namespace {
 namespace ap = new_apple_photos;
 namespace fs = std::filesystem;
 using new_apple_photos_task::entityNumber;
+using new_apple_photos_task::fileSizeOnDisk;
 using new_apple_photos_task::insertTemplateColumns;
+using new_apple_photos_task::wholeNumber;
 
 constexpr std::string_view kTaskName = "NewApplePhotosMasterCreationTask";
-
-// A catalog size as an integer, truncated toward zero; nothing for a value no integer holds.
-std::optional<std::int64_t> integer(std::optional<double> value) {
-    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 9.2e18)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*value);
-}
-
-// The size of the source file: the model keeps no size of a photo master, and the file is the one the
-// library gets (copied or referenced).
-std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path) {
-    if (!path)
-        return std::nullopt;
-    std::error_code error;
-    const auto size = fs::file_size(*path, error);
-    if (error)
-        return std::nullopt;
-    return static_cast<std::int64_t>(size);
-}
 
 std::optional<double> seconds(const std::optional<Date>& date) {
     if (!date)
@@ -149,10 +132,10 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::createAssetForCatalogObject(
         NewApplePhotosAssetDescription asset;
         asset.uuid = version->uuid();
         asset.fileSize = fileSizeOnDisk(masterPath);
-        asset.fileHeight = integer(master->fileHeight());
-        asset.fileWidth = integer(master->fileWidth());
-        asset.versionHeight = integer(version->pixelHeight());
-        asset.versionWidth = integer(version->pixelWidth());
+        asset.fileHeight = wholeNumber(master->fileHeight());
+        asset.fileWidth = wholeNumber(master->fileWidth());
+        asset.versionHeight = wholeNumber(version->pixelHeight());
+        asset.versionWidth = wholeNumber(version->pixelWidth());
         asset.originalOrientation = master->exifOrientation();
         asset.captureDate = master->captureDate();
         asset.masterPath = *masterPath;
@@ -183,8 +166,8 @@ TaskResultPtr NewApplePhotosMasterAndVersionTask::createAssetForCatalogObject(
         NewApplePhotosAssetDescription asset;
         asset.uuid = video->uuid();
         asset.fileSize = video->fileSize() ? video->fileSize() : fileSizeOnDisk(videoPath);
-        asset.fileHeight = integer(video->fileHeight());
-        asset.fileWidth = integer(video->fileWidth());
+        asset.fileHeight = wholeNumber(video->fileHeight());
+        asset.fileWidth = wholeNumber(video->fileWidth());
         // A video has one frame size; the model keeps no other.
         asset.versionHeight = asset.fileHeight;
         asset.versionWidth = asset.fileWidth;

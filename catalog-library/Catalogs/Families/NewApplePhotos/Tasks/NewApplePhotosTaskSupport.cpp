@@ -9,6 +9,10 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
 namespace quor {
 
 std::optional<GenericEntity> EntityTx::create(const std::string& reference, const std::string& category) {
@@ -58,6 +62,22 @@ TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std:
                              const TaskResultPtr& success) {
     return runResultInSavepoint(
         db, context, taskName, [&](EntityTx& tx) -> TaskResultPtr { return create(tx) ? success : nullptr; });
+}
+
+std::optional<std::int64_t> wholeNumber(std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 9.2e18)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*value);
+}
+
+std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path) {
+    if (!path)
+        return std::nullopt;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(*path, error);
+    if (error)
+        return std::nullopt;
+    return static_cast<std::int64_t>(size);
 }
 
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name) {

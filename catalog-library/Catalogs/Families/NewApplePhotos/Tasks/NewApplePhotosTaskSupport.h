@@ -59,6 +59,12 @@ TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std:
 TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                                    const std::function<TaskResultPtr(EntityTx&)>& create);
 
+// A catalog size as a 64-bit integer, truncated toward zero; nothing for a value no integer holds.
+std::optional<std::int64_t> wholeNumber(std::optional<double> value);
+// The size of the file at `path`: the model keeps no size of a photo master, and the file is the one
+// the library gets (copied or referenced). Nothing without a path or a readable file.
+std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path);
+
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
 
