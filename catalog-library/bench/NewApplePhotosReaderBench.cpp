@@ -11,6 +11,12 @@
 // sqlite3 run of the same statements and per-asset fetches (extended attributes, edited IPTC, the
 // version row and its keywords); it reports the ratio and the resident memory per master the kept
 // masters take (target: at most 2 KB).
+//
+// The third reads the versions of the same library, every tenth photo with a render plist in Photos'
+// layout, against the bare sqlite3 run of the same per-version statements plus the plist read, the raw
+// inflation (zlib) and the JSON parse of the same plists (target: at most 1.5; at most 2 KB kept per
+// version). The fourth answers needsSync on a generated history of 1,000,000 changes against the same
+// seven count statements run bare (target: at most 1.5).
 
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosAdjustmentPlists.h"
