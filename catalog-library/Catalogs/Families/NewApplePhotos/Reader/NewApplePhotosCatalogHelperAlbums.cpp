@@ -54,12 +54,16 @@ void NewApplePhotosCatalogHelper::readParent(Database& db, const OrganizerParent
         return;
     item.parentModelId = row.parent;
     bool found = false;
-    db.forEachRow(schema()->text(Q::albumParent), {row.parent ? DatabaseValue(*row.parent) : DatabaseValue()},
-                  [&](const Row& parentRow) {
-                      found = true;
-                      item._parentUuid = parentRow.get<std::optional<std::string>>("uuid");
-                      return false;
-                  });
+    StatementArguments arguments;
+    if (row.parent)
+        arguments.append(DatabaseValue(*row.parent));
+    else
+        arguments.append(DatabaseValue());
+    db.forEachRow(schema()->text(Q::albumParent), arguments, [&](const Row& parentRow) {
+        found = true;
+        item._parentUuid = parentRow.get<std::optional<std::string>>("uuid");
+        return false;
+    });
     if (!found)
         QUOR_CATALOG_LOG(LogLevel::error, "album(forId:)", "Failed to lookup the parent for album: {}",
                          item._name);
