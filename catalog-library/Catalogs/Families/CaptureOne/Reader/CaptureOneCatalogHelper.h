@@ -117,13 +117,22 @@ bool progressMoves(std::int64_t count, std::int64_t completed, std::int64_t tota
 class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
                                 public virtual HasTimeline,
                                 public virtual HasMasters,
+                                public virtual HasVersions,
                                 public virtual HasVideos,
+                                public virtual HasVideoVersions,
                                 public virtual HasKeywords,
                                 public virtual HasReadIssues {
 public:
     using HasMasters::masters;
+    using HasVersions::versions;
+    using HasVideoVersions::videoVersions;
     using MasterMap = std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>;
     using VideoMap = std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>;
+    using VersionList = std::vector<std::shared_ptr<CaptureOneVersionDefinition>>;
+    // Master key ("<catalog uuid>|12|<ZIMAGE>") to its versions in read order.
+    using VersionsByMaster = std::map<std::string, VersionList>;
+    using VideoVersionList = std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>;
+    using VideoVersionsByMaster = std::map<std::string, VideoVersionList>;
 
     static constexpr std::string_view CATALOG_UUID_FOR_UNITTESTING = "CAFC244D-F72E-44D0-B6D7-B3BCF8C497A9";
 
@@ -231,6 +240,28 @@ public:
     std::optional<MasterMap> masterMap() const;
     std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap() const;
 
+    // --- Versions (CaptureOneCatalogHelperVersions.cpp)
+    // The variant uuids of the non-trashed still images, from the database.
+    std::set<std::string> versionIds();
+    // Every version whose master is among masterIds(); kept after a read that was neither
+    // cancelled nor failed. The masters are read first, outside the version read.
+    Versions versions(const CancellationRef& cancellation) override;
+    // The versions of one master: those of a read of that master alone, else of the full read.
+    std::optional<Versions> versions(const MasterDefinition& master) override;
+    std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
+    // False before the first full read, without reading.
+    bool hasVersion(const std::string& uuid);
+    // The versions grouped by master key. Without a master: the full read, kept when complete. With
+    // one: that master's image alone, kept in the incremental maps.
+    VersionsByMaster versionsToMasterMap(const CancellationRef& cancellation,
+                                         const CaptureOneMasterDefinition* restrictTo = nullptr);
+
+    // --- Video versions (CaptureOneCatalogHelperVersions.cpp)
+    std::set<std::string> videoVersionIds();
+    VideoVersions videoVersions(const CancellationRef& cancellation) override;
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
+    std::shared_ptr<VideoVersionDefinition> videoVersion(const std::string& uuid);
+
     // --- Videos (CaptureOneCatalogHelperVideos.cpp)
     Videos videos(const CancellationRef& cancellation) override;
     std::set<std::string> videoIds();
@@ -300,10 +331,20 @@ protected:
     std::map<std::string, MasterRootFolder> _videoRootFolders;
     std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
     std::vector<CatalogReadIssue> _readIssues;
+    std::optional<VersionsByMaster> _versionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _versionMap;
+    std::optional<VersionsByMaster> _incrementalVersionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _incrementalVersionMap;
+    std::optional<VideoVersionsByMaster> _videoVersionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> _videoVersionMap;
     const VolumeProvider* _volumeProvider = &VolumeProvider::system();
 
 private:
     struct MasterRead;
+    struct VersionRead;
+    void readVersionRows(Database& db, VersionRead& read, const CaptureOneMasterDefinition* restrictTo);
+    void fileVersion(VersionRead& read);
+    VideoVersionsByMaster videoVersionsToMasterMap(const CancellationRef& cancellation, bool& complete);
     void readMasterRows(Database& db, MasterRead& read, const CancellationRef& cancellation,
                         const CaptureOneMasterRowFilter& filter);
     // The import session of each image: the album under "Recent Imports" holding it.
