@@ -43,6 +43,7 @@
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
@@ -120,6 +121,11 @@ class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
                                 public virtual HasVersions,
                                 public virtual HasVideos,
                                 public virtual HasVideoVersions,
+                                public virtual HasAlbums,
+                                public virtual HasProjects,
+                                public virtual HasOrganizationFolders,
+                                public virtual HasImportSessions,
+                                public virtual HasVolumes,
                                 public virtual HasKeywords,
                                 public virtual HasReadIssues {
 public:
@@ -256,6 +262,49 @@ public:
     VersionsByMaster versionsToMasterMap(const CancellationRef& cancellation,
                                          const CaptureOneMasterDefinition* restrictTo = nullptr);
 
+    // --- Collections, import sessions, volumes (CaptureOneCatalogHelperCollections.cpp). Every call
+    // reads the database again; ids resolve by their third piece alone.
+    std::set<std::string> albumIds() override;
+    // The albums outside "Recent Imports" and "Recent Captures" whose parent row exists, each with
+    // the variant uuids of its content.
+    Albums albums() override;
+    // Any collection row by key, whatever its kind.
+    std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
+    std::optional<bool> isRootAlbum(const std::string& albumId) override;
+    std::set<std::string> projectIds();
+    Projects projects() override;
+    std::shared_ptr<ProjectDefinition> project(const std::string& projectId);
+    std::optional<bool> isTopLevelProject(const std::string& projectId);
+    // The album standing for a project: the content of its child collections, in child order,
+    // duplicates kept; order number 0.
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId) override;
+    std::vector<std::string> folderIds() override;
+    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+    std::optional<bool> isTopLevelFolder(const std::string& folderId);
+
+    // The albums directly under "Recent Imports"; every call reads them again and rebuilds the maps.
+    std::set<std::string> importSessionsIds();
+    ImportSessions importSessions() override;
+    std::shared_ptr<ImportSessionDefinition> importSession(const std::string& sessionId);
+    // The session of a master already read; nothing before the masters are read.
+    std::shared_ptr<ImportSessionDefinition> importSessionOfMaster(const std::string& masterId);
+    // The session created at that instant (the later one read of two); with `matchingJulianDate`,
+    // every session of the same Julian date.
+    ImportSessions importSessions(Date at, bool matchingJulianDate);
+    Masters mastersInImportSession(const ImportSessionDefinition* session) override;
+    Masters mastersWithoutImportSession();
+
+    // Sorted by uuid text.
+    std::vector<std::shared_ptr<FileVolume>> volumes() override;
+    // The image rows (movies and trashed ones too) whose path location names the volume.
+    std::int64_t masterCount(const FileVolume& volume) override;
+    // The versions of one master, read on their own when not read yet.
+    std::optional<Versions> incrementalVersions(const MasterDefinition& master);
+    std::int64_t loadedMasterCount() const;
+    std::vector<ZPATHLOCATION> allPathLocations() const;
+    std::vector<ZPATHLOCATION> referencedPathLocations() const;
+    std::vector<ZPATHLOCATION> managedPathLocations() const;
+
     // --- Video versions (CaptureOneCatalogHelperVersions.cpp)
     std::set<std::string> videoVersionIds();
     VideoVersions videoVersions(const CancellationRef& cancellation) override;
@@ -336,6 +385,8 @@ protected:
     std::optional<VersionsByMaster> _incrementalVersionsForMasterMap;
     std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _incrementalVersionMap;
     std::optional<VideoVersionsByMaster> _videoVersionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> _importMap;
+    std::optional<std::map<double, std::shared_ptr<CaptureOneImportDefinition>>> _importDateMap;
     std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> _videoVersionMap;
     const VolumeProvider* _volumeProvider = &VolumeProvider::system();
 
@@ -344,6 +395,7 @@ private:
     struct VersionRead;
     void readVersionRows(Database& db, VersionRead& read, const CaptureOneMasterDefinition* restrictTo);
     void fileVersion(VersionRead& read);
+    std::shared_ptr<CaptureOneAlbumDefinition> albumOfKey(std::int64_t key);
     VideoVersionsByMaster videoVersionsToMasterMap(const CancellationRef& cancellation, bool& complete);
     void readMasterRows(Database& db, MasterRead& read, const CancellationRef& cancellation,
                         const CaptureOneMasterRowFilter& filter);
