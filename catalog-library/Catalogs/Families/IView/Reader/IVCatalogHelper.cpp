@@ -268,7 +268,7 @@ std::vector<CatalogReadIssue> IVCatalogHelper::readIssues() const {
 
 // MARK: Paths
 
-std::optional<std::string> IVCatalogHelper::filePath(const std::string& catalogPath) const {
+std::optional<std::string> IVCatalogHelper::filePath(std::string_view catalogPath) const {
     std::vector<std::string_view> components;
     std::string_view rest(catalogPath);
     while (!rest.empty()) {

@@ -220,15 +220,15 @@ public:
 
     // The path of a catalog path text where this machine reads it (see the top of this file); none
     // for a path with no component.
-    std::optional<std::string> filePath(const std::string& catalogPath) const;
+    std::optional<std::string> filePath(std::string_view catalogPath) const;
 
 protected:
     virtual CatalogType catalogType() const { return CatalogType::iViewMedia; }
 
 private:
     void processEntities();
-    void processEntity(std::size_t item, std::set<std::string>& people, std::set<std::string>& events,
-                       std::set<std::string>& keywords);
+    void processEntity(std::size_t item, IVKnownViews& known, std::set<std::string>& people,
+                       std::set<std::string>& events, std::set<std::string>& keywords);
     void createSets(const std::vector<std::string>& paths);
     void addVersion(const std::string& versionUuid, const std::vector<std::string>& setPaths);
     void buildSummary(const IVParseResult& result);
