@@ -227,8 +227,10 @@ protected:
 
 private:
     void processEntities();
-    void processEntity(std::size_t item, IVKnownViews& known, std::set<std::string>& people,
-                       std::set<std::string>& events, std::set<std::string>& keywords);
+    // The names the pass gathers, looked up by view before one is copied.
+    using NameSet = std::set<std::string, std::less<>>;
+    void processEntity(std::size_t item, IVKnownViews& known, NameSet& people, NameSet& events,
+                       NameSet& keywords);
     void createSets(const std::vector<std::string>& paths);
     void addVersion(const std::string& versionUuid, const std::vector<std::string>& setPaths);
     void buildSummary(const IVParseResult& result);
@@ -292,7 +294,7 @@ private:
     IVExifDateCache _exifDates;
     // Where each Mac volume named by the catalog is mounted here (none: not mounted), asked once.
     mutable std::mutex _mountMutex;
-    mutable std::map<std::string, std::optional<std::filesystem::path>> _mountPoints;
+    mutable std::map<std::string, std::optional<std::filesystem::path>, std::less<>> _mountPoints;
     std::shared_ptr<const VolumeProvider> _mounts;
 
     // The entity tables: unset until first built, then fixed.

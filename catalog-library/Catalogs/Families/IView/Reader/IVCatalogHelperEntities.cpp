@@ -173,9 +173,9 @@ void IVCatalogHelper::processEntities() {
     for (const std::string& key : _customFieldKeys)
         _customFieldValues[key];
 
-    std::set<std::string> people;
-    std::set<std::string> events;
-    std::set<std::string> keywords;
+    NameSet people;
+    NameSet events;
+    NameSet keywords;
     _rawMasterCount = _jpegMasterCount = _otherMasterCount = _supportedVideoCount = _otherAssetCount = 0;
     IVKnownViews known;
     for (std::size_t item = 0; item < _parsedEntities->itemCount(); ++item)
@@ -213,8 +213,8 @@ void IVCatalogHelper::processEntities() {
     _videoRootFolders = clusterRoots(_videoFolders);
 }
 
-void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, std::set<std::string>& people,
-                                    std::set<std::string>& events, std::set<std::string>& keywords) {
+void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, NameSet& people, NameSet& events,
+                                    NameSet& keywords) {
     // One walk over the item's reports for every field the pass reads, its texts left in the table.
     _parsedEntities->knownViews(item, known);
     const auto text = [&](IVKnownField field) { return known.text(field); };
@@ -264,10 +264,11 @@ void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, std::
             _endDate = date;
     }
 
-    const auto gather = [&](IVKnownField field, std::set<std::string>& into) {
+    const auto gather = [&](IVKnownField field, NameSet& into) {
         if (const auto* names = list(field))
             for (const std::string_view name : *names)
-                into.emplace(name);
+                if (into.find(name) == into.end())
+                    into.emplace(name);
     };
     gather(iv_field::people, people);
     gather(iv_field::event, events);
@@ -276,7 +277,7 @@ void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, std::
     if (!_customFields.empty())
         for (std::size_t i = 0; i < _customFieldKeys.size(); ++i)
             if (const auto value = text(iv_field::userField(i)))
-                _customFieldValues[_customFieldKeys[i]].emplace(*value);
+                _customFieldValues[_customFieldKeys[i]].insert(std::string(*value));
 
     if (const auto* sets = list(iv_field::setTree))
         createSets(std::vector<std::string>(sets->begin(), sets->end()));
