@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/bench/support/PeakResident.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -190,12 +190,6 @@ std::size_t bareScan(Database& db) {
     return rows.size();
 }
 
-long peakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void BM_LuminarMasterScan(benchmark::State& state) {
     catalog();
     std::size_t count = 0;
@@ -236,13 +230,15 @@ void BM_AlternatingPairs(benchmark::State& state) {
     for (auto _ : state) {
         for (int pair = 0; pair < 7; ++pair) {
             auto reader = loadedReader();
-            const long before = peakResidentKilobytes();
+            if (pair == 0)
+                bench::resetPeakResident();
+            const auto before = bench::peakResidentBytes();
             const auto scanStart = std::chrono::steady_clock::now();
             const auto masters = reader->masters(CancellationRef());
             const double ours =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
             if (pair == 0)
-                bytesPerMaster = static_cast<double>(peakResidentKilobytes() - before) * 1024.0 /
+                bytesPerMaster = static_cast<double>(bench::peakResidentBytes() - before) /
                                  static_cast<double>(std::max<std::size_t>(1, masters.size()));
             const auto loopStart = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(bareScan(db));
