@@ -44,6 +44,16 @@ struct BenchCatalog {
         for (const auto* table : luminar_columns::recordTables)
             if (table != &luminar_columns::migrated_images)
                 build.execute(luminar_columns::createTableSQL(*table));
+        // The indexes our empty catalogs carry on the columns rows are looked up by: without them each
+        // per-master lookup scans its whole table on both sides, and the run times SQLite's scans.
+        for (const char* index :
+             {"CREATE INDEX quor_idx_images_guid_wide_ch ON images (guid_wide_ch)",
+              "CREATE INDEX quor_idx_image_user_attributes_out_id ON image_user_attributes (_out_id_int_64)",
+              "CREATE INDEX quor_idx_image_exiv_attributes_out_id ON image_exiv_attributes (_out_id_int_64)",
+              "CREATE INDEX quor_idx_image_history_state_proxy_image_id ON image_history_state_proxy "
+              "(_image_id_int_64)",
+              "CREATE INDEX quor_idx_paths_images_val_id ON paths_images (_val_id_int_64)"})
+            build.execute(index);
         build.inTransaction(TransactionKind::immediate, [](Database& d) {
             d.insert(LuminarSettings{4, 121});
             d.insert(LuminarVolume{1, "VOL-1", R"({"kMountPointSerializationKey":"/Volumes/Photos"})"});
