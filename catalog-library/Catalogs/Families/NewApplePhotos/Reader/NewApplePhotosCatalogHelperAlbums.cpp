@@ -54,12 +54,11 @@ void NewApplePhotosCatalogHelper::readParent(Database& db, const OrganizerParent
         return;
     item.parentModelId = row.parent;
     bool found = false;
-    StatementArguments arguments;
-    if (row.parent)
-        arguments.append(DatabaseValue(*row.parent));
-    else
-        arguments.append(DatabaseValue());
-    db.forEachRow(schema()->text(Q::albumParent), arguments, [&](const Row& parentRow) {
+    // Appended rather than listed in braces: copying the value out of the list trips a false "may be
+    // used uninitialized" of g++ 12 at -O3.
+    StatementArguments parent;
+    parent.append(row.parent);
+    db.forEachRow(schema()->text(Q::albumParent), parent, [&](const Row& parentRow) {
         found = true;
         item._parentUuid = parentRow.get<std::optional<std::string>>("uuid");
         return false;
