@@ -15,8 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -71,6 +73,12 @@ std::shared_ptr<IndexedReader> makeSource() {
     return reader;
 }
 
+// The writer's empty catalog comes from the build's resources unless told otherwise: `make bench`
+// runs the program from the build folder, where no "resources" folder lies beside it.
+void useBuildResources() {
+    ::setenv("QUOR_RESOURCE_DIR", QUOR_BENCH_RESOURCE_DIR, 0);
+}
+
 // Converts the source into `folder`; the catalog made.
 fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
     auto executor = std::make_shared<ManualExecutor>();
@@ -85,12 +93,14 @@ fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& f
         .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
     executor->drain();
     setMainExecutor(nullptr);
+    // A conversion that failed would otherwise be timed as a very fast one.
     if (!completed)
-        std::fprintf(stderr, "the conversion did not complete\n");
+        throw std::runtime_error("the conversion did not complete");
     return *creator->databaseURL();
 }
 
 void BM_ConvertIntoLightroom(benchmark::State& state) {
+    useBuildResources();
     setLocalizationTable({});
     const auto reader = makeSource();
     int run = 0;
@@ -140,6 +150,7 @@ Rows addedRows(const fs::path& converted, const fs::path& empty) {
 }
 
 void BM_BareInsertOfTheSameRows(benchmark::State& state) {
+    useBuildResources();
     setLocalizationTable({});
     const auto converted = convert(makeSource(), benchFolder("reference"));
     const auto emptyFolder = benchFolder("empty");
