@@ -33,8 +33,20 @@ namespace fs = std::filesystem;
 
 constexpr int kVersions = 100'000;
 
+fs::path benchRoot() {
+    return fs::temp_directory_path() / ("lr-export-bench-" + std::to_string(::getpid()));
+}
+
+void removeBenchRoot() {
+    std::error_code ignored;
+    fs::remove_all(benchRoot(), ignored);
+}
+
 fs::path benchFolder(const std::string& name) {
-    const auto folder = fs::temp_directory_path() / ("lr-export-bench-" + std::to_string(::getpid())) / name;
+    // The converted catalogs take hundreds of megabytes; none is left behind when the program ends.
+    static const int registered = std::atexit(removeBenchRoot);
+    (void)registered;
+    const auto folder = benchRoot() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
