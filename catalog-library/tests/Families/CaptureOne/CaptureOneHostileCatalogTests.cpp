@@ -231,8 +231,5 @@ TEST_F(CaptureOneHostileTest, TheReaderConforms) {
         return c1;
     };
     conformance.expectedOffline = offline;
-    // The versions come with the version read: until then the summary counts variants the reader does
-    // not list.
-    EXPECT_EQ(quor::testing::checkReaderConformance(conformance),
-              std::vector<std::string>{"[summary] versions: counts 8, the reader lists 0"});
+    EXPECT_EQ(quor::testing::checkReaderConformance(conformance), std::vector<std::string>{});
 }

@@ -43,6 +43,7 @@
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
@@ -117,13 +118,27 @@ bool progressMoves(std::int64_t count, std::int64_t completed, std::int64_t tota
 class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
                                 public virtual HasTimeline,
                                 public virtual HasMasters,
+                                public virtual HasVersions,
                                 public virtual HasVideos,
+                                public virtual HasVideoVersions,
+                                public virtual HasAlbums,
+                                public virtual HasProjects,
+                                public virtual HasOrganizationFolders,
+                                public virtual HasImportSessions,
+                                public virtual HasVolumes,
                                 public virtual HasKeywords,
                                 public virtual HasReadIssues {
 public:
     using HasMasters::masters;
+    using HasVersions::versions;
+    using HasVideoVersions::videoVersions;
     using MasterMap = std::map<std::string, std::shared_ptr<CaptureOneMasterDefinition>>;
     using VideoMap = std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>;
+    using VersionList = std::vector<std::shared_ptr<CaptureOneVersionDefinition>>;
+    // Master key ("<catalog uuid>|12|<ZIMAGE>") to its versions in read order.
+    using VersionsByMaster = std::map<std::string, VersionList>;
+    using VideoVersionList = std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>;
+    using VideoVersionsByMaster = std::map<std::string, VideoVersionList>;
 
     static constexpr std::string_view CATALOG_UUID_FOR_UNITTESTING = "CAFC244D-F72E-44D0-B6D7-B3BCF8C497A9";
 
@@ -231,6 +246,71 @@ public:
     std::optional<MasterMap> masterMap() const;
     std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap() const;
 
+    // --- Versions (CaptureOneCatalogHelperVersions.cpp)
+    // The variant uuids of the non-trashed still images, from the database.
+    std::set<std::string> versionIds();
+    // Every version whose master is among masterIds(); kept after a read that was neither
+    // cancelled nor failed. The masters are read first, outside the version read.
+    Versions versions(const CancellationRef& cancellation) override;
+    // The versions of one master: those of a read of that master alone, else of the full read.
+    std::optional<Versions> versions(const MasterDefinition& master) override;
+    std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
+    // False before the first full read, without reading.
+    bool hasVersion(const std::string& uuid);
+    // The versions grouped by master key. Without a master: the full read, kept when complete. With
+    // one: that master's image alone, kept in the incremental maps.
+    VersionsByMaster versionsToMasterMap(const CancellationRef& cancellation,
+                                         const CaptureOneMasterDefinition* restrictTo = nullptr);
+
+    // --- Collections, import sessions, volumes (CaptureOneCatalogHelperCollections.cpp). Every call
+    // reads the database again; ids resolve by their third piece alone.
+    std::set<std::string> albumIds() override;
+    // The albums outside "Recent Imports" and "Recent Captures" whose parent row exists, each with
+    // the variant uuids of its content.
+    Albums albums() override;
+    // Any collection row by key, whatever its kind.
+    std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
+    std::optional<bool> isRootAlbum(const std::string& albumId) override;
+    std::set<std::string> projectIds();
+    Projects projects() override;
+    std::shared_ptr<ProjectDefinition> project(const std::string& projectId);
+    std::optional<bool> isTopLevelProject(const std::string& projectId);
+    // The album standing for a project: the content of its child collections, in child order,
+    // duplicates kept; order number 0.
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId) override;
+    std::vector<std::string> folderIds() override;
+    std::shared_ptr<OrganizationFolder> folder(const std::string& folderId) override;
+    std::optional<bool> isTopLevelFolder(const std::string& folderId);
+
+    // The albums directly under "Recent Imports"; every call reads them again and rebuilds the maps.
+    std::set<std::string> importSessionsIds();
+    ImportSessions importSessions() override;
+    std::shared_ptr<ImportSessionDefinition> importSession(const std::string& sessionId);
+    // The session of a master already read; nothing before the masters are read.
+    std::shared_ptr<ImportSessionDefinition> importSessionOfMaster(const std::string& masterId);
+    // The session created at that instant (the later one read of two); with `matchingJulianDate`,
+    // every session of the same Julian date.
+    ImportSessions importSessions(Date at, bool matchingJulianDate);
+    Masters mastersInImportSession(const ImportSessionDefinition* session) override;
+    Masters mastersWithoutImportSession();
+
+    // Sorted by uuid text.
+    std::vector<std::shared_ptr<FileVolume>> volumes() override;
+    // The image rows (movies and trashed ones too) whose path location names the volume.
+    std::int64_t masterCount(const FileVolume& volume) override;
+    // The versions of one master, read on their own when not read yet.
+    std::optional<Versions> incrementalVersions(const MasterDefinition& master);
+    std::int64_t loadedMasterCount() const;
+    std::vector<ZPATHLOCATION> allPathLocations() const;
+    std::vector<ZPATHLOCATION> referencedPathLocations() const;
+    std::vector<ZPATHLOCATION> managedPathLocations() const;
+
+    // --- Video versions (CaptureOneCatalogHelperVersions.cpp)
+    std::set<std::string> videoVersionIds();
+    VideoVersions videoVersions(const CancellationRef& cancellation) override;
+    std::optional<VideoVersions> videoVersions(const VideoMasterDefinition& video) override;
+    std::shared_ptr<VideoVersionDefinition> videoVersion(const std::string& uuid);
+
     // --- Videos (CaptureOneCatalogHelperVideos.cpp)
     Videos videos(const CancellationRef& cancellation) override;
     std::set<std::string> videoIds();
@@ -300,10 +380,23 @@ protected:
     std::map<std::string, MasterRootFolder> _videoRootFolders;
     std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
     std::vector<CatalogReadIssue> _readIssues;
+    std::optional<VersionsByMaster> _versionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _versionMap;
+    std::optional<VersionsByMaster> _incrementalVersionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _incrementalVersionMap;
+    std::optional<VideoVersionsByMaster> _videoVersionsForMasterMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneImportDefinition>>> _importMap;
+    std::optional<std::map<double, std::shared_ptr<CaptureOneImportDefinition>>> _importDateMap;
+    std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> _videoVersionMap;
     const VolumeProvider* _volumeProvider = &VolumeProvider::system();
 
 private:
     struct MasterRead;
+    struct VersionRead;
+    void readVersionRows(Database& db, VersionRead& read, const CaptureOneMasterDefinition* restrictTo);
+    void fileVersion(VersionRead& read);
+    std::shared_ptr<CaptureOneAlbumDefinition> albumOfKey(std::int64_t key);
+    VideoVersionsByMaster videoVersionsToMasterMap(const CancellationRef& cancellation, bool& complete);
     void readMasterRows(Database& db, MasterRead& read, const CancellationRef& cancellation,
                         const CaptureOneMasterRowFilter& filter);
     // The import session of each image: the album under "Recent Imports" holding it.

@@ -228,6 +228,13 @@ public:
     std::optional<std::array<float, 3>> asShotXYZ;
     std::shared_ptr<const ImageAdjustmentStack> _adjustments;
 
+    // The adjustment stack of the combined layer against the default layer, stored in _adjustments
+    // with the straighten, flip, crop, local and camera white-balance groups, and the output size of
+    // the crop. Nothing changes without both layers; a failed conversion keeps the earlier stack
+    // (logged). Set the sizes, orientations and master values first.
+    void buildAdjustments(const std::optional<ZVARIANTLAYERINFO>& combined,
+                          const std::optional<ZVARIANTLAYERINFO>& defaultLayer);
+
     // --- CatalogObject, PhotoDefinition
     std::string uuid() const override { return _uuid; }
     std::optional<std::string> masterPath() const override { return _masterPath; }

@@ -1,0 +1,637 @@
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "database/Database.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <exception>
+
+// The photo and video variants. One pass over the layer rows in variant order; the rows of one
+// variant are grouped as they come and the version is filed when the next variant starts. The rows
+// of one variant come in no defined order, so the build keeps the default and the combined record
+// aside and applies them at filing, default first: the version's size then never depends on the
+// row order. The two records are dropped once the adjustments are built: a version keeps its stack
+// and the few values other answers need.
+
+namespace quor {
+
+namespace {
+
+constexpr std::int64_t imageEntity = 12; // CaptureOneEntity::Image
+constexpr std::int64_t masterVariantIndex = 127;
+
+std::optional<std::int64_t> versionNumberOfIndex(const std::optional<std::int64_t>& index) {
+    if (!index)
+        return std::nullopt;
+    return (*index - 1) / masterVariantIndex;
+}
+
+// A whole angle in degrees; nothing for one that is not finite or beyond any orientation.
+std::optional<std::int64_t> truncatedDegrees(double angle) {
+    if (!(std::fabs(angle) < 1e9))
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::trunc(angle));
+}
+
+// The intrinsic orientation of a default layer: the angle truncated, no rounding.
+COImageOrientation intrinsicOrientation(const std::optional<double>& rotation) {
+    if (!rotation)
+        return COImageOrientation::AB;
+    return co_image_orientation::fromDegrees(truncatedDegrees(*rotation)).value_or(COImageOrientation::AB);
+}
+
+// No index is no label; an index Capture One does not define is unset.
+PhotoColorTag colorTagOf(const std::optional<std::int64_t>& index) {
+    return index ? capture_one_color_tag::photoColorTag(index) : PhotoColorTag::clear;
+}
+
+bool swapsForOrientation(const std::optional<COImageOrientation>& orientation) {
+    return co_image_orientation::isQuarterTurn(orientation);
+}
+
+std::optional<std::array<float, 3>> whitePointTriple(const ZVARIANTLAYER& layer) {
+    const auto xyz = layer.whiteBalanceXYZ();
+    if (!xyz)
+        return std::nullopt;
+    return std::array<float, 3>{static_cast<float>((*xyz)[0]), static_cast<float>((*xyz)[1]),
+                                static_cast<float>((*xyz)[2])};
+}
+
+// The default and the combined layer carrying one white-point text: the variant keeps the camera's
+// as-shot white point.
+void pairWhitePoint(CaptureOneVersionDefinition& version, const ZVARIANTLAYER& layer) {
+    const auto& text = layer.ZWHITEBALANCE;
+    if (!version.lastWBString) {
+        version.lastWBString = text;
+        return;
+    }
+    if (text && *text == *version.lastWBString) {
+        version.isAsShotWB = true;
+        version.asShotXYZ = whitePointTriple(layer);
+    }
+}
+
+} // namespace
+
+struct CaptureOneCatalogHelper::VersionRead {
+    bool keepGoing = true;
+    bool failed = false;
+    std::optional<std::set<std::string>> accept;
+    CaptureOneVersionsMap result;
+    std::optional<CaptureOneVersionDefinition> building;
+    std::string buildingKey;
+    std::optional<ZVARIANTLAYERINFO> defaultRecord;
+    std::optional<ZVARIANTLAYERINFO> combinedRecord;
+    std::optional<std::vector<std::int64_t>> keywordIds;
+    bool keywordsFromCombined = false;
+    std::optional<std::string> currentKey;
+    std::int64_t counter = 0;
+    MasterMap masters;
+    std::map<std::string, std::int64_t> keywordNames;
+    CancellationRef cancellation;
+};
+
+void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
+    if (!read.building)
+        return;
+    CaptureOneVersionDefinition& version = *read.building;
+    const auto found = read.masters.find(read.buildingKey);
+    const CaptureOneMasterDefinition* master = found == read.masters.end() ? nullptr : found->second.get();
+
+    if (read.defaultRecord) {
+        const ZVARIANTLAYER& layer = read.defaultRecord->variantlayer;
+        pairWhitePoint(version, layer);
+        version.intrisicOrientation = intrinsicOrientation(layer.ZROTATION);
+        QUOR_CATALOG_LOG(LogLevel::debug, "_versionsToMasterMap(with:restrictTo:)", "{}",
+                         capture_one_log::intrinsicRotation(layer.ZROTATION, std::to_string(layer.Z_PK)));
+        if (master) {
+            version._masterFileWidth = master->_fileWidth;
+            version._masterFileHeight = master->_fileHeight;
+            version.masterPixelWidth = master->_fileWidth;
+            version.masterPixelHeight = master->_fileHeight;
+            if (swapsForOrientation(master->orientation))
+                std::swap(version.masterPixelWidth, version.masterPixelHeight);
+        }
+        if (master && master->_fileWidth && master->_fileHeight) {
+            version._pixelWidth = master->_fileWidth;
+            version._pixelHeight = master->_fileHeight;
+            if (version.intrisicOrientation == COImageOrientation::BC ||
+                version.intrisicOrientation == COImageOrientation::DA)
+                std::swap(version._pixelWidth, version._pixelHeight);
+        } else {
+            version._pixelWidth = version.masterPixelWidth;
+            version._pixelHeight = version.masterPixelHeight;
+        }
+    }
+    if (read.combinedRecord) {
+        const ZVARIANTLAYERINFO& record = *read.combinedRecord;
+        const ZVARIANTLAYER& layer = record.variantlayer;
+        pairWhitePoint(version, layer);
+        if (const auto number = versionNumberOfIndex(record.variant.ZINDEX))
+            version.versionNumber = *number;
+        if (master)
+            version.metadata = capture_one_metadata::makeVersionMetadata(record, *master);
+        version._colorTag = colorTagOf(record.variantmetadata.ZCOLOR_TAG_INDEX);
+        version.orientation = COImageOrientation::AB;
+        if (layer.ZROTATION) {
+            const double value = *layer.ZROTATION;
+            double used = value;
+            const bool rounded = std::isfinite(value) && std::remainder(value, 90.0) != 0;
+            if (rounded)
+                used = std::nearbyint(value / 90.0) * 90.0;
+            version.orientation =
+                co_image_orientation::fromDegrees(truncatedDegrees(used)).value_or(COImageOrientation::AB);
+            QUOR_CATALOG_LOG(LogLevel::debug, "_versionsToMasterMap(with:restrictTo:)", "{}{}",
+                             capture_one_log::combinedRotation(layer.ZROTATION, std::to_string(layer.Z_PK)),
+                             rounded ? fmt::format(" into rotation {} and straightening {}",
+                                                   capture_one_text::doubleText(used),
+                                                   capture_one_text::doubleText(value - used))
+                                     : std::string());
+        }
+        if (master && master->_fileWidth && master->_fileHeight) {
+            version._pixelWidth = master->_fileWidth;
+            version._pixelHeight = master->_fileHeight;
+            if (swapsForOrientation(version.orientation))
+                std::swap(version._pixelWidth, version._pixelHeight);
+        }
+    }
+    if (master) {
+        version._hasRawMaster = master->_isTrulyRaw;
+        version._captureDate = master->_captureDate;
+        version._masterPath = master->_masterPath;
+        version.masterPathLocation = master->pathLocation;
+        version.masterOrientation = master->orientation;
+    }
+    version._miniThumbnailPath.reset();
+    version._previewPath.reset();
+    version._thumbnailPath = thumbnailPath(version);
+    if (read.keywordIds)
+        setVersionKeywordIds(version._uuid, std::move(*read.keywordIds));
+
+    appendVersion(std::move(version), read.buildingKey, read.result, [&](CaptureOneVersionDefinition& built) {
+        built.buildAdjustments(read.combinedRecord, read.defaultRecord);
+    });
+    read.building.reset();
+    read.defaultRecord.reset();
+    read.combinedRecord.reset();
+    read.keywordIds.reset();
+    read.keywordsFromCombined = false;
+}
+
+void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
+                                              const CaptureOneMasterDefinition* restrictTo) {
+    std::int64_t total = 3;
+    if (restrictTo) {
+        if (const auto count = fetchIntValue(
+                db,
+                "SELECT count(*) as numrows\nFROM ZVARIANTLAYER zvl\nLEFT OUTER JOIN ZVARIANT zv\n"
+                "ON zvl.ZVARIANT = zv.Z_PK\nWHERE zv.ZIMAGE = ?",
+                {DatabaseValue(restrictTo->modelId)}))
+            total = *count;
+    } else {
+        total = ZVARIANTQUERY::fetchCount(db, VersionExpFormat::OTHER);
+    }
+    beginVersionReadProgress(*this, total);
+
+    std::map<std::int64_t, CaptureOneEntity> entities;
+    {
+        std::lock_guard lock(_stateMutex);
+        entities = _reversedEntities;
+    }
+    const auto handle = [&](ZVARIANTLAYERINFO&& record) {
+        if (read.cancellation && read.cancellation->isCancelled())
+            read.keepGoing = false;
+        if (record.variant.ZIMAGE)
+            read.currentKey = uuid(imageEntity, *record.variant.ZIMAGE);
+        if (read.currentKey && (!read.accept || read.accept->contains(*read.currentKey)) &&
+            record.variant.ZVARIANTUUID) {
+            const std::string& variantUuid = *record.variant.ZVARIANTUUID;
+            if (!read.building || read.building->_uuid != variantUuid) {
+                fileVersion(read);
+                read.building.emplace(variantUuid, *read.currentKey);
+                read.buildingKey = *read.currentKey;
+                read.building->variantPK = record.variant.Z_PK;
+                read.building->_isMasterVersion = record.variant.ZINDEX == masterVariantIndex;
+            }
+            const auto kind = entities.find(record.variantlayer.Z_ENT);
+            if (kind != entities.end()) {
+                if (kind->second == CaptureOneEntity::VariantDefaultLayer) {
+                    read.defaultRecord = std::move(record);
+                } else {
+                    const bool combined = kind->second == CaptureOneEntity::VariantCombinedLayer;
+                    if (kind->second == CaptureOneEntity::LocalAdjustmentsLayer)
+                        read.building->hasAdjustmentLayers = true;
+                    // The combined layer's metadata names the variant's keywords; another layer's only
+                    // when there is no combined one.
+                    if (combined || !read.keywordsFromCombined) {
+                        read.keywordIds = capture_one_reader::keywordIds(
+                            record.variantmetadata.ZCONTENT_KEYWORDS, read.keywordNames);
+                        read.keywordsFromCombined = combined;
+                    }
+                    if (combined)
+                        read.combinedRecord = std::move(record);
+                }
+            }
+        }
+        updateReadProgress(++read.counter, ProgressScope::versionScanning);
+        return read.keepGoing;
+    };
+    if (restrictTo)
+        ZVARIANTLAYERINFO::forEach(db, VersionExpFormat::OTHER, restrictTo->modelId, handle);
+    else
+        ZVARIANTLAYERINFO::forEach(db, VersionExpFormat::OTHER, handle);
+    fileVersion(read);
+}
+
+std::set<std::string> CaptureOneCatalogHelper::versionIds() {
+    std::set<std::string> ids;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return ids;
+    try {
+        pool->read([&](Database& db) {
+            ZVARIANTQUERY::forEach(db, VersionExpFormat::OTHER, [&](ZVARIANTQUERY&& row) {
+                if (row.variant.ZVARIANTUUID)
+                    ids.insert(std::move(*row.variant.ZVARIANTUUID));
+            });
+        });
+    } catch (const std::exception&) {
+        ids.clear();
+        logFailure("versionIds()", capture_one_log::versions);
+    }
+    return ids;
+}
+
+CaptureOneCatalogHelper::VersionsByMaster
+CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
+                                             const CaptureOneMasterDefinition* restrictTo) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!restrictTo && _versionsForMasterMap)
+            return *_versionsForMasterMap;
+        if (restrictTo) {
+            const std::string& key = restrictTo->_uuid;
+            if (_versionsForMasterMap) {
+                if (const auto found = _versionsForMasterMap->find(key);
+                    found != _versionsForMasterMap->end())
+                    return VersionsByMaster{*found};
+            }
+            if (_incrementalVersionsForMasterMap) {
+                const auto found = _incrementalVersionsForMasterMap->find(key);
+                if (found != _incrementalVersionsForMasterMap->end())
+                    return VersionsByMaster{*found};
+            } else {
+                _incrementalVersionsForMasterMap.emplace();
+                _incrementalVersionMap.emplace();
+            }
+        }
+    }
+
+    // The masters are read before the version read opens: a read inside a read of the same pool
+    // would fail (or wait forever on a bounded pool).
+    if (!masterMap())
+        masters(nullptr);
+
+    VersionRead read;
+    read.cancellation = cancellation;
+    if (restrictTo)
+        read.accept = std::set<std::string>{restrictTo->_uuid};
+    else
+        read.accept = masterIds();
+    read.masters = masterMap().value_or(MasterMap{});
+    read.keywordNames = keywordNameMap();
+
+    const auto pool = dbQueue.load();
+    if (pool) {
+        try {
+            pool->read([&](Database& db) { readVersionRows(db, read, restrictTo); });
+        } catch (const std::exception&) {
+            read.failed = true;
+            QUOR_CATALOG_LOG(
+                LogLevel::severe, "_versionsToMasterMap(with:restrictTo:)", "{} (while building {})",
+                capture_one_log::plainError(capture_one_log::versionsMap, describe(std::current_exception())),
+                read.building ? read.building->_uuid : std::string("no version"));
+        }
+    }
+    finishReadProgress(*this, ProgressScope::versionScanning);
+
+    VersionsByMaster answer;
+    for (auto& [key, list] : read.result) {
+        auto& shared = answer[key];
+        shared.reserve(list.size());
+        for (auto& version : list)
+            shared.push_back(std::make_shared<CaptureOneVersionDefinition>(std::move(version)));
+    }
+    if (!read.keepGoing || read.failed)
+        return answer;
+
+    std::lock_guard lock(_stateMutex);
+    if (restrictTo) {
+        for (const auto& [key, list] : answer) {
+            (*_incrementalVersionsForMasterMap)[key] = list;
+            for (const auto& version : list)
+                (*_incrementalVersionMap)[version->_uuid] = version;
+        }
+    } else {
+        _versionsForMasterMap = answer;
+    }
+    return answer;
+}
+
+HasVersions::Versions CaptureOneCatalogHelper::versions(const CancellationRef& cancellation) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_versionMap) {
+            Versions cached;
+            cached.reserve(_versionMap->size());
+            for (const auto& [id, version] : *_versionMap)
+                cached.push_back(version);
+            return cached;
+        }
+    }
+    if (!masterMap())
+        masters(cancellation);
+    if (cancellation && cancellation->isCancelled())
+        return {};
+    const auto map = versionsToMasterMap(cancellation);
+    if (cancellation && cancellation->isCancelled())
+        return {};
+
+    const auto ids = masterIds();
+    std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byUuid;
+    Versions answer;
+    for (const auto& [key, list] : map) {
+        if (!ids.contains(key)) {
+            QUOR_CATALOG_LOG(
+                LogLevel::error, "versions(with:)",
+                "Rejecting version for masterId {} in catalog {} as it does not appear to be valid", key,
+                capture_one_log::catalogName(catalogUrl.string()));
+            continue;
+        }
+        for (const auto& version : list) {
+            byUuid[version->_uuid] = version;
+            answer.push_back(version);
+        }
+    }
+    std::lock_guard lock(_stateMutex);
+    // Only a complete read stands for the catalog.
+    if (_versionsForMasterMap)
+        _versionMap = std::move(byUuid);
+    return answer;
+}
+
+std::optional<HasVersions::Versions> CaptureOneCatalogHelper::versions(const MasterDefinition& master) {
+    const std::string key = master.uuid();
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionsForMasterMap) {
+            if (const auto found = _incrementalVersionsForMasterMap->find(key);
+                found != _incrementalVersionsForMasterMap->end())
+                return Versions(found->second.begin(), found->second.end());
+        }
+    }
+    const auto map = versionsToMasterMap(nullptr);
+    const auto found = map.find(key);
+    if (found == map.end())
+        return std::nullopt;
+    return Versions(found->second.begin(), found->second.end());
+}
+
+std::shared_ptr<VersionDefinition> CaptureOneCatalogHelper::version(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionMap) {
+            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
+                return found->second;
+        }
+        if (_versionMap) {
+            const auto found = _versionMap->find(uuid);
+            return found == _versionMap->end() ? nullptr : found->second;
+        }
+    }
+    versions(nullptr);
+    std::lock_guard lock(_stateMutex);
+    if (!_versionMap)
+        return nullptr;
+    const auto found = _versionMap->find(uuid);
+    return found == _versionMap->end() ? nullptr : found->second;
+}
+
+bool CaptureOneCatalogHelper::hasVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!_versionMap)
+            return false;
+    }
+    return version(uuid) != nullptr;
+}
+
+// MARK: - Video versions
+
+std::set<std::string> CaptureOneCatalogHelper::videoVersionIds() {
+    std::set<std::string> ids;
+    const auto pool = dbQueue.load();
+    if (!pool)
+        return ids;
+    try {
+        pool->read([&](Database& db) {
+            ZVARIANTQUERY::forEach(db, VersionExpFormat::MOVIE, [&](ZVARIANTQUERY&& row) {
+                if (row.variant.ZVARIANTUUID)
+                    ids.insert(std::move(*row.variant.ZVARIANTUUID));
+            });
+        });
+    } catch (const std::exception&) {
+        ids.clear();
+        logFailure("videoVersionIds()", capture_one_log::videoVersions);
+    }
+    return ids;
+}
+
+CaptureOneCatalogHelper::VideoVersionsByMaster
+CaptureOneCatalogHelper::videoVersionsToMasterMap(const CancellationRef& cancellation, bool& complete) {
+    complete = true;
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoVersionsForMasterMap)
+            return *_videoVersionsForMasterMap;
+    }
+    // The video masters are read before the version read opens.
+    VideoMap videoMasters;
+    {
+        std::unique_lock lock(_stateMutex);
+        if (!_videoMap) {
+            lock.unlock();
+            videos(nullptr);
+            lock.lock();
+        }
+        if (_videoMap)
+            videoMasters = *_videoMap;
+    }
+    const auto keywordNames = keywordNameMap();
+
+    struct Building {
+        CaptureOneVideoVersionDefinition version;
+        std::string key;
+        std::optional<std::vector<std::int64_t>> keywordIds;
+        bool fromCombined = false;
+    };
+    VideoVersionsByMaster result;
+    std::optional<Building> building;
+    std::optional<std::string> currentKey;
+    std::map<std::string, std::int64_t> ordinals;
+    bool keepGoing = true;
+    std::int64_t counter = 0;
+    const auto file = [&] {
+        if (!building)
+            return;
+        if (building->keywordIds)
+            setVersionKeywordIds(building->version._uuid, std::move(*building->keywordIds));
+        result[building->key].push_back(
+            std::make_shared<CaptureOneVideoVersionDefinition>(std::move(building->version)));
+        building.reset();
+    };
+
+    const auto pool = dbQueue.load();
+    if (pool) {
+        try {
+            pool->read([&](Database& db) {
+                beginVideoReadProgress(*this, ZVARIANTQUERY::fetchCount(db, VersionExpFormat::MOVIE));
+                ZVARIANTLAYERINFO::forEach(db, VersionExpFormat::MOVIE, [&](ZVARIANTLAYERINFO&& record) {
+                    if (cancellation && cancellation->isCancelled())
+                        keepGoing = false;
+                    if (record.variant.ZIMAGE)
+                        currentKey = uuid(imageEntity, *record.variant.ZIMAGE);
+                    if (currentKey && record.variant.ZVARIANTUUID) {
+                        const std::string& variantUuid = *record.variant.ZVARIANTUUID;
+                        if (!building || building->version._uuid != variantUuid) {
+                            file();
+                            building.emplace();
+                            building->version._uuid = variantUuid;
+                            building->version._masterUuid = *currentKey;
+                            building->key = *currentKey;
+                            ++ordinals[*currentKey];
+                        }
+                        auto& version = building->version;
+                        const auto kind = entityOfNumber(record.variantlayer.Z_ENT);
+                        const bool combined = kind == CaptureOneEntity::VariantCombinedLayer;
+                        const auto found = videoMasters.find(*currentKey);
+                        const CaptureOneVideoMasterDefinition* master =
+                            found == videoMasters.end() ? nullptr : found->second.get();
+                        version._isMasterVersion = record.variant.ZINDEX == masterVariantIndex;
+                        version.versionNumber = versionNumberOfIndex(record.variant.ZINDEX).value_or(0);
+                        if (master) {
+                            version._versionName = fmt::format("{} {}", master->_name.value_or(std::string()),
+                                                               ordinals[*currentKey]);
+                            version.masterPath = master->_videoPath;
+                            version.masterFileWidth = master->_fileWidth;
+                            version.masterFileHeight = master->_fileHeight;
+                            // A movie turned by a quarter shows its sides exchanged, as its master does.
+                            version.masterPixelWidth = master->pixelWidth();
+                            version.masterPixelHeight = master->pixelHeight();
+                        } else {
+                            version._versionName.reset();
+                            version.masterPath.reset();
+                            version.masterFileWidth.reset();
+                            version.masterFileHeight.reset();
+                            version.masterPixelWidth.reset();
+                            version.masterPixelHeight.reset();
+                        }
+                        // The combined layer's metadata holds the variant's label and keywords; another
+                        // layer's only until a combined one is met.
+                        if (combined || !building->fromCombined) {
+                            version._colorTag = colorTagOf(record.variantmetadata.ZCOLOR_TAG_INDEX);
+                            building->keywordIds = capture_one_reader::keywordIds(
+                                record.variantmetadata.ZCONTENT_KEYWORDS, keywordNames);
+                            building->fromCombined = combined;
+                        }
+                        if (kind)
+                            version.variantLayers.insert_or_assign(*kind, std::move(record));
+                    }
+                    updateReadProgress(++counter, ProgressScope::videoScanning);
+                    return keepGoing;
+                });
+                file();
+            });
+        } catch (const std::exception&) {
+            complete = false;
+            QUOR_CATALOG_LOG(
+                LogLevel::severe, "_videoVersionsToMasterMap(with:)", "{} (while building {})",
+                capture_one_log::plainError(capture_one_log::versionsMap, describe(std::current_exception())),
+                building ? building->version._uuid : std::string("no version"));
+        }
+    }
+    finishReadProgress(*this, ProgressScope::videoScanning);
+    if (!keepGoing)
+        complete = false;
+    if (complete) {
+        std::lock_guard lock(_stateMutex);
+        _videoVersionsForMasterMap = result;
+    }
+    return result;
+}
+
+HasVideoVersions::VideoVersions CaptureOneCatalogHelper::videoVersions(const CancellationRef& cancellation) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoVersionMap) {
+            VideoVersions cached;
+            for (const auto& [id, version] : *_videoVersionMap)
+                cached.push_back(version);
+            return cached;
+        }
+    }
+    bool complete = true;
+    const auto map = videoVersionsToMasterMap(cancellation, complete);
+    if (cancellation && cancellation->isCancelled())
+        return {};
+    const auto ids = videoIds();
+    std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>> byUuid;
+    VideoVersions answer;
+    for (const auto& [key, list] : map) {
+        if (!ids.contains(key)) {
+            QUOR_CATALOG_LOG(LogLevel::warning, "videoVersions(with:)", "{}",
+                             capture_one_log::rejectedVideoVersion(key));
+            continue;
+        }
+        for (const auto& version : list) {
+            byUuid[version->_uuid] = version;
+            answer.push_back(version);
+        }
+    }
+    if (complete) {
+        std::lock_guard lock(_stateMutex);
+        _videoVersionMap = std::move(byUuid);
+    }
+    return answer;
+}
+
+std::optional<HasVideoVersions::VideoVersions>
+CaptureOneCatalogHelper::videoVersions(const VideoMasterDefinition& video) {
+    bool complete = true;
+    const auto map = videoVersionsToMasterMap(nullptr, complete);
+    const auto found = map.find(video.uuid());
+    if (found == map.end())
+        return std::nullopt;
+    return VideoVersions(found->second.begin(), found->second.end());
+}
+
+std::shared_ptr<VideoVersionDefinition> CaptureOneCatalogHelper::videoVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_videoVersionMap) {
+            const auto found = _videoVersionMap->find(uuid);
+            return found == _videoVersionMap->end() ? nullptr : found->second;
+        }
+    }
+    const auto all = videoVersions(nullptr);
+    for (const auto& version : all)
+        if (version->uuid() == uuid)
+            return version;
+    return nullptr;
+}
+
+} // namespace quor
