@@ -575,6 +575,7 @@ TEST_F(NewApplePhotosAssetTasks, AssetTasksOnSeveralThreadsShareTheGenerator) {
     for (int i = 0; i < threads * perThread; ++i) {
         auto [master, version] = photo("T" + std::to_string(i), std::to_string(i) + ".jpg", 5,
                                        "/dest/originals/A/A" + std::to_string(i) + ".jpg");
+        master->_captureDate = at(600'000'000 + 86'400.0 * i);
         if (i % 2)
             version->_adjustments = stack(true, false);
         versions.push_back(version);
