@@ -1,7 +1,8 @@
 // The sixteen Luminar tool layers for one stack holding every tool's record: BM_ToolLayersToXML
 // builds every effect list and writes them as state XML; BM_FormattedEntries, the peer, formats the
 // same parameter entries with one fmt::format_to each into a reused buffer after one sort of the
-// entries by key (target: the tool layers at most 2 times the peer).
+// entries by key (target: the tool layers at most 2 times the peer). BM_ToolLayersEffectsOnly builds the
+// lists without writing them.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateText.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/AdvancedContrastAdjustmentLayer.h"
@@ -88,6 +89,14 @@ void BM_ToolLayersToXML(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ToolLayersToXML)->Unit(benchmark::kMicrosecond);
+
+// The effect lists alone, without writing them: where the tool layers' share of the time lies.
+void BM_ToolLayersEffectsOnly(benchmark::State& state) {
+    const Stack stack;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(allEffects(stack));
+}
+BENCHMARK(BM_ToolLayersEffectsOnly)->Unit(benchmark::kMicrosecond);
 
 struct Entry {
     std::string effect;

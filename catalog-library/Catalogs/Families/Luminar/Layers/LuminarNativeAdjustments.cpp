@@ -1,6 +1,23 @@
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/AdvancedContrastAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/AugmentedSkyAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/DenoiseAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/DetailsEnhancerAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/DramaticEffectAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/EnhanceAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/FaceAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/FilmGrainAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/GlowEffectAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/HighKeyAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/LandscapeEnhancerAdjustmentSubLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/MateLookAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/MysticalEffectAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/SkinAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/SkyReplacementAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/StructureAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/SunLightRaysAdjustmentLayer.h"
 #include "core/Utils/Extensions/Numeric.h"
 #include "core/Utils/Extensions/PathText.h"
 
@@ -96,7 +113,9 @@ std::int64_t wholePart(double value) {
 
 // The Face AI layer's own face choices, taken when the state names none.
 const std::vector<std::string>& defaultFaceSelector() {
-    static const std::vector<std::string> faces{"#1", "#2", "#3", "#4", "#5"};
+    static const std::vector<std::string> faces(
+        luminar_tool_layers::FaceAiAdjustmentLayer::faceSelectorValues.begin(),
+        luminar_tool_layers::FaceAiAdjustmentLayer::faceSelectorValues.end());
     return faces;
 }
 
@@ -135,8 +154,9 @@ std::string LuminarWBTemperature::description() const {
 LuminarEnhancementAi LuminarEnhancementAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarEnhancementAi;
+    using N = luminar_tool_layers::EnhanceAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
-        {{P::Boost, &R::boost, 0}, {P::Amount, &R::amount, 0}}};
+        {{P::Boost, &R::boost, N::boost}, {P::Amount, &R::amount, N::amount}}};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::EnhanceAiAdjustmentLayer);
     readRows(record, proxy, &LuminarStateProxy::enhanceAiParameter, rows);
@@ -150,8 +170,9 @@ std::string LuminarEnhancementAi::description() const {
 LuminarStructureAi LuminarStructureAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarStructureAi;
+    using N = luminar_tool_layers::StructureAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
-        {{P::Boost, &R::boost, 0}, {P::Amount, &R::amount, 0}}};
+        {{P::Boost, &R::boost, N::boost}, {P::Amount, &R::amount, N::amount}}};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::StructureAiAdjustmentLayer);
     readRows(record, proxy, &LuminarStateProxy::structureAiParameter, rows);
@@ -165,12 +186,13 @@ std::string LuminarStructureAi::description() const {
 LuminarLandscape LuminarLandscape::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarLandscape;
+    using N = luminar_tool_layers::LandscapeEnhancerAdjustmentSubLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 5> rows{{
-        {P::DehazeAmount, &R::dehaze, 0},
-        {P::GoldenHourAmount, &R::goldenHour, 0},
-        {P::ColorCorrection, &R::goldenHourColorCorrection, 0},
-        {P::FoliageAmount, &R::foilageEnhancer, 0},
-        {P::FoliageShift, &R::foilageHueShift, 0},
+        {P::DehazeAmount, &R::dehaze, N::dehaze},
+        {P::GoldenHourAmount, &R::goldenHour, N::goldenHour},
+        {P::ColorCorrection, &R::goldenHourColorCorrection, N::goldenHourColorCorrection},
+        {P::FoliageAmount, &R::foilageEnhancer, N::foilageEnhancer},
+        {P::FoliageShift, &R::foilageHueShift, N::foilageHueShift},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer);
@@ -189,23 +211,24 @@ std::string LuminarLandscape::description() const {
 std::optional<LuminarSkyReplacementAi> LuminarSkyReplacementAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarSkyReplacementAi;
+    using N = luminar_tool_layers::SkyReplacementAiAdjustmentLayer::Neutral;
     const std::optional<Texture> texture = textureOf(proxy.skyReplacementAiParameter(P::Texture));
     if (!texture)
         return std::nullopt;
     static constexpr std::array<ReadRow<R, P>, 13> rows{{
-        {P::FixClouds, &R::fixClouds, 20},
-        {P::FixGaps, &R::fixGaps, 10},
-        {P::Horizon, &R::horizon, 0},
-        {P::HorizonSmooth, &R::horizonSmooth, 0},
-        {P::PreserveColor, &R::preserveColor, 100},
-        {P::Relighting, &R::relighting, 0},
-        {P::SkyBlur, &R::skyBlur, 0},
-        {P::SkyExposure, &R::skyExposure, 0},
-        {P::SkyFlip, &R::skyFlip, 0},
-        {P::SkyLocal, &R::skyLocal, 0},
-        {P::SkyGlobal, &R::skyGlobal, 0},
-        {P::Temperature, &R::temperature, 0},
-        {P::White, &R::white, 0},
+        {P::FixClouds, &R::fixClouds, N::fixClouds},
+        {P::FixGaps, &R::fixGaps, N::fixGaps},
+        {P::Horizon, &R::horizon, N::horizon},
+        {P::HorizonSmooth, &R::horizonSmooth, N::horizonSmooth},
+        {P::PreserveColor, &R::preserveColor, N::preserveColor},
+        {P::Relighting, &R::relighting, N::relighting},
+        {P::SkyBlur, &R::skyBlur, N::skyBlur},
+        {P::SkyExposure, &R::skyExposure, N::skyExposure},
+        {P::SkyFlip, &R::skyFlip, N::skyFlip},
+        {P::SkyLocal, &R::skyLocal, N::skyLocal},
+        {P::SkyGlobal, &R::skyGlobal, N::skyGlobal},
+        {P::Temperature, &R::temperature, N::temperature},
+        {P::White, &R::white, N::white},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::SkyReplacementAiAdjustmentLayer);
@@ -227,42 +250,43 @@ std::optional<std::vector<LuminarResourceToCopy>> LuminarSkyReplacementAi::resou
 std::optional<LuminarAugmentedSkyAi> LuminarAugmentedSkyAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarAugmentedSkyAi;
+    using N = luminar_tool_layers::AugmentedSkyAiAdjustmentLayer::Neutral;
     const std::optional<Texture> texture = textureOf(proxy.augmentedSkyAiParameter(P::Texture));
     if (!texture)
         return std::nullopt;
     static constexpr std::array<ReadRow<R, P>, 32> rows{{
-        {P::Width, &R::width, 0},
-        {P::Height, &R::height, 0},
-        {P::AlphaContrast, &R::alphaContrast, 100},
-        {P::AlphaMattingEps, &R::alphaMattingEps, 20},
-        {P::Amount, &R::amount, 0},
-        {P::Angle, &R::angle, 0},
-        {P::BlendType, &R::blendType, 0},
-        {P::Contrast, &R::contrast, 100},
-        {P::Exposure, &R::exposure, 0},
-        {P::Feathering, &R::feathering, 50},
-        {P::FixClouds, &R::fixClouds, 20},
-        {P::FixGaps, &R::fixGaps, 10},
-        {P::GlobalEps, &R::globalEps, 100},
-        {P::Haze, &R::haze, 20},
-        {P::Horizon, &R::horizon, 0},
-        {P::HorizonSmooth, &R::horizonSmooth, 0},
-        {P::Plants, &R::plants, 0},
-        {P::Relighting, &R::relighting, 0},
-        {P::SkyBlur, &R::skyBlur, 0},
-        {P::SkyExposure, &R::skyExposure, 0},
-        {P::SkyLocal, &R::skyLocal, 25},
-        {P::SkyGlobal, &R::skyGlobal, 0},
-        {P::Smooth, &R::smooth, 45},
-        {P::SmoothEps, &R::smoothEps, 100},
-        {P::SmoothGamma, &R::smoothGamma, 100},
-        {P::Temperature, &R::temperature, 0},
-        {P::blx, &R::blx, 0},
-        {P::bly, &R::bly, 0},
-        {P::tlx, &R::tlx, 0},
-        {P::tly, &R::tly, 0},
-        {P::trx, &R::trx, 0},
-        {P::try_, &R::_try, 0},
+        {P::Width, &R::width, N::width},
+        {P::Height, &R::height, N::height},
+        {P::AlphaContrast, &R::alphaContrast, N::alphaContrast},
+        {P::AlphaMattingEps, &R::alphaMattingEps, N::alphaMattingEps},
+        {P::Amount, &R::amount, N::amount},
+        {P::Angle, &R::angle, N::angle},
+        {P::BlendType, &R::blendType, N::blendType},
+        {P::Contrast, &R::contrast, N::contrast},
+        {P::Exposure, &R::exposure, N::exposure},
+        {P::Feathering, &R::feathering, N::feathering},
+        {P::FixClouds, &R::fixClouds, N::fixClouds},
+        {P::FixGaps, &R::fixGaps, N::fixGaps},
+        {P::GlobalEps, &R::globalEps, N::globalEps},
+        {P::Haze, &R::haze, N::haze},
+        {P::Horizon, &R::horizon, N::horizon},
+        {P::HorizonSmooth, &R::horizonSmooth, N::horizonSmooth},
+        {P::Plants, &R::plants, N::plants},
+        {P::Relighting, &R::relighting, N::relighting},
+        {P::SkyBlur, &R::skyBlur, N::skyBlur},
+        {P::SkyExposure, &R::skyExposure, N::skyExposure},
+        {P::SkyLocal, &R::skyLocal, N::skyLocal},
+        {P::SkyGlobal, &R::skyGlobal, N::skyGlobal},
+        {P::Smooth, &R::smooth, N::smooth},
+        {P::SmoothEps, &R::smoothEps, N::smoothEps},
+        {P::SmoothGamma, &R::smoothGamma, N::smoothGamma},
+        {P::Temperature, &R::temperature, N::temperature},
+        {P::blx, &R::blx, N::blx},
+        {P::bly, &R::bly, N::bly},
+        {P::tlx, &R::tlx, N::tlx},
+        {P::tly, &R::tly, N::tly},
+        {P::trx, &R::trx, N::trx},
+        {P::try_, &R::_try, N::_try},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::AugmentedSkyAiAdjustmentLayer);
@@ -285,8 +309,9 @@ std::optional<std::vector<LuminarResourceToCopy>> LuminarAugmentedSkyAi::resourc
 LuminarSkinAi LuminarSkinAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarSkinAi;
+    using N = luminar_tool_layers::SkinAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 2> rows{
-        {{P::Amount, &R::amount, 0}, {P::ShineRemoval, &R::shineRemoval, 0}}};
+        {{P::Amount, &R::amount, N::amount}, {P::ShineRemoval, &R::shineRemoval, N::shineRemoval}}};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::SkinAiAdjustmentLayer);
     readRows(record, proxy, &LuminarStateProxy::skinAiParameter, rows);
@@ -303,6 +328,7 @@ std::string LuminarSkinAi::description() const {
 LuminarFaceAi LuminarFaceAi::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarFaceAi;
+    using N = luminar_tool_layers::FaceAiAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 16> rows{{
         {P::DarkCirclesRemoval, &R::darkCirclesRemoval, 0},
         {P::EnlargeEyes, &R::enlargeEyes, 0},
@@ -310,7 +336,7 @@ LuminarFaceAi LuminarFaceAi::make(const LuminarStateProxy& proxy) {
         {P::EyeWhitening, &R::eyeWhitening, 0},
         {P::EyebrowImprove, &R::eyebrowImprove, 0},
         {P::FaceLight, &R::faceLight, 0},
-        {P::IrisAmount, &R::irisAmount, 100},
+        {P::IrisAmount, &R::irisAmount, N::irisAmount},
         {P::IrisFlare, &R::irisFlare, 0},
         {P::IrisVisibility, &R::irisVisibility, 0},
         {P::LipsDarkening, &R::lipsDarkening, 0},
@@ -338,20 +364,21 @@ std::string LuminarFaceAi::description() const {
 LuminarSunRays LuminarSunRays::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarSunRays;
+    using N = luminar_tool_layers::SunLightRaysAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 13> rows{{
-        {P::RaysOpacity, &R::amount, 0},
-        {P::Look, &R::look, 50},
-        {P::RaysLength, &R::sunraysLength, 65},
-        {P::SunPenetration, &R::penetration, 40},
-        {P::SunRadius, &R::sunRadius, 40},
-        {P::SunGlowRadius, &R::sunGlowRadius, 70},
-        {P::SunGlowAmount, &R::sunGlowAmount, 60},
-        {P::RaysNumber, &R::numberOfRays, 50},
-        {P::Randomize, &R::randomize, 0},
-        {P::SunWarmth, &R::sunWarmth, 30},
-        {P::RaysWarmth, &R::sunraysWarmth, 40},
-        {P::X, &R::X, 0},
-        {P::Y, &R::Y, 0},
+        {P::RaysOpacity, &R::amount, N::amount},
+        {P::Look, &R::look, N::look},
+        {P::RaysLength, &R::sunraysLength, N::sunraysLength},
+        {P::SunPenetration, &R::penetration, N::penetration},
+        {P::SunRadius, &R::sunRadius, N::sunRadius},
+        {P::SunGlowRadius, &R::sunGlowRadius, N::sunGlowRadius},
+        {P::SunGlowAmount, &R::sunGlowAmount, N::sunGlowAmount},
+        {P::RaysNumber, &R::numberOfRays, N::numberOfRays},
+        {P::Randomize, &R::randomize, N::randomize},
+        {P::SunWarmth, &R::sunWarmth, N::sunWarmth},
+        {P::RaysWarmth, &R::sunraysWarmth, N::sunraysWarmth},
+        {P::X, &R::X, N::X},
+        {P::Y, &R::Y, N::Y},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::SunLightRaysAdjustmentLayer);
@@ -370,8 +397,10 @@ std::string LuminarSunRays::description() const {
 LuminarFilmGrain LuminarFilmGrain::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarFilmGrain;
-    static constexpr std::array<ReadRow<R, P>, 3> rows{
-        {{P::Amount, &R::amount, 0}, {P::Roughness, &R::roughness, 30}, {P::Size, &R::size, 20}}};
+    using N = luminar_tool_layers::FilmGrainAdjustmentLayer::Neutral;
+    static constexpr std::array<ReadRow<R, P>, 3> rows{{{P::Amount, &R::amount, N::amount},
+                                                        {P::Roughness, &R::roughness, N::roughness},
+                                                        {P::Size, &R::size, N::size}}};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::FilmGrainAdjustmentLayer);
     readRows(record, proxy, &LuminarStateProxy::filmGrainParameter, rows);
@@ -386,13 +415,14 @@ std::string LuminarFilmGrain::description() const {
 LuminarMystical LuminarMystical::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarMystical;
+    using N = luminar_tool_layers::MysticalEffectAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 6> rows{{
-        {P::Amount, &R::amount, 0},
-        {P::Brightness, &R::brightness, 0},
-        {P::ShadowsRepair, &R::shadowsRepair, 25},
-        {P::Smoothness, &R::smoothness, 0},
-        {P::Vividness, &R::vividness, 0},
-        {P::Warmth, &R::warmth, 0},
+        {P::Amount, &R::amount, N::amount},
+        {P::Brightness, &R::brightness, N::brightness},
+        {P::ShadowsRepair, &R::shadowsRepair, N::shadowsRepair},
+        {P::Smoothness, &R::smoothness, N::smoothness},
+        {P::Vividness, &R::vividness, N::vividness},
+        {P::Warmth, &R::warmth, N::warmth},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::MysticalEffectAdjustmentLayer);
@@ -410,12 +440,13 @@ std::string LuminarMystical::description() const {
 LuminarDramaticEffect LuminarDramaticEffect::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarDramaticEffect;
+    using N = luminar_tool_layers::DramaticEffectAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 5> rows{{
-        {P::Amount, &R::amount, 0},
-        {P::Brightness, &R::brightness, 30},
-        {P::Contrast, &R::contrast, 25},
-        {P::LocalContrast, &R::localContrast, 60},
-        {P::Saturation, &R::saturation, -25},
+        {P::Amount, &R::amount, N::amount},
+        {P::Brightness, &R::brightness, N::brightness},
+        {P::Contrast, &R::contrast, N::contrast},
+        {P::LocalContrast, &R::localContrast, N::localContrast},
+        {P::Saturation, &R::saturation, N::saturation},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::DramaticEffectAdjustmentLayer);
@@ -433,18 +464,19 @@ std::string LuminarDramaticEffect::description() const {
 LuminarHighKey LuminarHighKey::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarHighKey;
+    using N = luminar_tool_layers::HighKeyAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 11> rows{{
-        {P::Amount, &R::amount, 0},
-        {P::Blacks, &R::blacks, 40},
-        {P::Contrast, &R::contrast, 30},
-        {P::DynamicHighKey, &R::dynamicHighKey, 25},
-        {P::Eps, &R::eps, 0},
-        {P::Glow, &R::glow, 25},
-        {P::GlowBlur, &R::glowBlur, 0},
-        {P::GlowContrast, &R::glowContrast, 0},
-        {P::Rad, &R::rad, 140},
-        {P::Saturation, &R::saturation, 50},
-        {P::StandardHighKey, &R::standardHighKey, 50},
+        {P::Amount, &R::amount, N::amount},
+        {P::Blacks, &R::blacks, N::blacks},
+        {P::Contrast, &R::contrast, N::contrast},
+        {P::DynamicHighKey, &R::dynamicHighKey, N::dynamicHighKey},
+        {P::Eps, &R::eps, N::eps},
+        {P::Glow, &R::glow, N::glow},
+        {P::GlowBlur, &R::glowBlur, N::glowBlur},
+        {P::GlowContrast, &R::glowContrast, N::glowContrast},
+        {P::Rad, &R::rad, N::rad},
+        {P::Saturation, &R::saturation, N::saturation},
+        {P::StandardHighKey, &R::standardHighKey, N::standardHighKey},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::HighKeyAdjustmentLayer);
@@ -463,14 +495,15 @@ std::string LuminarHighKey::description() const {
 LuminarMatteLook LuminarMatteLook::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarMatteLook;
+    using N = luminar_tool_layers::MateLookAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 7> rows{{
-        {P::Amount, &R::amount, 0},
-        {P::Contrast, &R::contrast, 0},
-        {P::Fade, &R::fade, 0},
-        {P::Saturation, &R::saturation, -20},
-        {P::ToningHue, &R::toningHue, 0},
-        {P::ToningRange, &R::toningRange, 0},
-        {P::ToningSaturation, &R::toningSaturation, 30},
+        {P::Amount, &R::amount, N::amount},
+        {P::Contrast, &R::contrast, N::contrast},
+        {P::Fade, &R::fade, N::fade},
+        {P::Saturation, &R::saturation, N::saturation},
+        {P::ToningHue, &R::toningHue, N::toningHue},
+        {P::ToningRange, &R::toningRange, N::toningRange},
+        {P::ToningSaturation, &R::toningSaturation, N::toningSaturation},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::MateLookAdjustmentLayer);
@@ -488,15 +521,16 @@ std::string LuminarMatteLook::description() const {
 
 LuminarGlowEffect LuminarGlowEffect::make(const LuminarStateProxy& proxy) {
     using R = LuminarGlowEffect;
+    using N = luminar_tool_layers::GlowEffectAdjustmentLayer::Neutral;
     R record;
     if (proxy.appVersion() == LuminarAppVersion::luminar4) {
         using P = Parameter;
         static constexpr std::array<ReadRow<R, P>, 5> rows{{
-            {P::Amount, &R::amount, 0},
-            {P::Brightness, &R::brightness, 0},
-            {P::Softness, &R::softness, 15},
-            {P::Type, &R::glowType, 0},
-            {P::Warmth, &R::warmth, 0},
+            {P::Amount, &R::amount, N::amount},
+            {P::Brightness, &R::brightness, N::brightness},
+            {P::Softness, &R::softness, N::softness},
+            {P::Type, &R::glowType, N::glowType},
+            {P::Warmth, &R::warmth, N::warmth},
         }};
         readCommon(record, proxy, LayerStateIdentifier::GlowEffectAdjustmentLayer);
         readRows(record, proxy, &LuminarStateProxy::glowParameter, rows);
@@ -505,12 +539,12 @@ LuminarGlowEffect LuminarGlowEffect::make(const LuminarStateProxy& proxy) {
     }
     using P = OrtonParameter;
     static constexpr std::array<ReadRow<R, P>, 6> rows{{
-        {P::Amount, &R::amount, 0},
-        {P::Brightness, &R::brightness, 0},
-        {P::Contrast, &R::contrast, 15},
-        {P::Softness, &R::softness, 15},
-        {P::Type, &R::glowType, 0},
-        {P::Warmth, &R::warmth, 0},
+        {P::Amount, &R::amount, N::amount},
+        {P::Brightness, &R::brightness, N::brightness},
+        {P::Contrast, &R::contrast, N::contrast},
+        {P::Softness, &R::softness, N::softness},
+        {P::Type, &R::glowType, N::glowType},
+        {P::Warmth, &R::warmth, N::warmth},
     }};
     // A Luminar AI state keeps its glow, values and switch alike, in "GlowOrtonAdjustmentLayer"; it
     // never holds the Luminar 4 glow layer, whose status would write every AI glow back disabled.
@@ -531,11 +565,12 @@ std::string LuminarGlowEffect::description() const {
 LuminarDenoise LuminarDenoise::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarDenoise;
+    using N = luminar_tool_layers::DenoiseAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 4> rows{{
-        {P::Boost, &R::boost, 0},
-        {P::Denoise, &R::denoise, 0},
-        {P::Luminosity, &R::luminosityDenoise, 0},
-        {P::Color, &R::colorDenoise, 0},
+        {P::Boost, &R::boost, N::boost},
+        {P::Denoise, &R::denoise, N::denoise},
+        {P::Luminosity, &R::luminosityDenoise, N::luminosityDenoise},
+        {P::Color, &R::colorDenoise, N::colorDenoise},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::DenoiseLaplacianEffect);
@@ -553,16 +588,17 @@ std::string LuminarDenoise::description() const {
 LuminarDetailsEnhancer LuminarDetailsEnhancer::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarDetailsEnhancer;
+    using N = luminar_tool_layers::DetailsEnhancerAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 9> rows{{
-        {P::Amount, &R::amount, 0},
-        {P::Dehalo, &R::dehalo, 0},
-        {P::Overall_Small_Detail, &R::smallDetails, 0},
-        {P::Overall_Medium_Detail, &R::mediumDetails, 0},
-        {P::Overall_Large_Detail, &R::largeDetails, 0},
-        {P::HighlightsProtection, &R::detailsProtection, 0},
-        {P::DetailsMasking, &R::detailsMasking, 50},
-        {P::Radius, &R::sharpeningRadius, 50},
-        {P::SharpeningMasking, &R::sharpeningMasking, 50},
+        {P::Amount, &R::amount, N::amount},
+        {P::Dehalo, &R::dehalo, N::dehalo},
+        {P::Overall_Small_Detail, &R::smallDetails, N::smallDetails},
+        {P::Overall_Medium_Detail, &R::mediumDetails, N::mediumDetails},
+        {P::Overall_Large_Detail, &R::largeDetails, N::largeDetails},
+        {P::HighlightsProtection, &R::detailsProtection, N::detailsProtection},
+        {P::DetailsMasking, &R::detailsMasking, N::detailsMasking},
+        {P::Radius, &R::sharpeningRadius, N::sharpeningRadius},
+        {P::SharpeningMasking, &R::sharpeningMasking, N::sharpeningMasking},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::DetailsEnhancerAdjustmentLayer);
@@ -579,13 +615,14 @@ std::string LuminarDetailsEnhancer::description() const {
 LuminarAdvancedContrast LuminarAdvancedContrast::make(const LuminarStateProxy& proxy) {
     using P = Parameter;
     using R = LuminarAdvancedContrast;
+    using N = luminar_tool_layers::AdvancedContrastAdjustmentLayer::Neutral;
     static constexpr std::array<ReadRow<R, P>, 6> rows{{
-        {P::Highlights, &R::highlights, 0},
-        {P::MiddleH, &R::middleH, 0},
-        {P::MiddleM, &R::middleM, 0},
-        {P::MiddleS, &R::middleS, 0},
-        {P::Midtones, &R::midtones, 0},
-        {P::Shadows, &R::shadows, 0},
+        {P::Highlights, &R::highlights, N::highlights},
+        {P::MiddleH, &R::middleH, N::middleH},
+        {P::MiddleM, &R::middleM, N::middleM},
+        {P::MiddleS, &R::middleS, N::middleS},
+        {P::Midtones, &R::midtones, N::midtones},
+        {P::Shadows, &R::shadows, N::shadows},
     }};
     R record;
     readCommon(record, proxy, LayerStateIdentifier::AdvancedContrastAdjustmentLayer);
