@@ -73,6 +73,12 @@ struct Library {
     std::size_t placed; // managed masters with a placeholder
 };
 
+// Test names carry the printed parameter; without this they would hold its bytes, a pointer that
+// changes from build to build.
+[[maybe_unused]] void PrintTo(const Library& library, std::ostream* out) {
+    *out << library.name;
+}
+
 class PhotosEndToEnd : public ::testing::TestWithParam<Library> {
 protected:
     void SetUp() override {
