@@ -120,6 +120,7 @@ class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
                                 public virtual HasTimeline,
                                 public virtual HasMasters,
                                 public virtual HasVersions,
+                                public virtual HasPreviews,
                                 public virtual HasVideos,
                                 public virtual HasVideoVersions,
                                 public virtual HasAlbums,
@@ -218,9 +219,13 @@ public:
     void setVersionKeywordIds(const std::string& versionUuid, std::vector<std::int64_t> ids);
     // Whether the version's thumbnail file exists (a Capture One version only).
     bool hasPreviews(const VersionDefinition& version) const;
-    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& /*version*/) const {
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& /*version*/) override {
         return std::nullopt;
     }
+    // Two entries, mini and small: the thumbnail darkened outside the version's crop as JPEG data
+    // when there is a crop and the thumbnail decodes, else its path alone. Nothing for a version of
+    // another reader.
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override;
     // The adjustment layers of every photo variant; nothing without a database or on failure.
     std::optional<std::vector<ZVARIANTLAYERINFO>> allAdjustmentLayerInfo();
 
