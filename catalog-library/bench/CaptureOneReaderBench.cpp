@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
+#include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/support/CaptureOneFixture.h"
 #include "database/Database.h"
 
@@ -20,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -137,12 +137,6 @@ std::size_t bareRead(Database& db) {
     return rows.size();
 }
 
-long peakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void BM_CaptureOneMasterRead(benchmark::State& state) {
     catalog();
     std::size_t count = 0;
@@ -183,13 +177,15 @@ void BM_AlternatingPairs(benchmark::State& state) {
     for (auto _ : state) {
         for (int pair = 0; pair < 5; ++pair) {
             auto reader = loadedReader();
-            const long before = peakResidentKilobytes();
+            if (pair == 0)
+                bench::resetPeakResident();
+            const auto before = bench::peakResidentBytes();
             const auto readStart = std::chrono::steady_clock::now();
             const auto masters = reader->masters(CancellationRef());
             const double ours =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
             if (pair == 0)
-                bytesPerMaster = static_cast<double>(peakResidentKilobytes() - before) * 1024.0 /
+                bytesPerMaster = static_cast<double>(bench::peakResidentBytes() - before) /
                                  static_cast<double>(std::max<std::size_t>(1, masters.size()));
             const auto loopStart = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(bareRead(db));

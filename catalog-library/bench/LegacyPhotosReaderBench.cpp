@@ -9,6 +9,7 @@
 
 #include "catalog-library/Catalogs/Families/ApplePhotos/ApplePhotosCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/ApplePhotos/Reader/ApplePhotosCatalogHelper.h"
+#include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/Families/ApplePhotos/LegacyPhotosLibraries.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
@@ -16,7 +17,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -153,16 +153,12 @@ std::size_t runWith(sqlite3_stmt* statement, std::int64_t first,
     return stepAll(statement);
 }
 
-long peakKilobytes() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 double bytesPerVersion = -1;
 
 double readerSeconds() {
-    const long before = peakKilobytes();
+    if (bytesPerVersion < 0)
+        quor::bench::resetPeakResident();
+    const auto before = quor::bench::peakResidentBytes();
     const auto start = Clock::now();
     quor::CatalogHelperConfiguration configuration;
     configuration.add(quor::CatalogHelperConfigurationOption::skipProgressMonitoring);
@@ -175,7 +171,7 @@ double readerSeconds() {
     if (masters.size() != masterCount || versions.size() != versionCount)
         throw std::runtime_error("the reader did not read the library");
     if (bytesPerVersion < 0)
-        bytesPerVersion = static_cast<double>(peakKilobytes() - before) * 1024.0 / versionCount;
+        bytesPerVersion = static_cast<double>(quor::bench::peakResidentBytes() - before) / versionCount;
     return seconds;
 }
 

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/bench/support/PeakResident.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +44,16 @@ struct BenchCatalog {
         for (const auto* table : luminar_columns::recordTables)
             if (table != &luminar_columns::migrated_images)
                 build.execute(luminar_columns::createTableSQL(*table));
+        // The indexes our empty catalogs carry on the columns rows are looked up by: without them each
+        // per-master lookup scans its whole table on both sides, and the run times SQLite's scans.
+        for (const char* index :
+             {"CREATE INDEX quor_idx_images_guid_wide_ch ON images (guid_wide_ch)",
+              "CREATE INDEX quor_idx_image_user_attributes_out_id ON image_user_attributes (_out_id_int_64)",
+              "CREATE INDEX quor_idx_image_exiv_attributes_out_id ON image_exiv_attributes (_out_id_int_64)",
+              "CREATE INDEX quor_idx_image_history_state_proxy_image_id ON image_history_state_proxy "
+              "(_image_id_int_64)",
+              "CREATE INDEX quor_idx_paths_images_val_id ON paths_images (_val_id_int_64)"})
+            build.execute(index);
         build.inTransaction(TransactionKind::immediate, [](Database& d) {
             d.insert(LuminarSettings{4, 121});
             d.insert(LuminarVolume{1, "VOL-1", R"({"kMountPointSerializationKey":"/Volumes/Photos"})"});
@@ -190,12 +200,6 @@ std::size_t bareScan(Database& db) {
     return rows.size();
 }
 
-long peakResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 void BM_LuminarMasterScan(benchmark::State& state) {
     catalog();
     std::size_t count = 0;
@@ -236,13 +240,15 @@ void BM_AlternatingPairs(benchmark::State& state) {
     for (auto _ : state) {
         for (int pair = 0; pair < 7; ++pair) {
             auto reader = loadedReader();
-            const long before = peakResidentKilobytes();
+            if (pair == 0)
+                bench::resetPeakResident();
+            const auto before = bench::peakResidentBytes();
             const auto scanStart = std::chrono::steady_clock::now();
             const auto masters = reader->masters(CancellationRef());
             const double ours =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStart).count();
             if (pair == 0)
-                bytesPerMaster = static_cast<double>(peakResidentKilobytes() - before) * 1024.0 /
+                bytesPerMaster = static_cast<double>(bench::peakResidentBytes() - before) /
                                  static_cast<double>(std::max<std::size_t>(1, masters.size()));
             const auto loopStart = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(bareScan(db));

@@ -11,15 +11,24 @@
 // sqlite3 run of the same statements and per-asset fetches (extended attributes, edited IPTC, the
 // version row and its keywords); it reports the ratio and the resident memory per master the kept
 // masters take (target: at most 2 KB).
+//
+// The third reads the versions of the same library, every tenth photo with a render plist in Photos'
+// layout, against the bare sqlite3 run of the same per-version statements plus the plist read, the raw
+// inflation (zlib) and the JSON parse of the same plists (target: at most 1.5; at most 2 KB kept per
+// version). The fourth answers needsSync on a generated history of 1,000,000 changes against the same
+// seven count statements run bare (target: at most 1.5).
 
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
+#include "catalog-library/tests/Families/NewApplePhotos/PhotosAdjustmentPlists.h"
 #include "catalog-library/tests/support/PhotosLibraryBuilder.h"
 #include "core/tests/support/TemporaryFolder.h"
 #include "database/Database.h"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +50,14 @@ constexpr int photoCount = 90'000;
 constexpr int videoCount = 10'000;
 constexpr int assetCount = photoCount + videoCount;
 constexpr int pairCount = 9;
+// Every tenth photo has a render plist.
+constexpr int plistEvery = 10;
+constexpr int historyRows = 1'000'000;
+
+// A canonical uuid text for asset i: the reader reads only rows whose uuid is a UUID.
+std::string assetUuid(int i) {
+    return fmt::format("{:08X}-0000-4000-8000-000000000000", i);
+}
 
 // The library, made once and removed when the program ends.
 struct BenchLibrary {
@@ -90,8 +107,8 @@ struct BenchLibrary {
                     "ZVISIBILITYSTATE, ZHIDDEN, ZDATECREATED, ZMODIFICATIONDATE, ZDIRECTORY, ZFILENAME, "
                     "ZADDITIONALATTRIBUTES, ZORIENTATION) VALUES (?, ?, 1, ?, ?, 0, 0, 0, 0, ?, ?, ?, ?, ?, "
                     "1)",
-                    {i, asset, fmt::format("ASSET-{:08}", i), i > photoCount ? 1 : 0, 500000000.0 + i,
-                     600000000.0 + i, fmt::format("{:X}", i % 16), fmt::format("IMG_{:06}.HEIC", i), i});
+                    {i, asset, assetUuid(i), i > photoCount ? 1 : 0, 500000000.0 + i, 600000000.0 + i,
+                     fmt::format("{:X}", i % 16), fmt::format("IMG_{:06}.HEIC", i), i});
                 d.execute("INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZASSET, ZTITLE, "
                           "ZORIGINALFILENAME, ZORIGINALWIDTH, ZORIGINALHEIGHT, ZORIGINALORIENTATION, "
                           "ZORIGINALFILESIZE) VALUES (?, ?, 1, ?, ?, ?, 4032, 3024, 1, 2000000)",
@@ -110,6 +127,20 @@ struct BenchLibrary {
         });
         builder.db().execute("ANALYZE");
         builder.close();
+
+        // The render plists of every tenth photo, where the library keeps them.
+        const std::string document = quor::testing::photosAdjustmentDocument(
+            quor::testing::photosAdjustment("SmartTone", R"("offsetExposure":0.4,"inputLight":0.2)") + "," +
+                quor::testing::photosAdjustment("WhiteBalance", R"("temperature":5600,"tint":4)") + "," +
+                quor::testing::photosAdjustment("Crop", R"("xOrigin":10,"yOrigin":12,"width":3000,)"
+                                                        R"("height":2200,"angle":0.02)"),
+            R"("masterWidth":4032,"masterHeight":3024,"orientation":1)");
+        for (int i = plistEvery; i <= photoCount; i += plistEvery) {
+            const auto uuid = assetUuid(i);
+            const auto path = library / "resources" / "renders" / uuid.substr(0, 1) / (uuid + ".plist");
+            quor::testing::writeRenderPlist(path, document);
+            plists.push_back(path.string());
+        }
 
         // The statements of the load as the library names its tables, with their arguments.
         quor::Database read(builder.database());
@@ -146,6 +177,7 @@ struct BenchLibrary {
     }
 
     std::string mastersCount, masters, videosCount, videos, version, keywords, sessions, extended, edited;
+    std::vector<std::string> plists;
     std::int64_t sessionEntity = 0;
 };
 
@@ -371,6 +403,218 @@ void BM_PhotosFilesAgainstBareSQLite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PhotosFilesAgainstBareSQLite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The versions of a loaded reader whose masters were read; the memory the kept versions take.
+double readerVersionsSeconds(double* bytesPerVersion = nullptr) {
+    auto reader = loadedReader();
+    if (reader->masters(nullptr).size() != static_cast<std::size_t>(photoCount))
+        throw std::runtime_error("the reader did not read the masters of the library");
+    const double before = residentBytes();
+    const auto start = Clock::now();
+    const auto versions = reader->versions(nullptr);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (versions.size() != static_cast<std::size_t>(photoCount))
+        throw std::runtime_error("the reader did not read the versions of the library");
+    if (bytesPerVersion != nullptr)
+        *bytesPerVersion = (residentBytes() - before) / static_cast<double>(versions.size());
+    return seconds;
+}
+
+// A render plist read as the peer would: the file, its property list, the raw inflation and the JSON.
+std::size_t parsePlist(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    const auto root = quor::PropertyList::read(std::string_view(bytes));
+    const auto* data = root.find("adjustmentData");
+    if (data == nullptr || !data->isData())
+        return 0;
+    const auto& deflated = data->dataValue();
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    std::string json(64 * 1024, '\0');
+    zs.next_in = const_cast<Bytef*>(deflated.data());
+    zs.avail_in = static_cast<uInt>(deflated.size());
+    zs.next_out = reinterpret_cast<Bytef*>(json.data());
+    zs.avail_out = static_cast<uInt>(json.size());
+    inflate(&zs, Z_FINISH);
+    json.resize(zs.total_out);
+    inflateEnd(&zs);
+    return nlohmann::json::parse(json).size();
+}
+
+// The version statement and the per-asset fetches of every photo, each prepared once, and the plists.
+double bareVersionsSeconds() {
+    const auto& library = benchLibrary();
+    sqlite3* db = nullptr;
+    const std::string path = (library.library / "database" / "Photos.sqlite").string();
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = Clock::now();
+    std::size_t bytes = 0;
+    const auto prepare = [&](const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+        return statement;
+    };
+    std::vector<sqlite3_stmt*> statements{prepare(library.version), prepare(library.extended),
+                                          prepare(library.edited), prepare(library.keywords)};
+    for (int key = 1; key <= photoCount; ++key)
+        for (auto* statement : statements) {
+            sqlite3_reset(statement);
+            sqlite3_bind_int64(statement, 1, key);
+            bytes += stepAll(statement);
+        }
+    for (auto* statement : statements)
+        sqlite3_finalize(statement);
+    for (const auto& plist : library.plists)
+        bytes += parsePlist(plist);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(bytes);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_PhotosVersionsAgainstBareSQLite(benchmark::State& state) {
+    benchLibrary();
+    double bytesPerVersion = 0;
+    readerVersionsSeconds(&bytesPerVersion); // warm the page cache for both sides
+    bareVersionsSeconds();
+    runPairs(
+        state, [] { return readerVersionsSeconds(); }, bareVersionsSeconds);
+    state.counters["versions"] = photoCount;
+    state.counters["plists"] = static_cast<double>(benchLibrary().plists.size());
+    state.counters["bytesPerVersion"] = bytesPerVersion;
+}
+
+BENCHMARK(BM_PhotosVersionsAgainstBareSQLite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A library of 10,000 photos with a history of 1,000,000 changes in 100,000 transactions over the
+// entities change tracking asks about.
+struct HistoryLibrary {
+    quor::testing::TemporaryFolder folder{"quor-photos-history-bench"};
+    fs::path library;
+    std::vector<std::string> statements;
+    std::vector<std::vector<std::int64_t>> entities; // bound before the date, in statement order
+
+    HistoryLibrary() {
+        quor::testing::PhotosLibraryBuilder builder(
+            folder.path(), fs::path(QUOR_TEST_DATA_DIR) / "Test-Empty-Library-Ventura-13-5.photoslibrary");
+        library = builder.library();
+        const auto asset = builder.entity("Asset");
+        const std::vector<std::int64_t> changed{asset,
+                                                builder.entity("UnmanagedAdjustment"),
+                                                builder.entity("Album"),
+                                                builder.entity("AssetDescription"),
+                                                builder.entity("AdditionalAssetAttributes"),
+                                                builder.entity("Keyword"),
+                                                builder.entity("Person"),
+                                                builder.entity("DetectedFace")};
+        builder.db().inTransaction(quor::TransactionKind::immediate, [&](quor::Database& d) {
+            d.execute("DELETE FROM ACHANGE");
+            d.execute("DELETE FROM ATRANSACTION");
+            for (int i = 1; i <= 10'000; ++i)
+                d.execute(
+                    "INSERT INTO ZASSET (Z_PK, Z_ENT, Z_OPT, ZUUID, ZKIND, ZTRASHEDSTATE, ZVISIBILITYSTATE) "
+                    "VALUES (?, ?, 1, ?, 0, 0, 0)",
+                    {i, asset, assetUuid(i)});
+            for (int t = 1; t <= historyRows / 10; ++t)
+                d.execute("INSERT INTO ATRANSACTION (Z_PK, Z_ENT, Z_OPT, ZAUTHORTS, ZTIMESTAMP) VALUES (?, "
+                          "1, 1, ?, ?)",
+                          {t, t % 7, 600000000.0 + t});
+            for (int c = 1; c <= historyRows; ++c)
+                d.execute("INSERT INTO ACHANGE (Z_PK, Z_ENT, Z_OPT, ZCHANGETYPE, ZENTITY, ZENTITYPK, "
+                          "ZTRANSACTIONID, "
+                          "ZCOLUMNS) VALUES (?, 1, 1, ?, ?, ?, ?, ?)",
+                          {c, c % 3, changed[c % changed.size()], c % 10'000 + 1, (c - 1) / 10 + 1,
+                           c % 3 == 1 ? quor::DatabaseValue(quor::Bytes{1}) : quor::DatabaseValue()});
+        });
+        builder.db().execute("ANALYZE");
+        builder.close();
+
+        // The seven counts as change tracking runs them, entity numbers and the date bound (here the
+        // numbers come first in each text).
+        const std::string join =
+            "FROM ACHANGE ac\nLEFT JOIN ATRANSACTION at ON at.Z_PK = ac.ZTRANSACTIONID\n";
+        const auto add = [&](std::string sql, std::vector<std::int64_t> numbers) {
+            statements.push_back(std::move(sql));
+            entities.push_back(std::move(numbers));
+        };
+        add("SELECT COUNT(DISTINCT za.ZUUID) AS count " + join +
+                "LEFT JOIN ZASSET za ON za.Z_PK = ac.ZENTITYPK\n"
+                "WHERE ac.ZENTITY = ? AND at.ZTIMESTAMP > ? AND ac.ZCOLUMNS IS NULL",
+            {changed[0]});
+        add("SELECT COUNT(DISTINCT ac.Z_PK) AS count " + join + "WHERE ac.ZENTITY = ? AND at.ZTIMESTAMP > ?",
+            {changed[1]});
+        add("SELECT COUNT(*) AS count " + join +
+                "LEFT JOIN ZGENERICALBUM za ON za.Z_PK = ac.ZENTITYPK\n"
+                "WHERE ac.ZENTITY IN (?, ?, ?) AND at.ZTIMESTAMP > ?\n"
+                "AND (za.ZKIND IN (2, 4000) OR ac.ZCHANGETYPE = 2)",
+            {changed[2], builder.entity("AlbumList"), builder.entity("Folder")});
+        add("SELECT COUNT(DISTINCT ac.ZENTITYPK) AS count " + join +
+                "WHERE ac.ZENTITY = ? AND at.ZTIMESTAMP > ?",
+            {changed[3]});
+        add("SELECT COUNT(DISTINCT ac.ZENTITYPK) AS count " + join +
+                "WHERE ac.ZENTITY = ? AND at.ZTIMESTAMP > ?",
+            {changed[4]});
+        add("SELECT COUNT(DISTINCT ac.ZENTITYPK) AS count " + join +
+                "WHERE ac.ZENTITY = ? AND at.ZTIMESTAMP > ?",
+            {changed[5]});
+        add("SELECT COUNT(DISTINCT ac.ZENTITYPK) AS count " + join +
+                "WHERE (ac.ZENTITY = ? OR ac.ZENTITY = ?) AND at.ZTIMESTAMP > ? AND at.ZAUTHORTS != 6",
+            {changed[6], changed[7]});
+    }
+};
+
+const HistoryLibrary& historyLibrary() {
+    static const HistoryLibrary instance;
+    return instance;
+}
+
+double readerSyncSeconds(quor::NewApplePhotosCatalogHelper& reader) {
+    const auto start = Clock::now();
+    const bool changed = reader.needsSync(quor::Date::sinceReferenceDate(0), nullptr);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!changed)
+        throw std::runtime_error("the reader saw no change in the history");
+    return seconds;
+}
+
+double bareSyncSeconds() {
+    const auto& library = historyLibrary();
+    sqlite3* db = nullptr;
+    const std::string path = (library.library / "database" / "Photos.sqlite").string();
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto start = Clock::now();
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < library.statements.size(); ++i) {
+        sqlite3_stmt* statement = nullptr;
+        const auto& sql = library.statements[i];
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+        // The entity numbers, then the date.
+        int index = 1;
+        for (const auto number : library.entities[i])
+            sqlite3_bind_int64(statement, index++, number);
+        sqlite3_bind_double(statement, index, 0.0);
+        bytes += stepAll(statement);
+        sqlite3_finalize(statement);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(bytes);
+    return seconds;
+}
+
+void BM_PhotosNeedsSyncAgainstBareSQLite(benchmark::State& state) {
+    // Loaded once and let go before the program ends: a reader outlives nothing it depends on.
+    auto reader = quor::GRDBDatabaseCatalogHelper::make<quor::NewApplePhotosCatalogHelper>(
+        historyLibrary().library, quor::CatalogHelperConfiguration{});
+    reader->Load();
+    readerSyncSeconds(*reader); // warm the page cache for both sides
+    bareSyncSeconds();
+    runPairs(
+        state, [&] { return readerSyncSeconds(*reader); }, bareSyncSeconds);
+    state.counters["changes"] = historyRows;
+}
+
+BENCHMARK(BM_PhotosNeedsSyncAgainstBareSQLite)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,8 +3,9 @@
 // escapes, long tokens) and reads each with the parser and with the fifteen replacement steps:
 // wherever the steps give a JSON object, the parser must give the same object (the steps drop the
 // "Group" and "SortName" tables, which the comparison leaves out). The parser never takes more than
-// 100 ms on a text.
+// 100 ms of processor time on a text.
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomDevelopText.h"
+#include "catalog-library/fuzz/ThreadCpuTime.h"
 #include "catalog-library/tests/support/LightroomDevelopRegexOracle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -236,13 +237,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Generator generator(provider);
     const std::string text = generator.document();
 
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = quor::fuzz::threadCpuTime();
     std::optional<nlohmann::json> parsed;
     try {
         parsed = quor::lightroom_develop::parseDevelopText(text);
     } catch (const quor::LightroomError&) {
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = quor::fuzz::threadCpuTime() - start;
     if (elapsed > std::chrono::milliseconds(100)) {
         std::fprintf(stderr, "slow text of %zu bytes\n", text.size());
         std::abort();

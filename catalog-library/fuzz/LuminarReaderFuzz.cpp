@@ -42,6 +42,13 @@ struct Kit {
 
 } // namespace
 
+// Run straight from the build folder, the program finds the kit's empty catalog among the build's
+// resources; a QUOR_RESOURCE_DIR given by the caller still wins.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    ::setenv("QUOR_RESOURCE_DIR", QUOR_FUZZ_RESOURCE_DIR, 0);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Kit kit;
     Input input(data, size, true);

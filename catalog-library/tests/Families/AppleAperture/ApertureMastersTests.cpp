@@ -174,10 +174,10 @@ TEST(ApertureMasters, MetadataComesFromTheOriginalVersionsProperties) {
     EXPECT_EQ(master.caption, "Caption text");
     EXPECT_EQ(master.copyright, "YTC");
     // A string id without its unique string, a NULL number and a property of type 3 are not read.
-    EXPECT_EQ(master.metadata->iptcStringData->size(), 2u);
-    EXPECT_EQ(master.metadata->exifNumberData->size(), 1u);
-    EXPECT_EQ(master.metadata->exifNumberData->at("ApertureValue"), 2.2);
-    EXPECT_EQ(master.metadata->otherStringData->size(), 1u);
+    EXPECT_EQ(master.metadata->iptcStrings().size(), 2u);
+    EXPECT_EQ(master.metadata->exifNumbers().size(), 1u);
+    EXPECT_EQ(master.metadata->exifNumbers().at("ApertureValue"), 2.2);
+    EXPECT_EQ(master.metadata->otherStrings().size(), 1u);
     EXPECT_EQ(master.metadata->_captureDate, master.captureDate());
     EXPECT_EQ(master.metadata->exif().photo.make, "Apple");
 }
@@ -381,19 +381,19 @@ TEST(AperturePlaces, PlaceNamesFillTheIPTCTextsTheLibraryLacks) {
 
     const auto folded = reader->_buildMetadata(reader->metadataDatabase(), 10, std::nullopt, std::nullopt,
                                                std::nullopt, std::nullopt, std::nullopt, ten);
-    EXPECT_EQ(folded->iptcStringData->at("Province/State"), "West");
-    EXPECT_EQ(folded->iptcStringData->at("SubLocation"), "Market");
-    EXPECT_EQ(folded->iptcStringData->at("Country/PrimaryLocationName"), "France");
+    EXPECT_EQ(folded->iptcStrings().at("Province/State"), "West");
+    EXPECT_EQ(folded->iptcStrings().at("SubLocation"), "Market");
+    EXPECT_EQ(folded->iptcStrings().at("Country/PrimaryLocationName"), "France");
     // The library's own city wins over a place name, and a state over a region.
     const auto twenty =
         reader->_buildMetadata(reader->metadataDatabase(), 20, std::nullopt, std::nullopt, std::nullopt,
                                std::nullopt, std::nullopt, reader->getPlaceInfo(20, pool));
-    EXPECT_EQ(twenty->iptcStringData->at("City"), "Paris");
-    EXPECT_EQ(twenty->iptcStringData->at("Province/State"), "Brittany");
+    EXPECT_EQ(twenty->iptcStrings().at("City"), "Paris");
+    EXPECT_EQ(twenty->iptcStrings().at("Province/State"), "Brittany");
     // Without the properties database nothing is read or folded.
     const auto bare =
         reader->_buildMetadata(nullptr, 10, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2, ten);
-    EXPECT_TRUE(bare->iptcStringData->empty());
+    EXPECT_TRUE(bare->iptcStrings().empty());
     EXPECT_EQ(bare->starRating, 2);
 }
 
@@ -408,11 +408,11 @@ TEST(AperturePlaces, AnAlternateVersionsPropertiesAreMerged) {
     const auto reader = library.load();
     const auto merged = reader->_buildMetadata(reader->metadataDatabase(), 1, 2, std::nullopt, std::nullopt,
                                                std::nullopt, std::nullopt, std::nullopt);
-    EXPECT_EQ(merged->iptcStringData->size(), 2u);
-    EXPECT_EQ(merged->iptcStringData->at("Headline"), "two");
+    EXPECT_EQ(merged->iptcStrings().size(), 2u);
+    EXPECT_EQ(merged->iptcStrings().at("Headline"), "two");
     // The type filter holds for both versions.
-    EXPECT_EQ(merged->otherStringData->size(), 2u);
-    EXPECT_FALSE(merged->otherStringData->count("C"));
+    EXPECT_EQ(merged->otherStrings().size(), 2u);
+    EXPECT_FALSE(merged->otherStrings().count("C"));
 }
 
 TEST(ApertureMasterSynthesis, APreviewBecomesAMasterOfItsOwn) {

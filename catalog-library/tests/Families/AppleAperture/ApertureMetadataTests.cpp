@@ -1,17 +1,22 @@
-// The Aperture metadata record: its texts, its description, and how its property maps become the
-// neutral EXIF and IPTC values.
+// The Aperture metadata record: its texts, its description, its compact property tables, and how
+// its property maps become the neutral EXIF and IPTC values.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureMetadataRecord.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace quor {
 namespace {
@@ -320,6 +325,71 @@ TEST(ApertureMetadataIPTC, DateCreated) {
     const ApertureMetadataRecord bare(std::nullopt, std::nullopt, std::nullopt, std::nullopt, capture,
                                       std::nullopt, std::nullopt);
     EXPECT_EQ(makeIPTC(bare, std::nullopt, std::nullopt).image.dateCreated, capture);
+}
+
+TEST(ApertureProperties, AKeySetAgainKeepsItsLastValueAndTablesStayApart) {
+    using Table = ApertureProperties::Table;
+    ApertureProperties::Builder builder;
+    builder.set(Table::iptc, "City", "Lyon");
+    builder.set(Table::iptc, "Byline", "Ann");
+    builder.set(Table::otherStrings, "City", "not the IPTC one");
+    builder.set(Table::iptc, "City", "Paris");
+    builder.set("FocalLength", 35);
+    builder.set("FocalLength", 50);
+    builder.set("ApertureValue", 2.8);
+    builder.set(Table::exifStrings, "Model", "");
+    EXPECT_TRUE(builder.contains(Table::iptc, "City"));
+    EXPECT_FALSE(builder.contains(Table::exifStrings, "City"));
+    const ApertureMetadataRecord record(builder.build(std::make_shared<ApertureTextPool>()), std::nullopt,
+                                        std::nullopt, std::nullopt);
+    EXPECT_EQ(record.iptcStrings().size(), 2u);
+    EXPECT_EQ(record.iptcStrings().at("City"), "Paris");
+    EXPECT_EQ(record.iptcText("Byline"), "Ann");
+    EXPECT_EQ(record.otherStrings().at("City"), "not the IPTC one");
+    EXPECT_EQ(record.exifNumbers().size(), 2u);
+    EXPECT_EQ(record.exifNumbers().at("FocalLength"), 50.0);
+    EXPECT_EQ(record.exifNumbers().find("ApertureValue"), 2.8);
+    // An empty text is a value, not an absence.
+    EXPECT_EQ(record.exifStrings().find("Model"), std::string_view());
+    EXPECT_EQ(record.exifStrings().find("Make"), std::nullopt);
+    EXPECT_THROW(record.exifNumbers().at("Make"), std::out_of_range);
+    // Nothing set: no texts are needed.
+    const ApertureMetadataRecord empty(ApertureProperties::Builder().build(nullptr), std::nullopt,
+                                       std::nullopt, std::nullopt);
+    EXPECT_TRUE(empty.iptcStrings().empty());
+    EXPECT_EQ(empty.exifNumbers().find("FocalLength"), std::nullopt);
+}
+
+TEST(ApertureProperties, ThePoolGivesEachTextOneIdAcrossThreadsAndChunks) {
+    // Several chunks' worth of texts (256, 512, 1024, … per chunk), added from four threads at once
+    // while each reads back what it added.
+    auto pool = std::make_shared<ApertureTextPool>();
+    constexpr int kTexts = 3000;
+    std::vector<std::vector<std::uint32_t>> seen(4, std::vector<std::uint32_t>(kTexts));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong = 0;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kTexts; ++i) {
+                const int n = t % 2 ? kTexts - 1 - i : i;
+                const std::string text = "text " + std::to_string(n);
+                const std::string_view view = text;
+                pool->intern(&view, 1, &seen[t][n]);
+                if (pool->text(seen[t][n]) != text)
+                    ++wrong;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    std::set<std::uint32_t> ids;
+    for (int n = 0; n < kTexts; ++n) {
+        for (int t = 1; t < 4; ++t)
+            EXPECT_EQ(seen[t][n], seen[0][n]) << n;
+        ids.insert(seen[0][n]);
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(kTexts));
+    EXPECT_EQ(*ids.rbegin(), static_cast<std::uint32_t>(kTexts - 1));
 }
 
 } // namespace

@@ -97,6 +97,9 @@ TEST_F(CaptureOneMastersTest, PathsFormatsSizesAndFolders) {
     const auto referenced = rows.addPathLocation("/Volumes/Photos", "2021/Trip");
     const auto noRoot = rows.addPathLocation("/Volumes/Photos", "Lost");
     rows.db().execute("UPDATE ZPATHLOCATION SET ZMACROOT = NULL WHERE Z_PK = ?", {noRoot});
+    // A root stored as a number (or any relative text) is no root either.
+    const auto numberRoot = rows.addPathLocation("/Volumes/Photos", "Lost");
+    rows.db().execute("UPDATE ZPATHLOCATION SET ZMACROOT = 2 WHERE Z_PK = ?", {numberRoot});
 
     const auto jpeg = rows.addImage("IMG_1.jpg", managed);
     rows.addVariant(jpeg, 127, [](auto& variant) { variant.defaultLayer.ZROTATION = -90.0; });
@@ -110,6 +113,7 @@ TEST_F(CaptureOneMastersTest, PathsFormatsSizesAndFolders) {
     sized.ZHEIGHT = std::nullopt;
     rows.insert(sized);
     const auto lost = rows.addImage("lost.jpg", noRoot);
+    const auto lostToo = rows.addImage("lost-too.jpg", numberRoot);
     const auto unknownLocation = rows.addImage("nowhere.jpg", 999);
     ZIMAGE trashed = rows.newImage("trashed.jpg", managed);
     trashed.ZISTRASHED = true;
@@ -123,7 +127,7 @@ TEST_F(CaptureOneMastersTest, PathsFormatsSizesAndFolders) {
     const auto reader = open(catalog.document(), noDiskReads());
     ASSERT_TRUE(reader);
     const auto ids = reader->masterIds();
-    EXPECT_EQ(ids.size(), 6u); // the trashed one is out; the unknown location's is in
+    EXPECT_EQ(ids.size(), 7u); // the trashed one is out; the unknown location's is in
     EXPECT_TRUE(ids.count(reader->uuid(12, unknownLocation)));
     const auto masters = reader->masters(nullptr);
     EXPECT_EQ(masters.size(), 4u);
@@ -161,9 +165,10 @@ TEST_F(CaptureOneMastersTest, PathsFormatsSizesAndFolders) {
     EXPECT_EQ(small->fileHeight(), 48.0);
 
     EXPECT_FALSE(masterOf(*reader, lost));
+    EXPECT_FALSE(masterOf(*reader, lostToo));
     EXPECT_EQ(
         countLogged(log, "was skipped because of an error/inconsistency in the processing of the DB data."),
-        1u);
+        2u);
     EXPECT_FALSE(reader->readIssues().empty());
 
     EXPECT_EQ(reader->masterFolders(), std::vector<std::string>{"/Volumes/Photos/2021/Trip"});

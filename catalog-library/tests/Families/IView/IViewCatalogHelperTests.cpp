@@ -499,6 +499,84 @@ TEST(IVParsedEntities, ARepeatingFieldStartsAgainAfterAValueOfAnotherForm) {
     EXPECT_EQ(table.fields(0).list("IPTC_People")->size(), 1u);
 }
 
+TEST(IVParsedEntities, ANameBufferReusedForAnotherNameGetsThatNamesNumber) {
+    // Names are told apart by where their text lies first: a source that writes every name into one
+    // buffer must still file each report under its own name.
+    class OneBuffer final : public IVFieldSource {
+    public:
+        IVParseResult parse(IVFieldSink& sink) override {
+            std::string buffer = "IPTC_Title";
+            sink.parsedElement(1, buffer, 0, std::string_view("a title"));
+            buffer.replace(0, buffer.size(), "IPTC_Event");
+            sink.parsedElement(1, buffer, 0, std::string_view("an event"));
+            buffer.replace(0, buffer.size(), "IPTC_Title");
+            sink.parsedElement(2, buffer, 0, std::string_view("another title"));
+            return succeeded();
+        }
+    };
+    TestFolder folder;
+    const fs::path path = folder.path() / "Buffer.ivc";
+    writeFile(path, Bytes{});
+    const auto reader = *IVCatalogHelper::make(path, {});
+    ASSERT_TRUE(reader->Load(CatalogLoadingHint::standard,
+                             [](const fs::path&) { return std::make_unique<OneBuffer>(); }));
+    const IVParsedEntities& table = *reader->parsedEntities();
+    EXPECT_EQ(table.value(0, "IPTC_Title"), IVFieldValue(std::string("a title")));
+    EXPECT_EQ(table.value(0, "IPTC_Event"), IVFieldValue(std::vector<std::string>{"an event"}));
+    EXPECT_EQ(table.value(1, "IPTC_Title"), IVFieldValue(std::string("another title")));
+    EXPECT_FALSE(table.value(1, "IPTC_Event"));
+}
+
+TEST(IVParsedEntities, TheKnownFieldsReadAsViewsAgreeWithTheirDecodedValues) {
+    const ScriptedCatalog scripted({
+        textReport(1, "PATH_FileTree", "/Volumes/Disk/old.jpg"),
+        textReport(1, "PATH_FileTree", "/Volumes/Disk/a.jpg"),
+        textReport(1, "IPTC_People", "Ann"),
+        {1, "IPTC_People", 1, std::int32_t(5), {}},
+        textReport(1, "IPTC_People", "Bob"),
+        textReport(1, "IPTC_People", "Cy"),
+        textReport(1, "IPTC_Keyword", "sea"),
+        {1, "IPTC_Event", 2, std::uint16_t(7), {}},
+        {1, "INFO_FileSize", 3, std::uint32_t(1234), {}},
+        {1, "INFO_CreationDate", 6, std::int32_t(0), {}},
+        {1, "EXIF_CaptureDate", 4, IVRational{1, 2}, {}},
+        textReport(1, "UF_02", "value"),
+        textReport(1, "PATH_SetTree", "/A"),
+        {1, "PATH_SetTree", 3, std::uint32_t(1), {}},
+        textReport(2, "IPTC_Title", "nothing known"),
+    });
+    const IVParsedEntities& table = *scripted.reader->parsedEntities();
+    IVKnownViews views;
+    for (std::size_t item = 0; item < table.itemCount(); ++item) {
+        const IVKnownFields decoded = table.knownFields(item);
+        table.knownViews(item, views);
+        for (IVKnownField field = 0; field < iv_field::knownCount; ++field) {
+            SCOPED_TRACE(::testing::Message() << "item " << item << ", field " << field);
+            const auto& value = decoded[field];
+            const auto* text = value ? std::get_if<std::string>(&*value) : nullptr;
+            const auto* list = value ? std::get_if<std::vector<std::string>>(&*value) : nullptr;
+            const auto* number = value ? std::get_if<std::uint32_t>(&*value) : nullptr;
+            EXPECT_EQ(views.text(field), text ? std::optional<std::string_view>(*text) : std::nullopt);
+            ASSERT_EQ(views.list(field) != nullptr, list != nullptr);
+            if (list) {
+                EXPECT_EQ(std::vector<std::string>(views.list(field)->begin(), views.list(field)->end()),
+                          *list);
+            }
+            EXPECT_EQ(views.uint32(field), number ? std::optional<std::uint32_t>(*number) : std::nullopt);
+        }
+    }
+    // The cases above, by what they leave.
+    table.knownViews(0, views);
+    EXPECT_EQ(views.text(iv_field::fileTree), "/Volumes/Disk/a.jpg");
+    EXPECT_EQ(views.text(iv_field::creationDate), kIVOtherFieldText);
+    EXPECT_FALSE(views.text(iv_field::captureDate));
+    EXPECT_FALSE(views.uint32(iv_field::event));
+    EXPECT_EQ(views.uint32(iv_field::fileSize), 1234u);
+    EXPECT_FALSE(views.list(iv_field::setTree));
+    ASSERT_TRUE(views.list(iv_field::people));
+    EXPECT_EQ(views.list(iv_field::people)->size(), 2u);
+}
+
 // MARK: The entity pass
 
 TEST(IVCatalogHelperEntities, CatalogPathsAreClassedAndFiledUnderVolumes) {

@@ -142,3 +142,29 @@ TEST(NewApplePhotosAssetMetadata, IptcNeedsTheEditedRowAndSortsNames) {
     EXPECT_EQ(iptc.image.location, "Paris");
     EXPECT_FALSE(metadataWith(nullptr, edited).iptc(std::nullopt, std::nullopt).content.keywords);
 }
+
+TEST(NewApplePhotosAssetMetadata, TheAssetsOwnTitleAndCaptionReachTheIptcValue) {
+    auto edited = std::make_shared<Edited>();
+    edited->ZOBJECTNAME = "Edited title";
+    edited->ZCAPTION = "Edited caption";
+    struct Case {
+        const char* name;
+        std::optional<std::string> title, caption;
+        std::shared_ptr<const Edited> row;
+        std::optional<std::string> iptcTitle, iptcDescription;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"own values without an edited row", "Elder Park", "A walk", nullptr, "Elder Park", "A walk"},
+             {"own values win over the row's", "Elder Park", "A walk", edited, "Elder Park", "A walk"},
+             {"the row's values", std::nullopt, std::nullopt, edited, "Edited title", "Edited caption"},
+             {"empty texts are none", "", "", nullptr, std::nullopt, std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        const NewApplePhotosAssetMetadata metadata(c.title, c.caption, std::nullopt, std::nullopt, nullptr,
+                                                   c.row, false, std::nullopt, std::nullopt, std::nullopt,
+                                                   std::nullopt);
+        const auto iptc = metadata.iptc(std::nullopt, std::nullopt);
+        EXPECT_EQ(iptc.status.title, c.iptcTitle);
+        EXPECT_EQ(iptc.content.description, c.iptcDescription);
+    }
+}

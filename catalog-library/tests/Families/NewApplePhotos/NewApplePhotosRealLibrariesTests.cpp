@@ -41,26 +41,13 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshotOf(con
     return files;
 }
 
-// The problems the versions to come answer: this reader lists no photo versions yet, while its summary
-// counts them and its albums name them.
-std::vector<std::string> withoutListsToCome(std::vector<std::string> problems) {
-    std::erase_if(problems, [](const std::string& problem) {
-        if (problem.starts_with("[members] album ") &&
-            problem.ends_with("-MV, which is no version or video version of the reader"))
-            return true;
-        if (problem.starts_with("[answers] masterCount(") &&
-            problem.ends_with("of the reader's 0 masters and videos"))
-            return true;
-        // The keyword interface is asked about photos only: a keyword that only videos carry ("Travel"
-        // of the 10.15.7 library) is answered for the video versions, which the kit cannot ask.
-        if (problem == "[answers] keyword BF318292-2E59-46CC-84A5-2BC88A4D1A2C 'Travel': images refer to it, "
-                       "but keywords() gives it to none of them")
-            return true;
-        for (const char* count : {"masters:", "versions:", "videos:", "video versions:", "albums:", "faces:"})
-            if (problem.starts_with(std::string("[summary] ") + count))
-                return true;
-        return false;
-    });
+// The one problem the kit cannot ask away: the keyword interface is asked about photos only, so a
+// keyword that only videos carry ("Travel" of the 10.15.7 library) is answered for the video versions,
+// which the kit does not ask.
+std::vector<std::string> withoutVideoOnlyKeywords(std::vector<std::string> problems) {
+    std::erase(problems,
+               "[answers] keyword BF318292-2E59-46CC-84A5-2BC88A4D1A2C 'Travel': images refer to it, "
+               "but keywords() gives it to none of them");
     return problems;
 }
 
@@ -337,6 +324,6 @@ TEST(NewApplePhotosRealLibraries, ReadersConformOnTheRealLibraries) {
         const auto copy = copyRealPhotosLibrary(folder, library.name);
         ReaderConformance kit;
         kit.loadReader = [&] { return std::static_pointer_cast<CatalogHelper>(loadPhotosReader(copy)); };
-        EXPECT_EQ(withoutListsToCome(checkReaderConformance(kit)), std::vector<std::string>{});
+        EXPECT_EQ(withoutVideoOnlyKeywords(checkReaderConformance(kit)), std::vector<std::string>{});
     }
 }

@@ -13,6 +13,7 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosRowTasks.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosTaskSupport.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosTestLibraries.h"
+#include "catalog-library/tests/Families/NewApplePhotos/PhotosWriterFixture.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -28,132 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quor::testing;
-
-struct FakeSession : ImportSessionDefinition {
-    FakeSession(std::string uuid, std::optional<Date> date) : _uuid(std::move(uuid)), _date(date) {}
-    std::string uuid() const override { return _uuid; }
-    std::optional<Date> importDate() const override { return _date; }
-    std::string _uuid;
-    std::optional<Date> _date;
-};
-
-struct DatedMaster : FakeMaster {
-    DatedMaster(std::string uuid, std::optional<Date> date)
-        : FakeMaster(std::move(uuid), "a.jpg"), _date(date) {}
-    std::optional<Date> captureDate() const override { return _date; }
-    std::optional<Date> _date;
-};
-
-class SessionsReader final : public FakeFullReader, public virtual HasImportSessions {
-public:
-    using HasMasters::masters;
-    ImportSessions importSessions() override { return sessions; }
-    Masters mastersInImportSession(const ImportSessionDefinition* session) override {
-        if (!session)
-            return {};
-        const auto found = sessionMasters.find(session->uuid());
-        return found == sessionMasters.end() ? Masters{} : found->second;
-    }
-    ImportSessions sessions;
-    std::map<std::string, Masters> sessionMasters;
-};
-
-// Plain SQL the fixture needs in the library.
-class SQLTask final : public GRDBDatabaseCoordinatorTask {
-public:
-    explicit SQLTask(std::string sql) : sql(std::move(sql)) {}
-    std::string description() const override { return "SQLTask"; }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
-        db.executeScript(sql);
-        return TaskResult::make(true);
-    }
-    std::string sql;
-};
-
-// Runs a writer task inside the runner and keeps what it answered.
-class Recorded final : public GRDBDatabaseCoordinatorTask {
-public:
-    explicit Recorded(std::shared_ptr<GRDBDatabaseCoordinatorTask> task) : task(std::move(task)) {}
-    std::string description() const override { return task->description(); }
-    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
-                      ConversionCoordinator& coordinator) override {
-        result = task->run(db, context, coordinator);
-        return result;
-    }
-    std::shared_ptr<GRDBDatabaseCoordinatorTask> task;
-    TaskResultPtr result;
-};
-
-Date at(double secondsSince2001) {
-    return Date::sinceReferenceDate(secondsSince2001);
-}
-
-class NewApplePhotosTasks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        options = NewApplePhotosCatalogCreatorOptions::make("Trip", (folder.path() / "Out").string());
-        creator = NewApplePhotosCatalogCreator::create(&options);
-        creator->prepare();
-        ASSERT_TRUE(creator->isPrepared());
-        reader = std::make_shared<SessionsReader>();
-        coordinator = ConversionCoordinator::make(reader, creator);
-        context = std::make_unique<NewApplePhotosTaskContext>(
-            CatalogType::Aperture, creator->entityGenerator(), creator->databaseURL()->parent_path().string(),
-            false, false, creator->pk());
-        coordinator->add(
-            std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::remove),
-            CoordinatorTaskType::coreTask);
-    }
-    GenericEntityGenerator& generator() { return *creator->entityGenerator(); }
-    template <class Task, class... Args>
-    std::shared_ptr<Recorded> file(Args&&... args) {
-        auto recorded = std::make_shared<Recorded>(std::make_shared<Task>(std::forward<Args>(args)...));
-        coordinator->add(CoordinatorTaskPtr(recorded), CoordinatorTaskType::coreTask);
-        return recorded;
-    }
-    void sql(std::string text) {
-        coordinator->add(std::make_shared<SQLTask>(std::move(text)), CoordinatorTaskType::coreTask);
-    }
-    CatalogCreatorResult run() {
-        coordinator->add(
-            std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::create),
-            CoordinatorTaskType::postFileTask);
-        CatalogCreatorResult result(0, 0, 0, 0, 0, 0, CatalogCreatorMLUsageState::Off);
-        EXPECT_TRUE(readSource(coordinator));
-        coordinator->runAllTasks(static_cast<DatabaseCatalogCreator&>(*creator), *context,
-                                 recorder.observer(), result);
-        db = std::make_unique<Database>(*creator->databaseURL());
-        return result;
-    }
-    std::vector<std::vector<DatabaseValue>> rows(const std::string& query,
-                                                 const StatementArguments& arguments = {}) {
-        std::vector<std::vector<DatabaseValue>> all;
-        db->forEachRow(query, arguments, [&](const Row& row) {
-            std::vector<DatabaseValue> values;
-            for (int i = 0; i < row.count(); ++i)
-                values.push_back(row.get<DatabaseValue>(i));
-            all.push_back(std::move(values));
-            return true;
-        });
-        return all;
-    }
-    std::int64_t integer(const std::string& query, const StatementArguments& arguments = {}) {
-        return db->fetchValue<std::int64_t>(query, arguments).value_or(-999);
-    }
-    static CatalogKeyword keyword(const std::string& uuid, std::optional<std::string> name,
-                                  std::optional<std::int64_t> parent = std::nullopt) {
-        return CatalogKeyword(1, uuid, std::move(name), parent, std::nullopt, false, std::nullopt);
-    }
-
-    TestFolder folder;
-    CatalogCreatorOptions options = NewApplePhotosCatalogCreatorOptions::make("Trip", "/");
-    std::shared_ptr<NewApplePhotosCatalogCreator> creator;
-    std::shared_ptr<SessionsReader> reader;
-    std::shared_ptr<ConversionCoordinator> coordinator;
-    std::unique_ptr<NewApplePhotosTaskContext> context;
-    StateRecorder recorder;
-    std::unique_ptr<Database> db;
-};
 
 TEST_F(NewApplePhotosTasks, AnAssetInsertFiresTheTemplatesTriggers) {
     sql("INSERT INTO ZADDITIONALASSETATTRIBUTES (Z_PK, Z_ENT, Z_OPT, ZCAMERACAPTUREDEVICE, ZASSET) VALUES "

@@ -6,12 +6,15 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosAdjustmentPlists.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosTestLibraries.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Dates/DateFormats.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
+#include <set>
 
 using namespace quor;
 using namespace quor::testing;
@@ -124,6 +127,96 @@ TEST_F(NewApplePhotosGeneratedVersions, CancelledReadsKeepNothingAndRestrictedRe
     EXPECT_EQ(reader->incrementalMasterCount(), 3u);
     EXPECT_EQ(reader->versions(nullptr).size(), 3u);
     EXPECT_TRUE(reader->hasVersion(masters[0]->uuid() + "-MV"));
+}
+
+TEST_F(NewApplePhotosGeneratedVersions, PreviewsAreTheDerivativesThatAreRegularFiles) {
+    photosAsset(*builder, photosTestUuid(1), "A", "one.jpg");
+    const auto reader = load();
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto read = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(versions[0]);
+    ASSERT_TRUE(read && read->_thumbnailPath && read->_previewPath);
+    const std::string thumbnail = *read->_thumbnailPath, preview = *read->_previewPath;
+    const std::string edited = *read->fullSizeEditedPreviewPath,
+                      unedited = *read->fullSizeUneditedOriginalPreviewPath;
+    const auto outside = folder.path() / "outside.jpeg";
+    std::ofstream(outside) << "x";
+
+    enum File { thumbnailFile, previewFile, editedFile, uneditedFile, previewLink };
+    struct Case {
+        const char* name;
+        bool hasAdjustments;
+        std::set<File> files;
+        std::vector<PreviewQuality> keys;
+        bool hasPreview;
+    };
+    using Q = PreviewQuality;
+    const Case cases[] = {
+        {"no file", false, {}, {}, false},
+        {"the preview alone, twice", false, {previewFile}, {Q::largeSize, Q::fullSize}, true},
+        {"the thumbnail alone", false, {thumbnailFile}, {Q::smallSize}, true},
+        {"every file",
+         false,
+         {thumbnailFile, previewFile, editedFile, uneditedFile},
+         {Q::smallSize, Q::largeSize, Q::fullSize},
+         true},
+        {"the unedited derivative of an unedited version", false, {uneditedFile}, {}, true},
+        // An edited version asks for its edited render only, then goes on with the preview.
+        {"the unedited derivative of an edited version", true, {uneditedFile}, {}, false},
+        {"the edited render of an edited version", true, {editedFile}, {}, true},
+        {"a preview that is a link", false, {previewLink}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& path : {thumbnail, preview, edited, unedited})
+            fs::remove(path);
+        const std::map<File, std::string> paths = {{thumbnailFile, thumbnail},
+                                                   {previewFile, preview},
+                                                   {editedFile, edited},
+                                                   {uneditedFile, unedited}};
+        for (const auto file : c.files) {
+            if (file == previewLink) {
+                fs::create_directories(fs::path(preview).parent_path());
+                fs::create_symlink(outside, preview);
+                continue;
+            }
+            fs::create_directories(fs::path(paths.at(file)).parent_path());
+            std::ofstream(paths.at(file)) << "x";
+        }
+        auto version = *read;
+        version.hasAdjustments = c.hasAdjustments;
+
+        const auto all = reader->allPreviews(version);
+        ASSERT_TRUE(all); // present even when empty
+        std::vector<PreviewQuality> keys;
+        for (const auto& [quality, found] : *all) {
+            keys.push_back(quality);
+            EXPECT_EQ(found.quality, quality);
+            EXPECT_EQ(found.versionUuid, photosTestUuid(1) + "-MV");
+            EXPECT_FALSE(found.data);
+        }
+        EXPECT_EQ(keys, c.keys);
+        const bool withPreview = c.files.contains(previewFile);
+        if (withPreview) {
+            EXPECT_EQ(all->at(Q::largeSize).path, preview);
+            EXPECT_EQ(all->at(Q::fullSize).path, preview);
+        }
+        const auto full = reader->fullSizePreview(version);
+        EXPECT_EQ(full.has_value(), withPreview);
+        if (full) {
+            EXPECT_EQ(full->quality, Q::fullSize);
+        }
+        EXPECT_EQ(reader->hasPreview(version), c.hasPreview);
+        // A large preview asked for is the preview, never the thumbnail.
+        const auto large = reader->preview(version, Q::largeSize);
+        EXPECT_EQ(large ? large->path : std::nullopt,
+                  withPreview ? std::optional<std::string>(preview) : std::nullopt);
+    }
+
+    const FakeVersion foreign(photosTestUuid(1) + "-MV", photosTestUuid(1));
+    EXPECT_FALSE(reader->allPreviews(foreign));
+    EXPECT_FALSE(reader->fullSizePreview(foreign));
+    EXPECT_FALSE(reader->hasPreview(foreign));
 }
 
 } // namespace

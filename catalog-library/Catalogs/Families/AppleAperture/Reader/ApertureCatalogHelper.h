@@ -487,6 +487,8 @@ protected:
     GuardedShared<DatabasePool> _metadataDatabase;
     GuardedShared<DatabasePool> _imageFileDatabase;
     GuardedShared<DatabasePool> _facesDatabase;
+    // The property texts of every metadata record this reader makes, each kept once.
+    const std::shared_ptr<ApertureTextPool> _propertyTexts = std::make_shared<ApertureTextPool>();
     // What could not be read (missing proxies database, hostile rows), in order; guarded by
     // `_stateMutex`.
     std::vector<CatalogReadIssue> _readIssues;

@@ -52,13 +52,13 @@ std::string propertyStatement(std::string_view statement, bool withAlternate, bo
     return text + " OR a.versionId= ?";
 }
 
-template <class Map>
-void fillTexts(Database& db, const std::string& sql, const StatementArguments& arguments, Map& map) {
+void fillTexts(Database& db, const std::string& sql, const StatementArguments& arguments,
+               ApertureProperties::Builder& builder, ApertureProperties::Table table) {
     db.forEachRow(sql, arguments, [&](const Row& row) {
         const auto key = textColumn(row, "propertyKey");
         const auto value = textColumn(row, "stringProperty");
         if (key && value)
-            map[*key] = *value;
+            builder.set(table, *key, *value);
     });
 }
 
@@ -99,10 +99,8 @@ std::shared_ptr<ApertureMetadataRecord> ApertureCatalogHelper::_buildMetadata(
     std::optional<std::int64_t> alternateModelId, const std::optional<std::string>& object,
     std::optional<Date> captureDate, std::optional<Date> originalDate, std::optional<std::int64_t> starRating,
     const std::optional<PlaceInfo>& placeInfo) {
-    IPTCStringData iptc;
-    ApertureMetadataRecord::StringData exifStrings;
-    ApertureMetadataRecord::NumberData exifNumbers;
-    ApertureMetadataRecord::StringData otherStrings;
+    using Table = ApertureProperties::Table;
+    ApertureProperties::Builder properties;
     if (metadataDatabase && modelId) {
         const bool alternate = alternateModelId.has_value();
         const StatementArguments arguments =
@@ -110,18 +108,18 @@ std::shared_ptr<ApertureMetadataRecord> ApertureCatalogHelper::_buildMetadata(
         try {
             metadataDatabase->read([&](Database& db) {
                 fillTexts(db, propertyStatement(Constants::_masters_iptcQuery, alternate, false), arguments,
-                          iptc);
+                          properties, Table::iptc);
                 fillTexts(db, propertyStatement(Constants::_masters_exifQuery, alternate, false), arguments,
-                          exifStrings);
+                          properties, Table::exifStrings);
                 db.forEachRow(propertyStatement(Constants::_masters_exifNumberQuery, alternate, false),
                               arguments, [&](const Row& row) {
                                   const auto key = textColumn(row, "propertyKey");
                                   const auto value = row.get<std::optional<double>>("numberProperty");
                                   if (key && value)
-                                      exifNumbers[*key] = *value;
+                                      properties.set(*key, *value);
                               });
                 fillTexts(db, propertyStatement(Constants::_masters_otherStringQuery, alternate, true),
-                          arguments, otherStrings);
+                          arguments, properties, Table::otherStrings);
             });
         } catch (const std::exception&) {
             QUOR_CATALOG_LOG(LogLevel::error, "_buildMetadata(...)",
@@ -132,8 +130,8 @@ std::shared_ptr<ApertureMetadataRecord> ApertureCatalogHelper::_buildMetadata(
     if (metadataDatabase && placeInfo) {
         // A value the library stores wins over a place name.
         const auto fold = [&](std::string_view key, const std::optional<std::string>& value) {
-            if (value && iptc.find(key) == iptc.end())
-                iptc.emplace(std::string(key), *value);
+            if (value && !properties.contains(Table::iptc, key))
+                properties.set(Table::iptc, key, *value);
         };
         fold(aperture_keys::subLocation, placeInfo->location);
         fold(aperture_keys::city, placeInfo->city);
@@ -141,8 +139,7 @@ std::shared_ptr<ApertureMetadataRecord> ApertureCatalogHelper::_buildMetadata(
         fold(aperture_keys::provinceState, placeInfo->region);
         fold(aperture_keys::countryName, placeInfo->country);
     }
-    return std::make_shared<ApertureMetadataRecord>(std::move(exifStrings), std::move(exifNumbers),
-                                                    std::move(iptc), std::move(otherStrings), captureDate,
+    return std::make_shared<ApertureMetadataRecord>(properties.build(_propertyTexts), captureDate,
                                                     originalDate, starRating);
 }
 

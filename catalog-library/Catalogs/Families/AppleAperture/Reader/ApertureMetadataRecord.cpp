@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 #include "core/Dates/DateRegion.h"
+#include "core/Imaging/ImagePropertyKeys.h"
 
 #include <fmt/format.h>
 #include <unicode/calendar.h>
@@ -11,12 +12,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace quor::aperture_metadata {
 
@@ -24,14 +30,14 @@ namespace {
 
 namespace keys = aperture_keys;
 
-template <class Map>
-auto lookUp(const std::optional<Map>& map, std::string_view key) -> std::optional<typename Map::mapped_type> {
-    if (!map)
-        return std::nullopt;
-    const auto found = map->find(key);
-    if (found == map->end())
-        return std::nullopt;
-    return found->second;
+std::optional<std::string> lookUp(const ApertureMetadataRecord::Texts& table, std::string_view key) {
+    if (const auto found = table.find(key))
+        return std::string(*found);
+    return std::nullopt;
+}
+
+std::optional<double> lookUp(const ApertureMetadataRecord::Numbers& table, std::string_view key) {
+    return table.find(key);
 }
 
 // The whole part of a number that fits a 64-bit integer; nothing for anything else.
@@ -177,9 +183,9 @@ std::optional<Date> iptcDateCreated(std::string_view date, const std::optional<s
 
 EXIF makeEXIF(const ApertureMetadataRecord& record) {
     EXIF exif;
-    const auto& numbers = record.exifNumberData;
-    const auto& strings = record.exifStringData;
-    const auto zoneName = lookUp(record.otherStringData, keys::pictureTimeZoneName);
+    const auto numbers = record.exifNumbers();
+    const auto strings = record.exifStrings();
+    const auto zoneName = lookUp(record.otherStrings(), keys::pictureTimeZoneName);
     const auto zone = zoneName ? knownZone(*zoneName) : nullptr;
 
     // 1. Dates: the record's own, else the capture numbers in the picture's zone.
@@ -278,7 +284,8 @@ EXIF makeEXIF(const ApertureMetadataRecord& record) {
 IPTC makeIPTC(const ApertureMetadataRecord& record, const std::optional<Keywords>& keywords,
               const std::optional<FaceNames>& faces) {
     IPTC iptc;
-    const auto text = [&](std::string_view key) { return lookUp(record.iptcStringData, key); };
+    const auto texts = record.iptcStrings();
+    const auto text = [&](std::string_view key) { return lookUp(texts, key); };
     const auto list = [&](std::string_view key) -> OptionalTexts {
         const auto value = text(key);
         if (!value)
@@ -313,7 +320,7 @@ IPTC makeIPTC(const ApertureMetadataRecord& record, const std::optional<Keywords
         else if (!iptc.content.otherCategories)
             iptc.content.otherCategories = list(keys::keywords);
     }
-    if (record.iptcStringData && record.iptcStringData->count(keys::dateCreated) != 0) {
+    if (texts.count(keys::dateCreated) != 0) {
         const auto time = text(keys::timeCreated);
         iptc.image.dateCreated =
             iptcDateCreated(*text(keys::dateCreated), time ? std::optional<std::string_view>(*time)
@@ -369,9 +376,232 @@ std::string utcStampWithMilliseconds(Date date) {
                        parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, milliseconds);
 }
 
-template <class Map>
-std::size_t entries(const std::optional<Map>& map) {
-    return map ? map->size() : 0;
+} // namespace
+
+// MARK: - Texts
+
+ApertureTextPool::~ApertureTextPool() {
+    for (auto& chunk : _chunks)
+        delete[] chunk.load(std::memory_order_relaxed);
+}
+
+std::size_t ApertureTextPool::chunkOf(std::uint32_t id, std::size_t& offset) {
+    // Chunk k starts at kFirstChunk * (2^k - 1).
+    const std::uint64_t scaled = static_cast<std::uint64_t>(id) / kFirstChunk + 1;
+    const auto chunk = static_cast<std::size_t>(std::bit_width(scaled) - 1);
+    offset = static_cast<std::size_t>(id - kFirstChunk * ((std::uint64_t{1} << chunk) - 1));
+    return chunk;
+}
+
+void ApertureTextPool::intern(const std::string_view* texts, std::size_t count, std::uint32_t* ids) {
+    std::lock_guard lock(_mutex);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const auto found = _ids.find(texts[i]); found != _ids.end()) {
+            ids[i] = found->second;
+            continue;
+        }
+        if (_count == std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("too many distinct property texts");
+        std::size_t offset = 0;
+        const std::size_t chunk = chunkOf(_count, offset);
+        std::string* storage = _chunks[chunk].load(std::memory_order_relaxed);
+        if (!storage) {
+            storage = new std::string[kFirstChunk << chunk];
+            _chunks[chunk].store(storage, std::memory_order_release);
+        }
+        storage[offset] = std::string(texts[i]);
+        _ids.emplace(std::string_view(storage[offset]), _count);
+        ids[i] = _count++;
+    }
+}
+
+std::string_view ApertureTextPool::text(std::uint32_t id) const {
+    std::size_t offset = 0;
+    const std::size_t chunk = chunkOf(id, offset);
+    return _chunks[chunk].load(std::memory_order_acquire)[offset];
+}
+
+// MARK: - Property tables
+
+template <class Value>
+std::string_view ApertureProperties::View<Value>::keyAt(std::size_t index) const {
+    return _pool->text(_words[std::is_same_v<Value, double> ? index : 2 * index]);
+}
+
+template <>
+std::string_view ApertureProperties::View<std::string_view>::valueAt(std::size_t index) const {
+    return _pool->text(_words[2 * index + 1]);
+}
+
+template <>
+double ApertureProperties::View<double>::valueAt(std::size_t index) const {
+    double value = 0;
+    std::memcpy(&value, _values + 2 * index, sizeof value);
+    return value;
+}
+
+template <class Value>
+std::optional<std::size_t> ApertureProperties::View<Value>::indexOf(std::string_view key) const {
+    std::size_t low = 0;
+    std::size_t high = _count;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        const int order = keyAt(middle).compare(key);
+        if (order == 0)
+            return middle;
+        if (order < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return std::nullopt;
+}
+
+template <class Value>
+std::optional<Value> ApertureProperties::View<Value>::find(std::string_view key) const {
+    if (const auto index = indexOf(key))
+        return valueAt(*index);
+    return std::nullopt;
+}
+
+template <class Value>
+Value ApertureProperties::View<Value>::at(std::string_view key) const {
+    if (const auto index = indexOf(key))
+        return valueAt(*index);
+    throw std::out_of_range("no property " + std::string(key));
+}
+
+template class ApertureProperties::View<std::string_view>;
+template class ApertureProperties::View<double>;
+
+void ApertureProperties::Builder::set(Table table, std::string_view key, std::string_view value) {
+    const std::size_t at = _bytes.size();
+    _bytes.append(key).append(value);
+    _entries.push_back(Entry{table, at, key.size(), at + key.size(), value.size(), 0.0});
+}
+
+void ApertureProperties::Builder::set(std::string_view key, double value) {
+    const std::size_t at = _bytes.size();
+    _bytes.append(key);
+    _entries.push_back(Entry{Table::exifNumbers, at, key.size(), 0, 0, value});
+}
+
+bool ApertureProperties::Builder::contains(Table table, std::string_view key) const {
+    return std::any_of(_entries.begin(), _entries.end(), [&](const Entry& entry) {
+        return entry.table == table && textAt(entry.key, entry.keySize) == key;
+    });
+}
+
+ApertureProperties ApertureProperties::Builder::build(const std::shared_ptr<ApertureTextPool>& pool) const {
+    ApertureProperties properties;
+    if (_entries.empty())
+        return properties;
+    if (!pool)
+        throw std::invalid_argument("properties without a text pool");
+    // Per table in key order, the last value set for a key winning.
+    std::vector<std::size_t> order(_entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Entry& left = _entries[a];
+        const Entry& right = _entries[b];
+        if (left.table != right.table)
+            return left.table < right.table;
+        return textAt(left.key, left.keySize) < textAt(right.key, right.keySize);
+    });
+    std::vector<std::size_t> kept;
+    kept.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const Entry& entry = _entries[order[i]];
+        if (i + 1 < order.size()) {
+            const Entry& following = _entries[order[i + 1]];
+            if (following.table == entry.table &&
+                textAt(following.key, following.keySize) == textAt(entry.key, entry.keySize))
+                continue;
+        }
+        kept.push_back(order[i]);
+    }
+    std::vector<std::string_view> texts;
+    texts.reserve(2 * kept.size());
+    std::size_t words = 0;
+    for (const std::size_t index : kept) {
+        const Entry& entry = _entries[index];
+        ++properties._counts[static_cast<std::size_t>(entry.table)];
+        texts.push_back(textAt(entry.key, entry.keySize));
+        if (entry.table != Table::exifNumbers)
+            texts.push_back(textAt(entry.value, entry.valueSize));
+        words += entry.table == Table::exifNumbers ? 3 : 2;
+    }
+    std::vector<std::uint32_t> ids(texts.size());
+    pool->intern(texts.data(), texts.size(), ids.data());
+    // Text pairs as they come (the tables are in order), then the number keys, then the numbers.
+    properties._words = std::make_unique<std::uint32_t[]>(words);
+    std::uint32_t* out = properties._words.get();
+    const std::size_t textWords = words - 3 * properties._counts[3];
+    std::uint32_t* numberKeys = out + textWords;
+    std::uint32_t* numbers = numberKeys + properties._counts[3];
+    std::size_t next = 0;
+    for (const std::size_t index : kept) {
+        const Entry& entry = _entries[index];
+        if (entry.table == Table::exifNumbers) {
+            *numberKeys++ = ids[next++];
+            std::memcpy(numbers, &entry.number, sizeof entry.number);
+            numbers += 2;
+        } else {
+            *out++ = ids[next++];
+            *out++ = ids[next++];
+        }
+    }
+    properties._pool = pool;
+    return properties;
+}
+
+ApertureProperties::View<std::string_view> ApertureProperties::texts(Table table) const {
+    View<std::string_view> view;
+    const auto index = static_cast<std::size_t>(table);
+    if (index >= 3)
+        return view;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        start += 2 * _counts[i];
+    view._pool = _pool.get();
+    view._words = _words.get() + start;
+    view._count = _counts[index];
+    return view;
+}
+
+ApertureProperties::View<double> ApertureProperties::numbers() const {
+    View<double> view;
+    const std::size_t start = 2 * (_counts[0] + _counts[1] + _counts[2]);
+    view._pool = _pool.get();
+    view._words = _words.get() + start;
+    view._count = _counts[3];
+    view._values = view._words + _counts[3];
+    return view;
+}
+
+// MARK: - Record
+
+namespace {
+
+ApertureProperties fromMaps(const std::optional<ApertureMetadataRecord::StringData>& exifStrings,
+                            const std::optional<ApertureMetadataRecord::NumberData>& exifNumbers,
+                            const std::optional<IPTCStringData>& iptcStrings,
+                            const std::optional<ApertureMetadataRecord::StringData>& otherStrings) {
+    using Table = ApertureProperties::Table;
+    ApertureProperties::Builder builder;
+    const auto add = [&](Table table, const auto& map) {
+        if (map)
+            for (const auto& [key, value] : *map)
+                builder.set(table, key, value);
+    };
+    add(Table::iptc, iptcStrings);
+    add(Table::exifStrings, exifStrings);
+    add(Table::otherStrings, otherStrings);
+    if (exifNumbers)
+        for (const auto& [key, value] : *exifNumbers)
+            builder.set(key, value);
+    return builder.build(builder.empty() ? nullptr : std::make_shared<ApertureTextPool>());
 }
 
 } // namespace
@@ -380,19 +610,29 @@ ApertureMetadataRecord::ApertureMetadataRecord(
     std::optional<StringData> exifStrings, std::optional<NumberData> exifNumbers,
     std::optional<IPTCStringData> iptcStrings, std::optional<StringData> otherStrings,
     std::optional<Date> captureDate, std::optional<Date> originalDate, std::optional<std::int64_t> rating)
-    : exifStringData(std::move(exifStrings)), exifNumberData(std::move(exifNumbers)),
-      otherStringData(std::move(otherStrings)), _captureDate(captureDate), _originalDate(originalDate) {
-    iptcStringData = std::move(iptcStrings);
+    : ApertureMetadataRecord(fromMaps(exifStrings, exifNumbers, iptcStrings, otherStrings), captureDate,
+                             originalDate, rating) {}
+
+ApertureMetadataRecord::ApertureMetadataRecord(ApertureProperties properties, std::optional<Date> captureDate,
+                                               std::optional<Date> originalDate,
+                                               std::optional<std::int64_t> rating)
+    : _captureDate(captureDate), _originalDate(originalDate), _properties(std::move(properties)) {
     starRating = rating;
+    IPTCStringData read;
+    const auto texts = iptcStrings();
+    for (const std::string_view key :
+         {kCGImagePropertyIPTCObjectName, kCGImagePropertyIPTCCaptionAbstract,
+          kCGImagePropertyIPTCCopyrightNotice, kCGImagePropertyIPTCRightsUsageTerms,
+          kCGImagePropertyIPTCByline, aperture_keys::byline})
+        if (const auto text = texts.find(key))
+            read.emplace(std::string(key), std::string(*text));
+    iptcStringData = std::move(read);
 }
 
 std::optional<std::string> ApertureMetadataRecord::iptcText(std::string_view key) const {
-    if (!iptcStringData)
-        return std::nullopt;
-    const auto found = iptcStringData->find(key);
-    if (found == iptcStringData->end())
-        return std::nullopt;
-    return found->second;
+    if (const auto found = iptcStrings().find(key))
+        return std::string(*found);
+    return std::nullopt;
 }
 
 std::string ApertureMetadataRecord::description() const {
@@ -405,8 +645,8 @@ std::string ApertureMetadataRecord::description() const {
         "IptcStrings: {}, OtherString: {}",
         title().value_or("Untitled"), caption().value_or("Untitled"), creator().value_or("Unspecified"),
         rights().value_or("Unspecified"), usageTerms().value_or("Unspecified"), starRating.value_or(0),
-        date(_captureDate), date(_originalDate ? _originalDate : _captureDate), entries(exifNumberData),
-        entries(exifStringData), entries(iptcStringData), entries(otherStringData));
+        date(_captureDate), date(_originalDate ? _originalDate : _captureDate), exifNumbers().size(),
+        exifStrings().size(), iptcStrings().size(), otherStrings().size());
 }
 
 } // namespace quor

@@ -1,20 +1,26 @@
 #pragma once
 
-// The metadata of an Aperture image or video as the library stores it (four property maps keyed by
-// the library's property keys, two dates, a rating), and how its maps become the neutral EXIF and
-// IPTC values. The builders are free functions beside the record so that they can be checked on maps
-// alone; the record answers the metadata container through them.
+// The metadata of an Aperture image or video as the library stores it (four property tables keyed by
+// the library's property keys, two dates, a rating), and how its tables become the neutral EXIF and
+// IPTC values. The builders are free functions beside the record so that they can be checked on
+// records made from maps alone; the record answers the metadata container through them.
 
 #include "catalog-library/Metadata/EXIF.h"
 #include "catalog-library/Metadata/IPTC.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace quor {
 
@@ -107,6 +113,94 @@ inline constexpr std::string_view pictureTimeZoneName = "pictureTimeZoneName";
 
 class ApertureMetadataRecord;
 
+// The texts of one reader's records, each distinct text kept once under a 32-bit id. A library
+// repeats its few property keys on every version and its values through RKUniqueString, so a
+// hundred thousand records hold a few thousand texts. Texts are added under a lock and read without
+// one: a text never moves once added.
+class ApertureTextPool {
+public:
+    ApertureTextPool() = default;
+    ApertureTextPool(const ApertureTextPool&) = delete;
+    ApertureTextPool& operator=(const ApertureTextPool&) = delete;
+    ~ApertureTextPool();
+
+    // The ids of the texts, each added the first time it is met, under one lock.
+    void intern(const std::string_view* texts, std::size_t count, std::uint32_t* ids);
+    std::string_view text(std::uint32_t id) const;
+
+private:
+    // Chunk k holds kFirstChunk << k texts, so the chunk list never grows and readers need no lock.
+    static constexpr std::size_t kFirstChunk = 256;
+    static constexpr std::size_t kChunks = 24;
+    static std::size_t chunkOf(std::uint32_t id, std::size_t& offset);
+
+    std::array<std::atomic<std::string*>, kChunks> _chunks{};
+    std::mutex _mutex;
+    std::unordered_map<std::string_view, std::uint32_t> _ids;
+    std::uint32_t _count = 0;
+};
+
+// The four property tables of one record in one block of ids: each text table a list of key and
+// value ids in the order of their key texts, the number table its key ids and then its values.
+class ApertureProperties {
+public:
+    enum class Table : std::uint8_t { iptc, exifStrings, otherStrings, exifNumbers };
+
+    // A read-only view of one table, answering like a map keyed by text.
+    template <class Value>
+    class View {
+    public:
+        std::size_t size() const { return _count; }
+        bool empty() const { return _count == 0; }
+        std::size_t count(std::string_view key) const { return indexOf(key) ? 1 : 0; }
+        std::optional<Value> find(std::string_view key) const;
+        // The value under a key; throws std::out_of_range without one.
+        Value at(std::string_view key) const;
+
+    private:
+        friend class ApertureProperties;
+        std::optional<std::size_t> indexOf(std::string_view key) const;
+        std::string_view keyAt(std::size_t index) const;
+        Value valueAt(std::size_t index) const;
+        const ApertureTextPool* _pool = nullptr;
+        const std::uint32_t* _words = nullptr;
+        std::size_t _count = 0;
+        // Numbers: where the values start, after the key ids.
+        const std::uint32_t* _values = nullptr;
+    };
+
+    // Collects one record's properties: a key set again replaces its value, as in a map.
+    class Builder {
+    public:
+        void set(Table table, std::string_view key, std::string_view value);
+        void set(std::string_view key, double value);
+        bool contains(Table table, std::string_view key) const;
+        bool empty() const { return _entries.empty(); }
+        // The tables, their texts added to `pool` (which may be null when every table is empty).
+        ApertureProperties build(const std::shared_ptr<ApertureTextPool>& pool) const;
+
+    private:
+        struct Entry {
+            Table table;
+            std::size_t key, keySize, value, valueSize;
+            double number;
+        };
+        std::string_view textAt(std::size_t at, std::size_t size) const { return {_bytes.data() + at, size}; }
+        std::string _bytes;
+        std::vector<Entry> _entries;
+    };
+
+    ApertureProperties() = default;
+
+    View<std::string_view> texts(Table table) const;
+    View<double> numbers() const;
+
+private:
+    std::shared_ptr<const ApertureTextPool> _pool;
+    std::unique_ptr<std::uint32_t[]> _words;
+    std::array<std::uint32_t, 4> _counts{};
+};
+
 namespace aperture_metadata {
 
 // The EXIF value of the record's maps and dates. Numbers that are not finite or leave the 64-bit range
@@ -123,21 +217,30 @@ std::optional<Date> iptcDateCreated(std::string_view date, const std::optional<s
 
 } // namespace aperture_metadata
 
-// The record the reader hands out: the four property maps keyed by the library's property keys, the
-// two dates and the rating. The maps and dates are fixed once made; only the rating may change.
+// The record the reader hands out: the four property tables keyed by the library's property keys,
+// the two dates and the rating. The tables and dates are fixed once made; only the rating may
+// change. A reader holds a hundred thousand of them, so the tables are kept as ids of shared texts.
+// The inherited IPTC dictionary holds only the texts the metadata container looks up in it (title,
+// caption, rights, usage terms and creator, under "By-line" and "Byline"); iptcStrings() has all.
 class ApertureMetadataRecord final : public AperturePhotoMetadata {
 public:
     using StringData = std::map<std::string, std::string, std::less<>>;
     using NumberData = std::map<std::string, double, std::less<>>;
+    using Texts = ApertureProperties::View<std::string_view>;
+    using Numbers = ApertureProperties::View<double>;
 
+    // From maps, with texts of its own.
     ApertureMetadataRecord(std::optional<StringData> exifStringData, std::optional<NumberData> exifNumberData,
                            std::optional<IPTCStringData> iptcStringData,
                            std::optional<StringData> otherStringData, std::optional<Date> captureDate,
                            std::optional<Date> originalDate, std::optional<std::int64_t> starRating);
+    ApertureMetadataRecord(ApertureProperties properties, std::optional<Date> captureDate,
+                           std::optional<Date> originalDate, std::optional<std::int64_t> starRating);
 
-    std::optional<StringData> exifStringData;
-    std::optional<NumberData> exifNumberData;
-    std::optional<StringData> otherStringData;
+    Texts exifStrings() const { return _properties.texts(ApertureProperties::Table::exifStrings); }
+    Numbers exifNumbers() const { return _properties.numbers(); }
+    Texts iptcStrings() const { return _properties.texts(ApertureProperties::Table::iptc); }
+    Texts otherStrings() const { return _properties.texts(ApertureProperties::Table::otherStrings); }
     std::optional<Date> _captureDate;
     std::optional<Date> _originalDate;
 
@@ -153,13 +256,15 @@ public:
     // "📸 Aperture Metadata -> Title: …, Caption: …, …, OtherString: <count>".
     std::string description() const;
 
+    // The IPTC text under a key.
+    std::optional<std::string> iptcText(std::string_view key) const;
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override {
         return aperture_metadata::makeIPTC(*this, keywords, faces);
     }
     EXIF exif() const override { return aperture_metadata::makeEXIF(*this); }
 
 private:
-    std::optional<std::string> iptcText(std::string_view key) const;
+    ApertureProperties _properties;
 };
 
 } // namespace quor

@@ -80,6 +80,10 @@ CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPA
         if (!location.ZMACROOT)
             return PathOutcome::noMacRoot;
         const fs::path root = PathMapping(*_volumeProvider).resolve(*location.ZMACROOT);
+        // A root that is not absolute (a damaged row, or a number where the text belongs) names no
+        // place on any volume: the master's file is as unknown as without a root.
+        if (!root.is_absolute())
+            return PathOutcome::noMacRoot;
         const fs::path folder = root / fs::path(*location.ZRELATIVEPATH).relative_path();
         out.path = (folder / fileName).string();
         out.referencedFolder = parentOf(out.path);

@@ -268,8 +268,12 @@ std::vector<CatalogReadIssue> IVCatalogHelper::readIssues() const {
 
 // MARK: Paths
 
-std::optional<std::string> IVCatalogHelper::filePath(const std::string& catalogPath) const {
-    std::vector<std::string_view> components;
+std::optional<std::string> IVCatalogHelper::filePath(std::string_view catalogPath) const {
+    // The kept components are appended as they come: a load asks this of every item.
+    std::string path = "/Volumes";
+    path.reserve(path.size() + catalogPath.size() + 1);
+    std::string_view volume;
+    bool any = false;
     std::string_view rest(catalogPath);
     while (!rest.empty()) {
         const std::size_t slash = rest.find('/');
@@ -280,28 +284,30 @@ std::optional<std::string> IVCatalogHelper::filePath(const std::string& catalogP
         // A ".." would climb out of the volume the path names: it is dropped, like ".".
         if (part == "..")
             continue;
-        components.push_back(part);
-    }
-    if (components.empty())
-        return std::nullopt;
-    std::string path = "/Volumes";
-    std::size_t first = components.front() == "Volumes" ? 1 : 0;
-    for (std::size_t i = first; i < components.size(); ++i) {
+        // A leading "Volumes" is the one already written.
+        const bool first = !any;
+        any = true;
+        if (first && part == "Volumes")
+            continue;
+        if (volume.empty())
+            volume = part;
         path += '/';
-        path += components[i];
+        path += part;
     }
-    if (first == components.size())
+    if (!any)
+        return std::nullopt;
+    if (volume.empty())
         return path;
-    const std::string volume(components[first]);
     std::optional<fs::path> mountPoint;
     {
         std::lock_guard lock(_mountMutex);
         auto found = _mountPoints.find(volume);
-        if (found == _mountPoints.end())
-            found =
-                _mountPoints
-                    .emplace(volume, PathMapping(_mounts ? *_mounts : *_volumeProvider).mountPoint(volume))
-                    .first;
+        if (found == _mountPoints.end()) {
+            const std::string name(volume);
+            found = _mountPoints
+                        .emplace(name, PathMapping(_mounts ? *_mounts : *_volumeProvider).mountPoint(name))
+                        .first;
+        }
         mountPoint = found->second;
     }
     if (!mountPoint)

@@ -220,15 +220,17 @@ public:
 
     // The path of a catalog path text where this machine reads it (see the top of this file); none
     // for a path with no component.
-    std::optional<std::string> filePath(const std::string& catalogPath) const;
+    std::optional<std::string> filePath(std::string_view catalogPath) const;
 
 protected:
     virtual CatalogType catalogType() const { return CatalogType::iViewMedia; }
 
 private:
     void processEntities();
-    void processEntity(std::size_t item, std::set<std::string>& people, std::set<std::string>& events,
-                       std::set<std::string>& keywords);
+    // The names the pass gathers, looked up by view before one is copied.
+    using NameSet = std::set<std::string, std::less<>>;
+    void processEntity(std::size_t item, IVKnownViews& known, NameSet& people, NameSet& events,
+                       NameSet& keywords);
     void createSets(const std::vector<std::string>& paths);
     void addVersion(const std::string& versionUuid, const std::vector<std::string>& setPaths);
     void buildSummary(const IVParseResult& result);
@@ -292,7 +294,7 @@ private:
     IVExifDateCache _exifDates;
     // Where each Mac volume named by the catalog is mounted here (none: not mounted), asked once.
     mutable std::mutex _mountMutex;
-    mutable std::map<std::string, std::optional<std::filesystem::path>> _mountPoints;
+    mutable std::map<std::string, std::optional<std::filesystem::path>, std::less<>> _mountPoints;
     std::shared_ptr<const VolumeProvider> _mounts;
 
     // The entity tables: unset until first built, then fixed.

@@ -173,12 +173,13 @@ void IVCatalogHelper::processEntities() {
     for (const std::string& key : _customFieldKeys)
         _customFieldValues[key];
 
-    std::set<std::string> people;
-    std::set<std::string> events;
-    std::set<std::string> keywords;
+    NameSet people;
+    NameSet events;
+    NameSet keywords;
     _rawMasterCount = _jpegMasterCount = _otherMasterCount = _supportedVideoCount = _otherAssetCount = 0;
+    IVKnownViews known;
     for (std::size_t item = 0; item < _parsedEntities->itemCount(); ++item)
-        processEntity(item, people, events, keywords);
+        processEntity(item, known, people, events, keywords);
 
     std::int64_t next = kFirstKeywordId;
     for (const std::string& name : people)
@@ -212,21 +213,13 @@ void IVCatalogHelper::processEntities() {
     _videoRootFolders = clusterRoots(_videoFolders);
 }
 
-void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& people,
-                                    std::set<std::string>& events, std::set<std::string>& keywords) {
-    // One walk over the item's reports for every field the pass reads.
-    IVKnownFields known = _parsedEntities->knownFields(item);
-    const auto text = [&](IVKnownField field) -> const std::string* {
-        return known[field] ? std::get_if<std::string>(&*known[field]) : nullptr;
-    };
-    const auto list = [&](IVKnownField field) -> std::vector<std::string>* {
-        return known[field] ? std::get_if<std::vector<std::string>>(&*known[field]) : nullptr;
-    };
-    const auto uint32 = [&](IVKnownField field) -> std::optional<std::uint32_t> {
-        if (const auto* number = known[field] ? std::get_if<std::uint32_t>(&*known[field]) : nullptr)
-            return *number;
-        return std::nullopt;
-    };
+void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, NameSet& people, NameSet& events,
+                                    NameSet& keywords) {
+    // One walk over the item's reports for every field the pass reads, its texts left in the table.
+    _parsedEntities->knownViews(item, known);
+    const auto text = [&](IVKnownField field) { return known.text(field); };
+    const auto list = [&](IVKnownField field) { return known.list(field); };
+    const auto uint32 = [&](IVKnownField field) { return known.uint32(field); };
     if (const auto stored = text(iv_field::fileTree)) {
         if (const auto path = filePath(*stored)) {
             const std::uint64_t size = uint32(iv_field::fileSize).value_or(0);
@@ -257,7 +250,7 @@ void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& peo
     }
 
     std::optional<Date> date;
-    if (const auto* captured = text(iv_field::captureDate))
+    if (const auto captured = text(iv_field::captureDate))
         date = _exifDates.read(*captured);
     if (!date)
         if (const auto seconds = uint32(iv_field::creationDate))
@@ -271,10 +264,11 @@ void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& peo
             _endDate = date;
     }
 
-    const auto gather = [&](IVKnownField field, std::set<std::string>& into) {
-        if (auto* names = list(field))
-            for (std::string& name : *names)
-                into.insert(std::move(name));
+    const auto gather = [&](IVKnownField field, NameSet& into) {
+        if (const auto* names = list(field))
+            for (const std::string_view name : *names)
+                if (into.find(name) == into.end())
+                    into.emplace(name);
     };
     gather(iv_field::people, people);
     gather(iv_field::event, events);
@@ -282,11 +276,11 @@ void IVCatalogHelper::processEntity(std::size_t item, std::set<std::string>& peo
 
     if (!_customFields.empty())
         for (std::size_t i = 0; i < _customFieldKeys.size(); ++i)
-            if (const auto* value = text(iv_field::userField(i)))
-                _customFieldValues[_customFieldKeys[i]].insert(*value);
+            if (const auto value = text(iv_field::userField(i)))
+                _customFieldValues[_customFieldKeys[i]].insert(std::string(*value));
 
-    if (const auto sets = list(iv_field::setTree))
-        createSets(*sets);
+    if (const auto* sets = list(iv_field::setTree))
+        createSets(std::vector<std::string>(sets->begin(), sets->end()));
 }
 
 void IVCatalogHelper::createSets(const std::vector<std::string>& paths) {

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "core/Streams/UTF8Validation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -60,14 +61,45 @@ std::string repaired(std::string_view text) {
     return result;
 }
 
-template <class T>
-T readAt(const std::vector<std::uint8_t>& arena, std::size_t offset) {
+template <class T, class Bytes>
+T readAt(const Bytes& arena, std::size_t offset) {
     T value;
     std::memcpy(&value, arena.data() + offset, sizeof value);
     return value;
 }
 
+std::size_t nameSlot(const char* data, std::size_t slots) {
+    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) % slots;
+}
+
 } // namespace
+
+void IVParsedEntities::Arena::reallocate(std::size_t capacity) {
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (_size != 0)
+        std::memcpy(bytes.get(), _bytes.get(), _size);
+    _bytes = std::move(bytes);
+    _capacity = capacity;
+}
+
+std::uint8_t* IVParsedEntities::Arena::grow(std::size_t count) {
+    if (count > _capacity - _size)
+        reallocate(std::max({_size + count, 2 * _capacity, std::size_t{4096}}));
+    std::uint8_t* at = _bytes.get() + _size;
+    _size += count;
+    return at;
+}
+
+void IVParsedEntities::Arena::reserve(std::size_t bytes) {
+    if (bytes > _capacity)
+        reallocate(bytes);
+}
+
+void IVParsedEntities::Arena::shrinkToFit() {
+    if (_capacity != _size)
+        reallocate(_size);
+}
 
 IVParsedEntities::IVParsedEntities() {
     for (const std::string_view name : kKnownNames)
@@ -138,8 +170,7 @@ void IVParsedEntities::append(std::size_t item, std::uint16_t name, Kind kind, c
     const std::uint64_t none = 0;
     const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
     const std::size_t total = kHeaderSize + size + (kind == Kind::text ? 4 + text.size() : 0);
-    _arena.resize(_arena.size() + total);
-    std::uint8_t* at = _arena.data() + offset;
+    std::uint8_t* at = _arena.grow(total);
     std::memcpy(at, &none, 8);
     std::memcpy(at + 8, &name, 2);
     at[10] = static_cast<std::uint8_t>(kind);
@@ -169,10 +200,19 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
         return;
     }
     // A name met before was valid then; only a new one is checked.
-    const auto known = knownOrValidNumber(name);
-    if (!known)
-        return;
-    const std::uint16_t nameId = *known;
+    CachedName& cached = _nameCache[nameSlot(name.data(), kNameCacheSize)];
+    std::uint16_t nameId = 0;
+    // The cache only chooses which name to compare with: a source that reuses a buffer for
+    // another name still gets that name's number.
+    if (cached.data == name.data() && cached.size == name.size() && _names[cached.number] == name) {
+        nameId = _lastName = cached.number;
+    } else {
+        const auto known = knownOrValidNumber(name);
+        if (!known)
+            return;
+        nameId = *known;
+        cached = CachedName{name.data(), name.size(), nameId};
+    }
     const std::size_t item = itemFor(uid);
     switch (type) {
     case 0: {
@@ -240,7 +280,7 @@ IVParsedEntities::Entry IVParsedEntities::entryAt(std::uint64_t offset) const {
     Entry entry{};
     entry.next = readAt<std::uint64_t>(_arena, offset);
     entry.name = readAt<std::uint16_t>(_arena, offset + 8);
-    entry.kind = static_cast<Kind>(_arena[offset + 10]);
+    entry.kind = static_cast<Kind>(_arena.data()[offset + 10]);
     entry.payload = offset + kHeaderSize;
     return entry;
 }
@@ -353,6 +393,46 @@ IVKnownFields IVParsedEntities::knownFields(std::size_t item) const {
     return known;
 }
 
+void IVParsedEntities::knownViews(std::size_t item, IVKnownViews& views) const {
+    using Form = IVKnownViews::Form;
+    views._forms.fill(Form::none);
+    if (item >= _items.size())
+        return;
+    for (std::uint64_t at = _items[item].first; at != 0;) {
+        const Entry entry = entryAt(at - 1);
+        at = entry.next;
+        if (entry.name >= iv_field::knownCount)
+            continue;
+        Form& form = views._forms[entry.name];
+        // As knownFields(): a repeating name's texts make a list until a report of another type.
+        if (entry.kind == Kind::text) {
+            const auto size = readAt<std::uint32_t>(_arena, entry.payload);
+            const std::string_view text(reinterpret_cast<const char*>(_arena.data() + entry.payload + 4),
+                                        size);
+            if (_repeating[entry.name]) {
+                auto& list = views._lists[entry.name];
+                if (form != Form::list) {
+                    list.clear();
+                    form = Form::list;
+                }
+                list.push_back(text);
+            } else {
+                form = Form::text;
+                views._texts[entry.name] = text;
+            }
+        } else if (entry.kind == Kind::uint32) {
+            form = Form::uint32;
+            views._numbers[entry.name] = readAt<std::uint32_t>(_arena, entry.payload);
+        } else if (entry.kind == Kind::other || entry.kind == Kind::none) {
+            // Decoded, such a report is the stand-in text.
+            form = Form::text;
+            views._texts[entry.name] = kIVOtherFieldText;
+        } else {
+            form = Form::other;
+        }
+    }
+}
+
 IVFieldDictionary IVParsedEntities::fields(std::size_t item) const {
     IVFieldDictionary dictionary;
     if (item >= _items.size())
@@ -394,7 +474,7 @@ void IVParsedEntities::reserve(std::uint64_t bytes) {
 void IVParsedEntities::shrink() {
     // Copying the arena to return a little of it costs more than it gives back.
     if (_arena.capacity() - _arena.size() > _arena.size() / 4)
-        _arena.shrink_to_fit();
+        _arena.shrinkToFit();
     _items.shrink_to_fit();
 }
 

@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,32 @@ using IVKnownField = std::uint16_t;
 // The values of the known fields of one item, by number.
 using IVKnownFields = std::array<std::optional<IVFieldValue>, iv_field::knownCount>;
 
+// The known fields of one item as the table holds them, without copying a text: what
+// IVKnownFields would hold, with the texts as views into the table (valid while it lives and is
+// not added to). One value is reused item after item, so its lists keep their room.
+class IVKnownViews {
+public:
+    // The field's text; none when the field is absent or its value is no single text.
+    std::optional<std::string_view> text(IVKnownField field) const {
+        return _forms[field] == Form::text ? std::optional<std::string_view>(_texts[field]) : std::nullopt;
+    }
+    // A repeating field's texts; null when its value is no list.
+    const std::vector<std::string_view>* list(IVKnownField field) const {
+        return _forms[field] == Form::list ? &_lists[field] : nullptr;
+    }
+    std::optional<std::uint32_t> uint32(IVKnownField field) const {
+        return _forms[field] == Form::uint32 ? std::optional<std::uint32_t>(_numbers[field]) : std::nullopt;
+    }
+
+private:
+    friend class IVParsedEntities;
+    enum class Form : std::uint8_t { none, text, list, uint32, other };
+    std::array<Form, iv_field::knownCount> _forms{};
+    std::array<std::string_view, iv_field::knownCount> _texts{};
+    std::array<std::uint32_t, iv_field::knownCount> _numbers{};
+    std::array<std::vector<std::string_view>, iv_field::knownCount> _lists;
+};
+
 class IVParsedEntities {
 public:
     IVParsedEntities();
@@ -93,6 +120,8 @@ public:
 
     // The known fields of an item, read in one walk.
     IVKnownFields knownFields(std::size_t item) const;
+    // The same as views, into `views` (which is cleared first).
+    void knownViews(std::size_t item, IVKnownViews& views) const;
     // Every field of an item, decoded.
     IVFieldDictionary fields(std::size_t item) const;
 
@@ -128,7 +157,36 @@ private:
     IVFieldValue decode(const Entry& entry) const;
     std::optional<IVFieldValue> valueOf(std::size_t item, std::uint16_t name) const;
 
-    std::vector<std::uint8_t> _arena;
+    // The reports' bytes. Each report is written whole as it is appended, so room is made without
+    // clearing it first: four million reports would otherwise be written twice.
+    class Arena {
+    public:
+        std::size_t size() const { return _size; }
+        std::size_t capacity() const { return _capacity; }
+        const std::uint8_t* data() const { return _bytes.get(); }
+        std::uint8_t* data() { return _bytes.get(); }
+        // The start of `count` more bytes at the end, for the caller to fill.
+        std::uint8_t* grow(std::size_t count);
+        void reserve(std::size_t bytes);
+        void shrinkToFit();
+
+    private:
+        void reallocate(std::size_t capacity);
+        std::unique_ptr<std::uint8_t[]> _bytes;
+        std::size_t _size = 0;
+        std::size_t _capacity = 0;
+    };
+    // The numbers of the names met lately, by where the name's text lies: the parser reports its
+    // fixed names from the same few texts, which are then told apart by one comparison, not a hash.
+    struct CachedName {
+        const char* data = nullptr;
+        std::size_t size = 0;
+        std::uint16_t number = 0;
+    };
+    static constexpr std::size_t kNameCacheSize = 512;
+
+    Arena _arena;
+    std::array<CachedName, kNameCacheSize> _nameCache{};
     std::vector<Item> _items;
     std::unordered_map<std::uint32_t, std::uint32_t> _index;
     std::vector<std::string> _names;

@@ -28,8 +28,15 @@ std::string_view rawValue(E value) {
     return LuminarVocabularyTexts<E>::rawValues[static_cast<std::size_t>(value)];
 }
 
+// An enumeration whose texts repeat (one parameter name in several effects) sets `ambiguousTexts`:
+// a text does not tell its case, so it has no construction from text.
 template <class E>
-std::optional<E> fromRawValue(std::string_view text) {
+concept HasUniqueTexts = !requires {
+    LuminarVocabularyTexts<E>::ambiguousTexts;
+};
+
+template <class E>
+requires HasUniqueTexts<E> std::optional<E> fromRawValue(std::string_view text) {
     const auto& texts = LuminarVocabularyTexts<E>::rawValues;
     for (std::size_t index = 0; index < texts.size(); ++index)
         if (texts[index] == text)

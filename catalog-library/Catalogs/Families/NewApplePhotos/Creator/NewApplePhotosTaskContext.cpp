@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosTaskContext.h"
 
+#include "database/Database.h"
+
 namespace quor {
 
 NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceCatalogType,
@@ -21,6 +23,27 @@ std::optional<std::int64_t> NewApplePhotosTaskContext::entityNumber(std::string_
     if (found == _pk.end())
         return std::nullopt;
     return found->second;
+}
+
+std::shared_ptr<const std::set<std::string>>
+NewApplePhotosTaskContext::tableColumns(Database& db, std::string_view table) const {
+    std::lock_guard lock(_columnsLock);
+    const auto found = _tableColumns.find(table);
+    if (found != _tableColumns.end())
+        return found->second;
+    std::shared_ptr<const std::set<std::string>> columns;
+    if (db.tableExists(table)) {
+        std::set<std::string> names;
+        for (auto name : db.columnNames(table)) {
+            for (auto& c : name)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            names.insert(std::move(name));
+        }
+        columns = std::make_shared<const std::set<std::string>>(std::move(names));
+    }
+    _tableColumns.emplace(std::string(table), columns);
+    return columns;
 }
 
 } // namespace quor

@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 namespace quor {
+
+class Database;
 
 class NewApplePhotosTaskContext final : public CoordinatorTaskContext {
 public:
@@ -40,8 +44,13 @@ public:
     // The destination's number of the entity; nothing when it lists none (the preparation checked
     // that the writer's entities are all there).
     std::optional<std::int64_t> entityNumber(std::string_view name) const;
+    // The column names (upper case) of the destination's table, read once per table; null when the
+    // library has no such table. Any thread may ask.
+    std::shared_ptr<const std::set<std::string>> tableColumns(Database& db, std::string_view table) const;
 
 private:
+    mutable std::mutex _columnsLock;
+    mutable std::map<std::string, std::shared_ptr<const std::set<std::string>>, std::less<>> _tableColumns;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
 };
 

@@ -128,7 +128,16 @@ std::string NewApplePhotosAssetMetadata::description() const {
 
 IPTC NewApplePhotosAssetMetadata::iptc(const std::optional<Keywords>& keywords,
                                        const std::optional<FaceNames>& faces) const {
-    return newApplePhotosIPTC(this, keywords, faces);
+    auto iptc = newApplePhotosIPTC(this, keywords, faces);
+    // The writers take the title and the caption from the IPTC value (a sidecar, a catalog's title):
+    // the asset's own, which most assets have without an edited-IPTC row, would otherwise be lost.
+    if (!iptc.status.title)
+        if (auto name = title(); name && !name->empty())
+            iptc.status.title = std::move(name);
+    if (!iptc.content.description)
+        if (auto text = caption(); text && !text->empty())
+            iptc.content.description = std::move(text);
+    return iptc;
 }
 
 EXIF NewApplePhotosAssetMetadata::exif() const {

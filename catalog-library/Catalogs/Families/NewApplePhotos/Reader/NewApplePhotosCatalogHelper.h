@@ -36,6 +36,7 @@
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
@@ -166,6 +167,7 @@ class NewApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
                                     public virtual HasVersions,
                                     public virtual HasKeywords,
                                     public virtual HasTimeline,
+                                    public virtual HasPreviews,
                                     public virtual HasAlbums,
                                     public virtual HasOrganizationFolders,
                                     public virtual HasImportSessions,
@@ -359,6 +361,20 @@ public:
 
     // --- HasTimeline (NewApplePhotosCatalogHelperTimeline.cpp): visible assets per UTC day.
     std::vector<CountOnDate> getPhotoDates() const override;
+
+    // --- HasPreviews (NewApplePhotosCatalogHelperTimeline.cpp): the derivatives the library already
+    // holds for a version of this reader, each reported only while its file is a regular file (a link
+    // is not followed: it could name any file of this machine). Asked of the file system at every
+    // call; nothing is kept. Another reader's version has none.
+    // The thumbnail (smallSize), the mini thumbnail (miniSize), the preview (largeSize) and the
+    // preview again as the full-size one; each preview's quality is its key.
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override;
+    // The preview file as the full-size preview; the two full-size derivatives are not used here.
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& version) override;
+    // Whether one of the version's files exists, asked in this order: its full-size preview path
+    // (the edited render of an edited version, else the unedited derivative), the preview, the
+    // thumbnail, the mini thumbnail.
+    bool hasPreview(const VersionDefinition& version) const;
 
     // --- HasVideos (NewApplePhotosCatalogHelperVideos.cpp): read once and kept after a scan that
     // succeeded and was not cancelled. No file is opened.

@@ -54,12 +54,15 @@ void NewApplePhotosCatalogHelper::readParent(Database& db, const OrganizerParent
         return;
     item.parentModelId = row.parent;
     bool found = false;
-    db.forEachRow(schema()->text(Q::albumParent), {row.parent ? DatabaseValue(*row.parent) : DatabaseValue()},
-                  [&](const Row& parentRow) {
-                      found = true;
-                      item._parentUuid = parentRow.get<std::optional<std::string>>("uuid");
-                      return false;
-                  });
+    // Appended rather than listed in braces: copying the value out of the list trips a false "may be
+    // used uninitialized" of g++ 12 at -O3.
+    StatementArguments parent;
+    parent.append(row.parent);
+    db.forEachRow(schema()->text(Q::albumParent), parent, [&](const Row& parentRow) {
+        found = true;
+        item._parentUuid = parentRow.get<std::optional<std::string>>("uuid");
+        return false;
+    });
     if (!found)
         QUOR_CATALOG_LOG(LogLevel::error, "album(forId:)", "Failed to lookup the parent for album: {}",
                          item._name);

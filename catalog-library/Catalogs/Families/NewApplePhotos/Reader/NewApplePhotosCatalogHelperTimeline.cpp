@@ -4,8 +4,11 @@
 #include "database/Database.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
-// The timeline: how many visible assets (photos and videos) were created on each UTC day.
+// The timeline: how many visible assets (photos and videos) were created on each UTC day; and the
+// previews: the derivatives the library holds for a version.
 
 namespace quor {
 
@@ -19,6 +22,27 @@ std::optional<Date> dateOfJulianDay(double julian) {
         return std::nullopt;
     const double seconds = (julian - kUnixEpochJulianDay) * 86400.0;
     return NewApplePhotosCatalogHelper::storedDate(seconds - Date::timeIntervalBetween1970AndReferenceDate);
+}
+
+// A derivative counts only while it is a regular file; a link is not followed, since the writers copy
+// what a preview names.
+bool previewFileExists(const NewApplePhotosVersionDefinition& version,
+                       const std::optional<std::string>& path) {
+    if (!path)
+        return false;
+    if (version.folders)
+        return version.folders->regularFile(*path).has_value();
+    std::error_code error;
+    return std::filesystem::symlink_status(*path, error).type() == std::filesystem::file_type::regular;
+}
+
+VersionPreview previewOf(const NewApplePhotosVersionDefinition& version, PreviewQuality quality,
+                         const std::string& path) {
+    VersionPreview preview;
+    preview.versionUuid = version.uuid();
+    preview.quality = quality;
+    preview.path = path;
+    return preview;
 }
 
 } // namespace
@@ -47,6 +71,43 @@ std::vector<CountOnDate> NewApplePhotosCatalogHelper::getPhotoDates() const {
                          getCatalogName(), failure.what());
     }
     return dates;
+}
+
+std::optional<VersionPreview> NewApplePhotosCatalogHelper::fullSizePreview(const VersionDefinition& version) {
+    const auto* photos = dynamic_cast<const NewApplePhotosVersionDefinition*>(&version);
+    if (!photos || !previewFileExists(*photos, photos->_previewPath))
+        return std::nullopt;
+    return previewOf(*photos, PreviewQuality::fullSize, *photos->_previewPath);
+}
+
+std::optional<VersionPreviews> NewApplePhotosCatalogHelper::allPreviews(const VersionDefinition& version) {
+    const auto* photos = dynamic_cast<const NewApplePhotosVersionDefinition*>(&version);
+    if (!photos)
+        return std::nullopt;
+    VersionPreviews previews;
+    // Each preview's quality is its key: the callers pick by the quality, and a thumbnail that
+    // called itself large would be taken where a large preview was asked for.
+    for (const auto& [quality, path] : {std::pair{PreviewQuality::smallSize, photos->_thumbnailPath},
+                                        std::pair{PreviewQuality::miniSize, photos->_miniThumbnailPath},
+                                        std::pair{PreviewQuality::largeSize, photos->_previewPath}}) {
+        if (previewFileExists(*photos, path))
+            previews[quality] = previewOf(*photos, quality, *path);
+    }
+    if (auto full = fullSizePreview(version))
+        previews[PreviewQuality::fullSize] = std::move(*full);
+    return previews;
+}
+
+bool NewApplePhotosCatalogHelper::hasPreview(const VersionDefinition& version) const {
+    const auto* photos = dynamic_cast<const NewApplePhotosVersionDefinition*>(&version);
+    if (!photos)
+        return false;
+    for (const auto& path : {photos->fullSizePreviewPath(), photos->_previewPath, photos->_thumbnailPath,
+                             photos->_miniThumbnailPath}) {
+        if (previewFileExists(*photos, path))
+            return true;
+    }
+    return false;
 }
 
 } // namespace quor

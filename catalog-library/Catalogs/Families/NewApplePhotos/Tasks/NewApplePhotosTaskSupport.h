@@ -9,6 +9,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "database/Record.h"
 
 #include <functional>
 #include <optional>
@@ -53,8 +54,31 @@ TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std:
                              const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
                              const TaskResultPtr& success = TaskResult::defaultSuccess());
 
+// The same for a create operation that answers the task's whole result: its success() decides
+// between release and rollback, and a successful result is answered as it is.
+TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
+                                   const std::function<TaskResultPtr(EntityTx&)>& create);
+
+// A catalog size as a 64-bit integer, truncated toward zero; nothing for a value no integer holds.
+std::optional<std::int64_t> wholeNumber(std::optional<double> value);
+// The size of the file at `path`: the model keeps no size of a photo master, and the file is the one
+// the library gets (copied or referenced). Nothing without a path or a readable file.
+std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& path);
+
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
+
+// Inserts the bound values that name a column of the destination's table, leaving out the others:
+// libraries of other generations lack some columns our records declare (the template's README lists
+// them). False, and nothing written, when the library has no such table. Throws the insert's error.
+bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, std::string_view table,
+                           const RecordValues& values);
+template <class R>
+bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, const R& record) {
+    RecordValues values;
+    record.bind(values);
+    return insertTemplateColumns(db, context, R::databaseTableName, values);
+}
 
 } // namespace new_apple_photos_task
 

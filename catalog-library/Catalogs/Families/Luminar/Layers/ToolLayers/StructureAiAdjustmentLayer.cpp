@@ -1,0 +1,39 @@
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/StructureAiAdjustmentLayer.h"
+
+namespace quor::luminar_tool_layers {
+
+namespace {
+
+using L = StructureAiAdjustmentLayer;
+using S = ToolEntryShape;
+using V = ToolValueSource;
+
+constexpr std::array<std::string_view, 2> saturationPolicies{"(Post)Increase", "Preserve"};
+constexpr std::array<std::string_view, 2> maskChoices{"Hide", "Show"};
+
+// Without a record the two numbers are 0 and nothing is reported.
+constexpr ToolParameterRow rows[] = {
+    {.key = "Amount", .field = L::amount},
+    {.key = "Boost", .field = L::boost},
+    {.key = "Saturation",
+     .shape = S::choice,
+     .source = V::none,
+     .name = "Saturation Policy",
+     .choices = saturationPolicies},
+    {.key = "ShowMask", .shape = S::choice, .source = V::none, .name = "Mask", .choices = maskChoices},
+};
+
+} // namespace
+
+const ToolLayerTable& StructureAiAdjustmentLayer::table() {
+    static constexpr ToolLayerTable table{
+        .tool = "StructureAiAdjustmentLayer",
+        .identifier = LayerStateIdentifier::StructureAiAdjustmentLayer,
+        .effects = LuminarVocabularyTexts<StructureAiEffect>::rawValues,
+        .fieldCount = L::fieldCount,
+        .rows = rows,
+    };
+    return table;
+}
+
+} // namespace quor::luminar_tool_layers

@@ -1,0 +1,28 @@
+#pragma once
+
+// The Structure AI tool: the boost and the amount, 0 without a record, and two fixed choices.
+
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/ToolLayerEngine.h"
+
+namespace quor {
+namespace luminar_tool_layers {
+
+enum class StructureAiEffect : std::uint8_t { MIPLAIStructureEffect };
+
+struct StructureAiAdjustmentLayer : ToolLayerOperations<StructureAiAdjustmentLayer, StructureAiEffect> {
+    enum Field : std::uint8_t { boost, amount, fieldCount };
+    struct Neutral {
+        static constexpr double boost = 0;
+        static constexpr double amount = 0;
+    };
+    static const ToolLayerTable& table();
+};
+
+} // namespace luminar_tool_layers
+
+template <>
+struct LuminarVocabularyTexts<luminar_tool_layers::StructureAiEffect> {
+    static constexpr std::array<std::string_view, 1> rawValues{"MIPLAIStructureEffect"};
+};
+
+} // namespace quor

@@ -1,0 +1,63 @@
+#pragma once
+
+// One album, folder or project of the source as a ZGENERICALBUM row below the library's root folder
+// (or below the row an earlier task wrote for its parent), with its row in the top-level album list
+// and, for an album, one join row per member asset in album order. Folders and projects are folders
+// of the library (kind 4000, entity "Folder"); albums are kind 2 (entity "Album"). Titles are values
+// bound to the statements, whatever they hold.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class CatalogObject;
+class Database;
+class EntityTx;
+
+class NewApplePhotosCollectionTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    NewApplePhotosCollectionTask(std::shared_ptr<const CatalogObject> catalogObject,
+                                 bool isOriginalAlbum = false, bool isExtra = false)
+        : catalogObject(std::move(catalogObject)), isOriginalAlbum(isOriginalAlbum), isExtra(isExtra) {}
+
+    const std::shared_ptr<const CatalogObject> catalogObject;
+    // Counted as an album of the source, or as one the writer adds.
+    const bool isOriginalAlbum;
+    const bool isExtra;
+
+    std::string description() const override { return "NewApplePhotosCollectionCreationTask"; }
+    std::string debugDescription() const override;
+
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    // The collection's entity ("ZGENERICALBUM" under its uuid); nothing when the library has no root
+    // folder or a row could not be written (logged). An object of another kind gets its entity and
+    // no row.
+    std::optional<GenericEntity> getAndInsertCollection(Database& db, ConversionCoordinator& coordinator,
+                                                        EntityTx& tx) const;
+
+    struct Album {
+        std::optional<std::string> title;
+        std::optional<std::int64_t> orderNumber;
+        std::optional<std::int64_t> assetCount;
+        std::optional<GenericEntity> keyAsset;
+        std::int64_t parent = 0;
+        // Capture dates of the members that have one (seconds since 2001).
+        std::vector<double> dates;
+        std::int64_t entityType = 0;
+        std::int64_t kind = 2;
+    };
+    // The row and its album-list join row; throws the database errors.
+    static void createGenericAlbum(const GenericEntity& entity, const Album& album, EntityTx& tx,
+                                   Database& db);
+};
+
+} // namespace quor

@@ -1,0 +1,79 @@
+#pragma once
+
+// The files of one asset as the library knows them: a ZINTERNALRESOURCE row for the master file and
+// one per derivative Photos expects (recipes 65747 and 65739, 65741 for a video, 65938 for an edited
+// photo), and, for a master left outside the library, its ZFILESYSTEMBOOKMARK row with the path
+// relative to its volume. It runs after the asset task of the same object (it finds its "ZASSET"
+// entity) and after the volume tasks.
+//
+// Bookmark data is a macOS facility: the row is written with NULL data, which Photos accepts and
+// resolves through the volume and the relative path.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Base/Bytes.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class CatalogObject;
+class Database;
+class EntityTx;
+class ImageAdjustmentStack;
+
+class NewApplePhotosInternalResAndBookmarkTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    struct TypeAssociatedData {
+        std::int64_t zUTICONFORMANCEHINT = 0;
+        std::int64_t zCOMPACTUTI = 0;
+        std::int64_t zRESOURCETYPE = 0;
+        Bytes zDATASTOREKEYDATA;
+    };
+
+    // `provider` tells the volume of a referenced master; it must outlive the task.
+    NewApplePhotosInternalResAndBookmarkTask(std::shared_ptr<const CatalogObject> catalogObject,
+                                             bool shouldCreateBookMark,
+                                             const VolumeProvider& provider = VolumeProvider::system());
+
+    const std::shared_ptr<const CatalogObject> catalogObject;
+    // The master stays outside the library.
+    const bool shouldCreateBookMark;
+    // By lower-case extension; an extension in another case finds no entry.
+    const std::map<std::string, TypeAssociatedData> typeAssociatedData;
+
+    std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
+    std::string debugDescription() const override;
+
+    // Counts nothing: the asset task counts the object.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    struct Inputs {
+        std::string uuid;
+        std::int64_t fileSize = 0;
+        // Where the writer placed (or found) the master file.
+        std::string masterDestinationPath;
+        bool isRawPhoto = false;
+        bool isVideo = false;
+        std::optional<std::int64_t> fileHeight;
+        std::optional<std::int64_t> fileWidth;
+        std::int64_t orientation = 1;
+        std::optional<std::int64_t> previewHeight;
+        std::optional<std::int64_t> previewWidth;
+        std::shared_ptr<const ImageAdjustmentStack> adjustment;
+    };
+    // The rows; the asset's entity, or nothing when a row could not be written (logged).
+    std::optional<GenericEntity> CreateBookMarkAndIntResEntities(const Inputs& inputs, EntityTx& tx,
+                                                                 Database& db) const;
+
+private:
+    const VolumeProvider* _provider;
+};
+
+} // namespace quor

@@ -1,0 +1,119 @@
+#pragma once
+
+// The asset of one photo version or video master of the source: its ZASSET row with the rows beside
+// it (additional and extended attributes, the edit record of an edited photo, the type row in the
+// libraries that have that table) and its keyword links. Everything runs in one savepoint; an asset
+// whose rows fail leaves no row and no registration behind, so the next asset is written as if it
+// had never been tried.
+//
+// Keys: the asset is "ZASSET" under the object's uuid; its attribute key, "ZEXTENDEDATTRIBUTES"
+// under the same uuid, is the Z_PK of both attribute rows.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/CatalogKeyword.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class CatalogObject;
+class Database;
+class EntityTx;
+class ImageAdjustmentStack;
+class MetaContainer;
+class NewApplePhotosTaskContext;
+
+// What the asset rows are made of, gathered from the neutral model.
+struct NewApplePhotosAssetDescription {
+    std::string uuid;
+    std::optional<std::int64_t> fileSize;
+    std::optional<std::int64_t> fileHeight;
+    std::optional<std::int64_t> fileWidth;
+    std::optional<std::int64_t> versionHeight;
+    std::optional<std::int64_t> versionWidth;
+    // The EXIF orientation of the master's rotation; absent for a video.
+    std::optional<std::int64_t> originalOrientation;
+    std::optional<Date> captureDate;
+    // The source file, and where the library finds it.
+    std::string masterPath;
+    std::string masterDestinationPath;
+    std::string originalFileName;
+    std::optional<std::string> versionName;
+    std::optional<std::string> colorSpaceName;
+    std::optional<double> duration;
+    bool isVideo = false;
+    bool isRawImage = false;
+    std::shared_ptr<const MetaContainer> metaContainer;
+    std::optional<GenericEntity> importSessionEntity;
+    std::optional<Date> modificationDate;
+    std::shared_ptr<const ImageAdjustmentStack> adjustments;
+    std::optional<std::vector<CatalogKeyword>> keywords;
+};
+
+class NewApplePhotosMasterAndVersionTask final : public GRDBDatabaseCoordinatorTask {
+public:
+    NewApplePhotosMasterAndVersionTask(std::shared_ptr<const CatalogObject> catalogObject,
+                                       bool embedMediaInLibrary)
+        : catalogObject(std::move(catalogObject)), embedMediaInLibrary(embedMediaInLibrary) {}
+
+    const std::shared_ptr<const CatalogObject> catalogObject;
+    // Copied into the library (ZDIRECTORY its one-character folder, ZSAVEDASSETTYPE 3) or referenced
+    // where it lies (the folder's full path, 10).
+    const bool embedMediaInLibrary;
+
+    std::string description() const override { return "NewApplePhotosMasterCreationTask"; }
+    std::string debugDescription() const override;
+
+    // A version counts one version, and one master when it is its master's version; a video one video
+    // master and one video version; any other object succeeds and writes nothing.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    // Gathers the description; a failed result (no master, no path, no destination) writes nothing.
+    TaskResultPtr createAssetForCatalogObject(Database& db, ConversionCoordinator& coordinator,
+                                              EntityTx& tx) const;
+    // The rows of one asset; nothing when a row could not be written (logged), the rest being the
+    // savepoint's to undo.
+    std::optional<GenericEntity> createAssetAndRelatedEntity(const NewApplePhotosAssetDescription& asset,
+                                                             EntityTx& tx, Database& db) const;
+
+    // The attribute rows (each throws its insert's error).
+    static std::optional<GenericEntity> createUnmanagedAdjustment(const ImageAdjustmentStack* adjustments,
+                                                                  const std::string& uuid,
+                                                                  std::int64_t attributeKey,
+                                                                  std::optional<Date> modificationDate,
+                                                                  EntityTx& tx, Database& db);
+    static void createAdditionalAssetAttributes(const NewApplePhotosAssetDescription& asset,
+                                                std::int64_t attributeKey, std::int64_t assetKey,
+                                                std::optional<std::int64_t> adjustmentKey,
+                                                const NewApplePhotosTaskContext& context, Database& db);
+    static void createExtendedAttributes(std::int64_t attributeKey, const MetaContainer* metaContainer,
+                                         std::int64_t assetKey, const NewApplePhotosTaskContext& context,
+                                         Database& db);
+    // The type row of `identifier`, written once per conversion; nothing in a library without the
+    // table (newer ones keep a type code on the resources instead).
+    static std::optional<GenericEntity> getAndInsertUniformTypeIdentifier(const std::string& identifier,
+                                                                          bool isVideo, bool isRaw,
+                                                                          EntityTx& tx, Database& db);
+};
+
+namespace new_apple_photos_asset {
+
+// The type identifier of the file at `path` by its extension; "public.jpeg" when the extension says
+// nothing.
+std::string typeIdentifier(const std::string& path);
+// The first user-perceived character of `name` (a composed character whole); empty for "".
+std::string firstCharacter(const std::string& name);
+// Latitude and longitude as the asset rows keep them; nothing without a position.
+std::optional<float> latitude(const MetaContainer* container);
+std::optional<float> longitude(const MetaContainer* container);
+
+} // namespace new_apple_photos_asset
+
+} // namespace quor
