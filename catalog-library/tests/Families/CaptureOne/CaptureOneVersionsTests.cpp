@@ -8,6 +8,8 @@
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Cancellation/SimpleCancellable.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Imaging/ImageSource.h"
 
 #include <gtest/gtest.h>
 
@@ -324,4 +326,48 @@ TEST_F(CaptureOneVersionsTest, MovieVariantsAreNamedAfterTheirMovie) {
 
     // The movie's variants are no photo versions.
     EXPECT_EQ(reader->versions(nullptr).size(), 1u);
+}
+
+TEST_F(CaptureOneVersionsTest, PreviewsAreDarkenedOutsideTheCrop) {
+    // A crop in the upper left quarter of a 4000 x 3000 master (the centre measured from the top).
+    const auto cropped = addPhoto("a.jpg", 127, [](CaptureOneVariantRows& variant) {
+        variant.combinedLayer.ZCROP = "1000;750;2000;1500";
+        variant.combinedLayer.ZCROPOUTSIDEIMAGE = false;
+    });
+    const auto croppedPK = rows.nextPK("ZVARIANT") - 1;
+    const auto plain = addPhoto("b.jpg");
+    const auto plainPK = rows.nextPK("ZVARIANT") - 1;
+    const std::vector<std::uint8_t> white(40 * 30 * 3, 255);
+    const auto thumbnail = CGImage::fromBytes(white.data(), 40, 30, 3)->encodedJPEGData(1.0);
+    ASSERT_TRUE(thumbnail);
+    catalog.addCatalogThumbnail(croppedPK, std::string(thumbnail->begin(), thumbnail->end()));
+    catalog.addCatalogThumbnail(plainPK, std::string(thumbnail->begin(), thumbnail->end()));
+    catalog.close();
+
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+    reader->versions(nullptr);
+    const auto previews = reader->allPreviews(*reader->version(cropped));
+    ASSERT_TRUE(previews);
+    ASSERT_EQ(previews->size(), 2u);
+    const auto& mini = previews->at(PreviewQuality::miniSize);
+    EXPECT_FALSE(mini.path);
+    ASSERT_TRUE(mini.data);
+    EXPECT_EQ(mini.dataType, PreviewDataType::jpegData);
+    EXPECT_EQ(previews->at(PreviewQuality::smallSize).data, mini.data);
+    const auto image = ImageSource::make(*mini.data)->cgImage(0);
+    ASSERT_TRUE(image);
+    const auto gray = image->displayP3GrayValues(); // 0 to 255, rows from the top
+    const auto at = [&](int x, int y) { return gray[static_cast<std::size_t>(y * image->width() + x)]; };
+    EXPECT_GT(at(5, 5), 230); // inside the crop, near the top
+    EXPECT_LT(at(5, 25), 40); // below it
+    EXPECT_LT(at(35, 5), 40); // right of it
+    EXPECT_GT(at(5, 25), 15); // darkened to a tenth, not black
+
+    const auto uncropped = reader->allPreviews(*reader->version(plain));
+    ASSERT_TRUE(uncropped);
+    EXPECT_EQ(uncropped->at(PreviewQuality::smallSize).path,
+              reader->thumbnailPath(*versionOf(*reader, plain)));
+    EXPECT_FALSE(uncropped->at(PreviewQuality::smallSize).data);
+    EXPECT_FALSE(reader->allPreviews(quor::testing::FakeVersion("V", "M")));
 }

@@ -46,6 +46,7 @@
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Catalogs/Model/MasterRootFolder.h"
+#include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "core/Base/Date.h"
 #include "core/Containers/FilePathTrie.h"
@@ -119,6 +120,7 @@ class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
                                 public virtual HasTimeline,
                                 public virtual HasMasters,
                                 public virtual HasVersions,
+                                public virtual HasPreviews,
                                 public virtual HasVideos,
                                 public virtual HasVideoVersions,
                                 public virtual HasAlbums,
@@ -126,6 +128,7 @@ class CaptureOneCatalogHelper : public GRDBDatabaseCatalogHelper,
                                 public virtual HasOrganizationFolders,
                                 public virtual HasImportSessions,
                                 public virtual HasVolumes,
+                                public virtual CatalogHelperChangeComparable,
                                 public virtual HasKeywords,
                                 public virtual HasReadIssues {
 public:
@@ -199,6 +202,8 @@ public:
 
     // --- Summary, signature and timeline (CaptureOneCatalogHelperSummary.cpp)
     CatalogInfo getInfo() override;
+    // The summary read now, not kept.
+    CatalogInfo readInfo();
     std::shared_ptr<const CatalogSignature> signature() override;
     std::optional<SemanticVersion> getAppVersion();
     std::optional<std::int64_t> getDatabaseVersion();
@@ -214,9 +219,13 @@ public:
     void setVersionKeywordIds(const std::string& versionUuid, std::vector<std::int64_t> ids);
     // Whether the version's thumbnail file exists (a Capture One version only).
     bool hasPreviews(const VersionDefinition& version) const;
-    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& /*version*/) const {
+    std::optional<VersionPreview> fullSizePreview(const VersionDefinition& /*version*/) override {
         return std::nullopt;
     }
+    // Two entries, mini and small: the thumbnail darkened outside the version's crop as JPEG data
+    // when there is a crop and the thumbnail decodes, else its path alone. Nothing for a version of
+    // another reader.
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) override;
     // The adjustment layers of every photo variant; nothing without a database or on failure.
     std::optional<std::vector<ZVARIANTLAYERINFO>> allAdjustmentLayerInfo();
 
@@ -304,6 +313,31 @@ public:
     std::vector<ZPATHLOCATION> allPathLocations() const;
     std::vector<ZPATHLOCATION> referencedPathLocations() const;
     std::vector<ZPATHLOCATION> managedPathLocations() const;
+
+    // --- Change detection (CaptureOneCatalogHelperChanges.cpp): a fingerprint of fresh counts and the
+    // digests of the albums and groups, and the import and collection dates.
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override;
+    FingerprintRef fingerPrint() override;
+    void loadForChangeDetection() override;
+    bool needsSync(Date since, const FingerprintRef& with) override;
+    // The masters (as masterIds() names them) imported at or after `since`.
+    std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedMasters(Date, const FingerprintRef&) override {
+        return std::nullopt;
+    }
+    std::optional<IdentifierSet> mastersWithModifiedVersions(Date, const FingerprintRef&) override {
+        return std::nullopt;
+    }
+    std::optional<IdentifierSet> deletedVersions(Date) override { return std::nullopt; }
+    // The collections created strictly after `since`.
+    std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> modifiedAlbums(Date, const FingerprintRef&) override {
+        return std::nullopt;
+    }
+    std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintRef& with) override;
+    bool hasModifiedStructure(Date since, const FingerprintRef& with) override;
+    // Version ids ending in "-MV" lose it.
+    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override;
 
     // --- Video versions (CaptureOneCatalogHelperVersions.cpp)
     std::set<std::string> videoVersionIds();

@@ -2,6 +2,9 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "core/Imaging/CGColor.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Imaging/ImageSource.h"
 #include "database/Database.h"
 
 #include <cstdio>
@@ -46,6 +49,41 @@ bool CaptureOneCatalogHelper::hasPreviews(const VersionDefinition& version) cons
         return false;
     std::error_code error;
     return fs::is_regular_file(thumbnailPath(*own), error);
+}
+
+std::optional<VersionPreviews> CaptureOneCatalogHelper::allPreviews(const VersionDefinition& version) {
+    const auto* own = dynamic_cast<const CaptureOneVersionDefinition*>(&version);
+    if (own == nullptr)
+        return std::nullopt;
+    static const CGColor maskColor = CGColor::gray(0.0, 0.9);
+    constexpr double jpegQuality = 0.9;
+    constexpr PreviewQuality qualities[] = {PreviewQuality::miniSize, PreviewQuality::smallSize};
+
+    std::optional<CGImage> masked;
+    const auto stack = own->adjustments();
+    if (const auto rect = stack ? stack->normalizedCropRect() : std::nullopt) {
+        // The thumbnail format is not documented: the bytes are decoded by what they hold.
+        if (const auto bytes = readPreviewFile(thumbnailPath(*own))) {
+            if (const auto source = ImageSource::make(*bytes)) {
+                if (const auto image = source->cgImage(0))
+                    masked = image->masking(*rect, maskColor);
+            }
+        }
+    }
+    VersionPreviews previews;
+    for (const auto quality : qualities) {
+        VersionPreview preview;
+        preview.versionUuid = own->uuid();
+        preview.quality = quality;
+        if (masked) {
+            preview.data = masked->encodedJPEGData(jpegQuality);
+            preview.dataType = PreviewDataType::jpegData;
+        } else {
+            preview.path = thumbnailPath(*own);
+        }
+        previews[quality] = std::move(preview);
+    }
+    return previews;
 }
 
 std::optional<std::vector<ZVARIANTLAYERINFO>> CaptureOneCatalogHelper::allAdjustmentLayerInfo() {

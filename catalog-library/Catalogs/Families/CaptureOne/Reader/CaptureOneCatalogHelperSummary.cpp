@@ -57,6 +57,14 @@ CatalogInfo CaptureOneCatalogHelper::getInfo() {
         if (_info)
             return *_info;
     }
+    CatalogInfo info = readInfo();
+    std::lock_guard lock(_stateMutex);
+    if (!_info && dbQueue.load())
+        _info = std::move(info);
+    return _info ? *_info : info;
+}
+
+CatalogInfo CaptureOneCatalogHelper::readInfo() {
     CatalogInfo info(getCatalogType(), catalogUrl);
     const auto pool = dbQueue.load();
     if (!pool)
@@ -140,11 +148,7 @@ CatalogInfo CaptureOneCatalogHelper::getInfo() {
         logFailure("getLastEditDate()", capture_one_log::lastEditDate);
         info.lastEditDate.reset();
     }
-
-    std::lock_guard lock(_stateMutex);
-    if (!_info)
-        _info = std::move(info);
-    return *_info;
+    return info;
 }
 
 std::shared_ptr<const CatalogSignature> CaptureOneCatalogHelper::signature() {
