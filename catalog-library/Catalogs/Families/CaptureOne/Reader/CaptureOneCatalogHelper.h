@@ -378,6 +378,9 @@ protected:
 
     // prefix + catalog name + "' : " + error text, at severe level.
     void logFailure(std::string_view operation, std::string_view prefix) const;
+    // The variant uuids of one kind of master; empty, and logged as `operation`, when the read fails.
+    std::set<std::string> variantUuids(VersionExpFormat format, std::string_view operation,
+                                       std::string_view failurePrefix);
     void addReadIssue(std::string reference, std::string reason);
 
     // The path of a master or video file from its location and file name; nothing for a referenced

@@ -247,23 +247,29 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
     fileVersion(read);
 }
 
-std::set<std::string> CaptureOneCatalogHelper::versionIds() {
+std::set<std::string> CaptureOneCatalogHelper::variantUuids(VersionExpFormat format,
+                                                            std::string_view operation,
+                                                            std::string_view failurePrefix) {
     std::set<std::string> ids;
     const auto pool = dbQueue.load();
     if (!pool)
         return ids;
     try {
         pool->read([&](Database& db) {
-            ZVARIANTQUERY::forEach(db, VersionExpFormat::OTHER, [&](ZVARIANTQUERY&& row) {
+            ZVARIANTQUERY::forEach(db, format, [&](ZVARIANTQUERY&& row) {
                 if (row.variant.ZVARIANTUUID)
                     ids.insert(std::move(*row.variant.ZVARIANTUUID));
             });
         });
     } catch (const std::exception&) {
         ids.clear();
-        logFailure("versionIds()", capture_one_log::versions);
+        logFailure(operation, failurePrefix);
     }
     return ids;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::versionIds() {
+    return variantUuids(VersionExpFormat::OTHER, "versionIds()", capture_one_log::versions);
 }
 
 CaptureOneCatalogHelper::VersionsByMaster
@@ -433,22 +439,7 @@ bool CaptureOneCatalogHelper::hasVersion(const std::string& uuid) {
 // MARK: - Video versions
 
 std::set<std::string> CaptureOneCatalogHelper::videoVersionIds() {
-    std::set<std::string> ids;
-    const auto pool = dbQueue.load();
-    if (!pool)
-        return ids;
-    try {
-        pool->read([&](Database& db) {
-            ZVARIANTQUERY::forEach(db, VersionExpFormat::MOVIE, [&](ZVARIANTQUERY&& row) {
-                if (row.variant.ZVARIANTUUID)
-                    ids.insert(std::move(*row.variant.ZVARIANTUUID));
-            });
-        });
-    } catch (const std::exception&) {
-        ids.clear();
-        logFailure("videoVersionIds()", capture_one_log::videoVersions);
-    }
-    return ids;
+    return variantUuids(VersionExpFormat::MOVIE, "videoVersionIds()", capture_one_log::videoVersions);
 }
 
 CaptureOneCatalogHelper::VideoVersionsByMaster
