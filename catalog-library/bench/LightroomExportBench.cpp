@@ -15,8 +15,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -31,8 +33,20 @@ namespace fs = std::filesystem;
 
 constexpr int kVersions = 100'000;
 
+fs::path benchRoot() {
+    return fs::temp_directory_path() / ("lr-export-bench-" + std::to_string(::getpid()));
+}
+
+void removeBenchRoot() {
+    std::error_code ignored;
+    fs::remove_all(benchRoot(), ignored);
+}
+
 fs::path benchFolder(const std::string& name) {
-    const auto folder = fs::temp_directory_path() / ("lr-export-bench-" + std::to_string(::getpid())) / name;
+    // The converted catalogs take hundreds of megabytes; none is left behind when the program ends.
+    static const int registered = std::atexit(removeBenchRoot);
+    (void)registered;
+    const auto folder = benchRoot() / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -71,6 +85,12 @@ std::shared_ptr<IndexedReader> makeSource() {
     return reader;
 }
 
+// The writer's empty catalog comes from the build's resources unless told otherwise: `make bench`
+// runs the program from the build folder, where no "resources" folder lies beside it.
+void useBuildResources() {
+    ::setenv("QUOR_RESOURCE_DIR", QUOR_BENCH_RESOURCE_DIR, 0);
+}
+
 // Converts the source into `folder`; the catalog made.
 fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
     auto executor = std::make_shared<ManualExecutor>();
@@ -85,12 +105,14 @@ fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& f
         .subscribe([](const CatalogCreationState&) {}, [](std::exception_ptr) {}, [&] { completed = true; });
     executor->drain();
     setMainExecutor(nullptr);
+    // A conversion that failed would otherwise be timed as a very fast one.
     if (!completed)
-        std::fprintf(stderr, "the conversion did not complete\n");
+        throw std::runtime_error("the conversion did not complete");
     return *creator->databaseURL();
 }
 
 void BM_ConvertIntoLightroom(benchmark::State& state) {
+    useBuildResources();
     setLocalizationTable({});
     const auto reader = makeSource();
     int run = 0;
@@ -140,6 +162,7 @@ Rows addedRows(const fs::path& converted, const fs::path& empty) {
 }
 
 void BM_BareInsertOfTheSameRows(benchmark::State& state) {
+    useBuildResources();
     setLocalizationTable({});
     const auto converted = convert(makeSource(), benchFolder("reference"));
     const auto emptyFolder = benchFolder("empty");

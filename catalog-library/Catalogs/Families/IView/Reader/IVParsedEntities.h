@@ -183,7 +183,7 @@ private:
         std::size_t size = 0;
         std::uint16_t number = 0;
     };
-    static constexpr std::size_t kNameCacheSize = 64;
+    static constexpr std::size_t kNameCacheSize = 512;
 
     Arena _arena;
     std::array<CachedName, kNameCacheSize> _nameCache{};
