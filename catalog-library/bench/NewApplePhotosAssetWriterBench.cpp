@@ -21,6 +21,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -44,9 +45,27 @@ std::shared_ptr<NewApplePhotosCatalogCreator> preparedCreator(const fs::path& fo
     return creator;
 }
 
+// The test fake answers a master's versions by scanning all of them: over 100,000 versions that scan,
+// not the writer, would be measured. This source answers them from an index made once.
+class IndexedReader : public testing::FakeFullReader {
+public:
+    using FakeFullReader::versions;
+    std::optional<Versions> versions(const MasterDefinition& master) override {
+        if (_byMaster.empty()) {
+            for (const auto& version : _versions)
+                _byMaster[version->_masterUuid].push_back(version);
+        }
+        const auto found = _byMaster.find(master.uuid());
+        return found == _byMaster.end() ? Versions() : found->second;
+    }
+
+private:
+    std::unordered_map<std::string, Versions> _byMaster;
+};
+
 // A source of kVersions masters, one version each, all of one small file.
 std::shared_ptr<testing::FakeFullReader> source(const fs::path& file) {
-    auto reader = std::make_shared<testing::FakeFullReader>();
+    auto reader = std::make_shared<IndexedReader>();
     for (int i = 0; i < kVersions; ++i) {
         auto master = std::make_shared<testing::FakeMaster>("M-" + std::to_string(i), "IMG.jpg");
         master->_masterPath = file.string();

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosTaskContext.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosDatabaseTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosRowTasks.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosTaskSupport.h"
@@ -227,6 +228,42 @@ TEST(NewApplePhotosTaskProcedure, RefusesAnotherWritersContextAndUnregisteredFun
     NewApplePhotosDatabaseTask::registerTriggerFunctions(db);
     EXPECT_TRUE(NewApplePhotosDatabaseTask::triggerFunctionsRegistered(db));
     EXPECT_TRUE(remove.run(db, other, coordinator)->success());
+}
+
+// The insert of a record is planned once per column list and library: two libraries of different
+// generations written alternately on one thread each get their own columns.
+TEST(NewApplePhotosTaskProcedure, InsertsFollowEachLibrarysColumns) {
+    Database full(Database::inMemoryPath);
+    Database older(Database::inMemoryPath);
+    full.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, Z_ENT, Z_OPT, ZSHORTCUT, ZTITLE, ZUUID)");
+    older.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, Z_ENT, Z_OPT, ZTITLE, ZUUID)");
+    auto generator = std::make_shared<GenericEntityGenerator>();
+    const NewApplePhotosTaskContext fullContext(CatalogType::Aperture, generator, "/full", false, false, {});
+    const NewApplePhotosTaskContext olderContext(CatalogType::Aperture, generator, "/older", false, false,
+                                                 {});
+    for (std::int64_t pk = 1; pk <= 2; ++pk) {
+        new_apple_photos::ZKEYWORD row;
+        row.Z_PK = pk;
+        row.Z_ENT = 40;
+        row.Z_OPT = 2;
+        row.ZSHORTCUT = "s";
+        row.ZTITLE = "T" + std::to_string(pk);
+        row.ZUUID = "U" + std::to_string(pk);
+        EXPECT_TRUE(new_apple_photos_task::insertTemplateColumns(full, fullContext, row));
+        EXPECT_TRUE(new_apple_photos_task::insertTemplateColumns(older, olderContext, row));
+    }
+    const auto rowsOf = [](Database& db, const std::string& sql) {
+        std::vector<std::string> texts;
+        db.forEachRow(sql, {}, [&](const Row& row) {
+            texts.push_back(row.get<std::string>(0));
+            return true;
+        });
+        return texts;
+    };
+    EXPECT_EQ(rowsOf(full, "SELECT ZSHORTCUT || ZTITLE || ZUUID FROM ZKEYWORD ORDER BY Z_PK"),
+              (std::vector<std::string>{"sT1U1", "sT2U2"}));
+    EXPECT_EQ(rowsOf(older, "SELECT ZTITLE || ZUUID FROM ZKEYWORD ORDER BY Z_PK"),
+              (std::vector<std::string>{"T1U1", "T2U2"}));
 }
 
 } // namespace

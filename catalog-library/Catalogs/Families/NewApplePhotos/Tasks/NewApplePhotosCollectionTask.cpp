@@ -178,7 +178,7 @@ void NewApplePhotosCollectionTask::createGenericAlbum(const GenericEntity& entit
         row.ZENDDATE = *std::max_element(album.dates.begin(), album.dates.end());
     }
     row.ZUUID = entity.uuid;
-    db.insert(row);
+    new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createGenericAlbum",
                      "Inserting generic album #1 named {} with Z_PK: {} ", album.title.value_or(""),
                      entity.id_local);

@@ -232,7 +232,7 @@ NewApplePhotosInternalResAndBookmarkTask::CreateBookMarkAndIntResEntities(const 
             row.ZRESOURCE = masterResource->id_local;
             // The mount point is this machine's; Photos resolves the path on the volume it finds.
             row.ZPATHRELATIVETOVOLUME = volume ? volume->pathRelativeToVolume(*_provider) : path;
-            db.insert(row);
+            new_apple_photos_task::insertRecord(db, row);
         }
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, "CreateBookMarkAndIntResEntities",

@@ -57,7 +57,7 @@ std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db
     row.ZUUID = entity->uuid;
     if (isUUIDText(volume.volumeUUID()))
         row.ZVOLUMEUUIDSTRING = volume.volumeUUID();
-    db.insert(row);
+    new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createVolume", "Inserting generic volume named {} with Z_PK: {} ",
                      volume.localizedName(), entity->id_local);
     return entity;
@@ -129,7 +129,7 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
     row.ZENDDATE = end;
     row.ZUUID = album->uuid;
     row.ZIMPORTSESSIONID = sessionEntity->uuid;
-    db.insert(row);
+    new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createImportSession", "Inserting import session {} with Z_PK: {}",
                      session.uuid(), album->id_local);
     return album;
@@ -175,7 +175,7 @@ NewApplePhotosKeywordTask::createKeyWord(Database& db, const CatalogKeyword& key
     row.Z_OPT = 2;
     row.ZTITLE = keyword.name();
     row.ZUUID = entity->uuid;
-    db.insert(row);
+    new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createKeyWord", "Inserting keyword {} with Z_PK: {}",
                      keyword.description(), entity->id_local);
     return entity;

@@ -87,33 +87,97 @@ std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_
                                                                       std::string(name) + "]");
 }
 
+namespace {
+
+// Whether two lists name the same static column names, compared by address: a record's names are
+// the constants of its declaration, and two lists at other addresses only cost a new text.
+bool sameNames(const std::vector<std::string_view>& names, const RecordValues& values) {
+    const auto& bound = values.values();
+    if (names.size() != bound.size())
+        return false;
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        if (names[i].data() != bound[i].first.data() || names[i].size() != bound[i].first.size())
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> boundNames(const RecordValues& values) {
+    std::vector<std::string_view> names;
+    names.reserve(values.values().size());
+    for (const auto& entry : values.values())
+        names.push_back(entry.first);
+    return names;
+}
+
+} // namespace
+
+const std::string& RecordInsertText::sql(std::string_view table, std::span<const Column> columns,
+                                         const RecordValues& values) {
+    if (_sql.empty() || !sameNames(_bound, values)) {
+        detail::checkRecordValues(table, columns, values);
+        _sql = detail::recordInsertSQL(table, values);
+        _bound = boundNames(values);
+    }
+    return _sql;
+}
+
+void insertValues(Database& db, RecordInsertText& text, std::string_view table,
+                  std::span<const Column> columns, const RecordValues& values) {
+    const auto& sql = text.sql(table, columns, values);
+    StatementArguments arguments;
+    for (const auto& entry : values.values())
+        arguments.append(entry.second);
+    db.execute(sql, arguments);
+}
+
 bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, std::string_view table,
                            const RecordValues& values) {
+    TemplateInsertPlan plan;
+    return insertTemplateColumns(db, context, table, values, plan);
+}
+
+bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, std::string_view table,
+                           const RecordValues& values, TemplateInsertPlan& plan) {
     const auto columns = context.tableColumns(db, table);
     if (!columns)
         return false;
-    std::string names;
-    std::string placeholders;
-    StatementArguments arguments;
-    for (const auto& [name, value] : values.values()) {
-        std::string upper(name);
-        for (auto& c : upper)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        if (!columns->count(upper))
-            continue;
-        if (!names.empty()) {
-            names += ", ";
-            placeholders += ", ";
+    if (plan.columns != columns || !sameNames(plan.bound, values)) {
+        std::string names;
+        std::string placeholders;
+        std::vector<bool> kept;
+        kept.reserve(values.values().size());
+        for (const auto& entry : values.values()) {
+            std::string upper(entry.first);
+            for (auto& c : upper)
+                if (c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 'a' + 'A');
+            kept.push_back(columns->count(upper) > 0);
+            if (!kept.back())
+                continue;
+            if (!names.empty()) {
+                names += ", ";
+                placeholders += ", ";
+            }
+            names += quoteIdentifier(entry.first);
+            placeholders += '?';
         }
-        names += quoteIdentifier(name);
-        placeholders += '?';
-        arguments.append(value);
+        plan.sql = names.empty() ? std::string()
+                                 : fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table),
+                                               names, placeholders);
+        plan.kept = std::move(kept);
+        plan.bound = boundNames(values);
+        plan.columns = columns;
     }
-    if (names.empty())
+    if (plan.sql.empty())
         return false;
-    db.execute(fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table), names, placeholders),
-               arguments);
+    StatementArguments arguments;
+    const auto& bound = values.values();
+    for (std::size_t i = 0; i < bound.size(); ++i) {
+        if (plan.kept[i])
+            arguments.append(bound[i].second);
+    }
+    db.execute(plan.sql, arguments);
     return true;
 }
 

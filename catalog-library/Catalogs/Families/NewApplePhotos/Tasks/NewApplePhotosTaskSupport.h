@@ -12,7 +12,10 @@
 #include "database/Record.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,16 +71,59 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
 
+// The INSERT text of a record's rows, checked and made once for the list of columns it binds: a
+// record binds the same columns row after row, and making the text per row was a good share of a
+// single-row task's time. The list is compared by the addresses of the records' static column names,
+// so a different list is always noticed.
+class RecordInsertText {
+public:
+    // The text for these values, made (after the record's column check) when their list differs from
+    // the last one's.
+    const std::string& sql(std::string_view table, std::span<const Column> columns,
+                           const RecordValues& values);
+
+private:
+    std::vector<std::string_view> _bound;
+    std::string _sql;
+};
+
+// Inserts the values, as Database::insert does, through `text`.
+void insertValues(Database& db, RecordInsertText& text, std::string_view table,
+                  std::span<const Column> columns, const RecordValues& values);
+
+// Inserts the record's row, as Database::insert does, with its INSERT text made once per thread.
+template <class R>
+void insertRecord(Database& db, const R& record) {
+    RecordValues values;
+    record.bind(values);
+    thread_local RecordInsertText text;
+    insertValues(db, text, R::databaseTableName, R::Columns::all, values);
+}
+
+// Which bound values of a record name a column of one library's table, and the INSERT text of those:
+// made once for a column list and a library's column set (which the plan keeps alive, so a set at the
+// same address is the same set).
+struct TemplateInsertPlan {
+    std::shared_ptr<const std::set<std::string>> columns;
+    std::vector<std::string_view> bound;
+    std::vector<bool> kept;
+    std::string sql; // empty when no bound value names a column
+};
+
 // Inserts the bound values that name a column of the destination's table, leaving out the others:
 // libraries of other generations lack some columns our records declare (the template's README lists
 // them). False, and nothing written, when the library has no such table. Throws the insert's error.
 bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, std::string_view table,
                            const RecordValues& values);
+// The same through a plan kept from the last call.
+bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, std::string_view table,
+                           const RecordValues& values, TemplateInsertPlan& plan);
 template <class R>
 bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, const R& record) {
     RecordValues values;
     record.bind(values);
-    return insertTemplateColumns(db, context, R::databaseTableName, values);
+    thread_local TemplateInsertPlan plan;
+    return insertTemplateColumns(db, context, R::databaseTableName, values, plan);
 }
 
 } // namespace new_apple_photos_task
