@@ -230,6 +230,34 @@ TEST(NewApplePhotosTaskProcedure, RefusesAnotherWritersContextAndUnregisteredFun
     EXPECT_TRUE(remove.run(db, other, coordinator)->success());
 }
 
+// A task that fails with something other than a database error goes on failing, but leaves neither
+// its row nor its entity behind for a later task to find.
+TEST(NewApplePhotosTaskProcedure, AnyOtherFailureIsThrownOnAfterItsRowsAndEntitiesAreTakenBack) {
+    Database db(Database::inMemoryPath);
+    db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, ZTITLE)");
+    auto generator = std::make_shared<GenericEntityGenerator>();
+    NewApplePhotosTaskContext context(CatalogType::Aperture, generator, "/library", false, false, {});
+    db.execute("BEGIN");
+    EXPECT_THROW(new_apple_photos_task::runInSavepoint(db, context, "T",
+                                                       [&](EntityTx& tx) -> std::optional<GenericEntity> {
+                                                           const auto entity = tx.create("K", "ZKEYWORD");
+                                                           db.execute("INSERT INTO ZKEYWORD VALUES (1, 'K')");
+                                                           if (entity)
+                                                               throw std::runtime_error("disk gone");
+                                                           return entity;
+                                                       }),
+                 std::runtime_error);
+    EXPECT_FALSE(generator->entity("K", "ZKEYWORD"));
+    std::int64_t rows = -1;
+    db.forEachRow("SELECT count(*) FROM ZKEYWORD", {}, [&](const Row& row) {
+        rows = row.get<std::int64_t>(0);
+        return false;
+    });
+    EXPECT_EQ(rows, 0);
+    // The task's savepoint is closed: the outer transaction commits.
+    EXPECT_NO_THROW(db.execute("COMMIT"));
+}
+
 // The insert of a record is planned once per column list and library: two libraries of different
 // generations written alternately on one thread each get their own columns.
 TEST(NewApplePhotosTaskProcedure, InsertsFollowEachLibrarysColumns) {

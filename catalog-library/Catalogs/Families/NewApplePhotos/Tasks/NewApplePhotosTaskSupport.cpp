@@ -37,23 +37,36 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
         return TaskResult::failure(std::string(taskName), std::string(wrongContextReason), std::nullopt);
     EntityTx tx(photos->entityGenerator(), *photos);
     db.execute("SAVEPOINT collection");
+    const auto undo = [&] {
+        for (const auto& created : tx.created()) {
+            if (!tx.generator.remove(created))
+                QUOR_CATALOG_LOG(LogLevel::error, taskName,
+                                 "The entity {} could not be removed from the generator",
+                                 created.description());
+        }
+        db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
+        db.execute("RELEASE SAVEPOINT collection");
+    };
     TaskResultPtr result;
     try {
         result = create(tx);
     } catch (const DatabaseError& error) {
         QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+    } catch (...) {
+        // Any other failure still goes to the runner, but without this task's rows or entities: a
+        // later task must not find an entity whose row was never kept.
+        try {
+            undo();
+        } catch (const std::exception& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+        }
+        throw;
     }
     if (result && result->success()) {
         db.execute("RELEASE SAVEPOINT collection");
         return result;
     }
-    for (const auto& created : tx.created()) {
-        if (!tx.generator.remove(created))
-            QUOR_CATALOG_LOG(LogLevel::error, taskName,
-                             "The entity {} could not be removed from the generator", created.description());
-    }
-    db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
-    db.execute("RELEASE SAVEPOINT collection");
+    undo();
     return TaskResult::failure(std::string(taskName), std::string(rollbackReason), std::nullopt);
 }
 

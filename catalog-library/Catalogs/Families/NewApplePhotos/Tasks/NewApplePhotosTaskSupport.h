@@ -51,8 +51,8 @@ inline constexpr std::string_view rollbackReason = "Database error [Failed to ro
 
 // The savepoint procedure for the task named `taskName`: a context of another writer fails at once
 // with wrongContextReason; `create` answering an entity gives `success`, answering none or throwing
-// a DatabaseError (logged) rolls back and fails with rollbackReason. An error of the savepoint
-// statements themselves is thrown.
+// a DatabaseError (logged) rolls back and fails with rollbackReason. Any other exception rolls
+// back the same way and is thrown on. An error of the savepoint statements themselves is thrown.
 TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                              const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
                              const TaskResultPtr& success = TaskResult::defaultSuccess());
