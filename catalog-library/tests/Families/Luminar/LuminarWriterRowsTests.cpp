@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+
 namespace quor::testing {
 namespace {
 
@@ -372,6 +374,50 @@ TEST(LuminarFolderKeys, pathInVolumeAndTrimming) {
         EXPECT_EQ(luminar_rows::folderKey(c.folder, c.description), c.key) << c.folder;
     EXPECT_EQ(luminar_rows::trimmingOuterSlashes("//a//"), "/a/");
     EXPECT_EQ(luminar_rows::trimmingOuterSlashes("/"), "");
+}
+
+} // namespace
+} // namespace quor::testing
+
+namespace quor::testing {
+namespace {
+
+TEST_F(LuminarWriterTest, theCheckerNamesEachPlantedFault) {
+    ASSERT_TRUE(run(*task(master("M1", "/Users/a/a.jpg"), version("V1", "M1")))->success());
+    EXPECT_TRUE(checkLuminarCatalogInvariants(*creator).empty());
+    const auto catalog = *creator->databaseURL();
+    {
+        Database db(catalog);
+        db.executeScript(
+            "INSERT INTO paths (_id_int_64, volume_id_int_64, path_wide_ch) VALUES (40, 99, 'x');"
+            "INSERT INTO paths_images (_key_id_int_64, _val_id_int_64) VALUES (41, 1);"
+            "INSERT INTO image_user_attributes (_id_int_64, marked_to_delete_bool, _out_id_int_64, "
+            "trash_bool, marker, color, rating, edit_date_int_64, _trashed_date_int_64) "
+            "VALUES (42, 0, 77, 0, 0, 0, 0, 0, 0);"
+            "INSERT INTO filter_system (ancestor_int_64, descendant_int_64) VALUES (1, 43);"
+            "INSERT INTO reffolders (_id_int_64, id_path_int_64, guid_wide_ch) VALUES (44, 45, 'g');"
+            "DROP TRIGGER filter_image_insert_trigger;"
+            "PRAGMA journal_mode = WAL;");
+    }
+    std::ofstream(catalog.string() + "-shm") << "x";
+    std::ofstream(catalog.parent_path() / "History" / "ABC.state") << "x";
+    const auto violations = luminarCatalogInvariantViolations(catalog, *creator->migrationDatabaseURL(),
+                                                              creator->entityGenerator().get());
+    const std::vector<std::string> expected{
+        "Cat.luminar-shm is left beside the database",
+        "Cat.luminar: journal mode wal",
+        "paths row 40: volume_id_int_64 = 99 names no volumes row",
+        "paths_images row 2: _key_id_int_64 = 41 names no paths row",
+        "image_user_attributes row 42: _out_id_int_64 = 77 names no images row",
+        "filter_system row 1: descendant_int_64 = 43 names no filters row",
+        "reffolders row 44: id_path_int_64 = 45 names no paths row",
+        "paths: _id_int_64 40 is above the generator's last 1",
+        "image_user_attributes: _id_int_64 42 is above the generator's last 1",
+        "reffolders: _id_int_64 44 is above the generator's last 1",
+        "filter_image_insert_trigger is missing or its text changed",
+        "History/ABC.state is named by 0 state rows",
+    };
+    EXPECT_EQ(violations, expected);
 }
 
 } // namespace
