@@ -3,6 +3,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -410,6 +411,53 @@ TEST_F(LuminarCatalogCreatorTest, templateRowsAreCountedOnFrom) {
     EXPECT_EQ(generator.createEntity("a", "HistoryStateProxy")->id_local, 5);
     EXPECT_EQ(generator.createEntity("a", "MigratedImage")->id_local, 10);
     EXPECT_EQ(generator.createEntity("a", "import_session")->id_local, 1);
+}
+
+} // namespace
+} // namespace quor
+
+namespace quor {
+namespace {
+
+TEST(LuminarTaskContext, modelsFollowTheSourceAndAreMadeOnce) {
+    struct Case {
+        CatalogType source;
+        bool identity;
+    };
+    const std::vector<Case> cases{{CatalogType::Lightroom, false},
+                                  {CatalogType::Aperture, false},
+                                  {CatalogType::CaptureOne, true},
+                                  {CatalogType::NewApplePhotos, true},
+                                  {CatalogType::Luminar4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(catalog_type::untranslatedDescription(c.source));
+        for (const bool switchOn : {true, false}) {
+            LuminarTaskContext context(c.source, LuminarAppVersion::luminar4, nullptr, "/o/Cat", switchOn);
+            const auto whiteBalance = context.whiteBalanceMLModel();
+            EXPECT_EQ(context.whiteBalanceMLModel(), whiteBalance);
+            EXPECT_EQ(dynamic_cast<const EyeWhiteBalanceMLModel*>(whiteBalance.get()) != nullptr, c.identity);
+            EXPECT_EQ(dynamic_cast<const EyeExposureMLModel*>(context.exposureMLModel().get()) != nullptr,
+                      c.identity);
+            EXPECT_EQ(dynamic_cast<const EyeDynamicRangeMLModel*>(context.dynamicRangeMLModel().get()) !=
+                          nullptr,
+                      c.identity);
+            EXPECT_EQ(dynamic_cast<const EyeGreyMixMLModel*>(context.grayMixMLModel().get()) != nullptr,
+                      c.identity);
+            EXPECT_EQ(dynamic_cast<const EyeExposureGreyMLModel*>(context.exposureGreyMLModel().get()) !=
+                          nullptr,
+                      c.identity);
+            EXPECT_EQ(context.exposureGreyMLModel(), context.exposureGreyMLModel());
+            // Each property its own object.
+            EXPECT_NE(static_cast<const void*>(context.exposureMLModel().get()),
+                      static_cast<const void*>(context.exposureGreyMLModel().get()));
+        }
+    }
+    LuminarTaskContext context(CatalogType::Lightroom, LuminarAppVersion::luminarAI, nullptr, "/o/Cat", true);
+    EXPECT_EQ(context.description(),
+              "LuminarTaskContext with catalogRootPath='/o/Cat', history path='/o/Cat/History'");
+    auto replacement = std::make_shared<EyeExposureMLModel>();
+    context.setExposureMLModel(replacement);
+    EXPECT_EQ(context.exposureMLModel(), replacement);
 }
 
 } // namespace
