@@ -108,6 +108,48 @@ TEST_F(NewApplePhotosGeneratedVersions, RowRulesOfTheVersion) {
     EXPECT_EQ(plain.fullSizeEditedPreviewPath->substr(plain.fullSizeEditedPreviewPath->size() - 4), "jpeg");
 }
 
+TEST_F(NewApplePhotosGeneratedVersions, VersionsTakeTheirAssetsExtendedAndEditedRowsFromTheirMasters) {
+    const auto asset = photosAsset(*builder, photosTestUuid(1), "A", "one.jpg");
+    builder->insert("ZEXTENDEDATTRIBUTES", {{"ZASSET", asset.key}, {"ZISO", 400}});
+    builder->insert("ZEDITEDIPTCATTRIBUTES", {{"ZASSETATTRIBUTES", asset.attributes}, {"ZBYLINE", "Ann"}});
+    photosAsset(*builder, photosTestUuid(2), "A", "two.jpg");
+    const auto reader = load();
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 2u);
+    const auto first = std::dynamic_pointer_cast<NewApplePhotosMasterDefinition>(
+        masters[0]->uuid() == photosTestUuid(1) ? masters[0] : masters[1]);
+    ASSERT_TRUE(first);
+
+    // A master handed over without its record: the version reads the rows itself.
+    NewApplePhotosMasterDefinition bare = *first;
+    bare.metadata.reset();
+    const auto restricted = reader->incrementalVersions(bare);
+    ASSERT_TRUE(restricted && restricted->size() == 1u);
+    const auto alone = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>((*restricted)[0]);
+    ASSERT_TRUE(alone && alone->metadata && alone->metadata->extendedAttributes() &&
+                alone->metadata->editedIPTCAttributes());
+    EXPECT_EQ(alone->metadata->extendedAttributes()->ZISO, 400);
+    EXPECT_EQ(alone->metadata->editedIPTCAttributes()->ZBYLINE, "Ann");
+
+    // Read with their masters, versions share the masters' rows.
+    const auto versions = byUuid(reader->versions(nullptr));
+    ASSERT_EQ(versions.size(), 2u);
+    for (const auto& master : masters) {
+        SCOPED_TRACE(master->uuid());
+        const auto photo = std::dynamic_pointer_cast<NewApplePhotosMasterDefinition>(master);
+        ASSERT_TRUE(photo && photo->metadata);
+        const auto& version = *versions.at(master->uuid() + "-MV");
+        ASSERT_TRUE(version.metadata);
+        EXPECT_EQ(version.metadata->extendedAttributes(), photo->metadata->extendedAttributes());
+        EXPECT_EQ(version.metadata->editedIPTCAttributes(), photo->metadata->editedIPTCAttributes());
+    }
+    const auto& read = *versions.at(photosTestUuid(1) + "-MV");
+    ASSERT_TRUE(read.metadata->extendedAttributes() && read.metadata->editedIPTCAttributes());
+    EXPECT_EQ(read.metadata->extendedAttributes()->ZISO, 400);
+    EXPECT_EQ(read.metadata->creator(), alone->metadata->creator());
+    EXPECT_FALSE(versions.at(photosTestUuid(2) + "-MV")->metadata->extendedAttributes());
+}
+
 TEST_F(NewApplePhotosGeneratedVersions, CancelledReadsKeepNothingAndRestrictedReadsTheirOwn) {
     for (int n = 1; n <= 3; ++n)
         photosAsset(*builder, photosTestUuid(n), "A", fmt::format("{}.jpg", n));

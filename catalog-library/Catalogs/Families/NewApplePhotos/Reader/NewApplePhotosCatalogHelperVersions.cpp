@@ -155,8 +155,9 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                         const auto dates = reader::assetDates(row);
                         version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
                             title, row.get<std::optional<std::string>>("caption"), version->_captureDate,
-                            dates.originalDate, rows.extendedAttributes(master->modelId),
-                            rows.editedIPTC(master->modelId),
+                            dates.originalDate,
+                            rows.extendedAttributes(master->modelId, master->metadata.get()),
+                            rows.editedIPTC(master->modelId, master->metadata.get()),
                             row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->_pixelWidth,
                             version->_pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
                             row.get<std::optional<double>>("ZLONGITUDE"));
