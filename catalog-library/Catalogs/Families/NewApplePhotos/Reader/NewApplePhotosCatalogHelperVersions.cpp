@@ -63,14 +63,8 @@ startVersion(const NewApplePhotosMasterDefinition& master,
     version->imageEnclosingFolderPath = master.imageEnclosingFolderPath;
     version->_masterPath = master._masterPath;
     version->folders = folders;
-    if (version->imageEnclosingFolderPath) {
-        const auto heic = folders->render(master._uuid, "_1_201_a", "heic");
-        version->fullSizeEditedPreviewPath =
-            exists(heic) ? heic : folders->render(master._uuid, "_1_201_a", "jpeg");
-        version->fullSizeUneditedOriginalPreviewPath = folders->derivative(master._uuid, "_1_100_o", "jpeg");
-        version->_previewPath = folders->derivative(master._uuid, "_1_105_c", "jpeg");
-        version->_thumbnailPath = folders->miniThumbnail(master._uuid, "_4_5005_c", "jpeg");
-    }
+    if (version->imageEnclosingFolderPath)
+        version->_editedRenderIsHEIC = exists(folders->render(master._uuid, "_1_201_a", "heic"));
     version->_captureDate = master._captureDate;
     version->adjustmentDataPath = folders->render(master._uuid, "", "plist");
     return version;
