@@ -17,7 +17,8 @@
 // Each concern lives in its own source file: LuminarCatalogHelper.cpp (construction, files, copy
 // decision, load), …Summary (summary and signature), …Volumes (volumes, timeline), …ImportSessions
 // (sessions, master identifiers, folders, previews), …Migration (migration database, rename,
-// integrity check), …Masters (the master scan and its lookups).
+// integrity check), …Masters (the master scan and its lookups), …Versions (the versions and their
+// stacks), …Albums, …Synchronization (change detection).
 //
 // Threads: every operation runs on its caller's thread and reads through the base's pool; the master
 // scan reads the files of five masters at a time on its own queue. The reader's maps are guarded by
