@@ -45,8 +45,16 @@ std::optional<LuminarNeoCatalogOpener> LuminarNeoCatalogOpener::make(const std::
     return somethingAt(path) ? std::optional(LuminarNeoCatalogOpener(path)) : std::nullopt;
 }
 
-void LuminarNeoCatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
-    const auto app = catalog_type::appType(CatalogType::LuminarNeo);
+namespace {
+
+// The Luminar applications show a converted catalog's image once their gallery preferences name it;
+// those are written with the Mac's defaults tool, which does not exist here. Without the installed
+// application the answer is targetAppIsNotInstalled; with one, an identifier that is not a master's
+// own version ("-MV", compared exactly) is failedToFindVersionForOpening, and any other
+// failedToPrepareForOpening: nothing is prepared, so nothing is reported as a success.
+void openLuminarVersion(CatalogType type, std::string_view name, const std::string& versionId,
+                        const CatalogOpener::Completion& completion) {
+    const auto app = catalog_type::appType(type);
     if (!app || !app->isInstalled()) {
         completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::targetAppIsNotInstalled)));
         return;
@@ -57,24 +65,51 @@ void LuminarNeoCatalogOpener::openVersion(const std::string& versionId, const Co
         return;
     }
     QUOR_CATALOG_LOG(LogLevel::info, "openVersion(with:completion:)",
-                     "The Luminar Neo gallery preferences cannot be written on this system");
+                     "The {} gallery preferences cannot be written on this system", name);
     completion(Unexpected(CatalogOpenError(CatalogOpenError::Code::failedToPrepareForOpening)));
 }
 
-bool LuminarNeoCatalogOpener::isCatalogOpen() const {
-    const auto app = catalog_type::appType(CatalogType::LuminarNeo);
-    // Asked first: without a running Luminar Neo the preferences are not read (nor their absence
+// The application runs and its preferences name this catalog (exactly this path text).
+bool luminarCatalogIsOpen(CatalogType type, const std::string& path) {
+    const auto app = catalog_type::appType(type);
+    // Asked first: without a running application the preferences are not read (nor their absence
     // logged), and the answer is the same.
     if (!app || !app->isRunning())
         return false;
     try {
         const auto open = app->readAppPreferences("MPDAMCurrentCatalogContentsFilePathKey");
-        if (!open || !open->isString() || open->stringValue() != _path)
+        if (!open || !open->isString() || open->stringValue() != path)
             return false;
     } catch (const std::exception&) {
         return false;
     }
     return true;
+}
+
+} // namespace
+
+void Luminar4CatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
+    openLuminarVersion(CatalogType::Luminar4, "Luminar 4", versionId, completion);
+}
+
+bool Luminar4CatalogOpener::isCatalogOpen() const {
+    return luminarCatalogIsOpen(CatalogType::Luminar4, _path);
+}
+
+void LuminarAICatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
+    openLuminarVersion(CatalogType::LuminarAI, "Luminar AI", versionId, completion);
+}
+
+bool LuminarAICatalogOpener::isCatalogOpen() const {
+    return luminarCatalogIsOpen(CatalogType::LuminarAI, _path);
+}
+
+void LuminarNeoCatalogOpener::openVersion(const std::string& versionId, const Completion& completion) {
+    openLuminarVersion(CatalogType::LuminarNeo, "Luminar Neo", versionId, completion);
+}
+
+bool LuminarNeoCatalogOpener::isCatalogOpen() const {
+    return luminarCatalogIsOpen(CatalogType::LuminarNeo, _path);
 }
 
 std::optional<NewApplePhotosCatalogOpener> NewApplePhotosCatalogOpener::make(const std::string&) {

@@ -49,6 +49,9 @@ class Luminar4CatalogOpener final : public UninstalledApplicationCatalogOpener<C
 public:
     static std::optional<Luminar4CatalogOpener> make(const std::string& path);
 
+    void openVersion(const std::string& versionId, const Completion& completion) override;
+    bool isCatalogOpen() const override;
+
 private:
     using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
 };
@@ -57,21 +60,25 @@ class LuminarAICatalogOpener final : public UninstalledApplicationCatalogOpener<
 public:
     static std::optional<LuminarAICatalogOpener> make(const std::string& path);
 
+    void openVersion(const std::string& versionId, const Completion& completion) override;
+    bool isCatalogOpen() const override;
+
 private:
     using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
 };
 
-// Luminar Neo shows a converted catalog's image once its gallery preferences name it; those are
-// written with the Mac's defaults tool, which does not exist here. Without an installed Luminar Neo
-// (its descriptor's applicationURL) the opener answers targetAppIsNotInstalled; with one, an
-// identifier that is not a master's own version ("-MV") is failedToFindVersionForOpening, and any
-// other failedToPrepareForOpening: nothing is prepared, so nothing is reported as a success.
+// The three Luminar openers: a Luminar application shows a converted catalog's image once its
+// gallery preferences name it; those are written with the Mac's defaults tool, which does not exist
+// here. Without the installed application (its descriptor's applicationURL) the opener answers
+// targetAppIsNotInstalled; with one, an identifier that is not a master's own version ("-MV") is
+// failedToFindVersionForOpening, and any other failedToPrepareForOpening: nothing is prepared, so
+// nothing is reported as a success. The catalog is open when the application runs and its
+// preferences name this catalog (exactly this path text).
 class LuminarNeoCatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::LuminarNeo> {
 public:
     static std::optional<LuminarNeoCatalogOpener> make(const std::string& path);
 
     void openVersion(const std::string& versionId, const Completion& completion) override;
-    // Luminar Neo runs and its preferences name this catalog (exactly this path text).
     bool isCatalogOpen() const override;
 
 private:

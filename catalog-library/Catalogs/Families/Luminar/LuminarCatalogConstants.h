@@ -147,6 +147,73 @@ struct LuminarVersionDefinitionDefaults {
     PhotoColorTag colorTag = PhotoColorTag::clear;
 };
 
+// The reader's album and change-detection statements. Every value is bound; the leading blanks are
+// part of the texts. Two differ from the texts they replace, so that they mean what they are used for:
+// the modification date takes the larger of the two maxima that exist, over the attribute rows of each
+// image (joined by their owner), and the masters that gained an edit state are found by the link
+// rows' ids, the id space of the "maxStateId" counter they are compared with.
+struct LuminarSynchronizationQuery {
+    static constexpr std::string_view addedMastersSince =
+        "    select guid_wide_ch as uuid from images where import_date_int_64 > ?";
+    static constexpr std::string_view trashedMastersSince =
+        "    SELECT guid_wide_ch as uuid from images ma\n"
+        "    LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
+        "    WHERE iua.trash_bool = 1 AND iua._trashed_date_int_64 > ?";
+    static constexpr std::string_view editedMastersSince =
+        "    SELECT guid_wide_ch as uuid from images ma\n"
+        "    LEFT OUTER JOIN image_user_attributes iua ON iua._out_id_int_64 = ma._id_int_64\n"
+        "    WHERE iua.edit_date_int_64 > ?";
+    static constexpr std::string_view addedMastersCount =
+        "    select count(*) as count from images where import_date_int_64 > ?";
+    static constexpr std::string_view editedMastersCount =
+        "    select count(*) as count from image_user_attributes where edit_date_int_64 > ?";
+    static constexpr std::string_view trashedMastersCount =
+        "    select count(*) as count from image_user_attributes where trash_bool = 1 AND "
+        "_trashed_date_int_64 > ?";
+    static constexpr std::string_view untrashedMastersCount =
+        "    select count(*) as count from image_user_attributes where trash_bool = 0 AND "
+        "_trashed_date_int_64 > ?";
+    static constexpr std::string_view modifiedMastersSince =
+        "    select guid_wide_ch as uuid from images left join image_user_attributes on images._id_int_64 = "
+        "image_user_attributes._id_int_64\n"
+        "    where max(modification_date_int_64,edit_date_int_64) > ?";
+    static constexpr std::string_view albumsAboveId =
+        "     SELECT _id_int_64 as uuid FROM filters WHERE _id_int_64 > ? "
+        "AND marked_to_delete_bool = 0 and library_order > 0";
+    static constexpr std::string_view mastersWithStatesAboveId =
+        "            SELECT distinct im.guid_wide_ch as uuid from images im\n"
+        "            LEFT JOIN image_history_state_proxy ip ON im._id_int_64 = ip._image_id_int_64\n"
+        "            WHERE ip._id_int_64 > ?";
+    static constexpr std::string_view fingerprintCounters =
+        "                SELECT\n"
+        "                         (select MAX(_id_int_64) FROM images)  as maxImageId,\n"
+        "                         (select MAX(_id_int_64) from filters) as maxFilterId ,\n"
+        "                         (select count(*) from images where marked_to_delete_bool = 0) as "
+        "imageCount,\n"
+        "                         (select count(*) as count from image_user_attributes where trash_bool = 1) "
+        "as "
+        "deletedImageCount,\n"
+        "                         (select count(*) from filters where marked_to_delete_bool = 0) as "
+        "filterCount,\n"
+        "                         (select count(*) from filters where marked_to_delete_bool = 1) as "
+        "deletedFilterCount ,\n"
+        "                         (select MAX(import_date_int_64) from images) as maxImportDate,\n"
+        "                         (select MAX(COALESCE(MAX(modification_date_int_64), "
+        "MAX(edit_date_int_64)), "
+        "COALESCE(MAX(edit_date_int_64), MAX(modification_date_int_64)))\n"
+        "                            FROM images left join image_user_attributes on images._id_int_64 = "
+        "image_user_attributes._out_id_int_64) as maxModificationDate,\n"
+        "                         (select MAX(_id_int_64) from image_history_state_proxy) as maxStateId";
+
+    // The albums: the live ones, and the members of one.
+    static constexpr std::string_view albumIds =
+        "SELECT _id_int_64\nFROM filters\nWHERE marked_to_delete_bool = 0 and "
+        "library_order > 0";
+    static constexpr std::string_view albumMembers =
+        "SELECT filters_images._val_id_int_64, images.guid_wide_ch\nFROM filters_images\nLEFT JOIN images ON "
+        "images._id_int_64 = filters_images._val_id_int_64\nWHERE filters_images._key_id_int_64 = ?";
+};
+
 // ----- The Luminar writer: the folders and files of a destination, its progress texts and the
 // identity categories that name no table.
 struct LuminarCatalogWriterConstants {

@@ -282,3 +282,41 @@ TEST_F(LuminarAppTest, TheNeoOpenerPreparesNothingHere) {
                       preferences(PropertyValue(catalog.string())));
     EXPECT_FALSE(opener->isCatalogOpen());
 }
+
+TEST_F(LuminarAppTest, TheLuminar4AndAIOpenersPrepareNothingHere) {
+    struct Kind {
+        std::string extension;
+        std::string bundle;
+        std::string identifier;
+        CatalogOpenerMaker make;
+    };
+    for (const Kind& kind : std::vector<Kind>{
+             // Luminar 4's identifier is resolved once per process: the bundle carries the one it falls back
+             // to.
+             {"luminar", "Luminar 4.app", "com.zividi.luminar4", catalogOpenerMaker<Luminar4CatalogOpener>()},
+             {"luminarai", "Luminar AI.app", "com.zividi.luminarAI",
+              catalogOpenerMaker<LuminarAICatalogOpener>()}}) {
+        SCOPED_TRACE(kind.extension);
+        const fs::path catalog = folder.file("Catalog." + kind.extension);
+        std::ofstream(catalog) << "catalog";
+        const auto opener = kind.make(catalog.string());
+        ASSERT_TRUE(opener);
+        EXPECT_FALSE(kind.make(folder.file("Missing." + kind.extension).string()));
+        const auto open = [&](const std::string& version) {
+            std::optional<CatalogOpener::Result> result;
+            opener->openVersion(version, [&](const CatalogOpener::Result& value) { result = value; });
+            EXPECT_TRUE(result);
+            return result->has_value() ? std::optional<CatalogOpenError::Code>() : result->error().code();
+        };
+        EXPECT_EQ(open("IMG-1-MV"), CatalogOpenError::Code::targetAppIsNotInstalled);
+        installBundle(folder.file("Applications") / kind.bundle, kind.identifier);
+        // The suffix is compared exactly; "-MV" alone is a version of the empty image identifier.
+        EXPECT_EQ(open("IMG-1-mv"), CatalogOpenError::Code::failedToFindVersionForOpening);
+        EXPECT_EQ(open("IMG-1"), CatalogOpenError::Code::failedToFindVersionForOpening);
+        EXPECT_EQ(open("-MV"), CatalogOpenError::Code::failedToPrepareForOpening);
+        EXPECT_EQ(open("IMG-1-MV"), CatalogOpenError::Code::failedToPrepareForOpening);
+        // Nothing runs here, whatever the preferences say.
+        EXPECT_FALSE(opener->isCatalogOpen());
+        fs::remove_all(folder.file("Applications"));
+    }
+}

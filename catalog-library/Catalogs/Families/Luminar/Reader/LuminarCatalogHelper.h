@@ -17,7 +17,8 @@
 // Each concern lives in its own source file: LuminarCatalogHelper.cpp (construction, files, copy
 // decision, load), …Summary (summary and signature), …Volumes (volumes, timeline), …ImportSessions
 // (sessions, master identifiers, folders, previews), …Migration (migration database, rename,
-// integrity check), …Masters (the master scan and its lookups).
+// integrity check), …Masters (the master scan and its lookups), …Versions (the versions and their
+// stacks), …Albums, …Synchronization (change detection).
 //
 // Threads: every operation runs on its caller's thread and reads through the base's pool; the master
 // scan reads the files of five masters at a time on its own queue. The reader's maps are guarded by
@@ -33,6 +34,7 @@
 #include "catalog-library/Catalogs/Model/CatalogReadIssues.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
+#include "catalog-library/Catalogs/ReaderBase/CatalogHelperChangeComparable.h"
 #include "catalog-library/Catalogs/ReaderBase/GRDBDatabaseCatalogHelper.h"
 #include "core/Base/Date.h"
 #include "core/Types/CountOnDate.h"
@@ -121,6 +123,8 @@ class LuminarCatalogHelper : public GRDBDatabaseCatalogHelper,
                              public virtual HasImportSessions,
                              public virtual HasMasters,
                              public virtual HasVersions,
+                             public virtual HasAlbums,
+                             public virtual CatalogHelperChangeComparable,
                              public virtual HasReadIssues {
 public:
     using HasMasters::masters;
@@ -279,6 +283,41 @@ public:
     // turned further by the master's quarter turn.
     static EXIFOrientation versionOrientation(const std::optional<EXIFOrientation>& master,
                                               EXIFOrientation state);
+
+    // --- HasAlbums (LuminarCatalogHelperAlbums.cpp): the live `filters` rows with a positive library
+    // order, all at the top level, their members as version uuids; read anew on every call.
+    // album() takes a decimal row id and looks at the library order only (a deleted album with a
+    // positive order is still found).
+    std::set<std::string> albumIds() override;
+    Albums albums() override;
+    std::optional<bool> isRootAlbum(const std::string& albumId) override;
+    std::shared_ptr<AlbumDefinition> album(const std::string& albumId) override;
+
+    // --- Change detection (LuminarCatalogHelperSynchronization.cpp)
+    CatalogChangeDetectionCapability changeDetectionCapabilities() override;
+    // The summary's counts, the albums digest and the change counters; null without a summary.
+    FingerprintRef fingerPrint() override;
+    void loadForChangeDetection() override;
+    bool needsSync(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> addedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedMasters(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> mastersWithModifiedVersions(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> deletedVersions(Date since) override;
+    std::optional<ChangedEntities> addedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> modifiedAlbums(Date since, const FingerprintRef& with) override;
+    std::optional<ChangedEntities> deletedAlbums(Date since, const FingerprintRef& with) override;
+    bool hasModifiedStructure(Date since, const FingerprintRef& with) override;
+    std::optional<IdentifierSet> mastersForVersions(const IdentifierSet& versionIds) override;
+    // MD5 of the sorted album ids joined by "|" followed by the sorted "name:parent" entries joined
+    // by "|".
+    std::string albumsDigest();
+    // The text "uuid" column of each row of a statement bound to `count` copies of the seconds; the
+    // values read before a failure (logged). Throws failedToAccessHistory without a database.
+    std::set<std::string> _collectIds(std::string_view columnName, std::string_view query,
+                                      double sinceEpochDate, int count);
+    // The same with one integer argument, every value as stored.
+    std::vector<DatabaseValue> _collectIds(std::string_view columnName, std::string_view query,
+                                           std::int64_t argument);
 
     // --- HasReadIssues: the rows the last master scan and the version builds left out.
     std::vector<CatalogReadIssue> readIssues() const override;

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <fstream>
+#include <map>
 
 using namespace quor;
 using namespace quor::luminar_reader_tests;
@@ -298,4 +300,45 @@ TEST(LuminarVersions, AnUndecodableAttributeRowCostsOnlyItsVersion) {
     EXPECT_FALSE(reader->version("BAD-MV"));
     ASSERT_EQ(reader->readIssues().size(), 1u);
     EXPECT_NE(reader->readIssues().front().description.find("user attributes"), std::string::npos);
+}
+
+namespace {
+
+// Every entry under a folder: its bytes (files) and modification time.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> snapshot(const fs::path& root) {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string bytes;
+        if (entry.is_regular_file()) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        entries[fs::relative(entry.path(), root).string()] = {bytes, entry.last_write_time()};
+    }
+    return entries;
+}
+
+} // namespace
+
+TEST(LuminarVersions, ReadingLeavesTheSourceUntouched) {
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path() / "Source", LuminarAppVersion::luminar4);
+    const auto a = kit.add("A", "IMG_1.CR2");
+    kit.catalog.addHistoryState(
+        a, lf::state("S-A", "Edit", true, stateText(LuminarAppVersion::luminar4, crop(3000, 2000, 0.05))));
+    kit.add("B", "IMG_2.jpg");
+    kit.catalog.addAlbum("Trip", {a});
+    kit.catalog.addMigratedImage({0, false, "M1", "A", "Source.CR3", "Named", std::nullopt});
+    kit.catalog.close();
+    const auto before = snapshot(kit.catalog.folder());
+
+    const auto reader = makeReader(kit.catalog.catalogPath());
+    ASSERT_TRUE(reader && reader->Load());
+    EXPECT_EQ(reader->versions(CancellationRef()).size(), 2u);
+    EXPECT_EQ(reader->albums().size(), 1u);
+    EXPECT_TRUE(reader->fingerPrint());
+    EXPECT_FALSE(reader->needsSync(Date::now(), nullptr));
+    EXPECT_TRUE(reader->mastersWithModifiedVersions(Date::since1970(0), reader->fingerPrint()));
+
+    EXPECT_EQ(snapshot(kit.catalog.folder()), before);
 }
