@@ -176,6 +176,33 @@ TEST_P(CaptureOneVariantRows, aRowThatFailsFailsTheVariantAndNothingStays) {
     EXPECT_FALSE(run(orphan)->success());
 }
 
+// Counts the file readings of the as-shot white balance.
+class CountingRawReading final : public CaptureOneRawReading {
+public:
+    mutable int reads = 0;
+    std::optional<std::vector<float>> asShotNeutral(const std::string&) const override {
+        ++reads;
+        return std::vector<float>{0.5f, 1, 0.6f};
+    }
+};
+
+TEST_P(CaptureOneVariantRows, theAsShotWhiteOfARawMasterIsReadOnceForAllItsVariants) {
+    const auto reading = std::make_shared<CountingRawReading>();
+    CaptureOneRawReading::install(reading);
+    SourceMaster master("M1", "a.nef", "RAW");
+    master._masterPath = "/nowhere/a.nef";
+    SourceVersion first("V1", "M1"), second("V2", "M1");
+    const auto v1 = write(master, first), v2 = write(master, second);
+    CaptureOneRawReading::install(nullptr);
+    ASSERT_NE(v1, 0);
+    ASSERT_NE(v2, 0);
+    EXPECT_EQ(reading->reads, 1);
+    EXPECT_EQ(column("SELECT DISTINCT ifnull(ZWHITEBALANCE, 'NULL') FROM ZVARIANTLAYER WHERE Z_ENT <> 17"),
+              std::vector<std::string>{"0.500000;1.000000;0.600000"});
+    EXPECT_EQ(column("SELECT DISTINCT ifnull(ZWHITEBALANCE, 'NULL') FROM ZVARIANTLAYER WHERE Z_ENT = 17"),
+              std::vector<std::string>{"NULL"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneVariantRows,
                          ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
 

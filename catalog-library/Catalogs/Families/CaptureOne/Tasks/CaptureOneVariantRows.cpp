@@ -60,9 +60,9 @@ std::optional<XYZColor> CaptureOneRawReading::rawFileWhitePoint(const MasterDefi
     return cct ? cct->normalizedCamMulXYZ() : std::nullopt;
 }
 
-const CaptureOneRawReading& CaptureOneRawReading::shared() {
+std::shared_ptr<const CaptureOneRawReading> CaptureOneRawReading::shared() {
     const std::lock_guard lock(readingMutex());
-    return *installedReading();
+    return installedReading();
 }
 
 void CaptureOneRawReading::install(std::shared_ptr<const CaptureOneRawReading> reading) {
@@ -754,7 +754,7 @@ VariantLayerSettings variantLayerSettings(CaptureOneTaskContext& context, const 
                                     CaptureOneModelFinder::zFromTempAndTintModel()};
     const auto texts = variantWhiteBalance(inputs, models, [&] {
         return context.asShotWhiteBalance(master.uuid(), [&] {
-            return asShotWhiteBalanceText(master, dev, CaptureOneRawReading::shared());
+            return asShotWhiteBalanceText(master, dev, *CaptureOneRawReading::shared());
         });
     });
     s.whiteBalanceAdjustment = texts.adjustment;

@@ -101,7 +101,7 @@ public:
     // The white point of the master's own raw file.
     virtual std::optional<XYZColor> rawFileWhitePoint(const MasterDefinition& master) const;
 
-    static const CaptureOneRawReading& shared();
+    static std::shared_ptr<const CaptureOneRawReading> shared();
     // Null puts the real one back.
     static void install(std::shared_ptr<const CaptureOneRawReading> reading);
 };
