@@ -23,14 +23,16 @@ ModelFamily modelFamily(CatalogType source) {
 
 // The model of the source's family: Aperture, Lightroom Classic, Luminar, else the identity model.
 template <class Base, class Aperture, class Lightroom, class Luminar, class Identity>
-std::shared_ptr<const Base> familyModel(CatalogType source, std::shared_ptr<const Identity> identity) {
+std::shared_ptr<const Base> familyModel(CatalogType source,
+                                        const std::shared_ptr<const ModelLocator>& locator,
+                                        std::shared_ptr<const Identity> identity) {
     switch (modelFamily(source)) {
     case ModelFamily::aperture:
-        return std::make_shared<Aperture>();
+        return std::make_shared<Aperture>(locator);
     case ModelFamily::lightroom:
-        return std::make_shared<Lightroom>();
+        return std::make_shared<Lightroom>(locator);
     case ModelFamily::luminar:
-        return std::make_shared<Luminar>();
+        return std::make_shared<Luminar>(locator);
     case ModelFamily::identity:
         break;
     }
@@ -49,11 +51,13 @@ CaptureOneTaskContext::CaptureOneTaskContext(CatalogType sourceCatalogType,
                                              CaptureOneLibraryVersion targetLibraryVersion,
                                              std::shared_ptr<GenericEntityGenerator> generator,
                                              std::string catalogRootPath,
-                                             bool adjustDevelopSettingsUsingMLOption)
+                                             bool adjustDevelopSettingsUsingMLOption,
+                                             std::shared_ptr<const ModelLocator> modelLocator)
     : sourceCatalogType(sourceCatalogType), entityGenerator(std::move(generator)),
       targetLibraryVersion(targetLibraryVersion), catalogRootPath(std::move(catalogRootPath)),
       adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingMLOption &&
-                                   sourceCatalogType != CatalogType::CaptureOne) {}
+                                   sourceCatalogType != CatalogType::CaptureOne),
+      _modelLocator(std::move(modelLocator)) {}
 
 std::string CaptureOneTaskContext::description() const {
     return "CaptureOneTaskContext with catalogRootPath " + catalogRootPath + " for version " +
@@ -63,7 +67,7 @@ std::string CaptureOneTaskContext::description() const {
 std::shared_ptr<const WhiteBalanceMLModel> CaptureOneTaskContext::whiteBalanceMLModel() const {
     return once(_whiteBalance.once, _whiteBalance.value, [this] {
         return familyModel<WhiteBalanceMLModel, AA_CO_WhiteBalanceMLModel, LR_CO_WhiteBalanceMLModel,
-                           LU_CO_WhiteBalanceMLModel>(sourceCatalogType,
+                           LU_CO_WhiteBalanceMLModel>(sourceCatalogType, _modelLocator,
                                                       std::make_shared<const EyeWhiteBalanceMLModel>());
     });
 }
@@ -71,7 +75,7 @@ std::shared_ptr<const WhiteBalanceMLModel> CaptureOneTaskContext::whiteBalanceML
 std::shared_ptr<const ExposureMLModel> CaptureOneTaskContext::exposureMLModel() const {
     return once(_exposure.once, _exposure.value, [this] {
         return familyModel<ExposureMLModel, AA_CO_ExposureMLModel, LR_CO_ExposureMLModel,
-                           LU_CO_ExposureMLModel>(sourceCatalogType,
+                           LU_CO_ExposureMLModel>(sourceCatalogType, _modelLocator,
                                                   std::make_shared<const EyeExposureMLModel>());
     });
 }
@@ -79,7 +83,7 @@ std::shared_ptr<const ExposureMLModel> CaptureOneTaskContext::exposureMLModel() 
 std::shared_ptr<const DynamicRangeMLModel> CaptureOneTaskContext::dynamicRangeMLModel() const {
     return once(_dynamicRange.once, _dynamicRange.value, [this] {
         return familyModel<DynamicRangeMLModel, AA_CO_DynamicRangeMLModel, LR_CO_DynamicRangeMLModel,
-                           LU_CO_DynamicRangeMLModel>(sourceCatalogType,
+                           LU_CO_DynamicRangeMLModel>(sourceCatalogType, _modelLocator,
                                                       std::make_shared<const EyeDynamicRangeMLModel>());
     });
 }
@@ -87,8 +91,16 @@ std::shared_ptr<const DynamicRangeMLModel> CaptureOneTaskContext::dynamicRangeML
 std::shared_ptr<const ColorMixMLModel> CaptureOneTaskContext::grayMixMLModel() const {
     return once(_grayMix.once, _grayMix.value, [this] {
         return familyModel<ColorMixMLModel, AA_CO_GreyMixMLModel, LR_CO_GreyMixMLModel, LU_CO_GreyMixMLModel>(
-            sourceCatalogType, std::make_shared<const EyeGreyMixMLModel>(sourceCatalogType));
+            sourceCatalogType, _modelLocator, std::make_shared<const EyeGreyMixMLModel>(sourceCatalogType));
     });
+}
+
+std::string CaptureOneTaskContext::asShotWhiteBalance(const std::string& masterUuid,
+                                                      const std::function<std::string()>& compute) {
+    const auto found = _asShotWhiteBalance.find(masterUuid);
+    if (found != _asShotWhiteBalance.end())
+        return found->second;
+    return _asShotWhiteBalance.emplace(masterUuid, compute()).first->second;
 }
 
 const CaptureOneXFromTempAndTintTuri* CaptureOneModelFinder::xFromTempAndTintModel() {

@@ -15,14 +15,17 @@
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace quor {
 
 class GenericEntityGenerator;
+class ModelLocator;
 class CaptureOneXFromTempAndTintTuri;
 class CaptureOneZFromTempAndTintTuri;
 
@@ -30,7 +33,8 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext {
 public:
     CaptureOneTaskContext(CatalogType sourceCatalogType, CaptureOneLibraryVersion targetLibraryVersion,
                           std::shared_ptr<GenericEntityGenerator> generator, std::string catalogRootPath,
-                          bool adjustDevelopSettingsUsingMLOption);
+                          bool adjustDevelopSettingsUsingMLOption,
+                          std::shared_ptr<const ModelLocator> modelLocator = nullptr);
     // A context of unknown source without models, as the row tasks' own tests use it.
     CaptureOneTaskContext(std::shared_ptr<GenericEntityGenerator> generator, CaptureOneLibraryVersion version)
         : CaptureOneTaskContext(CatalogType::Unknown, version, std::move(generator), std::string(), false) {}
@@ -58,7 +62,15 @@ public:
     std::shared_ptr<const DynamicRangeMLModel> dynamicRangeMLModel() const;
     std::shared_ptr<const ColorMixMLModel> grayMixMLModel() const;
 
+    // The as-shot white-balance text of a raw master, worked out by `compute` on the master's first
+    // variant of the run and kept for its other variants.
+    std::string asShotWhiteBalance(const std::string& masterUuid,
+                                   const std::function<std::string()>& compute);
+
 private:
+    // Where the wrappers find their models: the process-wide locator unless a test gives one.
+    std::shared_ptr<const ModelLocator> _modelLocator;
+    std::unordered_map<std::string, std::string> _asShotWhiteBalance;
     template <class T>
     struct Lazy {
         mutable std::once_flag once;

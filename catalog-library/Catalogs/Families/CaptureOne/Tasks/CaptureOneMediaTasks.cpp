@@ -1,0 +1,142 @@
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneVariantRows.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+namespace quor {
+
+namespace {
+
+using capture_one_task::NewEntities;
+
+// The folder's rows, the image and the membership; the image entity, or none when a step failed.
+// `membershipFails` says whether a failed membership fails the object.
+std::optional<GenericEntity> writeImage(Database& db, CaptureOneTaskContext& context,
+                                        ConversionCoordinator& coordinator, GenericEntityGenerator& generator,
+                                        NewEntities& entities, const CatalogObject& object,
+                                        const std::string& folderPath, const ImportSessionDefinition* session,
+                                        const VolumeProvider& volumes, bool& membershipWritten) {
+    const auto [location, collection] =
+        capture_one_rows::getAndInsertPathLocation(db, folderPath, generator, entities, volumes);
+    if (!location || !collection)
+        return std::nullopt;
+    const auto image = capture_one_rows::getAndInsertImage(db, object, coordinator, context, *location,
+                                                           generator, session, entities);
+    if (!image)
+        return std::nullopt;
+    membershipWritten =
+        capture_one_rows::appendMasterToCatalogObject(collection->uuid, image, object.uuid(), collection,
+                                                      generator, context.targetLibraryVersion, db, entities);
+    if (!membershipWritten)
+        QUOR_CATALOG_LOG(LogLevel::error, capture_one_task::kRunOperation,
+                         "Failed to add the master {} to the folder collection {}", object.uuid(),
+                         collection->data);
+    return image;
+}
+
+std::string describedEntity(std::string_view task, const std::string& uuid,
+                            const std::optional<std::string>& text) {
+    return std::string(task) + " for entity " + uuid + ", " + capture_one_text::optionalText(text);
+}
+
+std::optional<std::string> captionOf(const CatalogObject& object) {
+    const auto container = makeMetaContainer(object, false);
+    return container ? container->description : std::nullopt;
+}
+
+} // namespace
+
+CaptureOneMasterCreationTask::CaptureOneMasterCreationTask(
+    std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
+    AdjustmentConversionQuality conversionQuality,
+    std::shared_ptr<const ImportSessionDefinition> importSession, std::string fullFolderPath,
+    bool useIPTCStatusForVersionName, bool isPreview)
+    : master(std::move(master)), version(std::move(version)), conversionQuality(conversionQuality),
+      importSession(std::move(importSession)), fullFolderPath(std::move(fullFolderPath)),
+      useIPTCStatusForVersionName(useIPTCStatusForVersionName), isPreview(isPreview),
+      volumes(&VolumeProvider::system()) {}
+
+std::string CaptureOneMasterCreationTask::debugDescription() const {
+    return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
+}
+
+TaskResultPtr CaptureOneMasterCreationTask::run(Database& db, CoordinatorTaskContext& context,
+                                                ConversionCoordinator& coordinator) {
+    return runInSavepoint(
+        db, context, "imageVersion", description(), true,
+        [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
+            bool membership = false;
+            if (!writeImage(db, co, coordinator, generator, entities, *master, fullFolderPath,
+                            importSession.get(), *volumes, membership))
+                return false;
+            return capture_one_rows::getAndInsertVariant(db, co, coordinator, *version, *master,
+                                                         conversionQuality, generator, entities,
+                                                         useIPTCStatusForVersionName, isPreview)
+                .has_value();
+        },
+        isPreview ? BasicTaskResult::make(true, 0, 0, 1) : BasicTaskResult::make(true, 1, 1, 0));
+}
+
+CaptureOneVersionCreationTask::CaptureOneVersionCreationTask(std::shared_ptr<const MasterDefinition> master,
+                                                             std::shared_ptr<const VersionDefinition> version,
+                                                             AdjustmentConversionQuality conversionQuality,
+                                                             bool useIPTCStatusForVersionName, bool isPreview)
+    : master(std::move(master)), version(std::move(version)), conversionQuality(conversionQuality),
+      useIPTCStatusForVersionName(useIPTCStatusForVersionName), isPreview(isPreview) {}
+
+std::string CaptureOneVersionCreationTask::debugDescription() const {
+    return describedEntity("CaptureOneMasterCreationTask", master->uuid(), captionOf(*master));
+}
+
+TaskResultPtr CaptureOneVersionCreationTask::run(Database& db, CoordinatorTaskContext& context,
+                                                 ConversionCoordinator& coordinator) {
+    return runInSavepoint(
+        db, context, "version", description(), false,
+        [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
+            return capture_one_rows::getAndInsertVariant(db, co, coordinator, *version, *master,
+                                                         conversionQuality, generator, entities,
+                                                         useIPTCStatusForVersionName, isPreview)
+                .has_value();
+        },
+        BasicTaskResult::make(true, 0, 1, 0));
+}
+
+CaptureOneVideoCreationTask::CaptureOneVideoCreationTask(
+    std::shared_ptr<const VideoMasterDefinition> video,
+    std::shared_ptr<const VideoVersionDefinition> masterVideoVersion,
+    std::shared_ptr<const ImportSessionDefinition> importSession, std::string fullFolderPath,
+    bool useIPTCStatusForVersionName)
+    : video(std::move(video)), masterVideoVersion(std::move(masterVideoVersion)),
+      importSession(std::move(importSession)), fullFolderPath(std::move(fullFolderPath)),
+      useIPTCStatusForVersionName(useIPTCStatusForVersionName), volumes(&VolumeProvider::system()) {}
+
+std::string CaptureOneVideoCreationTask::debugDescription() const {
+    return describedEntity("CaptureOneVideoCreationTask", video->uuid(), video->fileName());
+}
+
+TaskResultPtr CaptureOneVideoCreationTask::run(Database& db, CoordinatorTaskContext& context,
+                                               ConversionCoordinator& coordinator) {
+    return runInSavepoint(
+        db, context, "videoVersion", description(), true,
+        [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator, NewEntities& entities) {
+            bool membership = false;
+            if (!writeImage(db, co, coordinator, generator, entities, *video, fullFolderPath,
+                            importSession.get(), *volumes, membership))
+                return false;
+            // The variant is written even after a failed membership, and then rolled back with it.
+            const auto variant = capture_one_rows::getAndInsertVariantFor(
+                *video, masterVideoVersion.get(), db, coordinator, generator, entities);
+            return variant.has_value() && membership;
+        },
+        BasicTaskResult::videos(true, 1, 1));
+}
+
+} // namespace quor

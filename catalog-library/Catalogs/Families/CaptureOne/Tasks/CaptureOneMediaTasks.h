@@ -1,0 +1,90 @@
+#pragma once
+
+// The tasks that write a master with one of its versions, each further version, and a video, each in
+// a savepoint of its own (CaptureOneDatabaseTask.h). A master task writes the folder's path location
+// and collection, the image row, the folder membership (a failed membership is logged and does not
+// fail the master) and the variant; a version task only the variant of a master written before (it
+// fails, under the master task's name, when that master's image is missing); a video task the same
+// rows as a master, but a failed membership fails it. A task run again for an object already written
+// finds every row registered, writes nothing and counts as before.
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
+#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
+
+#include <memory>
+#include <string>
+
+namespace quor {
+
+class ImportSessionDefinition;
+class MasterDefinition;
+class VersionDefinition;
+class VideoMasterDefinition;
+class VideoVersionDefinition;
+class VolumeProvider;
+
+class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask {
+public:
+    CaptureOneMasterCreationTask(std::shared_ptr<const MasterDefinition> master,
+                                 std::shared_ptr<const VersionDefinition> version,
+                                 AdjustmentConversionQuality conversionQuality,
+                                 std::shared_ptr<const ImportSessionDefinition> importSession,
+                                 std::string fullFolderPath, bool useIPTCStatusForVersionName,
+                                 bool isPreview);
+    std::string description() const override { return "CaptureOneMasterCreationTask"; }
+    // "CaptureOneMasterCreationTask for entity <uuid>, Optional(\"<caption>\")" (or nil).
+    std::string debugDescription() const override;
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    const std::shared_ptr<const MasterDefinition> master;
+    const std::shared_ptr<const VersionDefinition> version;
+    const AdjustmentConversionQuality conversionQuality;
+    const std::shared_ptr<const ImportSessionDefinition> importSession;
+    const std::string fullFolderPath;
+    const bool useIPTCStatusForVersionName;
+    const bool isPreview;
+    // Where folders lie; the system's mounts unless a test says otherwise.
+    const VolumeProvider* volumes;
+};
+
+class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask {
+public:
+    CaptureOneVersionCreationTask(std::shared_ptr<const MasterDefinition> master,
+                                  std::shared_ptr<const VersionDefinition> version,
+                                  AdjustmentConversionQuality conversionQuality,
+                                  bool useIPTCStatusForVersionName, bool isPreview);
+    // The master task's name: a version's failure is reported as its master's.
+    std::string description() const override { return "CaptureOneMasterCreationTask"; }
+    std::string debugDescription() const override;
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    const std::shared_ptr<const MasterDefinition> master;
+    const std::shared_ptr<const VersionDefinition> version;
+    const AdjustmentConversionQuality conversionQuality;
+    const bool useIPTCStatusForVersionName;
+    const bool isPreview;
+};
+
+class CaptureOneVideoCreationTask final : public CaptureOneDatabaseTask {
+public:
+    CaptureOneVideoCreationTask(std::shared_ptr<const VideoMasterDefinition> video,
+                                std::shared_ptr<const VideoVersionDefinition> masterVideoVersion,
+                                std::shared_ptr<const ImportSessionDefinition> importSession,
+                                std::string fullFolderPath, bool useIPTCStatusForVersionName);
+    std::string description() const override { return "CaptureOneVideoCreationTask"; }
+    // "CaptureOneVideoCreationTask for entity <uuid>, Optional(\"<file name>\")" (or nil).
+    std::string debugDescription() const override;
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    const std::shared_ptr<const VideoMasterDefinition> video;
+    const std::shared_ptr<const VideoVersionDefinition> masterVideoVersion;
+    const std::shared_ptr<const ImportSessionDefinition> importSession;
+    const std::string fullFolderPath;
+    const bool useIPTCStatusForVersionName;
+    const VolumeProvider* volumes;
+};
+
+} // namespace quor

@@ -1,0 +1,210 @@
+// The variant rows of a version: three layers with their metadata rows and the ZVARIANT row.
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneVariantRows.h"
+#include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
+#include "catalog-library/tests/Families/CaptureOne/CaptureOneWriterFixture.h"
+#include "catalog-library/tests/support/StoredAdjustmentStack.h"
+
+#include <gtest/gtest.h>
+
+namespace quor {
+namespace {
+
+using namespace capture_one_rows;
+using capture_one_task::NewEntities;
+using testing::CaptureOneStepTask;
+using testing::ScopedTimeZone;
+using testing::SourceMaster;
+using testing::SourceVersion;
+using testing::StoredAdjustmentStack;
+
+class CaptureOneVariantRows : public testing::CaptureOneWriterFixture {
+protected:
+    // The master's image (with its folder row) when it has none yet, then the version's variant; the
+    // variant's Z_PK, or 0 when the step failed.
+    std::int64_t write(const SourceMaster& master, const SourceVersion& version, bool useIPTC = false,
+                       bool isPreview = false) {
+        std::int64_t key = 0;
+        CaptureOneStepTask task([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
+                                    NewEntities& entities, ConversionCoordinator& c) {
+            if (!g.entity(master.uuid(), std::string("ZIMAGE"))) {
+                const auto location = g.createEntity("/P/" + master.uuid(), "ZPATHLOCATION");
+                db.execute(
+                    "INSERT INTO ZPATHLOCATION (Z_ENT, Z_PK, ZMACROOT, ZRELATIVEPATH, ZISRELATIVE, ZVOLUME) "
+                    "VALUES (38, ?, '/', 'P', 0, '/')",
+                    {location->id_local});
+                if (!getAndInsertImage(db, master, c, co, *location, g, nullptr, entities))
+                    return false;
+            }
+            const auto variant =
+                getAndInsertVariant(db, co, c, version, master, AdjustmentConversionQuality::exact, g,
+                                    entities, useIPTC, isPreview);
+            if (variant)
+                key = variant->id_local;
+            return variant.has_value();
+        });
+        run(task);
+        return key;
+    }
+    std::vector<std::string> layers(const std::string& columns, std::int64_t variant) {
+        return rows("SELECT " + columns + " FROM ZVARIANTLAYER WHERE ZVARIANT = " + std::to_string(variant) +
+                    " ORDER BY Z_PK");
+    }
+};
+
+TEST_P(CaptureOneVariantRows, threeLayersInOrderEachWithItsOwnMetadataRow) {
+    SourceMaster master("M1", "a.jpg", "JPEG");
+    SourceVersion first("V1", "M1"), second("V2", "M1");
+    first._pixelWidth = 6000;
+    first._pixelHeight = 4000;
+    const auto v1 = write(master, first), v2 = write(master, second);
+    ASSERT_NE(v1, 0);
+    ASSERT_NE(v2, 0);
+    EXPECT_EQ(layers("Z_ENT", v1), (std::vector<std::string>{"18", "17", "20"}));
+    // Each metadata row names its own layer, and the layer names it back.
+    EXPECT_EQ(count("ZVARIANTLAYER l JOIN ZVARIANTMETADATA m ON m.Z_PK = l.ZMETADATA AND m.ZLAYER = l.Z_PK"),
+              6);
+    EXPECT_EQ(
+        rows("SELECT ZINDEX, ZVARIANTUUID, ZCANVASSIZE, ZPRODUCTID, ZPROCESSINGENGINE, ZISMODIFIED FROM "
+             "ZVARIANT ORDER BY Z_PK"),
+        (std::vector<std::string>{"127|V1|6000.0;4000.0|FileSystemJpeg|1300|1",
+                                  "255|V2|800.0;600.0|FileSystemJpeg|1300|1"}));
+    EXPECT_EQ(count("ZVARIANT v JOIN ZVARIANTLAYER a ON a.Z_PK = v.ZADJUSTMENTLAYER AND a.Z_ENT = 17 "
+                    "JOIN ZVARIANTLAYER d ON d.Z_PK = v.ZDEFAULTLAYER AND d.Z_ENT = 18 "
+                    "JOIN ZVARIANTLAYER c ON c.Z_PK = v.ZCOMBINEDSETTINGS AND c.Z_ENT = 20"),
+              2);
+    for (const char* suffix : {"-18", "-17", "-20"})
+        EXPECT_TRUE(generator().entity(std::string("V1") + suffix, std::string("ZVARIANTLAYER"))) << suffix;
+    // Written once: a second call answers the same variant.
+    EXPECT_EQ(write(master, first), v1);
+    EXPECT_EQ(count("ZVARIANTLAYER"), 6);
+    EXPECT_EQ(violations(), std::vector<std::string>{});
+}
+
+TEST_P(CaptureOneVariantRows, eachLayerTakesItsOwnColumns) {
+    SourceMaster master("M1", "a.cr2", "RAW");
+    SourceVersion version("V1", "M1");
+    version._rotation = 90;
+    auto stack = std::make_shared<StoredAdjustmentStack>();
+    stack->_straightenAdjustment = StraightenAdjustment();
+    stack->_straightenAdjustment->isEnabled = true;
+    stack->_straightenAdjustment->rotation = 2.5;
+    stack->_flipAdjustment = FlipAdjustment();
+    stack->_flipAdjustment->isEnabled = true;
+    stack->_flipAdjustment->type = FlipType::FlipBoth;
+    PhotoDevelopmentAdjustment develop(CatalogType::Aperture);
+    develop.light.exposure = 1;
+    develop.bwChannelMixer.isEnabled = false;
+    stack->_developAdjustment = develop;
+    version._adjustments = stack;
+    const auto variant = write(master, version);
+    ASSERT_NE(variant, 0);
+    // default, adjustment, combined
+    EXPECT_EQ(
+        layers("ZCROP, ZROTATION, ZFLIP, ZEXPOSURE, ZBWENABLED, ZBWRED, ZLENSIDGUID, ZFILMCURVE", variant),
+        (std::vector<std::string>{
+            "0.000000;0.000000;0.000000;0.000000|90.0|0|0.0|0|0.0|E936EE15-75CA-42EC-9602-629D90D9947E|"
+            "GenericDngFile-DNG Standard.fcrv",
+            "NULL|272.5|0|1.0|NULL|NULL|NULL|NULL",
+            "0.000000;0.000000;0.000000;0.000000|272.5|0|1.0|0|0.0|E936EE15-75CA-42EC-9602-629D90D9947E|"
+            "GenericDngFile-DNG Standard.fcrv"}));
+    EXPECT_EQ(layers("ZUSMAMOUNT, ZUSMRADIUS, ZUSMTHRESHOLD, ZCOLORCORRECTIONS", variant),
+              (std::vector<std::string>{"140.0|0.800000011920929|1.0|", "NULL|NULL|NULL|",
+                                        "140.0|0.800000011920929|1.0|"}));
+
+    // Without rotation and flip the adjustment layer keeps both NULL.
+    SourceVersion plain("V2", "M1");
+    const auto second = write(master, plain);
+    EXPECT_EQ(layers("ZROTATION, ZFLIP, ZEXPOSURE", second),
+              (std::vector<std::string>{"0.0|0|0.0", "NULL|NULL|NULL", "0.0|0|0.0"}));
+    EXPECT_EQ(violations(), std::vector<std::string>{});
+}
+
+TEST_P(CaptureOneVariantRows, theMetadataRowsCarryTheVersionsMetadata) {
+    const ScopedTimeZone zone("UTC");
+    SourceMaster master("M1", "a.jpg", "JPEG");
+    SourceVersion version("V1", "M1");
+    version._versionName = "Blue hour";
+    version._colorTag = PhotoColorTag::pink;
+    version.metadata = quor::testing::metadataRecord([](MetaContainer& container) {
+        container.rating = 4;
+        container.title = "Bridge";
+        IPTC iptc;
+        iptc.content.subjectCode = std::vector<std::string>{"a", "b"};
+        iptc.content.descriptionWriter = std::vector<std::string>{};
+        iptc.image.dateCreated = Date::since1970(1620043200.0);
+        iptc.status.title = "Status title";
+        iptc.status.source = "Agency";
+        container.iptc = iptc;
+    });
+    const auto variant = write(master, version, true);
+    ASSERT_NE(variant, 0);
+    EXPECT_EQ(
+        rows("SELECT DISTINCT ZBASIC_RATING, ZBASIC_LABEL, ZCONTENT_SUBJECTCODE, ZCONTENT_DESCRIPTIONWRITER, "
+             "ZIMAGE_DATECREATED, ZSTATUS_TITLE, ZSTATUS_SOURCE, ZSTATUS_PROVIDER, ZCOLOR_TAG_INDEX, "
+             "ZCONTENT_HEADLINE FROM ZVARIANTMETADATA"),
+        std::vector<std::string>{"4|Bridge|a,b||20210503|Blue hour|Agency|Agency|6|NULL"});
+
+    SourceVersion grey("V2", "M1");
+    grey._colorTag = PhotoColorTag::grey;
+    write(master, grey, true);
+    EXPECT_EQ(column("SELECT DISTINCT ZCOLOR_TAG_INDEX || '|' || ifnull(ZSTATUS_TITLE, 'NULL') FROM "
+                     "ZVARIANTMETADATA WHERE Z_PK > 3"),
+              std::vector<std::string>{"0|NULL"});
+}
+
+TEST_P(CaptureOneVariantRows, aRowThatFailsFailsTheVariantAndNothingStays) {
+    SourceMaster master("M1", "a.jpg", "JPEG");
+    SourceVersion version("V1", "M1");
+    // The metadata row of the second layer finds its key taken.
+    const auto next = generator().lastId("ZVARIANTMETADATA").value_or(0);
+    execute("INSERT INTO ZVARIANTMETADATA (Z_ENT, Z_PK) VALUES (13, " + std::to_string(next + 2) + ")");
+    EXPECT_EQ(write(master, version), 0);
+    EXPECT_EQ(count("ZVARIANTLAYER"), 0);
+    EXPECT_EQ(count("ZVARIANT"), 0);
+    EXPECT_EQ(count("ZIMAGE"), 0);
+    EXPECT_EQ(generator().entity("V1-18", std::string("ZVARIANTLAYER")), std::nullopt);
+    EXPECT_EQ(generator().entity("V1", std::string("ZVARIANT")), std::nullopt);
+    // Without the master's image there is no variant.
+    CaptureOneStepTask orphan([&](Database& db, CaptureOneTaskContext& co, GenericEntityGenerator& g,
+                                  NewEntities& entities, ConversionCoordinator& c) {
+        return getAndInsertVariant(db, co, c, SourceVersion("V9", "M9"), SourceMaster("M9", "z.jpg", "JPEG"),
+                                   AdjustmentConversionQuality::exact, g, entities, false, false)
+            .has_value();
+    });
+    EXPECT_FALSE(run(orphan)->success());
+}
+
+// Counts the file readings of the as-shot white balance.
+class CountingRawReading final : public CaptureOneRawReading {
+public:
+    mutable int reads = 0;
+    std::optional<std::vector<float>> asShotNeutral(const std::string&) const override {
+        ++reads;
+        return std::vector<float>{0.5f, 1, 0.6f};
+    }
+};
+
+TEST_P(CaptureOneVariantRows, theAsShotWhiteOfARawMasterIsReadOnceForAllItsVariants) {
+    const auto reading = std::make_shared<CountingRawReading>();
+    CaptureOneRawReading::install(reading);
+    SourceMaster master("M1", "a.nef", "RAW");
+    master._masterPath = "/nowhere/a.nef";
+    SourceVersion first("V1", "M1"), second("V2", "M1");
+    const auto v1 = write(master, first), v2 = write(master, second);
+    CaptureOneRawReading::install(nullptr);
+    ASSERT_NE(v1, 0);
+    ASSERT_NE(v2, 0);
+    EXPECT_EQ(reading->reads, 1);
+    EXPECT_EQ(column("SELECT DISTINCT ifnull(ZWHITEBALANCE, 'NULL') FROM ZVARIANTLAYER WHERE Z_ENT <> 17"),
+              std::vector<std::string>{"0.500000;1.000000;0.600000"});
+    EXPECT_EQ(column("SELECT DISTINCT ifnull(ZWHITEBALANCE, 'NULL') FROM ZVARIANTLAYER WHERE Z_ENT = 17"),
+              std::vector<std::string>{"NULL"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneVariantRows,
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20));
+
+} // namespace
+} // namespace quor
