@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -422,6 +423,11 @@ CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun&) {
     if (!_isPrepared)
         throw CatalogCreatorError::inconsistentState();
     throw CatalogCreatorError::cannotRunCreationSequence("The Capture One export is not available yet.");
+}
+
+AdjustmentConversionQuality
+CaptureOneCatalogCreator::conversionQuality(CatalogType sourceType, const ImageAdjustmentStack& stack) const {
+    return captureOneConversionQuality(sourceType, stack);
 }
 
 } // namespace quor
