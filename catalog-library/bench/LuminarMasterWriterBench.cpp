@@ -75,8 +75,9 @@ void BM_MasterTasksThroughTheRunner(benchmark::State& state) {
         const auto folder = freshFolder("runner");
         auto creator = preparedCreator(folder);
         auto reader = source();
+        // The source is not read: the tasks carry their master and version, and the follow-up's
+        // keyword and face questions then answer nothing, as for a source without either.
         auto coordinator = ConversionCoordinator::make(reader, creator);
-        testing::readSource(coordinator);
         LuminarTaskContext context(CatalogType::Lightroom, LuminarAppVersion::luminar4,
                                    creator->entityGenerator(), creator->pathURL()->string(), false);
         for (int i = 0; i < kVersions; ++i)

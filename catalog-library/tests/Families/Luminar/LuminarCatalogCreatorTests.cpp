@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -452,6 +453,22 @@ TEST(LuminarTaskContext, modelsFollowTheSourceAndAreMadeOnce) {
                       static_cast<const void*>(context.exposureGreyMLModel().get()));
         }
     }
+    // The pair's own wrappers.
+    const LuminarTaskContext lightroom(CatalogType::Lightroom, LuminarAppVersion::luminar4, nullptr, "/o",
+                                       true);
+    const LuminarTaskContext aperture(CatalogType::Aperture, LuminarAppVersion::luminar4, nullptr, "/o",
+                                      true);
+    EXPECT_TRUE(dynamic_cast<const LR_LU_WhiteBalanceMLModel*>(lightroom.whiteBalanceMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const LR_LU_ExposureMLModel*>(lightroom.exposureMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const LR_LU_DynamicRangeMLModel*>(lightroom.dynamicRangeMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const LR_LU_ExposureGreyMLModel*>(lightroom.exposureGreyMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const GreyMixModelWrapper<LR_LU_Models>*>(lightroom.grayMixMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const AA_LU_WhiteBalanceMLModel*>(aperture.whiteBalanceMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const AA_LU_ExposureMLModel*>(aperture.exposureMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const AA_LU_DynamicRangeMLModel*>(aperture.dynamicRangeMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const AA_LU_ExposureGreyMLModel*>(aperture.exposureGreyMLModel().get()));
+    EXPECT_TRUE(dynamic_cast<const GreyMixModelWrapper<AA_LU_Models>*>(aperture.grayMixMLModel().get()));
+
     LuminarTaskContext context(CatalogType::Lightroom, LuminarAppVersion::luminarAI, nullptr, "/o/Cat", true);
     EXPECT_EQ(context.description(),
               "LuminarTaskContext with catalogRootPath='/o/Cat', history path='/o/Cat/History'");

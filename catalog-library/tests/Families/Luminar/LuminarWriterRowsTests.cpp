@@ -422,3 +422,76 @@ TEST_F(LuminarWriterTest, theCheckerNamesEachPlantedFault) {
 
 } // namespace
 } // namespace quor::testing
+
+namespace quor::testing {
+namespace {
+
+struct LuminarTestSession : ImportSessionDefinition {
+    LuminarTestSession(std::string uuid, std::optional<Date> date) : _uuid(std::move(uuid)), _date(date) {}
+    std::string uuid() const override { return _uuid; }
+    std::optional<Date> importDate() const override { return _date; }
+    std::string _uuid;
+    std::optional<Date> _date;
+};
+
+TEST_F(LuminarWriterTest, importSessionsShareOneIndexPerInstant) {
+    const auto a = std::make_shared<LuminarTestSession>("A", Date::since1970(1614834367.089));
+    const auto again = std::make_shared<LuminarTestSession>("A2", Date::since1970(1614834367.089));
+    const auto b = std::make_shared<LuminarTestSession>("B", Date::since1970(1614834367.5));
+    const auto undated = std::make_shared<LuminarTestSession>("U", std::nullopt);
+    struct Case {
+        std::shared_ptr<const ImportSessionDefinition> session;
+        std::int64_t index;
+        std::int64_t date;
+    };
+    // The first image without a dated session takes index 1, and every later one too.
+    const std::vector<Case> cases{
+        {nullptr, 1, 0}, {a, 2, 1614834367}, {again, 2, 1614834367}, {b, 3, 1614834367}, {undated, 1, 0}};
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string uuid = "M" + std::to_string(n++);
+        SCOPED_TRACE(uuid);
+        LuminarMasterCreationTask t(std::make_shared<LuminarTestMaster>(uuid, "/Users/a/" + uuid + ".jpg"),
+                                    std::make_shared<LuminarTestVersion>("V" + uuid, uuid, true), c.session,
+                                    generator(), true);
+        t.setVolumeProvider(volumes);
+        ASSERT_TRUE(run(t)->success());
+        const std::string where = " FROM images WHERE guid_wide_ch = 'V" + uuid + "'";
+        EXPECT_EQ(value<std::int64_t>("SELECT import_index" + where), c.index);
+        EXPECT_EQ(value<std::int64_t>("SELECT import_date_int_64" + where), c.date);
+    }
+}
+
+} // namespace
+} // namespace quor::testing
+
+namespace quor::testing {
+namespace {
+
+struct CountingVolumes : LuminarTestVolumes {
+    mutable int queries = 0;
+    std::vector<VolumeResourceValues> mountedVolumes() const override {
+        ++queries;
+        return LuminarTestVolumes::mountedVolumes();
+    }
+};
+
+TEST(LuminarVolumeDescription, isRememberedPerPathText) {
+    GenericEntityGenerator generator;
+    CountingVolumes volumes;
+    const auto first = luminar_rows::volumeInfoJSON("/Users/a", generator, volumes);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(luminar_rows::volumeInfoJSON("/Users/a", generator, volumes), first);
+    EXPECT_EQ(volumes.queries, 1);
+    // Another text of the same folder is another entry.
+    EXPECT_EQ(luminar_rows::volumeInfoJSON("/Users/a/", generator, volumes), first);
+    EXPECT_EQ(volumes.queries, 2);
+    EXPECT_EQ((*first)["kIsKeySensetiveSerializationKey"], false);
+    EXPECT_EQ((*first)["kVolumeUUIDSerializationKey"], "0F3A5C1E-0000-4000-8000-00000000ABCD");
+    // No volume can be made of a relative path; nothing is remembered for it.
+    EXPECT_FALSE(luminar_rows::volumeInfoJSON("relative/a", generator, volumes));
+    EXPECT_EQ(generator.entityCount("VolumeJSONEntity"), 2u);
+}
+
+} // namespace
+} // namespace quor::testing

@@ -1,7 +1,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
-#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelWrappers.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
 #include "core/Utils/Extensions/PathText.h"
 
 namespace quor {
@@ -22,14 +22,14 @@ namespace {
 
 // The Lightroom wrappers for a Lightroom source, the Aperture ones for an Aperture source, the
 // identity model for any other.
-template <class Interface, template <class...> class Wrapper, class Identity, class... IdentityArguments>
+template <class Interface, class Lightroom, class Aperture, class Identity, class... IdentityArguments>
 std::shared_ptr<const Interface> made(std::shared_ptr<const Interface>& stored, CatalogType source,
                                       IdentityArguments... arguments) {
     if (!stored) {
         if (source == CatalogType::Lightroom)
-            stored = std::make_shared<Wrapper<LR_LU_Models>>();
+            stored = std::make_shared<Lightroom>();
         else if (source == CatalogType::Aperture)
-            stored = std::make_shared<Wrapper<AA_LU_Models>>();
+            stored = std::make_shared<Aperture>();
         else
             stored = std::make_shared<Identity>(arguments...);
     }
@@ -39,27 +39,30 @@ std::shared_ptr<const Interface> made(std::shared_ptr<const Interface>& stored, 
 } // namespace
 
 std::shared_ptr<const WhiteBalanceMLModel> LuminarTaskContext::whiteBalanceMLModel() const {
-    return made<WhiteBalanceMLModel, WhiteBalanceModelWrapper, EyeWhiteBalanceMLModel>(_whiteBalance,
-                                                                                       sourceCatalogType);
+    return made<WhiteBalanceMLModel, LR_LU_WhiteBalanceMLModel, AA_LU_WhiteBalanceMLModel,
+                EyeWhiteBalanceMLModel>(_whiteBalance, sourceCatalogType);
 }
 
 std::shared_ptr<const ExposureMLModel> LuminarTaskContext::exposureMLModel() const {
-    return made<ExposureMLModel, ExposureModelWrapper, EyeExposureMLModel>(_exposure, sourceCatalogType);
+    return made<ExposureMLModel, LR_LU_ExposureMLModel, AA_LU_ExposureMLModel, EyeExposureMLModel>(
+        _exposure, sourceCatalogType);
 }
 
 std::shared_ptr<const DynamicRangeMLModel> LuminarTaskContext::dynamicRangeMLModel() const {
-    return made<DynamicRangeMLModel, DynamicRangeModelWrapper, EyeDynamicRangeMLModel>(_dynamicRange,
-                                                                                       sourceCatalogType);
+    return made<DynamicRangeMLModel, LR_LU_DynamicRangeMLModel, AA_LU_DynamicRangeMLModel,
+                EyeDynamicRangeMLModel>(_dynamicRange, sourceCatalogType);
 }
 
 std::shared_ptr<const ColorMixMLModel> LuminarTaskContext::grayMixMLModel() const {
-    return made<ColorMixMLModel, GreyMixModelWrapper, EyeGreyMixMLModel>(_grayMix, sourceCatalogType,
-                                                                         sourceCatalogType);
+    // The grey-mix wrappers towards Luminar have no names of their own yet: the generic wrapper over the
+    // pair's traits.
+    return made<ColorMixMLModel, GreyMixModelWrapper<LR_LU_Models>, GreyMixModelWrapper<AA_LU_Models>,
+                EyeGreyMixMLModel>(_grayMix, sourceCatalogType, sourceCatalogType);
 }
 
 std::shared_ptr<const ExposureGreyMLModel> LuminarTaskContext::exposureGreyMLModel() const {
-    return made<ExposureGreyMLModel, ExposureGreyModelWrapper, EyeExposureGreyMLModel>(_exposureGrey,
-                                                                                       sourceCatalogType);
+    return made<ExposureGreyMLModel, LR_LU_ExposureGreyMLModel, AA_LU_ExposureGreyMLModel,
+                EyeExposureGreyMLModel>(_exposureGrey, sourceCatalogType);
 }
 
 } // namespace quor
