@@ -85,7 +85,7 @@ std::optional<Container::Adjustments> cropOperation(const VersionDefinition& ver
         const double boxWidth = W * c + H * s;
         const double boxHeight = W * s + H * c;
         const Size inside = largestRectInsideRotatedRect(straighten->rotation, W, H);
-        rect = Rect(Point(boxWidth / 2 - inside.width / 2, boxHeight / 2 - inside.height / 2), inside);
+        rect = Rect(Point{boxWidth / 2 - inside.width / 2, boxHeight / 2 - inside.height / 2}, inside);
         if (hasMasterSize) {
             const double Wm = *masterWidth;
             const double Hm = *masterHeight;
