@@ -147,11 +147,13 @@ public:
     std::int64_t insert(const R& record) {
         RecordValues values;
         record.bind(values);
-        detail::checkRecordValues(R::databaseTableName, R::Columns::all, values);
+        // One plan per record type and thread: connections are used from one thread at a time.
+        thread_local detail::RecordInsertPlan plan;
+        const std::string& sql = plan.sql(R::databaseTableName, R::Columns::all, values);
         StatementArguments arguments;
         for (const auto& entry : values.values())
             arguments.append(entry.second);
-        execute(detail::recordInsertSQL(R::databaseTableName, values), arguments);
+        execute(sql, arguments);
         return lastInsertedRowID();
     }
     // Updates the row with the record's primary key; false when there is no such row.

@@ -80,6 +80,23 @@ std::string recordInsertSQL(std::string_view table, const RecordValues& values) 
     return fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table), names, placeholders);
 }
 
+const std::string& RecordInsertPlan::sql(std::string_view table, std::span<const Column> columns,
+                                         const RecordValues& values) {
+    const auto& bound = values.values();
+    const bool same =
+        !_sql.empty() && _names.size() == bound.size() &&
+        std::equal(bound.begin(), bound.end(), _names.begin(),
+                   [](const auto& entry, const std::string& name) { return entry.first == name; });
+    if (!same) {
+        checkRecordValues(table, columns, values);
+        _sql = recordInsertSQL(table, values);
+        _names.clear();
+        for (const auto& entry : bound)
+            _names.emplace_back(entry.first);
+    }
+    return _sql;
+}
+
 std::pair<std::string, StatementArguments>
 recordUpdate(std::string_view table, std::span<const Column> columns, const RecordValues& values) {
     auto isKey = [&](std::string_view name) {

@@ -86,6 +86,20 @@ std::string recordCreateTableSQL(std::string_view table, std::span<const Column>
 // Checks that every bound column is declared, and none twice.
 void checkRecordValues(std::string_view table, std::span<const Column> columns, const RecordValues& values);
 std::string recordInsertSQL(std::string_view table, const RecordValues& values);
+
+// The checked INSERT text of one record type, kept while its records bind the same column names in
+// the same order: a writer inserts thousands of rows of a type, and checking and spelling a hundred
+// columns per row cost more than the insert itself. Another list of names is checked and spelled
+// again. The names are kept as copies, so a list bound from short-lived texts is never misread.
+class RecordInsertPlan {
+public:
+    const std::string& sql(std::string_view table, std::span<const Column> columns,
+                           const RecordValues& values);
+
+private:
+    std::string _sql;
+    std::vector<std::string> _names;
+};
 // The UPDATE statement and its arguments: the non-key values, then the key values.
 std::pair<std::string, StatementArguments>
 recordUpdate(std::string_view table, std::span<const Column> columns, const RecordValues& values);

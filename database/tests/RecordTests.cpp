@@ -53,6 +53,29 @@ struct Undeclared {
     }
 };
 
+// A record that binds its optional column only when it has a value, and an undeclared one on demand.
+struct SparseFile {
+    static constexpr std::string_view databaseTableName = "AgLibraryFile";
+    struct Columns {
+        static constexpr Column id_local{"id_local", "INTEGER", true};
+        static constexpr Column baseName{"baseName", "NOT NULL DEFAULT ''"};
+        static constexpr Column importHash{"importHash"};
+        static constexpr std::array all{id_local, baseName, importHash};
+    };
+    std::int64_t id_local = 0;
+    std::optional<std::string> importHash;
+    bool bindUndeclared = false;
+
+    static SparseFile fromRow(const Row&) { return {}; }
+    void bind(RecordValues& values) const {
+        values.set(Columns::id_local, id_local);
+        if (importHash)
+            values.set(Columns::importHash, *importHash);
+        if (bindUndeclared)
+            values.set(Column{"extra"}, 1);
+    }
+};
+
 static_assert(Record<AgLibraryFile>);
 
 } // namespace
@@ -144,4 +167,29 @@ TEST(IdentifierAllowList, OnlyListedNamesReachTheSQLAndTheyAreQuoted) {
         EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM " + tables.quoted("odd\"name")), 0);
     });
     EXPECT_THROW(quoteIdentifier(std::string("a\0b", 3)), DatabaseError);
+}
+
+TEST(Record, InsertsOfOneTypeWithChangingColumnListsEachWriteTheirOwnColumns) {
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.write([](Database& db) {
+        db.execute(createTableSQL<AgLibraryFile>());
+        // The text of one list is kept between rows; a row binding another list must not reuse it.
+        db.insert(SparseFile{1, "h1"});
+        db.insert(SparseFile{2, std::nullopt});
+        db.insert(SparseFile{3, "h3"});
+        db.insert(SparseFile{4, "h4"});
+        // A list checked before is no licence for a list with an undeclared column.
+        EXPECT_THROW(db.insert(SparseFile{5, "h5", true}), DatabaseError);
+        db.insert(SparseFile{6, std::nullopt});
+    });
+    const auto rows = queue.read([](Database& db) {
+        std::vector<std::pair<std::int64_t, std::optional<std::string>>> found;
+        db.forEachRow(
+            "SELECT id_local, importHash FROM AgLibraryFile ORDER BY id_local", {}, [&](const Row& row) {
+                found.emplace_back(row.get<std::int64_t>(0), row.get<std::optional<std::string>>(1));
+            });
+        return found;
+    });
+    EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::optional<std::string>>>{
+                        {1, "h1"}, {2, std::nullopt}, {3, "h3"}, {4, "h4"}, {6, std::nullopt}}));
 }
