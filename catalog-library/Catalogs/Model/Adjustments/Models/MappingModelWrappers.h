@@ -329,11 +329,23 @@ private:
     ModelSlot<typename Models::GrayMixContrast> _contrast;
 };
 
-// The grey mix: each channel (in the order red, orange, yellow, green, cyan, blue, purple, magenta)
-// is its model's answer, or its own argument where the pair has no model or it is absent, clamped to
-// -100...100; the first failing prediction fails the whole mix. The result is a full colour mix of
-// unknown source.
-template <class Models>
+// What a destination's grey mix is made of: the mix type it answers and whether it has orange and
+// purple channels. A destination without them answers 0 there and never asks those channels' models.
+struct FullGreyMixShape {
+    static constexpr ColorMixType type = ColorMixType::FullColorMix;
+    static constexpr bool hasOrangeAndPurple = true;
+};
+// Capture One's black-and-white colour sensitivity: red, yellow, green, cyan, blue and magenta.
+struct CaptureOneGreyMixShape {
+    static constexpr ColorMixType type = ColorMixType::CaptureOneBWColorSensitivityMix;
+    static constexpr bool hasOrangeAndPurple = false;
+};
+
+// The grey mix: each channel (in the order red, orange, yellow, green, cyan, blue, purple, magenta,
+// leaving out the channels the shape lacks) is its model's answer, or its own argument where the pair
+// has no model or it is absent, clamped to -100...100; the first failing prediction fails the whole
+// mix. The result is a mix of the shape's type and of unknown source.
+template <class Models, class Shape = FullGreyMixShape>
 class GreyMixModelWrapper final : public ColorMixMLModel, public MappingModelWrapperBase {
 public:
     explicit GreyMixModelWrapper(std::shared_ptr<const ModelLocator> locator = nullptr)
@@ -357,14 +369,16 @@ protected:
         };
         ColorMix mix;
         mix.source = CatalogType::Unknown;
-        mix.type = ColorMixType::FullColorMix;
+        mix.type = Shape::type;
         mix.redValue = channel(_red, c.red);
-        mix.orangeValue = channel(_orange, c.orange);
+        if constexpr (Shape::hasOrangeAndPurple)
+            mix.orangeValue = channel(_orange, c.orange);
         mix.yellowValue = channel(_yellow, c.yellow);
         mix.greenValue = channel(_green, c.green);
         mix.cyanValue = channel(_aqua, c.cyan);
         mix.blueValue = channel(_blue, c.blue);
-        mix.purpleValue = channel(_purple, c.purple);
+        if constexpr (Shape::hasOrangeAndPurple)
+            mix.purpleValue = channel(_purple, c.purple);
         mix.magentaValue = channel(_magenta, c.magenta);
         return mix;
     }
