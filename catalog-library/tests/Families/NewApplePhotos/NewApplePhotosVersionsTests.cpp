@@ -71,7 +71,7 @@ TEST(NewApplePhotosVersions, TheThirteenLibrarysVersions) {
     const auto& tulips = *versions.at("6191423D-8DB8-4D4C-92BE-9BBBA308AAC4-MV");
     EXPECT_TRUE(tulips.hasAdjustments);
     EXPECT_EQ(tulips.pixelWidth(), 2047);
-    EXPECT_EQ(tulips.fullSizePreviewPath(), tulips.fullSizeEditedPreviewPath);
+    EXPECT_EQ(tulips.fullSizePreviewPath(), tulips.fullSizeEditedPreviewPath());
     EXPECT_TRUE(tulips.lastEditedDate());
 
     const auto& withPlist = *versions.at(edited + "-MV");
@@ -105,7 +105,61 @@ TEST_F(NewApplePhotosGeneratedVersions, RowRulesOfTheVersion) {
     const auto& plain = *versions.at(photosTestUuid(2) + "-MV");
     EXPECT_FALSE(plain.hasRawMaster());
     EXPECT_EQ(plain.orientation, EXIFOrientation::TopLeft);
-    EXPECT_EQ(plain.fullSizeEditedPreviewPath->substr(plain.fullSizeEditedPreviewPath->size() - 4), "jpeg");
+    const auto edited = plain.fullSizeEditedPreviewPath();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->substr(edited->size() - 4), "jpeg");
+    // An edited render in HEIC, there when the version was read, is the one answered.
+    const auto heic = edited->substr(0, edited->size() - 4) + "heic";
+    fs::create_directories(fs::path(heic).parent_path());
+    std::ofstream(heic) << "x";
+    EXPECT_EQ(plain.fullSizeEditedPreviewPath(), edited);
+    const auto again = load();
+    const auto reread = byUuid(again->versions(nullptr));
+    EXPECT_EQ(reread.at(photosTestUuid(2) + "-MV")->fullSizeEditedPreviewPath(), heic);
+    EXPECT_EQ(reread.at(photosTestUuid(1) + "-MV")->fullSizeEditedPreviewPath()->substr(edited->size() - 4),
+              "jpeg");
+}
+
+TEST_F(NewApplePhotosGeneratedVersions, VersionsTakeTheirAssetsExtendedAndEditedRowsFromTheirMasters) {
+    const auto asset = photosAsset(*builder, photosTestUuid(1), "A", "one.jpg");
+    builder->insert("ZEXTENDEDATTRIBUTES", {{"ZASSET", asset.key}, {"ZISO", 400}});
+    builder->insert("ZEDITEDIPTCATTRIBUTES", {{"ZASSETATTRIBUTES", asset.attributes}, {"ZBYLINE", "Ann"}});
+    photosAsset(*builder, photosTestUuid(2), "A", "two.jpg");
+    const auto reader = load();
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 2u);
+    const auto first = std::dynamic_pointer_cast<NewApplePhotosMasterDefinition>(
+        masters[0]->uuid() == photosTestUuid(1) ? masters[0] : masters[1]);
+    ASSERT_TRUE(first);
+
+    // A master handed over without its record: the version reads the rows itself.
+    NewApplePhotosMasterDefinition bare = *first;
+    bare.metadata.reset();
+    const auto restricted = reader->incrementalVersions(bare);
+    ASSERT_TRUE(restricted && restricted->size() == 1u);
+    const auto alone = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>((*restricted)[0]);
+    ASSERT_TRUE(alone && alone->metadata && alone->metadata->extendedAttributes() &&
+                alone->metadata->editedIPTCAttributes());
+    EXPECT_EQ(alone->metadata->extendedAttributes()->ZISO, 400);
+    EXPECT_EQ(alone->metadata->editedIPTCAttributes()->ZBYLINE, "Ann");
+
+    // Read with their masters, versions share the masters' rows.
+    const auto versions = byUuid(reader->versions(nullptr));
+    ASSERT_EQ(versions.size(), 2u);
+    for (const auto& master : masters) {
+        SCOPED_TRACE(master->uuid());
+        const auto photo = std::dynamic_pointer_cast<NewApplePhotosMasterDefinition>(master);
+        ASSERT_TRUE(photo && photo->metadata);
+        const auto& version = *versions.at(master->uuid() + "-MV");
+        ASSERT_TRUE(version.metadata);
+        EXPECT_EQ(version.metadata->extendedAttributes(), photo->metadata->extendedAttributes());
+        EXPECT_EQ(version.metadata->editedIPTCAttributes(), photo->metadata->editedIPTCAttributes());
+    }
+    const auto& read = *versions.at(photosTestUuid(1) + "-MV");
+    ASSERT_TRUE(read.metadata->extendedAttributes() && read.metadata->editedIPTCAttributes());
+    EXPECT_EQ(read.metadata->extendedAttributes()->ZISO, 400);
+    EXPECT_EQ(read.metadata->creator(), alone->metadata->creator());
+    EXPECT_FALSE(versions.at(photosTestUuid(2) + "-MV")->metadata->extendedAttributes());
 }
 
 TEST_F(NewApplePhotosGeneratedVersions, CancelledReadsKeepNothingAndRestrictedReadsTheirOwn) {
@@ -135,10 +189,10 @@ TEST_F(NewApplePhotosGeneratedVersions, PreviewsAreTheDerivativesThatAreRegularF
     const auto versions = reader->versions(nullptr);
     ASSERT_EQ(versions.size(), 1u);
     const auto read = std::dynamic_pointer_cast<NewApplePhotosVersionDefinition>(versions[0]);
-    ASSERT_TRUE(read && read->_thumbnailPath && read->_previewPath);
-    const std::string thumbnail = *read->_thumbnailPath, preview = *read->_previewPath;
-    const std::string edited = *read->fullSizeEditedPreviewPath,
-                      unedited = *read->fullSizeUneditedOriginalPreviewPath;
+    ASSERT_TRUE(read && read->thumbnailPath() && read->previewPath());
+    const std::string thumbnail = *read->thumbnailPath(), preview = *read->previewPath();
+    const std::string edited = *read->fullSizeEditedPreviewPath(),
+                      unedited = *read->fullSizeUneditedOriginalPreviewPath();
     const auto outside = folder.path() / "outside.jpeg";
     std::ofstream(outside) << "x";
 

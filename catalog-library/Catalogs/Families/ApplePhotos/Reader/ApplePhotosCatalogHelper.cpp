@@ -277,14 +277,14 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 master->_modelId = *modelId;
                 master->_fileIsReference = row.get<bool>("fileIsReference");
                 std::string refusal;
-                master->_path = masterFilePath(db, *modelId, *imagePath, master->_fileIsReference, refusal);
-                if (!master->_path) {
+                auto path = masterFilePath(db, *modelId, *imagePath, master->_fileIsReference, refusal);
+                if (!path) {
                     result.refused.insert(*uuid);
                     result.issues.push_back("The master " + *uuid + " of " + getCatalogName() +
                                             " is left out: " + refusal + ".");
                     return true;
                 }
-                master->_masterPath = master->_path;
+                master->_masterPath = std::make_shared<const std::string>(std::move(*path));
                 master->_alternateMasterUuid = row.get<std::optional<std::string>>("alternateMasterUuid");
                 master->_originalVersionUuid = std::nullopt;
                 master->_name = row.get<std::optional<std::string>>("name");

@@ -85,6 +85,11 @@ private:
     std::string _name;
 };
 
+// The text held, if any.
+inline std::optional<std::string> applePhotosText(const std::shared_ptr<const std::string>& text) {
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
 // 0, 180, 90 or 270 degrees of an orientation; absent without one.
 std::optional<std::int64_t> applePhotosRotation(const std::optional<EXIFOrientation>& orientation);
 // LeftTop, RightTop, RightBottom or LeftBottom: the displayed width is the stored height.
@@ -100,7 +105,6 @@ public:
     std::int64_t _modelId = 0;
     std::optional<std::string> _alternateMasterUuid;
     std::optional<std::string> _originalVersionUuid;
-    std::optional<std::string> _path;
     std::optional<std::int64_t> _type;
     std::optional<std::int64_t> _subtype;
     std::optional<std::string> _UTI;
@@ -108,7 +112,8 @@ public:
     std::optional<Date> _captureDate;
     std::shared_ptr<const ApplePhotosPhotoMetadata> _metadata;
     std::optional<std::string> _name;
-    std::optional<std::string> _masterPath;
+    // The checked file path, one text shared with the master's versions.
+    std::shared_ptr<const std::string> _masterPath;
     bool _fileIsReference = false;
     std::optional<std::string> _imageEnclosingFolderPath;
     std::optional<std::string> _imagePath;
@@ -122,7 +127,7 @@ public:
     std::optional<std::string> fileName() const override;
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<std::string> importSessionUuid() const override { return _importUuid; }
-    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::optional<std::string> masterPath() const override { return applePhotosText(_masterPath); }
     // --- MasterDefinition
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     bool fileIsReference() const override { return _fileIsReference; }
@@ -144,7 +149,7 @@ public:
     std::string description() const;
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
-    std::optional<std::string> metadataFilePath() const override { return _masterPath; }
+    std::optional<std::string> metadataFilePath() const override { return applePhotosText(_masterPath); }
 
     // Equal by uuid alone.
     bool operator==(const ApplePhotosMasterDefinition& other) const { return _uuid == other._uuid; }
@@ -174,13 +179,14 @@ public:
     std::optional<double> _masterPixelHeight;
     std::optional<EXIFOrientation> _masterOrientation;
     bool _hasRawMaster = false;
-    std::optional<std::string> _masterPath;
+    // The master's text; none for a version of a master in the trash.
+    std::shared_ptr<const std::string> _masterPath;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::clear;
 
     // --- CatalogObject, PhotoDefinition, VersionDefinition
     std::string uuid() const override { return _uuid; }
-    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::optional<std::string> masterPath() const override { return applePhotosText(_masterPath); }
     // The first version: a version number below 2.
     bool isMasterVersion() const override { return _versionNumber < 2; }
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
@@ -211,7 +217,7 @@ public:
     std::string description() const;
     // --- PhotoMetadataEntity
     std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return _metadata; }
-    std::optional<std::string> metadataFilePath() const override { return _masterPath; }
+    std::optional<std::string> metadataFilePath() const override { return applePhotosText(_masterPath); }
 
     bool operator==(const ApplePhotosVersionDefinition& other) const { return _uuid == other._uuid; }
 };

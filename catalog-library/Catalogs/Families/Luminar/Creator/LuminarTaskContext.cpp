@@ -22,7 +22,7 @@ namespace {
 
 // The Lightroom wrappers for a Lightroom source, the Aperture ones for an Aperture source, the
 // identity model for any other.
-template <class Interface, template <class> class Wrapper, class Identity, class... IdentityArguments>
+template <class Interface, template <class...> class Wrapper, class Identity, class... IdentityArguments>
 std::shared_ptr<const Interface> made(std::shared_ptr<const Interface>& stored, CatalogType source,
                                       IdentityArguments... arguments) {
     if (!stored) {

@@ -75,9 +75,12 @@ std::vector<CountOnDate> NewApplePhotosCatalogHelper::getPhotoDates() const {
 
 std::optional<VersionPreview> NewApplePhotosCatalogHelper::fullSizePreview(const VersionDefinition& version) {
     const auto* photos = dynamic_cast<const NewApplePhotosVersionDefinition*>(&version);
-    if (!photos || !previewFileExists(*photos, photos->_previewPath))
+    if (!photos)
         return std::nullopt;
-    return previewOf(*photos, PreviewQuality::fullSize, *photos->_previewPath);
+    const auto path = photos->previewPath();
+    if (!previewFileExists(*photos, path))
+        return std::nullopt;
+    return previewOf(*photos, PreviewQuality::fullSize, *path);
 }
 
 std::optional<VersionPreviews> NewApplePhotosCatalogHelper::allPreviews(const VersionDefinition& version) {
@@ -87,9 +90,9 @@ std::optional<VersionPreviews> NewApplePhotosCatalogHelper::allPreviews(const Ve
     VersionPreviews previews;
     // Each preview's quality is its key: the callers pick by the quality, and a thumbnail that
     // called itself large would be taken where a large preview was asked for.
-    for (const auto& [quality, path] : {std::pair{PreviewQuality::smallSize, photos->_thumbnailPath},
+    for (const auto& [quality, path] : {std::pair{PreviewQuality::smallSize, photos->thumbnailPath()},
                                         std::pair{PreviewQuality::miniSize, photos->_miniThumbnailPath},
-                                        std::pair{PreviewQuality::largeSize, photos->_previewPath}}) {
+                                        std::pair{PreviewQuality::largeSize, photos->previewPath()}}) {
         if (previewFileExists(*photos, path))
             previews[quality] = previewOf(*photos, quality, *path);
     }
@@ -102,7 +105,7 @@ bool NewApplePhotosCatalogHelper::hasPreview(const VersionDefinition& version) c
     const auto* photos = dynamic_cast<const NewApplePhotosVersionDefinition*>(&version);
     if (!photos)
         return false;
-    for (const auto& path : {photos->fullSizePreviewPath(), photos->_previewPath, photos->_thumbnailPath,
+    for (const auto& path : {photos->fullSizePreviewPath(), photos->previewPath(), photos->thumbnailPath(),
                              photos->_miniThumbnailPath}) {
         if (previewFileExists(*photos, path))
             return true;

@@ -63,14 +63,8 @@ startVersion(const NewApplePhotosMasterDefinition& master,
     version->imageEnclosingFolderPath = master.imageEnclosingFolderPath;
     version->_masterPath = master._masterPath;
     version->folders = folders;
-    if (version->imageEnclosingFolderPath) {
-        const auto heic = folders->render(master._uuid, "_1_201_a", "heic");
-        version->fullSizeEditedPreviewPath =
-            exists(heic) ? heic : folders->render(master._uuid, "_1_201_a", "jpeg");
-        version->fullSizeUneditedOriginalPreviewPath = folders->derivative(master._uuid, "_1_100_o", "jpeg");
-        version->_previewPath = folders->derivative(master._uuid, "_1_105_c", "jpeg");
-        version->_thumbnailPath = folders->miniThumbnail(master._uuid, "_4_5005_c", "jpeg");
-    }
+    if (version->imageEnclosingFolderPath)
+        version->_editedRenderIsHEIC = exists(folders->render(master._uuid, "_1_201_a", "heic"));
     version->_captureDate = master._captureDate;
     version->adjustmentDataPath = folders->render(master._uuid, "", "plist");
     return version;
@@ -155,8 +149,9 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                         const auto dates = reader::assetDates(row);
                         version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
                             title, row.get<std::optional<std::string>>("caption"), version->_captureDate,
-                            dates.originalDate, rows.extendedAttributes(master->modelId),
-                            rows.editedIPTC(master->modelId),
+                            dates.originalDate,
+                            rows.extendedAttributes(master->modelId, master->metadata.get()),
+                            rows.editedIPTC(master->modelId, master->metadata.get()),
                             row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->_pixelWidth,
                             version->_pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
                             row.get<std::optional<double>>("ZLONGITUDE"));

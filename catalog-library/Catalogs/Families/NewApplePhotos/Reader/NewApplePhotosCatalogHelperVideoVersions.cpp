@@ -106,8 +106,9 @@ NewApplePhotosCatalogHelper::videoVersionsMap(const CancellationRef& cancellatio
                         const auto dates = reader::assetDates(row);
                         version->metadata = std::make_shared<const NewApplePhotosAssetMetadata>(
                             title, row.get<std::optional<std::string>>("caption"), version->captureDate,
-                            dates.originalDate, rows.extendedAttributes(video->modelId),
-                            rows.editedIPTC(video->modelId),
+                            dates.originalDate,
+                            rows.extendedAttributes(video->modelId, video->metadata.get()),
+                            rows.editedIPTC(video->modelId, video->metadata.get()),
                             row.get<std::optional<std::int64_t>>("ZFAVORITE") == 1, version->pixelWidth,
                             version->pixelHeight, row.get<std::optional<double>>("ZLATITUDE"),
                             row.get<std::optional<double>>("ZLONGITUDE"));

@@ -134,6 +134,16 @@ AssetRowReader::editedIPTC(std::int64_t asset) {
     return row ? std::make_shared<const Record>(std::move(*row)) : nullptr;
 }
 
+std::shared_ptr<const NewApplePhotosAssetMetadata::ExtendedAttributes>
+AssetRowReader::extendedAttributes(std::int64_t asset, const NewApplePhotosAssetMetadata* known) {
+    return known ? known->extendedAttributes() : extendedAttributes(asset);
+}
+
+std::shared_ptr<const NewApplePhotosAssetMetadata::EditedIPTC>
+AssetRowReader::editedIPTC(std::int64_t asset, const NewApplePhotosAssetMetadata* known) {
+    return known ? known->editedIPTCAttributes() : editedIPTC(asset);
+}
+
 std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, const std::string& libraryName,
                                                                std::string_view kind,
                                                                std::string& refusal) const {

@@ -68,6 +68,12 @@ public:
     std::shared_ptr<const NewApplePhotosAssetMetadata::ExtendedAttributes>
     extendedAttributes(std::int64_t asset);
     std::shared_ptr<const NewApplePhotosAssetMetadata::EditedIPTC> editedIPTC(std::int64_t asset);
+    // The same rows of an asset whose master or video record `known` was read with them: shared
+    // rather than read again, and read only when there is no such record.
+    std::shared_ptr<const NewApplePhotosAssetMetadata::ExtendedAttributes>
+    extendedAttributes(std::int64_t asset, const NewApplePhotosAssetMetadata* known);
+    std::shared_ptr<const NewApplePhotosAssetMetadata::EditedIPTC>
+    editedIPTC(std::int64_t asset, const NewApplePhotosAssetMetadata* known);
 
 private:
     struct Location {

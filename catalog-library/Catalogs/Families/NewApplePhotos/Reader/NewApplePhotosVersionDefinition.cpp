@@ -99,6 +99,30 @@ std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::adj
     return _adjustments;
 }
 
+std::optional<std::string> NewApplePhotosVersionDefinition::previewPath() const {
+    if (!folders || !imageEnclosingFolderPath)
+        return std::nullopt;
+    return folders->derivative(_masterUuid, "_1_105_c", "jpeg");
+}
+
+std::optional<std::string> NewApplePhotosVersionDefinition::thumbnailPath() const {
+    if (!folders || !imageEnclosingFolderPath)
+        return std::nullopt;
+    return folders->miniThumbnail(_masterUuid, "_4_5005_c", "jpeg");
+}
+
+std::optional<std::string> NewApplePhotosVersionDefinition::fullSizeEditedPreviewPath() const {
+    if (!folders || !imageEnclosingFolderPath)
+        return std::nullopt;
+    return folders->render(_masterUuid, "_1_201_a", _editedRenderIsHEIC ? "heic" : "jpeg");
+}
+
+std::optional<std::string> NewApplePhotosVersionDefinition::fullSizeUneditedOriginalPreviewPath() const {
+    if (!folders || !imageEnclosingFolderPath)
+        return std::nullopt;
+    return folders->derivative(_masterUuid, "_1_100_o", "jpeg");
+}
+
 std::optional<std::int64_t> NewApplePhotosVersionDefinition::rotation() const {
     if (rotationFromAdjustment)
         return rotationFromAdjustment;

@@ -69,11 +69,9 @@ public:
     bool _hasRawMaster = false;
     std::optional<std::string> imageEnclosingFolderPath;
     std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
     std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> fullSizeEditedPreviewPath;
-    std::optional<std::string> fullSizeUneditedOriginalPreviewPath;
+    // Whether the edited render was a HEIC file when the version was read (else it is a JPEG).
+    bool _editedRenderIsHEIC = false;
     std::optional<std::string> adjustmentDataPath;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::clear;
@@ -108,12 +106,17 @@ public:
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<Date> lastEditedDate() const override { return _lastEditedDate; }
     std::shared_ptr<const ImageAdjustmentStack> adjustments() const override;
-    std::optional<std::string> previewPath() const override { return _previewPath; }
-    std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
+    // The derivatives and renders are named by the master's uuid in the library's folders, computed
+    // on demand so that a version does not carry four long paths; none without the folders or
+    // without the master's enclosing folder.
+    std::optional<std::string> previewPath() const override;
+    std::optional<std::string> thumbnailPath() const override;
     std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
+    std::optional<std::string> fullSizeEditedPreviewPath() const;
+    std::optional<std::string> fullSizeUneditedOriginalPreviewPath() const;
     // The edited render of an edited version, else the unedited full-size derivative.
     std::optional<std::string> fullSizePreviewPath() const override {
-        return hasAdjustments ? fullSizeEditedPreviewPath : fullSizeUneditedOriginalPreviewPath;
+        return hasAdjustments ? fullSizeEditedPreviewPath() : fullSizeUneditedOriginalPreviewPath();
     }
     // `rotationFromAdjustment`, else the degrees of `orientation`.
     std::optional<std::int64_t> rotation() const override;
