@@ -88,6 +88,17 @@ VersionPreviewMaster SourceReaderQueries::previewBasedMaster(const VersionDefini
     return {};
 }
 
+std::optional<VersionPreviews> SourceReaderQueries::allPreviews(const VersionDefinition& version) const {
+    auto r = as<HasPreviews>(_reader);
+    if (!r)
+        return std::nullopt;
+    try {
+        return r->allPreviews(version);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<VersionThumbnail> SourceReaderQueries::thumbnail(const VersionDefinition& version) const {
     ThumbnailHelper helper;
     try {

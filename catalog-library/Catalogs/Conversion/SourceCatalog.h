@@ -52,6 +52,9 @@ public:
     VersionPreviewMaster previewBasedMaster(const VersionDefinition& version, const MasterDefinition& master,
                                             PreviewQuality minimumQuality, const std::string& suffix,
                                             bool applySuffixToVersionName) const;
+    // The version's stored previews, at most one per quality; nothing without previews or when the
+    // reader fails (logged by the reader).
+    std::optional<VersionPreviews> allPreviews(const VersionDefinition& version) const;
     // The fastest thumbnail of the version between 64 and 2048 pixels, else its master file between
     // 256 and 2048 pixels; nothing when none can be made.
     std::optional<VersionThumbnail> thumbnail(const VersionDefinition& version) const;

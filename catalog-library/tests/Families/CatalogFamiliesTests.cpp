@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // Destinations offered before their writers exist; each leaves this list when its writer joins its
 // row (the test below fails when a listed kind has one).
 const std::set<CatalogType> kWritersToCome = {CatalogType::CaptureOne, CatalogType::Luminar4,
-                                              CatalogType::LuminarAI, CatalogType::NewApplePhotos};
+                                              CatalogType::LuminarAI};
 
 class CatalogFamiliesTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosApp.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
@@ -39,11 +40,14 @@ std::vector<CatalogFamily> photosRows() {
         .makeReaderAt = CatalogHelperFactory::makePhotosLibraryReader,
         .kindAt = CatalogHelperFactory::photosLibraryType,
         .reader = NewApplePhotosCatalogHelper::maker(),
+        .creator = NewApplePhotosCatalogCreator::make,
         .destinations = kDestinations,
+        .destinationOrder = 5,
         .adjustmentModels = ModelApp::AP,
         .opener = catalogOpenerMaker<NewApplePhotosCatalogOpener>(),
         .openerExtensions = {"photoslibrary"},
         .offeredAsSource = true,
+        .offeredAsDestination = true,
         .conversionWarning = CatalogConversionWarning{"Alert.Conversion.PhotosAppPreFlight.Warning.Title",
                                                       "Alert.Conversion.PhotosAppPreFlight.Warning.Message"},
         .viewTagBit = 16384,

@@ -2,7 +2,9 @@
 // converted through the coordinator as the conversion screen runs it: into a folder tree in every
 // layout, each copy with a sidecar carrying its title and capture date; and into a Lightroom Classic
 // catalog that our Lightroom reader reads back with the same masters, versions, keywords, capture
-// dates and albums as collections in the sets of their folders (a name holding "/" kept as a name).
+// dates and albums as collections in the sets of their folders (a name holding "/" kept as a name);
+// and that catalog back into a new Photos library with the same photos, keywords, capture dates and
+// albums in their folders.
 // The referenced masters, whose files are absent here, are named in the report; nothing is written
 // beside the destination, and the libraries' database files keep their bytes and modification times.
 
@@ -11,9 +13,11 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/tests/Families/NewApplePhotos/PhotosTestLibraries.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/PhotosLibraryInvariants.h"
 #include "core/Dates/DateFormats.h"
 #include "core/Localization/Localized.h"
 #include "core/tests/support/Commands.h"
@@ -306,6 +310,91 @@ TEST_P(PhotosEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     expectSourceUnchanged();
     for (const auto& [path, time] : modificationTimes(folder.path()))
         if (!path.starts_with("lightroom")) {
+            EXPECT_TRUE(timesAll.count(path)) << path << " appeared outside the destination";
+        }
+}
+
+TEST_P(PhotosEndToEnd, ConvertsThroughLightroomBackIntoAPhotosLibrary) {
+    if (std::string(GetParam().name) != "Test-13.0.0")
+        GTEST_SKIP() << "one library is enough for the way back";
+    ScopedMainQueue mainQueue;
+    const auto seconds = [](const std::optional<Date>& date) {
+        return date ? static_cast<std::int64_t>(std::floor(date->timeIntervalSinceReferenceDate())) : -1;
+    };
+    // What the library holds of the photos whose files are here.
+    std::multiset<std::int64_t> captureDates;
+    std::set<std::string> keywordNames;
+    for (const auto& version : reader->versions(nullptr)) {
+        const auto master = reader->master(version->masterUuid().value_or(""));
+        if (!master || master->masterPath()->find(library.string()) != 0)
+            continue;
+        captureDates.insert(seconds(version->captureDate()));
+        if (const auto keywords = reader->keywords(*version))
+            for (const auto& keyword : *keywords)
+                keywordNames.insert(keyword.name().value_or(""));
+    }
+    std::set<std::string> albumNames;
+    for (const auto& place : albumPlaces(*reader))
+        albumNames.insert(place.substr(0, place.rfind(" (")));
+
+    auto lightroomOptions = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10,
+                                                                 (folder.path() / "lightroom").string());
+    lightroomOptions.copyReferencedMasterFiles = true;
+    fs::create_directories(folder.path() / "lightroom");
+    auto lightroom = LightroomCatalogCreator::create(&lightroomOptions);
+    auto first = ConversionCoordinator::make(reader, lightroom);
+    ASSERT_TRUE(prepareAndExport(*first, *mainQueue.executor).completed);
+    const fs::path catalog = *lightroom->databaseURL();
+    first.reset();
+    lightroom.reset();
+
+    const auto timesAll = modificationTimes(folder.path());
+    auto middle = makeReader(catalog);
+    ASSERT_TRUE(middle && middle->Load());
+    auto photosOptions =
+        NewApplePhotosCatalogCreatorOptions::make("Back", (folder.path() / "photos").string());
+    const_cast<NewApplePhotosCatalogCreatorOptions*>(
+        photosOptions.familyOptions<NewApplePhotosCatalogCreatorOptions>())
+        ->embedMediaInLibrary = true;
+    auto photos = NewApplePhotosCatalogCreator::create(&photosOptions);
+    auto second = ConversionCoordinator::make(middle, photos);
+    const auto run = prepareAndExport(*second, *mainQueue.executor);
+    ASSERT_TRUE(run.completed) << run.failure;
+    const fs::path written = *photos->bundleURL();
+    second.reset();
+    photos.reset();
+    middle.reset();
+    {
+        Database db(written / "database" / "Photos.sqlite");
+        EXPECT_EQ(photosLibraryInvariantViolations(db, photosTriggerNames(db)), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(fs::exists(written / "database" / "Photos.sqlite-wal"));
+
+    auto back = loadPhotosReader(written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->masters(nullptr).size(), placed);
+    std::multiset<std::int64_t> datesBack;
+    std::set<std::string> keywordNamesBack;
+    for (const auto& version : back->versions(nullptr)) {
+        datesBack.insert(seconds(version->captureDate()));
+        if (const auto keywords = back->keywords(*version))
+            for (const auto& keyword : *keywords)
+                keywordNamesBack.insert(keyword.name().value_or(""));
+    }
+    EXPECT_EQ(datesBack, captureDates);
+    EXPECT_FALSE(keywordNames.empty());
+    EXPECT_TRUE(std::includes(keywordNamesBack.begin(), keywordNamesBack.end(), keywordNames.begin(),
+                              keywordNames.end()));
+    // The albums come back in their folders, below the set the catalog kept them in.
+    std::set<std::string> albumNamesBack;
+    for (const auto& place : albumPlaces(*back))
+        if (place.starts_with("All Albums / "))
+            albumNamesBack.insert(place.substr(std::string_view("All Albums / ").size(),
+                                               place.rfind(" (") - std::string_view("All Albums / ").size()));
+    EXPECT_EQ(albumNamesBack, albumNames);
+    expectSourceUnchanged();
+    for (const auto& [path, time] : modificationTimes(folder.path()))
+        if (!path.starts_with("photos")) {
             EXPECT_TRUE(timesAll.count(path)) << path << " appeared outside the destination";
         }
 }

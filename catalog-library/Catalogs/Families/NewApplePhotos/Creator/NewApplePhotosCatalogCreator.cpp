@@ -143,10 +143,6 @@ NewApplePhotosCatalogCreator::conversionQuality(CatalogType source, const ImageA
     return Q::approximate;
 }
 
-CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun&) {
-    throw CatalogCreatorError::cannotRunCreationSequence("The Apple Photos export cannot run yet.");
-}
-
 // MARK: Preparation
 
 void NewApplePhotosCatalogCreator::_prepareTemplatesAndPaths() {

@@ -39,8 +39,15 @@
 
 namespace quor {
 
+class CatalogCreatorResult;
+class ConversionCoordinator;
 class Database;
 class DatabaseQueue;
+class MasterDefinition;
+class NewApplePhotoAlbumDefinition;
+class NewApplePhotosFolderHelper;
+class VersionDefinition;
+class VideoMasterDefinition;
 
 class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
 public:
@@ -63,6 +70,10 @@ public:
     const std::string LOSSY_CONVERSION_COLLECTION;
     // Image kinds the writer does not export.
     const std::set<ImageType> EXCLUDED_IMAGE_TYPES;
+    // The writer's three quality albums (exact, approximate, with losses), made by the export's first
+    // pass; each gathers the edited versions graded so and is written when it holds one.
+    std::map<AdjustmentConversionQuality, std::shared_ptr<NewApplePhotoAlbumDefinition>>
+        brontavelInternalAlbums;
 
     // The entities whose numbers the writer's rows carry and whose counters it raises; a template
     // whose Z_PRIMARYKEY lacks one of them cannot be written.
@@ -111,14 +122,42 @@ public:
     const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
     const std::map<std::string, std::int64_t>& pk() const { return _pk; }
 
+    // ----- The export's per-object work (NewApplePhotosExportMedia.cpp), on the export's thread
+
+    // A master of the source: refused with an issue (no path, file missing, excluded kind), skipped
+    // without a master version (logged), or handed with its copy decision to processVersion(), its
+    // master version first, then its other versions in the reader's order.
+    void processMasterAndVersion(const std::shared_ptr<MasterDefinition>& master,
+                                 ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
+                                 NewApplePhotosFolderHelper* masterFolderHelper);
+    // A video: its copy (into the helper's folders, under its asset's UUID when media are embedded),
+    // its asset task and its resource task. A video without path is skipped.
+    void processVideo(const std::shared_ptr<VideoMasterDefinition>& video, ConversionCoordinator& coordinator,
+                      CatalogCreatorResult& creatorResult, NewApplePhotosFolderHelper* folderHelper);
+    // One version as one asset: its "ZASSET" identity, the file the asset points to ("destinations")
+    // with the copy that puts it there, its derivative preview, and for an edited version its
+    // adjustment plist, its render and its place in a quality album; then its asset and resource
+    // tasks. Copies of one master beside the library are made once, under names that never collide.
+    void processVersion(const std::shared_ptr<VersionDefinition>& version, const MasterDefinition& master,
+                        ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult,
+                        bool masterNeedsToBeCopied, NewApplePhotosFolderHelper* masterFolderHelper);
+    // Files the task that writes the version's preview picture at the path.
+    void createPreview(const std::string& destPreviewPath, const std::shared_ptr<VersionDefinition>& version,
+                       ConversionCoordinator& coordinator, CatalogCreatorResult& creatorResult);
+
     // The generator for a destination database: each of the library's tables seeds its category
     // with its largest Z_PK; an empty or missing table seeds nothing. Throws DatabaseError when an
     // existing table cannot be read.
     static std::shared_ptr<GenericEntityGenerator> seedGenerator(Database& db);
 
 protected:
-    // The export run comes with the asset rows; until then a run is refused.
+    // The export (NewApplePhotosExportRun.cpp): the writer's folder and quality albums, the source's
+    // folders and import sessions, keywords, masters and versions, videos, faces (not written),
+    // albums, projects, then the coordinator runs the tasks and the library is closed.
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
     CreatorPasses exportPasses(CreatorRun& run) override;
+    CreatorRunMessages exportMessages() const override;
+    void addClosingIssues(CreatorRun& run) override;
 
 private:
     void _prepareTemplatesAndPaths();
@@ -140,6 +179,10 @@ private:
     // the media folders.
     bool _madeDestinationFolder = false;
     std::vector<std::filesystem::path> _madeFolders;
+    // Copies beside the library planned by this export: the destination of each master copied so
+    // far, and every destination path taken.
+    std::map<std::string, std::string> _copiedMasters;
+    std::set<std::string> _plannedCopies;
 };
 
 } // namespace quor

@@ -27,7 +27,9 @@ NewApplePhotosFolderHelper::subfolder(const std::string& name,
     const std::string folderName(1, first);
     const auto path = (base.value_or(_rootURL) / folderName).string();
     if (_createdLocation.insert(path).second)
-        _tasks.push_back(std::make_shared<FileManagerCreateFolderTask>(path, _rootURL));
+        // Confined to the base it was asked under: the library's derivatives and renders lie beside
+        // the media root, not inside it.
+        _tasks.push_back(std::make_shared<FileManagerCreateFolderTask>(path, base.value_or(_rootURL)));
     return folderName;
 }
 

@@ -43,6 +43,7 @@ public:
     virtual std::shared_ptr<CatalogEntity> makeLocationEntity(const std::string& path);
 
     const CoordinatorTaskList& tasks() const { return _tasks; }
+    const std::filesystem::path& rootURL() const { return _rootURL; }
     const std::set<std::string>& createdLocation() const { return _createdLocation; }
     bool hasLocationManager() const { return _mgr != nullptr; }
 
