@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/tests/support/CaptureOneFixture.h"
 #include "catalog-library/tests/support/LuminarFixture.h"
 #include "core/Dates/DateFormatter.h"
 #include "platform/Dispatch/Dispatch.h"
@@ -527,6 +528,42 @@ TEST_F(ConversionScreenModelTest, ALuminarCatalogShowsItsSummaryAndIsCached) {
     ASSERT_TRUE(reader && reader->Load());
     ASSERT_TRUE(reader->signature());
     EXPECT_EQ(stored->signature, reader->signature()->hash());
+}
+
+TEST_F(ConversionScreenModelTest, ACaptureOneCatalogShowsItsReadersSummary) {
+    auto catalog = testing::CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    const auto location = rows.addRelativePathLocation("Originals");
+    const auto add = [&](const std::string& name, const std::string& format, double date, int variants) {
+        ZIMAGE image = rows.newImage(name, location, format);
+        image.ZEXP_DATE = date;
+        rows.insert(image);
+        for (int index = 0; index < variants; ++index)
+            rows.addVariant(*image.Z_PK, 127 + index);
+        return *image.Z_PK;
+    };
+    // 1 June 2021 and 3 March 2023, midday UTC.
+    const auto first = add("a.jpg", "JPEG", 1622548800, 2);
+    add("b.CR2", "RAW", 1677844800, 1);
+    add("clip.mov", "MOVIE", 1622548800, 1);
+    const auto album = rows.addCollection(CaptureOneEntity::AlbumCollection, "Best", 1);
+    rows.addMembership(album, first, CaptureOneLibraryVersion::v21);
+    catalog.close();
+    makeModel();
+
+    const CatalogLocation trip = locationOf(catalog.document(), CatalogType::CaptureOne);
+    load(trip);
+    ASSERT_FALSE(view.error) << view.error->detail;
+    ASSERT_TRUE(view.summary && view.summary->masters);
+    EXPECT_EQ(view.summary->masters->totalText, "2");
+    EXPECT_EQ(view.summary->versionText, "3");
+    EXPECT_EQ(view.summary->videoText, "1");
+    EXPECT_EQ(view.summary->albumText, "1");
+    EXPECT_EQ(view.summary->startDate.year, "2021");
+    EXPECT_EQ(view.summary->endDate.year, "2023");
+    ASSERT_TRUE(view.timeline);
+    EXPECT_EQ(view.timeline->size(), 2u);
 }
 
 TEST_F(ConversionScreenModelTest, TheSummaryCountsPairsOnceAndKeepsWhatItCannotTell) {

@@ -2,6 +2,9 @@
 #include "core/Utils/Extensions/JsonReformat.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <limits>
 
 #include <string>
 #include <string_view>
@@ -76,4 +79,28 @@ TEST(JsonReformat, BytesThatAreNotSuchJSONGiveNothing) {
     EXPECT_EQ(prettyPrintedJSONString(bytesOf(deep)), std::nullopt);
     const std::string allowed = std::string(100, '[') + std::string(100, ']');
     EXPECT_TRUE(prettyPrintedJSONString(bytesOf(allowed)));
+}
+
+TEST(JsonReformat, ValuesAreWrittenInTheSameFormAndReadBackEqual) {
+    nlohmann::ordered_json value = nlohmann::ordered_json::object();
+    value["mount"] = "/media/u/X";
+    value["whole"] = 3.0;
+    value["big"] = 1e300;
+    value["text"] = "tab\t\"q\" \\ é\x01";
+    value["list"] = nlohmann::ordered_json::array({-0.5, false});
+    EXPECT_EQ(prettyJSONString(value), "{\n"
+                                       "  \"mount\" : \"\\/media\\/u\\/X\",\n"
+                                       "  \"whole\" : 3,\n"
+                                       "  \"big\" : 1e+300,\n"
+                                       "  \"text\" : \"tab\\t\\\"q\\\" \\\\ é\\u0001\",\n"
+                                       "  \"list\" : [\n"
+                                       "    -0.5,\n"
+                                       "    false\n"
+                                       "  ]\n"
+                                       "}");
+    EXPECT_EQ(nlohmann::ordered_json::parse(prettyJSONString(value)), value);
+    // JSON has no text for a number that is not finite.
+    EXPECT_EQ(prettyJSONString(nlohmann::ordered_json::array(
+                  {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()})),
+              "[\n  null,\n  null\n]");
 }

@@ -428,7 +428,10 @@ TEST(ConversionCoordinatorSourceKinds, everyWriterTakesEverySourceThatListsIt) {
                 ++roads;
                 EXPECT_TRUE(writer.acceptsSourceType(row.type)) << catalog_type::description(row.type);
             } else if (!writer.acceptsSourceType(row.type)) {
-                EXPECT_EQ(row.type, writer.catalogType);
+                // The Luminar writer answers the table itself: a kind that does not list it is refused.
+                if (!writer.familyOptions<LuminarCatalogCreatorOptions>()) {
+                    EXPECT_EQ(row.type, writer.catalogType);
+                }
             }
         }
     }

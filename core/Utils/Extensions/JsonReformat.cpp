@@ -52,6 +52,10 @@ void writeString(std::string& out, const std::string& text) {
 }
 
 void writeNumber(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
     // Whole numbers read as "1.0" are written as "1", the way the platform's number objects print.
     if (std::trunc(value) == value && std::abs(value) < 9007199254740992.0)
         out += fmt::format("{}", static_cast<std::int64_t>(value));
@@ -142,6 +146,12 @@ std::optional<std::string> prettyPrintedJSONString(std::span<const std::uint8_t>
         return std::nullopt;
     std::string out;
     write(out, parsed, 0);
+    return out;
+}
+
+std::string prettyJSONString(const Json& value) {
+    std::string out;
+    write(out, value, 0);
     return out;
 }
 

@@ -147,4 +147,33 @@ struct LuminarVersionDefinitionDefaults {
     PhotoColorTag colorTag = PhotoColorTag::clear;
 };
 
+// ----- The Luminar writer: the folders and files of a destination, its progress texts and the
+// identity categories that name no table.
+struct LuminarCatalogWriterConstants {
+    // The edit-state folder inside the catalog folder, and the folder of the states' resources in it.
+    static constexpr std::string_view HISTORY_FOLDER_NAME = "History";
+    static constexpr std::string_view RESOURCES_FOLDER_NAME = "resources";
+    // The empty migration database beside each template catalog.
+    static constexpr std::string_view MIGRATION_DATABASE_NAME = "migration_db";
+    static constexpr std::string_view MIGRATION_DATABASE_EXTENSION = "db";
+    // Categories of the writer's generator that are not tables.
+    static constexpr std::string_view volumeJSONCategory = "VolumeJSONEntity";
+    static constexpr std::string_view importSessionCategory = "import_session";
+    static constexpr std::string_view historyStateCategory = "HistoryState";
+    static constexpr std::string_view historyStateProxyCategory = "HistoryStateProxy";
+    static constexpr std::string_view migratedImageCategory = "MigratedImage";
+    // The coordinator's data key of a version's migration row: this prefix and the version's uuid.
+    static constexpr std::string_view migrationDataKeyPrefix = "Migration||";
+
+    // Localized, each looked up once.
+    static const std::string& untitledProjectName();
+    static const std::string& startingExportMessage();
+    static const std::string& exportCompletedMessage();
+    static const std::string& preparingMastersAndVersionsMessage();
+    static const std::string& convertingMastersAndVersionsMessage();
+    static const std::string& preparingVideosMessage();
+    static const std::string& convertingVideosMessage();
+    static const std::string& convertingAllCollectionsMessage();
+};
+
 } // namespace quor

@@ -2,6 +2,7 @@
 
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "core/Imaging/ColorModels.h"
 #include "core/Imaging/ImageSource.h"
 #include "core/Signposts/Signposts.h"
@@ -365,6 +366,12 @@ LuminarVersionDefinition::LuminarVersionDefinition(std::string masterUuid)
 
 std::string LuminarVersionDefinition::digest() const {
     return md5Hex("LuminarVersionDigest" + _uuid);
+}
+
+std::string LuminarVersionDefinition::stateId() const {
+    if (const auto* stack = dynamic_cast<const LuminarImageAdjustmentStack*>(_adjustments.get()))
+        return stack->stateId;
+    return std::string(LuminarImageAdjustmentStack::noStateId);
 }
 
 std::string LuminarVersionDefinition::description() const {

@@ -303,6 +303,8 @@ public:
     std::optional<std::string> masterPath() const override { return _masterPath; }
     // MD5 of "LuminarVersionDigest" + uuid, lower-case hexadecimal.
     std::string digest() const;
+    // The edit state its Luminar stack was built from; "__NO_STATE_ID__" without such a stack.
+    std::string stateId() const;
 
     // --- VersionDefinition
     std::optional<std::string> masterUuid() const override { return _masterUuid; }

@@ -96,9 +96,9 @@ TEST(ApertureRecords, AVersionIsItsMastersOwnByItsNumberAlone) {
 TEST(ApertureRecords, RecordsAreEqualAndHashedByUuidAlone) {
     ApertureMasterDefinition a;
     a._uuid = "M1";
-    a._masterPath = "/a/IMG_1.CR2";
+    a.path = "/a/IMG_1.CR2";
     ApertureMasterDefinition b = a;
-    b._masterPath = "/b/other.jpg";
+    b.path = "/b/other.jpg";
     b.name = "Other";
     EXPECT_EQ(a, b);
     EXPECT_EQ(ApertureRecordHash()(a), ApertureRecordHash()(b));
@@ -118,7 +118,7 @@ TEST(ApertureRecords, RecordsAreEqualAndHashedByUuidAlone) {
 TEST(ApertureRecords, FileNameIsTheLastComponentOfThePath) {
     ApertureMasterDefinition master;
     EXPECT_FALSE(master.fileName());
-    master._masterPath = "/a/b/IMG_1.CR2";
+    master.path = "/a/b/IMG_1.CR2";
     EXPECT_EQ(master.fileName(), "IMG_1.CR2");
     ApertureVideoMasterDefinition video;
     EXPECT_FALSE(video.fileName());

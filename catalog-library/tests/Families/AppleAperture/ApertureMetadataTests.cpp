@@ -360,6 +360,42 @@ TEST(ApertureProperties, AKeySetAgainKeepsItsLastValueAndTablesStayApart) {
     EXPECT_EQ(empty.exifNumbers().find("FocalLength"), std::nullopt);
 }
 
+TEST(ApertureProperties, RecordsOfOnePoolKeepTheirOwnValuesAndTables) {
+    // The same key texts in the same tables, in other tables, and with one key more: each record
+    // answers its own values from its own tables.
+    using Table = ApertureProperties::Table;
+    auto pool = std::make_shared<ApertureTextPool>();
+    const auto make = [&](std::initializer_list<std::tuple<Table, std::string_view, std::string_view>> texts,
+                          std::initializer_list<std::pair<std::string_view, double>> numbers) {
+        ApertureProperties::Builder builder;
+        for (const auto& [table, key, value] : texts)
+            builder.set(table, key, value);
+        for (const auto& [key, value] : numbers)
+            builder.set(key, value);
+        return std::make_unique<ApertureMetadataRecord>(builder.build(pool), std::nullopt, std::nullopt,
+                                                        std::nullopt);
+    };
+    const auto lyon = make({{Table::iptc, "City", "Lyon"}}, {{"FocalLength", 35}});
+    const auto paris = make({{Table::iptc, "City", "Paris"}}, {{"FocalLength", 50}});
+    const auto other = make({{Table::otherStrings, "City", "Rome"}}, {{"FocalLength", 1}});
+    const auto more = make({{Table::iptc, "City", "Nice"}, {Table::iptc, "Byline", "Ann"}},
+                           {{"FocalLength", 24}, {"ApertureValue", 4}});
+    EXPECT_EQ(lyon->iptcStrings().at("City"), "Lyon");
+    EXPECT_EQ(lyon->exifNumbers().at("FocalLength"), 35.0);
+    EXPECT_EQ(paris->iptcStrings().at("City"), "Paris");
+    EXPECT_EQ(paris->exifNumbers().at("FocalLength"), 50.0);
+    EXPECT_TRUE(other->iptcStrings().empty());
+    EXPECT_EQ(other->otherStrings().at("City"), "Rome");
+    EXPECT_EQ(other->exifNumbers().at("FocalLength"), 1.0);
+    EXPECT_EQ(more->iptcStrings().size(), 2u);
+    EXPECT_EQ(more->iptcText("Byline"), "Ann");
+    EXPECT_EQ(more->iptcStrings().at("City"), "Nice");
+    EXPECT_EQ(more->exifNumbers().at("ApertureValue"), 4.0);
+    EXPECT_EQ(more->exifNumbers().at("FocalLength"), 24.0);
+    EXPECT_EQ(lyon->exifNumbers().find("ApertureValue"), std::nullopt);
+    EXPECT_TRUE(lyon->otherStrings().empty());
+}
+
 TEST(ApertureProperties, ThePoolGivesEachTextOneIdAcrossThreadsAndChunks) {
     // Several chunks' worth of texts (256, 512, 1024, … per chunk), added from four threads at once
     // while each reads back what it added.

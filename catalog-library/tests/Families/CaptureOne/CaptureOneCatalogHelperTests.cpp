@@ -307,6 +307,8 @@ TEST_F(CaptureOneReaderTest, SummarySignatureAndTimeline) {
     EXPECT_EQ(info.photoCount->versionCount, 6);
     ASSERT_TRUE(info.videoCount);
     EXPECT_EQ(info.videoCount->supportedVideoCount, 1);
+    // The movie's variant is its video version, so that a conversion's report expects it.
+    EXPECT_EQ(info.videoCount->versionCount, 1);
     EXPECT_EQ(info.albumCount, 1);
     std::size_t unknown = 0;
     for (const auto& message : log->messages())
@@ -321,6 +323,7 @@ TEST_F(CaptureOneReaderTest, SummarySignatureAndTimeline) {
     EXPECT_EQ(signature->subtype(), "CaptureOne");
     EXPECT_EQ(signature->masterCount(), 6);
     EXPECT_EQ(signature->videoCount(), 1);
+    EXPECT_EQ(signature->videoVersionCount(), 1);
     for (const auto& hash :
          {signature->masterHash(), signature->versionHash(), signature->albumContentHash(),
           signature->albumMetaHash(), signature->adjustmentHash(), signature->importHash()})

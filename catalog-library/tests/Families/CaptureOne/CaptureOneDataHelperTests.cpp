@@ -198,6 +198,13 @@ TEST_F(CaptureOneDataHelperTest, lookUps) {
     EXPECT_EQ(helper.displayName("EOS-1D Mark III", "Canon"), "EOS-1D Mark III");
     // The table probes on the full identifier first.
     EXPECT_EQ(helper.pixelPitch(std::string("D850"), nikon), 4.35);
+    // The pair keeps each pitch the table has, and only those.
+    using Pitches = std::pair<std::optional<double>, std::optional<double>>;
+    EXPECT_EQ(helper.pixelSize(std::string("D850"), nikon), (Pitches{4.35, 4.35}));
+    EXPECT_EQ(helper.pixelSize(std::string("EOS-1D Mark III"), canon), (Pitches{std::nullopt, std::nullopt}));
+    EXPECT_EQ(helper.pixelSize(std::string("iPhone 12 Pro"), std::string("Apple")), (Pitches{1.44, 1.44}));
+    EXPECT_EQ(helper.pixelSize(std::string("Unknown"), nikon), std::nullopt);
+    EXPECT_EQ(helper.pixelSize(std::nullopt, nikon), std::nullopt);
     EXPECT_EQ(helper.profile(std::string("D850"), nikon), "NikonD850-Generic.icm");
     // SigmaDP1 translates to nothing; the probes on the model alone still run.
     EXPECT_EQ(helper.productId(std::string("DP1"), std::string("Sigma")), "SigmaDP1");

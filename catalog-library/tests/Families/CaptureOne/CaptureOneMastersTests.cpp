@@ -11,12 +11,14 @@
 #include "core/Cancellation/SimpleCancellable.h"
 #include "core/Imaging/CGImage.h"
 #include "database/Database.h"
+#include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -173,6 +175,60 @@ TEST_F(CaptureOneMastersTest, PathsFormatsSizesAndFolders) {
 
     EXPECT_EQ(reader->masterFolders(), std::vector<std::string>{"/Volumes/Photos/2021/Trip"});
     EXPECT_TRUE(reader->loadedMasterRootFolders());
+}
+
+// Referenced roots are mapped to where their volume is mounted now: each read looks at the mounts
+// once, and the next read looks again.
+TEST_F(CaptureOneMastersTest, ReferencedRootsFollowTheMountsOfEachRead) {
+    using quor::testing::FakeVolumeProvider;
+    auto catalog = CaptureOneFixture::catalog(folder.path(), "Trip");
+    auto& rows = catalog.rows();
+    rows.addStandardRows();
+    const auto photos = rows.addPathLocation("/Volumes/Photos", "2021/Trip");
+    const auto card = rows.addPathLocation("/Volumes/Card", "DCIM/");
+    const auto managed = rows.addRelativePathLocation("Originals");
+    const auto a = rows.addImage("a.jpg", photos);
+    const auto b = rows.addImage("b.jpg", photos);
+    const auto c = rows.addImage("c.jpg", card);
+    const auto d = rows.addImage("d.jpg", managed);
+    const auto clip = rows.addImage("clip.mov", card, "MOVIE");
+    catalog.close();
+
+    FakeVolumeProvider volumes;
+    volumes.volumes = {FakeVolumeProvider::volume("/", "root"),
+                       FakeVolumeProvider::volume("/media/u/Photos", "Photos")};
+    const auto reader = open(catalog.document(), noDiskReads());
+    ASSERT_TRUE(reader);
+    reader->setVolumeProvider(volumes);
+    const std::set<std::string> all = {reader->uuid(12, a), reader->uuid(12, b), reader->uuid(12, c),
+                                       reader->uuid(12, d)};
+    const auto pathsOf = [&](const HasMasters::Masters& masters) {
+        std::map<std::string, std::string> paths;
+        for (const auto& master : masters)
+            paths[master->uuid()] =
+                std::dynamic_pointer_cast<CaptureOneMasterDefinition>(master)->masterPath().value_or("");
+        return paths;
+    };
+    const std::string inside = (catalog.document() / "Originals/d.jpg").string();
+    // A filtered read caches nothing, so each one is a scan of its own.
+    EXPECT_EQ(pathsOf(reader->masters(nullptr, all)),
+              (std::map<std::string, std::string>{{reader->uuid(12, a), "/media/u/Photos/2021/Trip/a.jpg"},
+                                                  {reader->uuid(12, b), "/media/u/Photos/2021/Trip/b.jpg"},
+                                                  {reader->uuid(12, c), "/Volumes/Card/DCIM/c.jpg"},
+                                                  {reader->uuid(12, d), inside}}));
+
+    volumes.volumes = {FakeVolumeProvider::volume("/", "root"),
+                       FakeVolumeProvider::volume("/run/media/u/Card", "Card")};
+    EXPECT_EQ(pathsOf(reader->masters(nullptr, all)),
+              (std::map<std::string, std::string>{{reader->uuid(12, a), "/Volumes/Photos/2021/Trip/a.jpg"},
+                                                  {reader->uuid(12, b), "/Volumes/Photos/2021/Trip/b.jpg"},
+                                                  {reader->uuid(12, c), "/run/media/u/Card/DCIM/c.jpg"},
+                                                  {reader->uuid(12, d), inside}}));
+    const auto movie =
+        std::dynamic_pointer_cast<CaptureOneVideoMasterDefinition>(reader->video(reader->uuid(12, clip)));
+    ASSERT_TRUE(movie);
+    EXPECT_EQ(movie->videoPath(), "/run/media/u/Card/DCIM/clip.mov");
+    EXPECT_EQ(reader->videoFolders(), std::vector<std::string>{"/run/media/u/Card/DCIM"});
 }
 
 TEST_F(CaptureOneMastersTest, CaptureDateIsLocalWallClock) {

@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +29,28 @@
 namespace quor::testing {
 
 namespace fs = std::filesystem;
+
+// A task whose one step the test gives, in the frame every Capture One row task runs in.
+class CaptureOneStepTask final : public CaptureOneDatabaseTask {
+public:
+    using Step = std::function<bool(Database&, CaptureOneTaskContext&, GenericEntityGenerator&,
+                                    capture_one_task::NewEntities&, ConversionCoordinator&)>;
+    explicit CaptureOneStepTask(Step step) : _step(std::move(step)) {}
+    std::string description() const override { return "Step"; }
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override {
+        return runInSavepoint(
+            db, context, "step", description(), true,
+            [&](CaptureOneTaskContext& co, GenericEntityGenerator& generator,
+                capture_one_task::NewEntities& entities) {
+                return _step(db, co, generator, entities, coordinator);
+            },
+            BasicTaskResult::make(true));
+    }
+
+private:
+    Step _step;
+};
 
 class CaptureOneWriterFixture : public ::testing::TestWithParam<CaptureOneLibraryVersion> {
 protected:
@@ -44,10 +68,14 @@ protected:
     void closeCreator() { creator->closeDatabases(); }
 
     TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, CoordinatorTaskContext& with) {
+        return run(task, with, coordinator);
+    }
+    TaskResultPtr run(GRDBDatabaseCoordinatorTask& task, CoordinatorTaskContext& with,
+                      ConversionCoordinator& by) {
         return queue->inDatabase([&](Database& db) {
             Transaction transaction(db, TransactionKind::deferred);
             Savepoint savepoint(db);
-            auto result = task.run(db, with, coordinator);
+            auto result = task.run(db, with, by);
             savepoint.release();
             transaction.commit();
             return result;

@@ -334,8 +334,6 @@ TEST(LuminarMasterScan, TheReaderConforms) {
     // The masters' files are not on this machine.
     for (int i = 0; i < 12; ++i)
         conformance.expectedOffline.insert("G" + std::to_string(i));
-    // The versions come with the version reading: until then the summary counts versions the reader
-    // does not list.
-    EXPECT_EQ(quor::testing::checkReaderConformance(conformance),
-              std::vector<std::string>{"[summary] versions: counts 12, the reader lists 0"});
+    // The summary's version count is the versions the reader lists.
+    EXPECT_EQ(quor::testing::checkReaderConformance(conformance), std::vector<std::string>{});
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <map>
 
 using namespace quor;
 using namespace quor::testing;
@@ -275,6 +276,61 @@ TEST_F(PhotosVersionAdjustmentsTest, EditsThatCannotBeCarriedOverAreSaidSo) {
     stack = version.buildAdjustmentsFromData(false);
     EXPECT_EQ(stack->origin(), DataOrigin::originalOK);
     EXPECT_FALSE(stack->developAdjustment()->cameraWB.cameraWB);
+}
+
+TEST_F(PhotosVersionAdjustmentsTest, UneditedVersionsOfOneGeometryShareTheirStack) {
+    // Each version's stack, built with the read's shared stacks, says exactly what a stack of its
+    // own says; only versions without an edit and of the same geometry get the same one.
+    struct Case {
+        const char* name;
+        double width, height;
+        bool raw;
+        std::optional<EXIFOrientation> master, version;
+        std::optional<std::string> plist; // a render plist, or its absence
+        const char* sharesWith;           // the case whose stack it gets, if any
+    };
+    const std::string edit =
+        photosAdjustmentDocument(photosAdjustment("SmartTone", R"("offsetExposure":0.5)"));
+    const Case cases[] = {
+        {"first", 4000, 3000, false, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"same geometry", 4000, 3000, false, std::nullopt, std::nullopt, std::nullopt, "first"},
+        {"another height", 4000, 2000, false, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"raw", 4000, 3000, true, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"master turned", 4000, 3000, false, EXIFOrientation::RightTop, std::nullopt, std::nullopt, nullptr},
+        {"version turned", 4000, 3000, false, std::nullopt, EXIFOrientation::RightTop, std::nullopt, nullptr},
+        {"version turned again", 4000, 3000, false, std::nullopt, EXIFOrientation::RightTop, std::nullopt,
+         "version turned"},
+        {"negative zero", -0.0, 3000, false, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"zero", 0.0, 3000, false, std::nullopt, std::nullopt, std::nullopt, nullptr},
+        {"edited", 4000, 3000, false, std::nullopt, std::nullopt, edit, nullptr},
+        {"undecodable", 4000, 3000, false, std::nullopt, std::nullopt, std::string(R"({"versionInfo":{}})"),
+         nullptr},
+    };
+    NewApplePhotosPlainStacks plainStacks;
+    std::map<std::string, std::shared_ptr<const NewApplePhotosImageAdjustmentStack>> built;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewApplePhotosVersionDefinition read = version;
+        read._masterFileWidth = c.width;
+        read._masterFileHeight = c.height;
+        read._hasRawMaster = c.raw;
+        read.masterOrientation = c.master;
+        read.orientation = c.version;
+        fs::remove(*read.adjustmentDataPath);
+        if (c.plist)
+            writeRenderPlist(*read.adjustmentDataPath, *c.plist);
+        NewApplePhotosVersionDefinition alone = read;
+        const auto own = alone.buildAdjustmentsFromData(true);
+        const auto stack = read.buildAdjustmentsFromData(true, &plainStacks);
+        ASSERT_TRUE(stack);
+        EXPECT_EQ(read.adjustments(), stack);
+        EXPECT_EQ(stack->description(), own->description());
+        EXPECT_EQ(stack->origin(), own->origin());
+        EXPECT_EQ(stack->hasNonSupportedAdjustments(), own->hasNonSupportedAdjustments());
+        for (const auto& [name, earlier] : built)
+            EXPECT_EQ(stack == earlier, c.sharesWith && name == c.sharesWith) << name;
+        built.emplace(c.name, stack);
+    }
 }
 
 } // namespace

@@ -232,7 +232,6 @@ HasMasters::Masters ApertureCatalogHelper::masters(const CancellationRef& cancel
                 }
                 if (master->imagePath)
                     master->imageEnclosingFolderPath = paths::withoutLastComponent(*master->imagePath);
-                master->_masterPath = master->path;
                 master->type = textColumn(row, "type");
                 master->subtype = textColumn(row, "subtype");
                 const auto raw = integerColumn(row, "isTrulyRaw");

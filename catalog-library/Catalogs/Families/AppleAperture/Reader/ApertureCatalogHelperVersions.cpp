@@ -216,7 +216,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 if (const auto subtype = textColumn(row, "subtype"))
                     version->_hasRawMaster = *subtype == "RAWST";
                 version->_masterRotation = ma._rotation;
-                version->_masterPath = ma._masterPath;
+                version->_masterPath = ma.path;
                 version->masterIOProperties = ma._masterIOProperties;
 
                 const ImageProxyInfo proxy =

@@ -89,7 +89,7 @@ std::string ApertureImportDefinition::description() const {
 // MARK: ApertureMasterDefinition
 
 std::optional<std::string> ApertureMasterDefinition::fileName() const {
-    return fileNameOf(_masterPath);
+    return fileNameOf(path);
 }
 
 std::string ApertureMasterDefinition::digest() const {
@@ -123,9 +123,9 @@ void ApertureMasterDefinition::readIOProperties(bool deep) {
         return;
     if (!deep && _fileWidth && _fileHeight && _rotation)
         return;
-    if (!_masterPath)
+    if (!path)
         return;
-    if (const auto file = aperture_paths::regularFile(*_masterPath))
+    if (const auto file = aperture_paths::regularFile(*path))
         if (const auto source = ImageSource::make(*file))
             _masterIOProperties = source->properties(0);
     const auto width = _masterIOProperties ? _masterIOProperties->pixelWidth() : std::nullopt;
@@ -143,7 +143,7 @@ void ApertureMasterDefinition::readIOProperties(bool deep) {
 }
 
 void ApertureMasterDefinition::computeMasterCCT() {
-    if (!_masterPath || !aperture_paths::regularFile(*_masterPath)) {
+    if (!path || !aperture_paths::regularFile(*path)) {
         _cct.reset();
         return;
     }
@@ -197,7 +197,6 @@ VersionPreviewMaster ApertureMasterDefinition::synthesize(const VersionDefinitio
     const auto subtype = subtypes.find(type);
     master->subtype = subtype == subtypes.end() ? std::string("IMGST") : subtype->second;
     master->path = path;
-    master->_masterPath = path;
     master->imagePath = path;
     master->imageEnclosingFolderPath =
         path ? std::optional(std::filesystem::path(*path).parent_path().string()) : std::nullopt;

@@ -112,6 +112,7 @@ public:
     std::optional<std::string> originalVersionUuid;
     std::optional<std::int64_t> originalVersionModelId;
     bool _fileIsReference = false;
+    // The master's file, checked to stay where the library keeps it; masterPath() answers it.
     std::optional<std::string> path;
     std::optional<std::string> type;
     std::optional<std::string> subtype;
@@ -122,7 +123,6 @@ public:
     std::optional<std::string> copyright;
     std::shared_ptr<const ApertureMetadataRecord> metadata;
     std::optional<std::string> name;
-    std::optional<std::string> _masterPath;
     std::optional<std::string> _thumbnailPath;
     std::optional<std::string> _miniThumbnailPath;
     std::optional<std::string> _previewPath;
@@ -143,7 +143,7 @@ public:
     std::optional<Date> captureDate() const override { return _captureDate; }
     std::optional<std::string> importSessionUuid() const override { return importUuid; }
     std::optional<std::string> projectName() const override { return _projectName; }
-    std::optional<std::string> masterPath() const override { return _masterPath; }
+    std::optional<std::string> masterPath() const override { return path; }
     // MD5 of "ApertureMasterDigest" followed by the uuid.
     std::string digest() const;
 

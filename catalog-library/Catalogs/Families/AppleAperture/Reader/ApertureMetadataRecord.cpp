@@ -421,16 +421,21 @@ std::string_view ApertureTextPool::text(std::uint32_t id) const {
     return _chunks[chunk].load(std::memory_order_acquire)[offset];
 }
 
+const std::uint32_t* ApertureTextPool::keyList(const std::vector<std::uint32_t>& words) {
+    std::lock_guard lock(_mutex);
+    return _keyLists.insert(words).first->data();
+}
+
 // MARK: - Property tables
 
 template <class Value>
 std::string_view ApertureProperties::View<Value>::keyAt(std::size_t index) const {
-    return _pool->text(_words[std::is_same_v<Value, double> ? index : 2 * index]);
+    return _pool->text(_keys[index]);
 }
 
 template <>
 std::string_view ApertureProperties::View<std::string_view>::valueAt(std::size_t index) const {
-    return _pool->text(_words[2 * index + 1]);
+    return _pool->text(_values[index]);
 }
 
 template <>
@@ -521,37 +526,37 @@ ApertureProperties ApertureProperties::Builder::build(const std::shared_ptr<Aper
         }
         kept.push_back(order[i]);
     }
+    std::array<std::uint32_t, 4> counts{};
     std::vector<std::string_view> texts;
     texts.reserve(2 * kept.size());
-    std::size_t words = 0;
     for (const std::size_t index : kept) {
         const Entry& entry = _entries[index];
-        ++properties._counts[static_cast<std::size_t>(entry.table)];
+        ++counts[static_cast<std::size_t>(entry.table)];
         texts.push_back(textAt(entry.key, entry.keySize));
         if (entry.table != Table::exifNumbers)
             texts.push_back(textAt(entry.value, entry.valueSize));
-        words += entry.table == Table::exifNumbers ? 3 : 2;
     }
     std::vector<std::uint32_t> ids(texts.size());
     pool->intern(texts.data(), texts.size(), ids.data());
-    // Text pairs as they come (the tables are in order), then the number keys, then the numbers.
-    properties._words = std::make_unique<std::uint32_t[]>(words);
-    std::uint32_t* out = properties._words.get();
-    const std::size_t textWords = words - 3 * properties._counts[3];
-    std::uint32_t* numberKeys = out + textWords;
-    std::uint32_t* numbers = numberKeys + properties._counts[3];
+    // The key list: the table sizes, then the keys in table order (as they come).
+    std::vector<std::uint32_t> keys(counts.begin(), counts.end());
+    keys.reserve(counts.size() + kept.size());
+    const std::size_t textCount = kept.size() - counts[3];
+    properties._values = std::make_unique<std::uint32_t[]>(2 * counts[3] + textCount);
+    std::uint32_t* numbers = properties._values.get();
+    std::uint32_t* values = numbers + 2 * counts[3];
     std::size_t next = 0;
     for (const std::size_t index : kept) {
         const Entry& entry = _entries[index];
+        keys.push_back(ids[next++]);
         if (entry.table == Table::exifNumbers) {
-            *numberKeys++ = ids[next++];
             std::memcpy(numbers, &entry.number, sizeof entry.number);
             numbers += 2;
         } else {
-            *out++ = ids[next++];
-            *out++ = ids[next++];
+            *values++ = ids[next++];
         }
     }
+    properties._keys = pool->keyList(keys);
     properties._pool = pool;
     return properties;
 }
@@ -559,24 +564,26 @@ ApertureProperties ApertureProperties::Builder::build(const std::shared_ptr<Aper
 ApertureProperties::View<std::string_view> ApertureProperties::texts(Table table) const {
     View<std::string_view> view;
     const auto index = static_cast<std::size_t>(table);
-    if (index >= 3)
+    if (index >= 3 || !_keys)
         return view;
     std::size_t start = 0;
     for (std::size_t i = 0; i < index; ++i)
-        start += 2 * _counts[i];
+        start += _keys[i];
     view._pool = _pool.get();
-    view._words = _words.get() + start;
-    view._count = _counts[index];
+    view._keys = _keys + 4 + start;
+    view._values = _values.get() + 2 * _keys[3] + start;
+    view._count = _keys[index];
     return view;
 }
 
 ApertureProperties::View<double> ApertureProperties::numbers() const {
     View<double> view;
-    const std::size_t start = 2 * (_counts[0] + _counts[1] + _counts[2]);
+    if (!_keys)
+        return view;
     view._pool = _pool.get();
-    view._words = _words.get() + start;
-    view._count = _counts[3];
-    view._values = view._words + _counts[3];
+    view._keys = _keys + 4 + _keys[0] + _keys[1] + _keys[2];
+    view._values = _values.get();
+    view._count = _keys[3];
     return view;
 }
 

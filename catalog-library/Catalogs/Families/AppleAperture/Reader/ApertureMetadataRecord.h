@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -116,7 +117,8 @@ class ApertureMetadataRecord;
 // The texts of one reader's records, each distinct text kept once under a 32-bit id. A library
 // repeats its few property keys on every version and its values through RKUniqueString, so a
 // hundred thousand records hold a few thousand texts. Texts are added under a lock and read without
-// one: a text never moves once added.
+// one: a text never moves once added. The key lists of the records are kept once each the same way,
+// since the versions of a library mostly carry the same keys.
 class ApertureTextPool {
 public:
     ApertureTextPool() = default;
@@ -127,6 +129,9 @@ public:
     // The ids of the texts, each added the first time it is met, under one lock.
     void intern(const std::string_view* texts, std::size_t count, std::uint32_t* ids);
     std::string_view text(std::uint32_t id) const;
+    // The one kept copy of a key list (the four table sizes, then the key ids table by table); it
+    // never moves once kept.
+    const std::uint32_t* keyList(const std::vector<std::uint32_t>& words);
 
 private:
     // Chunk k holds kFirstChunk << k texts, so the chunk list never grows and readers need no lock.
@@ -138,10 +143,12 @@ private:
     std::mutex _mutex;
     std::unordered_map<std::string_view, std::uint32_t> _ids;
     std::uint32_t _count = 0;
+    std::set<std::vector<std::uint32_t>> _keyLists;
 };
 
-// The four property tables of one record in one block of ids: each text table a list of key and
-// value ids in the order of their key texts, the number table its key ids and then its values.
+// The four property tables of one record: the tables' sizes and key ids (each table in the order of
+// its key texts) in a key list the pool shares between records, and the record's own values in one
+// block, the numbers first and then the value ids of the text tables.
 class ApertureProperties {
 public:
     enum class Table : std::uint8_t { iptc, exifStrings, otherStrings, exifNumbers };
@@ -163,10 +170,10 @@ public:
         std::string_view keyAt(std::size_t index) const;
         Value valueAt(std::size_t index) const;
         const ApertureTextPool* _pool = nullptr;
-        const std::uint32_t* _words = nullptr;
-        std::size_t _count = 0;
-        // Numbers: where the values start, after the key ids.
+        const std::uint32_t* _keys = nullptr;
+        // Text ids, or numbers of two words each.
         const std::uint32_t* _values = nullptr;
+        std::size_t _count = 0;
     };
 
     // Collects one record's properties: a key set again replaces its value, as in a map.
@@ -197,8 +204,9 @@ public:
 
 private:
     std::shared_ptr<const ApertureTextPool> _pool;
-    std::unique_ptr<std::uint32_t[]> _words;
-    std::array<std::uint32_t, 4> _counts{};
+    // Null when every table is empty.
+    const std::uint32_t* _keys = nullptr;
+    std::unique_ptr<std::uint32_t[]> _values;
 };
 
 namespace aperture_metadata {

@@ -3,8 +3,10 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -18,13 +20,8 @@
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 
-#include <cerrno>
 #include <system_error>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quor {
 namespace {
@@ -42,69 +39,13 @@ std::string reason(std::string_view key, std::string_view comment, std::string_v
 }
 
 bool existsAnything(const fs::path& path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
+    return destination_files::isTaken(path);
 }
 
-// Copies the regular file `from` into the new file `to`: never over anything already there, never
-// from a folder, a device or a pipe, and with the system's own error when it fails.
+using destination_files::makeFolders;
+
 void copyRegularFile(const fs::path& from, const fs::path& to, std::error_code& error) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error.assign(errno, std::generic_category());
-        return;
-    }
-    struct stat status {};
-    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        ::close(in);
-        return;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        error.assign(errno, std::generic_category());
-        ::close(in);
-        return;
-    }
-    std::vector<char> buffer(1 << 20);
-    while (!error) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            error.assign(errno, std::generic_category());
-        if (got <= 0)
-            break;
-        for (ssize_t done = 0; done < got && !error;) {
-            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                error.assign(errno, std::generic_category());
-            else
-                done += put;
-        }
-    }
-    if (::close(out) != 0 && !error)
-        error.assign(errno, std::generic_category());
-    ::close(in);
-}
-
-// The folder and its missing parents; each folder made is appended to `made`, outermost first.
-void makeFolders(const fs::path& folder, std::vector<fs::path>& made, std::error_code& error) {
-    std::vector<fs::path> missing;
-    for (fs::path at = folder; !at.empty() && !existsAnything(at); at = at.parent_path()) {
-        missing.push_back(at);
-        if (at == at.parent_path())
-            break;
-    }
-    fs::create_directories(folder, error);
-    if (!error && !fs::is_directory(folder, error) && !error)
-        error = std::make_error_code(std::errc::not_a_directory);
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (existsAnything(*it))
-            made.push_back(*it);
-    }
+    destination_files::copyToNewFile(from, to, error);
 }
 
 } // namespace
@@ -482,6 +423,11 @@ CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun&) {
     if (!_isPrepared)
         throw CatalogCreatorError::inconsistentState();
     throw CatalogCreatorError::cannotRunCreationSequence("The Capture One export is not available yet.");
+}
+
+AdjustmentConversionQuality
+CaptureOneCatalogCreator::conversionQuality(CatalogType sourceType, const ImageAdjustmentStack& stack) const {
+    return captureOneConversionQuality(sourceType, stack);
 }
 
 } // namespace quor

@@ -87,9 +87,9 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
-        return AdjustmentConversionQuality::unknown;
-    }
+    // CaptureOneConversionQuality.h.
+    AdjustmentConversionQuality conversionQuality(CatalogType sourceType,
+                                                  const ImageAdjustmentStack& stack) const override;
     std::optional<std::filesystem::path> openableURL() const override { return outputLocation(); }
 
     // (write connection, none); (none, none) before the preparation or when opening fails (logged).

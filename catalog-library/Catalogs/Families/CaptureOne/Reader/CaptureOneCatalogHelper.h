@@ -52,6 +52,7 @@
 #include "core/Containers/FilePathTrie.h"
 #include "core/Types/CountOnDate.h"
 #include "platform/PathMapping/PathMapping.h"
+#include "platform/Volumes/MountSnapshot.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -384,13 +385,32 @@ protected:
     void addReadIssue(std::string reference, std::string reason);
 
     // The path of a master or video file from its location and file name; nothing for a referenced
-    // location without ZMACROOT. `folder` receives the enclosing folder of a referenced file.
+    // location without ZMACROOT. `referencedFolder` receives the enclosing folder of a referenced file.
     struct FilePath {
         std::string path;
         std::optional<std::string> referencedFolder;
     };
     enum class PathOutcome { built, noPath, noMacRoot };
-    PathOutcome filePath(const ZPATHLOCATION& location, const std::string& fileName, FilePath& out) const;
+    // The folder of each path location a scan meets, worked out once against one snapshot of the
+    // mounts taken when the scan begins: a scan of 100,000 masters in a few folders maps a few roots,
+    // and the next scan takes a new snapshot.
+    class LocationFolders {
+    public:
+        explicit LocationFolders(const VolumeProvider& provider) : _mounts(provider) {}
+
+    private:
+        friend class CaptureOneCatalogHelper;
+        struct Folder {
+            PathOutcome outcome = PathOutcome::noPath;
+            std::filesystem::path folder;
+            std::optional<std::string> referencedFolder;
+        };
+        MountSnapshot _mounts;
+        // Keyed by the row in the scan's own copy of the locations, which outlives the scan's lookups.
+        std::map<const ZPATHLOCATION*, Folder> _byLocation;
+    };
+    PathOutcome filePath(const ZPATHLOCATION& location, const std::string& fileName, LocationFolders& folders,
+                         FilePath& out) const;
 
     mutable std::mutex _stateMutex;
     std::string _catalogUUID;

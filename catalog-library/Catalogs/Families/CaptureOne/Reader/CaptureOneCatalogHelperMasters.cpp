@@ -72,28 +72,38 @@ struct CaptureOneCatalogHelper::MasterRead {
 
 CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPATHLOCATION& location,
                                                                        const std::string& fileName,
+                                                                       LocationFolders& folders,
                                                                        FilePath& out) const {
     if (!location.ZRELATIVEPATH || !capture_one_reader::isSingleComponent(fileName))
         return PathOutcome::noPath;
-    const bool referenced = location.ZISRELATIVE && !*location.ZISRELATIVE;
-    if (referenced) {
-        if (!location.ZMACROOT)
-            return PathOutcome::noMacRoot;
-        const fs::path root = PathMapping(*_volumeProvider).resolve(*location.ZMACROOT);
-        // A root that is not absolute (a damaged row, or a number where the text belongs) names no
-        // place on any volume: the master's file is as unknown as without a root.
-        if (!root.is_absolute())
-            return PathOutcome::noMacRoot;
-        const fs::path folder = root / fs::path(*location.ZRELATIVEPATH).relative_path();
-        out.path = (folder / fileName).string();
-        out.referencedFolder = parentOf(out.path);
-        return PathOutcome::built;
+    auto found = folders._byLocation.find(&location);
+    if (found == folders._byLocation.end()) {
+        LocationFolders::Folder folder;
+        const bool referenced = location.ZISRELATIVE && !*location.ZISRELATIVE;
+        if (referenced) {
+            const fs::path root =
+                location.ZMACROOT ? folders._mounts.resolve(*location.ZMACROOT) : fs::path();
+            // A root that is not absolute (a damaged row, or a number where the text belongs) names no
+            // place on any volume: the master's file is as unknown as without a root.
+            if (!root.is_absolute()) {
+                folder.outcome = PathOutcome::noMacRoot;
+            } else {
+                folder.outcome = PathOutcome::built;
+                folder.folder = root / fs::path(*location.ZRELATIVEPATH).relative_path();
+                // The file name is one component, so any name has the parent a placeholder has.
+                folder.referencedFolder = parentOf((folder.folder / "x").string());
+            }
+        } else if (auto inside = capture_one_reader::insideDocument(catalogUrl, *location.ZRELATIVEPATH)) {
+            folder.outcome = PathOutcome::built;
+            folder.folder = std::move(*inside);
+        }
+        found = folders._byLocation.emplace(&location, std::move(folder)).first;
     }
-    const auto folder = capture_one_reader::insideDocument(catalogUrl, *location.ZRELATIVEPATH);
-    if (!folder)
-        return PathOutcome::noPath;
-    out.path = (*folder / fileName).string();
-    out.referencedFolder.reset();
+    const LocationFolders::Folder& folder = found->second;
+    if (folder.outcome != PathOutcome::built)
+        return folder.outcome;
+    out.path = (folder.folder / fileName).string();
+    out.referencedFolder = folder.referencedFolder;
     return PathOutcome::built;
 }
 
@@ -240,6 +250,7 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
                                              const CaptureOneMasterRowFilter& filter) {
     const bool session = isSession();
     const auto locations = pathLocations();
+    LocationFolders folders(*_volumeProvider);
     const auto sessions = importSessionOfImages(db);
     read.expected = fetchIntValue(db, q::rawValue(q::masterPhotoQueryCount(session))).value_or(1);
     if (read.expected <= 0)
@@ -269,7 +280,8 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
 
         const auto fileName = row.get<std::optional<std::string>>("imagePath");
         FilePath built;
-        const PathOutcome outcome = fileName ? filePath(location, *fileName, built) : PathOutcome::noPath;
+        const PathOutcome outcome =
+            fileName ? filePath(location, *fileName, folders, built) : PathOutcome::noPath;
         if (outcome == PathOutcome::noPath) {
             QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)", "{}{}", capture_one_log::noPath, id);
             addReadIssue(id,

@@ -26,6 +26,13 @@ bool isOneOf(const std::string& text, const std::array<std::string_view, N>& tex
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// The variants of the movies the video read answers. Without them the conversion report expects no
+// video version and then lists every converted one as more than the source held.
+constexpr std::string_view kVideoVersionCount =
+    "SELECT count(*) AS numrows\n"
+    "    FROM ZVARIANT zv  INNER JOIN ZIMAGE zi ON zi.Z_PK = zv.ZIMAGE\n"
+    "WHERE zi.ZEXP_FORMAT = 'MOVIE' AND IFNULL(zi.ZISTRASHED, 0) = false";
+
 bool startsWith(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -79,6 +86,7 @@ CatalogInfo CaptureOneCatalogHelper::readInfo() {
             CatalogVideoCount videos;
             photos.versionCount =
                 db.fetchValue<std::int64_t>(q::rawValue(CaptureOneSQLQuery::VersionCount)).value_or(0);
+            videos.versionCount = db.fetchValue<std::int64_t>(kVideoVersionCount).value_or(0);
             db.forEachRow(q::rawValue(CaptureOneSQLQuery::PhotoCount), {}, [&](const Row& row) {
                 const auto format = row.get<std::optional<std::string>>("ZEXP_FORMAT");
                 if (!format)

@@ -57,6 +57,7 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
         try {
             pool->read([&](Database& db) {
                 const auto locations = pathLocations();
+                LocationFolders folders(*_volumeProvider);
                 std::int64_t expected =
                     fetchIntValue(db, q::rawValue(CaptureOneSQLQuery::VideoQueryCount)).value_or(1);
                 if (expected <= 0)
@@ -81,7 +82,7 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
                     const auto fileName = row.get<std::optional<std::string>>("imagePath");
                     FilePath built;
                     const PathOutcome outcome =
-                        fileName ? filePath(location, *fileName, built) : PathOutcome::noPath;
+                        fileName ? filePath(location, *fileName, folders, built) : PathOutcome::noPath;
                     if (outcome == PathOutcome::noPath) {
                         QUOR_CATALOG_LOG(LogLevel::severe, "videos(with:)", "{}{}", capture_one_log::noPath,
                                          id);

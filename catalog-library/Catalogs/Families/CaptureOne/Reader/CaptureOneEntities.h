@@ -219,8 +219,10 @@ public:
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::clear;
     std::optional<Date> _lastEditedDate;
-    std::optional<ZVARIANTLAYERINFO> variantCombinedLayer;
-    std::optional<ZVARIANTLAYERINFO> variantDefaultLayer;
+    // Never kept by the reader, which keeps the built stack instead: held by pointer, an absent pair
+    // of 116-column records costs a version two pointers rather than 9 KB.
+    std::shared_ptr<const ZVARIANTLAYERINFO> variantCombinedLayer;
+    std::shared_ptr<const ZVARIANTLAYERINFO> variantDefaultLayer;
     std::int64_t variantPK = 0;
     bool hasAdjustmentLayers = false;
     bool isAsShotWB = false;

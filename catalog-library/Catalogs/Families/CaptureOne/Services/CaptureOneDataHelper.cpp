@@ -435,6 +435,18 @@ std::optional<double> CaptureOneDataHelper::pixelPitch(const std::optional<std::
     return std::nullopt;
 }
 
+std::optional<std::pair<std::optional<double>, std::optional<double>>>
+CaptureOneDataHelper::pixelSize(const std::optional<std::string>& model,
+                                const std::optional<std::string>& make) const {
+    if (!model || !make)
+        return std::nullopt;
+    if (isIPhone(*model, *make))
+        return std::pair<std::optional<double>, std::optional<double>>{applePixelPitch, applePixelPitch};
+    if (const auto* point = probe(Identifiers(*model, *make), true))
+        return std::pair{point->pixelPitchX, point->pixelPitchY};
+    return std::nullopt;
+}
+
 std::optional<std::string> CaptureOneDataHelper::displayName(const std::string& model,
                                                              const std::string& make) const {
     if (isIPhone(model, make))

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace quor {
 
@@ -64,6 +65,10 @@ public:
                                          const std::optional<std::string>& make) const;
     std::optional<double> pixelPitch(const std::optional<std::string>& model,
                                      const std::optional<std::string>& make) const;
+    // The camera's pixel pitches (width, height), each absent where the table has none: (1.44, 1.44)
+    // for an iPhone; nothing when model or make is absent or the camera is unknown.
+    std::optional<std::pair<std::optional<double>, std::optional<double>>>
+    pixelSize(const std::optional<std::string>& model, const std::optional<std::string>& make) const;
     std::optional<std::string> displayName(const std::string& model, const std::string& make) const;
     std::set<std::string> cameraIdentifiers() const;
     // The CFBundleVersion of the newest installed Capture One (22, 21, then 20).

@@ -5,6 +5,7 @@
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/PathMapping/PathMapping.h"
+#include "platform/Volumes/MountSnapshot.h"
 
 #include <fmt/format.h>
 
@@ -48,20 +49,6 @@ private:
 };
 
 constexpr std::string_view kSeed = "iViewMedia";
-
-// The machine's volumes as they were when the load began: a catalog names a few hundred volumes at
-// most, and each is looked up without reading the mount table again.
-class MountedVolumes final : public VolumeProvider {
-public:
-    explicit MountedVolumes(const VolumeProvider& provider)
-        : _provider(provider), _volumes(provider.mountedVolumes()) {}
-    std::vector<VolumeResourceValues> mountedVolumes() const override { return _volumes; }
-    bool fileExists(const fs::path& path) const override { return _provider.fileExists(path); }
-
-private:
-    const VolumeProvider& _provider;
-    std::vector<VolumeResourceValues> _volumes;
-};
 
 } // namespace
 
@@ -198,7 +185,9 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     _parsedEntities = std::move(table);
     {
         std::lock_guard mountLock(_mountMutex);
-        _mounts = std::make_shared<MountedVolumes>(*_volumeProvider);
+        // A catalog names a few hundred volumes at most: each is looked up without reading the
+        // mount table again.
+        _mounts = std::make_shared<MountSnapshot>(*_volumeProvider);
     }
     processEntities();
     buildSummary(result);

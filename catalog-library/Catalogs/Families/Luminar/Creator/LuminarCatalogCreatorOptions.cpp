@@ -2,6 +2,11 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Model/CatalogFamily.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+
+#include <algorithm>
 
 namespace quor {
 
@@ -22,6 +27,46 @@ CatalogCreatorOptions LuminarCatalogCreatorOptions::make(std::string outputName,
                                   defaults, std::move(part));
     options.outputUUID = std::move(outputUUID);
     return options;
+}
+
+CatalogType LuminarCatalogCreatorOptions::catalogType(LuminarAppVersion version) {
+    switch (version) {
+    case LuminarAppVersion::luminar4:
+        return CatalogType::Luminar4;
+    case LuminarAppVersion::luminarAI:
+        return CatalogType::LuminarAI;
+    case LuminarAppVersion::luminarNeo:
+        return CatalogType::LuminarNeo;
+    }
+    return CatalogType::Luminar4;
+}
+
+void LuminarCatalogCreatorOptions::setAppVersion(CatalogCreatorOptions& options, LuminarAppVersion version) {
+    if (auto* part = options.familyOptions<LuminarCatalogCreatorOptions>())
+        part->appVersion = version;
+    options.catalogType = catalogType(version);
+}
+
+bool LuminarCatalogCreatorOptions::acceptsSourceType(CatalogType source) const {
+    const auto& destinations = catalog_families::of(source).destinations;
+    return destinations && std::ranges::find(*destinations, catalogType(appVersion)) != destinations->end();
+}
+
+std::string LuminarCatalogCreatorOptions::masterFolder(std::string_view outputFolderPath) const {
+    return _masterFolder ? *_masterFolder
+                         : appendingPathComponent(outputFolderPath, safeComponent(MASTER_FOLDER_NAME));
+}
+
+std::string LuminarCatalogCreatorOptions::previewFolder(std::string_view outputFolderPath) const {
+    return _previewFolder ? *_previewFolder
+                          : appendingPathComponent(outputFolderPath, safeComponent(PREVIEW_FOLDER_NAME));
+}
+
+std::string LuminarCatalogCreatorOptions::videoFolder(std::string_view outputFolderPath) const {
+    if (!separateImageAndVideoMasterHierarchies)
+        return masterFolder(outputFolderPath);
+    return _videoFolder ? *_videoFolder
+                        : appendingPathComponent(outputFolderPath, safeComponent(VIDEO_FOLDER_NAME));
 }
 
 } // namespace quor

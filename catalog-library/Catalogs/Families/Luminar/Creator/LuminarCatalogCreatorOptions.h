@@ -1,14 +1,17 @@
 #pragma once
 
-// The Luminar writer's own part of its option set (the writer itself comes later); the fields every
-// writer reads are in the common option value (CatalogCreatorOptions.h).
+// The Luminar writer's own part of its option set; the fields every writer reads are in the common
+// option value (CatalogCreatorOptions.h). The common value's catalogType names the Luminar version
+// written; setAppVersion() keeps the two together.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quor {
 
@@ -33,6 +36,23 @@ struct LuminarCatalogCreatorOptions : CreatorFolderOptions {
     // Files that replace the empty catalog and the empty migration database of the resources.
     std::optional<std::filesystem::path> databaseTemplateUrl;
     std::optional<std::filesystem::path> migrationDatabaseTemplateUrl;
+
+    // Luminar4, LuminarAI or LuminarNeo.
+    static CatalogType catalogType(LuminarAppVersion version);
+    // Writes `version` into the options' Luminar part and its kind into their catalogType.
+    static void setAppVersion(CatalogCreatorOptions& options, LuminarAppVersion version);
+
+    // What the supported-conversion table offers: a source kind whose destinations hold the kind
+    // of the Luminar version written.
+    bool acceptsSourceType(CatalogType source) const;
+
+    // The folders the options name, `outputFolderPath` standing in for an absent one: the masters
+    // folder is `_masterFolder` itself when given, else the output folder joined with
+    // MASTER_FOLDER_NAME (the previews folder likewise); the videos folder the same way with
+    // separate hierarchies, the masters folder without.
+    std::string masterFolder(std::string_view outputFolderPath) const;
+    std::string previewFolder(std::string_view outputFolderPath) const;
+    std::string videoFolder(std::string_view outputFolderPath) const;
 
     bool operator==(const LuminarCatalogCreatorOptions&) const = default;
 };

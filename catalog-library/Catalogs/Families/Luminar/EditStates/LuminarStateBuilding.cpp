@@ -1,6 +1,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateBuilding.h"
 
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -119,10 +120,15 @@ ScopedUUIDSource::~ScopedUUIDSource() {
 
 namespace quor::luminar_state_building {
 
-// The reader's Luminar stack is the only one with records. Until it is part of the library every
-// stack reads as having none, so a Luminar source's tools are not yet written back from a version.
-std::optional<LuminarNativeRecords> nativeRecords(const ImageAdjustmentStack&) {
-    return std::nullopt;
+std::optional<LuminarNativeRecords> nativeRecords(const ImageAdjustmentStack& stack) {
+    const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(&stack);
+    if (!luminar || !luminar->nativeAdjustments)
+        return std::nullopt;
+    LuminarNativeRecords records;
+    for (const auto& [identifier, record] : *luminar->nativeAdjustments)
+        if (record)
+            records.emplace(identifier, record.get());
+    return records;
 }
 
 } // namespace quor::luminar_state_building

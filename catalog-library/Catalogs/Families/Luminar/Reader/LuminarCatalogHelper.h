@@ -105,6 +105,11 @@ public:
         return std::nullopt;
     }
     virtual bool hasPreview(const LuminarVersionDefinition& /*version*/) const { return false; }
+    // The file of the preview cached for an image's edit state (none: the image's unedited state).
+    virtual std::optional<std::string>
+    cachedPreviewPath(const std::string& /*imageUuid*/, const std::optional<std::string>& /*stateId*/) const {
+        return std::nullopt;
+    }
 };
 
 // A master-row filter of a partial scan (a row of the master statement, read by column name).
@@ -115,9 +120,12 @@ class LuminarCatalogHelper : public GRDBDatabaseCatalogHelper,
                              public virtual HasTimeline,
                              public virtual HasImportSessions,
                              public virtual HasMasters,
+                             public virtual HasVersions,
                              public virtual HasReadIssues {
 public:
     using HasMasters::masters;
+    using HasVersions::versions;
+    using VersionMap = std::map<std::string, std::shared_ptr<LuminarVersionDefinition>>;
     using MasterMap = std::map<std::string, std::shared_ptr<LuminarMasterDefinition>>;
     using ImportSessionMap = std::map<std::string, std::shared_ptr<LuminarImportDefinition>>;
     using ImportDateMap = std::map<std::int64_t, std::shared_ptr<LuminarImportDefinition>>;
@@ -246,7 +254,33 @@ public:
     // The session ids of the masters of the last scan; nothing before one or after a cancelled one.
     std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap() const;
 
-    // --- HasReadIssues: the rows the last master scan left out.
+    // --- Versions (LuminarCatalogHelperVersions.cpp): one per master, its uuid the master's followed
+    // by "-MV", built from the master, its current edit state, its attribute rows and the migration
+    // database. The full map is built once and kept; versions of single masters are built into a
+    // map of their own. A build that is cancelled or fails on a statement keeps nothing.
+    // The master uuids followed by "-MV", without building (so also those a build leaves out).
+    std::set<std::string> versionIds();
+    Versions versions(const CancellationRef& cancellation) override;
+    std::optional<Versions> versions(const MasterDefinition& master) override;
+    std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
+    // False until the full map is built.
+    bool hasVersion(const std::string& uuid);
+    // The version of one master, built on its own unless it is known already.
+    std::optional<Versions> incrementalVersions(const MasterDefinition& master);
+    // The masters of the kept scan; 0 before one.
+    std::int64_t knownMasterCount() const;
+    // The versions of every master, or of the one given (the map of the full build when it holds it).
+    VersionMap _buildVersionsMap(const CancellationRef& cancellation,
+                                 const LuminarMasterDefinition* restrictTo);
+    // Whether a state guid names a file directly inside the History folder: letters, digits, ".",
+    // "_" and "-", not starting with ".".
+    static bool isSafeStateName(std::string_view guid);
+    // A version's orientation from its master's (none: TopLeft) and its edit state's: the state's
+    // turned further by the master's quarter turn.
+    static EXIFOrientation versionOrientation(const std::optional<EXIFOrientation>& master,
+                                              EXIFOrientation state);
+
+    // --- HasReadIssues: the rows the last master scan and the version builds left out.
     std::vector<CatalogReadIssue> readIssues() const override;
 
 protected:
@@ -270,6 +304,9 @@ private:
     void readMasterFiles(const std::shared_ptr<ScanState>& scan);
     std::shared_ptr<LuminarMasterDefinition> buildMaster(Database& db, const Row& row, ScanState& scan);
     void ensureImportSessions();
+    struct VersionBuild;
+    std::shared_ptr<LuminarVersionDefinition>
+    buildVersion(Database& db, const LuminarMasterDefinition& master, VersionBuild& build);
 
     LuminarAppVersion _appVersion = LuminarAppVersion::luminar4;
     DispatchQueue progressQueue;
@@ -286,6 +323,9 @@ private:
     std::optional<MasterMap> _masterMap;
     std::map<std::string, std::shared_ptr<LuminarFileVolume>> _fileVolumes;
     std::vector<CatalogReadIssue> _readIssues;
+    std::optional<VersionMap> _versionMap;
+    std::optional<VersionMap> _incrementalVersionMap;
+    std::vector<CatalogReadIssue> _versionReadIssues;
     std::vector<std::int64_t> _sizeLimits;
     // Copies of the migration database made by this reader, deleted with it.
     std::vector<std::filesystem::path> _migrationCopies;

@@ -126,7 +126,9 @@ std::optional<std::map<std::string, std::vector<std::string>>> LuminarCatalogHel
 
 std::vector<CatalogReadIssue> LuminarCatalogHelper::readIssues() const {
     std::lock_guard lock(_stateMutex);
-    return _readIssues;
+    std::vector<CatalogReadIssue> issues = _readIssues;
+    issues.insert(issues.end(), _versionReadIssues.begin(), _versionReadIssues.end());
+    return issues;
 }
 
 HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancellation,

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/NewApplePhotosEntities.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosDatabaseTask.h"
+#include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 #include "core/Localization/Localized.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "database/Database.h"
@@ -103,8 +104,43 @@ const std::vector<std::string_view>& NewApplePhotosCatalogCreator::requiredEntit
 }
 
 AdjustmentConversionQuality
-NewApplePhotosCatalogCreator::conversionQuality(CatalogType, const ImageAdjustmentStack&) const {
-    return AdjustmentConversionQuality::unknown;
+NewApplePhotosCatalogCreator::conversionQuality(CatalogType source, const ImageAdjustmentStack& stack) const {
+    using Q = AdjustmentConversionQuality;
+    // The stack's own develop test also counts the develop settings, which every edit has: only the
+    // corrections drawn on parts of the image are lost.
+    const bool corrections = stack.hasActiveCorrections();
+    if (source == CatalogType::NewApplePhotos) {
+        const auto local = stack.localAdjustment();
+        if (corrections || (local && local->hasActiveAdjustments()) ||
+            stack.hasStandardAdjustmentsAppliedLocally())
+            return Q::withLosses;
+        return Q::original;
+    }
+    if (stack.hasNonSupportedAdjustments())
+        return Q::withLosses;
+    if (const auto redEye = stack.redEyeAdjustment(); redEye && redEye->spotCount > 0)
+        return Q::withLosses;
+    const auto develop = stack.developAdjustment();
+    if (develop) {
+        const auto hasAmount = [](const std::optional<double>& amount) { return amount && *amount != 0; };
+        if ((develop->vignetting && hasAmount(develop->vignetting->amount)) ||
+            (develop->devignetting && hasAmount(develop->devignetting->amount)))
+            return Q::withLosses;
+        // Photos' black and white has one strength, not a channel mix (an alternative mix alone is
+        // not applied).
+        if (develop->bwChannelMixer.bwColorMix || develop->bwChannelMixer.applePhotoColorMix)
+            return Q::withLosses;
+    }
+    if (corrections || stack.hasStandardAdjustmentsAppliedLocally() || stack.hasNativeAdjustments())
+        return Q::withLosses;
+    if (!develop || !develop->hasActiveAdjustments())
+        return Q::exact;
+    if (!develop->curves.isEnabled)
+        return Q::approximate;
+    // Photos has no luminance curve.
+    if (develop->curves.lumaCurve)
+        return Q::withLosses;
+    return Q::approximate;
 }
 
 CreatorPasses NewApplePhotosCatalogCreator::exportPasses(CreatorRun&) {

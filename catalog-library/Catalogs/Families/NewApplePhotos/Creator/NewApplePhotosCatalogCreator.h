@@ -77,7 +77,10 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    // Not decided by this writer yet: unknown for every version.
+    // How faithfully Photos shows the version's edits: from a Photos source, original unless local
+    // corrections are lost; from any other, exact without develop settings, with losses for what
+    // Photos cannot express (vignettes, channel mixes, red eye, local corrections, native edits, a
+    // luminance curve), approximate otherwise. Never unknown.
     AdjustmentConversionQuality conversionQuality(CatalogType source,
                                                   const ImageAdjustmentStack& adjustments) const override;
     std::optional<std::filesystem::path> openableURL() const override { return _bundleURL; }

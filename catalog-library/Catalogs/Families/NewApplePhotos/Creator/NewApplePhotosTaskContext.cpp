@@ -1,8 +1,22 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosTaskContext.h"
 
+#include "catalog-library/Catalogs/Model/Adjustments/Models/PhotosMLModels.h"
 #include "database/Database.h"
 
 namespace quor {
+namespace {
+
+bool isLuminar(CatalogType type) {
+    return type == CatalogType::Luminar4 || type == CatalogType::LuminarAI || type == CatalogType::LuminarNeo;
+}
+
+template <class T, class Make>
+std::shared_ptr<const T> once(std::once_flag& flag, std::shared_ptr<const T>& value, Make&& make) {
+    std::call_once(flag, [&] { value = make(); });
+    return value;
+}
+
+} // namespace
 
 NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceCatalogType,
                                                      std::shared_ptr<GenericEntityGenerator> entityGenerator,
@@ -44,6 +58,52 @@ NewApplePhotosTaskContext::tableColumns(Database& db, std::string_view table) co
     }
     _tableColumns.emplace(std::string(table), columns);
     return columns;
+}
+
+} // namespace quor
+
+namespace quor {
+
+std::shared_ptr<const WhiteBalanceMLModel> NewApplePhotosTaskContext::whiteBalanceMLModel() const {
+    return once(_whiteBalance.once, _whiteBalance.value,
+                [this]() -> std::shared_ptr<const WhiteBalanceMLModel> {
+                    if (sourceCatalogType == CatalogType::Lightroom)
+                        return std::make_shared<LR_AP_WhiteBalanceMLModel>(_modelLocator);
+                    if (isLuminar(sourceCatalogType))
+                        return std::make_shared<LU_AP_WhiteBalanceMLModel>(_modelLocator);
+                    if (sourceCatalogType == CatalogType::Aperture)
+                        return std::make_shared<AA_AP_WhiteBalanceMLModel>(_modelLocator);
+                    return std::make_shared<EyeWhiteBalanceMLModel>();
+                });
+}
+
+std::shared_ptr<const ExposureMLModel> NewApplePhotosTaskContext::exposureMLModel() const {
+    return once(_exposure.once, _exposure.value, [this]() -> std::shared_ptr<const ExposureMLModel> {
+        if (sourceCatalogType == CatalogType::Aperture)
+            return std::make_shared<AA_AP_ExposureMLModel>(_modelLocator);
+        return std::make_shared<EyeExposureMLModel>();
+    });
+}
+
+std::shared_ptr<const DynamicRangeMLModel> NewApplePhotosTaskContext::dynamicRangeMLModel() const {
+    return once(_dynamicRange.once, _dynamicRange.value,
+                [this]() -> std::shared_ptr<const DynamicRangeMLModel> {
+                    if (sourceCatalogType == CatalogType::Aperture)
+                        return std::make_shared<AA_AP_DynamicRangeMLModel>(_modelLocator);
+                    return std::make_shared<EyeDynamicRangeMLModel>();
+                });
+}
+
+std::shared_ptr<const ColorMixMLModel> NewApplePhotosTaskContext::grayMixMLModel() const {
+    return once(_grayMix.once, _grayMix.value, [this]() -> std::shared_ptr<const ColorMixMLModel> {
+        return std::make_shared<EyeGreyMixMLModel>(sourceCatalogType);
+    });
+}
+
+std::shared_ptr<const ExposureGreyMLModel> NewApplePhotosTaskContext::exposureGreyMLModel() const {
+    return once(_exposureGrey.once, _exposureGrey.value, []() -> std::shared_ptr<const ExposureGreyMLModel> {
+        return std::make_shared<EyeExposureGreyMLModel>();
+    });
 }
 
 } // namespace quor

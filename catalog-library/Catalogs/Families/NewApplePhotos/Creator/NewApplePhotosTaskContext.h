@@ -2,10 +2,11 @@
 
 // The one context of a Photos export that the coordinator hands to every task of the writer: the
 // source's kind, the export's entity generator, the folder that holds the destination database, two
-// option copies and the destination's entity numbers. Tasks receive it as a CoordinatorTaskContext
-// and cast it.
+// option copies and the destination's entity numbers, and the mapping models of the source's kind
+// (made on first use, kept for the export). Tasks receive it as a CoordinatorTaskContext and cast it.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/CatalogType.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 
@@ -21,8 +22,9 @@
 namespace quor {
 
 class Database;
+class ModelLocator;
 
-class NewApplePhotosTaskContext final : public CoordinatorTaskContext {
+class NewApplePhotosTaskContext final : public CoordinatorTaskContext, public MLModelContext {
 public:
     NewApplePhotosTaskContext(CatalogType sourceCatalogType,
                               std::shared_ptr<GenericEntityGenerator> entityGenerator,
@@ -48,7 +50,31 @@ public:
     // library has no such table. Any thread may ask.
     std::shared_ptr<const std::set<std::string>> tableColumns(Database& db, std::string_view table) const;
 
+    // The white balance of a Lightroom Classic source goes through the LR_AP_ models, of a Luminar
+    // source through the LU_AP_ ones; an Aperture source has the AA_AP_ white-balance, exposure and
+    // dynamic-range models. Everything else, and the grey mix and exposure-grey slots of every
+    // source, are the identity models.
+    std::shared_ptr<const WhiteBalanceMLModel> whiteBalanceMLModel() const override;
+    std::shared_ptr<const ExposureMLModel> exposureMLModel() const override;
+    std::shared_ptr<const DynamicRangeMLModel> dynamicRangeMLModel() const override;
+    std::shared_ptr<const ColorMixMLModel> grayMixMLModel() const override;
+    std::shared_ptr<const ExposureGreyMLModel> exposureGreyMLModel() const override;
+    // Where the models are looked for; the process-wide locator unless set before the first use.
+    void setModelLocator(std::shared_ptr<const ModelLocator> locator) { _modelLocator = std::move(locator); }
+
 private:
+    template <class T>
+    struct Lazy {
+        mutable std::once_flag once;
+        mutable std::shared_ptr<const T> value;
+    };
+    std::shared_ptr<const ModelLocator> _modelLocator;
+    Lazy<WhiteBalanceMLModel> _whiteBalance;
+    Lazy<ExposureMLModel> _exposure;
+    Lazy<DynamicRangeMLModel> _dynamicRange;
+    Lazy<ColorMixMLModel> _grayMix;
+    Lazy<ExposureGreyMLModel> _exposureGrey;
+
     mutable std::mutex _columnsLock;
     mutable std::map<std::string, std::shared_ptr<const std::set<std::string>>, std::less<>> _tableColumns;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;

@@ -130,6 +130,7 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
             reportProgress(ProgressScope::versionScanning);
             reader::AssetRowReader rows(db, *currentSchema, folders, {});
             std::int64_t counter = 0;
+            NewApplePhotosPlainStacks plainStacks;
             for (const auto& master : list) {
                 if (isCancelled(cancellation)) {
                     completed = false;
@@ -161,7 +162,7 @@ NewApplePhotosCatalogHelper::VersionMap NewApplePhotosCatalogHelper::versionsToM
                             row.get<std::optional<double>>("ZLONGITUDE"));
                         return false;
                     });
-                version->buildAdjustmentsFromData(skipFiles);
+                version->buildAdjustmentsFromData(skipFiles, &plainStacks);
                 auto& ids = keywords[version->_uuid];
                 if (keywordText)
                     db.forEachRow(*keywordText, {master->modelId}, [&](const Row& row) {

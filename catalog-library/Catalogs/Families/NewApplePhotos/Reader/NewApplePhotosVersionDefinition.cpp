@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -85,6 +86,15 @@ std::optional<std::int64_t> exifInteger(const PropertyValue::Dictionary& exif, s
 
 } // namespace
 
+std::shared_ptr<const NewApplePhotosImageAdjustmentStack>
+NewApplePhotosPlainStacks::shared(std::shared_ptr<const NewApplePhotosImageAdjustmentStack> fresh) {
+    const Size size = fresh->originalImageSize();
+    const Geometry geometry{std::bit_cast<std::uint64_t>(size.width),
+                            std::bit_cast<std::uint64_t>(size.height), fresh->originalImageIsRaw(),
+                            fresh->originalImageRotation(), fresh->combinedRotation()};
+    return _stacks.try_emplace(geometry, std::move(fresh)).first->second;
+}
+
 std::shared_ptr<const ImageAdjustmentStack> NewApplePhotosVersionDefinition::adjustments() const {
     return _adjustments;
 }
@@ -116,10 +126,12 @@ std::string NewApplePhotosVersionDefinition::description() const {
 }
 
 std::shared_ptr<const NewApplePhotosImageAdjustmentStack>
-NewApplePhotosVersionDefinition::buildAdjustmentsFromData(bool skipReadMetadataFromDisk) {
+NewApplePhotosVersionDefinition::buildAdjustmentsFromData(bool skipReadMetadataFromDisk,
+                                                          NewApplePhotosPlainStacks* plainStacks) {
     using Type = Container::AdjustmentType;
     auto stack = std::make_shared<NewApplePhotosImageAdjustmentStack>(*this);
     bool failed = false;
+    bool plain = true;
     std::optional<PHAdjustmentPlistDocument> document;
     if (adjustmentDataPath) {
         try {
@@ -135,6 +147,8 @@ NewApplePhotosVersionDefinition::buildAdjustmentsFromData(bool skipReadMetadataF
             failed = true;
         }
     }
+    if (document && (document->foreignFormatIdentifier || document->container))
+        plain = false;
     if (document && document->foreignFormatIdentifier) {
         // Another editor's edit: the version is edited, but in a form nobody here can read.
         QUOR_CATALOG_LOG(
@@ -188,6 +202,7 @@ NewApplePhotosVersionDefinition::buildAdjustmentsFromData(bool skipReadMetadataF
 
     // The camera's own white balance, from the raw master's EXIF.
     if (!skipReadMetadataFromDisk && _masterPath && _hasRawMaster && folders) {
+        plain = false;
         if (const auto file = folders->regularFile(*_masterPath))
             if (const auto exif = ImageUtilities::exifDictionary(*file); exif && stack->_developAdjustment) {
                 auto& camera = stack->_developAdjustment->cameraWB;
@@ -199,8 +214,11 @@ NewApplePhotosVersionDefinition::buildAdjustmentsFromData(bool skipReadMetadataF
     }
     if (!failed)
         stack->_origin = DataOrigin::originalOK;
-    _adjustments = stack;
-    return stack;
+    if (plain && !failed && plainStacks)
+        _adjustments = plainStacks->shared(std::move(stack));
+    else
+        _adjustments = std::move(stack);
+    return _adjustments;
 }
 
 } // namespace quor

@@ -13,13 +13,31 @@
 #include "core/Base/Date.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace quor {
 
 class NewApplePhotosImageAdjustmentStack;
+class NewApplePhotosVersionDefinition;
+
+// The stacks of the unedited versions of one read, one per geometry (the master's size, whether it is
+// raw, the master's turn and the version's): such a stack says nothing else, and a library's unedited
+// photos mostly share a handful of geometries.
+class NewApplePhotosPlainStacks {
+public:
+    // The kept stack of `fresh`'s geometry, `fresh` itself the first time.
+    std::shared_ptr<const NewApplePhotosImageAdjustmentStack>
+    shared(std::shared_ptr<const NewApplePhotosImageAdjustmentStack> fresh);
+
+private:
+    // The sizes by their bits: -0.0 prints apart from 0.0, and a NaN orders like any other value.
+    using Geometry = std::tuple<std::uint64_t, std::uint64_t, bool, std::int64_t, std::int64_t>;
+    std::map<Geometry, std::shared_ptr<const NewApplePhotosImageAdjustmentStack>> _stacks;
+};
 
 class NewApplePhotosVersionDefinition final : public VersionDefinition,
                                               public HasFlags,
@@ -69,9 +87,11 @@ public:
     // Reads the render plist at `adjustmentDataPath` into a new stack, stored in `_adjustments` and
     // answered (never null); sets `rotationFromAdjustment` for the plist's orientations 1, 3, 6, 8.
     // With `skipReadMetadataFromDisk` false a raw master's EXIF gives the camera's white balance.
-    // Failures are logged and leave the stack's origin originalPartial; nothing is thrown.
+    // Failures are logged and leave the stack's origin originalPartial; nothing is thrown. With
+    // `plainStacks`, a version without edits and without a camera white balance gets the stack its
+    // geometry shares with the other versions of the read.
     std::shared_ptr<const NewApplePhotosImageAdjustmentStack>
-    buildAdjustmentsFromData(bool skipReadMetadataFromDisk);
+    buildAdjustmentsFromData(bool skipReadMetadataFromDisk, NewApplePhotosPlainStacks* plainStacks = nullptr);
 
     // --- CatalogObject, PhotoDefinition
     std::string uuid() const override { return _uuid; }

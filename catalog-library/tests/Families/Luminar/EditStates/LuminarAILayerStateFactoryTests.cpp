@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarVersionKit.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarWriteTestKit.h"
 
@@ -232,4 +233,27 @@ TEST(LuminarAILayerStateFactory, aToolWithoutALayerIsLoggedOnce) {
     EXPECT_EQ(severe,
               std::vector<std::string>{"Image at path /p/a.jpg has native enrichment for Glow but the "
                                        "state layer generation is not supported."});
+}
+
+// From a version whose stack is the Luminar reader's: its records reach the history.
+TEST(LuminarAILayerStateFactory, aLuminarVersionsToolsReachItsHistory) {
+    auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{6000, 4000});
+    stack->_developAdjustment = activeDevelop();
+    auto grain = std::make_shared<LuminarFilmGrain>();
+    grain->isEnabled = true;
+    auto rays = std::make_shared<LuminarSunRays>();
+    stack->nativeAdjustments = LuminarImageAdjustmentStack::NativeAdjustments{
+        {Id::FilmGrainAdjustmentLayer, grain}, {Id::SunLightRaysAdjustmentLayer, rays}};
+    GeometryVersion version;
+    version._adjustments = stack;
+    EXPECT_TRUE(Factory::historyStateFlags(version).hasNativeAdjustments);
+    const auto states = Factory::writableStates("/p/IMG.JPG", version, nullptr, std::nullopt);
+    std::vector<std::string> names;
+    for (const auto& state : states)
+        names.push_back(state.stateName() + (state.isCurrent() ? "*" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Original", "Brontavel Import", "Sunrays", "Film Grain*"}));
+    EXPECT_EQ(toolLayers(states.back().state.layers->at(0)),
+              (std::vector<std::string>{"DevelopAdjustmentLayer|Develop Layer",
+                                        "SunLightRaysAdjustmentLayer|Sunrays|off",
+                                        "GrainNewAdjustmentLayer|Film Grain"}));
 }

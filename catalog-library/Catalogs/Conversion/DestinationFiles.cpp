@@ -1,0 +1,76 @@
+#include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quor::destination_files {
+
+namespace fs = std::filesystem;
+
+bool isTaken(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+void copyToNewFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error.assign(errno, std::generic_category());
+        return;
+    }
+    struct stat status {};
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        ::close(in);
+        return;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        error.assign(errno, std::generic_category());
+        ::close(in);
+        return;
+    }
+    std::vector<char> buffer(1 << 20);
+    while (!error) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error.assign(errno, std::generic_category());
+        if (got <= 0)
+            break;
+        for (ssize_t done = 0; done < got && !error;) {
+            const ssize_t put = ::write(out, buffer.data() + done, static_cast<std::size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put < 0)
+                error.assign(errno, std::generic_category());
+            else
+                done += put;
+        }
+    }
+    if (::close(out) != 0 && !error)
+        error.assign(errno, std::generic_category());
+    ::close(in);
+}
+
+void makeFolders(const fs::path& folder, std::vector<fs::path>& made, std::error_code& error) {
+    std::vector<fs::path> missing;
+    for (fs::path at = folder; !at.empty() && !isTaken(at); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path())
+            break;
+    }
+    fs::create_directories(folder, error);
+    if (!error && !fs::is_directory(folder, error) && !error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (isTaken(*it))
+            made.push_back(*it);
+    }
+}
+
+} // namespace quor::destination_files

@@ -1,0 +1,27 @@
+#pragma once
+
+// How a database writer's preparation puts its template copies and folders into the destination:
+// a copy never replaces anything, and every folder made is remembered so that a failed preparation
+// can take back exactly what it made.
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace quor::destination_files {
+
+// True when anything (a file, a folder, a link, even a dangling one) is at `path`.
+bool isTaken(const std::filesystem::path& path);
+
+// Copies the regular file `from` into the new file `to`: never over anything already there
+// (O_EXCL: `error` is then file_exists), never from a folder, a device or a pipe, and with the
+// system's own error when it fails.
+void copyToNewFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::error_code& error);
+
+// The folder and its missing parents; each folder made is appended to `made`, outermost first. A
+// plain file in the way is not_a_directory.
+void makeFolders(const std::filesystem::path& folder, std::vector<std::filesystem::path>& made,
+                 std::error_code& error);
+
+} // namespace quor::destination_files

@@ -1,0 +1,64 @@
+#pragma once
+
+// The ZIMAGE row of one master or video, shared by the master and video tasks: one row per file,
+// registered under "ZIMAGE" with the source's uuid (a later call for the same uuid answers that
+// entity and writes nothing), filled from the master, its metadata container and its EXIF values,
+// then placed into its import session's album.
+//
+// Names: ZIMAGEFILENAME, ZDISPLAYNAME and ZSIDECARPATH take the name of the file where the catalog
+// finds it (the copy is named like the source file, so this is the master's own file name), which
+// must be a single path component; anything else fails the image. Capture dates are stored as local
+// wall-clock seconds (the offset the current zone has at that instant added), the import date as
+// plain seconds since 1970. A width, height or size that is not finite or does not fit is written as
+// 0 and logged.
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Base/Date.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace quor {
+
+class CaptureOneTaskContext;
+class CatalogObject;
+class ConversionCoordinator;
+class Database;
+class ImportSessionDefinition;
+struct EXIF;
+
+namespace capture_one_rows {
+
+inline constexpr std::string_view kImageOperation =
+    "getAndInsertImage(db:photoDefinition:coordinator:coContext:masterPathLocationEntity:entityGenerator:"
+    "importSession:newEntitiesInTransaction:)";
+
+// The fraction n/d nearest to `value` by continued fractions: the convergents are advanced until the
+// remainder is 0 or small enough for `tolerance` (relative to the value), at most 64 steps and never
+// past a term that would overflow. NaN and 0…tolerance give (0, 1); an infinity or a magnitude of 2^63
+// or more (0, 0). −1/3 gives (−1, 3), 0.7 gives (7, 10).
+std::pair<std::int64_t, std::int64_t> approximateFraction(double value, double tolerance = 1e-6);
+
+// "48,51.398400N": whole degrees, the minutes with six decimals and the hemisphere; nothing unless
+// both the coordinate and its reference are known.
+std::optional<std::string> latitudeText(const EXIF& exif);
+std::optional<std::string> longitudeText(const EXIF& exif);
+
+// Seconds since 1970 plus the offset from UTC of the current time zone at that instant.
+double localSeconds(Date date);
+// "yyyy/MM/dd" in the current time zone, Gregorian, ASCII digits.
+std::string sidecarDateText(Date date);
+
+// The image entity, or none when the photo is neither a master nor a video, has no usable file name,
+// or its row could not be inserted (the entities made are then in `newEntities`).
+std::optional<GenericEntity>
+getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinator& coordinator,
+                  CaptureOneTaskContext& context, const GenericEntity& masterPathLocation,
+                  GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
+                  capture_one_task::NewEntities& newEntities);
+
+} // namespace capture_one_rows
+} // namespace quor

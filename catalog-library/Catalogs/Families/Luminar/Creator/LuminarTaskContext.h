@@ -1,0 +1,65 @@
+#pragma once
+
+// What every task of one Luminar export receives: the source's kind, the Luminar version written,
+// the shared identifier generator, the folder holding the destination catalog and whether the
+// adjustments go through the regression models. It is also the writer's model context: the five
+// adjustment-mapping models of the source and Luminar (the Lightroom and Aperture wrappers, the identity
+// models for every other source), each made on its first read and kept.
+
+#include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
+
+#include <memory>
+#include <string>
+
+namespace quor {
+
+class GenericEntityGenerator;
+
+class LuminarTaskContext : public CoordinatorTaskContext, public MLModelContext {
+public:
+    LuminarTaskContext(CatalogType sourceCatalogType, LuminarAppVersion appVersion,
+                       std::shared_ptr<GenericEntityGenerator> entityGenerator, std::string catalogRootPath,
+                       bool adjustDevelopSettingsUsingML);
+
+    // "LuminarTaskContext with catalogRootPath='<root>', history path='<root>/History'".
+    std::string description() const override;
+
+    // Made for the source on the first read (whatever adjustDevelopSettingsUsingML says: the task that
+    // builds edit states decides whether models are used); later reads give the same object. The
+    // tasks run one after another, so the first reads are not raced.
+    std::shared_ptr<const WhiteBalanceMLModel> whiteBalanceMLModel() const override;
+    std::shared_ptr<const ExposureMLModel> exposureMLModel() const override;
+    std::shared_ptr<const DynamicRangeMLModel> dynamicRangeMLModel() const override;
+    std::shared_ptr<const ColorMixMLModel> grayMixMLModel() const override;
+    std::shared_ptr<const ExposureGreyMLModel> exposureGreyMLModel() const override;
+    // Replace the stored model.
+    void setWhiteBalanceMLModel(std::shared_ptr<const WhiteBalanceMLModel> model) {
+        _whiteBalance = std::move(model);
+    }
+    void setExposureMLModel(std::shared_ptr<const ExposureMLModel> model) { _exposure = std::move(model); }
+    void setDynamicRangeMLModel(std::shared_ptr<const DynamicRangeMLModel> model) {
+        _dynamicRange = std::move(model);
+    }
+    void setGrayMixMLModel(std::shared_ptr<const ColorMixMLModel> model) { _grayMix = std::move(model); }
+    void setExposureGreyMLModel(std::shared_ptr<const ExposureGreyMLModel> model) {
+        _exposureGrey = std::move(model);
+    }
+
+    CatalogType sourceCatalogType;
+    LuminarAppVersion appVersion;
+    std::shared_ptr<GenericEntityGenerator> entityGenerator;
+    std::string catalogRootPath;
+    bool adjustDevelopSettingsUsingML;
+
+private:
+    mutable std::shared_ptr<const WhiteBalanceMLModel> _whiteBalance;
+    mutable std::shared_ptr<const ExposureMLModel> _exposure;
+    mutable std::shared_ptr<const DynamicRangeMLModel> _dynamicRange;
+    mutable std::shared_ptr<const ColorMixMLModel> _grayMix;
+    mutable std::shared_ptr<const ExposureGreyMLModel> _exposureGrey;
+};
+
+} // namespace quor

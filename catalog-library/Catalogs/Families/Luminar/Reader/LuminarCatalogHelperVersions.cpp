@@ -1,0 +1,448 @@
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarVersionAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecordDecoding.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "database/Database.h"
+
+#include <algorithm>
+#include <cctype>
+
+// The versions: one per master, built from the master the scan made, its current edit state in the
+// History folder, its user and EXIF attribute rows and, for a catalog this system wrote, its row in
+// the migration database. The whole walk runs inside one read of the catalog; each state proxy is
+// dropped once its version is built, so a large catalog never holds its states.
+//
+// A version whose state cannot be read (missing, unreadable, or named so that it would not lie
+// directly inside History) is left out with a log line. A version whose attribute rows do not decode
+// is left out and reported as a read issue; the walk goes on. A cancelled build, or one that fails
+// on a statement, keeps nothing, so the next request builds again.
+
+namespace quor {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBuildVersions = "_buildVersionsMap(with:restrictTo:)";
+constexpr std::string_view kVersionSuffix = "-MV";
+
+bool cancelled(const CancellationRef& cancellation) {
+    return cancellation && cancellation->isCancelled();
+}
+
+std::string versionKey(const std::string& masterUuid) {
+    return masterUuid + std::string(kVersionSuffix);
+}
+
+bool swapsSides(const std::optional<EXIFOrientation>& orientation) {
+    return luminar_rules::swapsSides(orientation);
+}
+
+} // namespace
+
+EXIFOrientation LuminarCatalogHelper::versionOrientation(const std::optional<EXIFOrientation>& master,
+                                                         EXIFOrientation state) {
+    using O = EXIFOrientation;
+    // Columns in the order TL TR BR BL LT RT RB LB.
+    static constexpr O rows[4][8] = {
+        {O::TopLeft, O::TopRight, O::BottomRight, O::BottomLeft, O::LeftTop, O::RightTop, O::RightBottom,
+         O::LeftBottom},
+        {O::BottomRight, O::BottomLeft, O::TopLeft, O::TopRight, O::RightBottom, O::LeftBottom, O::LeftTop,
+         O::RightTop},
+        {O::RightTop, O::RightBottom, O::LeftBottom, O::LeftTop, O::TopRight, O::BottomRight, O::BottomLeft,
+         O::TopLeft},
+        {O::LeftBottom, O::LeftTop, O::RightTop, O::RightBottom, O::BottomLeft, O::TopLeft, O::TopRight,
+         O::BottomRight},
+    };
+    int row = 0;
+    switch (master.value_or(O::TopLeft)) {
+    case O::BottomRight:
+    case O::BottomLeft:
+        row = 1;
+        break;
+    case O::LeftTop:
+    case O::RightTop:
+        row = 2;
+        break;
+    case O::RightBottom:
+    case O::LeftBottom:
+        row = 3;
+        break;
+    default:
+        row = 0;
+    }
+    const auto column = static_cast<std::int64_t>(state) - 1;
+    if (column < 0 || column > 7)
+        return rows[row][0];
+    return rows[row][column];
+}
+
+namespace {
+
+PhotoStatusFlag flagOfMarker(std::int64_t marker) {
+    switch (marker) {
+    case 1:
+        return PhotoStatusFlag::picked;
+    case 2:
+        return PhotoStatusFlag::rejected;
+    default:
+        return PhotoStatusFlag::none;
+    }
+}
+
+PhotoColorTag colorOfCode(std::int64_t color) {
+    switch (color) {
+    case 1:
+        return PhotoColorTag::red;
+    case 2:
+        return PhotoColorTag::yellow;
+    case 3:
+        return PhotoColorTag::green;
+    case 4:
+        return PhotoColorTag::blue;
+    case 5:
+        return PhotoColorTag::purple;
+    default:
+        return PhotoColorTag::unset;
+    }
+}
+
+} // namespace
+
+struct LuminarCatalogHelper::VersionBuild {
+    CancellationRef cancellation;
+    std::shared_ptr<DatabasePool> migration;
+    fs::path historyFolder;
+    bool readMasterFiles = true;
+    std::string untitled;
+    std::vector<CatalogReadIssue> issues;
+};
+
+bool LuminarCatalogHelper::isSafeStateName(std::string_view guid) {
+    if (guid.empty() || guid.front() == '.')
+        return false;
+    return std::all_of(guid.begin(), guid.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return std::isalnum(u) != 0 || c == '.' || c == '_' || c == '-';
+    });
+}
+
+std::shared_ptr<LuminarVersionDefinition>
+LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& m, VersionBuild& build) {
+    auto v = std::make_shared<LuminarVersionDefinition>(m._uuid);
+    if (_appVersion == LuminarAppVersion::luminarNeo) {
+        v->_hasRawMaster = m._isTrulyRaw;
+    } else {
+        const std::string extension = m._masterPath
+                                          ? file_kind::lowercased(file_kind::pathExtension(*m._masterPath))
+                                          : std::string("jpg");
+        v->_hasRawMaster = image_type::rawExtensions().count(extension) > 0;
+    }
+    v->_captureDate = m._captureDate;
+    v->_lastEditedDate = m.lastEditedDate;
+    v->_versionName = build.untitled;
+    v->_masterPath = m._masterPath;
+    v->orientation = m.orientation;
+    v->_masterFileWidth = m._fileWidth;
+    v->_masterFileHeight = m._fileHeight;
+    if (swapsSides(m.orientation)) {
+        v->masterPixelWidth = m._fileHeight;
+        v->masterPixelHeight = m._fileWidth;
+    } else {
+        v->masterPixelWidth = m._fileWidth;
+        v->masterPixelHeight = m._fileHeight;
+    }
+    v->_masterRotation = luminar_rules::rotation(m.orientation);
+
+    std::optional<std::string> migratedIPTC;
+    if (!build.migration) {
+        v->_versionName = m._masterPath ? deletingPathExtension(lastPathComponent(*m._masterPath))
+                                        : std::string("Untitled");
+    } else {
+        try {
+            const auto row = build.migration->read([&](Database& migration) {
+                return luminar_records::fetchFirst<LuminarMigratedImage>(
+                    migration, luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch),
+                    {m._uuid});
+            });
+            if (!row)
+                throw row.error();
+            if (*row) {
+                v->_versionName = (*row)->src_version_name_wide_ch;
+                v->originalFileName = (*row)->src_filename_wide_ch;
+                migratedIPTC = (*row)->iptc_wide_ch;
+            }
+        } catch (const std::exception& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, kBuildVersions,
+                             "Unexpected exception when trying to decode migrated metadata for master {}: {}",
+                             m._masterPath.value_or("nil"), error.what());
+        }
+    }
+
+    const auto fileName = [&] {
+        return m._masterPath ? lastPathComponent(*m._masterPath) : std::string("nil");
+    };
+    if (!m.currentStateIsOriginal && m.currentStateUuid) {
+        std::unique_ptr<LuminarStateProxy> proxy;
+        // The guid is catalog text: it names a file directly inside History or nothing.
+        if (isSafeStateName(*m.currentStateUuid)) {
+            std::string name = *m.currentStateUuid;
+            if (_appVersion != LuminarAppVersion::luminarNeo)
+                name += ".state";
+            proxy = makeLuminarStateProxy(_appVersion, (build.historyFolder / name).string(), m._masterPath,
+                                          std::nullopt, v->_hasRawMaster);
+        }
+        if (!proxy) {
+            QUOR_CATALOG_LOG(LogLevel::error, kBuildVersions,
+                             "Skipping master {} because the state object failed to load", fileName());
+            return nullptr;
+        }
+        v->orientation = versionOrientation(m.orientation, proxy->orientation());
+        if (const auto crop = proxy->cropDescription()) {
+            v->_pixelWidth = crop->cropRectWidht;
+            v->_pixelHeight = crop->cropRectHeight;
+        } else if (!v->orientation || !v->_masterFileWidth || !v->_masterFileHeight) {
+            v->_pixelWidth = v->masterPixelWidth;
+            v->_pixelHeight = v->masterPixelHeight;
+        } else if (swapsSides(v->orientation)) {
+            v->_pixelWidth = v->_masterFileHeight;
+            v->_pixelHeight = v->_masterFileWidth;
+        } else {
+            v->_pixelWidth = v->_masterFileWidth;
+            v->_pixelHeight = v->_masterFileHeight;
+        }
+        buildAdjustmentsFromState(*v, proxy.get(), build.readMasterFiles);
+        v->_pyramidPreviewPath = _previewsHelper->cachedPreviewPath(v->_masterUuid, proxy->stateId());
+    } else {
+        buildAdjustmentsFromState(*v, nullptr, build.readMasterFiles);
+        v->_pixelWidth = v->masterPixelWidth;
+        v->_pixelHeight = v->masterPixelHeight;
+        v->_pyramidPreviewPath = _previewsHelper->cachedPreviewPath(v->_masterUuid, std::nullopt);
+    }
+
+    const auto skip = [&](std::string_view what) -> std::shared_ptr<LuminarVersionDefinition> {
+        QUOR_CATALOG_LOG(LogLevel::error, kBuildVersions,
+                         "Skipping the version of image row {}: its {} cannot be read", m.id_int_64, what);
+        build.issues.push_back({"The version of the image of row " + std::to_string(m.id_int_64) +
+                                " of the Luminar catalog was left out: its " + std::string(what) +
+                                " cannot be read."});
+        return nullptr;
+    };
+
+    v->_flagStatus = PhotoStatusFlag::none;
+    v->_colorTag = PhotoColorTag::clear;
+    std::int64_t rating = 0;
+    std::optional<bool> favorite;
+    const auto user = luminar_records::fetchFirst<LuminarImageUserAttributes>(
+        db, luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64), {m.id_int_64});
+    if (!user)
+        return skip("user attributes");
+    if (*user) {
+        v->_flagStatus = flagOfMarker((*user)->marker);
+        v->_colorTag = colorOfCode((*user)->color);
+        rating = (*user)->rating;
+        if ((*user)->marker == 1)
+            favorite = true;
+    }
+
+    const auto exif = luminar_records::fetchFirst<LuminarExifMetadata>(
+        db, luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64), {m.id_int_64});
+    if (!exif)
+        return skip("EXIF attributes");
+    if (*exif) {
+        if ((*exif)->is_full_filled_bool) {
+            v->metadata =
+                luminar_metadata::buildPhotoMetadata(**exif, std::nullopt, rating, favorite, migratedIPTC);
+        } else if (const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get());
+                   read && migratedIPTC) {
+            // The master's metadata is shared with other threads: the migrated IPTC goes into a copy.
+            auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
+            copy->decodeMigratedIPTC(migratedIPTC);
+            v->metadata = std::move(copy);
+        } else {
+            v->metadata = m.metadata;
+        }
+    }
+    return v;
+}
+
+LuminarCatalogHelper::VersionMap
+LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
+                                        const LuminarMasterDefinition* restrictTo) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!restrictTo && _versionMap)
+            return *_versionMap;
+        if (restrictTo) {
+            const std::string key = versionKey(restrictTo->_uuid);
+            for (const auto* map : {&_versionMap, &_incrementalVersionMap}) {
+                if (*map) {
+                    if (const auto found = (*map)->find(key); found != (*map)->end())
+                        return VersionMap{*found};
+                }
+            }
+            if (!_incrementalVersionMap)
+                _incrementalVersionMap.emplace();
+        }
+    }
+
+    std::vector<std::shared_ptr<LuminarMasterDefinition>> list;
+    if (restrictTo) {
+        list.push_back(std::make_shared<LuminarMasterDefinition>(*restrictTo));
+    } else {
+        for (const auto& master : masters(cancellation))
+            if (auto luminar = std::dynamic_pointer_cast<LuminarMasterDefinition>(master))
+                list.push_back(std::move(luminar));
+    }
+    if (cancelled(cancellation))
+        return {};
+
+    VersionBuild build;
+    build.cancellation = cancellation;
+    build.migration = _openMigrationDatabase();
+    build.historyFolder = historyFolderURL();
+    build.readMasterFiles =
+        !_configuration.contains(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    build.untitled =
+        localized("Base.Untitled.versionName", "The name of the 'Untitled' version.", "Untitled");
+    bool keepGoing = true;
+    bool failed = false;
+    VersionMap result;
+
+    if (const auto pool = dbQueue.load()) {
+        try {
+            pool->read([&](Database& db) {
+                std::shared_ptr<Progress> progress;
+                progressQueue.sync([&] {
+                    progress = std::make_shared<Progress>(static_cast<std::int64_t>(list.size()));
+                    setProgress(ProgressScope::versionScanning, progress);
+                    reportProgress(ProgressScope::versionScanning);
+                });
+                std::int64_t count = 0;
+                for (const auto& master : list) {
+                    if (cancelled(cancellation))
+                        keepGoing = false;
+                    if (!keepGoing)
+                        break;
+                    auto version = buildVersion(db, *master, build);
+                    if (!version)
+                        continue;
+                    result[version->_uuid] = std::move(version);
+                    ++count;
+                    progressQueue.sync(
+                        [&] { _reportProgress(count, progress, ProgressScope::versionScanning); });
+                }
+            });
+        } catch (const std::exception& error) {
+            failed = true;
+            QUOR_CATALOG_LOG(LogLevel::severe, kBuildVersions,
+                             "Unexpected error while building the versions map: {}", error.what());
+        }
+    }
+
+    std::lock_guard lock(_stateMutex);
+    if (!keepGoing) {
+        _versionMap.reset();
+        return result;
+    }
+    if (!restrictTo)
+        _versionReadIssues = build.issues;
+    else
+        _versionReadIssues.insert(_versionReadIssues.end(), build.issues.begin(), build.issues.end());
+    if (failed)
+        return result;
+    if (restrictTo) {
+        for (const auto& [key, version] : result)
+            (*_incrementalVersionMap)[key] = version;
+    } else {
+        _versionMap = result;
+    }
+    return result;
+}
+
+std::set<std::string> LuminarCatalogHelper::versionIds() {
+    std::set<std::string> ids;
+    for (const auto& uuid : masterIds())
+        ids.insert(versionKey(uuid));
+    return ids;
+}
+
+HasVersions::Versions LuminarCatalogHelper::versions(const CancellationRef& cancellation) {
+    bool built = false;
+    {
+        std::lock_guard lock(_stateMutex);
+        built = _versionMap.has_value();
+    }
+    if (!built)
+        _buildVersionsMap(cancellation, nullptr);
+    if (cancelled(cancellation))
+        return {};
+    std::lock_guard lock(_stateMutex);
+    Versions list;
+    if (_versionMap) {
+        list.reserve(_versionMap->size());
+        for (const auto& [key, version] : *_versionMap)
+            list.push_back(version);
+    }
+    return list;
+}
+
+std::shared_ptr<VersionDefinition> LuminarCatalogHelper::version(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_incrementalVersionMap)
+            if (const auto found = _incrementalVersionMap->find(uuid); found != _incrementalVersionMap->end())
+                return found->second;
+        if (_versionMap) {
+            const auto found = _versionMap->find(uuid);
+            return found == _versionMap->end() ? nullptr : found->second;
+        }
+    }
+    _buildVersionsMap(CancellationRef(), nullptr);
+    std::lock_guard lock(_stateMutex);
+    if (!_versionMap)
+        return nullptr;
+    const auto found = _versionMap->find(uuid);
+    return found == _versionMap->end() ? nullptr : found->second;
+}
+
+std::optional<HasVersions::Versions> LuminarCatalogHelper::versions(const MasterDefinition& master) {
+    if (auto found = version(versionKey(master.uuid())))
+        return Versions{std::move(found)};
+    return std::nullopt;
+}
+
+bool LuminarCatalogHelper::hasVersion(const std::string& uuid) {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (!_versionMap)
+            return false;
+    }
+    return version(uuid) != nullptr;
+}
+
+std::optional<HasVersions::Versions>
+LuminarCatalogHelper::incrementalVersions(const MasterDefinition& master) {
+    const auto* luminar = dynamic_cast<const LuminarMasterDefinition*>(&master);
+    if (luminar == nullptr)
+        return std::nullopt;
+    auto map = _buildVersionsMap(CancellationRef(), luminar);
+    const auto found = map.find(versionKey(luminar->_uuid));
+    if (found == map.end())
+        return std::nullopt;
+    return Versions{found->second};
+}
+
+std::int64_t LuminarCatalogHelper::knownMasterCount() const {
+    std::lock_guard lock(_stateMutex);
+    return _masterMap ? static_cast<std::int64_t>(_masterMap->size()) : 0;
+}
+
+} // namespace quor

@@ -1,0 +1,169 @@
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateProxy.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
+#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentTexts.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace quor {
+
+namespace {
+
+using ID = LayerStateIdentifier;
+
+template <class Tool>
+std::shared_ptr<const LuminarNativeAdjustment> shared(Tool tool) {
+    return std::make_shared<const Tool>(std::move(tool));
+}
+template <class Tool>
+std::shared_ptr<const LuminarNativeAdjustment> shared(std::optional<Tool> tool) {
+    return tool ? std::make_shared<const Tool>(std::move(*tool)) : nullptr;
+}
+
+// One row of the tools a stack takes: whether the state carries the tool, and its record.
+struct ToolRow {
+    bool (*carries)(const LuminarStateProxy&);
+    std::shared_ptr<const LuminarNativeAdjustment> (*read)(const LuminarStateProxy&);
+    ID key;
+};
+
+template <class Tool>
+std::shared_ptr<const LuminarNativeAdjustment> readTool(const LuminarStateProxy& proxy) {
+    return shared(Tool::make(proxy));
+}
+
+const ToolRow kToolRows[] = {
+    {[](const LuminarStateProxy& p) { return p.hasDevelopLayer(); }, readTool<LuminarWBTemperature>,
+     ID::DevelopAdjustmentSubLayer},
+    {[](const LuminarStateProxy& p) { return p.hasEnhancementAiLayer(); }, readTool<LuminarEnhancementAi>,
+     ID::EnhanceAiAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasStructureAiLayer(); }, readTool<LuminarStructureAi>,
+     ID::StructureAiAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasSkyReplacementAiLayer(); },
+     readTool<LuminarSkyReplacementAi>, ID::SkyReplacementAiAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasSkinAiLayer(); }, readTool<LuminarSkinAi>,
+     ID::SkinAiAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasFaceAiLayer(); }, readTool<LuminarFaceAi>,
+     ID::FaceAiAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasSunRaysLayer(); }, readTool<LuminarSunRays>,
+     ID::SunLightRaysAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasMatteLookLayer(); }, readTool<LuminarMatteLook>,
+     ID::MateLookAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasFilmGrainLayer(); }, readTool<LuminarFilmGrain>,
+     ID::FilmGrainAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasMysticalLayer(); }, readTool<LuminarMystical>,
+     ID::MysticalEffectAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasGlowLayer() || p.hasOrtonLayer(); },
+     readTool<LuminarGlowEffect>, ID::GlowEffectAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasLandscapeEnhancerLayer(); }, readTool<LuminarLandscape>,
+     ID::LandscapeEnhancerAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasDenoiseLayer(); }, readTool<LuminarDenoise>,
+     ID::DenoiseLaplacianEffect},
+    {[](const LuminarStateProxy& p) { return p.hasDramaticLayer(); }, readTool<LuminarDramaticEffect>,
+     ID::DramaticEffectAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasDetailsEnhancerLayer(); }, readTool<LuminarDetailsEnhancer>,
+     ID::DetailsEnhancerAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasHighKeyLayer(); }, readTool<LuminarHighKey>,
+     ID::HighKeyAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasAdvancedContrastLayer(); },
+     readTool<LuminarAdvancedContrast>, ID::AdvancedContrastAdjustmentLayer},
+    {[](const LuminarStateProxy& p) { return p.hasAugmentedSkyAiLayer(); }, readTool<LuminarAugmentedSkyAi>,
+     ID::AugmentedSkyAiAdjustmentLayer},
+};
+
+std::int64_t rotationOfOrientation(const std::optional<EXIFOrientation>& orientation) {
+    return luminar_rules::rotation(orientation).value_or(0);
+}
+
+} // namespace
+
+LuminarImageAdjustmentStack::LuminarImageAdjustmentStack(bool originalImageIsRaw,
+                                                         std::int64_t originalImageRotation,
+                                                         std::int64_t combinedRotation,
+                                                         Size originalImageSize) {
+    _originalImageIsRaw = originalImageIsRaw;
+    _originalImageRotation = originalImageRotation;
+    _combinedRotation = combinedRotation;
+    _originalImageSize = originalImageSize;
+    _developAdjustment = PhotoDevelopmentAdjustment(CatalogType::Luminar4);
+    _rawDecodeAdjustment = RawDecodeAdjustment{};
+}
+
+LuminarImageAdjustmentStack::LuminarImageAdjustmentStack(const LuminarVersionDefinition& version)
+    : LuminarImageAdjustmentStack(
+          version._hasRawMaster, version._masterRotation.value_or(0),
+          rotationOfOrientation(version.orientation),
+          Size{version._masterFileWidth.value_or(0), version._masterFileHeight.value_or(0)}) {}
+
+void LuminarImageAdjustmentStack::fillNativeAdjustments(const LuminarStateProxy* proxy) {
+    if (proxy == nullptr)
+        return;
+    layerCount = proxy->layerCount();
+    for (const ToolRow& row : kToolRows) {
+        if (!row.carries(*proxy))
+            continue;
+        auto tool = row.read(*proxy);
+        if (!tool)
+            continue;
+        if (!nativeAdjustments)
+            nativeAdjustments.emplace();
+        // Disabled tools are kept too: a Luminar destination writes them back as they were.
+        if (tool->hasMask)
+            hasMasks = true;
+        (*nativeAdjustments)[row.key] = std::move(tool);
+    }
+}
+
+std::optional<std::vector<LuminarResourceToCopy>> LuminarImageAdjustmentStack::resourcesToCopy() const {
+    if (!nativeAdjustments)
+        return std::nullopt;
+    std::vector<LuminarResourceToCopy> resources;
+    for (const auto& [key, tool] : *nativeAdjustments) {
+        if (auto own = tool->resourcesToCopy())
+            resources.insert(resources.end(), own->begin(), own->end());
+    }
+    return resources;
+}
+
+bool LuminarImageAdjustmentStack::hasActiveNativeAdjustments() const {
+    return nativeAdjustments && std::any_of(nativeAdjustments->begin(), nativeAdjustments->end(),
+                                            [](const auto& entry) { return entry.second->isEnabled; });
+}
+
+std::string LuminarImageAdjustmentStack::description() const {
+    std::string text = "StateId: " + stateId;
+    text += "\nOriginal Size : [\u2194\uFE0E:" + adjustment_text::number(_originalImageSize.width) +
+            " \u2195\uFE0E:" + adjustment_text::number(_originalImageSize.height);
+    if (_originalImageRotation != 0)
+        text += fmt::format(" rot90:{}", _originalImageRotation);
+    text += "]";
+    text += std::string("\nOriginal File is RAW : ") + (_originalImageIsRaw ? "Yes" : "No");
+    text += "\nCrop : " + (_cropAdjustment ? _cropAdjustment->description() : std::string("none"));
+    text += "\nStraighten : " +
+            (_straightenAdjustment
+                 ? "Straighten [\u2221:" + adjustment_text::number(_straightenAdjustment->rotation) + "]"
+                 : std::string("none"));
+    text += "\nFlip : " +
+            (_flipAdjustment ? std::string(flip_type::text(_flipAdjustment->type)) : std::string("none"));
+    text +=
+        "\nDevelop Adj: " + (_developAdjustment ? _developAdjustment->description() : std::string(" none"));
+    text += "\nLocal Adj: " + (_localAdjustment ? _localAdjustment->description() : std::string("none"));
+    text += "\nRedEye Adj: " + (_redEyeAdjustment ? _redEyeAdjustment->description() : std::string("none"));
+    text += "\nNative Adj: ";
+    if (!nativeAdjustments) {
+        text += "None";
+    } else {
+        std::vector<std::string> tools;
+        for (const auto& [key, tool] : *nativeAdjustments)
+            tools.push_back(tool->description());
+        std::sort(tools.begin(), tools.end());
+        for (std::size_t i = 0; i < tools.size(); ++i)
+            text += (i == 0 ? "" : ", ") + tools[i];
+    }
+    return text;
+}
+
+} // namespace quor

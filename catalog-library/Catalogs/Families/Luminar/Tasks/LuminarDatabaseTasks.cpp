@@ -1,0 +1,194 @@
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Base/Error.h"
+#include "core/Utils/Extensions/JsonReformat.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "database/Database.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quor {
+
+namespace {
+
+using W = LuminarCatalogWriterConstants;
+constexpr std::string_view kRun = "run(db:with:coordinator:)";
+
+std::string printed(const std::optional<std::string>& value) {
+    return value ? "Optional(\"" + *value + "\")" : "nil";
+}
+
+std::string printed(const std::optional<double>& value) {
+    return value ? "Optional(" + std::to_string(*value) + ")" : "nil";
+}
+
+CoordinatorDataKey<std::int64_t> migrationKey(const VersionDefinition& version) {
+    return CoordinatorDataKey<std::int64_t>(std::string(W::migrationDataKeyPrefix) + version.uuid());
+}
+
+} // namespace
+
+// MARK: Master creation
+
+LuminarMasterCreationTask::LuminarMasterCreationTask(
+    std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
+    std::shared_ptr<const ImportSessionDefinition> importSession,
+    std::shared_ptr<GenericEntityGenerator> entityGenerator, bool isMaster)
+    : master(std::move(master)), version(std::move(version)), importSession(std::move(importSession)),
+      entityGenerator(std::move(entityGenerator)), isMaster(isMaster), _volumes(&VolumeProvider::system()) {}
+
+std::string LuminarMasterCreationTask::debugDescription() const {
+    return "LuminarMasterCreationTask for entity " + master->uuid() + ", " + printed(master->fileName());
+}
+
+TaskResultPtr LuminarMasterCreationTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {
+    const std::string name = description();
+    const auto masterPath = master->masterPath();
+    const auto fileName = master->fileName();
+    if (!masterPath) {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kRun,
+            "Failed to write master because of error fileName: {}, masterPath: {}, Size : {}, {}",
+            printed(fileName), printed(masterPath), printed(master->fileWidth()),
+            printed(master->fileHeight()));
+        return TaskResult::failure(
+            name, "Internal error [missing file path for master image '" + fileName.value_or("???") + "']",
+            std::nullopt);
+    }
+    if (!entityGenerator)
+        return TaskResult::failure(name, "Internal error [missing EntityGenerator]", std::nullopt);
+
+    // The catalog finds the file by its folder row and this name: a name that is not one component
+    // (or a source name that is not) would make it look for another file, or outside the folder.
+    const std::string storedName = lastPathComponent(*masterPath);
+    const auto sourceName = master->preferredFileName();
+    if (!luminar_rows::isOneComponent(storedName) ||
+        (sourceName && !luminar_rows::isOneComponent(*sourceName))) {
+        QUOR_CATALOG_LOG(LogLevel::error, kRun, "Failed to write master because of its file name: {}",
+                         printed(sourceName));
+        return TaskResult::failure(name,
+                                   "Internal error [invalid file name for master image '" +
+                                       sourceName.value_or(storedName) + "']",
+                                   std::nullopt);
+    }
+
+    auto& generator = *entityGenerator;
+    _made.clear();
+    const auto fail = [&](const std::string& reason) {
+        luminar_rows::withdraw(generator, _made);
+        return CatalogCreatorError::failedToRunTask(name, reason);
+    };
+    // One description per folder: the folder, not the file, is what the volume is asked for.
+    const std::string folder = deletingLastPathComponent(*masterPath);
+    const auto description =
+        luminar_rows::volumeInfoJSON(folder.empty() ? "/" : folder, generator, *_volumes);
+    if (!description)
+        throw fail("Database error [Failed to create the volume info]");
+    const auto volume = luminar_rows::getAndInsertVolume(db, *description, generator, &_made);
+    if (!volume)
+        throw fail("Database error [Failed to create the volume]");
+    const auto path =
+        luminar_rows::getAndInsertPath(db, folder, *volume, *description, generator, std::nullopt, &_made);
+    if (!path)
+        throw fail("FileSystem error [Failed to create the path]");
+    const auto image = luminar_rows::getAndInsertImage(db, *master, *version, storedName, *path, generator,
+                                                       importSession.get(), &_made);
+    if (!image)
+        throw fail("Database error [Failed to write the image data for '" + fileName.value_or("???") + "']");
+    return TaskResult::make(true, isMaster ? 1 : 0, 1, 0);
+}
+
+std::optional<CoordinatorTaskList>
+LuminarMasterCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
+    const auto& source = coordinator.source();
+    std::optional<std::vector<std::string>> faces = source.readerQueries().faceNames(*version);
+    auto onFailure = [this] {
+        if (entityGenerator)
+            luminar_rows::withdraw(*entityGenerator, _made);
+    };
+    return CoordinatorTaskList{std::make_shared<LuminarPopulateMigrationDBTask>(
+        master, version, source.keywords(*version), std::move(faces), std::move(onFailure))};
+}
+
+// MARK: Migration database
+
+LuminarPopulateMigrationDBTask::LuminarPopulateMigrationDBTask(
+    std::shared_ptr<const MasterDefinition> master, std::shared_ptr<const VersionDefinition> version,
+    std::optional<std::vector<CatalogKeyword>> keywords, std::optional<std::vector<std::string>> faces,
+    std::function<void()> onFailure)
+    : master(std::move(master)), version(std::move(version)), keywords(std::move(keywords)),
+      faces(std::move(faces)), _onFailure(std::move(onFailure)) {}
+
+std::string LuminarPopulateMigrationDBTask::description() const {
+    return "Write in migration DB for version named " + version->versionName().value_or("???") +
+           " with uuid in source='" + version->uuid() + "'";
+}
+
+std::string LuminarPopulateMigrationDBTask::debugDescription() const {
+    return "LuminarPopulateMigrationDBTask for version named " + version->versionName().value_or("???") +
+           " with uuid in source='" + version->uuid() + "'";
+}
+
+TaskResultPtr LuminarPopulateMigrationDBTask::run(Database& db, CoordinatorTaskContext& context,
+                                                  ConversionCoordinator& coordinator) {
+    const std::string name = description();
+    auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+    if (!luminar || !luminar->entityGenerator)
+        return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
+    const auto key = migrationKey(*version);
+    if (coordinator.value(key))
+        return TaskResult::defaultSuccess();
+    const auto fail = [&](const std::string& reason) {
+        if (_onFailure)
+            _onFailure();
+        return CatalogCreatorError::failedToRunTask(name, reason);
+    };
+    auto& generator = *luminar->entityGenerator;
+    const auto image = generator.entity(luminar_rows::imageKey(*master, *version),
+                                        std::string(luminar_columns::images.name));
+    if (!image) {
+        QUOR_CATALOG_LOG(LogLevel::error, kRun, "Unable to lookup entity for master {} and version {}",
+                         master->uuid(), version->uuid());
+        throw fail("Internal error [lookup for version " + version->uuid() + " - master " + master->uuid() +
+                   " failed");
+    }
+    const auto migrated = *generator.createEntity(image->uuid, std::string(W::migratedImageCategory));
+
+    const std::string fileName = master->fileName().value_or("");
+    std::optional<std::string> iptcText;
+    if (const auto container = makeMetaContainer(*version, false, keywords, faces);
+        container && container->iptc) {
+        const std::string compact = container->iptc->toJSON();
+        iptcText = prettyPrintedJSONString(
+            std::span(reinterpret_cast<const std::uint8_t*>(compact.data()), compact.size()));
+    }
+    LuminarMigratedImage row{
+        migrated.id_local, false,
+        image->uuid,       version->uuid(),
+        fileName,          version->versionName() ? *version->versionName() : deletingPathExtension(fileName),
+        iptcText};
+    try {
+        db.insert(row);
+    } catch (const std::exception&) {
+        generator.remove(migrated);
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kRun,
+            "Failed to write migration info in LuminarPopulateMigrationDBTask because of error {}",
+            describe(std::current_exception()));
+        throw fail("Database error [migration info failed to be written]");
+    }
+    coordinator.setValue(key, migrated.id_local);
+    return TaskResult::defaultSuccess();
+}
+
+} // namespace quor

@@ -1,0 +1,471 @@
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRowOperations.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/CatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Base/Error.h"
+#include "core/Utils/Extensions/JsonReformat.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "database/Database.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace quor::luminar_rows {
+
+namespace {
+
+namespace fs = std::filesystem;
+using W = LuminarCatalogWriterConstants;
+using Json = nlohmann::ordered_json;
+
+constexpr std::string_view kVolumeOperation =
+    "getAndInsertVolume(db:masterFolderURL:volumeInfoJSON:entityGenerator:)";
+constexpr std::string_view kPathOperation =
+    "getAndInsertPath(db:fullFolderPath:masterVolumeEntity:volumeInfoJSON:entityGenerator:relativePath:)";
+constexpr std::string_view kImageOperation =
+    "getAndInsertImage(db:master:version:masterVolumeEntity:masterPathEntity:entityGenerator:importSession:)";
+
+std::string printed(const std::optional<std::string>& value) {
+    return value ? "Optional(\"" + *value + "\")" : "nil";
+}
+
+std::string printed(const std::optional<double>& value) {
+    return value ? fmt::format("Optional({})", *value) : "nil";
+}
+
+// The file-system UUID as 36 upper-case hexadecimal digits in groups of 8, 4, 4, 4 and 12, when the
+// text holds exactly 32 hexadecimal digits (with or without hyphens); FAT's and NTFS's shorter serial
+// numbers are no UUID.
+std::optional<std::string> canonicalUUID(std::string_view text) {
+    std::string digits;
+    for (const char c : text) {
+        if (c == '-')
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    if (digits.size() != 32)
+        return std::nullopt;
+    return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+           digits.substr(16, 4) + "-" + digits.substr(20);
+}
+
+// A number of seconds or pixels truncated toward zero; nothing when it is not finite or does not fit.
+std::optional<std::int64_t> truncated(double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double whole = std::trunc(value);
+    // 2^63 is the first double outside the range; -2^63 is inside.
+    if (whole >= 9223372036854775808.0 || whole < -9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(whole);
+}
+
+std::int64_t unixSeconds(const std::optional<Date>& date) {
+    return date ? truncated(date->timeIntervalSince1970()).value_or(0) : 0;
+}
+
+// "yyyy-MM-dd'T'HH:mm:ss.SSS" in UTC followed by "Z"; "0" without a dated session.
+std::string importSessionReference(const ImportSessionDefinition* session) {
+    const auto date = session ? session->importDate() : std::nullopt;
+    if (!date)
+        return "0";
+    const double seconds = date->timeIntervalSince1970();
+    if (!std::isfinite(seconds) || std::abs(seconds) > 1e15)
+        return "0";
+    const double whole = std::floor(seconds);
+    auto millis = static_cast<int>(std::floor((seconds - whole) * 1000.0));
+    const auto time = static_cast<std::time_t>(whole);
+    std::tm utc{};
+    if (!::gmtime_r(&time, &utc))
+        return "0";
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, std::min(millis, 999));
+}
+
+std::int64_t marker(const VersionDefinition& version) {
+    const auto* flags = dynamic_cast<const HasFlags*>(&version);
+    if (!flags)
+        return 0;
+    switch (flags->flagStatus()) {
+    case PhotoStatusFlag::picked:
+        return 1;
+    case PhotoStatusFlag::rejected:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Orange and the other tags Luminar has no colour for are written as none.
+std::int64_t color(const VersionDefinition& version) {
+    const auto* flags = dynamic_cast<const HasFlags*>(&version);
+    if (!flags)
+        return 0;
+    switch (flags->colorTag()) {
+    case PhotoColorTag::red:
+        return 1;
+    case PhotoColorTag::yellow:
+        return 2;
+    case PhotoColorTag::green:
+        return 3;
+    case PhotoColorTag::blue:
+        return 4;
+    case PhotoColorTag::purple:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
+std::int64_t fileSizeOf(const std::optional<std::string>& path) {
+    if (!path)
+        return 0;
+    std::error_code error;
+    const auto status = fs::status(*path, error);
+    if (error || !fs::is_regular_file(status))
+        return 0;
+    const auto size = fs::file_size(*path, error);
+    if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max()))
+        return 0;
+    return static_cast<std::int64_t>(size);
+}
+
+bool insertOrLog(Database& db, std::string_view operation, std::string_view message,
+                 const std::function<void()>& insert) {
+    try {
+        insert();
+        return true;
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, operation, "{}{}", message, describe(std::current_exception()));
+        (void)db;
+        return false;
+    }
+}
+
+GenericEntity created(GenericEntityGenerator& generator, const std::string& reference,
+                      std::string_view category, const std::optional<std::string>& data, NewEntities* made) {
+    auto entity = *generator.createEntity(reference, std::string(category), data);
+    if (made)
+        made->push_back(entity);
+    return entity;
+}
+
+// Takes back an entity whose row could not be written.
+void takeBack(GenericEntityGenerator& generator, const GenericEntity& entity, NewEntities* made) {
+    generator.remove(entity);
+    if (made && !made->empty() && made->back().matches(entity))
+        made->pop_back();
+}
+
+LuminarExifMetadata exifRow(std::int64_t id, std::int64_t image, const std::optional<EXIF>& exif,
+                            const std::optional<IPTC>& iptc, const std::string& fileName,
+                            std::int64_t created) {
+    LuminarExifMetadata row;
+    row._id_int_64 = id;
+    row.marked_to_delete_bool = false;
+    row._out_id_int_64 = image;
+    const auto* exposure = exif ? &exif->exposure : nullptr;
+    const auto* photo = exif ? &exif->photo : nullptr;
+    const auto number = [](const auto& value, double fallback) {
+        return value ? static_cast<double>(*value) : fallback;
+    };
+    row.iso_speed = exposure ? number(exposure->ISO, -1.0) : -1.0;
+    row.shutter_speed = exposure ? number(exposure->exposureTime, -1.0) : -1.0;
+    row.number = exposure ? number(exposure->aperture, 0.0) : 0.0;
+    row.focal_len = photo ? number(photo->focalLength, -1.0) : -1.0;
+    row.focal_len35mm = photo ? number(photo->focalLengthIn35mmFilm, -1.0) : -1.0;
+    row.ev = exposure ? number(exposure->exposureBiasValue, -1.0) : -1.0;
+    row.focal_len_min = photo ? number(photo->minFocalLength, -1.0) : -1.0;
+    row.focal_len_max = photo ? number(photo->maxFocalLength, -1.0) : -1.0;
+    row.shutter_min = 0.0;
+    row.shutter_max = 0.0;
+    row.aperture = row.number;
+    row.focus_distance = 0.0;
+    row.bits_per_sample = 0;
+    row.white_balance =
+        exposure && exposure->whiteBalance ? static_cast<std::int64_t>(*exposure->whiteBalance) : 0;
+    row.white_balance_index = row.white_balance;
+    row.light_source =
+        exposure && exposure->lightSource ? static_cast<std::int64_t>(*exposure->lightSource) : 0;
+    row.metering_mode =
+        exposure && exposure->meteringMode ? static_cast<std::int64_t>(*exposure->meteringMode) : -1;
+    std::string creators;
+    if (iptc && iptc->contact.creator) {
+        for (const auto& name : *iptc->contact.creator)
+            creators += (creators.empty() ? "" : ",") + name;
+    }
+    row.camera_maker_wide_ch = creators;
+    row.camera_name_wide_ch = photo && photo->make ? *photo->make : "";
+    row.camera_model_wide_ch = photo && photo->model ? *photo->model : "";
+    row.lens_maker_wide_ch = "";
+    row.lens_pretty_name_wide_ch = photo && photo->lens ? *photo->lens : "";
+    row.date_time_int_64 = created;
+    std::string extension = pathExtension(fileName);
+    for (auto& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    row.is_raw_bool = image_type::rawExtensions().contains(extension);
+    row.analog_balance = "analog_balance: [1.0, 1.0, 1.0, 1.0]";
+    row.ad_tone_exposure = 0.0;
+    row.ad_tone_contrast = exposure ? number(exposure->contrast, 0.0) : 0.0;
+    row.is_full_filled_bool = false;
+    row.exiv_version = 2;
+    return row;
+}
+
+} // namespace
+
+// MARK: Volume description
+
+std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator,
+                                   const VolumeProvider& provider) {
+    const std::string category(W::volumeJSONCategory);
+    if (const auto known = generator.entity(path, category)) {
+        try {
+            return Json::parse(known->data);
+        } catch (const nlohmann::json::exception&) {
+            return Json::object();
+        }
+    }
+    Json description = Json::object();
+    description[kIsKeySensitiveKey] = false;
+    if (const auto values = provider.resourceValues(path)) {
+        description[kMountPointKey] = values->mountPoint.generic_string();
+        description[kIsInternalKey] = values->volumeIsInternal.value_or(false);
+        if (values->volumeUUIDString) {
+            if (auto uuid = canonicalUUID(*values->volumeUUIDString))
+                description[kVolumeUUIDKey] = *uuid;
+        }
+        description[kEjectableKey] = values->volumeIsEjectable.value_or(false);
+        if (values->deviceName)
+            description[kBSDNameKey] = *values->deviceName;
+    } else {
+        const auto volume = CatalogVolume::make(path, true, provider);
+        if (!volume)
+            return std::nullopt;
+        description[kMountPointKey] = removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
+                                          ? std::string("/")
+                                          : removingTrailingSlashes(volume->volumeURL().generic_string());
+    }
+    generator.createEntity(path, category, volumeInfoText(description));
+    return description;
+}
+
+std::string volumeInfoText(const Json& description) {
+    return prettyJSONString(description);
+}
+
+// MARK: Folder keys
+
+std::string trimmingOuterSlashes(std::string_view path) {
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    if (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+std::string pathInVolume(const std::string& fullFolderPath, const Json& volumeInfoJSON) {
+    const auto mount = volumeInfoJSON.find(kMountPointKey);
+    if (mount == volumeInfoJSON.end() || !mount->is_string())
+        return fullFolderPath;
+    const std::string base = unescapingSlashes(mount->get<std::string>());
+    if (base == "/" || isPathInside(fullFolderPath, base))
+        return relativePath(fullFolderPath, base, true);
+    if (fullFolderPath.starts_with("/Volumes/"))
+        return removingVolumePrefix(fullFolderPath);
+    return fullFolderPath;
+}
+
+std::string folderKey(const std::string& fullFolderPath, const Json& volumeInfoJSON) {
+    return trimmingOuterSlashes(pathInVolume(fullFolderPath, volumeInfoJSON));
+}
+
+// MARK: Volume and path rows
+
+std::optional<GenericEntity> getAndInsertVolume(Database& db, const Json& volumeInfoJSON,
+                                                GenericEntityGenerator& generator, NewEntities* made) {
+    const auto mount = volumeInfoJSON.find(kMountPointKey);
+    const std::string reference = mount != volumeInfoJSON.end() && mount->is_string()
+                                      ? unescapingSlashes(mount->get<std::string>())
+                                      : std::string("/?");
+    const std::string category(luminar_columns::volumes.name);
+    if (auto known = generator.entity(reference, category))
+        return known;
+    const std::string text = volumeInfoText(volumeInfoJSON);
+    const auto entity = created(generator, reference, category, std::nullopt, made);
+    LuminarVolume row{entity.id_local, entity.uuid, text};
+    if (!insertOrLog(db, kVolumeOperation,
+                     "Failed to write volumes info in LuminarRefFolderCreationTask because of error ",
+                     [&] { db.insert(row); })) {
+        takeBack(generator, entity, made);
+        return std::nullopt;
+    }
+    return entity;
+}
+
+std::optional<GenericEntity> getAndInsertPath(Database& db, const std::string& fullFolderPath,
+                                              const GenericEntity& masterVolumeEntity,
+                                              const Json& volumeInfoJSON, GenericEntityGenerator& generator,
+                                              const std::optional<std::string>& relativePath,
+                                              NewEntities* made) {
+    const std::string key = folderKey(fullFolderPath, volumeInfoJSON);
+    // The same folder text on two volumes is two folders.
+    const std::string reference = std::to_string(masterVolumeEntity.id_local) + ":" + key;
+    const std::string category(luminar_columns::paths.name);
+    if (auto known = generator.entity(reference, category))
+        return known;
+    const auto entity = created(generator, reference, category, relativePath.value_or(""), made);
+    LuminarPath row{entity.id_local, masterVolumeEntity.id_local, key};
+    if (!insertOrLog(db, kPathOperation,
+                     "Failed to write paths info in LuminarRefFolderCreationTask because of error ",
+                     [&] { db.insert(row); })) {
+        takeBack(generator, entity, made);
+        return std::nullopt;
+    }
+    return entity;
+}
+
+// MARK: Image rows
+
+std::string imageKey(const MasterDefinition& master, const VersionDefinition& version) {
+    return master.uuid() + "|" + version.uuid();
+}
+
+bool isOneComponent(std::string_view name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || byte < 0x20 || byte == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::optional<GenericEntity>
+getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
+                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
+                  GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
+                  NewEntities* made) {
+    const auto fileName = master.preferredFileName();
+    const auto sizeFailure = [&] {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kImageOperation,
+            "Failed to write master because of error fileName: {}, masterPath: {}, Size : {}, {}",
+            printed(fileName), printed(master.masterPath()), printed(master.pixelWidth()),
+            printed(master.pixelHeight()));
+    };
+    if (!fileName) {
+        sizeFailure();
+        return std::nullopt;
+    }
+    const auto widthValue = master.resolvedPixelWidth();
+    const auto heightValue = master.resolvedPixelHeight();
+    if (!widthValue || !heightValue) {
+        sizeFailure();
+        return std::nullopt;
+    }
+    // A size that is not finite or does not fit is no size.
+    const std::int64_t width = truncated(*widthValue).value_or(0);
+    const std::int64_t height = truncated(*heightValue).value_or(0);
+    if (width == 0 || height == 0) {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kImageOperation,
+            "Failed to write master because of zero image {}: {}, masterPath: {}, Size : [{}, {}]",
+            width == 0 ? "width" : "height", printed(fileName), printed(master.masterPath()), width, height);
+        return std::nullopt;
+    }
+    const std::int64_t fileSize = fileSizeOf(master.masterPath());
+    const std::int64_t creationDate = unixSeconds(master.captureDate());
+
+    const std::string key = imageKey(master, version);
+    const std::string imagesCategory(luminar_columns::images.name);
+    if (auto known = generator.entity(key, imagesCategory))
+        return known;
+
+    const std::string sessionReference = importSessionReference(importSession);
+    const std::string sessionCategory(W::importSessionCategory);
+    auto session = generator.entity(sessionReference, sessionCategory);
+    if (!session)
+        session = created(generator, sessionReference, sessionCategory, std::nullopt, made);
+    const auto image = created(generator, key, imagesCategory, std::nullopt, made);
+    const std::int64_t importDate = importSession ? unixSeconds(importSession->importDate()) : 0;
+    const std::int64_t modificationDate = unixSeconds(version.lastEditedDate().value_or(Date::now()));
+
+    LuminarImages imageRow{image.id_local, 0,        version.uuid(),   storedFileName, width,
+                           height,         fileSize, modificationDate, importDate,     session->id_local,
+                           creationDate};
+    if (!insertOrLog(db, kImageOperation,
+                     "Failed to write paths info in LuminarMasterCreationTask because of error ",
+                     [&] { db.insert(imageRow); })) {
+        takeBack(generator, image, made);
+        return std::nullopt;
+    }
+    LuminarPathsImages link{masterPathEntity.id_local, image.id_local};
+    if (!insertOrLog(db, kImageOperation,
+                     "Failed to write images info in LuminarMasterCreationTask because of error ",
+                     [&] { db.insert(link); })) {
+        takeBack(generator, image, made);
+        return std::nullopt;
+    }
+
+    const std::string userCategory(luminar_columns::image_user_attributes.name);
+    if (!generator.entity(key, userCategory)) {
+        const auto user = created(generator, key, userCategory, std::nullopt, made);
+        std::int64_t rating = 0;
+        if (const auto container = makeMetaContainer(version, false); container && container->rating)
+            rating = std::max<std::int64_t>(*container->rating, 0);
+        LuminarImageUserAttributes row{
+            user.id_local,    0, image.id_local, 0, marker(version), color(version), rating,
+            modificationDate, 0, std::string(),  0};
+        if (!insertOrLog(
+                db, kImageOperation,
+                "Failed to write Image User Attributes info in LuminarMasterCreationTask because of error ",
+                [&] { db.insert(row); })) {
+            takeBack(generator, user, made);
+            return std::nullopt;
+        }
+    }
+
+    const std::string exifCategory(luminar_columns::image_exiv_attributes.name);
+    if (generator.entity(key, exifCategory))
+        return image;
+    std::optional<EXIF> exif;
+    std::optional<IPTC> iptc;
+    if (const auto container = makeMetaContainer(master, true)) {
+        exif = container->exif;
+        iptc = container->iptc;
+    }
+    const auto exifEntity = created(generator, key, exifCategory, std::nullopt, made);
+    const auto row = exifRow(exifEntity.id_local, image.id_local, exif, iptc, *fileName, creationDate);
+    if (!insertOrLog(db, kImageOperation,
+                     "Failed to write EXIF attributes info in LuminarMasterCreationTask because of error ",
+                     [&] { db.insert(row); })) {
+        takeBack(generator, exifEntity, made);
+        return std::nullopt;
+    }
+    return image;
+}
+
+void withdraw(GenericEntityGenerator& generator, NewEntities& entities) {
+    for (auto it = entities.rbegin(); it != entities.rend(); ++it)
+        generator.remove(*it);
+    entities.clear();
+}
+
+} // namespace quor::luminar_rows

@@ -1,0 +1,97 @@
+#pragma once
+
+// The row operations the Luminar writer's database tasks share: the volume description, the volume
+// and folder rows, and the rows of one image. None of them queries the catalog for what the
+// conversion wrote: the conversion's GenericEntityGenerator remembers every row (category and
+// reference) and hands out its number. They never throw: a failed insert is logged with a fixed
+// text and the error, and gives no entity.
+//
+// An entity whose row insert failed is withdrawn from the generator, so no later task links a row to
+// it. Every entity an operation creates is also appended to `made` (when given): a task that fails
+// after some of its rows were written (and are rolled back with its savepoint) withdraws those too.
+//
+// Folder keys: the folder's path relative to its volume's mount point (on this machine), without
+// outer slashes; a folder row is found by its volume and its key together.
+
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+class Database;
+class ImportSessionDefinition;
+class MasterDefinition;
+class VersionDefinition;
+class VolumeProvider;
+
+namespace luminar_rows {
+
+using NewEntities = std::vector<GenericEntity>;
+
+// The keys of a volume description ("Sensetive" as Luminar spells it).
+inline constexpr std::string_view kIsInternalKey = "kIsInternalSerializationKey";
+inline constexpr std::string_view kIsKeySensitiveKey = "kIsKeySensetiveSerializationKey";
+inline constexpr std::string_view kMountPointKey = "kMountPointSerializationKey";
+inline constexpr std::string_view kVolumeUUIDKey = "kVolumeUUIDSerializationKey";
+inline constexpr std::string_view kBSDNameKey = "kBSDNameSerializationKey";
+inline constexpr std::string_view kEjectableKey = "kEjectableSerializationKey";
+
+// The description of the volume holding `path` (a file or a folder): its mount point here, and,
+// when the provider knows the volume, whether it is internal and ejectable, its file-system UUID
+// (upper-case, only when it reads as 128 bits) and its block device's name. A volume that is not
+// mounted (or a path that does not exist) gets its mount point from the path's form ("/Volumes/<name>"
+// or "/") and the two first members only. Remembered per exact path text ("VolumeJSONEntity"), so a
+// later call answers without asking the provider. Nothing for a path no volume can be made of (a
+// relative one).
+std::optional<nlohmann::ordered_json>
+volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator, const VolumeProvider& provider);
+// The description's text as stored in volumes.info_wide_ch.
+std::string volumeInfoText(const nlohmann::ordered_json& description);
+
+// `path` without one leading and one trailing "/".
+std::string trimmingOuterSlashes(std::string_view path);
+// The folder's path inside the volume the description names, with a leading "/": relative to the
+// mount point when the folder lies under it; a Mac path "/Volumes/<name>/…" of a volume mounted
+// elsewhere without its first two components; otherwise the folder unchanged.
+std::string pathInVolume(const std::string& fullFolderPath, const nlohmann::ordered_json& volumeInfoJSON);
+// trimmingOuterSlashes(pathInVolume(…)): the text of paths.path_wide_ch.
+std::string folderKey(const std::string& fullFolderPath, const nlohmann::ordered_json& volumeInfoJSON);
+
+// The volumes row of the description's volume (by its mount point, "/?" without one).
+std::optional<GenericEntity> getAndInsertVolume(Database& db, const nlohmann::ordered_json& volumeInfoJSON,
+                                                GenericEntityGenerator& generator,
+                                                NewEntities* made = nullptr);
+// The paths row of a folder on the given volume; `relativePath` becomes the entity's data.
+std::optional<GenericEntity>
+getAndInsertPath(Database& db, const std::string& fullFolderPath, const GenericEntity& masterVolumeEntity,
+                 const nlohmann::ordered_json& volumeInfoJSON, GenericEntityGenerator& generator,
+                 const std::optional<std::string>& relativePath = std::nullopt, NewEntities* made = nullptr);
+
+// The image key of a master seen through a version: "<master uuid>|<version uuid>".
+std::string imageKey(const MasterDefinition& master, const VersionDefinition& version);
+
+// True when `name` can stand as one path component: not empty, not "." or "..", no "/" and no
+// control character.
+bool isOneComponent(std::string_view name);
+
+// The rows of one image (images, paths_images, image_user_attributes, image_exiv_attributes), or
+// the entity already registered under the image key, in which case nothing is written.
+// `storedFileName` is the name the file has where the catalog finds it (images.path_wide_ch).
+std::optional<GenericEntity>
+getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDefinition& version,
+                  const std::string& storedFileName, const GenericEntity& masterPathEntity,
+                  GenericEntityGenerator& generator, const ImportSessionDefinition* importSession,
+                  NewEntities* made = nullptr);
+
+// Withdraws every entity of the list from the generator and empties it.
+void withdraw(GenericEntityGenerator& generator, NewEntities& entities);
+
+} // namespace luminar_rows
+
+} // namespace quor
