@@ -167,6 +167,14 @@ EmptyImageAdjustmentStack VersionDefinition::makeEmptyAdjustmentStack(bool keepi
     return stack;
 }
 
+EmptyImageAdjustmentStack VersionDefinition::uneditedAdjustmentStack() const {
+    return makeEmptyAdjustmentStack(false);
+}
+
+EmptyImageAdjustmentStack VersionDefinition::geometryAdjustmentStack() const {
+    return makeEmptyAdjustmentStack(true);
+}
+
 std::optional<std::string> VideoMasterDefinition::preferredFileName() const {
     if (auto original = originalFileName())
         return original;

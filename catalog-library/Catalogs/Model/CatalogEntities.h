@@ -210,6 +210,10 @@ public:
     // the master is raw, the master's and the version's rotations (0 where absent), both flags false.
     // `keepingGeometry` also copies the crop, straighten and flip of the version's own stack.
     EmptyImageAdjustmentStack makeEmptyAdjustmentStack(bool keepingGeometry = false) const;
+    // The stack of the version as first imported (its geometry without crop, straighten or flip), and
+    // the same with the version's crop, straighten and flip: the first two states of an edit history.
+    EmptyImageAdjustmentStack uneditedAdjustmentStack() const;
+    EmptyImageAdjustmentStack geometryAdjustmentStack() const;
 };
 
 class VideoMasterDefinition : public virtual MasterCatalogObject {

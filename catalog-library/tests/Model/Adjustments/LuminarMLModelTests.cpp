@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
 #include "catalog-library/tests/Model/Adjustments/MappingModelFiles.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +91,47 @@ TEST(LuminarMLModels, aSmallModelPredictsExactlyAndAMissingOneIsLookedForOnce) {
     EXPECT_EQ(wb.tint(3, 7, 5), std::nullopt);
     EXPECT_EQ(wb.tintModel(), nullptr);
     EXPECT_EQ(locator->lookupCount(), before + 1);
+}
+
+// Without models both grey mixes answer their six channel arguments clamped to -100...100, as
+// Capture One's colour sensitivity (orange and purple 0); only the Aperture one writes a debug line.
+TEST(LuminarMLModels, theGreyMixIsTheSixChannelShapeAndOnlyApertureLogs) {
+    const auto capture = quor::testing::catalogLogCapture();
+    const ModelRoot empty;
+    const auto locator = empty.locator();
+    const AA_LU_GreyMixMLModel aperture(locator);
+    const LR_LU_GreyMixMLModel lightroom(locator);
+    ColorMix expected;
+    expected.source = CatalogType::Unknown;
+    expected.type = ColorMixType::CaptureOneBWColorSensitivityMix;
+    expected.redValue = 100, expected.greenValue = -100, expected.blueValue = 20;
+    expected.cyanValue = 5, expected.yellowValue = 6, expected.magentaValue = 7;
+    const std::pair<const ColorMixMLModel*, std::size_t> models[] = {{&aperture, 1}, {&lightroom, 0}};
+    for (const auto& [model, debugLines] : models) {
+        capture->clear();
+        // Arguments: red, green, blue, cyan, yellow, magenta, orange, purple, exposure, contrast.
+        EXPECT_EQ(model->colorMix(150, -250, 20, 5, 6, 7, 80, 90, 0.4, 9), expected);
+        EXPECT_EQ(model->colorMix(150, -250, 20, 5, 6, 7, -1, -2, 0.4, 9), expected);
+        std::size_t lines = 0;
+        for (const auto& record : capture->records())
+            if (record.level == LogLevel::debug &&
+                record.message == "Prediting BW Color Mix from Aperture to LU")
+                ++lines;
+        EXPECT_EQ(lines, 2 * debugLines);
+    }
+}
+
+TEST(LuminarMLModels, theGreyMixPredictsEachChannelFromItsOwnModel) {
+    const ModelRoot models;
+    // Aperture inputs: red, green, blue, exposure, contrast.
+    models.writeLinear("AA_LU_GrayMixCyanTuri", 1, {0, 0, 2});
+    models.writeLinear("AA_LU_GrayMixMagentaTuri", 500, {});
+    const AA_LU_GreyMixMLModel greyMix(models.locator());
+    const auto mix = greyMix.colorMix(10, 20, 30, 40, 50, 60, 70, 80, 0, 0);
+    ASSERT_TRUE(mix);
+    EXPECT_EQ(mix->cyanValue, 61.0);
+    EXPECT_EQ(mix->magentaValue, 100.0);
+    EXPECT_EQ(mix->redValue, 10.0);
+    EXPECT_EQ(mix->orangeValue, 0.0);
+    EXPECT_EQ(mix->purpleValue, 0.0);
 }

@@ -10,9 +10,11 @@
 //   - the model's input is built from the requirement's arguments by feature name: each input feature
 //     "<prefix>.<value>" takes the argument of that value (the aqua channel takes cyan), so arguments
 //     a model has no feature for are not used;
-//   - a prediction's error passes on unchanged; the wrapper logs nothing.
+//   - a prediction's error passes on unchanged; the wrapper logs nothing (a grey-mix shape may name
+//     one debug line).
 // The slots are one-shot (ModelSlot), so a wrapper may be asked from several threads at once.
 
+#include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MLModelProtocols.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
 
@@ -340,6 +342,7 @@ struct CaptureOneGreyMixShape {
     static constexpr ColorMixType type = ColorMixType::CaptureOneBWColorSensitivityMix;
     static constexpr bool hasOrangeAndPurple = false;
 };
+// A shape may also name a `debugMessage`, logged at debug level each time a mix is asked for.
 
 // The grey mix: each channel (in the order red, orange, yellow, green, cyan, blue, purple, magenta,
 // leaving out the channels the shape lacks) is its model's answer, or its own argument where the pair
@@ -367,6 +370,12 @@ protected:
                 slot, locator(), QUOR_GREY_ARGUMENTS(c, exposure, contrast));
             return clamped(predicted.value_or(own));
         };
+        if constexpr (requires { Shape::debugMessage; })
+            QUOR_CATALOG_LOG(
+                LogLevel::debug,
+                "prediction(input_bw_red:input_bw_green:input_bw_blue:input_bw_cyan:input_bw_yellow:"
+                "input_bw_magenta:input_bw_orange:input_bw_purple:input_exposure:input_contrast:)",
+                "{}", Shape::debugMessage);
         ColorMix mix;
         mix.source = CatalogType::Unknown;
         mix.type = Shape::type;

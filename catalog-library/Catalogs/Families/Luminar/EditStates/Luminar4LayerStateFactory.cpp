@@ -1,0 +1,162 @@
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
+
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarDevelopEffects.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolEffects.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/LandscapeEnhancerAdjustmentSubLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
+#include "catalog-library/Catalogs/Model/Adjustments/EmptyImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/SemanticVersion.h"
+
+namespace quor {
+
+namespace {
+
+using namespace luminar_state_building;
+
+std::string identifierText(LayerStateIdentifier identifier) {
+    return std::string(layer_state_identifier::rawValue(identifier));
+}
+
+LuminarLayerState layer(std::string name, LayerStateIdentifier identifier,
+                        const ImageAdjustmentStack& stack) {
+    return templateLayer<LuminarLayerState>(std::move(name), identifierText(identifier),
+                                            canvasSizeText(stack));
+}
+
+Luminar4WritableState writable(Luminar4State state, bool isCurrent, bool isOriginal, std::string name) {
+    Luminar4WritableState result;
+    result.state = std::move(state);
+    result._fileUUID = newUUIDBytes();
+    result._isCurrent = isCurrent;
+    result._isOriginal = isOriginal;
+    result._stateName = std::move(name);
+    return result;
+}
+
+} // namespace
+
+LuminarWritableStateFlags Luminar4LayerStateFactory::historyStateFlags(const VersionDefinition& version) {
+    return luminar_state_building::historyStateFlags(version);
+}
+
+LuminarStateCreationInfo Luminar4LayerStateFactory::creationInfo() {
+    LuminarStateCreationInfo info;
+    info.Build =
+        LuminarApp::shared()->versionString(VersionKeyInPList::CFBundleVersion()).value_or("Unknown");
+    info.Platform = "Mac";
+    info.Version = SemanticVersion(4, 3, 3).description();
+    return info;
+}
+
+LuminarLayerState Luminar4LayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
+                                                          const MLModelContext* mlContext,
+                                                          const std::optional<CCT>& cct) {
+    const auto develop = stack.developAdjustment();
+    LuminarLayerState lens =
+        layer("Lens & Geometry", LayerStateIdentifier::LensCorrectionAdjustmentSubLayer, stack);
+    lens.effectsArray = luminar_tool_effects::lensCorrectionEffects();
+
+    LuminarLayerState light = layer("Light", LayerStateIdentifier::DevelopAdjustmentSubLayer, stack);
+    light.effectsArray = luminar_develop_effects::effects(stack, mlContext, cct);
+    LuminarLayerState blacksWhites =
+        layer("RAW Develop", LayerStateIdentifier::BlacksWhitesEffectSubLayer, stack);
+    blacksWhites.effectsArray = luminar_tool_effects::blacksWhitesEffects(&stack, mlContext);
+    LuminarLayerState clarity = layer("RAW Develop", LayerStateIdentifier::ClarityLayerSubLayer, stack);
+    clarity.effectsArray = luminar_tool_effects::clarityEffects(&stack);
+    LuminarLayerState curves = layer("Curves", LayerStateIdentifier::CurveLayer, stack);
+    curves.effectsArray = luminar_tool_effects::curveEffects(&stack);
+    light.subLayersStates =
+        std::vector<LuminarLayerState>{std::move(blacksWhites), std::move(clarity), std::move(curves)};
+
+    LuminarLayerState result = layer("Develop Layer", LayerStateIdentifier::DevelopAdjustmentLayer, stack);
+    result.hidden = !(develop && develop->hasActiveAdjustments());
+    result.subLayersStates = std::vector<LuminarLayerState>{std::move(lens), std::move(light)};
+    return result;
+}
+
+LuminarLayerState Luminar4LayerStateFactory::extendedColorLayer(const ImageAdjustmentStack& stack) {
+    LuminarLayerState result = layer("Color", LayerStateIdentifier::ExtendedColorAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_effects::extendedColorEffects(&stack);
+    result.isEffectsLayerState = colorLayerIsEffectsLayerState(stack.developAdjustment());
+    return result;
+}
+
+LuminarLayerState Luminar4LayerStateFactory::landscapeEnhancerLayer(const ImageAdjustmentStack& stack) {
+    LuminarLayerState result =
+        layer("Landscape Enhancer", LayerStateIdentifier::LandscapeEnhancerAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_layers::LandscapeEnhancerAdjustmentSubLayer::effectIdentifiers();
+    result.enabled = landscapeEnabledByDevelop(stack.developAdjustment());
+    return result;
+}
+
+LuminarLayerState Luminar4LayerStateFactory::bwChannelsLayer(const ImageAdjustmentStack& stack,
+                                                             const MLModelContext* mlContext) {
+    const auto develop = stack.developAdjustment();
+    LuminarLayerState result =
+        layer("B&W Conversion", LayerStateIdentifier::BWChannelsAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_effects::bwChannelsEffects(&stack, mlContext);
+    result.enabled = develop && develop->bwChannelMixer.isEnabled;
+    return result;
+}
+
+LuminarLayerState Luminar4LayerStateFactory::imageLayer(const std::string& imagePath,
+                                                        const ImageAdjustmentStack& stack,
+                                                        const MLModelContext* mlContext,
+                                                        const std::optional<CCT>& cct) {
+    LuminarLayerState image =
+        templateLayer<LuminarLayerState>(imageLayerName(imagePath), std::nullopt, canvasSizeText(stack));
+    image.texturePath = imagePath;
+    std::vector<LuminarLayerState> tools{developLayer(stack, mlContext, cct)};
+    if (const auto develop = stack.developAdjustment()) {
+        if (wantsColorLayer(*develop))
+            tools.push_back(extendedColorLayer(stack));
+        if (wantsLandscapeLayer(*develop))
+            tools.push_back(landscapeEnhancerLayer(stack));
+        if (wantsBWLayer(*develop))
+            tools.push_back(bwChannelsLayer(stack, mlContext));
+    }
+    image.subLayersStates = std::move(tools);
+    return image;
+}
+
+Luminar4State Luminar4LayerStateFactory::makeState(std::string stateId, const std::string& imagePath,
+                                                   const ImageAdjustmentStack& stack,
+                                                   const MLModelContext* mlContext,
+                                                   const std::optional<CCT>& cct) {
+    Luminar4State state;
+    state.stateId = std::move(stateId);
+    state.activeLayerIndex = 0;
+    state.creationInfo = creationInfo();
+    state.cropDescription = LuminarStateCropInfo::from(stack);
+    state.kMPHistoryDictionaryOrientationKey = orientation(stack);
+    state.layers = std::vector<LuminarLayerState>{imageLayer(imagePath, stack, mlContext, cct)};
+    return state;
+}
+
+std::vector<Luminar4WritableState> Luminar4LayerStateFactory::writableStates(const std::string& imagePath,
+                                                                             const VersionDefinition& version,
+                                                                             const MLModelContext* mlContext,
+                                                                             const std::optional<CCT>& cct) {
+    const auto stack = version.adjustments();
+    if (!stack)
+        return {};
+    const LuminarWritableStateFlags flags = luminar_state_building::historyStateFlags(stack.get());
+    if (!flags.needsHistory)
+        return {};
+    std::vector<Luminar4WritableState> states;
+    // The first two states carry geometry only: no develop settings reach the mapping models.
+    states.push_back(
+        writable(makeState(newUUIDText(), imagePath, version.uneditedAdjustmentStack(), nullptr, cct), false,
+                 true, "Original"));
+    if (flags.hasGeometry)
+        states.push_back(
+            writable(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), nullptr, cct),
+                     !flags.hasDevelop, false, "Crop: Apply"));
+    if (flags.hasDevelop)
+        states.push_back(writable(makeState(newUUIDText(), imagePath, *stack, mlContext, cct), true, false,
+                                  "Brontavel Import"));
+    return states;
+}
+
+} // namespace quor

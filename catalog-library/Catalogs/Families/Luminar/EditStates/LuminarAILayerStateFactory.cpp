@@ -1,0 +1,333 @@
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarDevelopEffects.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarOrtonGlow.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolEffects.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarLensCorrection.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/AdvancedContrastAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/AugmentedSkyAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/DenoiseAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/DetailsEnhancerAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/DramaticEffectAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/EnhanceAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/FaceAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/FilmGrainAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/HighKeyAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/LandscapeEnhancerAdjustmentSubLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/MateLookAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/MysticalEffectAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/SkinAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/SkyReplacementAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/StructureAiAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/SunLightRaysAdjustmentLayer.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/ToolLayers/ToolLayerRecords.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
+#include "catalog-library/Catalogs/Model/Adjustments/EmptyImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/SemanticVersion.h"
+
+#include <algorithm>
+
+namespace quor {
+
+namespace {
+
+using namespace luminar_state_building;
+using Id = LayerStateIdentifier;
+
+LuminarAILayerState layer(std::string name, std::string layerIdentifier, const ImageAdjustmentStack& stack) {
+    return templateLayer<LuminarAILayerState>(std::move(name), std::move(layerIdentifier),
+                                              canvasSizeText(stack));
+}
+
+LuminarAILayerState layer(std::string name, Id identifier, const ImageAdjustmentStack& stack) {
+    return layer(std::move(name), std::string(layer_state_identifier::rawValue(identifier)), stack);
+}
+
+// A tool's effects from its record (none when the record is another tool's), without a context.
+template <class Tool>
+std::vector<LuminarEffect> toolEffects(const LuminarNativeAdjustment* record) {
+    const auto owned = tool_layer_engine::toolRecord(Tool::table(), record);
+    if (!owned)
+        return Tool::effects(nullptr, nullptr);
+    const ToolRecordView view = owned->view();
+    return Tool::effects(&view, nullptr);
+}
+
+// The native tools in the order the main layer visits them.
+constexpr Id nativeVisitOrder[] = {Id::EnhanceAiAdjustmentLayer,        Id::StructureAiAdjustmentLayer,
+                                   Id::SkyReplacementAiAdjustmentLayer, Id::FaceAiAdjustmentLayer,
+                                   Id::SkinAiAdjustmentLayer,           Id::SunLightRaysAdjustmentLayer,
+                                   Id::GlowEffectAdjustmentLayer,       Id::MateLookAdjustmentLayer,
+                                   Id::MysticalEffectAdjustmentLayer,   Id::DramaticEffectAdjustmentLayer,
+                                   Id::FilmGrainAdjustmentLayer,        Id::LandscapeEnhancerAdjustmentLayer,
+                                   Id::DenoiseLaplacianEffect,          Id::DetailsEnhancerAdjustmentLayer,
+                                   Id::HighKeyAdjustmentLayer,          Id::AdvancedContrastAdjustmentLayer,
+                                   Id::AugmentedSkyAiAdjustmentLayer,   Id::GlowOrtonEffectAdjustmentLayer};
+
+bool allowed(const LuminarAILayerStateFactory::Restriction& restriction, Id identifier) {
+    return !restriction ||
+           std::find(restriction->begin(), restriction->end(), identifier) != restriction->end();
+}
+
+LuminarAIWritableState writable(LuminarAIState state, bool isCurrent, std::string name) {
+    LuminarAIWritableState result;
+    result.state = std::move(state);
+    result._fileUUID = newUUIDBytes();
+    result._isCurrent = isCurrent;
+    result._isOriginal = false;
+    result._stateName = std::move(name);
+    return result;
+}
+
+} // namespace
+
+LuminarHistoryStateFlags LuminarAILayerStateFactory::historyStateFlags(const VersionDefinition& version) {
+    return luminar_state_building::historyStateFlags(version);
+}
+
+LuminarStateCreationInfo LuminarAILayerStateFactory::creationInfo() {
+    LuminarStateCreationInfo info;
+    info.Build =
+        LuminarAIApp::shared()->versionString(VersionKeyInPList::CFBundleVersion()).value_or("Unknown");
+    info.Platform = "Mac";
+    info.Version = SemanticVersion(1, 5, 2).description();
+    return info;
+}
+
+LuminarAILayerState
+LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
+                                         const std::optional<LuminarNativeRecords>& natives,
+                                         const MLModelContext* mlContext, const std::optional<CCT>& cct) {
+    const auto develop = stack.developAdjustment();
+    LuminarAILayerState optics = layer("Optics", Id::LensCorrectionAdjustmentSubLayer, stack);
+    optics.effectsArray = lensCorrectionEffects();
+    optics.isEffectsLayerState = true;
+
+    LuminarAILayerState light = layer("Light", Id::DevelopAdjustmentSubLayer, stack);
+    light.effectsArray = luminar_develop_effects::effects(stack, natives, mlContext, cct);
+    light.isEffectsLayerState = true;
+    LuminarAILayerState blacksWhites = layer("RAW Develop", Id::BlacksWhitesEffectSubLayer, stack);
+    blacksWhites.effectsArray = luminar_tool_effects::blacksWhitesEffects(&stack, mlContext);
+    LuminarAILayerState clarity = layer("RAW Develop", Id::ClarityLayerSubLayer, stack);
+    clarity.effectsArray = luminar_tool_effects::clarityEffects(&stack);
+    LuminarAILayerState curves = layer("Curves", Id::CurveLayer, stack);
+    curves.effectsArray = luminar_tool_effects::curveEffects(&stack);
+    light.subLayersStates =
+        std::vector<LuminarAILayerState>{std::move(blacksWhites), std::move(clarity), std::move(curves)};
+
+    LuminarAILayerState result = layer("Develop Layer", Id::DevelopAdjustmentLayer, stack);
+    result.hidden = !(develop && develop->hasActiveAdjustments());
+    result.subLayersStates = std::vector<LuminarAILayerState>{std::move(optics), std::move(light)};
+    return result;
+}
+
+LuminarAILayerState LuminarAILayerStateFactory::colorLayer(const ImageAdjustmentStack& stack) {
+    LuminarAILayerState result = layer("Color", Id::ExtendedColorAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_effects::extendedColorEffects(&stack);
+    result.isEffectsLayerState = colorLayerIsEffectsLayerState(stack.developAdjustment());
+    return result;
+}
+
+LuminarAILayerState LuminarAILayerStateFactory::bwConversionLayer(const ImageAdjustmentStack& stack,
+                                                                  const MLModelContext* mlContext) {
+    const auto develop = stack.developAdjustment();
+    LuminarAILayerState result = layer("B&W Conversion", Id::BWChannelsAdjustmentLayer, stack);
+    result.effectsArray = luminar_tool_effects::bwChannelsEffects(&stack, mlContext);
+    result.enabled = develop && develop->bwChannelMixer.isEnabled;
+    return result;
+}
+
+LuminarAILayerState
+LuminarAILayerStateFactory::landscapeEnhancerLayer(const ImageAdjustmentStack& stack,
+                                                   const std::optional<LuminarNativeRecords>& natives,
+                                                   const MLModelContext*) {
+    using Landscape = luminar_tool_layers::LandscapeEnhancerAdjustmentSubLayer;
+    const LuminarNativeAdjustment* landscape = record(natives, Id::LandscapeEnhancerAdjustmentLayer);
+    LuminarAILayerState result = layer("Landscape Enhancer", Id::LandscapeEnhancerAdjustmentLayer, stack);
+    result.enabled = landscapeEnabledByDevelop(stack.developAdjustment()) || landscape != nullptr;
+    result.effectsArray = natives ? toolEffects<Landscape>(landscape) : Landscape::effectIdentifiers();
+    return result;
+}
+
+std::optional<LuminarAILayerState>
+LuminarAILayerStateFactory::nativeLayer(Id identifier, const ImageAdjustmentStack& stack,
+                                        const std::optional<LuminarNativeRecords>& natives) {
+    namespace tools = luminar_tool_layers;
+    if (identifier == Id::LandscapeEnhancerAdjustmentLayer)
+        return landscapeEnhancerLayer(stack, natives, nullptr);
+    const LuminarNativeAdjustment* own = record(natives, identifier);
+    const auto make = [&](std::string name, std::string layerIdentifier, std::vector<LuminarEffect> effects) {
+        LuminarAILayerState result = layer(std::move(name), std::move(layerIdentifier), stack);
+        result.effectsArray = std::move(effects);
+        result.enabled = own && own->isEnabled;
+        return result;
+    };
+    const auto text = [](Id id) { return std::string(layer_state_identifier::rawValue(id)); };
+    switch (identifier) {
+    case Id::DenoiseLaplacianEffect:
+        return make("Denoise", text(identifier), toolEffects<tools::DenoiseAdjustmentLayer>(own));
+    case Id::SunLightRaysAdjustmentLayer:
+        return make("Sunrays", text(identifier), toolEffects<tools::SunLightRaysAdjustmentLayer>(own));
+    case Id::DetailsEnhancerAdjustmentLayer:
+        return make("Details Enhancer", text(identifier),
+                    toolEffects<tools::DetailsEnhancerAdjustmentLayer>(own));
+    case Id::MateLookAdjustmentLayer:
+        return make("Matte Look", text(identifier), toolEffects<tools::MateLookAdjustmentLayer>(own));
+    case Id::FilmGrainAdjustmentLayer:
+        return make("Film Grain", text(identifier), toolEffects<tools::FilmGrainAdjustmentLayer>(own));
+    case Id::GlowEffectAdjustmentLayer:
+        // Luminar AI keeps its glow in the Orton layer, whatever generation the record came from.
+        return make("Glow", text(Id::GlowOrtonEffectAdjustmentLayer),
+                    luminar_orton_glow::ortonGlowEffects(natives));
+    case Id::MysticalEffectAdjustmentLayer:
+        return make("Mystical", text(identifier), toolEffects<tools::MysticalEffectAdjustmentLayer>(own));
+    case Id::DramaticEffectAdjustmentLayer:
+        return make("Dramatic", text(identifier), toolEffects<tools::DramaticEffectAdjustmentLayer>(own));
+    case Id::AdvancedContrastAdjustmentLayer:
+        return make("Supercontrast", text(identifier),
+                    toolEffects<tools::AdvancedContrastAdjustmentLayer>(own));
+    case Id::HighKeyAdjustmentLayer:
+        return make("High Key", text(identifier), toolEffects<tools::HighKeyAdjustmentLayer>(own));
+    case Id::EnhanceAiAdjustmentLayer:
+        return make("Enhance AI", text(identifier), toolEffects<tools::EnhanceAiAdjustmentLayer>(own));
+    case Id::StructureAiAdjustmentLayer:
+        return make("Structure AI", text(identifier), toolEffects<tools::StructureAiAdjustmentLayer>(own));
+    case Id::SkyReplacementAiAdjustmentLayer:
+        return make("Sky AI", text(identifier), toolEffects<tools::SkyReplacementAiAdjustmentLayer>(own));
+    case Id::SkinAiAdjustmentLayer:
+        return make("AI Skin Enhancer", text(identifier), toolEffects<tools::SkinAiAdjustmentLayer>(own));
+    case Id::FaceAiAdjustmentLayer:
+        return make("Face AI", text(identifier), toolEffects<tools::FaceAiAdjustmentLayer>(own));
+    case Id::AugmentedSkyAiAdjustmentLayer:
+        return make("Augmented Sky AI", text(identifier),
+                    toolEffects<tools::AugmentedSkyAiAdjustmentLayer>(own));
+    default:
+        return std::nullopt;
+    }
+}
+
+LuminarAILayerState LuminarAILayerStateFactory::mainLayer(const std::string& imagePath,
+                                                          const ImageAdjustmentStack& stack,
+                                                          const std::optional<LuminarNativeRecords>& natives,
+                                                          const MLModelContext* mlContext,
+                                                          const std::optional<CCT>& cct,
+                                                          const Restriction& restrictToNativeLayers) {
+    LuminarAILayerState main =
+        templateLayer<LuminarAILayerState>(imageLayerName(imagePath), std::nullopt, canvasSizeText(stack));
+    main.texturePath = imagePath;
+    std::vector<LuminarAILayerState> tools{developLayer(stack, natives, mlContext, cct)};
+    // A native Landscape layer that this state writes replaces the develop route's: Luminar would
+    // otherwise apply the effect twice.
+    const bool nativeLandscape = record(natives, Id::LandscapeEnhancerAdjustmentLayer) != nullptr &&
+                                 allowed(restrictToNativeLayers, Id::LandscapeEnhancerAdjustmentLayer);
+    if (const auto develop = stack.developAdjustment()) {
+        if (wantsColorLayer(*develop))
+            tools.push_back(colorLayer(stack));
+        if (wantsLandscapeLayer(*develop) && !nativeLandscape)
+            tools.push_back(landscapeEnhancerLayer(stack, natives, mlContext));
+        if (wantsBWLayer(*develop))
+            tools.push_back(bwConversionLayer(stack, mlContext));
+    }
+    if (natives) {
+        for (const Id identifier : nativeVisitOrder) {
+            if (!allowed(restrictToNativeLayers, identifier) || !record(natives, identifier))
+                continue;
+            if (auto native = nativeLayer(identifier, stack, natives)) {
+                tools.push_back(std::move(*native));
+            } else {
+                QUOR_CATALOG_LOG(
+                    LogLevel::severe, "mainLayer(imageAtPath:with:mlContext:cct:restrictToNativeLayers:)",
+                    "Image at path {} has native enrichment for {} but the state layer generation is "
+                    "not supported.",
+                    imagePath,
+                    layer_state_identifier::toolDisplayName(identifier)
+                        .value_or(layer_state_identifier::rawValue(identifier)));
+            }
+        }
+    }
+    main.subLayersStates = std::move(tools);
+    return main;
+}
+
+LuminarAIState LuminarAILayerStateFactory::makeState(std::string stateId, const std::string& imagePath,
+                                                     const ImageAdjustmentStack& stack,
+                                                     const std::optional<LuminarNativeRecords>& natives,
+                                                     const MLModelContext* mlContext,
+                                                     const std::optional<CCT>& cct,
+                                                     const Restriction& restrictToNativeLayers) {
+    LuminarAIState state;
+    state.stateId = std::move(stateId);
+    state.activeLayerIndex = 0;
+    state.creationInfo = creationInfo();
+    state.cropDescription = LuminarStateCropInfo::from(stack);
+    state.kMPHistoryDictionaryOrientationKey = orientation(stack);
+    state.layers = std::vector<LuminarAILayerState>{
+        mainLayer(imagePath, stack, natives, mlContext, cct, restrictToNativeLayers)};
+    return state;
+}
+
+std::vector<LuminarAIWritableState>
+LuminarAILayerStateFactory::writableStates(const std::string& imagePath, const VersionDefinition& version,
+                                           const ImageAdjustmentStack& stack,
+                                           const std::optional<LuminarNativeRecords>& natives,
+                                           const MLModelContext* mlContext, const std::optional<CCT>& cct) {
+    LuminarHistoryStateFlags flags = luminar_state_building::historyStateFlags(&stack);
+    flags.hasNativeAdjustments = natives && !natives->empty();
+    flags.needsHistory = flags.hasGeometry || flags.hasDevelop || flags.hasNativeAdjustments;
+    if (!flags.needsHistory)
+        return {};
+    const std::optional<LuminarNativeRecords> none;
+    std::vector<LuminarAIWritableState> states;
+    LuminarAIWritableState original =
+        writable(makeState(newUUIDText(), imagePath, version.uneditedAdjustmentStack(), none, mlContext, cct,
+                           std::nullopt),
+                 false, "Original");
+    original._isOriginal = true;
+    states.push_back(std::move(original));
+    const bool imported = flags.hasDevelop || flags.hasNativeAdjustments;
+    if (flags.hasGeometry)
+        states.push_back(writable(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), none,
+                                            mlContext, cct, std::nullopt),
+                                  !imported, "Crop: Apply"));
+    if (!imported)
+        return states;
+    if (!natives) {
+        states.push_back(
+            writable(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, std::nullopt), true,
+                     "Brontavel Import"));
+        return states;
+    }
+    states.push_back(
+        writable(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, std::vector<Id>{}),
+                 false, "Brontavel Import"));
+    const std::vector<LuminarResourceToCopy> resources = resourcesToCopy(*natives);
+    std::vector<Id> group;
+    std::size_t index = 0;
+    for (const auto& [identifier, record] : *natives) {
+        group.push_back(identifier);
+        const bool last = ++index == natives->size();
+        const std::string name(
+            layer_state_identifier::toolDisplayName(identifier).value_or("Brontavel Import"));
+        LuminarAIWritableState state =
+            writable(makeState(newUUIDText(), imagePath, stack, natives, mlContext, cct, group), last, name);
+        state._stateData = "by Brontavel";
+        if (!resources.empty())
+            state._resources = resources;
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+std::vector<LuminarAIWritableState>
+LuminarAILayerStateFactory::writableStates(const std::string& imagePath, const VersionDefinition& version,
+                                           const MLModelContext* mlContext, const std::optional<CCT>& cct) {
+    const auto stack = version.adjustments();
+    if (!stack)
+        return {};
+    return writableStates(imagePath, version, *stack, nativeRecords(*stack), mlContext, cct);
+}
+
+} // namespace quor

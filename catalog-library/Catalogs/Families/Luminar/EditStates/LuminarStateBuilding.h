@@ -1,0 +1,122 @@
+#pragma once
+
+// What the Luminar 4 and Luminar AI state factories share: the decision whether a version needs an
+// edit history, the native records of a Luminar stack, fresh identifiers, and the per-state texts
+// every layer repeats (canvas size, orientation).
+
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStates.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LayerStateIdentifier.h"
+#include "catalog-library/Catalogs/Model/Adjustments/PhotoDevelopmentAdjustment.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class ImageAdjustmentStack;
+class LuminarNativeAdjustment;
+class VersionDefinition;
+
+// Whether a version needs an edit history, and which parts it has.
+struct LuminarHistoryStateFlags {
+    bool needsHistory = false;
+    bool hasGeometry = false;
+    bool hasDevelop = false;
+    bool hasNativeAdjustments = false;
+    // The same flags under the names the Luminar 4 writer uses.
+    bool canCreateState() const { return needsHistory; }
+    bool hasGeometryAdjustments() const { return hasGeometry; }
+    bool hasDevelopAdjustments() const { return hasDevelop; }
+    friend bool operator==(const LuminarHistoryStateFlags&, const LuminarHistoryStateFlags&) = default;
+};
+using LuminarWritableStateFlags = LuminarHistoryStateFlags;
+
+// The native records of a Luminar source's stack by tool, owned by the stack; the map's order is
+// the identifiers' case order.
+using LuminarNativeRecords = std::map<LayerStateIdentifier, const LuminarNativeAdjustment*>;
+
+namespace luminar_state_building {
+
+// The flags of a version's stack: all false without one.
+LuminarHistoryStateFlags historyStateFlags(const VersionDefinition& version);
+LuminarHistoryStateFlags historyStateFlags(const ImageAdjustmentStack* stack);
+
+// The native records of a Luminar stack; nothing for any other stack or one without records.
+std::optional<LuminarNativeRecords> nativeRecords(const ImageAdjustmentStack& stack);
+// The files every native record of the stack asks to be copied with its states, in tool order.
+std::vector<LuminarResourceToCopy> resourcesToCopy(const LuminarNativeRecords& records);
+// The record under `identifier`, or none.
+const LuminarNativeAdjustment* record(const std::optional<LuminarNativeRecords>& records,
+                                      LayerStateIdentifier identifier);
+
+// The stack's original size turned by its original rotation, each side rounded half away from zero,
+// as "{6000, 4000}".
+std::string canvasSizeText(const ImageAdjustmentStack& stack);
+// The EXIF orientation (1 to 8) of the rotation relative to the original, then the enabled flip.
+std::int64_t orientation(const ImageAdjustmentStack& stack);
+
+// A fresh identifier: the canonical upper-case UUID text, or its bytes.
+std::string newUUIDText();
+LuminarUUIDBytes newUUIDBytes();
+
+// Replaces the source of new identifiers on this thread while it lives (tests make goldens stable
+// with a seeded source); the random source returns after it.
+class ScopedUUIDSource {
+public:
+    explicit ScopedUUIDSource(std::function<LuminarUUIDBytes()> source);
+    ~ScopedUUIDSource();
+    ScopedUUIDSource(const ScopedUUIDSource&) = delete;
+    ScopedUUIDSource& operator=(const ScopedUUIDSource&) = delete;
+
+private:
+    std::function<LuminarUUIDBytes()> _previous;
+};
+
+} // namespace luminar_state_building
+
+} // namespace quor
+
+namespace quor::luminar_state_building {
+
+// A layer of a written state before its own fields: full amounts, normal blending, switched on and
+// shown, an empty brush history, two fresh identifiers (`identifier` first) and the canvas text.
+template <class Layer>
+Layer templateLayer(std::string name, std::optional<std::string> layerIdentifier, const std::string& canvas) {
+    Layer layer;
+    layer.amount = 1.0;
+    layer.blendModeIdentifier = "Normal";
+    layer.blendModeModified = false;
+    layer.effectsAmount = 1.0;
+    layer.enabled = true;
+    layer.hidden = false;
+    layer.historyBrushStack = std::vector<HistoryBrush>{};
+    layer.identifier = newUUIDText();
+    layer.layerUUID = newUUIDText();
+    layer.isEffectsLayerState = false;
+    layer.layerIdentifier = std::move(layerIdentifier);
+    layer.maskEnabled = true;
+    layer.name = std::move(name);
+    layer.preferredCanvasSize = canvas;
+    layer.textureScaleMode = 0;
+    return layer;
+}
+
+// The text after the last "/" of a path.
+std::string imageLayerName(const std::string& imagePath);
+
+// The develop adjustment's tests for the optional tool layers (absent values count as 0).
+bool wantsColorLayer(const PhotoDevelopmentAdjustment& develop);
+bool wantsLandscapeLayer(const PhotoDevelopmentAdjustment& develop);
+bool wantsBWLayer(const PhotoDevelopmentAdjustment& develop);
+// The colour layer's effects flag: active white balance, saturation or vibrance.
+bool colorLayerIsEffectsLayerState(const std::optional<PhotoDevelopmentAdjustment>& develop);
+// The landscape layer is switched on by an enabled effects group holding a dehaze value.
+bool landscapeEnabledByDevelop(const std::optional<PhotoDevelopmentAdjustment>& develop);
+
+} // namespace quor::luminar_state_building
