@@ -125,25 +125,6 @@ std::vector<std::string_view> boundNames(const RecordValues& values) {
 
 } // namespace
 
-const std::string& RecordInsertText::sql(std::string_view table, std::span<const Column> columns,
-                                         const RecordValues& values) {
-    if (_sql.empty() || !sameNames(_bound, values)) {
-        detail::checkRecordValues(table, columns, values);
-        _sql = detail::recordInsertSQL(table, values);
-        _bound = boundNames(values);
-    }
-    return _sql;
-}
-
-void insertValues(Database& db, RecordInsertText& text, std::string_view table,
-                  std::span<const Column> columns, const RecordValues& values) {
-    const auto& sql = text.sql(table, columns, values);
-    StatementArguments arguments;
-    for (const auto& entry : values.values())
-        arguments.append(entry.second);
-    db.execute(sql, arguments);
-}
-
 bool insertTemplateColumns(Database& db, const NewApplePhotosTaskContext& context, std::string_view table,
                            const RecordValues& values) {
     TemplateInsertPlan plan;

@@ -71,33 +71,10 @@ std::optional<std::int64_t> fileSizeOnDisk(const std::optional<std::string>& pat
 // The entity number of `name` in the context's map; the preparation refused templates lacking it.
 std::int64_t entityNumber(const NewApplePhotosTaskContext& context, std::string_view name);
 
-// The INSERT text of a record's rows, checked and made once for the list of columns it binds: a
-// record binds the same columns row after row, and making the text per row was a good share of a
-// single-row task's time. The list is compared by the addresses of the records' static column names,
-// so a different list is always noticed.
-class RecordInsertText {
-public:
-    // The text for these values, made (after the record's column check) when their list differs from
-    // the last one's.
-    const std::string& sql(std::string_view table, std::span<const Column> columns,
-                           const RecordValues& values);
-
-private:
-    std::vector<std::string_view> _bound;
-    std::string _sql;
-};
-
-// Inserts the values, as Database::insert does, through `text`.
-void insertValues(Database& db, RecordInsertText& text, std::string_view table,
-                  std::span<const Column> columns, const RecordValues& values);
-
-// Inserts the record's row, as Database::insert does, with its INSERT text made once per thread.
+// Inserts the record's row (Database::insert keeps its INSERT text per list of bound columns).
 template <class R>
 void insertRecord(Database& db, const R& record) {
-    RecordValues values;
-    record.bind(values);
-    thread_local RecordInsertText text;
-    insertValues(db, text, R::databaseTableName, R::Columns::all, values);
+    db.insert(record);
 }
 
 // Which bound values of a record name a column of one library's table, and the INSERT text of those:
