@@ -9,6 +9,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "database/Database.h"
 #include "database/Record.h"
 
 #include <functional>
@@ -22,7 +23,6 @@
 
 namespace quor {
 
-class Database;
 class NewApplePhotosTaskContext;
 
 // What one task run created in the generator.
