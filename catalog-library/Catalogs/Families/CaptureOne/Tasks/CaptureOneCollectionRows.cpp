@@ -95,6 +95,13 @@ std::pair<std::optional<GenericEntity>, std::optional<GenericEntity>>
 getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntityGenerator& generator,
                          capture_one_task::NewEntities& newEntities, const VolumeProvider& volumes) {
     const std::string path = normalizedFolder(folderPath);
+    // A folder written before is found without asking the volumes: every master of a folder comes
+    // here, and listing the mounts costs more than the rows.
+    const auto key = CaptureOneEntityKey::folderCollection(path);
+    auto location = generator.entity(key, "ZPATHLOCATION");
+    auto collection = generator.entity(key, "ZCOLLECTION");
+    if (location && collection)
+        return {location, collection};
     const auto place = folderPlace(path, volumes);
     if (!place) {
         QUOR_CATALOG_LOG(
@@ -104,11 +111,6 @@ getAndInsertPathLocation(Database& db, std::string_view folderPath, GenericEntit
             path);
         return {};
     }
-    const auto key = CaptureOneEntityKey::folderCollection(path);
-    auto location = generator.entity(key, "ZPATHLOCATION");
-    auto collection = generator.entity(key, "ZCOLLECTION");
-    if (location && collection)
-        return {location, collection};
     const auto prefixes = pathPrefixes(path, true);
     if (!prefixes || prefixes->empty()) {
         QUOR_CATALOG_LOG(
