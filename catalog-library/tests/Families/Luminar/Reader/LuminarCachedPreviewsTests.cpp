@@ -2,6 +2,8 @@
 
 #include "catalog-library/Catalogs/Families/Luminar/LuminarError.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/tests/Families/Luminar/EditStates/LuminarProxyTestKit.h"
+#include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/StringHash.h"
 #include "core/tests/support/ScopedEnvironment.h"
@@ -316,4 +318,33 @@ TEST_F(LuminarCachedPreviewsTest, LazyFolderScanServesTheNextRequest) {
     EXPECT_TRUE(cache.hasPreviews(plain));
     // A state id never starts a scan.
     EXPECT_FALSE(cache.hasPreviews(version("M-2", "S")));
+}
+
+// The reader installs the cache of its application and loads it with the catalog: a version's
+// pyramid preview path comes from its state's units, an unedited image's from its master hash key.
+TEST_F(LuminarCachedPreviewsTest, VersionsTakeTheirPyramidPreviewPathFromTheCache) {
+    using namespace quor::luminar_reader_tests;
+    using namespace quor::test;
+    const TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminarAI);
+    const auto edited = kit.add("EDITED", "IMG_1.jpg");
+    const auto state = stateWithTools<LuminarAIState, LuminarAILayerState>(
+        {layer<LuminarAILayerState>("GrainNewAdjustmentLayer")});
+    kit.catalog.addHistoryState(edited, lf::state("S-EDIT", "Edit", true, state.stringRepresentation()));
+    kit.add("PLAIN", "IMG_2.jpg");
+    writeMap({unit("X" + std::string(kGallery) + "_S-EDIT", "g/edit.prv"),
+              unit(luminar_previews::masterHashKey("PLAIN") + "_Original", "o/plain.prv")});
+    writeBytes(root() / "g/edit.prv", previewArchive("kMPDAMPreviewSizeKeyGallery", 1));
+    writeBytes(root() / "o/plain.prv", previewArchive<MPOriginalResult>(std::nullopt, 2));
+
+    const auto reader =
+        loadedReader(kit.catalog, {CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
+                                   CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+    ASSERT_TRUE(reader);
+    reader->versions(CancellationRef());
+    const auto editedVersion = reader->version("EDITED-MV");
+    const auto plainVersion = reader->version("PLAIN-MV");
+    ASSERT_TRUE(editedVersion && plainVersion);
+    EXPECT_EQ(editedVersion->pyramidPreviewPath(), (root() / "g/edit.prv").string());
+    EXPECT_EQ(plainVersion->pyramidPreviewPath(), (root() / "o/plain.prv").string());
 }
