@@ -179,7 +179,19 @@ bool LuminarCatalogHelper::init(const std::optional<fs::path>& url,
     if (!version)
         return false;
     _appVersion = *version;
-    return GRDBDatabaseCatalogHelper::init(url, configuration);
+    if (!GRDBDatabaseCatalogHelper::init(url, configuration))
+        return false;
+    // Luminar keeps its previews outside the catalog; a cache that cannot be read costs the previews,
+    // not the catalog.
+    auto previews = std::make_shared<LuminarCatalogCachedPreviewsHelper>(_appVersion);
+    try {
+        previews->load();
+    } catch (const LuminarError& error) {
+        QUOR_CATALOG_LOG(LogLevel::info, "init(url:configuration:)",
+                         "The Luminar preview cache is not read: {}", error.errorDescription());
+    }
+    _previewsHelper = std::move(previews);
+    return true;
 }
 
 std::optional<fs::path> LuminarCatalogHelper::walDatabaseUrl() const {

@@ -28,6 +28,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarMetadataValuesHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCachedPreviews.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
@@ -96,23 +97,6 @@ bool aiOrNeoShouldCopy(CatalogLoadingHint hint, std::size_t runningCount, const 
 bool isOpenInApp(std::size_t runningCount, const PreferenceRead& read, const std::string& catalogPath);
 
 } // namespace luminar_decisions
-
-// The previews Luminar itself cached for a version. Luminar's preview cache is not read yet: the
-// default answers nothing.
-class LuminarCachedPreviews {
-public:
-    virtual ~LuminarCachedPreviews() = default;
-    virtual std::optional<VersionPreview> preview(const LuminarVersionDefinition& /*version*/,
-                                                  PreviewQuality /*quality*/) const {
-        return std::nullopt;
-    }
-    virtual bool hasPreview(const LuminarVersionDefinition& /*version*/) const { return false; }
-    // The file of the preview cached for an image's edit state (none: the image's unedited state).
-    virtual std::optional<std::string>
-    cachedPreviewPath(const std::string& /*imageUuid*/, const std::optional<std::string>& /*stateId*/) const {
-        return std::nullopt;
-    }
-};
 
 // A master-row filter of a partial scan (a row of the master statement, read by column name).
 using LuminarMasterRowFilter = std::function<bool(const Row& row)>;
