@@ -4,6 +4,7 @@
 // catalog's texts.
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
@@ -294,6 +295,16 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
         versions[version->uuid()] = version;
     ASSERT_EQ(versions.size(), 3u);
     ASSERT_TRUE(versions.count("R1") && versions.count("R2") && versions.count("J1"));
+    // The variant a master task writes is its image's first; a further one comes after it.
+    const auto numberOf = [&](const std::string& uuid) {
+        const auto* version = dynamic_cast<const CaptureOneVersionDefinition*>(versions[uuid].get());
+        return version ? std::pair{version->isMasterVersion(), version->versionNumber}
+                       : std::pair{false, std::int64_t{-1}};
+    };
+    EXPECT_EQ(numberOf("R1"), std::pair(true, std::int64_t{0}));
+    EXPECT_EQ(numberOf("J1"), std::pair(true, std::int64_t{0}));
+    EXPECT_FALSE(numberOf("R2").first);
+    EXPECT_GT(numberOf("R2").second, 0);
 
     // Keywords by name, the writer's flag keywords among them.
     const auto keywordsOf = [&](const std::string& uuid) {
@@ -360,7 +371,6 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     const auto straighten = versions["R2"]->adjustments()->straightenAdjustment();
     ASSERT_TRUE(straighten);
     EXPECT_NEAR(straighten->rotation, 3.5, 1e-6);
-
     const auto readCrop = versions["J1"]->adjustments()->cropAdjustment();
     ASSERT_TRUE(readCrop);
     EXPECT_TRUE(readCrop->isEnabled);
