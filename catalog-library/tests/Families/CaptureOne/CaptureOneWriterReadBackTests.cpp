@@ -246,6 +246,7 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
 
     auto video = std::make_shared<testing::SourceVideo>("VID");
     video->_videoPath = pictures + "/tide.mov";
+    video->_captureDate = Date::since1970(1590000000.0);
 
     const auto keyword = [](const std::string& uuid, const std::string& name) {
         return CatalogKeyword(0, uuid, name, std::nullopt, name, false, std::nullopt);
@@ -382,6 +383,8 @@ TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack
     const auto videos = read->videos(nullptr);
     ASSERT_EQ(videos.size(), 1u);
     EXPECT_EQ(videos[0]->fileName(), "tide.mov");
+    ASSERT_TRUE(videos[0]->captureDate());
+    EXPECT_EQ(videos[0]->captureDate()->timeIntervalSince1970(), 1590000000.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneWriterReadBack,
