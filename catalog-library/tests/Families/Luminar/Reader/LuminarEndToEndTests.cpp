@@ -229,6 +229,54 @@ protected:
     std::map<std::string, std::string> before;
 };
 
+// The folder-tree writer's sidecars hold no colour label, so labels are checked in the Lightroom leg.
+TEST_P(LuminarEndToEnd, IntoAFolderTreeWithSidecars) {
+    if (::access("/usr/bin/exiftool", X_OK) != 0)
+        GTEST_SKIP() << "exiftool is not installed";
+    testing::ScopedMainQueue mainQueue;
+    const fs::path out = folder.path() / "tree";
+    fs::create_directories(out);
+    auto options = FoldersCatalogCreatorOptions::make("Export", out.string(), FolderLayoutType::Flat);
+    options.exportSidecarXMP = true;
+    options.copyReferencedMasterFiles = true;
+    const auto source = reader();
+    ASSERT_TRUE(source);
+    auto coordinator = ConversionCoordinator::make(source, FoldersCatalogCreator::make(options));
+    const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
+    ASSERT_TRUE(run.prepared) << run.failure;
+    ASSERT_TRUE(run.completed && run.result) << run.failure;
+    EXPECT_FALSE(taskErrors(*run.result)) << run.result->description();
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{3, 3, 0}));
+    for (const auto type : {CatalogObjectType::master, CatalogObjectType::version, CatalogObjectType::album})
+        EXPECT_TRUE(run.result->count(type)->reconciles())
+            << catalog_object_type::key(type) << " " << run.result->description();
+    coordinator.reset();
+
+    // Both volumes' masters arrive, each with its sidecar.
+    std::map<std::string, fs::path> sidecars;
+    std::set<std::string> copied;
+    for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (entry.path().extension() == ".xmp")
+            sidecars[entry.path().stem().string()] = entry.path();
+        else if (entry.path().extension() == ".jpg")
+            copied.insert(entry.path().stem().string());
+    }
+    EXPECT_EQ(copied, (std::set<std::string>{"BEACH", "PIER", "DUNES"}));
+    ASSERT_EQ(sidecars.size(), kPhotos.size()) << ::testing::PrintToString(sidecars);
+    for (const Photo& p : kPhotos) {
+        SCOPED_TRACE(p.guid);
+        ASSERT_TRUE(sidecars.count(p.guid));
+        const auto xmp = nlohmann::json::parse(
+            quor::testing::commandOutput("exiftool -n -j '" + sidecars.at(p.guid).string() + "'"))[0];
+        EXPECT_EQ(xmp["Rating"], p.rating);
+        // The camera and the exposure from the catalog's EXIF row.
+        EXPECT_EQ(xmp["Model"], "EOS R");
+        EXPECT_EQ(xmp["ISO"], 200);
+        EXPECT_EQ(xmp["FNumber"], 8);
+    }
+    expectSourceUntouched({"tree"});
+}
+
 TEST_P(LuminarEndToEnd, IntoALightroomCatalogThatReadsBack) {
     testing::ScopedMainQueue mainQueue;
     const fs::path out = folder.path() / "lr";
