@@ -125,14 +125,15 @@ std::string neoState(const Edit& edit) {
                     luminarNeoParameter("Temperature", std::to_string(edit.temperature))})}}});
         tools.push_back(develop);
     }
-    const auto text = [](double value) { return std::to_string(value); };
-    document["crop_canvas"]["crop_rotation"] = text(edit.crop.rotation);
-    document["crop_canvas"]["crop_rect"] = {{"x", text(edit.crop.cropRectX)},
-                                            {"y", text(edit.crop.cropRectY)},
-                                            {"w", text(edit.crop.cropRectWidht)},
-                                            {"h", text(edit.crop.cropRectHeight)}};
+    // Neo writes the rectangle and the canvas in whole pixels, the angle as a decimal.
+    const auto whole = [](double value) { return std::to_string(static_cast<long long>(value)); };
+    document["crop_canvas"]["crop_rotation"] = std::to_string(edit.crop.rotation);
+    document["crop_canvas"]["crop_rect"] = {{"x", whole(edit.crop.cropRectX)},
+                                            {"y", whole(edit.crop.cropRectY)},
+                                            {"w", whole(edit.crop.cropRectWidht)},
+                                            {"h", whole(edit.crop.cropRectHeight)}};
     document["crop_canvas"].erase("crop_flip_h");
-    document["canvas_size"] = {{"w", text(kWidth)}, {"h", text(kHeight)}};
+    document["canvas_size"] = {{"w", whole(kWidth)}, {"h", whole(kHeight)}};
     return document.dump();
 }
 
@@ -359,16 +360,22 @@ TEST_P(LuminarEndToEnd, IntoALightroomCatalogThatReadsBack) {
 
     // The beach's develop settings, crop and straightening, against what the source read. Its JPEG
     // white balance is on the RGB scale, which becomes Lightroom's incremental one (its numbers only
-    // predicted when the models are on).
+    // predicted when the models are on); a Neo state names no white-balance preset, so it stays as
+    // shot.
     const auto sourceBeach = source->version("BEACH-MV")->adjustments();
-    ASSERT_TRUE(sourceBeach);
+    ASSERT_TRUE(sourceBeach && sourceBeach->developAdjustment());
     const auto beach = byFile.at("BEACH.jpg")->adjustments();
     ASSERT_TRUE(beach);
     const auto develop = beach->developAdjustment();
     ASSERT_TRUE(develop && develop->light.exposure);
     EXPECT_NEAR(*develop->light.exposure, 1.0, 0.01);
-    EXPECT_EQ(develop->color.wb.whiteBalance, WhiteBalance::custom);
-    EXPECT_EQ(develop->color.wb.wbModel(), WBModel::RGBTemperatureAndTint);
+    const bool neo = GetParam().version == LuminarAppVersion::luminarNeo;
+    EXPECT_EQ(sourceBeach->developAdjustment()->color.wb.whiteBalance,
+              neo ? WhiteBalance::asShot : WhiteBalance::custom);
+    EXPECT_EQ(develop->color.wb.whiteBalance, sourceBeach->developAdjustment()->color.wb.whiteBalance);
+    if (!neo) {
+        EXPECT_EQ(develop->color.wb.wbModel(), WBModel::RGBTemperatureAndTint);
+    }
     const auto straighten = beach->straightenAdjustment();
     ASSERT_TRUE(straighten && straighten->isEnabled);
     EXPECT_NEAR(straighten->rotation, 0.707, 0.01);
@@ -393,7 +400,8 @@ TEST_P(LuminarEndToEnd, IntoALightroomCatalogThatReadsBack) {
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarEndToEnd,
                          ::testing::Values(Generation{"Luminar4", LuminarAppVersion::luminar4},
-                                           Generation{"LuminarAI", LuminarAppVersion::luminarAI}),
+                                           Generation{"LuminarAI", LuminarAppVersion::luminarAI},
+                                           Generation{"LuminarNeo", LuminarAppVersion::luminarNeo}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
