@@ -240,7 +240,8 @@ void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
     std::ofstream(file) << std::string(1000, 'x');
     const auto reader = makeSource(file);
     const auto empty = emptyLibrary(benchFolder("empty"));
-    const Rows rows = addedRows(convert(reader, benchFolder("reference")), empty);
+    // The bare side's rows are those of the first conversion.
+    Rows rows;
     std::vector<double> convertSeconds;
     std::vector<double> ratios;
     int run = 0;
@@ -248,9 +249,11 @@ void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
             const auto folder = benchFolder("convert" + std::to_string(run));
             auto start = std::chrono::steady_clock::now();
-            convert(reader, folder);
+            const auto converted = convert(reader, folder);
             const double converting = seconds(std::chrono::steady_clock::now() - start);
             state.PauseTiming();
+            if (rows.total == 0)
+                rows = addedRows(converted, empty);
             fs::remove_all(folder);
             const auto copy = benchFolder("bare" + std::to_string(run)) / "Photos.sqlite";
             fs::copy_file(empty, copy);
