@@ -1,0 +1,280 @@
+// A generated source of 100,000 referenced masters, each with its version, converted into a new Photos
+// library through the coordinator (preparation, the export's phases and every filed task, the derivative
+// previews included), against bare prepared inserts of the same rows: every row the conversion added to
+// the library's database, read back beforehand and inserted by one prepared statement per table in one
+// transaction on a fresh copy of the prepared empty library. The two sides alternate in pairs; reported
+// are the conversion's versions per second and the min, median and max of the per-pair ratio.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosDatabaseTask.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace quor;
+using namespace quor::testing;
+namespace fs = std::filesystem;
+
+constexpr int kVersions = 100'000;
+constexpr int kPairs = 3;
+
+fs::path benchRoot() {
+    return fs::temp_directory_path() / ("photos-export-bench-" + std::to_string(::getpid()));
+}
+
+void removeBenchRoot() {
+    std::error_code ignored;
+    fs::remove_all(benchRoot(), ignored);
+}
+
+fs::path benchFolder(const std::string& name) {
+    // Each converted library holds a preview per version; none is left behind when the program ends.
+    static const int registered = std::atexit(removeBenchRoot);
+    (void)registered;
+    const auto folder = benchRoot() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The test fake answers a master's versions by scanning all of them: over 100,000 versions that scan,
+// not the writer, would be measured. This source answers them from an index made once.
+class IndexedReader : public FakeFullReader {
+public:
+    using FakeFullReader::versions;
+    std::unordered_map<std::string, Versions> byMaster;
+    std::optional<Versions> versions(const MasterDefinition& master) override {
+        const auto found = byMaster.find(master.uuid());
+        return found == byMaster.end() ? Versions() : found->second;
+    }
+    CatalogInfo getInfo() override {
+        CatalogInfo info(type, url);
+        CatalogPhotoCount photos;
+        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
+        photos.versionCount = static_cast<std::int64_t>(_versions.size());
+        info.photoCount = photos;
+        info.videoCount = CatalogVideoCount{};
+        return info;
+    }
+};
+
+// kVersions masters in folders of a thousand, one version each, all pointing to one small file on disk.
+std::shared_ptr<IndexedReader> makeSource(const fs::path& file) {
+    auto reader = std::make_shared<IndexedReader>();
+    reader->type = CatalogType::Lightroom;
+    reader->url = benchRoot() / "source.lrcat";
+    reader->_masters.reserve(kVersions);
+    reader->_versions.reserve(kVersions);
+    for (int i = 0; i < kVersions; ++i) {
+        const std::string uuid = "m" + std::to_string(i);
+        auto master = std::make_shared<FakeMaster>(uuid, "IMG_" + std::to_string(i) + ".JPG");
+        master->_masterPath = file.string();
+        auto version = std::make_shared<FakeVersion>("v" + std::to_string(i), uuid, true);
+        version->_pixelWidth = 4032;
+        version->_pixelHeight = 3024;
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(version);
+        reader->byMaster[uuid] = {version};
+    }
+    return reader;
+}
+
+// The writer's template comes from the build's resources unless told otherwise: `make bench` runs the
+// program from the build folder, where no "resources" folder lies beside it.
+void useBuildResources() {
+    ::setenv("QUOR_RESOURCE_DIR", QUOR_BENCH_RESOURCE_DIR, 0);
+}
+
+// Converts the source into `folder` with the media referenced; the library's database.
+fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
+    auto options = NewApplePhotosCatalogCreatorOptions::make("Bench", folder.string());
+    auto creator = NewApplePhotosCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    ExportRun run;
+    {
+        ScopedMainQueue main;
+        run = prepareAndExport(*coordinator, *main.executor);
+    }
+    // A conversion that failed would otherwise be timed as a very fast one.
+    if (!run.completed)
+        throw std::runtime_error("the conversion did not complete: " + run.failure);
+    return *creator->databaseURL();
+}
+
+// The prepared empty library's database, as the writer leaves it before its first row.
+fs::path emptyLibrary(const fs::path& folder) {
+    const auto options = NewApplePhotosCatalogCreatorOptions::make("Empty", folder.string());
+    auto creator = NewApplePhotosCatalogCreator::create(&options);
+    creator->prepare();
+    const auto path = *creator->databaseURL();
+    creator.reset();
+    // The copies are of the file alone: its log goes into it first.
+    Database db(path);
+    db.execute("PRAGMA wal_checkpoint(TRUNCATE)");
+    return path;
+}
+
+// Every row of the converted database that the empty one lacks (or holds otherwise), by table.
+struct Rows {
+    std::map<std::string, std::vector<std::string>> columns;
+    std::map<std::string, std::vector<std::vector<DatabaseValue>>> values;
+    std::size_t total = 0;
+};
+
+Rows addedRows(const fs::path& converted, const fs::path& empty) {
+    Rows rows;
+    Database db(converted);
+    db.execute("ATTACH DATABASE ? AS empty", {empty.string()});
+    std::vector<std::string> tables;
+    db.forEachRow("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
+                  [&](const Row& row) {
+                      tables.push_back(row.get<std::string>(0));
+                      return true;
+                  });
+    for (const auto& table : tables) {
+        const std::string sql =
+            "SELECT * FROM main.\"" + table + "\" EXCEPT SELECT * FROM empty.\"" + table + "\"";
+        db.forEachRow(sql, {}, [&](const Row& row) {
+            auto& names = rows.columns[table];
+            if (names.empty())
+                for (int c = 0; c < row.count(); ++c)
+                    names.push_back(row.columnName(c));
+            std::vector<DatabaseValue> values;
+            for (int c = 0; c < row.count(); ++c)
+                values.push_back(row.get<DatabaseValue>(c));
+            rows.values[table].push_back(std::move(values));
+            ++rows.total;
+            return true;
+        });
+    }
+    return rows;
+}
+
+void bind(sqlite3_stmt* statement, int index, const DatabaseValue& value) {
+    const auto& storage = value.storage();
+    if (const auto* integer = std::get_if<std::int64_t>(&storage))
+        sqlite3_bind_int64(statement, index, *integer);
+    else if (const auto* real = std::get_if<double>(&storage))
+        sqlite3_bind_double(statement, index, *real);
+    else if (const auto* text = std::get_if<std::string>(&storage))
+        sqlite3_bind_text(statement, index, text->c_str(), static_cast<int>(text->size()), SQLITE_STATIC);
+    else if (const auto* blob = std::get_if<Bytes>(&storage))
+        sqlite3_bind_blob(statement, index, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(statement, index);
+}
+
+// The rows inserted into `copy` on a connection set up as the writer's.
+void insertBare(const Rows& rows, const fs::path& copy) {
+    sqlite3* db = nullptr;
+    sqlite3_open(copy.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+                 nullptr, nullptr, nullptr);
+    // The template's triggers call these; the writer registers them answering NULL.
+    for (const auto name : NewApplePhotosDatabaseTask::triggerFunctions)
+        sqlite3_create_function(
+            db, std::string(name).c_str(), -1, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& [table, list] : rows.values) {
+        const auto& names = rows.columns.at(table);
+        std::string sql = "INSERT OR REPLACE INTO \"" + table + "\" (";
+        std::string marks;
+        for (std::size_t c = 0; c < names.size(); ++c) {
+            sql += (c ? ",\"" : "\"") + names[c] + "\"";
+            marks += c ? ",?" : "?";
+        }
+        sql += ") VALUES (" + marks + ")";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(table + ": " + sqlite3_errmsg(db));
+        for (const auto& values : list) {
+            for (std::size_t c = 0; c < values.size(); ++c)
+                bind(statement, static_cast<int>(c + 1), values[c]);
+            if (sqlite3_step(statement) != SQLITE_DONE)
+                throw std::runtime_error(table + ": " + sqlite3_errmsg(db));
+            sqlite3_reset(statement);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+double seconds(std::chrono::steady_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+double median(std::vector<double> list) {
+    std::sort(list.begin(), list.end());
+    const auto middle = list.size() / 2;
+    return list.size() % 2 ? list[middle] : (list[middle - 1] + list[middle]) / 2;
+}
+
+void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
+    useBuildResources();
+    setLocalizationTable({});
+    const auto file = benchFolder("media") / "IMG.JPG";
+    std::ofstream(file) << std::string(1000, 'x');
+    const auto reader = makeSource(file);
+    const auto empty = emptyLibrary(benchFolder("empty"));
+    // The bare side's rows are those of the first conversion.
+    Rows rows;
+    std::vector<double> convertSeconds;
+    std::vector<double> ratios;
+    int run = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair, ++run) {
+            const auto folder = benchFolder("convert" + std::to_string(run));
+            auto start = std::chrono::steady_clock::now();
+            const auto converted = convert(reader, folder);
+            const double converting = seconds(std::chrono::steady_clock::now() - start);
+            state.PauseTiming();
+            if (rows.total == 0)
+                rows = addedRows(converted, empty);
+            fs::remove_all(folder);
+            const auto copy = benchFolder("bare" + std::to_string(run)) / "Photos.sqlite";
+            fs::copy_file(empty, copy);
+            state.ResumeTiming();
+            start = std::chrono::steady_clock::now();
+            insertBare(rows, copy);
+            const double inserting = seconds(std::chrono::steady_clock::now() - start);
+            state.PauseTiming();
+            fs::remove_all(copy.parent_path());
+            state.ResumeTiming();
+            convertSeconds.push_back(converting);
+            ratios.push_back(converting / inserting);
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows.total);
+    state.counters["versions/s"] = static_cast<double>(kVersions) / median(convertSeconds);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+BENCHMARK(BM_ConvertIntoPhotosAgainstBareInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
