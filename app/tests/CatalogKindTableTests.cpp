@@ -43,7 +43,7 @@ const std::vector<KindLine> kLines = {
     {T::Aperture, true, false, 1, "AppleApertureIcon", "library:Aperture-BW", false},
     {T::Lightroom, true, true, 2, "LightroomIcon", "library:LrC-BW", true},
     {T::ApplePhotos, false, false, 4, "LegacyApplePhotosIcon", "app:LegacyPhotosAppIconBW|Icon", true},
-    {T::NewApplePhotos, true, false, 16384, "NewApplePhotosIcon", "library:ApplePhotos-BW", true},
+    {T::NewApplePhotos, true, true, 16384, "NewApplePhotosIcon", "library:ApplePhotos-BW", true},
     {T::DXO, false, false, 8, "Icon", "app:Icon", false},
     {T::ACDSee, false, false, 16, "Icon", "app:Icon", false},
     {T::Luminar2018, false, false, 32, "Icon", "app:Icon", false},

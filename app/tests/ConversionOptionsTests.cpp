@@ -181,7 +181,9 @@ TEST(CatalogTypeIOHelperTests, ListsAndEquality) {
                                                   {204, "PhaseOne MediaPro"}}));
     EXPECT_EQ(sorted(destinations.allowedFileFormats()),
               (std::vector<std::pair<int, std::string>>{
-                  {2, "Lightroom"}, {200, catalog_type::description(CatalogType::FileSystem)}}));
+                  {2, "Lightroom"},
+                  {4, "Apple Photos"},
+                  {200, catalog_type::description(CatalogType::FileSystem)}}));
     EXPECT_TRUE(destinations.isAllowed(CatalogType::FileSystem));
     EXPECT_FALSE(destinations.isAllowed(CatalogType::CaptureOne));
 }

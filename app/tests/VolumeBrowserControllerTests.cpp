@@ -402,7 +402,7 @@ TEST_F(BrowserController, rowFilterAndConversionStatus) {
 
     const auto entry = controller->catalogGenerated(wedding.url->string());
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->size(), 5u);
+    EXPECT_EQ(entry->size(), 6u);
     EXPECT_TRUE(entry->at(CatalogType::Lightroom));
     EXPECT_FALSE(entry->at(CatalogType::CaptureOne));
     EXPECT_EQ(controller->projectStatus(wedding), ProjectStatus::Converted);

@@ -147,7 +147,8 @@ TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     EXPECT_TRUE(sources.count(CatalogType::MigratedAperture));
     EXPECT_FALSE(sources.count(CatalogType::LuminarNeo));
     EXPECT_EQ(BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
-              (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom}));
+              (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom,
+                                     CatalogType::NewApplePhotos}));
 }
 
 TEST(LaunchTest, EachLaunchWritesItsOwnPrivateLogWithoutDebugLines) {
