@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -406,6 +407,11 @@ void LuminarCatalogCreator::closeDatabases() {
         closeWriteConnection(*queue, "catalog");
     if (const auto queue = std::exchange(_migrationDatabaseQueueWrite, nullptr))
         closeWriteConnection(*queue, "migration database");
+}
+
+AdjustmentConversionQuality
+LuminarCatalogCreator::conversionQuality(CatalogType source, const ImageAdjustmentStack& adjustments) const {
+    return luminarConversionQuality(source, adjustments);
 }
 
 CreatorRunMessages LuminarCatalogCreator::exportMessages() const {

@@ -103,9 +103,9 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
-        return AdjustmentConversionQuality::unknown;
-    }
+    // luminarConversionQuality (LuminarConversionQuality.h).
+    AdjustmentConversionQuality conversionQuality(CatalogType source,
+                                                  const ImageAdjustmentStack& adjustments) const override;
     std::optional<std::filesystem::path> openableURL() const override { return _databaseURL; }
 
     // (catalog, migration database), both or neither: neither before the preparation or when an
