@@ -418,10 +418,4 @@ CreatorRunMessages LuminarCatalogCreator::exportMessages() const {
     return {W::startingExportMessage(), W::exportCompletedMessage()};
 }
 
-CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun&) {
-    if (!_isPrepared || !_entityGenerator)
-        throw CatalogCreatorError::inconsistentState();
-    throw CatalogCreatorError::cannotRunCreationSequence("The Luminar export is not available yet.");
-}
-
 } // namespace quor
