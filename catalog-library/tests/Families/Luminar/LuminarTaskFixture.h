@@ -15,6 +15,16 @@
 
 namespace quor::testing {
 
+// A reader whose projects answer as albums too.
+struct LuminarTaskReader : FakeFullReader {
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId) override {
+        for (const auto& project : _projects)
+            if (project->uuid() == projectId)
+                return project;
+        return nullptr;
+    }
+};
+
 class LuminarTaskTest : public LuminarWriterTest {
 protected:
     ConversionCoordinator& source() {
@@ -66,7 +76,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<FakeFullReader> reader = std::make_shared<FakeFullReader>();
+    std::shared_ptr<LuminarTaskReader> reader = std::make_shared<LuminarTaskReader>();
     std::shared_ptr<ConversionCoordinator> _source;
 };
 
