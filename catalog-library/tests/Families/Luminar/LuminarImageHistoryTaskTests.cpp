@@ -9,9 +9,11 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarVersionKit.h"
+#include "core/Imaging/CGImage.h"
 #include "core/Utils/Extensions/TextOperations.h"
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace quor::testing {
@@ -206,17 +208,33 @@ TEST_F(LuminarHistoryTest, aLuminar4CatalogIntoLuminarAIIsNotMappedByModels) {
     }
 }
 
-TEST_F(LuminarHistoryTest, theResourcesOfAWrittenHistoryAreMarkedForCopying) {
+TEST_F(LuminarHistoryTest, theResourcesOfAWrittenHistoryAreCopiedUnderTheirStateNames) {
     writeInto(LuminarAppVersion::luminarAI, CatalogType::LuminarAI);
-    auto t = edited("V1", std::string("/skies/blue.jpg"));
+    const auto texture = folder.path() / "skies" / "blue.png";
+    fs::create_directories(texture.parent_path());
+    ASSERT_TRUE(CGImage::blank(8, 4)->writePNG(texture, false));
+    auto t = edited("V1", texture.string());
     ASSERT_TRUE(runTask(*t)->success());
     ASSERT_TRUE(t->resourcesToCopy());
     // Every state that carries the sky names its texture, duplicates included.
-    EXPECT_GE(t->resourcesToCopy()->size(), 1u);
-    const auto& first = t->resourcesToCopy()->front();
-    EXPECT_EQ(first.originalPath, "/skies/blue.jpg");
-    EXPECT_TRUE(luminar_resources::isWritten(source(), first.name));
+    std::set<std::string> names;
+    for (const auto& resource : *t->resourcesToCopy()) {
+        EXPECT_EQ(resource.originalPath, texture.string());
+        names.insert(resource.name);
+    }
+    ASSERT_EQ(names.size(), 1u);
+    const std::string name = *names.begin();
+    EXPECT_TRUE(luminar_resources::isWritten(source(), name));
     EXPECT_FALSE(luminar_resources::isWritten(source(), "other"));
+    // The state files name the resource as it is stored beside them.
+    EXPECT_NE(read(history() /
+                   (texts("SELECT guid_wide_ch FROM img_history_states ORDER BY _id_int_64 DESC").front() +
+                    ".state"))
+                  .find(name),
+              std::string::npos);
+    LuminarResourceCopyTask copy(t->resourcesToCopy()->front());
+    ASSERT_TRUE(copy.run(*context, source())->success());
+    EXPECT_EQ(fs::file_size(history() / "resources" / name), fs::file_size(texture));
 }
 
 } // namespace
