@@ -209,14 +209,10 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::run(Database& db, Coordinat
 
 std::optional<CoordinatorTaskList>
 LuminarVersionInRefFolderCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
-    const auto& source = coordinator.source();
-    std::optional<std::vector<std::string>> faces = source.readerQueries().faceNames(*version);
-    auto onFailure = [this] {
+    return migrationFollowUp(coordinator, master, version, [this] {
         if (entityGenerator)
             luminar_rows::withdraw(*entityGenerator, _made);
-    };
-    return CoordinatorTaskList{std::make_shared<LuminarPopulateMigrationDBTask>(
-        master, version, source.keywords(*version), std::move(faces), std::move(onFailure))};
+    });
 }
 
 TaskResultPtr LuminarRefFolderSystemCreationTask::run(Database& db, CoordinatorTaskContext&,
