@@ -6,7 +6,11 @@
 //
 // The template's filter_image_insert_trigger calls NotifyFilterRefUpdate, a function only Luminar
 // has; the writer's connection gets a no-op function of that name, so the trigger stays in place,
-// unchanged, and fires harmlessly on every membership insert.
+// unchanged, and fires harmlessly on every membership insert; a template without the trigger writes
+// its albums all the same.
+//
+// An album already written (a shared parent, an album named twice) is not written again, but the walk
+// goes on to its parent; a parent chain that comes back to an album met before ends the walk.
 
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 
@@ -34,6 +38,10 @@ public:
     // Registers the no-op NotifyFilterRefUpdate on the connection (again harmlessly). Throws
     // DatabaseError when SQLite refuses it.
     static void registerCatalogFunctions(Database& db);
+    // Tells the collection tasks the master of a version the reader does not know (one synthesized
+    // from a preview), under "SyntheticVersion|<version uuid>" in the coordinator's data store.
+    static void recordSyntheticVersion(ConversionCoordinator& coordinator, const std::string& versionUuid,
+                                       const std::string& masterUuid);
 
     const std::shared_ptr<const AlbumDefinition> album;
     const std::shared_ptr<GenericEntityGenerator> entityGenerator;
