@@ -3,6 +3,7 @@
 // albums, a project, two files of one name, names no file system takes as they are) gives a catalog
 // that keeps its invariants, holds nothing outside the destination and reads back through our reader.
 
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
@@ -27,6 +28,9 @@ struct Master : testing::FakeMaster {
         _reference = referenced;
     }
     bool fileIsReference() const override { return _reference; }
+    // The files are not images: their size is the catalog's.
+    std::optional<double> pixelWidth() const override { return 4000; }
+    std::optional<double> pixelHeight() const override { return 3000; }
     bool _reference = false;
 };
 
@@ -40,6 +44,12 @@ public:
         info.videoCount = CatalogVideoCount{static_cast<std::int64_t>(_videos.size()), 0, 0, 0};
         info.albumCount = static_cast<std::int64_t>(_albums.size());
         return info;
+    }
+    std::shared_ptr<AlbumDefinition> projectAlbum(const std::string& projectId) override {
+        for (const auto& project : _projects)
+            if (project->uuid() == projectId)
+                return project;
+        return nullptr;
     }
 };
 
@@ -64,9 +74,9 @@ protected:
         add(std::make_shared<Master>("unmounted", "/Volumes/NotMountedHere/x.jpg", true), 1);
         // Names no file system takes as they are.
         for (const char* name : {"a/b.jpg", "..", "line\nbreak.jpg"}) {
-            auto odd = std::make_shared<Master>(std::string("odd") + std::to_string(source->_masters.size()),
-                                                folder.makeFile("src/c/odd" + std::to_string(source->_masters.size()) +
-                                                                ".jpg"));
+            auto odd = std::make_shared<Master>(
+                std::string("odd") + std::to_string(source->_masters.size()),
+                folder.makeFile("src/c/odd" + std::to_string(source->_masters.size()) + ".jpg"));
             odd->_originalFileName = name;
             add(odd, 1);
         }
@@ -109,7 +119,13 @@ TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
     EXPECT_EQ(result.issueCount(content, Sub::missingFile()), 1u) << result.description();
     // Written: the raw, the JPEG, its twin, the three versions of the virtual copies and the three
     // oddly named files.
-    EXPECT_EQ(result.versionCount().actual, 9) << result.description();
+    std::string lines;
+    for (const auto category : result.issueCategories())
+        if (const auto* issues = result.issues(category))
+            for (const auto& [kind, objects] : *issues)
+                for (const auto& object : objects)
+                    lines += object.name() + ": " + object.description() + "\n";
+    EXPECT_EQ(result.versionCount().actual, 9) << lines;
     coordinator.reset();
 
     EXPECT_EQ(testing::checkLuminarCatalogInvariants(*creator), std::vector<std::string>{});
@@ -119,7 +135,8 @@ TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
         if (!entry.is_regular_file())
             continue;
         const fs::path path = fs::weakly_canonical(entry.path());
-        EXPECT_TRUE(isPathInside(path, out) || isPathInside(path, fs::weakly_canonical(folder.path()) / "src"))
+        EXPECT_TRUE(isPathInside(path, out) ||
+                    isPathInside(path, fs::weakly_canonical(folder.path()) / "src"))
             << path;
         if (isPathInside(path, out / creator->luminarOptions().MASTER_FOLDER_NAME))
             names.insert(path.filename().string());
