@@ -3,15 +3,19 @@
 // repair of parents that never got a row, and the album content of both generations.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionCreationTask.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneWriterFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace quor {
@@ -504,6 +508,87 @@ TEST_P(CaptureOneCollectionTask, albumContentResolvesEachMemberToItsImageOnce) {
         unknown += line.find("Failed to lookup the C1 master for version UUID: nobody") != std::string::npos;
     EXPECT_EQ(unknown, 1u);
     EXPECT_EQ(violations(), std::vector<std::string>{});
+}
+
+TEST_P(CaptureOneCollectionTask, whatTheTasksWroteReadsBack) {
+    const auto pictures = (folder.path() / "Pictures").string();
+    std::filesystem::create_directories(pictures);
+    const auto masterAt = [&](const std::string& uuid, const std::string& name) {
+        auto master = std::make_shared<testing::SourceMaster>(uuid, name, "JPEG");
+        master->_masterPath = pictures + "/" + name;
+        master->_fileWidth = 600;
+        master->_fileHeight = 400;
+        return master;
+    };
+    const auto a = masterAt("A1", "a.jpg");
+    const auto b = masterAt("B1", "b.jpg");
+    const auto r1 = std::make_shared<testing::SourceVersion>("R1", "A1", true);
+    const auto j1 = std::make_shared<testing::SourceVersion>("J1", "B1", true);
+    reader->_versions = {r1, j1};
+    const auto project = std::make_shared<Project>("P", std::nullopt, "Trip");
+    const auto days = std::make_shared<Folder>("F", "P", "Days");
+    const auto day = std::make_shared<Album>("A", "F", "Day 1", std::vector<std::string>{"R1", "J1", "R1"});
+    const auto best = std::make_shared<Album>("T", "__ALBUMS__", "Best", std::vector<std::string>{"J1"});
+    reader->projectList = {project};
+    reader->folderList = {days};
+    reader->albumList = {day, best};
+    reader->projectAlbums["P"] =
+        std::make_shared<Album>("P", std::nullopt, "Trip", std::vector<std::string>{"R1"});
+    readSource();
+
+    for (const auto& [master, version] : {std::pair{a, r1}, std::pair{b, j1}}) {
+        CaptureOneMasterCreationTask task(master, version, AdjustmentConversionQuality::exact, nullptr,
+                                          pictures, false, false);
+        ASSERT_TRUE(run(task, *context, by())->success());
+    }
+    // In the order the export files them: projects, albums, folders, then the repair.
+    ASSERT_TRUE(file(project, 0, std::nullopt, false, true)->success());
+    ASSERT_TRUE(file(day, 2)->success());
+    ASSERT_TRUE(file(best, 3)->success());
+    ASSERT_TRUE(file(days, 1, std::nullopt, false)->success());
+    CaptureOneCollectionParentsTask repair;
+    ASSERT_TRUE(run(repair, *context, by())->success());
+    closeCreator();
+    EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+
+    auto written = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));
+    ASSERT_TRUE(written);
+    written->Load();
+    std::map<std::string, std::string> names;
+    for (const auto& item : written->projects())
+        names[item->uuid()] = item->name();
+    for (const auto& id : written->folderIds())
+        if (const auto item = written->folder(id))
+            names[item->uuid()] = item->name();
+    const auto albums = written->albums();
+    for (const auto& item : albums)
+        names[item->uuid()] = item->name();
+    const auto parentName = [&](const Organizable& item) {
+        return item.parentUuid() && names.count(*item.parentUuid()) ? names[*item.parentUuid()]
+                                                                    : std::string("-");
+    };
+    std::map<std::string, std::string> shape;
+    for (const auto& item : albums) {
+        auto members = item->versionUuids();
+        std::sort(members.begin(), members.end());
+        std::string line = parentName(*item) + ":";
+        for (const auto& member : members)
+            line += " " + member;
+        shape[item->name()] = line;
+    }
+    for (const auto& id : written->folderIds())
+        if (const auto item = written->folder(id))
+            shape[item->name()] = parentName(*item) + " (folder)";
+    for (const auto& item : written->projects())
+        shape[item->name()] = parentName(*item) + " (project)";
+    const std::map<std::string, std::string> expected{
+        {"Trip", "- (project)"},   {"Trip (Content)", "Trip: R1"},
+        {"Days", "Trip (folder)"}, {"Day 1", "Days: J1 R1"},
+        {"Best", "-: J1"},
+    };
+    for (const auto& [name, line] : expected)
+        EXPECT_EQ(shape[name], line) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneCollectionTask,
