@@ -1,7 +1,8 @@
 // A copy of the real iPhoto library renamed ".aplibrary", placeholder files laid at its masters'
 // paths, converted through the coordinator as the conversion screen runs it: into a folder tree; into
 // a Lightroom Classic catalog that our Lightroom reader reads back with the same masters, versions,
-// flags and the crop of the edited version; and into a Photos library that our Photos reader reads
+// pick flag, ratings, keywords, albums and projects as collections, the crop of the edited version
+// and the white balances of both; and into a Photos library that our Photos reader reads
 // back with the same masters (embedded), versions, keywords, capture dates, albums, folders, the
 // projects as folders, and the crop and white balances of the two edited versions. The package
 // keeps its bytes and times.
@@ -12,6 +13,7 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreatorOptions.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionDefinition.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Adjustments/PHAdjustmentContainer.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
@@ -109,14 +111,50 @@ TEST_F(ApertureEndToEnd, ConvertsIntoALightroomCatalogThatReadsBack) {
     EXPECT_EQ(versions.size(), 13u);
     std::size_t picked = 0;
     std::size_t cropped = 0;
+    std::multiset<std::int64_t> ratings;
+    std::set<std::string> keywordNamesBack;
+    std::vector<double> temperatures;
     for (const auto& version : versions) {
         if (const auto flags = std::dynamic_pointer_cast<HasFlags>(version))
             picked += flags->flagStatus() == PhotoStatusFlag::picked ? 1 : 0;
-        if (const auto stack = version->adjustments())
+        if (const auto stack = version->adjustments()) {
             cropped += stack->cropAdjustment() && stack->cropAdjustment()->hasActiveAdjustments() ? 1 : 0;
+            if (const auto develop = stack->developAdjustment())
+                if (const auto temperature = develop->color.wb.temperature())
+                    temperatures.push_back(*temperature);
+        }
+        if (const auto lightroom = std::dynamic_pointer_cast<LightroomVersionDefinition>(version))
+            if (lightroom->rating().value_or(0) != 0)
+                ratings.insert(*lightroom->rating());
+        if (const auto keywords = back->keywords(*version))
+            for (const auto& keyword : *keywords)
+                keywordNamesBack.insert(keyword.name().value_or(""));
     }
     EXPECT_EQ(picked, 1u) << "the wedding version";
     EXPECT_EQ(cropped, 1u) << "the wedding version's crop";
+    // Both edited versions' white balances; the catalog keeps whole kelvins.
+    std::sort(temperatures.begin(), temperatures.end());
+    ASSERT_EQ(temperatures.size(), 2u);
+    EXPECT_NEAR(temperatures[0], 4877.41, 0.5);
+    EXPECT_NEAR(temperatures[1], 5105.06, 0.5);
+    EXPECT_EQ(ratings, (std::multiset<std::int64_t>{1, 1, 4, 5}));
+    std::set<std::string> keywordNames;
+    for (const auto& version : reader->versions(nullptr))
+        if (const auto keywords = reader->keywords(*version))
+            for (const auto& keyword : *keywords)
+                keywordNames.insert(keyword.name().value_or(""));
+    EXPECT_FALSE(keywordNames.empty());
+    EXPECT_TRUE(std::includes(keywordNamesBack.begin(), keywordNamesBack.end(), keywordNames.begin(),
+                              keywordNames.end()))
+        << ::testing::PrintToString(keywordNamesBack);
+    std::set<std::string> collections;
+    for (const auto& album : back->albums())
+        collections.insert(album->name());
+    // The albums and the projects are collections.
+    for (const auto& album : reader->albums())
+        EXPECT_TRUE(collections.count(album->name())) << album->name();
+    for (const char* project : {"Import", "Elder Park"})
+        EXPECT_TRUE(collections.count(project)) << project;
     back.reset();
     EXPECT_EQ(aperture_test::packagePicture(package), before);
 }
