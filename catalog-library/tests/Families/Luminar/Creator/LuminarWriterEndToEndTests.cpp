@@ -1,10 +1,12 @@
 // The real Lightroom 5 catalog of the test data converted into Luminar 4 and Luminar AI catalogs as
 // the conversion screen runs it, its masters referenced and copied: every catalog keeps the writer's
 // invariants, reads back through our Luminar reader with the four photos, the source keeps its bytes
-// and times, and nothing is written beside the destination.
+// and times, and nothing is written beside the destination. The Luminar AI catalog then converts on
+// into Lightroom Classic with the photos and their capture dates.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 namespace quor {
 namespace {
@@ -50,6 +53,16 @@ TEST(LuminarWriterEndToEnd, TheRealLightroom5CatalogBecomesLuminarCatalogsThatRe
         fs::create_directories(file.parent_path());
         ASSERT_TRUE(CGImage::blank(64, 48)->writeJPEG(file, false, false, 0.8));
     }
+    std::multiset<std::int64_t> captureDates;
+    {
+        auto reader = lightroom_test::makeReader(catalog);
+        ASSERT_TRUE(reader && reader->Load());
+        for (const auto& master : reader->masters(CancellationRef()))
+            if (const auto date = master->captureDate())
+                captureDates.insert(static_cast<std::int64_t>(date->timeIntervalSince1970()));
+    }
+    ASSERT_EQ(captureDates.size(), 4u);
+    std::optional<fs::path> luminarAI;
     const auto before = lightroom_test::snapshotFolder(source);
     const auto timesBefore = lightroom_test::modificationTimes(source);
 
@@ -102,7 +115,41 @@ TEST(LuminarWriterEndToEnd, TheRealLightroom5CatalogBecomesLuminarCatalogsThatRe
                 // Copied into the destination, or referenced where the source keeps it.
                 EXPECT_EQ(path->rfind((copied ? out : source).string(), 0), 0u) << *path;
             }
+            if (version == LuminarAppVersion::luminarAI && copied)
+                luminarAI = *creator->databaseURL();
         }
+    }
+
+    // The Luminar AI catalog converts on into Lightroom Classic with the masters, versions and
+    // capture dates of the Lightroom 5 catalog (Luminar keeps whole seconds).
+    ASSERT_TRUE(luminarAI);
+    {
+        ScopedMainQueue mainQueue;
+        CatalogHelperConfiguration configuration;
+        auto reader = LuminarCatalogHelper::make(*luminarAI, configuration);
+        ASSERT_TRUE(reader && reader->Load());
+        const fs::path out = fs::weakly_canonical(folder.path()) / "lightroom";
+        fs::create_directories(out);
+        auto options = LightroomCatalogCreatorOptions::make("Again", LRLibraryVersion::v10, out.string());
+        options.adjustDevelopSettingsUsingML = false;
+        auto creator = LightroomCatalogCreator::create(&options);
+        ASSERT_TRUE(creator);
+        auto coordinator = ConversionCoordinator::make(reader, creator);
+        const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+        ASSERT_TRUE(run.prepared && run.completed && run.result) << run.failure;
+        const fs::path converted = *creator->databaseURL();
+        coordinator.reset();
+        creator.reset();
+        const auto back = lightroom_test::makeReader(converted);
+        ASSERT_TRUE(back && back->Load());
+        const auto masters = back->masters(CancellationRef());
+        EXPECT_EQ(masters.size(), 4u);
+        EXPECT_EQ(back->versions(CancellationRef()).size(), 4u);
+        std::multiset<std::int64_t> dates;
+        for (const auto& master : masters)
+            if (const auto date = master->captureDate())
+                dates.insert(static_cast<std::int64_t>(date->timeIntervalSince1970()));
+        EXPECT_EQ(dates, captureDates);
     }
     EXPECT_EQ(lightroom_test::snapshotFolder(source), before);
     EXPECT_EQ(lightroom_test::modificationTimes(source), timesBefore);
