@@ -270,16 +270,16 @@ TEST_F(ApertureEndToEnd, ConvertsIntoAPhotosLibraryThatReadsBack) {
     EXPECT_EQ(albumInFolderParent, "SubFolder2");
     // Photos has no projects: the two projects are top-level folders, beside the library's folders.
     const auto parents = folderParents(*back);
-    for (const auto& [name, parent] : std::vector<std::pair<std::string, std::string>>{
-             {"Import", ""}, {"Elder Park", ""}, {"Folder1", ""}, {"SubFolder1", "Folder1"}}) {
+    for (const auto& [name, parent] :
+         std::vector<std::pair<std::string, std::string>>{{"Import", ""},
+                                                          {"Elder Park", ""},
+                                                          {"Folder1", ""},
+                                                          {"SubFolder1", "Folder1"},
+                                                          {"SubFolder2", "Folder1"}}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(parents.count(name), 1u) << ::testing::PrintToString(parents);
         EXPECT_EQ(parents.find(name)->second, parent);
     }
-    // SubFolder2 lies in Folder1 too, but the writer files the folders in the reader's order (by
-    // uuid, SubFolder2 before Folder1) and puts a folder whose parent is not yet written at the top;
-    // only its presence is checked here.
-    EXPECT_EQ(parents.count("SubFolder2"), 1u);
 
     // The edits of the two edited versions, from the adjustment plists the library keeps: the
     // wedding version's crop, and both white balances.

@@ -19,6 +19,7 @@
 #include "core/Imaging/ImageUtilities.h"
 #include "database/Database.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -222,6 +223,34 @@ TEST_F(NewApplePhotosExport, ProgressOfMastersAlbumsAndProjects) {
     for (const auto& entry : fs::recursive_directory_iterator(library() / "resources" / "derivatives"))
         derivatives += entry.path().string().ends_with("_1_105_c.jpeg");
     EXPECT_EQ(derivatives, 4u);
+}
+
+// Readers list folders in an order of their own: a folder listed before its parent still lies in it,
+// each folder is written once, and a cycle of parents neither loops nor loses a folder.
+TEST_F(NewApplePhotosExport, FoldersLieInTheirParentsWhateverOrderTheyAreListed) {
+    const auto folder = [&](const char* uuid, std::optional<std::string> parent) {
+        reader->_folders.push_back(std::make_shared<FakeOrganizable>(uuid, std::move(parent), uuid));
+    };
+    folder("inner", "middle");
+    folder("middle", "outer");
+    folder("outer", std::nullopt);
+    folder("beside", "outer");
+    folder("loopA", "loopB");
+    folder("loopB", "loopA");
+    const auto run = exportLibrary();
+    ASSERT_TRUE(run.completed) << run.error;
+    for (const auto* title : {"inner", "middle", "outer", "beside", "loopA", "loopB"})
+        EXPECT_EQ(count(fmt::format("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '{}'", title)), 1)
+            << title;
+    const auto liesIn = [&](const char* child, const char* parent) {
+        return count(fmt::format("SELECT count(*) FROM ZGENERICALBUM c JOIN ZGENERICALBUM p ON "
+                                 "c.ZPARENTFOLDER = p.Z_PK WHERE c.ZTITLE = '{}' AND p.ZTITLE = '{}'",
+                                 child, parent)) == 1;
+    };
+    EXPECT_TRUE(liesIn("inner", "middle"));
+    EXPECT_TRUE(liesIn("middle", "outer"));
+    EXPECT_TRUE(liesIn("beside", "outer"));
+    EXPECT_TRUE(liesIn("loopA", "loopB") != liesIn("loopB", "loopA")) << "one of the loop lies in the other";
 }
 
 TEST_F(NewApplePhotosExport, EditedVersionsGetPlistRenderAndQualityAlbum) {

@@ -33,7 +33,9 @@
 #include "core/Localization/Localized.h"
 #include "core/Signposts/Signposts.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace quor {
 namespace {
@@ -143,12 +145,40 @@ void fileStart(PhotosExport& run) {
     run.end("Create Brontavel collections");
 }
 
+// A collection row finds its parent among the rows written before it, and readers list folders in an
+// order of their own (an Aperture library by uuid): each folder is filed after its listed ancestors,
+// once. A cycle of parents ends the walk up, and its first folder then lies under the root.
+void fileFoldersParentsFirst(PhotosExport& run, const SourceCatalog& source) {
+    std::vector<std::shared_ptr<OrganizationFolder>> listed;
+    std::map<std::string, std::shared_ptr<OrganizationFolder>> byUuid;
+    for (const auto& id : source.organizationFolderIds())
+        if (auto folder = source.organizationFolder(id)) {
+            byUuid.emplace(folder->uuid(), folder);
+            listed.push_back(std::move(folder));
+        }
+    std::set<std::string> filed;
+    std::vector<std::shared_ptr<OrganizationFolder>> chain;
+    std::set<std::string> inChain;
+    for (const auto& folder : listed) {
+        chain.clear();
+        inChain.clear();
+        for (auto at = folder; at && !filed.count(at->uuid()) && inChain.insert(at->uuid()).second;) {
+            chain.push_back(at);
+            const auto parent = at->parentUuid();
+            const auto found = parent ? byUuid.find(*parent) : byUuid.end();
+            at = found == byUuid.end() ? nullptr : found->second;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            filed.insert((*it)->uuid());
+            run.fileCollection(*it, false, false);
+        }
+    }
+}
+
 void fileFoldersAndSessions(PhotosExport& run) {
     run.begin("Create Folders and Structure");
     const SourceCatalog& source = run.coordinator.source();
-    for (const auto& id : source.organizationFolderIds())
-        if (auto folder = source.organizationFolder(id))
-            run.fileCollection(folder, false, false);
+    fileFoldersParentsFirst(run, source);
     if (const auto& sessions = source.importSessions())
         for (const auto& session : *sessions)
             if (session)
