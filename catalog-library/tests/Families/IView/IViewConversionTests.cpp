@@ -371,7 +371,7 @@ TEST_F(IViewConversion, AWrittenCatalogConvertsIntoAPhotosLibraryThatReadsBack) 
 
 // Disabled until the Photos writer tells the folder of a set from its album: a set is both, and the
 // writer now writes each set twice as an album, the subsets' albums inside the set's album.
-TEST_F(IViewConversion, DISABLED_SetsBecomeOneAlbumEachAndTheSubsetsLieInTheFolderOfTheirSet) {
+TEST_F(IViewConversion, SetsBecomeOneAlbumEachAndTheSubsetsLieInTheFolderOfTheirSet) {
     std::optional<CatalogCreatorResult> result;
     const fs::path library = convertIntoPhotos(reader(), folder.path() / "photos", result);
     ASSERT_TRUE(result);

@@ -77,8 +77,10 @@ struct PhotosExport {
     void file(Task task) {
         coordinator.add(std::move(task), CoordinatorTaskType::coreTask);
     }
-    void fileCollection(std::shared_ptr<const CatalogObject> object, bool isOriginalAlbum, bool isExtra) {
-        file(NewApplePhotosCollectionTask(std::move(object), isOriginalAlbum, isExtra));
+    void
+    fileCollection(std::shared_ptr<const CatalogObject> object, bool isOriginalAlbum, bool isExtra,
+                   NewApplePhotosCollectionTask::Role role = NewApplePhotosCollectionTask::Role::asItIs) {
+        file(NewApplePhotosCollectionTask(std::move(object), isOriginalAlbum, isExtra, role));
     }
     // The helper's folders are made before any file is written into them.
     void fileFolders(const NewApplePhotosFolderHelper& helper) {
@@ -170,7 +172,7 @@ void fileFoldersParentsFirst(PhotosExport& run, const SourceCatalog& source) {
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             filed.insert((*it)->uuid());
-            run.fileCollection(*it, false, false);
+            run.fileCollection(*it, false, false, NewApplePhotosCollectionTask::Role::folder);
         }
     }
 }
@@ -307,7 +309,7 @@ void fileCollections(PhotosExport& run) {
     if (albumIds) {
         for (const auto& id : *albumIds) {
             if (auto album = source.album(id)) {
-                run.fileCollection(album, true, false);
+                run.fileCollection(album, true, false, NewApplePhotosCollectionTask::Role::album);
                 run.albumProgress();
             }
         }

@@ -61,6 +61,10 @@ TaskResultPtr NewApplePhotosCollectionTask::run(Database& db, CoordinatorTaskCon
         TaskResult::albums(true, isOriginalAlbum ? 1 : 0, isExtra ? 1 : 0));
 }
 
+std::string NewApplePhotosCollectionTask::albumReference(const std::string& uuid) {
+    return uuid + "#album";
+}
+
 std::optional<GenericEntity>
 NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoordinator& coordinator,
                                                      EntityTx& tx) const {
@@ -82,15 +86,27 @@ NewApplePhotosCollectionTask::getAndInsertCollection(Database& db, ConversionCoo
                 parent = found->id_local;
         }
     }
-    const auto entity = tx.create(catalogObject->uuid(), "ZGENERICALBUM");
+    const auto* album = dynamic_cast<const AlbumDefinition*>(catalogObject.get());
+    const bool isFolder = dynamic_cast<const OrganizationFolder*>(catalogObject.get()) != nullptr;
+    const bool isProject = dynamic_cast<const ProjectDefinition*>(catalogObject.get()) != nullptr;
+    bool writeFolder = organizable && (isFolder || isProject) && !album;
+    // An album that is a folder too becomes both: its folder holds what lies inside it, and its album,
+    // beside that folder, holds its photos. The folder keeps the object's uuid, which its children look
+    // up; an album whose folder was written is filed under a reference of its own, so that it never
+    // replaces the folder.
+    const bool both = organizable && (isFolder || isProject) && album && role != Role::asItIs;
+    if (both)
+        writeFolder = role == Role::folder;
+    const bool besideItsFolder =
+        both && !writeFolder && tx.generator.entity(catalogObject->uuid(), "ZGENERICALBUM").has_value();
+    const std::string reference =
+        besideItsFolder ? albumReference(catalogObject->uuid()) : catalogObject->uuid();
+    const auto entity = tx.create(reference, "ZGENERICALBUM");
     if (!entity)
         return std::nullopt;
 
     try {
-        const auto* album = dynamic_cast<const AlbumDefinition*>(catalogObject.get());
-        const bool isFolder = dynamic_cast<const OrganizationFolder*>(catalogObject.get()) != nullptr;
-        const bool isProject = dynamic_cast<const ProjectDefinition*>(catalogObject.get()) != nullptr;
-        if (organizable && (isFolder || isProject) && !album) {
+        if (writeFolder) {
             Album row;
             row.title = organizable->name();
             if (isFolder)

@@ -23,14 +23,20 @@ class EntityTx;
 
 class NewApplePhotosCollectionTask final : public GRDBDatabaseCoordinatorTask {
 public:
+    // What an object that is an album and a folder at once (an iView set) is written as: the pass
+    // that files it says. Any other object is written as what it is.
+    enum class Role { asItIs, folder, album };
+
     NewApplePhotosCollectionTask(std::shared_ptr<const CatalogObject> catalogObject,
-                                 bool isOriginalAlbum = false, bool isExtra = false)
-        : catalogObject(std::move(catalogObject)), isOriginalAlbum(isOriginalAlbum), isExtra(isExtra) {}
+                                 bool isOriginalAlbum = false, bool isExtra = false, Role role = Role::asItIs)
+        : catalogObject(std::move(catalogObject)), isOriginalAlbum(isOriginalAlbum), isExtra(isExtra),
+          role(role) {}
 
     const std::shared_ptr<const CatalogObject> catalogObject;
     // Counted as an album of the source, or as one the writer adds.
     const bool isOriginalAlbum;
     const bool isExtra;
+    const Role role;
 
     std::string description() const override { return "NewApplePhotosCollectionCreationTask"; }
     std::string debugDescription() const override;
@@ -43,6 +49,8 @@ public:
     // no row.
     std::optional<GenericEntity> getAndInsertCollection(Database& db, ConversionCoordinator& coordinator,
                                                         EntityTx& tx) const;
+    // The reference the album of an album that is a folder too is filed under.
+    static std::string albumReference(const std::string& uuid);
 
     struct Album {
         std::optional<std::string> title;
