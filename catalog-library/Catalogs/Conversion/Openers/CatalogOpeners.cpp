@@ -24,15 +24,6 @@ std::optional<ApertureCatalogOpener> ApertureCatalogOpener::make(const std::stri
     return somethingAt(path) ? std::optional(ApertureCatalogOpener(path)) : std::nullopt;
 }
 
-std::optional<CaptureOneCatalogOpener> CaptureOneCatalogOpener::make(const std::string& path) {
-    const fs::path package(path);
-    const fs::path database = package / (package.stem().string() + ".cocatalogdb");
-    std::error_code error;
-    if (!fs::is_regular_file(database, error))
-        return std::nullopt;
-    return CaptureOneCatalogOpener(path);
-}
-
 std::optional<Luminar4CatalogOpener> Luminar4CatalogOpener::make(const std::string& path) {
     return somethingAt(path) ? std::optional(Luminar4CatalogOpener(path)) : std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The openers of the applications other than Lightroom Classic and the file system (whose openers
-// live with their own code). None of these applications exists on Linux: their openers answer
+// The openers of the applications other than Lightroom Classic, Capture One and the file system
+// (whose openers live with their own code). None of these applications exists on Linux: their openers answer
 // targetAppIsNotInstalled.
 
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
@@ -31,15 +31,6 @@ protected:
 class ApertureCatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::Aperture> {
 public:
     static std::optional<ApertureCatalogOpener> make(const std::string& path);
-
-private:
-    using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;
-};
-
-// Nothing when the package holds no "<name>.cocatalogdb" database file.
-class CaptureOneCatalogOpener final : public UninstalledApplicationCatalogOpener<CatalogType::CaptureOne> {
-public:
-    static std::optional<CaptureOneCatalogOpener> make(const std::string& path);
 
 private:
     using UninstalledApplicationCatalogOpener::UninstalledApplicationCatalogOpener;

@@ -2,9 +2,9 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
-#include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneSessionHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneCatalogOpener.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
 
 namespace quor::catalog_families {
