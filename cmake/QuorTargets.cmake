@@ -96,9 +96,23 @@ function(quor_tests)
     # The folder's path is compiled into one small file of the program's own instead of into every
     # test file's command line, so that the test files build the same in every checkout of the project
     # and ccache shares them.
+    # The same file points the program at the build's resources when nothing else does: the programs
+    # are built in the module's folder, away from `resources/` beside the application, so a program
+    # run by hand (not through CTest, which names the folder) would otherwise find no template,
+    # string table or model. A folder the caller names still wins.
     set(data_dir_source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}-data-dir.cpp)
-    file(CONFIGURE OUTPUT ${data_dir_source}
-        CONTENT "extern \"C\" const char* quorTestDataDir() { return \"${ARG_DATA_DIR}\"; }\n")
+    string(CONCAT data_dir_content
+        "#include <cstdlib>\n"
+        "extern \"C\" const char* quorTestDataDir() { return \"${ARG_DATA_DIR}\"; }\n"
+        "namespace {\n"
+        "const bool quorBuildResourceFolderDefault = [] {\n"
+        "    const char* folder = std::getenv(\"QUOR_RESOURCE_DIR\");\n"
+        "    if (folder == nullptr || *folder == '\\0')\n"
+        "        ::setenv(\"QUOR_RESOURCE_DIR\", \"${PROJECT_BINARY_DIR}/resources\", 1);\n"
+        "    return true;\n"
+        "}();\n"
+        "} // namespace\n")
+    file(CONFIGURE OUTPUT ${data_dir_source} CONTENT "${data_dir_content}")
     target_sources(${ARG_NAME} PRIVATE ${data_dir_source})
     target_compile_definitions(${ARG_NAME} PRIVATE "QUOR_TEST_DATA_DIR=quorTestDataDir()")
     target_compile_options(${ARG_NAME} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/QuorTestDataDir.h")

@@ -5,11 +5,13 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosFolderHelper.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosLibraryObjects.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosCopyPreviewTask.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosPlistFileTask.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/FakeCreators.h"
@@ -292,6 +294,50 @@ TEST_F(NewApplePhotosExport, EditedVersionsGetPlistRenderAndQualityAlbum) {
     EXPECT_EQ(count("SELECT count(*) FROM ZGENERICALBUM WHERE ZTITLE = '" +
                     creator->EXACT_CONVERSION_COLLECTION + "'"),
               0);
+}
+
+// The build ships no mapping model, so asking for them must not report predictions that never ran:
+// the result says the models were left out and, for a pair that has models, that the slider values
+// went over unmapped.
+TEST_F(NewApplePhotosExport, WithoutLoadableModelsTheResultSaysTheModelsWereNotUsed) {
+    if (!ModelLocator::shared()->foundModels().empty())
+        GTEST_SKIP() << "models found in " << ModelLocator::shared()->modelFolder();
+    using State = CatalogCreatorMLUsageState;
+    const struct {
+        CatalogType source;
+        bool asked;
+        State state;
+        bool unmapped;
+    } cases[] = {
+        {CatalogType::Lightroom, true, State::disabledByCreator, true},
+        {CatalogType::LuminarNeo, true, State::disabledByCreator, true},
+        {CatalogType::Aperture, true, State::disabledByCreator, true},
+        // No pair of models leads from Photos to Photos: nothing to call unmapped.
+        {CatalogType::NewApplePhotos, true, State::disabledByCreator, false},
+        {CatalogType::Lightroom, false, State::Off, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(catalog_type::untranslatedDescription(c.source)) +
+                     (c.asked ? " asked" : " not asked"));
+        reader->type = c.source;
+        // A folder of its own each time: the media folders of the run before are not empty.
+        const std::string name = "Run" + std::to_string(index++);
+        options = NewApplePhotosCatalogCreatorOptions::make(name, (folder.path() / name).string());
+        options.adjustDevelopSettingsUsingML = c.asked;
+        const auto run = exportLibrary();
+        ASSERT_TRUE(run.completed) << run.error;
+        ASSERT_TRUE(run.result);
+        EXPECT_EQ(run.result->stateOfML(), c.state);
+        const auto pair = ModelPair::of(c.source, CatalogType::NewApplePhotos);
+        ASSERT_EQ(pair.has_value(), c.source != CatalogType::NewApplePhotos);
+        std::size_t issues = 0;
+        if (pair) {
+            const auto issue = unmappedAdjustmentsIssue(*pair);
+            issues = run.result->issueCount(issue.category, issue.subCategory);
+        }
+        EXPECT_EQ(issues, c.unmapped ? 1u : 0u);
+    }
 }
 
 TEST_F(NewApplePhotosExport, RefusedMastersAreIssuesAndOthersGoOn) {
