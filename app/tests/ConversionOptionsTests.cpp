@@ -183,9 +183,12 @@ TEST(CatalogTypeIOHelperTests, ListsAndEquality) {
               (std::vector<std::pair<int, std::string>>{
                   {2, "Lightroom"},
                   {4, "Apple Photos"},
+                  {8, "CaptureOne"},
                   {200, catalog_type::description(CatalogType::FileSystem)}}));
     EXPECT_TRUE(destinations.isAllowed(CatalogType::FileSystem));
-    EXPECT_FALSE(destinations.isAllowed(CatalogType::CaptureOne));
+    EXPECT_TRUE(destinations.isAllowed(CatalogType::CaptureOne));
+    // A session is read, never written.
+    EXPECT_FALSE(destinations.isAllowed(CatalogType::CaptureOneSession));
 }
 
 TEST(CatalogTypeIOHelperTests, CreatorsForDestinations) {

@@ -9,6 +9,7 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
@@ -389,6 +390,31 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         EXPECT_EQ(alerts.titles(), titles) << c.name;
         EXPECT_EQ(photoStreams, c.photoStreams) << c.name;
     }
+}
+
+// No Capture One is installed here: its camera data's loading error is what the destination's alert
+// shows, once, and only for a Capture One catalog written.
+TEST(PreflightChecksTest, ACaptureOneDestinationShowsTheCameraDataErrorOnce) {
+    const auto text = destinationDataLoadingError(CatalogType::CaptureOne);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(CaptureOneDataHelper::shared().loadingError());
+    EXPECT_EQ(*text, CaptureOneDataHelper::shared().loadingError()->errorDescription());
+    for (const auto other : {CatalogType::Lightroom, CatalogType::CaptureOneSession, CatalogType::FileSystem})
+        EXPECT_FALSE(destinationDataLoadingError(other)) << catalog_type::rawValue(other);
+
+    PreflightInput in;
+    in.sourceCatalogType = CatalogType::Lightroom;
+    in.catalogTypeDestination = CatalogType::CaptureOne;
+    in.facts.volumes = std::vector<PreflightVolume>{};
+    in.facts.destinationDataLoadingError = text;
+    ScriptedAlerts alerts;
+    alerts.answers.assign({first});
+    EXPECT_EQ(runPreflightChecks(in, alerts, [] {}), PreliminaryChecksStatus::OK);
+    EXPECT_EQ(alerts.titles(),
+              std::vector<std::string>{localized("Alert.Conversion.C1AppPreFlight.Error.Title")});
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    EXPECT_NE(alerts.asked[0].informativeText.find(*text), std::string::npos)
+        << alerts.asked[0].informativeText;
 }
 
 TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {

@@ -148,7 +148,7 @@ TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     EXPECT_FALSE(sources.count(CatalogType::LuminarNeo));
     EXPECT_EQ(BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
               (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom,
-                                     CatalogType::NewApplePhotos}));
+                                     CatalogType::NewApplePhotos, CatalogType::CaptureOne}));
 }
 
 TEST(LaunchTest, EachLaunchWritesItsOwnPrivateLogWithoutDebugLines) {
