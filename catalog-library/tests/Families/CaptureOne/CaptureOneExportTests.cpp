@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -483,6 +485,68 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     EXPECT_EQ(albums.at("Top"), 2u);
 }
 
+TEST_P(CaptureOneExport, TopLevelProjectsAndAlbumsOfApertureGoIntoTheWritersTwoFoldersOnIndexesOfTheirOwn) {
+    struct Root : FakeOrganizable {
+        Root(std::string uuid, std::optional<std::string> parent, OrganizableRootType root)
+            : FakeOrganizable(uuid, std::move(parent), uuid), root(root) {}
+        OrganizableRootType typeOfRoot() const override { return root; }
+        OrganizableRootType root;
+    };
+    reader->type = CatalogType::Aperture;
+    reader->sessions = {std::make_shared<SourceSession>("s1", Date::since1970(1'500'000'000))};
+    addPhoto("m1", "s1");
+    reader->_projects = {std::make_shared<Root>("p1", std::nullopt, OrganizableRootType::projects),
+                         std::make_shared<Root>("p2", std::nullopt, OrganizableRootType::projects)};
+    auto album = std::make_shared<Root>("a1", std::nullopt, OrganizableRootType::albums);
+    album->_versionUuids = {"m1-v"};
+    reader->_albums = {album};
+    const auto run = exportCatalog();
+    ASSERT_TRUE(run.completed) << run.error;
+    EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
+    const auto parentOf = [&](const std::string& name) {
+        const auto parents =
+            column("SELECT p.ZNAME FROM ZCOLLECTION c JOIN ZCOLLECTION p ON c.ZPARENT = p.Z_PK "
+                   "WHERE c.ZNAME = '" +
+                   name + "'");
+        return parents.size() == 1 ? parents[0] : std::string("?");
+    };
+    const std::string allProjects =
+        localized("CaptureOne.Folder.AllProjects",
+                  "The name of the folder where the Brontavel puts all the top level projects in C1.");
+    const std::string allAlbums =
+        localized("CaptureOne.Folder.AllAlbums",
+                  "The name of the folder where the Brontavel puts all the top level albums in C1.");
+    EXPECT_EQ(parentOf("p1"), allProjects);
+    EXPECT_EQ(parentOf("p2"), allProjects);
+    EXPECT_EQ(parentOf("a1"), allAlbums);
+    // Every collection of the conversion, the session's album among them, on an index of its own.
+    EXPECT_EQ(
+        count("SELECT count(*) FROM ZCOLLECTION WHERE ZCOLLECTIONINDEX IS NOT NULL"),
+        count("SELECT count(DISTINCT ZCOLLECTIONINDEX) FROM ZCOLLECTION WHERE ZCOLLECTIONINDEX IS NOT NULL"));
+}
+
+TEST_P(CaptureOneExport, ASummaryWhoseCountsOverflowStopsTheRunBeforeItStarts) {
+    struct Huge : C1TestSource {
+        CatalogInfo getInfo() override {
+            CatalogInfo info = C1TestSource::getInfo();
+            info.photoCount->rawMasterCount = std::numeric_limits<std::int64_t>::max();
+            info.photoCount->jpegMasterCount = 1;
+            return info;
+        }
+    };
+    auto huge = std::make_shared<Huge>();
+    huge->type = CatalogType::Lightroom;
+    reader = huge;
+    const auto run = exportCatalog();
+    EXPECT_FALSE(run.completed);
+    EXPECT_EQ(run.terminalEvents, 1);
+    EXPECT_EQ(run.completions, 0);
+    EXPECT_TRUE(run.states.empty());
+    EXPECT_NE(run.error.find(describe(std::make_exception_ptr(CatalogCreatorError::inconsistentState()))),
+              std::string::npos)
+        << run.error;
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneExport,
                          ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20),
                          [](const auto& info) {
@@ -510,6 +574,45 @@ TEST(CaptureOneExportRules, ModelUse) {
     for (const auto& test : cases)
         EXPECT_EQ(capture_one_export::modelState(test.option, test.source), test.expected)
             << catalog_type::description(test.source) << " " << test.option;
+}
+
+TEST(CaptureOneSpecialCollections, OneCollectionPerNameWithItsMembersInOrder) {
+    TestFolder folder;
+    auto options = CaptureOneCatalogCreatorOptions::make("Trip", CaptureOneLibraryVersion::v21,
+                                                         (folder.path() / "Out").string());
+    CaptureOneCatalogCreator creator(options);
+    creator.prepare();
+    // The export's own call: the album, with no member list yet.
+    creator._addToSpecialAlbum(nullptr, "Previews", false);
+    ASSERT_EQ(creator.specialCollections().size(), 1u);
+    const auto album =
+        std::dynamic_pointer_cast<CaptureOneAlbumDefinition>(creator.specialCollections().begin()->second);
+    ASSERT_TRUE(album);
+    EXPECT_FALSE(album->_versionUuids);
+    EXPECT_EQ(album->parentUuid(), creator.uuidOfBrontavelCollectionSet);
+    const FakeVersion first("pv1", "pm1"), second("pv2", "pm2");
+    creator._addToSpecialAlbum(&first, "Previews", true);
+    creator._addToSpecialAlbum(&second, "Previews", true);
+    creator._addToSpecialAlbum(&first, "Previews", false);
+    EXPECT_EQ(album->versionUuids(), (std::vector<std::string>{"pm1", "pm2", "pv1"}));
+
+    creator._registerKeywordSmartAlbum("Lossy", "Lossy <Conversion>", creator.uuidOfBrontavelCollectionSet,
+                                       0);
+    creator._registerKeywordSmartAlbum("Lossy", "Other", std::nullopt, 7);
+    // A name that stands for a smart album takes no members.
+    creator._addToSpecialAlbum(&first, "Lossy", true);
+    ASSERT_EQ(creator.specialCollections().size(), 2u);
+    std::shared_ptr<CaptureOneSmartAlbumDefinition> smart;
+    for (const auto& [key, object] : creator.specialCollections())
+        if (auto found = std::dynamic_pointer_cast<CaptureOneSmartAlbumDefinition>(object))
+            smart = found;
+    ASSERT_TRUE(smart);
+    EXPECT_EQ(smart->orderNumber(), 0);
+    EXPECT_EQ(smart->parentUuid(), creator.uuidOfBrontavelCollectionSet);
+    // The criterion is the first keyword, escaped.
+    EXPECT_NE(smart->queryString().find("Lossy &lt;Conversion&gt;"), std::string::npos)
+        << smart->queryString();
+    EXPECT_EQ(smart->queryString().find("Other"), std::string::npos);
 }
 
 TEST(CaptureOneExportRules, GPSGoesOnlyIntoTheCopiesTheOptionNames) {
