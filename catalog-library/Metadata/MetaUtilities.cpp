@@ -9,6 +9,7 @@
 
 #include <exiv2/exiv2.hpp>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <zlib.h>
 

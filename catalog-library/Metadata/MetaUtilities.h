@@ -12,7 +12,7 @@
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/PropertyValue/PropertyValue.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <filesystem>

@@ -4,6 +4,8 @@
 
 #include "platform/UserDefaults/PrivateFiles.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <iterator>
 
@@ -42,9 +44,12 @@ std::optional<fs::path> pathFromText(const std::string& text) {
 } // namespace
 
 UserDefaults::UserDefaults(fs::path file, std::shared_ptr<Logger> logger)
-    : _file(std::move(file)), _logger(std::move(logger)) {
+    : _file(std::move(file)), _logger(std::move(logger)),
+      _values(std::make_unique<nlohmann::json>(nlohmann::json::object())) {
     load();
 }
+
+UserDefaults::~UserDefaults() = default;
 
 std::optional<fs::path> UserDefaults::standardFileURL() {
     auto config = userConfigFolder();
@@ -60,7 +65,7 @@ UserDefaults& UserDefaults::standard(std::shared_ptr<Logger> logger) {
 
 void UserDefaults::load() {
     std::lock_guard lock(_mutex);
-    _values = nlohmann::json::object();
+    *_values = nlohmann::json::object();
     _writable = true;
     if (_file.empty())
         return;
@@ -81,7 +86,7 @@ void UserDefaults::load() {
         std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
         auto parsed = nlohmann::json::parse(text, nullptr, false);
         if (!parsed.is_discarded() && parsed.is_object()) {
-            _values = std::move(parsed);
+            *_values = std::move(parsed);
             wellFormed = true;
         }
     }
@@ -100,8 +105,8 @@ void UserDefaults::reload() {
 
 bool UserDefaults::value(const DefaultsKey<bool>& key) const {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key.name);
-    if (it == _values.end())
+    auto it = _values->find(key.name);
+    if (it == _values->end())
         return key.defaultValue;
     if (it->is_boolean())
         return it->get<bool>();
@@ -112,16 +117,16 @@ bool UserDefaults::value(const DefaultsKey<bool>& key) const {
 
 std::string UserDefaults::value(const DefaultsKey<std::string>& key) const {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key.name);
-    if (it == _values.end() || !it->is_string())
+    auto it = _values->find(key.name);
+    if (it == _values->end() || !it->is_string())
         return key.defaultValue;
     return it->get<std::string>();
 }
 
 std::optional<fs::path> UserDefaults::value(const DefaultsKey<std::optional<fs::path>>& key) const {
     std::lock_guard lock(_mutex);
-    auto it = _values.find(key.name);
-    if (it == _values.end() || !it->is_string())
+    auto it = _values->find(key.name);
+    if (it == _values->end() || !it->is_string())
         return key.defaultValue;
     if (auto path = pathFromText(it->get<std::string>()))
         return path;
@@ -153,14 +158,14 @@ bool UserDefaults::removeValue(std::string_view name) {
 
 bool UserDefaults::contains(std::string_view name) const {
     std::lock_guard lock(_mutex);
-    return _values.contains(name);
+    return _values->contains(name);
 }
 
 bool UserDefaults::storeLocked(std::string_view name, std::optional<nlohmann::json> value) {
     if (value)
-        _values[std::string(name)] = std::move(*value);
+        (*_values)[std::string(name)] = std::move(*value);
     else
-        _values.erase(std::string(name));
+        _values->erase(std::string(name));
     if (_file.empty() || !_writable)
         return false;
     if (!createPrivateFolders(_file.parent_path())) {
@@ -169,7 +174,7 @@ bool UserDefaults::storeLocked(std::string_view name, std::optional<nlohmann::js
         return false;
     }
     // Text that is not UTF-8 is replaced rather than refused: a preference is never worth a crash.
-    const std::string text = _values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string text = _values->dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     if (auto failure = replaceFileAtomically(_file, text)) {
         QUOR_LOG_ERROR(_logger, "The preferences could not be saved: {}", *failure);
         return false;

@@ -11,7 +11,7 @@
 
 #include "core/Base/Logger.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <filesystem>
 #include <memory>
@@ -50,6 +50,7 @@ class UserDefaults {
 public:
     // Preferences kept in `file` (read now; the file need not exist). Messages go to `logger`.
     explicit UserDefaults(std::filesystem::path file, std::shared_ptr<Logger> logger = nullptr);
+    ~UserDefaults();
 
     // The user's preferences in the standard file, read on first use (the path is taken from the
     // environment at that moment). Without a configuration folder they live in memory only. The
@@ -88,7 +89,8 @@ private:
     std::filesystem::path _file;
     std::shared_ptr<Logger> _logger;
     mutable std::mutex _mutex;
-    nlohmann::json _values = nlohmann::json::object();
+    // Held apart so that the many files including this header do not compile the JSON library.
+    std::unique_ptr<nlohmann::json> _values;
     // False while a file that exists could not be opened: it is not replaced.
     bool _writable = true;
 };

@@ -1,7 +1,8 @@
 // The Aperture video masters: the rows read into records (managed, referenced and broken videos,
 // hostile paths refused), the cache and cancellation, sampling and photo streams, and the folders of
 // the referenced videos; the video versions (columns, the master's path, preview paths confined to
-// the package, metadata, the cache, cancellation and a failed read). The real library holds no video.
+// the package, metadata, the cache, cancellation and a failed read); the progress both reads publish.
+// The real library holds no video.
 
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -357,6 +359,88 @@ TEST(ApertureVideoVersions, CacheCancellationAndAFailedRead) {
                    "keywordId integer);");
     EXPECT_EQ(reader->videoVersions(nullptr).size(), 3u);
     EXPECT_EQ(countIssues(), 1);
+}
+
+// What observers of the video scope hear: each report's completed and total counts.
+struct Heard {
+    std::int64_t completed;
+    std::int64_t total;
+};
+
+class VideoProgressLog {
+public:
+    explicit VideoProgressLog(ApertureCatalogHelper& reader)
+        : _token(reader.addProgressObserver(ProgressScope::videoScanning, [this](const auto& progress) {
+              std::lock_guard lock(_mutex);
+              _heard.push_back({progress->completedUnitCount(), progress->totalUnitCount()});
+          })) {}
+    ~VideoProgressLog() { _token->cancel(); }
+    // The reports heard since the last call.
+    std::vector<Heard> take() {
+        std::lock_guard lock(_mutex);
+        return std::exchange(_heard, {});
+    }
+
+private:
+    std::mutex _mutex;
+    std::vector<Heard> _heard;
+    std::shared_ptr<ProgressNotificationToken> _token;
+};
+
+// One pass's reports: the first at 0, then rising, the last at the total, against one total, and
+// far fewer than one per row.
+void expectOnePass(const std::vector<Heard>& heard, std::int64_t total) {
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front().completed, 0);
+    EXPECT_EQ(heard.back().completed, total);
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(heard[i].total, total);
+        if (i > 0) {
+            EXPECT_GT(heard[i].completed, heard[i - 1].completed);
+        }
+    }
+    // About one report per hundredth, and the last rows each.
+    EXPECT_LE(heard.size(), 105u);
+    EXPECT_GE(heard.size(), 50u);
+}
+
+TEST(ApertureVideoProgress, BothReadsPublishTheirPassesOnTheVideoScope) {
+    Library library;
+    std::string rows;
+    for (int id = 1; id <= 250; ++id)
+        rows += videoSql({id, "'v/" + std::to_string(id) + ".mov'"});
+    // A broken video counts in the master pass; the version of a video in the trash is counted in the
+    // total of the version pass but never read.
+    rows += videoSql({251, "NULL"}) + videoSql({252, "'t/252.mov'"}) +
+            "UPDATE RKMaster SET isInTrash = 1 WHERE modelId = 252;";
+    library.library(rows);
+    {
+        const auto reader = library.load();
+        VideoProgressLog log(*reader);
+        EXPECT_EQ(reader->videos(nullptr).size(), 250u);
+        expectOnePass(log.take(), 251);
+        // Both passes run: the versions' read and their completion, against twice the visible versions.
+        EXPECT_EQ(reader->videoVersions(nullptr).size(), 251u);
+        const auto versions = log.take();
+        expectOnePass(versions, 2 * 252);
+        ASSERT_GE(versions.size(), 2u);
+        EXPECT_LE(versions[versions.size() - 2].completed, 2 * 251)
+            << "the read and the completion count only the rows they handle; the last report fills the "
+               "total";
+        // Answers from the caches publish nothing.
+        EXPECT_EQ(reader->videos(nullptr).size(), 250u);
+        EXPECT_EQ(reader->videoVersions(nullptr).size(), 251u);
+        EXPECT_TRUE(log.take().empty());
+    }
+    // Switched off, the reads keep no progress and call no observer.
+    const auto quiet = library.load({CatalogHelperConfigurationOption::skipProgressMonitoring,
+                                     CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+    VideoProgressLog log(*quiet);
+    EXPECT_EQ(quiet->videos(nullptr).size(), 250u);
+    EXPECT_EQ(quiet->videoVersions(nullptr).size(), 251u);
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_FALSE(quiet->progress(ProgressScope::videoScanning));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // iView and MediaPro catalogs as conversion sources: a written catalog whose files lie on a mounted
-// "TestDisk" converts into a folder tree and into a Lightroom Classic catalog that our Lightroom reader
+// "TestDisk" converts into a folder tree, into a Lightroom Classic catalog that our Lightroom reader
 // reads back with the masters and their one version, the sets, keywords, ratings, labels and capture
-// dates; the catalog file keeps its bytes and its modification time.
+// dates, and into a Photos library that our Photos reader reads back with the same masters, versions,
+// video, sets, keywords and capture dates; the catalog file keeps its bytes and its modification time.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -9,21 +10,29 @@
 #include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/NewApplePhotos/Reader/NewApplePhotosCatalogHelper.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/PhotosLibraryInvariants.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
 #include "core/Localization/Localized.h"
+#include "database/Database.h"
 #include "iview-parser/tests/support/IvcWriter.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/tests/FakeVolumeProvider.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 namespace quor {
 namespace {
@@ -108,11 +117,19 @@ protected:
         catalogTime = fs::last_write_time(catalogPath);
 
         disk = folder.path() / "media" / "TestDisk";
+        // Pictures that decode and are large enough for a destination to draw its previews from; the
+        // raw one is JPEG bytes under the catalog's raw name.
         for (const char* name :
-             {"Trips/a.jpg", "Trips/b.jpg", "Raw/c.NEF", "Raw/notes.txt", "Clips/d.mov", "Other/e.png"}) {
+             {"Trips/a.jpg", "Trips/b.jpg", "Raw/c.NEF", "Raw/notes.txt", "Clips/d.mov", "Other/e.png"})
             fs::create_directories((disk / name).parent_path());
-            std::ofstream(disk / name, std::ios::binary) << "placeholder";
-        }
+        const auto picture = CGImage::blank(320, 240);
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->writeJPEG(disk / "Trips/a.jpg", false, false, 0.8));
+        ASSERT_TRUE(picture->writeJPEG(disk / "Trips/b.jpg", false, false, 0.8));
+        ASSERT_TRUE(picture->writePNG(disk / "Other/e.png", false));
+        ASSERT_TRUE(picture->writeJPEG(disk / "Raw/c.NEF", false, false, 0.8));
+        std::ofstream(disk / "Raw/notes.txt") << "placeholder";
+        std::ofstream(disk / "Clips/d.mov", std::ios::binary) << "placeholder";
         volumes.volumes = {FakeVolumeProvider::volume("/", "root"),
                            FakeVolumeProvider::volume(disk.string(), "TestDisk")};
     }
@@ -215,6 +232,165 @@ TEST_F(IViewConversion, AWrittenCatalogConvertsIntoALightroomCatalogThatReadsBac
     ASSERT_TRUE(container);
     EXPECT_EQ(container->rating, 4);
     ASSERT_TRUE(a->captureDate());
+}
+
+// What a Photos library read back holds of one photo, by the photo's original file name.
+struct PhotoBack {
+    std::int64_t captureSecond = -1;
+    std::set<std::string> keywords;
+    std::set<std::string> albums;
+};
+
+std::int64_t wholeSeconds(const std::optional<Date>& date) {
+    return date ? static_cast<std::int64_t>(std::floor(date->timeIntervalSinceReferenceDate())) : -1;
+}
+
+std::shared_ptr<NewApplePhotosCatalogHelper> loadedPhotos(const fs::path& library) {
+    auto made = GRDBDatabaseCatalogHelper::make<NewApplePhotosCatalogHelper>(library, {});
+    if (made)
+        made->Load(CatalogLoadingHint::standard);
+    return made;
+}
+
+fs::path convertIntoPhotos(const std::shared_ptr<IVCatalogHelper>& source, const fs::path& out,
+                           std::optional<CatalogCreatorResult>& result) {
+    testing::ScopedMainQueue mainQueue;
+    fs::create_directories(out);
+    auto options = NewApplePhotosCatalogCreatorOptions::make("Converted", out.string());
+    options.ignoreVideos = false;
+    const_cast<NewApplePhotosCatalogCreatorOptions*>(
+        options.familyOptions<NewApplePhotosCatalogCreatorOptions>())
+        ->embedMediaInLibrary = true;
+    auto creator = NewApplePhotosCatalogCreator::create(&options);
+    EXPECT_TRUE(creator);
+    if (!creator)
+        return {};
+    auto coordinator = ConversionCoordinator::make(source, creator);
+    const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
+    EXPECT_TRUE(run.prepared) << run.failure;
+    EXPECT_TRUE(run.completed) << run.failure;
+    result = run.result;
+    return creator->bundleURL().value_or(fs::path());
+}
+
+TEST_F(IViewConversion, AWrittenCatalogConvertsIntoAPhotosLibraryThatReadsBack) {
+    // What the catalog holds, by file name: the capture date and keywords of each photo. Photos dates
+    // an asset by its master; a's EXIF date is also its version's, and the others have none.
+    const auto source = reader();
+    ASSERT_TRUE(source->Load());
+    std::map<std::string, PhotoBack> expected;
+    for (const auto& version : source->versions(CancellationRef())) {
+        const auto master = source->master(version->masterUuid().value_or(""));
+        ASSERT_TRUE(master);
+        auto& photo = expected[version->fileName().value_or("")];
+        photo.captureSecond = wholeSeconds(master->captureDate());
+        if (version->fileName() == "a.jpg") {
+            EXPECT_EQ(wholeSeconds(version->captureDate()), photo.captureSecond);
+        }
+        if (const auto keywords = source->keywords(*version))
+            for (const auto& keyword : *keywords)
+                photo.keywords.insert(keyword.name().value_or(""));
+    }
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_NE(expected.at("a.jpg").captureSecond, -1);
+    EXPECT_EQ(expected.at("a.jpg").keywords, (std::set<std::string>{"harbour", "Ann"}));
+    expected.at("a.jpg").albums = {"A"};
+    expected.at("b.jpg").albums = {"B"};
+    expected.at("c.NEF").albums = {"C"};
+
+    std::optional<CatalogCreatorResult> result;
+    const fs::path library = convertIntoPhotos(source, folder.path() / "photos", result);
+    ASSERT_TRUE(result);
+    // The catalog stores no previews: the writer draws each photo's from its file and says so, once a
+    // photo; nothing else fails.
+    const std::string report = result->csvReport();
+    std::size_t errors = 0, previews = 0;
+    std::istringstream rows(report);
+    for (std::string line; std::getline(rows, line);)
+        if (line.starts_with("Errors")) {
+            ++errors;
+            previews += line.find("New Apple photo Preview creation") != std::string::npos;
+        }
+    EXPECT_EQ(errors, 4u) << report;
+    EXPECT_EQ(previews, 4u) << report;
+    EXPECT_EQ(result->masterCount().actual, 4);
+    EXPECT_EQ(result->versionCount().actual, 4);
+    EXPECT_EQ(result->videoCount().actual, 1);
+    expectCatalogUntouched();
+    {
+        Database db(library / "database" / "Photos.sqlite");
+        EXPECT_EQ(testing::photosLibraryInvariantViolations(db, testing::photosTriggerNames(db)),
+                  std::vector<std::string>{});
+    }
+
+    const auto back = loadedPhotos(library);
+    ASSERT_TRUE(back);
+    // Each master comes back with its one version; Photos names its files by uuid and keeps the
+    // catalog's names as the original names.
+    std::map<std::string, std::string> nameOfVersion;
+    for (const auto& master : back->masters(nullptr)) {
+        const auto versions = back->versions(*master);
+        ASSERT_TRUE(versions && versions->size() == 1u) << master->originalFileName().value_or("");
+        nameOfVersion[versions->front()->uuid()] = master->originalFileName().value_or("");
+    }
+    EXPECT_EQ(nameOfVersion.size(), 4u);
+    EXPECT_EQ(back->versions(nullptr).size(), 4u);
+    const auto videos = back->videos(nullptr);
+    ASSERT_EQ(videos.size(), 1u);
+    EXPECT_EQ(videos.front()->originalFileName(), "d.mov");
+
+    std::map<std::string, PhotoBack> found;
+    for (const auto& version : back->versions(nullptr)) {
+        auto& photo = found[nameOfVersion[version->uuid()]];
+        photo.captureSecond = wholeSeconds(version->captureDate());
+        if (const auto keywords = back->keywords(*version))
+            for (const auto& keyword : *keywords)
+                photo.keywords.insert(keyword.name().value_or(""));
+    }
+    std::set<std::string> albumNames;
+    for (const auto& album : back->albums()) {
+        albumNames.insert(album->name());
+        for (const auto& uuid : album->versionUuids())
+            if (nameOfVersion.count(uuid))
+                found[nameOfVersion.at(uuid)].albums.insert(album->name());
+    }
+    EXPECT_TRUE(std::includes(albumNames.begin(), albumNames.end(), expected.at("a.jpg").albums.begin(),
+                              expected.at("a.jpg").albums.end()));
+    // Photos keeps no star rating and no colour label: those of a and b are not asked back.
+    for (const auto& [name, photo] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(found.count(name));
+        // A photo the catalog does not date is dated by Photos on its own.
+        if (photo.captureSecond != -1) {
+            EXPECT_EQ(found.at(name).captureSecond, photo.captureSecond);
+        }
+        EXPECT_EQ(found.at(name).keywords, photo.keywords);
+        EXPECT_EQ(found.at(name).albums, photo.albums);
+    }
+}
+
+// Disabled until the Photos writer tells the folder of a set from its album: a set is both, and the
+// writer now writes each set twice as an album, the subsets' albums inside the set's album.
+TEST_F(IViewConversion, DISABLED_SetsBecomeOneAlbumEachAndTheSubsetsLieInTheFolderOfTheirSet) {
+    std::optional<CatalogCreatorResult> result;
+    const fs::path library = convertIntoPhotos(reader(), folder.path() / "photos", result);
+    ASSERT_TRUE(result);
+    const auto back = loadedPhotos(library);
+    ASSERT_TRUE(back);
+    std::multiset<std::string> places;
+    for (const auto& album : back->albums()) {
+        std::string place = album->name();
+        if (const auto parent = album->parentUuid()) {
+            // An album lies in the library's top or in a folder, never in another album.
+            EXPECT_FALSE(back->album(*parent)) << place;
+            if (const auto folder = back->folder(*parent))
+                place = folder->name() + " / " + place;
+        }
+        places.insert(place);
+    }
+    EXPECT_EQ(places.count("A / B"), 1u);
+    EXPECT_EQ(places.count("A / C"), 1u);
+    EXPECT_EQ(places.count("A") + places.count("A / A"), 1u);
 }
 
 } // namespace

@@ -261,8 +261,24 @@ TEST_F(LightroomWriterFailure, SourceFilesDeletedMidRunAreReportedAndNotCounted)
 // a finished catalog (until the very end its identifier counter stands below the identifiers
 // written), and a new run into the same parent folder succeeds. The conversions are new processes
 // of this test program.
+// A sanitizer slows each of the test's twelve conversions five- to tenfold; a smaller catalog still
+// spreads the kills over every phase of the run.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUOR_SLOW_SANITIZED_BUILD 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUOR_SLOW_SANITIZED_BUILD 1
+#endif
+#ifdef QUOR_SLOW_SANITIZED_BUILD
+constexpr int killedRunPhotos = 500;
+#else
+constexpr int killedRunPhotos = 2000;
+#endif
+
 TEST_F(LightroomWriterFailure, AKilledRunNeverLeavesWhatPassesForAFinishedCatalog) {
-    constexpr int photos = 2000;
+    constexpr int photos = killedRunPhotos;
     if (const char* into = std::getenv("QUOR_TEST_CONVERT_INTO")) {
         const auto run = convert(std::getenv("QUOR_TEST_CONVERT_FROM"), lightroomOptions(into));
         std::_Exit(run.completed ? 0 : 1);

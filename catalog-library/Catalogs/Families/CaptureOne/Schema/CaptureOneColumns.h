@@ -16,7 +16,7 @@
 //         };
 //     #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD                 // one field per column
 //     #include ".../ZSTACKColumns.def"
-//         static constexpr auto fields() { return std::tuple{
+//         static constexpr auto fields() { return FieldList{
 //     #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC            // field and column, paired
 //     #include ".../ZSTACKColumns.def"
 //         }; }
@@ -42,7 +42,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -74,13 +73,46 @@ constexpr Column column(std::string_view name) {
 // The column of that exact name (case-sensitive), or none.
 std::optional<Column> columnNamed(std::span<const Column> columns, std::string_view name);
 
+namespace detail {
+template <std::size_t I, class T>
+struct FieldSlot {
+    T value;
+};
+
+template <class Indices, class... Ts>
+struct FieldSlots;
+
+template <std::size_t... I, class... Ts>
+struct FieldSlots<std::index_sequence<I...>, Ts...> : FieldSlot<I, Ts>... {
+    constexpr explicit FieldSlots(Ts... values) : FieldSlot<I, Ts>{values}... {}
+
+    template <class F>
+    constexpr decltype(auto) apply(F&& f) const {
+        return f(static_cast<const FieldSlot<I, Ts>&>(*this).value...);
+    }
+};
+} // namespace detail
+
+// A record's field specs in table order. A flat list rather than std::tuple: a record has up to a
+// hundred and thirty columns, and the standard tuple's recursive layout and constructor constraints
+// cost every file that reads a record many seconds of compile time.
+template <class... Ts>
+struct FieldList : detail::FieldSlots<std::index_sequence_for<Ts...>, Ts...> {
+    static constexpr std::size_t size = sizeof...(Ts);
+    constexpr FieldList(Ts... values)
+        : detail::FieldSlots<std::index_sequence_for<Ts...>, Ts...>(values...) {}
+};
+
+template <class... Ts>
+FieldList(Ts...) -> FieldList<Ts...>;
+
 // R's fields with their columns, made once at compile time.
 template <class R>
 inline constexpr auto fieldsOf = R::fields();
 
 template <class R>
 constexpr std::size_t fieldCount() {
-    return std::tuple_size_v<std::remove_const_t<decltype(fieldsOf<R>)>>;
+    return std::remove_const_t<decltype(fieldsOf<R>)>::size;
 }
 
 // Where each field's column lies in a row: an index, or -1 when the row (or its scope) lacks it.
@@ -140,11 +172,9 @@ ColumnPositions<R> locate(const Row& row, int begin, int end) {
     ColumnPositions<R> positions{};
     int hint = begin;
     std::size_t i = 0;
-    std::apply(
-        [&](const auto&... field) {
-            ((positions[i++] = detail::findColumn(row, field.column.name, begin, end, hint)), ...);
-        },
-        fieldsOf<R>);
+    fieldsOf<R>.apply([&](const auto&... field) {
+        ((positions[i++] = detail::findColumn(row, field.column.name, begin, end, hint)), ...);
+    });
     return positions;
 }
 
@@ -158,8 +188,8 @@ template <class R>
 R read(const Row& row, const ColumnPositions<R>& positions) {
     R record{};
     std::size_t i = 0;
-    std::apply([&](const auto&... field) { (detail::readField(row, positions[i++], field, record), ...); },
-               fieldsOf<R>);
+    fieldsOf<R>.apply(
+        [&](const auto&... field) { (detail::readField(row, positions[i++], field, record), ...); });
     return record;
 }
 
@@ -170,8 +200,7 @@ R read(const Row& row) {
 
 template <class R>
 void bind(const R& record, RecordValues& values) {
-    std::apply([&](const auto&... field) { (values.set(field.column, record.*field.member), ...); },
-               fieldsOf<R>);
+    fieldsOf<R>.apply([&](const auto&... field) { (values.set(field.column, record.*field.member), ...); });
 }
 
 namespace detail {
@@ -188,8 +217,8 @@ std::size_t isPresent(const F& field) {
 template <class R>
 std::size_t presentFieldCount(const R& record) {
     std::size_t count = 0;
-    std::apply([&](const auto&... field) { ((count += detail::isPresent(record.*field.member)), ...); },
-               fieldsOf<R>);
+    fieldsOf<R>.apply(
+        [&](const auto&... field) { ((count += detail::isPresent(record.*field.member)), ...); });
     return count;
 }
 

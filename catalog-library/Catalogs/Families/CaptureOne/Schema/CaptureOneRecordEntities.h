@@ -24,7 +24,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 namespace quor {
@@ -49,7 +48,7 @@ struct ZIMAGE {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZIMAGEColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZIMAGEColumns.def"
         };
@@ -76,7 +75,7 @@ struct ZPATHLOCATION {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZPATHLOCATIONColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZPATHLOCATIONColumns.def"
         };
@@ -108,7 +107,7 @@ struct ZVARIANT {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZVARIANTColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZVARIANTColumns.def"
         };
@@ -135,7 +134,7 @@ struct ZVARIANTMETADATA {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZVARIANTMETADATAColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZVARIANTMETADATAColumns.def"
         };
@@ -163,7 +162,7 @@ struct ZVARIANTLAYER {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZVARIANTLAYERColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZVARIANTLAYERColumns.def"
         };
@@ -234,7 +233,7 @@ struct ZCOLLECTION {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZCOLLECTIONColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZCOLLECTIONColumns.def"
         };
@@ -261,7 +260,7 @@ struct ZKEYWORD {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZKEYWORDColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZKEYWORDColumns.def"
         };
@@ -287,7 +286,7 @@ struct ZSTACK {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZSTACKColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZSTACKColumns.def"
         };
@@ -313,7 +312,7 @@ struct ZSTACKIMAGELINK {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZSTACKIMAGELINKColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZSTACKIMAGELINKColumns.def"
         };
@@ -340,7 +339,7 @@ struct ZIMAGEINCOLLECTION {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZIMAGEINCOLLECTIONColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZIMAGEINCOLLECTIONColumns.def"
         };
@@ -367,7 +366,7 @@ struct ZIMAGEINCOLLECTIONPROPERTIES {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZIMAGEINCOLLECTIONPROPERTIESColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZIMAGEINCOLLECTIONPROPERTIESColumns.def"
         };
@@ -396,7 +395,7 @@ struct ZSELECTEDVARIANTS {
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZSELECTEDVARIANTSColumns.def"
 
     static constexpr auto fields() {
-        return std::tuple{
+        return ::quor::capture_one_schema::FieldList{
 #define CAPTURE_ONE_COLUMN QUOR_CAPTURE_ONE_FIELD_SPEC
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/Columns/ZSELECTEDVARIANTSColumns.def"
         };

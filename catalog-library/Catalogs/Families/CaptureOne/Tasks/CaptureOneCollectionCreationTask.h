@@ -18,7 +18,8 @@
 // album of the project's own uuid holding versions gets a second album inside it, "<name>
 // (Content)", filled with them. A row that cannot be written fails the task (and counts nothing),
 // every row and identifier of the run taken back; a content album that cannot be written fails it
-// too, keeping the project's row.
+// too, but keeps (and counts) the project's row. An album whose uuid is a project's is that
+// project's content: its own task writes nothing and counts it.
 //
 // Smart criteria are Capture One's own text. They are written only for the writer's own smart
 // albums and for smart albums read from a Capture One catalog or session; a smart album of any other

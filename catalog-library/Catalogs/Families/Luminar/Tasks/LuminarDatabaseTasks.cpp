@@ -110,14 +110,21 @@ TaskResultPtr LuminarMasterCreationTask::run(Database& db, CoordinatorTaskContex
 
 std::optional<CoordinatorTaskList>
 LuminarMasterCreationTask::secondaryDatabaseTasks(ConversionCoordinator& coordinator) {
-    const auto& source = coordinator.source();
-    std::optional<std::vector<std::string>> faces = source.readerQueries().faceNames(*version);
-    auto onFailure = [this] {
+    return migrationFollowUp(coordinator, master, version, [this] {
         if (entityGenerator)
             luminar_rows::withdraw(*entityGenerator, _made);
-    };
+    });
+}
+
+CoordinatorTaskList migrationFollowUp(ConversionCoordinator& coordinator,
+                                      std::shared_ptr<const MasterDefinition> master,
+                                      std::shared_ptr<const VersionDefinition> version,
+                                      std::function<void()> onFailure) {
+    const auto& source = coordinator.source();
+    std::optional<std::vector<std::string>> faces = source.readerQueries().faceNames(*version);
+    auto keywords = source.keywords(*version);
     return CoordinatorTaskList{std::make_shared<LuminarPopulateMigrationDBTask>(
-        master, version, source.keywords(*version), std::move(faces), std::move(onFailure))};
+        std::move(master), std::move(version), std::move(keywords), std::move(faces), std::move(onFailure))};
 }
 
 // MARK: Migration database

@@ -88,4 +88,11 @@ private:
     std::function<void()> _onFailure;
 };
 
+// The migration follow-up of a task that wrote a version's image: its migrated_images row, with the
+// source's keywords and face names of the version.
+CoordinatorTaskList migrationFollowUp(ConversionCoordinator& coordinator,
+                                      std::shared_ptr<const MasterDefinition> master,
+                                      std::shared_ptr<const VersionDefinition> version,
+                                      std::function<void()> onFailure);
+
 } // namespace quor

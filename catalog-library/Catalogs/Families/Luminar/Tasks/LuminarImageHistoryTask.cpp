@@ -1,0 +1,166 @@
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreationState.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
+#include "catalog-library/Catalogs/Model/CatalogEntities.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "core/Base/Error.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "database/Database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace quor {
+
+namespace {
+
+namespace fs = std::filesystem;
+using W = LuminarCatalogWriterConstants;
+constexpr std::string_view kRun = "run(db:with:coordinator:)";
+
+// A failure inside the state loop: logged once, with the system's or the database's text.
+struct HistoryFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+template <class States>
+std::vector<const LuminarWritableState*> pointers(const States& states) {
+    std::vector<const LuminarWritableState*> out;
+    out.reserve(states.size());
+    for (const auto& state : states)
+        out.push_back(&state);
+    return out;
+}
+
+} // namespace
+
+LuminarImageHistoryTask::LuminarImageHistoryTask(std::string imagePath,
+                                                 std::shared_ptr<const MasterDefinition> master,
+                                                 std::shared_ptr<const VersionDefinition> version,
+                                                 std::shared_ptr<ConfinedDestination> destination)
+    : imagePath(std::move(imagePath)), master(std::move(master)), version(std::move(version)),
+      destination(std::move(destination)) {}
+
+TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext& context,
+                                           ConversionCoordinator& coordinator) {
+    const std::string name = description();
+    auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+    if (!luminar || !luminar->entityGenerator)
+        return TaskResult::failure(name, "Internal error [wrong Context]", std::nullopt);
+    _resources.reset();
+
+    // A Luminar 4 catalog written into Luminar AI keeps its values: no model maps them again.
+    const bool useModels =
+        luminar->adjustDevelopSettingsUsingML && !(luminar->appVersion == LuminarAppVersion::luminarAI &&
+                                                   luminar->sourceCatalogType == CatalogType::Luminar4);
+    const MLModelContext* models = useModels ? luminar : nullptr;
+    std::vector<Luminar4WritableState> states4;
+    std::vector<LuminarAIWritableState> statesAI;
+    std::vector<const LuminarWritableState*> states;
+    switch (luminar->appVersion) {
+    case LuminarAppVersion::luminar4:
+        states4 = Luminar4LayerStateFactory::writableStates(imagePath, *version, models, master->cct());
+        states = pointers(states4);
+        break;
+    case LuminarAppVersion::luminarAI:
+        statesAI = LuminarAILayerStateFactory::writableStates(imagePath, *version, models, master->cct());
+        states = pointers(statesAI);
+        break;
+    case LuminarAppVersion::luminarNeo:
+        break;
+    }
+    if (states.empty()) {
+        QUOR_CATALOG_LOG(
+            LogLevel::error, kRun,
+            "The LuminarImageHistoryTask should not be called if no writable state can be created.");
+        throw CatalogCreatorError::failedToRunTask(name, "Internal error [No history to write]");
+    }
+    auto& generator = *luminar->entityGenerator;
+    const auto image =
+        generator.entity(master->uuid() + "|" + version->uuid(), std::string(luminar_columns::images.name));
+    if (!image)
+        throw CatalogCreatorError::failedToRunTask(name, "Internal error [Image lookup failed]");
+
+    const fs::path history = fs::path(luminar->catalogRootPath) / W::HISTORY_FOLDER_NAME;
+    std::vector<GenericEntity> made;
+    std::vector<std::string> files;
+    std::shared_ptr<const FileDescriptor> folder;
+    std::optional<std::vector<LuminarResourceToCopy>> resources;
+    try {
+        auto confined =
+            destination ? destination : std::make_shared<ConfinedDestination>(luminar->catalogRootPath);
+        folder = confined->folder(history, false, "FileSystem error [Failed to open the history folder]");
+        FreeNameRegistry names;
+        for (const auto* state : states) {
+            const std::string fileUUID = state->fileUUID();
+            const std::string fileName = fileUUID + ".state";
+            if (!luminar_rows::isOneComponent(fileName))
+                throw HistoryFailure("the state file name '" + fileName + "' is not one path component");
+            if (auto named = state->resources()) {
+                if (!resources)
+                    resources.emplace();
+                resources->insert(resources->end(), named->begin(), named->end());
+            }
+            const auto stateEntity = *generator.createEntity(fileUUID, std::string(W::historyStateCategory));
+            made.push_back(stateEntity);
+            const auto proxyEntity =
+                *generator.createEntity(fileUUID, std::string(W::historyStateProxyCategory));
+            made.push_back(proxyEntity);
+
+            LuminarHistoryState row;
+            row._id_int_64 = stateEntity.id_local;
+            row.marked_to_delete_bool = false;
+            row.name_wide_ch = state->stateName();
+            row.data_wide_ch = state->stateData().value_or("");
+            row.guid_wide_ch = fileUUID;
+            row.crop_info_wide_ch = state->cropInfoText().value_or("");
+            row.image_orientation_int_64 = state->imageOrientation();
+            // Luminar keys a state's cached rendering by this hash of the row's own identity.
+            row.hash_wide_ch = md5Hex(stateEntity.uuid);
+            row.original_bool = state->isOriginal();
+            LuminarHistoryStateProxy proxy;
+            proxy._id_int_64 = proxyEntity.id_local;
+            proxy._image_id_int_64 = image->id_local;
+            proxy._state_id_int_64 = stateEntity.id_local;
+            proxy.current = state->isCurrent();
+            db.insert(row);
+            db.insert(proxy);
+
+            const std::string content = state->stateFileContent();
+            // Created, never replaced, and never through a link.
+            auto reserved = names.reserve(history, folder->get(), fileName, false,
+                                          "FileSystem error [Failed to write the state file]");
+            files.push_back(fileName);
+            writeIntoReservedFile(reserved, content, "FileSystem error [Failed to write the state file]");
+        }
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, kRun, "Failed to image history because of error {}",
+                         describe(std::current_exception()));
+        // The rows roll back with the task's savepoint; the files and identities go here.
+        if (folder)
+            for (const auto& file : files)
+                ::unlinkat(folder->get(), file.c_str(), 0);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            generator.remove(*it);
+        throw CatalogCreatorError::failedToRunTask(name,
+                                                   "Database error [Failed to write the image history for '" +
+                                                       master->fileName().value_or("???") + "']");
+    }
+    if (resources)
+        for (const auto& resource : *resources)
+            luminar_resources::markWritten(coordinator, resource);
+    _resources = std::move(resources);
+    return TaskResult::make(true);
+}
+
+} // namespace quor

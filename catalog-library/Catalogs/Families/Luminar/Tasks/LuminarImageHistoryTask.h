@@ -1,0 +1,52 @@
+#pragma once
+
+// The edit history of one version in a Luminar 4 or Luminar AI catalog: per state built by the
+// version's state factory, one img_history_states row, one image_history_state_proxy row tying it to
+// the version's image, and its state file in the catalog's History folder. Luminar Neo gets none.
+//
+// The state files are created through the destination's confined descriptor of History, each name
+// one component, exclusively and without following links; a run that fails removes the files it
+// wrote (its rows roll back with its savepoint). A successful run marks the resources its states
+// name in the coordinator's data store, for the resource copy tasks of the file phase.
+
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarWritableState.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quor {
+
+class ConfinedDestination;
+
+class LuminarImageHistoryTask final : public LuminarDatabaseTask {
+public:
+    LuminarImageHistoryTask(std::string imagePath, std::shared_ptr<const MasterDefinition> master,
+                            std::shared_ptr<const VersionDefinition> version,
+                            std::shared_ptr<ConfinedDestination> destination = nullptr);
+
+    std::string description() const override { return "Create luminar image history"; }
+    std::string debugDescription() const override { return "LuminarImageHistoryTask"; }
+    // A failed result for the context of another writer; throws CatalogCreatorError::failedToRunTask
+    // for every other failure.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    // The path of the image file as the new catalog knows it (the master in place, or its copy).
+    const std::string imagePath;
+    const std::shared_ptr<const MasterDefinition> master;
+    const std::shared_ptr<const VersionDefinition> version;
+    // The run's destination; one rooted at the catalog folder when absent.
+    const std::shared_ptr<ConfinedDestination> destination;
+
+    // What the last successful run's states name, in state order, duplicates included; nothing when
+    // none names a resource.
+    const std::optional<std::vector<LuminarResourceToCopy>>& resourcesToCopy() const { return _resources; }
+
+private:
+    std::optional<std::vector<LuminarResourceToCopy>> _resources;
+};
+
+} // namespace quor

@@ -1,0 +1,115 @@
+#pragma once
+
+// The reference folders of a Luminar catalog: one reffolders row per folder that holds written
+// images (and per folder between it and the top of its tree), and the reffolder_system rows that tie
+// every reference folder to the one above it.
+//
+// A folder's parent is found through the folder row (volume and key) recorded for its parent during
+// the walk, not through its display text: two equally named trees on two volumes stay apart.
+
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quor {
+
+class ImportSessionDefinition;
+class MasterDefinition;
+class VersionDefinition;
+class VolumeProvider;
+
+// Writes one version together with the reference folders of its folder: the volume and folder rows
+// (found again when the master task of the same version wrote them), a reffolders row for the top
+// folder and for every folder between it and the version's folder, then the image rows.
+//
+// It serves a master kept in place (after that master's creation task, which already counted it:
+// `isReferenced`, and the task reports no increments) and a file the writer copies into the
+// destination (the copy's reserved name is `storedFileName`).
+class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
+public:
+    LuminarVersionInRefFolderCreationTask(GenericEntity libraryFolderEntity,
+                                          std::shared_ptr<const MasterDefinition> master,
+                                          std::shared_ptr<const VersionDefinition> version,
+                                          std::shared_ptr<GenericEntityGenerator> entityGenerator,
+                                          std::string fullFolderPath, std::string masterFolderURL,
+                                          std::string relativeFolderPath, std::string masterFolderName,
+                                          std::shared_ptr<const ImportSessionDefinition> importSession,
+                                          bool isMaster, bool isPreview, std::string storedFileName,
+                                          bool isReferenced);
+
+    // "Create Luminar reference folder": the task's name in results, errors and intervals.
+    std::string description() const override { return "Create Luminar reference folder"; }
+    // "LuminarRefFolderCreationTask for entity <id>, <key>, <category as an optional>".
+    std::string debugDescription() const override;
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+    // The version's migration task (which writes its row once, whichever task asks first).
+    std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator& coordinator) override;
+
+    // The volumes are described from; this machine's unless a test says otherwise.
+    void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
+
+    const GenericEntity libraryFolderEntity;
+    const std::shared_ptr<const MasterDefinition> master;
+    const std::shared_ptr<const VersionDefinition> version;
+    const std::shared_ptr<GenericEntityGenerator> entityGenerator;
+    // The folder that holds the file, the top of its reference-folder tree, the folder relative to
+    // that top, and the top's display name.
+    const std::string fullFolderPath;
+    const std::string masterFolderURL;
+    const std::string relativeFolderPath;
+    const std::string masterFolderName;
+    const std::shared_ptr<const ImportSessionDefinition> importSession;
+    // The version stands for its master in the counts; the written file is a preview.
+    const bool isMaster;
+    const bool isPreview;
+    // The file's name in `fullFolderPath` (images.path_wide_ch): one path component.
+    const std::string storedFileName;
+    // The master stays in place and its creation task counted it.
+    const bool isReferenced;
+
+private:
+    const VolumeProvider* _volumes;
+    luminar_rows::NewEntities _made;
+};
+
+// Writes the reffolder_system rows of every reference folder of the export, once, after all version
+// tasks.
+class LuminarRefFolderSystemCreationTask final : public LuminarDatabaseTask {
+public:
+    explicit LuminarRefFolderSystemCreationTask(std::shared_ptr<GenericEntityGenerator> entityGenerator)
+        : entityGenerator(std::move(entityGenerator)) {}
+
+    std::string description() const override { return "Create Luminar reference folder system"; }
+    std::string debugDescription() const override { return "LuminarRefFolderSystemCreationTask"; }
+    // Never throws: a row that cannot be written is logged and the others are written.
+    TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
+                      ConversionCoordinator& coordinator) override;
+
+    const std::shared_ptr<GenericEntityGenerator> entityGenerator;
+};
+
+namespace luminar_rows {
+
+// The reffolders row of the top folder `masterFolderURL` and of every folder between it and
+// `relativePath` below it, each made once per folder row. The answer is the entity of the last level
+// walked that has a folder row (the topmost folder below the top, or the top itself for an empty
+// relative path); nothing when no level got one, or when a row insert failed (the walk stops there).
+// `masterPathEntity` (the version's folder row) is not consulted.
+std::optional<GenericEntity>
+getAndInsertRefFolder(Database& db, const GenericEntity& masterPathEntity,
+                      const GenericEntity& masterVolumeEntity, const std::string& masterFolderURL,
+                      const nlohmann::ordered_json& volumeInfoJSON, const std::string& relativePath,
+                      GenericEntityGenerator& entityGenerator, const std::string& masterFolderName,
+                      NewEntities* made = nullptr);
+
+// One reffolder_system row per reference folder of the export: its parent's reference folder, or 1
+// for a top folder. Never throws.
+void getAndInsertRefFolderSystem(Database& db, GenericEntityGenerator& entityGenerator);
+
+} // namespace luminar_rows
+
+} // namespace quor

@@ -1,0 +1,241 @@
+// Edit histories written into Luminar 4 and Luminar AI catalogs: two rows and one file per state,
+// the hash of each state's identity, the resources a written history names, and what a failed or
+// refused history leaves behind (nothing).
+
+#include "catalog-library/tests/Families/Luminar/LuminarTaskFixture.h"
+
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
+#include "catalog-library/tests/Families/Luminar/EditStates/LuminarVersionKit.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Utils/Extensions/TextOperations.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace quor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct EditedVersion : GeometryVersion, HasFlags, PhotoMetadataEntity {
+    EditedVersion(std::string uuid, std::string masterUuid) {
+        _uuid = std::move(uuid);
+        _masterUuid = std::move(masterUuid);
+        _isMasterVersion = true;
+    }
+    PhotoStatusFlag flagStatus() const override { return PhotoStatusFlag::none; }
+    PhotoColorTag colorTag() const override { return PhotoColorTag::clear; }
+    std::shared_ptr<const PhotoMetadataRecord> photoMetadata() const override { return nullptr; }
+};
+
+// A context that counts the model reads of the state factories.
+struct CountingContext : LuminarTaskContext {
+    using LuminarTaskContext::LuminarTaskContext;
+    mutable int reads = 0;
+    std::shared_ptr<const WhiteBalanceMLModel> whiteBalanceMLModel() const override {
+        return ++reads, nullptr;
+    }
+    std::shared_ptr<const ExposureMLModel> exposureMLModel() const override { return ++reads, nullptr; }
+    std::shared_ptr<const DynamicRangeMLModel> dynamicRangeMLModel() const override {
+        return ++reads, nullptr;
+    }
+    std::shared_ptr<const ColorMixMLModel> grayMixMLModel() const override { return ++reads, nullptr; }
+    std::shared_ptr<const ExposureGreyMLModel> exposureGreyMLModel() const override {
+        return ++reads, nullptr;
+    }
+};
+
+class LuminarHistoryTest : public LuminarTaskTest {
+protected:
+    // A version with develop settings (and a sky whose texture is `skyTexture`, when given), its image
+    // written.
+    std::shared_ptr<LuminarImageHistoryTask> edited(const std::string& uuid,
+                                                    std::optional<std::string> skyTexture = std::nullopt,
+                                                    bool writeImage = true) {
+        auto master = std::make_shared<LuminarTestMaster>("M" + uuid, "/Photos/" + uuid + ".jpg");
+        auto version = std::make_shared<EditedVersion>(uuid, "M" + uuid);
+        auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{6000, 4000});
+        PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
+        develop.light.exposure = 0.5;
+        stack->_developAdjustment = develop;
+        if (skyTexture) {
+            auto sky = std::make_shared<LuminarSkyReplacementAi>();
+            sky->isEnabled = true;
+            sky->textureName = "Blue";
+            sky->texturePath = *skyTexture;
+            stack->nativeAdjustments = LuminarImageAdjustmentStack::NativeAdjustments{
+                {LayerStateIdentifier::SkyReplacementAiAdjustmentLayer, sky}};
+        }
+        version->_adjustments = stack;
+        if (writeImage) {
+            EXPECT_TRUE(run(*task(master, version))->success());
+        }
+        return std::make_shared<LuminarImageHistoryTask>(*master->masterPath(), master, version);
+    }
+    void writeInto(LuminarAppVersion appVersion, CatalogType sourceType = CatalogType::Lightroom) {
+        context->appVersion = appVersion;
+        context->sourceCatalogType = sourceType;
+    }
+    fs::path history() const { return *creator->pathURL() / "History"; }
+    std::vector<std::string> stateFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(history()))
+            if (entry.path().extension() == ".state")
+                names.push_back(entry.path().stem().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string read(const fs::path& path) const {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(LuminarHistoryTest, eachStateGetsTwoRowsAFileAndTheHashOfItsIdentity) {
+    struct Case {
+        LuminarAppVersion appVersion;
+        std::string uuid;
+    };
+    for (const auto& c :
+         std::vector<Case>{{LuminarAppVersion::luminar4, "V4"}, {LuminarAppVersion::luminarAI, "VAI"}}) {
+        SCOPED_TRACE(c.uuid);
+        writeInto(c.appVersion);
+        auto t = edited(c.uuid);
+        const auto before = count("img_history_states");
+        const auto result = runTask(*t);
+        ASSERT_TRUE(result->success()) << result->failureReason().value_or("");
+        EXPECT_FALSE(result->versionIncrement());
+        EXPECT_FALSE(t->resourcesToCopy());
+
+        const auto image =
+            value<std::int64_t>("SELECT _id_int_64 FROM images WHERE guid_wide_ch = '" + c.uuid + "'");
+        ASSERT_TRUE(image);
+        const auto guids =
+            texts("SELECT s.guid_wide_ch FROM img_history_states s JOIN image_history_state_proxy p "
+                  "ON p._state_id_int_64 = s._id_int_64 WHERE p._image_id_int_64 = " +
+                  std::to_string(*image) + " ORDER BY s._id_int_64");
+        ASSERT_GE(guids.size(), 2u); // "Original" and the imported settings
+        EXPECT_EQ(count("img_history_states") - before, static_cast<std::int64_t>(guids.size()));
+        EXPECT_EQ(
+            *value<std::int64_t>("SELECT count(*) FROM image_history_state_proxy p JOIN img_history_states s "
+                                 "ON s._id_int_64 = p._state_id_int_64 WHERE p._image_id_int_64 = " +
+                                 std::to_string(*image) + " AND p.current = 1"),
+            1);
+        for (const auto& guid : guids) {
+            SCOPED_TRACE(guid);
+            const auto state = generator()->entity(guid, "HistoryState");
+            ASSERT_TRUE(state);
+            EXPECT_EQ(value<std::string>(
+                          "SELECT hash_wide_ch FROM img_history_states WHERE guid_wide_ch = '" + guid + "'"),
+                      md5Hex(state->uuid));
+            const auto file = history() / (guid + ".state");
+            ASSERT_TRUE(fs::is_regular_file(file));
+            EXPECT_NE(read(file).find("<plist"), std::string::npos);
+        }
+    }
+    // The state and proxy numbers run on across versions, one per state.
+    EXPECT_EQ(*value<std::int64_t>("SELECT max(_id_int_64) - count(*) FROM img_history_states"), 0);
+    EXPECT_EQ(*value<std::int64_t>("SELECT max(_id_int_64) - count(*) FROM image_history_state_proxy"), 0);
+    EXPECT_EQ(stateFiles().size(), static_cast<std::size_t>(count("img_history_states")));
+    EXPECT_TRUE(checkLuminarCatalogInvariants(*creator).empty());
+}
+
+TEST_F(LuminarHistoryTest, aHistoryThatCannotBeWrittenLeavesNoRowsFilesOrIdentities) {
+    writeInto(LuminarAppVersion::luminarAI);
+    // The second state's row is refused, after the first state's file was written.
+    execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON main.img_history_states WHEN "
+            "(SELECT count(*) FROM main.img_history_states) > 0 BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto t = edited("V1");
+    const auto result = runTask(*t);
+    EXPECT_FALSE(result->success());
+    EXPECT_EQ(result->failureReason(), "Database error [Failed to write the image history for 'V1.jpg']");
+    EXPECT_EQ(count("img_history_states"), 0);
+    EXPECT_TRUE(stateFiles().empty());
+    EXPECT_EQ(generator()->entityCount("HistoryState"), 0u);
+    EXPECT_EQ(generator()->entityCount("HistoryStateProxy"), 0u);
+
+    execute("DROP TRIGGER temp.refuse");
+    ASSERT_TRUE(runTask(*t)->success());
+    EXPECT_EQ(stateFiles().size(), static_cast<std::size_t>(count("img_history_states")));
+}
+
+TEST_F(LuminarHistoryTest, aHistoryFolderLeadingOutOfTheDestinationIsRefused) {
+    writeInto(LuminarAppVersion::luminar4);
+    const auto outside = folder.makeDirectory("elsewhere");
+    fs::remove_all(history());
+    fs::create_directory_symlink(outside, history());
+    const auto result = runTask(*edited("V1"));
+    EXPECT_FALSE(result->success());
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(count("img_history_states"), 0);
+}
+
+TEST_F(LuminarHistoryTest, noHistoryForNeoNorForAnImageNeverWritten) {
+    writeInto(LuminarAppVersion::luminarNeo);
+    EXPECT_EQ(runTask(*edited("V1"))->failureReason(), "Internal error [No history to write]");
+    writeInto(LuminarAppVersion::luminarAI);
+    EXPECT_EQ(runTask(*edited("V2", std::nullopt, false))->failureReason(),
+              "Internal error [Image lookup failed]");
+    EXPECT_EQ(count("img_history_states"), 0);
+    EXPECT_TRUE(stateFiles().empty());
+}
+
+TEST_F(LuminarHistoryTest, aLuminar4CatalogIntoLuminarAIIsNotMappedByModels) {
+    struct Case {
+        CatalogType source;
+        bool models;
+        bool read;
+    };
+    const std::vector<Case> cases{
+        {CatalogType::Luminar4, true, false},
+        {CatalogType::Lightroom, true, true},
+        {CatalogType::Lightroom, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        auto counting = std::make_shared<CountingContext>(c.source, LuminarAppVersion::luminarAI, generator(),
+                                                          creator->pathURL()->string(), c.models);
+        context = counting;
+        ASSERT_TRUE(runTask(*edited("V" + std::to_string(n++)))->success());
+        EXPECT_EQ(counting->reads > 0, c.read);
+    }
+}
+
+TEST_F(LuminarHistoryTest, theResourcesOfAWrittenHistoryAreCopiedUnderTheirStateNames) {
+    writeInto(LuminarAppVersion::luminarAI, CatalogType::LuminarAI);
+    const auto texture = folder.path() / "skies" / "blue.png";
+    fs::create_directories(texture.parent_path());
+    ASSERT_TRUE(CGImage::blank(8, 4)->writePNG(texture, false));
+    auto t = edited("V1", texture.string());
+    ASSERT_TRUE(runTask(*t)->success());
+    ASSERT_TRUE(t->resourcesToCopy());
+    // Every state that carries the sky names its texture, duplicates included.
+    std::set<std::string> names;
+    for (const auto& resource : *t->resourcesToCopy()) {
+        EXPECT_EQ(resource.originalPath, texture.string());
+        names.insert(resource.name);
+    }
+    ASSERT_EQ(names.size(), 1u);
+    const std::string name = *names.begin();
+    EXPECT_TRUE(luminar_resources::isWritten(source(), name));
+    EXPECT_FALSE(luminar_resources::isWritten(source(), "other"));
+    // The state files name the resource as it is stored beside them.
+    EXPECT_NE(read(history() /
+                   (texts("SELECT guid_wide_ch FROM img_history_states ORDER BY _id_int_64 DESC").front() +
+                    ".state"))
+                  .find(name),
+              std::string::npos);
+    LuminarResourceCopyTask copy(t->resourcesToCopy()->front());
+    ASSERT_TRUE(copy.run(*context, source())->success());
+    EXPECT_EQ(fs::file_size(history() / "resources" / name), fs::file_size(texture));
+}
+
+} // namespace
+} // namespace quor::testing
