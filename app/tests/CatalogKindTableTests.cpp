@@ -47,7 +47,7 @@ const std::vector<KindLine> kLines = {
     {T::DXO, false, false, 8, "Icon", "app:Icon", false},
     {T::ACDSee, false, false, 16, "Icon", "app:Icon", false},
     {T::Luminar2018, false, false, 32, "Icon", "app:Icon", false},
-    {T::CaptureOne, true, false, 64, "CaptureOneIcon", "library:C1App-BW", true},
+    {T::CaptureOne, true, true, 64, "CaptureOneIcon", "library:C1App-BW", true},
     {T::CaptureOneSession, false, false, 131072, "CaptureOneIcon", "library:C1App-BW", true},
     {T::Luminar3, false, false, 256, "Luminar4Icon", "app:Icon", false},
     {T::Luminar4, true, true, 512, "Luminar4Icon", "library:Luminar4-BW", true},

@@ -9,12 +9,15 @@
 #include "app/src/UI/Conversion/FinishedSummary.h"
 #include "app/src/UI/Conversion/RunReport.h"
 #include "app/tests/support/AppTestSupport.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Reader/GooglePhoto/GooglePhotoCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/HasVolumes.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
+#include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
+#include "database/Database.h"
 #include "platform/Dispatch/Dispatch.h"
 #include "platform/UserDefaults/UserDefaults.h"
 #include "platform/tests/FakeVolumeProvider.h"
@@ -389,6 +392,31 @@ TEST(PreflightChecksTest, TheQuestionsComeInTheirOrderAndTheFirstNoEndsTheChain)
         EXPECT_EQ(alerts.titles(), titles) << c.name;
         EXPECT_EQ(photoStreams, c.photoStreams) << c.name;
     }
+}
+
+// No Capture One is installed here: its camera data's loading error is what the destination's alert
+// shows, once, and only for a Capture One catalog written.
+TEST(PreflightChecksTest, ACaptureOneDestinationShowsTheCameraDataErrorOnce) {
+    const auto text = destinationDataLoadingError(CatalogType::CaptureOne);
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(CaptureOneDataHelper::shared().loadingError());
+    EXPECT_EQ(*text, CaptureOneDataHelper::shared().loadingError()->errorDescription());
+    for (const auto other : {CatalogType::Lightroom, CatalogType::CaptureOneSession, CatalogType::FileSystem})
+        EXPECT_FALSE(destinationDataLoadingError(other)) << catalog_type::rawValue(other);
+
+    PreflightInput in;
+    in.sourceCatalogType = CatalogType::Lightroom;
+    in.catalogTypeDestination = CatalogType::CaptureOne;
+    in.facts.volumes = std::vector<PreflightVolume>{};
+    in.facts.destinationDataLoadingError = text;
+    ScriptedAlerts alerts;
+    alerts.answers.assign({first});
+    EXPECT_EQ(runPreflightChecks(in, alerts, [] {}), PreliminaryChecksStatus::OK);
+    EXPECT_EQ(alerts.titles(),
+              std::vector<std::string>{localized("Alert.Conversion.C1AppPreFlight.Error.Title")});
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    EXPECT_NE(alerts.asked[0].informativeText.find(*text), std::string::npos)
+        << alerts.asked[0].informativeText;
 }
 
 TEST(PreflightChecksTest, TheVolumeAndFolderQuestionsCarryTheirFigures) {
@@ -1018,6 +1046,70 @@ TEST_F(ConversionRunTest, ATakeoutRunFillsItsExportFolderRecordsHistoryAndFinish
     model->completionHandler = [&] { ++left; };
     controller->convertCatalog();
     EXPECT_EQ(left, 1);
+}
+
+TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoCaptureOneThroughThePanesOptions) {
+    const fs::path source = folder.path() / "source";
+    fs::create_directories(source);
+    const fs::path catalog = source / "Catalog.lrcat";
+    fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "lr5_test_catalog_1.lrcat", catalog);
+    const fs::path pictures = source / "Pictures" / "2013";
+    const fs::path exports = source / "fb_vaasa";
+    {
+        Database db(catalog);
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
+                   {pictures.string() + "/"});
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
+                   {exports.string() + "/"});
+    }
+    for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
+                             pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
+                             exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"}) {
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(CGImage::blank(64, 48)->writeJPEG(file, false, false, 0.8));
+    }
+    model->sourceCatalogType = CatalogType::Lightroom;
+    model->acHelper =
+        CatalogHelperFactory::getCatalogHelper(catalog.string(), model->catalogHelperConfiguration());
+    ASSERT_TRUE(model->acHelper && model->acHelper->Load());
+    model->location =
+        CatalogLocation(CatalogVolume::rootVolume(), CatalogType::Lightroom, "Catalog", catalog);
+    // The pane's option set, as the destination tab leaves it.
+    auto captureOne = std::make_shared<CaptureOneConversionOptions>(CatalogType::CaptureOne);
+    ConversionModel::shared().setConversionOptions(CatalogType::CaptureOne, captureOne);
+    model->catalogTypeDestination = CatalogType::CaptureOne;
+    chosen = folder.path() / "chosen";
+    fs::create_directories(chosen);
+    model->destinationURL = chosen;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return model->idleState.value() == ConversionState::finished && view.finishedShown >= 1 &&
+                   controller->runsInFlight() == 0;
+        },
+        std::chrono::seconds(120)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    main->drain();
+    // No Capture One here: its camera data's alert came once, and the run went on.
+    const auto titles = alerts->titles();
+    EXPECT_EQ(
+        std::count(titles.begin(), titles.end(), localized("Alert.Conversion.C1AppPreFlight.Error.Title")),
+        1);
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
+    std::size_t databases = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*exportFolder)) {
+        databases += entry.path().extension() == ".cocatalogdb";
+        EXPECT_FALSE(entry.path().string().ends_with("-wal") || entry.path().string().ends_with("-shm"))
+            << entry.path();
+    }
+    EXPECT_EQ(databases, 1u);
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->masterCount().actual, 4);
+    EXPECT_EQ(result->versionCount().actual, 4);
 }
 
 TEST_F(ConversionRunTest, ATakeoutConvertedAgainIntoLightroomAddsASecondHistoryEntry) {

@@ -149,7 +149,7 @@ TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     EXPECT_EQ(
         BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
         (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom, CatalogType::NewApplePhotos,
-                               CatalogType::Luminar4, CatalogType::LuminarAI}));
+                               CatalogType::CaptureOne, CatalogType::Luminar4, CatalogType::LuminarAI}));
 }
 
 TEST(LaunchTest, EachLaunchWritesItsOwnPrivateLogWithoutDebugLines) {

@@ -189,8 +189,11 @@ void ConversionRunController::preflightConversion(const std::shared_ptr<Run>& ru
             QUOR_LOG_ERROR(self->_services.logger, "Unexpected error when checking the catalog {}",
                            reader->getCatalogName());
         }
-        if (loaded)
+        if (loaded) {
             input.facts = gatherPreflightFacts(*reader, input.copyReferencedMasterFiles.value_or(false));
+            input.facts.destinationDataLoadingError =
+                destinationDataLoadingError(input.catalogTypeDestination);
+        }
         self->postToMain([run, reader, input, loaded](ConversionRunController& screen) {
             if (run->cancelled)
                 return; // cancelled while the facts were gathered

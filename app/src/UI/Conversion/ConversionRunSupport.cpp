@@ -3,6 +3,7 @@
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
@@ -346,6 +347,15 @@ bool volumeIsOnlineHere(const std::string& url, const std::optional<std::string>
     if (url == "/" || url == "/Users" || url.rfind("/Users/", 0) == 0)
         return mapping.mountedPath(url).has_value();
     return readerSaysOnline;
+}
+
+std::optional<std::string> destinationDataLoadingError(CatalogType destination) {
+    if (destination != CatalogType::CaptureOne)
+        return std::nullopt;
+    const auto& error = CaptureOneDataHelper::shared().loadingError();
+    if (!error)
+        return std::nullopt;
+    return error->errorDescription();
 }
 
 PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,

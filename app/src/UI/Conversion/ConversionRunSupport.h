@@ -140,6 +140,10 @@ struct PreflightInput {
     PreflightFacts facts;
 };
 
+// Why the destination application's data could not be loaded, as the pre-flight alert shows it:
+// the Capture One camera data's loading error for a Capture One destination, else nothing.
+std::optional<std::string> destinationDataLoadingError(CatalogType destination);
+
 // Gathers the facts from the reader (may block on the file system: not on the main thread).
 PreflightFacts gatherPreflightFacts(CatalogHelper& reader, bool lookForOfflineRootFolders,
                                     const VolumeProvider& provider = VolumeProvider::system());

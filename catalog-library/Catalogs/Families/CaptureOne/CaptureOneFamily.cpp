@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneApp.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneSessionHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneCatalogOpener.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
@@ -56,6 +57,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .readerError = CatalogText{"CatalogHelperFactory.CaptureOneError",
                                    "Unable to create the CaptureOne helper because of an error"},
         .reader = CaptureOneCatalogHelper::maker(),
+        .creator = CaptureOneCatalogCreator::make,
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 2,
@@ -63,6 +65,7 @@ std::vector<CatalogFamily> captureOneRows() {
         .opener = catalogOpenerMaker<CaptureOneCatalogOpener>(),
         .openerExtensions = {"cocatalog"},
         .offeredAsSource = true,
+        .offeredAsDestination = true,
         .minimumVersion = kMinimumVersion,
         .viewTagBit = 64,
         .applicationIconName = "CaptureOneIcon",

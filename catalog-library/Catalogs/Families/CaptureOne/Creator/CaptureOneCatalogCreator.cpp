@@ -1,16 +1,21 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 
 #include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
+#include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/CaptureOneCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogError.h"
+#include "catalog-library/Catalogs/Model/CatalogObjectType.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
 #include "core/Base/Error.h"
 #include "core/Localization/Localized.h"
@@ -347,9 +352,9 @@ void CaptureOneCatalogCreator::closeDatabases() {
     const auto queue = std::exchange(_databaseQueueWrite, nullptr);
     if (!queue)
         return;
-    // The failure is logged; the export run, once there is one, must fail on it as the other
-    // database writers' runs do.
-    closeWriteConnection(*queue, "catalog");
+    // The failure is logged; the export run fails on it (a catalog whose last changes stayed in its
+    // -wal is no finished catalog on its own).
+    _closingFailure = closeWriteConnection(*queue, "catalog");
 }
 
 // MARK: Writer keywords
@@ -419,10 +424,95 @@ CatalogKeyword CaptureOneCatalogCreator::makePickedKeyword(ConversionCoordinator
                               capture_one_keyword_keys::pickedKeywordDataKey});
 }
 
-CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun&) {
-    if (!_isPrepared)
+// MARK: Export
+
+std::shared_ptr<CatalogCreatorResult>
+CaptureOneCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    const SourceCatalog& source = coordinator.source();
+    const std::optional<CatalogInfo>& info = source.info();
+    if (!info || !info->photoCount || !info->videoCount)
         throw CatalogCreatorError::inconsistentState();
-    throw CatalogCreatorError::cannotRunCreationSequence("The Capture One export is not available yet.");
+    // The counts come from the source's own summary: sums that do not fit are no counts at all.
+    const auto& photos = *info->photoCount;
+    const auto& videos = *info->videoCount;
+    // Aperture's photo-stream masters are downloaded by the read when the configuration asks for it.
+    const bool downloads =
+        (info->type == CatalogType::Aperture || info->type == CatalogType::MigratedAperture) &&
+        source.configuration().contains(CatalogHelperConfigurationOption::processPhotoStreams);
+    const std::int64_t toDownload = downloads && info->cloudUsage ? info->cloudUsage->mastersToDownload : 0;
+    std::int64_t masters = 0, versions = 0, videoCount = 0;
+    const bool overflow =
+        __builtin_add_overflow(photos.rawMasterCount, photos.jpegMasterCount, &masters) ||
+        __builtin_add_overflow(masters, photos.otherMasterCount, &masters) ||
+        __builtin_sub_overflow(masters, photos.dualFormatMasterCount, &masters) ||
+        __builtin_add_overflow(masters, toDownload, &masters) ||
+        __builtin_add_overflow(photos.versionCount, toDownload, &versions) ||
+        __builtin_add_overflow(videos.supportedVideoCount, videos.unsupportedVideoCount, &videoCount) ||
+        __builtin_add_overflow(videoCount, videos.otherVideoCount, &videoCount);
+    if (overflow)
+        throw CatalogCreatorError::inconsistentState();
+    const CatalogCreatorMLUsageState stateOfML =
+        capture_one_export::modelState(_options.adjustDevelopSettingsUsingML, source.type());
+    auto result = std::make_shared<CatalogCreatorResult>(masters, versions, videoCount, videos.versionCount,
+                                                         info->albumCount, info->faceCount, stateOfML);
+    if (_options.adjustDevelopSettingsUsingML && stateOfML == CatalogCreatorMLUsageState::disabledByCreator &&
+        source.type() != CatalogType::CaptureOne) {
+        if (const auto pair = ModelPair::of(source.type(), CatalogType::CaptureOne))
+            addUnmappedAdjustmentsIssue(*result, *pair);
+    }
+    return result;
+}
+
+CreatorRunMessages CaptureOneCatalogCreator::exportMessages() const {
+    return {localized("CaptureOne.StartingExport", "Progress message when CaptureOne export starts."),
+            localized("CaptureOne.ExportCompleted", "Progress message when CaptureOne export is finished.")};
+}
+
+CreatorPasses CaptureOneCatalogCreator::exportPasses(CreatorRun& run) {
+    if (!_entityGenerator)
+        throw CatalogCreatorError::invalidParameter(
+            localized("CatalogCreator.Error.InvalidEntityGenerator",
+                      "Error sent in the CatalogCreator when the entity generator is not set."));
+    if (!_isPrepared || !_masterFolderURL || !_pathURL || !_databaseURL)
+        throw CatalogCreatorError::inconsistentState();
+    if (!CatalogVolume::make(*_pathURL, false))
+        throw CatalogCreatorError::inconsistentState();
+
+    using namespace capture_one_export;
+    const auto state = std::make_shared<ExportRun>(*this, run);
+    const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
+        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
+    };
+    return {
+        pass("start", fileStart),
+        pass("keywords", fileKeywords),
+        pass("masters and versions", fileMastersAndVersions),
+        pass("videos", fileVideos),
+        pass("faces", fileFaces),
+        pass("collections", fileCollections),
+        pass("document", fileDocument),
+        pass("run", runTasks),
+    };
+}
+
+void CaptureOneCatalogCreator::addClosingIssues(CreatorRun& run) {
+    using Issue = CatalogCreatorIssueSubCategory;
+    using Proxy = CatalogObjectProxy;
+    CatalogCreatorResult& result = run.result();
+    const SourceCatalog& source = run.coordinator().source();
+    const Proxy library = Proxy::named(Proxy::Kind::library, source.typeName());
+    const auto note = [&](const CatalogCreatorIssueSubCategory& issue) {
+        result.addIssue(CatalogCreatorIssueCategory::catalogContent, issue, library);
+    };
+    note(Issue::missingFeatureInDestination(catalog_object_type::localizedName(CatalogObjectType::face)));
+    if (source.supportsFaces())
+        note(Issue::message(localized("CaptureOneCreator.Message.Faces",
+                                      "A message indicating that faces were converted into keywords.")));
+    note(Issue::message(localized(
+        "CaptureOneCreator.Message.Flags",
+        "A message indicating that the 'Rejected' and 'Picked' flags were converted into keywords.")));
+    if (source.supportsPreviews())
+        result.addPreviewsCountMessage(source.typeName());
 }
 
 AdjustmentConversionQuality

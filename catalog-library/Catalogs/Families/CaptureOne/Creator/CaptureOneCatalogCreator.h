@@ -34,7 +34,10 @@ namespace quor {
 
 class DatabaseQueue;
 class GenericEntityGenerator;
+class CatalogKeywordTreeNode;
 class CatalogObject;
+class FaceDefinition;
+class VersionDefinition;
 
 // The writer's phases, each owning a fixed slice of the overall progress 0…1.
 enum class CaptureOneCreatorProgressSteps {
@@ -125,14 +128,42 @@ public:
     CatalogKeyword makeLossyQualityKeyword(ConversionCoordinator& coordinator);
     CatalogKeyword makeRejectedKeyword(ConversionCoordinator& coordinator);
     CatalogKeyword makePickedKeyword(ConversionCoordinator& coordinator);
-    // Collections the export adds of its own accord, by their entity identifier.
+    // Collections the export adds of its own accord, by the identifier of their name's "ZCOLLECTION"
+    // entity: one collection per name.
     std::map<std::int64_t, std::shared_ptr<CatalogObject>>& specialCollections() {
         return _specialCollections;
     }
 
+    // The export's own collections and the face keywords (CaptureOneSpecialCollections.cpp); only
+    // after the preparation, which makes the generator.
+    //
+    // The writer's album of that name under its collection set (made on the first call), and the
+    // version's master uuid (`useMasterUuid`) or own uuid among its members. Nothing when the name
+    // stands for another kind of collection.
+    void _addToSpecialAlbum(const VersionDefinition* version, const std::string& albumName,
+                            bool useMasterUuid);
+    // A smart album of that name finding the versions that carry `keyword`; a second call for the
+    // same name changes nothing.
+    void _registerKeywordSmartAlbum(const std::string& name, const std::string& keyword,
+                                    std::optional<std::string> parentUuid,
+                                    std::optional<std::int64_t> orderNumber);
+    // The face's keyword below `faces`, published for the version tasks under the face's uuid. A face
+    // without a name gets none.
+    void _addFaceKeyword(const FaceDefinition& face, CatalogKeywordTreeNode& faces,
+                         ConversionCoordinator& coordinator);
+
+    // Why the last closing of the write connection left the catalog unfinished; nothing when it did not.
+    const std::optional<std::string>& closingFailure() const { return _closingFailure; }
+
 protected:
-    // The export comes with its own driver; until then a run refuses to start.
+    // The expected counts (checked: counts that do not fit are an inconsistent state) and the models'
+    // use (CaptureOneExport.h), with the info line of the models that do not ship.
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    CreatorRunMessages exportMessages() const override;
+    // The passes of CaptureOneExport.h, once the preparation left what they need.
     CreatorPasses exportPasses(CreatorRun& run) override;
+    // The faces, flags and previews notes.
+    void addClosingIssues(CreatorRun& run) override;
 
 private:
     void _prepareTemplatesAndPaths();
@@ -152,6 +183,7 @@ private:
     bool _isPrepared = false;
     std::optional<std::string> _migratedPreviewsCollAlbumName;
     std::map<std::int64_t, std::shared_ptr<CatalogObject>> _specialCollections;
+    std::optional<std::string> _closingFailure;
     // What the running preparation made (files and folders), in the order it made them.
     std::vector<std::filesystem::path> _made;
 };

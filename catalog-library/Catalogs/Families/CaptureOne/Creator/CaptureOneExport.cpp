@@ -1,0 +1,571 @@
+// The Capture One export's passes but the collections: the start, keywords, masters with their
+// versions and migrated previews, videos, faces, the document and the run.
+
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneExport.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Export/ExifBurnGPSTask.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneFolderHelper.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneCollectionCreationTask.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneDatabaseTask.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
+#include "catalog-library/Metadata/MetaContainer.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/PathText.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "core/Utils/Extensions/TextOperations.h"
+#include "platform/PathMapping/PathMapping.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace quor::capture_one_export {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+
+std::string text(std::string_view key, std::string_view comment) {
+    return localized(key, comment);
+}
+
+void report(ExportRun& run, std::string_view key, std::string_view comment) {
+    run.publish(messageState(text(key, comment)));
+}
+
+std::string missingOnOnlineVolumeText() {
+    return text("CatalogCreator.Error.MasterIsMissingInSourceLocation",
+                "An error that occurs when a master file is missing on an online volume.");
+}
+
+// The copy of a file that goes into our destination, and the GPS data written into it: only when the
+// copy this run made is the file at that path, never a file that was there before.
+class CopiedFileGPSTask final : public FileBasedCoordinatorTask {
+public:
+    CopiedFileGPSTask(EXIF::ExifGPS gps, std::string sourcePath, std::string copyPath,
+                      std::shared_ptr<ConfinedDestination> destination)
+        : _burn(std::move(gps), copyPath), _sourceKey(standardizedPath(sourcePath)),
+          _copyPath(std::move(copyPath)), _destination(std::move(destination)) {}
+    std::string description() const override { return _burn.description(); }
+    TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
+        const auto copy = _destination ? _destination->copyOf(_sourceKey) : std::nullopt;
+        if (!copy || copy->string() != _copyPath)
+            return BasicTaskResult::defaultSuccess();
+        return _burn.run(context, coordinator);
+    }
+
+private:
+    ExifBurnGPSTask _burn;
+    std::string _sourceKey;
+    std::string _copyPath;
+    std::shared_ptr<ConfinedDestination> _destination;
+};
+
+// A root folder of copies, with its folder task. No helper when no volume holds the folder.
+CopyRoot copyRoot(ExportRun& run, const fs::path& folder) {
+    CopyRoot root;
+    if (!CatalogVolume::make(folder, true)) {
+        run.run.checkCancelled();
+        return root;
+    }
+    const auto entity = run.generator.createEntity(folder.string(), "location");
+    if (!entity)
+        return root;
+    root.destination = std::make_shared<ConfinedDestination>(folder);
+    root.helper = std::make_shared<CaptureOneFolderHelper>(*entity, folder, run.creator.entityGenerator(),
+                                                           run.options.folderLayout);
+    FileManagerCreateFolderTask task(folder.string(), folder);
+    task.destination = root.destination;
+    run.coordinator.add(std::move(task), CoordinatorTaskType::preTask);
+    return root;
+}
+
+// The folders a helper opened, each created through the root's destination.
+void fileFolderHelperTasks(ExportRun& run, const CopyRoot& root) {
+    if (!root.helper)
+        return;
+    for (const auto& task : root.helper->tasks()) {
+        if (const auto folder = std::dynamic_pointer_cast<FileManagerCreateFolderTask>(task))
+            folder->destination = root.destination;
+        run.coordinator.add(task, CoordinatorTaskType::preTask);
+    }
+}
+
+// Where a copy goes: the helper's folder for it below the root, and the name it takes. The image row
+// names the copy by the master's file name, so that is the copy's name; a name that is not one safe
+// path component gets no copy.
+struct CopyPlace {
+    fs::path folder;
+    std::string name;
+};
+
+std::optional<CopyPlace> copyPlace(const CopyRoot& root, const MasterCatalogObject& object) {
+    if (!root.helper)
+        return std::nullopt;
+    const auto name = object.fileName();
+    if (!name || name->empty() || safeComponent(*name) != *name)
+        return std::nullopt;
+    const auto location = root.helper->location(object);
+    if (!location || !std::dynamic_pointer_cast<GenericEntity>(location->entity))
+        return std::nullopt;
+    CopyPlace place;
+    place.folder = location->relativePath.empty() ? root.helper->rootURL()
+                                                  : root.helper->rootURL() / location->relativePath;
+    place.name = *name;
+    return place;
+}
+
+// The row tasks count what the copy stands for; the copy counts nothing of its own.
+void fileCopy(ExportRun& run, const CopyRoot& root, const std::string& from, const CopyPlace& place) {
+    FileKitCopyItemTask copy(from, place.folder, true, std::nullopt, place.name);
+    copy.destination = root.destination;
+    run.file(std::move(copy));
+}
+
+// The file a copy is made from: the stored path as this machine reads it, when a regular file lies
+// there (a link is followed to what it names: a link to a device or a FIFO is no regular file).
+std::optional<std::string> copySourceFile(const std::string& storedPath) {
+    const fs::path local = PathMapping().resolve(storedPath);
+    std::error_code error;
+    if (!fs::is_regular_file(local, error))
+        return std::nullopt;
+    return local.string();
+}
+
+enum class FileDecision { copy, reference, missing };
+
+// A file to be copied that cannot be read is missing when its volume is online (reported), and
+// referenced where it lies when its volume is offline or unknown.
+FileDecision decideCopy(bool copied, const std::string& path, std::optional<std::string>& source) {
+    if (!copied)
+        return FileDecision::reference;
+    source = copySourceFile(path);
+    if (source)
+        return FileDecision::copy;
+    const auto volume = CatalogVolume::make(fs::path(path), true);
+    if (volume && volume->isOnline())
+        return FileDecision::missing;
+    return FileDecision::reference;
+}
+
+// As a master's: the file name, or "Master(uuid:" and the uuid.
+std::string videoDescription(const VideoMasterDefinition& video) {
+    return video.fileName().value_or("Master(uuid:" + video.uuid());
+}
+
+std::string folderOf(const std::string& path) {
+    return fs::path(path).parent_path().string();
+}
+
+// ---------------------------------------------------------------- masters and versions
+
+class MasterStep {
+public:
+    MasterStep(ExportRun& run, CopyRoot masters, CopyRoot previews)
+        : _run(run), _masters(std::move(masters)), _previews(std::move(previews)),
+          _previewQuality(preview_quality::minimumQuality(run.options.previewImportQuality)) {}
+
+    const CopyRoot& masters() const { return _masters; }
+    const CopyRoot& previews() const { return _previews; }
+
+    void walk(const HasMasters::Masters& list, const std::shared_ptr<ImportSessionDefinition>& session) {
+        const SourceCatalog& source = _run.coordinator.source();
+        for (const auto& master : list) {
+            if (!master)
+                continue;
+            ++_run.processedCount;
+            const auto versions = source.versionsOf(*master);
+            std::shared_ptr<VersionDefinition> masterVersion;
+            if (versions && !versions->empty()) {
+                masterVersion = versions->front();
+                if (versions->size() > 1)
+                    for (const auto& version : *versions)
+                        if (version && version->isMasterVersion()) {
+                            masterVersion = version;
+                            break;
+                        }
+            }
+            _run.run.checkCancelled();
+            const Proxy object = Proxy::named(Proxy::Kind::master, master->defaultDescription());
+            const auto path = master->masterPath();
+            if (!master->fileName() || !path) {
+                _run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                     Issue::missingDataInSource(), object);
+                continue;
+            }
+            if (!masterVersion)
+                continue;
+            CatalogCreationState state;
+            state.mainProgress = state.masterProgress =
+                static_cast<double>(_run.processedCount) / static_cast<double>(_run.masterTotal) * 0.35;
+            _run.publish(state);
+
+            std::optional<std::string> copySource;
+            const bool copied = !master->fileIsReference() || _run.options.copyReferencedMasterFiles;
+            const FileDecision decision = decideCopy(copied, *path, copySource);
+            if (decision == FileDecision::missing) {
+                _run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                     Issue::missingDataInDestination(missingOnOnlineVolumeText()),
+                                     Proxy::fileOnDisk(object, *path));
+                continue;
+            }
+            if (!fileMaster(master, masterVersion, session, copySource, false))
+                continue;
+            if (versions)
+                for (const auto& version : *versions)
+                    if (version && version->uuid() != masterVersion->uuid())
+                        fileVersion(version, master, session);
+        }
+    }
+
+private:
+    AdjustmentConversionQuality grade(const VersionDefinition& version) const {
+        if (const auto stack = version.adjustments())
+            return _run.creator.conversionQuality(_run.source, *stack);
+        return AdjustmentConversionQuality::exact;
+    }
+
+    // The master's task and, for a copy, its copy and GPS tasks; then the preview of its own version.
+    // False when a copy has nowhere to go (reported): its versions would name a missing image.
+    bool fileMaster(const std::shared_ptr<MasterDefinition>& master,
+                    const std::shared_ptr<VersionDefinition>& version,
+                    const std::shared_ptr<ImportSessionDefinition>& session,
+                    const std::optional<std::string>& copySource, bool isPreview) {
+        ExportRun& run = _run;
+        const std::string path = *master->masterPath();
+        const AdjustmentConversionQuality quality =
+            isPreview ? AdjustmentConversionQuality::exact : grade(*version);
+        const bool useIPTC = run.captureOne.useIPTCStatusForVersionName;
+        if (!copySource) {
+            run.file(CaptureOneMasterCreationTask(master, version, quality, session, folderOf(path), useIPTC,
+                                                  isPreview));
+        } else {
+            const CopyRoot& root = isPreview ? _previews : _masters;
+            const auto place = copyPlace(root, *master);
+            if (!place) {
+                QUOR_CATALOG_LOG(LogLevel::error,
+                                 "_processMaster(_:masterVersion:inSession:usingOriginalPath:withCoordinator:"
+                                 "masterNeedsToBeCopied:folderHelper:previewFolderHelper:creatorResult:"
+                                 "options:isPreview:)",
+                                 "Failed to create the C1 master in the new location (copy)");
+                run.result.addIssue(
+                    CatalogCreatorIssueCategory::catalogContent,
+                    Issue::missingDataInDestination(
+                        text("CatalogCreator.Error.C1.MasterCopyHasNoPlace",
+                             "Error: the master's file could not be given a place in the new catalog")),
+                    Proxy::named(Proxy::Kind::master, master->defaultDescription()));
+                return false;
+            }
+            run.file(CaptureOneMasterCreationTask(master, version, quality, session, place->folder.string(),
+                                                  useIPTC, isPreview));
+            fileCopy(run, root, *copySource, *place);
+            if (burnsGPS(run.captureOne.writeExifGPSInMaster, isPreview)) {
+                const auto container = makeMetaContainer(*master, false);
+                if (container && container->exif)
+                    run.file(CopiedFileGPSTask(container->exif->gps, *copySource,
+                                               (place->folder / place->name).string(), root.destination));
+            }
+        }
+        if (!isPreview)
+            filePreview(*version, *master, session);
+        return true;
+    }
+
+    void fileVersion(const std::shared_ptr<VersionDefinition>& version,
+                     const std::shared_ptr<MasterDefinition>& master,
+                     const std::shared_ptr<ImportSessionDefinition>& session) {
+        _run.file(CaptureOneVersionCreationTask(master, version, grade(*version),
+                                                _run.captureOne.useIPTCStatusForVersionName, false));
+        filePreview(*version, *master, session);
+    }
+
+    void filePreview(const VersionDefinition& version, const MasterDefinition& master,
+                     const std::shared_ptr<ImportSessionDefinition>& session) {
+        ExportRun& run = _run;
+        if (!preview_import_type::shouldImportPreview(run.options.previewImportType, grade(version)))
+            return;
+        if (!run.coordinator.source().supportsPreviews())
+            return;
+        VersionPreviewMaster preview;
+        try {
+            preview = run.coordinator.source().readerQueries().previewBasedMaster(
+                version, master, _previewQuality, run.options.previewFileNameSuffix,
+                run.options.applyPreviewSuffixToVersionName);
+        } catch (const std::exception&) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
+                                Proxy::named(Proxy::Kind::master, master.defaultDescription()));
+            return;
+        }
+        if (!preview.master || !preview.version || !preview.master->masterPath() ||
+            !preview.master->fileName())
+            return;
+        const std::optional<std::string> from =
+            copySourceFile(preview.path.value_or(*preview.master->masterPath()));
+        if (!from)
+            return;
+        if (!fileMaster(preview.master, preview.version, session, from, true))
+            return;
+        if (const auto& album = run.creator.migratedPreviewsCollAlbumName())
+            run.creator._addToSpecialAlbum(preview.version.get(), *album, true);
+    }
+
+    ExportRun& _run;
+    CopyRoot _masters;
+    CopyRoot _previews;
+    PreviewQuality _previewQuality;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- rules
+
+HasImportSessions::ImportSessions importSessionsOldestFirst(HasImportSessions::ImportSessions sessions) {
+    std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
+        const auto da = a ? a->importDate() : std::nullopt;
+        const auto db = b ? b->importDate() : std::nullopt;
+        if (!da || !db)
+            return da.has_value() && !db.has_value();
+        return *da < *db;
+    });
+    return sessions;
+}
+
+double videoProgress(std::size_t offset, std::size_t count) {
+    if (count == 0)
+        return 0.35;
+    return static_cast<double>(offset) / static_cast<double>(count) * (0.4 - 0.35) + 0.35;
+}
+
+bool burnsGPS(ExifBurnOption option, bool isPreview) {
+    switch (option) {
+    case ExifBurnOption::Never:
+        return false;
+    case ExifBurnOption::OnlyInPreviews:
+        return isPreview;
+    case ExifBurnOption::OnlyInCopiedMasters:
+        return !isPreview;
+    case ExifBurnOption::InCopiedMastersAndPreviews:
+        return true;
+    }
+    return false;
+}
+
+CatalogCreatorMLUsageState modelState(bool adjustDevelopSettingsUsingML, CatalogType source) {
+    if (!adjustDevelopSettingsUsingML)
+        return CatalogCreatorMLUsageState::Off;
+    if (source == CatalogType::CaptureOne)
+        return CatalogCreatorMLUsageState::disabledByCreator;
+    // "On" would report predictions that never ran when no model of the pair ships.
+    const auto pair = ModelPair::of(source, CatalogType::CaptureOne);
+    if (!pair || ModelLocator::shared()->availableModels(*pair).empty())
+        return CatalogCreatorMLUsageState::disabledByCreator;
+    return CatalogCreatorMLUsageState::On;
+}
+
+// ---------------------------------------------------------------- the run
+
+ExportRun::ExportRun(CaptureOneCatalogCreator& creator, CreatorRun& run)
+    : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
+      generator(*creator.entityGenerator()), options(creator.options()),
+      captureOne(creator.captureOneOptions()), source(run.coordinator().source().type()),
+      intervals(&creator) {}
+
+void fileStart(ExportRun& run) {
+    run.intervals.event("Running CaptureOne Export");
+    run.intervals.begin("Create Brontavel collections");
+    if (run.options.previewImportType != PreviewImportType::Never)
+        if (const auto& name = run.creator.migratedPreviewsCollAlbumName())
+            run.creator._addToSpecialAlbum(nullptr, *name, false);
+    run.intervals.end("Create Brontavel collections");
+    run.intervals.begin("Create Folders and Structure");
+    run.intervals.end("Create Folders and Structure");
+}
+
+void fileKeywords(ExportRun& run) {
+    run.intervals.begin("Create Keywords");
+    CaptureOneCatalogCreator& creator = run.creator;
+    const auto root = run.coordinator.source().keywordTree(run.generator, true);
+    const auto node = [](const CatalogKeyword& keyword) {
+        return std::make_shared<CatalogKeywordTreeNode>(keyword);
+    };
+    const auto faces = node(creator.makeFacesKeyword(run.coordinator));
+    root->addChild(faces);
+    if (const auto& persons = run.coordinator.source().faces())
+        for (const auto& person : *persons)
+            if (person)
+                creator._addFaceKeyword(*person, *faces, run.coordinator);
+    const auto quality = node(creator.makeConversionQualityKeyword(run.coordinator));
+    root->addChild(quality);
+    const CatalogKeyword approximate = creator.makeApproximateQualityKeyword(run.coordinator);
+    const CatalogKeyword lossy = creator.makeLossyQualityKeyword(run.coordinator);
+    quality->addChild(node(approximate));
+    quality->addChild(node(lossy));
+    root->addChild(node(creator.makeRejectedKeyword(run.coordinator)));
+    root->addChild(node(creator.makePickedKeyword(run.coordinator)));
+    if (lossy.name())
+        creator._registerKeywordSmartAlbum(creator.LOSSY_CONVERSION_COLLECTION, *lossy.name(),
+                                           creator.uuidOfBrontavelCollectionSet, 0);
+    if (approximate.name())
+        creator._registerKeywordSmartAlbum(creator.APPROX_CONVERSION_COLLECTION, *approximate.name(),
+                                           creator.uuidOfBrontavelCollectionSet, 1);
+    QUOR_CATALOG_LOG(LogLevel::debug, kDoExport, "Keyword tree before faces :\n{}", root->treeText());
+    run.coordinator.add(CaptureOneKeywordCreationTask(root), CoordinatorTaskType::preTask);
+    run.intervals.end("Create Keywords");
+}
+
+void fileMastersAndVersions(ExportRun& run) {
+    run.intervals.begin("Processing Masters and Versions");
+    report(
+        run, "CaptureOne.PreparingMastersAndVersions",
+        "Progress message in CaptureOne conversion indicating that masters and versions are being prepared.");
+    report(run, "CaptureOne.ConvertingMastersAndVersions",
+           "Progress message in CaptureOne conversion indicating that masters and versions are being "
+           "converted.");
+    const SourceCatalog& source = run.coordinator.source();
+    if (const auto& all = source.masters()) {
+        // Read once per export: the sessions below share the one count.
+        run.masterTotal = std::max<std::int64_t>(1, static_cast<std::int64_t>(all->size()));
+        CopyRoot masters = copyRoot(run, *run.creator.masterFolderURL());
+        CopyRoot previews;
+        if (run.options.previewImportType != PreviewImportType::Never && run.creator.previewFolderURL())
+            previews = copyRoot(run, *run.creator.previewFolderURL());
+        MasterStep step(run, std::move(masters), std::move(previews));
+        if (const auto& sessions = source.importSessions()) {
+            for (const auto& session : importSessionsOldestFirst(*sessions)) {
+                if (!session)
+                    continue;
+                if (const auto list = source.mastersInImportSession(session.get()))
+                    step.walk(*list, session);
+            }
+            if (const auto list = source.mastersInImportSession(nullptr))
+                step.walk(*list, nullptr);
+        } else {
+            step.walk(*all, nullptr);
+        }
+        fileFolderHelperTasks(run, step.masters());
+        fileFolderHelperTasks(run, step.previews());
+    }
+    run.publish(
+        completionState(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
+    run.intervals.end("Processing Masters and Versions");
+}
+
+void fileVideos(ExportRun& run) {
+    run.intervals.begin("Processing Videos");
+    if (!run.options.ignoreVideos && run.creator.videoFolderURL()) {
+        report(run, "CaptureOne.PreparingVideos",
+               "Progress message in CaptureOne conversion indicating that videos are being prepared.");
+        const CopyRoot root = copyRoot(run, *run.creator.videoFolderURL());
+        const SourceCatalog& source = run.coordinator.source();
+        if (const auto& videos = source.videos()) {
+            const std::size_t count = videos->size();
+            for (std::size_t offset = 0; offset < count; ++offset) {
+                const auto& video = (*videos)[offset];
+                run.run.checkCancelled();
+                if (!video)
+                    continue;
+                const std::optional<std::string> name =
+                    video->originalFileName() ? video->originalFileName() : video->fileName();
+                const auto path = video->videoPath();
+                if (!name || !path) {
+                    run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                        Issue::missingDataInSource(),
+                                        Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+                    continue;
+                }
+                CatalogCreationState state;
+                state.videoProgress = videoProgress(offset, count);
+                run.publish(state);
+                std::optional<std::string> copySource;
+                const bool copied = !video->fileIsReference() || run.options.copyReferencedMasterFiles;
+                const FileDecision decision = decideCopy(copied, *path, copySource);
+                if (decision == FileDecision::missing) {
+                    run.result.addIssue(
+                        CatalogCreatorIssueCategory::catalogContent,
+                        Issue::missingDataInDestination(missingOnOnlineVolumeText()),
+                        Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)),
+                                          *path));
+                    continue;
+                }
+                std::shared_ptr<VideoVersionDefinition> masterVersion;
+                if (const auto versions = source.videoVersionsOf(*video))
+                    for (const auto& version : *versions)
+                        if (version && version->isMasterVersion()) {
+                            masterVersion = version;
+                            break;
+                        }
+                const bool useIPTC = run.captureOne.useIPTCStatusForVersionName;
+                if (!copySource) {
+                    run.file(
+                        CaptureOneVideoCreationTask(video, masterVersion, nullptr, folderOf(*path), useIPTC));
+                    continue;
+                }
+                const auto place = copyPlace(root, *video);
+                if (!place) {
+                    QUOR_CATALOG_LOG(LogLevel::error,
+                                     "_processVideos(videos:inSession:withCoordinator:creatorResult:obs:"
+                                     "willCopyReferenceFiles:videoFolderHelper:)",
+                                     "Failed to create the C1 master in the new location (copy)");
+                    run.result.addIssue(
+                        CatalogCreatorIssueCategory::catalogContent,
+                        Issue::missingDataInDestination(
+                            text("CatalogCreator.Error.C1.MasterCopyHasNoPlace",
+                                 "Error: the master's file could not be given a place in the new catalog")),
+                        Proxy::named(Proxy::Kind::videoMaster, videoDescription(*video)));
+                    continue;
+                }
+                run.file(CaptureOneVideoCreationTask(video, masterVersion, nullptr, place->folder.string(),
+                                                     useIPTC));
+                fileCopy(run, root, *copySource, *place);
+            }
+        }
+        fileFolderHelperTasks(run, root);
+        report(run, "CaptureOne.ConvertingVideos",
+               "Progress message in CaptureOne conversion indicating that videos are being converted.");
+    }
+    run.publish(completionState(CatalogCreationStateCompletion::videos));
+    run.intervals.end("Processing Videos");
+}
+
+void fileFaces(ExportRun& run) {
+    run.intervals.begin("Processing Faces");
+    run.publish(completionState(CatalogCreationStateCompletion::faces));
+    run.intervals.end("Processing Faces");
+}
+
+void fileDocument(ExportRun& run) {
+    run.file(CaptureOneDocumentTask(run.options.outputUUID.value_or(randomUUIDString())));
+    // Last: a parent or project that never got its row is pointed at the root.
+    run.file(CaptureOneCollectionParentsTask());
+    run.context = std::make_unique<CaptureOneTaskContext>(
+        run.source, run.captureOne._targetLibraryVersion, run.creator.entityGenerator(),
+        run.creator.databaseURL()->parent_path().string(),
+        run.result.stateOfML() == CatalogCreatorMLUsageState::On);
+}
+
+void runTasks(ExportRun& run) {
+    run.run.runTasks(run.creator, *run.context);
+    run.creator.closeDatabases();
+    // A catalog whose last changes stayed in its -wal is no finished catalog on its own.
+    if (const auto& failure = run.creator.closingFailure())
+        throw RunEndingFailure(*failure);
+    // The people became keywords; their faces have no place in the catalog. The closing notes say
+    // so, and the count reconciles with them lost rather than as a mismatch.
+    const auto& faces = run.result.facesCount();
+    if (faces.expected > faces.actual)
+        run.result.addLosses(CatalogObjectType::face, faces.expected - faces.actual);
+}
+
+} // namespace quor::capture_one_export

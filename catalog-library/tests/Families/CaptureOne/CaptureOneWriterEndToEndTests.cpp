@@ -1,0 +1,255 @@
+// Real files through the coordinator into Capture One catalogs of both generations, read back by our
+// Capture One reader: the real Lightroom 5 catalog of the test data (then converted on into a
+// Lightroom Classic catalog and read back by our Lightroom reader) and the real 2022 takeout. Every
+// catalog passes the writer's invariants, and every source keeps its bytes and times.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/CatalogFaces.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
+#include "catalog-library/tests/support/TestFolder.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Imaging/ImagingLibraries.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quor::testing;
+
+struct Written {
+    std::optional<CatalogCreatorResult> result;
+    bool completed = false;
+    std::string failure;
+    std::optional<fs::path> package;
+};
+
+Written convertIntoCaptureOne(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out,
+                              CaptureOneLibraryVersion version) {
+    Written written;
+    ScopedMainQueue mainQueue;
+    auto options = CaptureOneCatalogCreatorOptions::make("Converted", version, out.string());
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    auto creator = CaptureOneCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+    EXPECT_TRUE(run.prepared);
+    written.result = run.result;
+    written.completed = run.completed;
+    written.failure = run.failure;
+    written.package = creator->outputLocation();
+    return written;
+}
+
+std::shared_ptr<CatalogHelper> loadReader(const fs::path& path) {
+    auto reader = CatalogHelperFactory::getCatalogHelper(path.string(), {});
+    if (!reader || !reader->Load())
+        return nullptr;
+    return reader;
+}
+
+fs::path databaseOf(const fs::path& package) {
+    return package / (package.stem().string() + ".cocatalogdb");
+}
+
+std::map<std::string, std::size_t> albumSizes(CatalogHelper& reader) {
+    std::map<std::string, std::size_t> sizes;
+    if (auto* albums = dynamic_cast<HasAlbums*>(&reader))
+        for (const auto& album : albums->albums())
+            if (album)
+                sizes[album->name()] = album->versionUuids().size();
+    return sizes;
+}
+
+std::set<std::string> captureDates(CatalogHelper& reader) {
+    std::set<std::string> dates;
+    if (auto* masters = dynamic_cast<HasMasters*>(&reader))
+        for (const auto& master : masters->masters(CancellationRef()))
+            if (master && master->captureDate())
+                dates.insert(
+                    std::to_string(static_cast<long long>(master->captureDate()->timeIntervalSince1970())));
+    return dates;
+}
+
+class CaptureOneWriterEndToEnd : public ::testing::TestWithParam<CaptureOneLibraryVersion> {
+protected:
+    void SetUp() override {
+        imaging::initializeImagingLibraries();
+        setLocalizationTable({});
+    }
+};
+
+} // namespace
+
+TEST_P(CaptureOneWriterEndToEnd, TheRealLightroom5CatalogConvertsAndConvertsOnIntoLightroom) {
+    TestFolder folder;
+    const fs::path source = folder.path() / "source";
+    fs::create_directories(source);
+    const fs::path catalog = lightroom_test::copyRealCatalog(source, "Catalog.lrcat");
+    const fs::path pictures = source / "Pictures" / "2013";
+    const fs::path exports = source / "fb_vaasa";
+    {
+        Database db(catalog);
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
+                   {pictures.string() + "/"});
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
+                   {exports.string() + "/"});
+    }
+    const std::vector<fs::path> files{pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
+                                      pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
+                                      exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"};
+    for (const auto& file : files) {
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(CGImage::blank(64, 48)->writeJPEG(file, false, false, 0.8));
+    }
+    const auto before = lightroom_test::snapshotFolder(source);
+    const auto timesBefore = lightroom_test::modificationTimes(source);
+
+    auto lightroom = lightroom_test::makeReader(catalog);
+    ASSERT_TRUE(lightroom && lightroom->Load());
+    const auto sourceDates = captureDates(*lightroom);
+    const auto written = convertIntoCaptureOne(lightroom, folder.path() / "out", GetParam());
+    lightroom.reset();
+    ASSERT_TRUE(written.completed) << written.failure;
+    ASSERT_TRUE(written.result && written.package);
+    EXPECT_EQ(written.result->masterCount().actual, 4);
+    EXPECT_EQ(written.result->versionCount().actual, 4);
+    const fs::path database = databaseOf(*written.package);
+    EXPECT_EQ(captureOneCatalogInvariantViolations(database), std::vector<std::string>{});
+    {
+        Database db(database);
+        // No ratings, labels or picks in the source: none may appear.
+        EXPECT_EQ(
+            db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTMETADATA WHERE "
+                                        "IFNULL(ZBASIC_RATING, 0) <> 0 OR IFNULL(ZCOLOR_TAG_INDEX, 0) > 0")
+                .value_or(-1),
+            0);
+        // The two import sessions are albums under "Recent Imports".
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZCOLLECTION c JOIN ZCOLLECTION r ON "
+                                              "c.ZPARENT = r.Z_PK WHERE r.ZNAME = 'Recent Imports'")
+                      .value_or(-1),
+                  2);
+    }
+
+    // Read back by our Capture One reader.
+    auto captureOne = loadReader(*written.package);
+    ASSERT_TRUE(captureOne);
+    auto* masters = dynamic_cast<HasMasters*>(captureOne.get());
+    auto* versions = dynamic_cast<HasVersions*>(captureOne.get());
+    ASSERT_TRUE(masters && versions);
+    std::set<std::string> names;
+    for (const auto& master : masters->masters(CancellationRef())) {
+        names.insert(master->fileName().value_or(""));
+        ASSERT_TRUE(master->masterPath());
+        EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+        EXPECT_EQ(master->masterPath()->rfind((folder.path() / "out").string(), 0), 0u);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"_MAX7667.NEF", "_MAX7674.NEF", "_MAX3047.jpg", "_MAX3065.jpg"}));
+    EXPECT_EQ(versions->versions(CancellationRef()).size(), 4u);
+    EXPECT_EQ(captureDates(*captureOne), sourceDates);
+
+    // And on into Lightroom Classic.
+    {
+        ScopedMainQueue mainQueue;
+        const fs::path out = folder.path() / "lightroom";
+        fs::create_directories(out);
+        auto options = LightroomCatalogCreatorOptions::make("Again", LRLibraryVersion::v10, out.string());
+        options.adjustDevelopSettingsUsingML = false;
+        auto creator = LightroomCatalogCreator::create(&options);
+        auto coordinator = ConversionCoordinator::make(captureOne, creator);
+        const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+        ASSERT_TRUE(run.completed) << run.failure;
+        captureOne.reset();
+        auto again = lightroom_test::makeReader(*creator->databaseURL());
+        ASSERT_TRUE(again && again->Load());
+        std::set<std::string> againNames;
+        for (const auto& master : again->masters(CancellationRef()))
+            againNames.insert(master->fileName().value_or(""));
+        EXPECT_EQ(againNames, names);
+        EXPECT_EQ(again->versions(CancellationRef()).size(), 4u);
+        EXPECT_EQ(captureDates(*again), sourceDates);
+    }
+    EXPECT_EQ(lightroom_test::snapshotFolder(source), before);
+    EXPECT_EQ(lightroom_test::modificationTimes(source), timesBefore);
+}
+
+TEST_P(CaptureOneWriterEndToEnd, TheReal2022TakeoutConvertsWithItsAlbumsPeopleAndDates) {
+    TestFolder folder;
+    const auto takeout = rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    const auto before = lightroom_test::snapshotFolder(takeout);
+    const auto timesBefore = lightroom_test::modificationTimes(takeout);
+    auto reader = loadReader(takeout);
+    ASSERT_TRUE(reader);
+    const auto albums = albumSizes(*reader);
+    ASSERT_EQ(albums.size(), 3u);
+    const auto dates = captureDates(*reader);
+    EXPECT_FALSE(dates.empty());
+    std::set<std::string> people;
+    if (auto* faces = dynamic_cast<HasFaces*>(reader.get()))
+        for (const auto& person : faces->faces())
+            if (person && person->name())
+                people.insert(*person->name());
+
+    const auto written = convertIntoCaptureOne(reader, folder.path() / "out", GetParam());
+    reader.reset();
+    ASSERT_TRUE(written.completed) << written.failure;
+    const fs::path database = databaseOf(*written.package);
+    EXPECT_EQ(captureOneCatalogInvariantViolations(database), std::vector<std::string>{});
+    {
+        Database db(database);
+        // The people named in the side files are keywords; those the reader lists as people are
+        // keywords below the writer's faces keyword too.
+        for (const char* person : {"Katie", "Maria", "Suzy"})
+            EXPECT_GE(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD WHERE ZNAME = ?",
+                                                  {std::string(person)})
+                          .value_or(-1),
+                      1)
+                << person;
+        for (const auto& person : people)
+            EXPECT_EQ(
+                db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD k JOIN ZKEYWORD f ON "
+                                            "k.ZPARENT = f.Z_PK WHERE k.ZNAME = ? AND f.ZPARENT IS NULL",
+                                            {person})
+                    .value_or(-1),
+                1)
+                << person;
+    }
+    auto captureOne = loadReader(*written.package);
+    ASSERT_TRUE(captureOne);
+    const auto readBack = albumSizes(*captureOne);
+    for (const char* name : {"Adelaide", "Pumpkin Farm", "Same Name"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(albums.count(name));
+        ASSERT_TRUE(readBack.count(name));
+        EXPECT_EQ(readBack.at(name), albums.at(name));
+    }
+    EXPECT_EQ(captureDates(*captureOne), dates);
+    EXPECT_EQ(lightroom_test::snapshotFolder(takeout), before);
+    EXPECT_EQ(lightroom_test::modificationTimes(takeout), timesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneWriterEndToEnd,
+                         ::testing::Values(CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v20),
+                         [](const auto& info) {
+                             return std::string(capture_one_library_version::name(info.param));
+                         });
+
+} // namespace quor
