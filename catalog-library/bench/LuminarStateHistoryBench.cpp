@@ -4,7 +4,8 @@
 // BM_Luminar4PlainWriter and BM_LuminarAIPlainWriter, write prebuilt property-list trees of the same
 // states with the house XML writer. The versions' numbers repeat every 1,000 versions, so the trees
 // of the first 1,000 are every state the factories render; the peer writes them ten times
-// (target: the factories at most 2 times their peer). BM_HistoryPairs alternates both sides.
+// (target: the factories at most 2 times their peer). BM_HistoryPairs alternates both sides three
+// times; each side of 10,000 versions takes seconds, so every benchmark runs once.
 
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
@@ -171,14 +172,14 @@ void BM_Luminar4Histories(benchmark::State& state) {
         benchmark::DoNotOptimize(luminar4Histories());
     state.counters["statesPerVersion"] = static_cast<double>(corpus().luminar4Trees.size()) / kDistinct;
 }
-BENCHMARK(BM_Luminar4Histories)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Luminar4Histories)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Luminar4PlainWriter(benchmark::State& state) {
     corpus();
     for (auto _ : state)
         benchmark::DoNotOptimize(writeTrees(corpus().luminar4Trees));
 }
-BENCHMARK(BM_Luminar4PlainWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Luminar4PlainWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LuminarAIHistories(benchmark::State& state) {
     corpus();
@@ -186,14 +187,14 @@ void BM_LuminarAIHistories(benchmark::State& state) {
         benchmark::DoNotOptimize(luminarAIHistories());
     state.counters["statesPerVersion"] = static_cast<double>(corpus().luminarAITrees.size()) / kDistinct;
 }
-BENCHMARK(BM_LuminarAIHistories)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuminarAIHistories)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LuminarAIPlainWriter(benchmark::State& state) {
     corpus();
     for (auto _ : state)
         benchmark::DoNotOptimize(writeTrees(corpus().luminarAITrees));
 }
-BENCHMARK(BM_LuminarAIPlainWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LuminarAIPlainWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -204,7 +205,7 @@ void BM_HistoryPairs(benchmark::State& state) {
     std::vector<double> luminar4;
     std::vector<double> luminarAI;
     for (auto _ : state) {
-        for (int pair = 0; pair < 5; ++pair) {
+        for (int pair = 0; pair < 3; ++pair) {
             auto start = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(luminar4Histories());
             double ours = seconds(start);
