@@ -183,6 +183,8 @@ TEST(CatalogTypeIOHelperTests, ListsAndEquality) {
               (std::vector<std::pair<int, std::string>>{
                   {2, "Lightroom"},
                   {4, "Apple Photos"},
+                  {11, "Luminar4"},
+                  {12, "LuminarAI"},
                   {200, catalog_type::description(CatalogType::FileSystem)}}));
     EXPECT_TRUE(destinations.isAllowed(CatalogType::FileSystem));
     EXPECT_FALSE(destinations.isAllowed(CatalogType::CaptureOne));

@@ -7,6 +7,7 @@
 
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
+#include "catalog-library/bench/support/BareSqlite.h"
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
 #include "database/Database.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
@@ -118,46 +119,9 @@ double median(std::vector<double> values) {
     return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
 
-// Steps every row of a prepared statement and reads every column.
-std::size_t stepAll(sqlite3_stmt* statement) {
-    std::size_t bytes = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        const int columns = sqlite3_column_count(statement);
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(statement, c)) {
-            case SQLITE_INTEGER:
-                bytes += static_cast<std::size_t>(sqlite3_column_int64(statement, c) & 1);
-                break;
-            case SQLITE_FLOAT:
-                bytes += sqlite3_column_double(statement, c) > 0 ? 1 : 0;
-                break;
-            case SQLITE_TEXT:
-                bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, c));
-                break;
-            default:
-                break;
-            }
-        }
-    }
-    sqlite3_reset(statement);
-    return bytes;
-}
-
-sqlite3_stmt* prepare(sqlite3* db, std::string_view sql) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(db));
-    return statement;
-}
-
-struct Connection {
-    explicit Connection(const fs::path& path) {
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("the database did not open");
-    }
-    ~Connection() { sqlite3_close(db); }
-    sqlite3* db = nullptr;
-};
+using bench::Connection;
+using bench::prepare;
+using bench::stepAll;
 
 // The masters statement in one transaction, then the four property queries of each master's
 // original version on the properties database.

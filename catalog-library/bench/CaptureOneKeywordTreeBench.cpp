@@ -1,7 +1,7 @@
 // The Capture One keyword tree task writing a random tree of 10,000 and of 100,000 keywords into an
 // empty ZKEYWORD table, one transaction per run as the coordinator's chunk would hold it. The
 // counters give the time per keyword of each size and their ratio (target: the larger tree costs at
-// most 1.5 times as much per keyword).
+// most 1.5 times as much per keyword), the medians of the runs and their spread.
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneTaskContext.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogKeywordTreeNode.h"
@@ -84,6 +84,11 @@ void BM_CaptureOneKeywordTree(benchmark::State& state) {
     state.counters["us_per_keyword_10k"] = smallMedian * 1e6;
     state.counters["us_per_keyword_100k"] = largeMedian * 1e6;
     state.counters["ratio_100k_over_10k"] = largeMedian / smallMedian;
+    // The spread of the runs: the smallest and largest time per keyword of each size.
+    state.counters["us_per_keyword_10k_min"] = smallPerNode.front() * 1e6;
+    state.counters["us_per_keyword_10k_max"] = smallPerNode.back() * 1e6;
+    state.counters["us_per_keyword_100k_min"] = largePerNode.front() * 1e6;
+    state.counters["us_per_keyword_100k_max"] = largePerNode.back() * 1e6;
 }
 BENCHMARK(BM_CaptureOneKeywordTree)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -146,9 +146,10 @@ TEST(LaunchTest, TheRealRegistriesHoldTheEditionsKinds) {
     EXPECT_EQ(sources.size(), 10u);
     EXPECT_TRUE(sources.count(CatalogType::MigratedAperture));
     EXPECT_FALSE(sources.count(CatalogType::LuminarNeo));
-    EXPECT_EQ(BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
-              (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom,
-                                     CatalogType::NewApplePhotos}));
+    EXPECT_EQ(
+        BrontavelCatalogTypeExportHelper::shared().allowedFileFormat(),
+        (std::set<CatalogType>{CatalogType::FileSystem, CatalogType::Lightroom, CatalogType::NewApplePhotos,
+                               CatalogType::Luminar4, CatalogType::LuminarAI}));
 }
 
 TEST(LaunchTest, EachLaunchWritesItsOwnPrivateLogWithoutDebugLines) {

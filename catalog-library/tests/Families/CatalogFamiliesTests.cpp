@@ -23,8 +23,7 @@ namespace fs = std::filesystem;
 
 // Destinations offered before their writers exist; each leaves this list when its writer joins its
 // row (the test below fails when a listed kind has one).
-const std::set<CatalogType> kWritersToCome = {CatalogType::CaptureOne, CatalogType::Luminar4,
-                                              CatalogType::LuminarAI};
+const std::set<CatalogType> kWritersToCome = {CatalogType::CaptureOne};
 
 class CatalogFamiliesTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include "catalog-library/Catalogs/Conversion/CatalogCreator.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpener.h"
 #include "catalog-library/Catalogs/Conversion/Openers/CatalogOpeners.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarApp.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
@@ -72,6 +73,7 @@ std::vector<CatalogFamily> luminarRows() {
         .readerError = CatalogText{"CatalogHelperFactory.Luminar4Error",
                                    "Unable to create the Luminar4 helper because of an error"},
         .reader = LuminarCatalogHelper::maker(),
+        .creator = LuminarCatalogCreator::make,
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 3,
@@ -79,6 +81,7 @@ std::vector<CatalogFamily> luminarRows() {
         .opener = catalogOpenerMaker<Luminar4CatalogOpener>(),
         .openerExtensions = {"luminar"},
         .offeredAsSource = true,
+        .offeredAsDestination = true,
         .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarApp, true, T::Luminar4},
         // The catalog keeps no previews a conversion could bring over.
         .hasPreviews = false,
@@ -109,6 +112,7 @@ std::vector<CatalogFamily> luminarRows() {
         .readerError = CatalogText{"CatalogHelperFactory.LuminarAIError",
                                    "Unable to create the LuminarAI helper because of an error"},
         .reader = LuminarCatalogHelper::maker(),
+        .creator = LuminarCatalogCreator::make,
         .destinations = kDestinations,
         .constraints = kConstraints,
         .destinationOrder = 4,
@@ -116,6 +120,7 @@ std::vector<CatalogFamily> luminarRows() {
         .opener = catalogOpenerMaker<LuminarAICatalogOpener>(),
         .openerExtensions = {"luminarai"},
         .offeredAsSource = true,
+        .offeredAsDestination = true,
         .minimumVersion = CatalogMinimumVersion{CatalogAppDescriptor::LuminarAIApp, true, T::LuminarAI},
         .hasPreviews = false,
         .viewTagBit = 1024,

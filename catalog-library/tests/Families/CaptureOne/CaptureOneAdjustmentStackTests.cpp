@@ -2,6 +2,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Adjustments/CaptureOneImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,49 @@ TEST(CaptureOneAdjustments, cropCornersAndTheWayBack) {
     const CaptureOneCropDescriptor descriptor{Point{0.5, 1}, Size{2, 3.25}};
     EXPECT_EQ(descriptor.cropText(), "0.500000;1.000000;2.000000;3.250000");
     EXPECT_FALSE(CaptureOneCropDescriptor::parse("1;2;3;4;5"));
+}
+
+// Capture One turns a straightened crop about its centre, stored on the master (y from the top); the
+// neutral origin is the crop's corner in the straightened frame (y from the bottom). Expected origins
+// are worked out from the geometry alone: the master's centre is the frame's centre.
+TEST(CaptureOneAdjustments, straightenedCropsTurnAboutTheirCentre) {
+    struct Case {
+        double rotation;
+        const char* text;
+        std::optional<Rotation90> quarterTurn;
+        Size size;
+        Point origin;
+    } cases[] = {
+        // Centred in the 6233.0 x 4358.8 frame, whichever way it leans.
+        {3.5, "3000;2000;5000;3000", std::nullopt, {5000, 3000}, {616.5, 679.4}},
+        {-3.5, "3000;2000;5000;3000", std::nullopt, {5000, 3000}, {616.5, 679.4}},
+        {3.5, "2000;1200;1600;1000", std::nullopt, {1600, 1000}, {1367.2, 2539.0}},
+        {-10, "4000;2500;2000;1200", std::nullopt, {2000, 1200}, {3373.4, 1571.8}},
+        // A quarter turn on top swaps the size before the crop is placed.
+        {93.5, "3000;2000;1200;800", Rotation90::rotation90, {800, 1200}, {2716.5, 1579.4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + (" at " + std::to_string(c.rotation)));
+        ZVARIANTLAYER layer = ZVARIANTLAYER::init(20, 1, 1, 1);
+        layer.ZCROP = c.text;
+        layer.ZROTATION = c.rotation;
+        CropAdjustment crop(CatalogType::CaptureOne, false, false, Size{6000, 4000}, Size{}, Point{}, 0);
+        co::updateCrop(crop, layer);
+        EXPECT_TRUE(crop.isEnabled);
+        EXPECT_EQ(crop.newSize, c.size);
+        // Whole pixels.
+        EXPECT_NEAR(crop.origin.x, c.origin.x, 1);
+        EXPECT_NEAR(crop.origin.y, c.origin.y, 1);
+
+        // The way back finds the same centre on the master, within the pixel the origin was rounded to.
+        const auto quad = parseSemicolonQuad(std::string(c.text));
+        ASSERT_TRUE(quad);
+        const auto back = co::captureOneCropRect(crop, c.quarterTurn, std::remainder(c.rotation, 90.0));
+        ASSERT_TRUE(back);
+        EXPECT_NEAR(back->origin.x, (*quad)[0], 1);
+        EXPECT_NEAR(back->origin.y, (*quad)[1], 1);
+        EXPECT_EQ(back->size, (Size{(*quad)[2], (*quad)[3]}));
+    }
 }
 
 TEST(CaptureOneAdjustments, toneColourAndCurves) {

@@ -5,6 +5,7 @@
 
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneEntities.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerTexts.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneMediaTasks.h"
@@ -151,6 +152,63 @@ TEST_P(CaptureOneWriterReadBack, mastersVersionsAndVideosComeBackWithTheirValues
     ASSERT_TRUE(flip);
     EXPECT_EQ(flip->type, FlipType::FlipHorizontal);
     EXPECT_EQ(reader->videos(nullptr).size(), 1u);
+}
+
+// A crop centred in the frame of a straightened image: Capture One keeps the crop's centre on the
+// master, so the centre of the straightened frame must land on the master's centre and come back to
+// the same place in that frame.
+TEST_P(CaptureOneWriterReadBack, aStraightenedCropComesBackWhereItWas) {
+    const auto pictures = (folder.path() / "Pictures").string();
+    std::filesystem::create_directories(pictures);
+    auto master = std::make_shared<testing::SourceMaster>("JPG", "pier.jpg", "JPEG");
+    master->_masterPath = pictures + "/pier.jpg";
+    master->_fileWidth = 6000;
+    master->_fileHeight = 4000;
+    auto version = std::make_shared<testing::SourceVersion>("J1", "JPG");
+    version->_pixelWidth = 6000;
+    version->_pixelHeight = 4000;
+    // The straightened frame of 6000 x 4000 turned by 3.5 degrees is 6233.0 x 4358.8.
+    auto stack = std::make_shared<testing::StoredAdjustmentStack>();
+    stack->_straightenAdjustment = StraightenAdjustment(CatalogType::Aperture, true, 3.5);
+    stack->_cropAdjustment = CropAdjustment(CatalogType::Aperture, true, false, Size{6000, 4000},
+                                            Size{5000, 3000}, Point{616.5015, 679.4152}, 0);
+    version->_adjustments = stack;
+
+    CaptureOneMasterCreationTask task(master, version, AdjustmentConversionQuality::exact, nullptr, pictures,
+                                      false, false);
+    ASSERT_TRUE(run(task)->success());
+    const auto written =
+        column("SELECT c.ZCROP FROM ZVARIANT v JOIN ZVARIANTLAYER c ON c.Z_PK = v.ZCOMBINEDSETTINGS");
+    ASSERT_EQ(written.size(), 1u);
+    const auto numbers = parseSemicolonQuad(written[0]);
+    ASSERT_TRUE(numbers) << written[0];
+    const double expected[] = {3000, 2000, 5000, 3000};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR((*numbers)[i], expected[i], 0.05) << written[0];
+    closeCreator();
+    EXPECT_EQ(testing::captureOneCatalogInvariantViolations(databasePath()), std::vector<std::string>{});
+
+    auto reader = std::dynamic_pointer_cast<CaptureOneCatalogHelper>(
+        CatalogHelperFactory::getCatalogHelper(databasePath().parent_path().string(), {}));
+    ASSERT_TRUE(reader);
+    reader->Load();
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto adjustments = versions[0]->adjustments();
+    ASSERT_TRUE(adjustments);
+    const auto straighten = adjustments->straightenAdjustment();
+    ASSERT_TRUE(straighten);
+    EXPECT_NEAR(straighten->rotation, 3.5, 1e-6);
+    const auto crop = adjustments->cropAdjustment();
+    ASSERT_TRUE(crop);
+    EXPECT_TRUE(crop->isEnabled);
+    EXPECT_EQ(crop->originalSize, (Size{6000, 4000}));
+    EXPECT_EQ(crop->newSize, (Size{5000, 3000}));
+    // The reader places whole pixels.
+    EXPECT_NEAR(crop->origin.x, 616.5, 1);
+    EXPECT_NEAR(crop->origin.y, 679.4, 1);
+    EXPECT_EQ(versions[0]->pixelWidth(), 5000);
+    EXPECT_EQ(versions[0]->pixelHeight(), 3000);
 }
 
 // A source reader that also answers each photo's keywords, read into a coordinator's view of the

@@ -247,9 +247,16 @@ void updateCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer) {
     if (quarterTurn && swapsDimensions(*quarterTurn))
         size = Size{size.height, size.width};
     const double H = crop.originalSize.height;
-    const Point centre = descriptor->origin();
-    const Point first{centre.x - size.width / 2, H - (centre.y - size.height / 2)};
-    const Point second{centre.x + size.width / 2, H - (centre.y + size.height / 2)};
+    const Point centre{descriptor->origin().x, H - descriptor->origin().y};
+    // Capture One turns a straightened crop about its centre, so its corners are the half sizes turned
+    // by the angle; the corner update expects the turned crop's own top-left corner, as the writer's
+    // rectangle assumes on the way back.
+    const double c = angle ? std::cos(*angle) : 1.0;
+    const double s = angle ? std::sin(*angle) : 0.0;
+    const double dx = size.width / 2 * c + size.height / 2 * s;
+    const double dy = size.width / 2 * s - size.height / 2 * c;
+    const Point first{centre.x - dx, centre.y - dy};
+    const Point second{centre.x + dx, centre.y + dy};
     // A straightened crop too small to place keeps only its sizes.
     const bool degenerate = angle && (descriptor->width() < 0.001 || descriptor->height() < 0.001);
     crop.applyEdges(angle, degenerate, false, false, crop.originalSize, size, first.x, first.y, second.x,

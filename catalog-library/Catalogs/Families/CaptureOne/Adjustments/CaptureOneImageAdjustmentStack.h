@@ -63,9 +63,10 @@ void updateDevelop(PhotoDevelopmentAdjustment& develop, const ZVARIANTLAYER& lay
                    const ZVARIANTLAYER& defaultLayer, const std::optional<std::string>& masterPath,
                    bool hasRawMaster, bool isAsShotWB, const std::optional<std::array<float, 3>>& asShotXYZ);
 
-// The crop of a layer, into a crop whose originalSize is already set: the centred rectangle's corners
-// turned by the layer's quarter turn, with the straighten angle of the rotation. A missing or
-// unreadable ZCROP, or a rotation that is not finite, leaves the crop untouched.
+// The crop of a layer, into a crop whose originalSize is already set: the centred rectangle's size
+// turned by the layer's quarter turn and its corners by the straighten angle of the rotation (about
+// the centre), so that the origin lands in the straightened frame where captureOneCropRect takes it
+// from. A missing or unreadable ZCROP, or a rotation that is not finite, leaves the crop untouched.
 void updateCrop(CropAdjustment& crop, const ZVARIANTLAYER& layer);
 
 // The ZCROP rectangle of a crop (centre x, centre y from the top, width, height): nothing for a

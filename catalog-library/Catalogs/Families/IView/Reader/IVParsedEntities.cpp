@@ -8,6 +8,9 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace quor {
 
@@ -21,6 +24,9 @@ constexpr std::array<std::string_view, 8> kKnownNames{
 // Each report takes a fixed header in the arena: the offset of the item's next report (8 bytes), the
 // name's number (2) and the value's kind (1).
 constexpr std::size_t kHeaderSize = 11;
+
+// The arena's unit of mapping.
+constexpr std::size_t kPageSize = 4096;
 
 const std::uint8_t* bytesOf(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -75,30 +81,47 @@ std::size_t nameSlot(const char* data, std::size_t slots) {
 
 } // namespace
 
-void IVParsedEntities::Arena::reallocate(std::size_t capacity) {
-    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (_size != 0)
-        std::memcpy(bytes.get(), _bytes.get(), _size);
-    _bytes = std::move(bytes);
+IVParsedEntities::Arena::~Arena() {
+    if (_bytes)
+        ::munmap(_bytes, _capacity);
+}
+
+void IVParsedEntities::Arena::remap(std::size_t capacity) {
+    capacity = (capacity + kPageSize - 1) / kPageSize * kPageSize;
+    void* mapped =
+        _bytes ? ::mremap(_bytes, _capacity, capacity, MREMAP_MAYMOVE)
+               : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    // Large pages take one fault where small ones take five hundred; the system may decline.
+    if (capacity > _capacity)
+        ::madvise(mapped, capacity, MADV_HUGEPAGE);
+    _bytes = static_cast<std::uint8_t*>(mapped);
     _capacity = capacity;
 }
 
 std::uint8_t* IVParsedEntities::Arena::grow(std::size_t count) {
     if (count > _capacity - _size)
-        reallocate(std::max({_size + count, 2 * _capacity, std::size_t{4096}}));
-    std::uint8_t* at = _bytes.get() + _size;
+        remap(std::max({_size + count, 2 * _capacity, kPageSize}));
+    std::uint8_t* at = _bytes + _size;
     _size += count;
     return at;
 }
 
 void IVParsedEntities::Arena::reserve(std::size_t bytes) {
     if (bytes > _capacity)
-        reallocate(bytes);
+        remap(bytes);
 }
 
 void IVParsedEntities::Arena::shrinkToFit() {
-    if (_capacity != _size)
-        reallocate(_size);
+    if (_size == 0) {
+        if (_bytes)
+            ::munmap(_bytes, _capacity);
+        _bytes = nullptr;
+        _capacity = 0;
+    } else if ((_size + kPageSize - 1) / kPageSize * kPageSize < _capacity) {
+        remap(_size);
+    }
 }
 
 IVParsedEntities::IVParsedEntities() {
@@ -472,9 +495,8 @@ void IVParsedEntities::reserve(std::uint64_t bytes) {
 }
 
 void IVParsedEntities::shrink() {
-    // Copying the arena to return a little of it costs more than it gives back.
-    if (_arena.capacity() - _arena.size() > _arena.size() / 4)
-        _arena.shrinkToFit();
+    // Unmapping the spare end moves nothing, and the pages it gives back were never touched.
+    _arena.shrinkToFit();
     _items.shrink_to_fit();
 }
 

@@ -127,6 +127,8 @@ public:
 
     // Bytes held by the table (arena, item list and index), for the benchmark's figure per item.
     std::size_t heldBytes() const;
+    // The arena's part of them: mapped apart from the heap, so the allocator does not count it.
+    std::size_t mappedBytes() const { return _arena.capacity(); }
     // Makes room for about this many bytes of reports (the catalog file's size) before a parse.
     void reserve(std::uint64_t bytes);
     // Gives back the arena's spare capacity once the parse has ended.
@@ -157,22 +159,28 @@ private:
     IVFieldValue decode(const Entry& entry) const;
     std::optional<IVFieldValue> valueOf(std::size_t item, std::uint16_t name) const;
 
-    // The reports' bytes. Each report is written whole as it is appended, so room is made without
-    // clearing it first: four million reports would otherwise be written twice.
+    // The reports' bytes, in pages of their own mapped from the system. Each report is written whole
+    // as it is appended, so room is made without clearing it first; the room reserved for a whole
+    // catalog is only touched as it fills, and growing or giving back the spare end moves page
+    // mappings, never the bytes: a copy of a hundred megabytes would cost more than the parse.
     class Arena {
     public:
+        Arena() = default;
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+        ~Arena();
         std::size_t size() const { return _size; }
         std::size_t capacity() const { return _capacity; }
-        const std::uint8_t* data() const { return _bytes.get(); }
-        std::uint8_t* data() { return _bytes.get(); }
+        const std::uint8_t* data() const { return _bytes; }
+        std::uint8_t* data() { return _bytes; }
         // The start of `count` more bytes at the end, for the caller to fill.
         std::uint8_t* grow(std::size_t count);
         void reserve(std::size_t bytes);
         void shrinkToFit();
 
     private:
-        void reallocate(std::size_t capacity);
-        std::unique_ptr<std::uint8_t[]> _bytes;
+        void remap(std::size_t capacity);
+        std::uint8_t* _bytes = nullptr;
         std::size_t _size = 0;
         std::size_t _capacity = 0;
     };

@@ -4,6 +4,7 @@
 #include "catalog-library/Catalogs/Conversion/CreatorRun.h"
 #include "catalog-library/Catalogs/Conversion/DestinationFiles.h"
 #include "catalog-library/Catalogs/Conversion/WriteConnection.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarConversionQuality.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarStructure.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -408,14 +409,13 @@ void LuminarCatalogCreator::closeDatabases() {
         closeWriteConnection(*queue, "migration database");
 }
 
-CreatorRunMessages LuminarCatalogCreator::exportMessages() const {
-    return {W::startingExportMessage(), W::exportCompletedMessage()};
+AdjustmentConversionQuality
+LuminarCatalogCreator::conversionQuality(CatalogType source, const ImageAdjustmentStack& adjustments) const {
+    return luminarConversionQuality(source, adjustments);
 }
 
-CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun&) {
-    if (!_isPrepared || !_entityGenerator)
-        throw CatalogCreatorError::inconsistentState();
-    throw CatalogCreatorError::cannotRunCreationSequence("The Luminar export is not available yet.");
+CreatorRunMessages LuminarCatalogCreator::exportMessages() const {
+    return {W::startingExportMessage(), W::exportCompletedMessage()};
 }
 
 } // namespace quor

@@ -35,7 +35,9 @@ namespace quor {
 
 class DatabaseQueue;
 class GenericEntityGenerator;
-class CatalogObject;
+class LuminarAlbumDefinition;
+class VersionDefinition;
+class VolumeProvider;
 
 // The writer's phases, each owning a fixed slice of the overall progress 0…1.
 enum class LuminarCreatorProgressSteps : std::uint8_t {
@@ -103,9 +105,9 @@ public:
     void prepare() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
-    AdjustmentConversionQuality conversionQuality(CatalogType, const ImageAdjustmentStack&) const override {
-        return AdjustmentConversionQuality::unknown;
-    }
+    // luminarConversionQuality (LuminarConversionQuality.h).
+    AdjustmentConversionQuality conversionQuality(CatalogType source,
+                                                  const ImageAdjustmentStack& adjustments) const override;
     std::optional<std::filesystem::path> openableURL() const override { return _databaseURL; }
 
     // (catalog, migration database), both or neither: neither before the preparation or when an
@@ -134,16 +136,30 @@ public:
     }
     const std::shared_ptr<GenericEntityGenerator>& entityGenerator() const { return _entityGenerator; }
     // Collections the export adds of its own accord, by their row identifier.
-    std::map<std::int64_t, std::shared_ptr<CatalogObject>>& specialCollections() {
+    const std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>>& specialCollections() const {
         return _specialCollections;
     }
+    // Files the version (when given) into the special collection of that name, made on first use
+    // with a "filters" identity of the generator; nothing without a generator. No duplicate check.
+    void addVersion(const VersionDefinition* version, const std::string& collectionName);
+    // The volumes the export identifies and describes from; this machine's unless a test says
+    // otherwise. The provider must outlive the export.
+    void setVolumeProvider(const VolumeProvider& provider) { _volumes = &provider; }
+    const VolumeProvider* volumeProvider() const { return _volumes; }
     bool didNeedVersionsCollection() const { return _didNeedVersionsCollection; }
     void setDidNeedVersionsCollection(bool value) { _didNeedVersionsCollection = value; }
 
 protected:
-    // The export comes with its own driver; until then a run refuses to start.
+    // The expected counts, and the models' use: On only when the source's pair towards the Luminar
+    // version written has models on disk (a note names the adjustments left unmapped otherwise).
+    std::shared_ptr<CatalogCreatorResult> makeExportResult(ConversionCoordinator& coordinator) override;
+    // The passes of LuminarExport.h; refuses an unprepared creator, a destination without its
+    // folders and a catalog folder on no known volume.
     CreatorPasses exportPasses(CreatorRun& run) override;
     CreatorRunMessages exportMessages() const override;
+    // The notes of a finished run: what Luminar cannot hold, the videos copied, the Versions
+    // collection, the quality collections and the previews exported.
+    void addClosingIssues(CreatorRun& run) override;
 
 private:
     void _prepareTemplatesAndPaths();
@@ -163,7 +179,8 @@ private:
     std::optional<std::filesystem::path> _migrationDatabaseURL;
     std::shared_ptr<DatabaseQueue> _migrationDatabaseQueueWrite;
     std::optional<std::string> _migratedPreviewsCollAlbumName;
-    std::map<std::int64_t, std::shared_ptr<CatalogObject>> _specialCollections;
+    std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>> _specialCollections;
+    const VolumeProvider* _volumes = nullptr;
     bool _isPrepared = false;
     bool _didNeedVersionsCollection = false;
     // What the running preparation made (files and folders), in the order it made them.

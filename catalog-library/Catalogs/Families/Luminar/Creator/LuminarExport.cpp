@@ -1,0 +1,473 @@
+// The Luminar export's driver: its passes but the masters (LuminarMasterProcessing.cpp), the writer's
+// side of the run (result, passes, closing notes) and the pieces that stand on their own.
+
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExport.h"
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarEntities.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/MappingModelBases.h"
+#include "catalog-library/Catalogs/Model/Adjustments/Models/ModelLoader.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "core/Localization/Localized.h"
+#include "core/Utils/Extensions/SafeComponent.h"
+#include "platform/PathMapping/PathMapping.h"
+#include "platform/Volumes/VolumeProvider.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <ctime>
+
+namespace quor {
+
+namespace fs = std::filesystem;
+using W = LuminarCatalogWriterConstants;
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+using Steps = LuminarCreatorProgressSteps;
+
+namespace luminar_export {
+
+namespace {
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string trimmedOnce(std::string_view path) {
+    if (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    if (!path.empty() && path.back() == '/')
+        path.remove_suffix(1);
+    return std::string(path);
+}
+
+CatalogCreationState completion(CatalogCreationStateCompletion::RawValue status) {
+    CatalogCreationState state;
+    state.completionStatus = CatalogCreationStateCompletion(status);
+    return state;
+}
+
+CatalogCreationState messageState(const std::string& message) {
+    CatalogCreationState state;
+    state.message = message;
+    return state;
+}
+
+} // namespace
+
+CatalogCreatorMLUsageState modelState(const CatalogCreatorOptions& options, CatalogType source,
+                                      CatalogType destination) {
+    if (!options.adjustDevelopSettingsUsingML)
+        return CatalogCreatorMLUsageState::Off;
+    if (source == CatalogType::Luminar4 || source == CatalogType::LuminarAI)
+        return CatalogCreatorMLUsageState::disabledByCreator;
+    // "On" would report predictions that never ran when no model of the pair is on disk.
+    const auto pair = ModelPair::of(source, destination);
+    if (!pair || ModelLocator::shared()->availableModels(*pair).empty())
+        return CatalogCreatorMLUsageState::disabledByCreator;
+    return CatalogCreatorMLUsageState::On;
+}
+
+std::vector<std::shared_ptr<ImportSessionDefinition>>
+sessionsInImportOrder(std::vector<std::shared_ptr<ImportSessionDefinition>> sessions) {
+    // A strict weak order: dated before undated, dated among themselves by date.
+    std::stable_sort(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
+        const auto da = a ? a->importDate() : std::nullopt;
+        const auto db = b ? b->importDate() : std::nullopt;
+        if (da && db)
+            return *da < *db;
+        return da.has_value() && !db.has_value();
+    });
+    return sessions;
+}
+
+RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& roots) {
+    RootMatch match;
+    const std::string trimmedFolder = trimmedOnce(folder);
+    for (const auto& root : roots) {
+        const std::string trimmedRoot = trimmedOnce(root);
+        // Whole components only: "/Volumes/Photos" holds "/Volumes/Photos/x", not "/Volumes/Photos2".
+        const bool holds =
+            trimmedRoot.empty() ||
+            (trimmedFolder.starts_with(trimmedRoot) &&
+             (trimmedFolder.size() == trimmedRoot.size() || trimmedFolder[trimmedRoot.size()] == '/'));
+        if (!holds)
+            continue;
+        match.root = root;
+        std::string relative = trimmedFolder.substr(trimmedRoot.size());
+        while (!relative.empty() && relative.front() == '/')
+            relative.erase(relative.begin());
+        match.relativeFolder = relative;
+        match.rootName = fs::path(trimmedOnce(root)).filename().string();
+    }
+    return match;
+}
+
+fs::path videoFolder(const fs::path& base, FolderLayoutType layout, const std::optional<Date>& captureDate,
+                     const std::optional<std::string>& projectName, const std::string& untitledProject) {
+    int year = 0, month = 0, day = 0;
+    if (captureDate) {
+        const auto seconds = static_cast<std::time_t>(std::floor(captureDate->timeIntervalSince1970()));
+        std::tm local{};
+        ::localtime_r(&seconds, &local);
+        year = local.tm_year + 1900;
+        month = local.tm_mon + 1;
+        day = local.tm_mday;
+    }
+    const std::optional<std::string> project =
+        projectName ? std::optional<std::string>(safeComponent(*projectName)) : std::nullopt;
+    fs::path folder = base;
+    const auto byDate = [&](bool withDay) {
+        if (!captureDate) {
+            folder /= "???";
+            return;
+        }
+        folder /= std::to_string(year);
+        folder /= std::to_string(month);
+        if (withDay)
+            folder /= std::to_string(day);
+    };
+    switch (layout) {
+    case FolderLayoutType::Flat:
+        break;
+    case FolderLayoutType::Project:
+        folder /= project ? *project : safeComponent(untitledProject);
+        break;
+    case FolderLayoutType::YearMonth:
+        byDate(false);
+        break;
+    case FolderLayoutType::YearMonthDay:
+        byDate(true);
+        break;
+    case FolderLayoutType::ProjectYearMonth:
+        if (project)
+            folder /= *project;
+        byDate(false);
+        break;
+    case FolderLayoutType::ProjectYearMonthDay:
+        if (project)
+            folder /= *project;
+        byDate(true);
+        break;
+    case FolderLayoutType::YearYearMonthDay:
+        if (!captureDate) {
+            folder /= "???";
+            break;
+        }
+        folder /= std::to_string(year);
+        folder /= fmt::format("{:04d}-{:02d}-{:02d}", year, month, day);
+        break;
+    }
+    return folder;
+}
+
+std::string PlannedNames::reserve(const fs::path& folder, const std::string& name) {
+    const std::string safe = safeComponent(name, "file");
+    fs::path key = folder.lexically_normal();
+    if (key.has_relative_path() && key.filename().empty())
+        key = key.parent_path();
+    auto& taken = _taken[key.string()];
+    if (taken.insert(lowercased(safe)).second)
+        return safe;
+    const auto [stem, extension] = splitFileName(safe);
+    for (std::uint64_t number = 1;; ++number) {
+        std::string candidate = numberedFileName(stem, extension, number);
+        if (taken.insert(lowercased(candidate)).second)
+            return candidate;
+    }
+}
+
+ExportRun::ExportRun(LuminarCatalogCreator& creator, CreatorRun& run, const VolumeProvider& volumes)
+    : creator(creator), run(run), coordinator(run.coordinator()), result(run.result()),
+      generator(creator.entityGenerator()), options(creator.options()), luminar(creator.luminarOptions()),
+      source(run.coordinator().source().type()), volumes(volumes) {}
+
+// ---------------------------------------------------------------- passes
+
+void fileCollections(ExportRun& run) {
+    LuminarCatalogCreator& creator = run.creator;
+    creator.setDidNeedVersionsCollection(false);
+    creator.addVersion(nullptr, creator.LOSSY_CONVERSION_COLLECTION);
+    creator.addVersion(nullptr, creator.APPROX_CONVERSION_COLLECTION);
+    if (run.options.previewImportType != PreviewImportType::Never && creator.migratedPreviewsCollAlbumName())
+        creator.addVersion(nullptr, *creator.migratedPreviewsCollAlbumName());
+}
+
+void fileRefFolderSystem(ExportRun& run) {
+    run.file(std::make_shared<LuminarRefFolderSystemCreationTask>(run.generator));
+}
+
+void fileVideos(ExportRun& run) {
+    const auto& videoRoot = run.creator.videoFolderURL();
+    if (run.options.ignoreVideos || !videoRoot) {
+        run.publish(completion(12));
+        return;
+    }
+    run.publish(messageState(W::preparingVideosMessage()));
+    const auto& videos = run.coordinator.source().videos();
+    const double videoCount = videos ? std::max<double>(1, static_cast<double>(videos->size())) : 1;
+    run.publish(messageState(W::convertingVideosMessage()));
+    std::set<std::string> folders{videoRoot->lexically_normal().string()};
+    auto freeNames = std::make_shared<FreeNameRegistry>();
+    std::int64_t processed = 0;
+    for (const auto& video : videos ? *videos : HasVideos::Videos{}) {
+        if (!video)
+            continue;
+        const auto path = video->videoPath();
+        std::optional<fs::path> local;
+        if (path) {
+            local = PathMapping(run.volumes).resolve(*path);
+            std::error_code error;
+            if (!fs::exists(*local, error)) {
+                run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                                    Proxy::fileOnDisk(Proxy::named(Proxy::Kind::videoMaster,
+                                                                   video->fileName().value_or(video->uuid())),
+                                                      *path));
+                continue;
+            }
+        }
+        run.run.checkCancelled();
+        const bool copied = !video->fileIsReference() || run.options.copyReferencedMasterFiles;
+        CatalogCreationState state = messageState(W::convertingVideosMessage());
+        state.mainProgress = luminar_creator_progress_steps::overallProgress(
+            Steps::videos, static_cast<double>(processed) / videoCount);
+        run.publish(state);
+        ++processed;
+        if (!copied)
+            continue;
+        if (!path) {
+            QUOR_CATALOG_LOG(LogLevel::error, kDoExport,
+                             "The video {} could not be located and cannot be copied", video->uuid());
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                                Proxy::named(Proxy::Kind::videoMaster, video->uuid()));
+            continue;
+        }
+        const fs::path folder = videoFolder(*videoRoot, run.options.folderLayout, video->captureDate(),
+                                            video->projectName(), W::untitledProjectName());
+        if (folders.insert(folder.lexically_normal().string()).second) {
+            auto create = std::make_shared<FileManagerCreateFolderTask>(folder.string(), *videoRoot);
+            create->destination = run.videos;
+            run.file(std::move(create));
+        }
+        auto copy = std::make_shared<FileKitCopyItemTask>(
+            *local, folder, false, CatalogObjectType::videoMaster, video->originalFileName());
+        copy->freeNames = freeNames;
+        copy->destination = run.videos;
+        run.file(std::move(copy));
+    }
+    run.publish(completion(12));
+}
+
+namespace {
+
+// The collections counter runs across albums, special collections and projects.
+void nextCollection(ExportRun& run) {
+    CatalogCreationState state;
+    state.albumProgress = luminar_creator_progress_steps::overallProgress(
+        Steps::albums, static_cast<double>(run.collectionsProcessed) / run.collectionsTotal);
+    run.publish(state);
+    ++run.collectionsProcessed;
+}
+
+} // namespace
+
+void fileAlbums(ExportRun& run) {
+    const SourceCatalog& source = run.coordinator.source();
+    const auto projectIds = source.projectIds();
+    const double total =
+        static_cast<double>((source.albumIds() ? source.albumIds()->size() : 0) +
+                            (projectIds ? projectIds->size() : 0) + run.creator.specialCollections().size());
+    run.collectionsTotal = std::max(total, 1.0);
+    if (!source.albumIds())
+        return;
+    run.publish(messageState(W::convertingAllCollectionsMessage()));
+    for (const auto& id : *source.albumIds()) {
+        const auto album = source.album(id);
+        if (!album)
+            continue;
+        QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing album :({})", album->name());
+        run.run.checkCancelled();
+        nextCollection(run);
+        run.file(std::make_shared<LuminarFilterCreationTask>(album, run.generator, true));
+    }
+}
+
+void fileSpecialCollections(ExportRun& run) {
+    const auto& collections = run.creator.specialCollections();
+    if (!collections.empty())
+        run.publish(messageState(W::convertingAllCollectionsMessage()));
+    for (const auto& [id, collection] : collections) {
+        QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing special collection :({})",
+                         collection->debugDescription());
+        run.run.checkCancelled();
+        nextCollection(run);
+        run.file(std::make_shared<LuminarFilterCreationTask>(collection, run.generator, false, collection));
+    }
+    run.publish(completion(16));
+}
+
+void fileProjects(ExportRun& run) {
+    const SourceCatalog& source = run.coordinator.source();
+    if (const auto ids = source.projectIds()) {
+        for (const auto& id : *ids) {
+            const auto album = source.projectAlbum(id);
+            if (!album)
+                continue;
+            QUOR_CATALOG_LOG(LogLevel::info, kDoExport, "Processing project album :({})", album->name());
+            run.run.checkCancelled();
+            nextCollection(run);
+            run.file(std::make_shared<LuminarFilterCreationTask>(album, run.generator, false));
+            const auto project = source.project(id);
+            run.result.addIssue(
+                CatalogCreatorIssueCategory::catalogContent,
+                Issue::info(localized("LuminarCreator.Message.AddedProjectsAsAlbums",
+                                      "A message indicating that projects will be transformed "
+                                      "into albums.")),
+                Proxy::named(Proxy::Kind::project, project ? project->name() : "Untitled"));
+        }
+    }
+    run.publish(completion(16));
+}
+
+void runTasks(ExportRun& run) {
+    const fs::path& database = *run.creator.databaseURL();
+    run.context = std::make_unique<LuminarTaskContext>(
+        run.source, run.luminar.appVersion, run.generator, database.parent_path().string(),
+        run.result.stateOfML() == CatalogCreatorMLUsageState::On);
+    run.run.runTasks(run.creator, *run.context);
+    // Video versions and faces have no place of their own in a Luminar catalog: they stay with the
+    // videos and versions that carry them, and are no count mismatch.
+    for (const auto type : {CatalogObjectType::videoVersion, CatalogObjectType::face})
+        if (const auto count = run.result.count(type))
+            if (const auto missing = count->expected - count->actual - count->lost; missing > 0)
+                run.result.addLosses(type, missing);
+}
+
+} // namespace luminar_export
+
+// ---------------------------------------------------------------- the writer's side
+
+std::shared_ptr<CatalogCreatorResult>
+LuminarCatalogCreator::makeExportResult(ConversionCoordinator& coordinator) {
+    const CatalogType source = coordinator.source().type();
+    const CatalogType destination = LuminarCatalogCreatorOptions::catalogType(_luminar->appVersion);
+    const auto state = luminar_export::modelState(_options, source, destination);
+    auto result = resultFromSourceInfo(coordinator, state);
+    if (_options.adjustDevelopSettingsUsingML && state == CatalogCreatorMLUsageState::disabledByCreator &&
+        source != CatalogType::Luminar4 && source != CatalogType::LuminarAI) {
+        if (const auto pair = ModelPair::of(source, destination))
+            addUnmappedAdjustmentsIssue(*result, *pair);
+    }
+    return result;
+}
+
+CreatorPasses LuminarCatalogCreator::exportPasses(CreatorRun& run) {
+    if (!_isPrepared)
+        throw CatalogCreatorError::inconsistentState();
+    if (!_entityGenerator)
+        throw CatalogCreatorError::invalidParameter(localized(
+            "CatalogCreator.Error.InvalidEntityGenerator", "Error sent in the CatalogCreator when the entity "
+                                                           "generator is not set."));
+    if (!_masterFolderURL || !_pathURL || !_databaseURL)
+        throw CatalogCreatorError::inconsistentState();
+    const VolumeProvider& volumes = _volumes ? *_volumes : VolumeProvider::system();
+    if (!CatalogVolume::make(*_pathURL, false, volumes))
+        throw CatalogCreatorError::inconsistentState();
+
+    using namespace luminar_export;
+    const auto state = std::make_shared<ExportRun>(*this, run, volumes);
+    // One confined destination per folder: the videos may go into the masters folder.
+    std::map<std::string, std::shared_ptr<ConfinedDestination>> roots;
+    const auto confined = [&](const std::optional<fs::path>& folder) -> std::shared_ptr<ConfinedDestination> {
+        if (!folder)
+            return nullptr;
+        auto& made = roots[folder->lexically_normal().string()];
+        if (!made)
+            made = std::make_shared<ConfinedDestination>(*folder);
+        return made;
+    };
+    state->masters = confined(_masterFolderURL);
+    state->previews = confined(_previewFolderURL);
+    state->videos = confined(_videoFolderURL);
+    state->catalog = confined(_pathURL);
+    const auto pass = [state](std::string name, void (*body)(ExportRun&)) {
+        return CreatorPass{std::move(name), [state, body](CreatorRun&) { body(*state); }};
+    };
+    return {
+        pass("collections", fileCollections),
+        pass("masters and versions", fileMastersAndVersions),
+        pass("reference folders", fileRefFolderSystem),
+        pass("videos", fileVideos),
+        pass("albums", fileAlbums),
+        pass("special collections", fileSpecialCollections),
+        pass("projects", fileProjects),
+        pass("run", runTasks),
+    };
+}
+
+void LuminarCatalogCreator::addClosingIssues(CreatorRun& run) {
+    CatalogCreatorResult& result = run.result();
+    const std::string libraryName = run.coordinator().source().typeName();
+    const Proxy library = Proxy::named(Proxy::Kind::library, libraryName);
+    const auto note = [&](CatalogCreatorIssueCategory category, std::string text) {
+        result.addIssue(category, Issue::info(std::move(text)), library);
+    };
+    note(CatalogCreatorIssueCategory::catalogContent,
+         localized(
+             "CatalogCreator.Message.L4.MissingMetadata",
+             "A usage note displayed at the end of the conversion indicating that Luminar has still some "
+             "limitations and some data is not present in the destination."));
+    if (!_options.ignoreVideos)
+        note(CatalogCreatorIssueCategory::catalogUsage,
+             localized(
+                 "CatalogCreator.Message.L4.NoVideo",
+                 "A usage note displayed at the end of the conversion indicating that videos were simply "
+                 "copied."));
+    if (_didNeedVersionsCollection)
+        note(CatalogCreatorIssueCategory::catalogContent,
+             fillLocalizedFormat(
+                 localized("CatalogCreator.Message.L4.VersionsCollections",
+                           "A usage note displayed at the end of the conversion indicating that "
+                           "duplicated masters were required and put in a special collection. "
+                           "Takes 1 %@ parameter that is the name of the album."),
+                 {VERSIONS_COLLECTION}));
+    note(CatalogCreatorIssueCategory::catalogContent,
+         fillLocalizedFormat(
+             localized("CatalogCreator.Message.L4.QualityCollections",
+                       "A content note displayed at the end of the conversion indicating that 2 "
+                       "additional collections were added. Takes 2 %@ parameter that is the name "
+                       "of the collections."),
+             {APPROX_CONVERSION_COLLECTION, LOSSY_CONVERSION_COLLECTION}));
+    if (run.coordinator().source().supportsPreviews())
+        result.addPreviewsCountMessage(libraryName);
+}
+
+void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const std::string& collectionName) {
+    if (!_entityGenerator)
+        return;
+    auto entity = _entityGenerator->entity(collectionName, std::string("filters"));
+    if (!entity)
+        entity = _entityGenerator->createEntity(collectionName, "filters");
+    if (!entity)
+        return;
+    auto& collection = _specialCollections[entity->id_local];
+    if (!collection)
+        collection = std::make_shared<LuminarAlbumDefinition>(
+            entity->id_local, std::to_string(entity->id_local), collectionName);
+    if (version)
+        collection->_versionsUuids.push_back(version->uuid());
+}
+
+} // namespace quor

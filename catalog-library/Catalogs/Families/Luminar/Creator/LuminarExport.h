@@ -1,0 +1,93 @@
+#pragma once
+
+// The passes of the Luminar export and what they hand each other. LuminarCatalogCreator gives the run
+// these passes in this order, which lets each task find the rows of the earlier ones:
+//
+//   collections       the writer's lossy and approximate collections (and the previews one), empty
+//   masters           the masters and versions of each import session (dated sessions oldest first,
+//                     undated ones after them, then the masters of no session), with their copies,
+//                     histories and the resources those name; then the folders of the copies
+//   reference folders the one task that ties the reference folders into their tree
+//   videos            the copies of the videos, by the folder layout
+//   albums, special collections, projects   one filter task each
+//   run               the coordinator runs every task filed
+//
+// A cancellation is seen inside the loops and ends the run as cancelled: no filed task runs after it.
+// Every file the export copies goes through the confined destination of its root folder, under a
+// name reserved when its task is filed, so the image row, the history's image path and the copy
+// always name one file.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorOptionTypes.h"
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Model/CatalogType.h"
+#include "core/Base/Date.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quor {
+
+class ConfinedDestination;
+struct CatalogCreatorOptions;
+class ConversionCoordinator;
+class CreatorRun;
+class ImportSessionDefinition;
+class LuminarCatalogCreator;
+class LuminarFolderHelper;
+class LuminarTaskContext;
+class MasterDefinition;
+class VersionDefinition;
+class VolumeProvider;
+
+namespace luminar_export {
+
+inline constexpr const char* kDoExport = "doExport(withCoordinator:completionHandler:observable:)";
+// The coordinator's data key of a version made from a preview: this prefix and the version's uuid;
+// the value is the uuid of the master made with it.
+inline constexpr std::string_view syntheticVersionKeyPrefix = "SyntheticVersion|";
+
+// Off when the options leave the models out; disabledByCreator for a Luminar source and for a source
+// whose pair towards Luminar has no model on disk; On otherwise.
+CatalogCreatorMLUsageState modelState(const CatalogCreatorOptions& options, CatalogType source,
+                                      CatalogType destination);
+
+// Dated sessions oldest first, then the undated ones, each in the order given.
+std::vector<std::shared_ptr<ImportSessionDefinition>>
+sessionsInImportOrder(std::vector<std::shared_ptr<ImportSessionDefinition>> sessions);
+
+// The source root that holds a master's folder, matched on whole path components; the last of
+// several matching roots wins. All three empty without a match.
+struct RootMatch {
+    std::string root;
+    std::string relativeFolder;
+    std::string rootName;
+};
+RootMatch matchRoot(const std::string& folder, const std::vector<std::string>& roots);
+
+// The folder a copied video goes to below `base`: by the layout, the capture date in the local time
+// zone, and the project (`untitledProject` for the project layout without one); "???" for a date
+// layout without capture date. Project names become single components.
+std::filesystem::path videoFolder(const std::filesystem::path& base, FolderLayoutType layout,
+                                  const std::optional<Date>& captureDate,
+                                  const std::optional<std::string>& projectName,
+                                  const std::string& untitledProject);
+
+// The file names the export has given out per destination folder (compared lowercased): a name
+// taken becomes "<stem><n>.<ext>" with the first n from 1 that is free.
+class PlannedNames {
+public:
+    // `name` is made one safe path component first.
+    std::string reserve(const std::filesystem::path& folder, const std::string& name);
+
+private:
+    std::map<std::string, std::set<std::string>> _taken;
+};
+
+} // namespace luminar_export
+} // namespace quor

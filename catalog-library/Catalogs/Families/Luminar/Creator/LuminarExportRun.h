@@ -1,0 +1,81 @@
+#pragma once
+
+// What the passes of one Luminar export share (see LuminarExport.h). Made when the run starts; the
+// passes fill it in their order. Included by the writer's own sources only.
+
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Conversion/CreatorRun.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExport.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarFolderHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quor {
+
+class VolumeProvider;
+
+namespace luminar_export {
+
+struct ExportRun {
+    ExportRun(LuminarCatalogCreator& creator, CreatorRun& run, const VolumeProvider& volumes);
+
+    LuminarCatalogCreator& creator;
+    CreatorRun& run;
+    ConversionCoordinator& coordinator;
+    CatalogCreatorResult& result;
+    const std::shared_ptr<GenericEntityGenerator> generator;
+    const CatalogCreatorOptions& options;
+    const LuminarCatalogCreatorOptions& luminar;
+    const CatalogType source;
+    const VolumeProvider& volumes;
+
+    // The confined destinations of the masters, previews and videos folders (one object per folder)
+    // and of the catalog folder (histories and their resources).
+    std::shared_ptr<ConfinedDestination> masters;
+    std::shared_ptr<ConfinedDestination> previews;
+    std::shared_ptr<ConfinedDestination> videos;
+    std::shared_ptr<ConfinedDestination> catalog;
+    PlannedNames names;
+    std::optional<LuminarFolderHelper> masterFolderHelper;
+    std::optional<LuminarFolderHelper> previewFolderHelper;
+
+    double masterCount = 1;
+    double versionCount = 1;
+    std::int64_t masterProcessed = 0;
+    double versionProcessed = 0;
+    std::int64_t collectionsProcessed = 0;
+    double collectionsTotal = 1;
+    // The resource names a copy task was filed for.
+    std::set<std::string> resourcesFiled;
+    std::unique_ptr<LuminarTaskContext> context;
+
+    void file(CoordinatorTaskPtr task) { coordinator.add(std::move(task), CoordinatorTaskType::coreTask); }
+    // Folder creations run before every copy of the file phase.
+    void fileFolder(CoordinatorTaskPtr task) {
+        coordinator.add(std::move(task), CoordinatorTaskType::preTask);
+    }
+    void publish(const CatalogCreationState& state) const { run.publish(state); }
+};
+
+// The passes, in the run's order.
+void fileCollections(ExportRun& run);
+void fileMastersAndVersions(ExportRun& run);
+void fileRefFolderSystem(ExportRun& run);
+void fileVideos(ExportRun& run);
+void fileAlbums(ExportRun& run);
+void fileSpecialCollections(ExportRun& run);
+void fileProjects(ExportRun& run);
+void runTasks(ExportRun& run);
+
+// The masters of one import session (none for the masters of no session).
+void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr<MasterDefinition>>& masters,
+                               const std::shared_ptr<const ImportSessionDefinition>& session);
+
+} // namespace luminar_export
+} // namespace quor

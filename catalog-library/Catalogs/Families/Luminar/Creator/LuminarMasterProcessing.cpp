@@ -1,0 +1,367 @@
+// The Luminar export's masters pass: the masters of each import session, what is skipped and why,
+// whether a master file stays in place or is copied, the tasks of every version, its place in the
+// quality collections, and the versions made from previews.
+
+#include "catalog-library/CatalogLog.h"
+#include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
+#include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarImageHistoryTask.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
+#include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
+#include "catalog-library/Catalogs/Model/CatalogPreviews.h"
+#include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
+#include "core/Localization/Localized.h"
+#include "platform/PathMapping/PathMapping.h"
+
+namespace quor::luminar_export {
+
+namespace {
+
+namespace fs = std::filesystem;
+using W = LuminarCatalogWriterConstants;
+using Issue = CatalogCreatorIssueSubCategory;
+using Proxy = CatalogObjectProxy;
+using Q = AdjustmentConversionQuality;
+
+std::optional<std::string> copyName(const MasterDefinition& master) {
+    if (auto name = master.originalFileName())
+        return name;
+    return master.fileName();
+}
+
+Proxy masterObject(const MasterDefinition& master) {
+    return Proxy::named(Proxy::Kind::master, master.defaultDescription());
+}
+
+// The master's file where this machine reads it (a Mac volume path mapped to its mount here).
+fs::path localFile(const ExportRun& run, const std::string& storedPath) {
+    return PathMapping(run.volumes).resolve(storedPath);
+}
+
+// Luminar Neo gets no history; the other two when the version's edits need one.
+bool writesHistory(const ExportRun& run, const VersionDefinition& version) {
+    switch (run.luminar.appVersion) {
+    case LuminarAppVersion::luminar4:
+        return Luminar4LayerStateFactory::canWriteState(version);
+    case LuminarAppVersion::luminarAI:
+        return LuminarAILayerStateFactory::canWriteState(version);
+    default:
+        return false;
+    }
+}
+
+class VersionFiling {
+public:
+    VersionFiling(ExportRun& run, const std::shared_ptr<const ImportSessionDefinition>& session)
+        : _run(run), _session(session) {}
+
+    void process(const std::shared_ptr<VersionDefinition>& version,
+                 const std::shared_ptr<MasterDefinition>& master, bool masterNeedsToBeCopied, bool isMaster,
+                 bool isPreview, const std::optional<std::string>& sourcePath) {
+        ExportRun& run = _run;
+        LuminarCatalogCreator& creator = run.creator;
+        const auto& root = isPreview ? creator.previewFolderURL() : creator.masterFolderURL();
+        std::optional<LuminarFolderHelper>& helper =
+            isPreview ? run.previewFolderHelper : run.masterFolderHelper;
+        const auto masterPath = master->masterPath();
+        if (!root || !masterPath)
+            return;
+        if (!masterNeedsToBeCopied && version->isMasterVersion())
+            fileReferenced(*version, version, master, helper, isMaster, isPreview);
+        else
+            fileCopied(*version, version, master, helper, *root, isMaster, isPreview, sourcePath);
+
+        const auto adjustments = version->adjustments();
+        const Q quality = adjustments ? creator.conversionQuality(run.source, *adjustments) : Q::exact;
+        if (quality == Q::withLosses)
+            creator.addVersion(version.get(), creator.LOSSY_CONVERSION_COLLECTION);
+        else if (quality == Q::approximate)
+            creator.addVersion(version.get(), creator.APPROX_CONVERSION_COLLECTION);
+        if (isPreview) {
+            if (const auto& name = creator.migratedPreviewsCollAlbumName())
+                creator.addVersion(version.get(), *name);
+            return;
+        }
+        fromPreview(*version, *master, quality);
+    }
+
+private:
+    void fileHistory(const std::string& imagePath, const std::shared_ptr<const MasterDefinition>& master,
+                     const std::shared_ptr<const VersionDefinition>& version) {
+        ExportRun& run = _run;
+        if (!writesHistory(run, *version))
+            return;
+        run.file(std::make_shared<LuminarImageHistoryTask>(imagePath, master, version, run.catalog));
+        // The coordinator runs no follow-up of a history: the copies of what its states name wait in
+        // the file phase, one per name, and copy only for a history that was written.
+        const auto* stack = dynamic_cast<const LuminarImageAdjustmentStack*>(version->adjustments().get());
+        const auto resources = stack ? stack->resourcesToCopy() : std::nullopt;
+        for (const auto& resource : resources ? *resources : std::vector<LuminarResourceToCopy>{})
+            if (run.resourcesFiled.insert(resource.name).second)
+                run.file(std::make_shared<LuminarResourceCopyTask>(resource, run.catalog));
+    }
+
+    static std::optional<GenericEntity> folderEntity(const std::shared_ptr<ExportLocation>& location) {
+        if (!location)
+            return std::nullopt;
+        const auto entity = std::dynamic_pointer_cast<GenericEntity>(location->entity);
+        return entity ? std::optional<GenericEntity>(*entity) : std::nullopt;
+    }
+
+    void fileReferenced(const VersionDefinition& version, const std::shared_ptr<VersionDefinition>& shared,
+                        const std::shared_ptr<MasterDefinition>& master,
+                        std::optional<LuminarFolderHelper>& helper, bool isMaster, bool isPreview) {
+        ExportRun& run = _run;
+        const std::string masterPath = *master->masterPath();
+        auto task =
+            std::make_shared<LuminarMasterCreationTask>(master, shared, _session, run.generator, isMaster);
+        if (const auto* volumes = run.creator.volumeProvider())
+            task->setVolumeProvider(*volumes);
+        run.file(std::move(task));
+        fileHistory(masterPath, master, shared);
+        if (!run.luminar.createReferencedFolders || !helper)
+            return;
+        const auto entity = folderEntity(helper->location(*master));
+        if (!entity)
+            return;
+        const fs::path file(masterPath);
+        const std::string folder = file.parent_path().string();
+        const auto& roots = run.coordinator.source().masterRootFolders();
+        const RootMatch match = matchRoot(folder, roots ? *roots : std::vector<std::string>{});
+        auto refFolder = std::make_shared<LuminarVersionInRefFolderCreationTask>(
+            *entity, master, shared, run.generator, folder, match.root, match.relativeFolder, match.rootName,
+            _session, isMaster, isPreview, file.filename().string(), true);
+        if (const auto* volumes = run.creator.volumeProvider())
+            refFolder->setVolumeProvider(*volumes);
+        run.file(std::move(refFolder));
+        (void)version;
+    }
+
+    void fileCopied(const VersionDefinition& version, const std::shared_ptr<VersionDefinition>& shared,
+                    const std::shared_ptr<MasterDefinition>& master,
+                    std::optional<LuminarFolderHelper>& helper, const fs::path& root, bool isMaster,
+                    bool isPreview, const std::optional<std::string>& sourcePath) {
+        ExportRun& run = _run;
+        LuminarCatalogCreator& creator = run.creator;
+        if (!helper)
+            return;
+        const auto location = helper->location(*master);
+        const auto entity = folderEntity(location);
+        if (!entity)
+            return;
+        const fs::path folder =
+            location->relativePath.empty() ? helper->rootURL() : helper->rootURL() / location->relativePath;
+        const auto name = copyName(*master);
+        if (!name)
+            return;
+        // The name is reserved now, so the image row, the history and the copy all name one file even
+        // when several versions of one master are copied into one folder.
+        const std::string stored = run.names.reserve(folder, *name);
+        auto refFolder = std::make_shared<LuminarVersionInRefFolderCreationTask>(
+            *entity, master, shared, run.generator, folder.string(), root.string(), location->relativePath,
+            isPreview ? creator.luminarOptions().PREVIEW_FOLDER_NAME
+                      : creator.luminarOptions().MASTER_FOLDER_NAME,
+            _session, isMaster, isPreview, stored, false);
+        if (const auto* volumes = creator.volumeProvider())
+            refFolder->setVolumeProvider(*volumes);
+        run.file(std::move(refFolder));
+        const fs::path from = sourcePath ? fs::path(*sourcePath) : localFile(run, *master->masterPath());
+        auto copy = std::make_shared<FileKitCopyItemTask>(from, folder, true, std::nullopt, stored);
+        copy->destination = isPreview ? run.previews : run.masters;
+        run.file(std::move(copy));
+        fileHistory((folder / stored).string(), master, shared);
+        if (!version.isMasterVersion()) {
+            creator.addVersion(&version, creator.VERSIONS_COLLECTION);
+            creator.setDidNeedVersionsCollection(true);
+        }
+    }
+
+    void fromPreview(const VersionDefinition& version, const MasterDefinition& master, Q quality) {
+        ExportRun& run = _run;
+        switch (run.options.previewImportType) {
+        case PreviewImportType::Never:
+            return;
+        case PreviewImportType::WhenApproximateOrLossy:
+            if (quality != Q::approximate && quality != Q::withLosses)
+                return;
+            break;
+        case PreviewImportType::WhenLossy:
+            if (quality != Q::withLosses)
+                return;
+            break;
+        case PreviewImportType::Always:
+            break;
+        }
+        const SourceReaderQueries& queries = run.coordinator.source().readerQueries();
+        if (!queries.supportsPreviews())
+            return;
+        VersionPreviewMaster made;
+        try {
+            made = queries.previewBasedMaster(
+                version, master, preview_quality::minimumQuality(run.options.previewImportQuality),
+                run.options.previewFileNameSuffix, run.options.applyPreviewSuffixToVersionName);
+        } catch (const std::exception&) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::corruptedDataInSource(),
+                                masterObject(master));
+            return;
+        }
+        if (!made.master || !made.version || !made.master->masterPath() || !made.master->fileName())
+            return;
+        run.coordinator.setValue(
+            CoordinatorDataKey<std::string>(std::string(syntheticVersionKeyPrefix) + made.version->uuid()),
+            made.master->uuid());
+        process(made.version, made.master, true, false, true, made.path);
+    }
+
+    ExportRun& _run;
+    const std::shared_ptr<const ImportSessionDefinition> _session;
+};
+
+} // namespace
+
+void processMastersAndVersions(ExportRun& run, const std::vector<std::shared_ptr<MasterDefinition>>& masters,
+                               const std::shared_ptr<const ImportSessionDefinition>& session) {
+    if (masters.empty())
+        return;
+    const SourceCatalog& source = run.coordinator.source();
+    VersionFiling filing(run, session);
+    for (const auto& master : masters) {
+        if (!master)
+            continue;
+        ++run.masterProcessed;
+        const auto name = copyName(*master);
+        const auto path = master->masterPath();
+        if (!name || !path) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingDataInSource(),
+                                masterObject(*master));
+            continue;
+        }
+        const bool copied = !master->fileIsReference() || run.options.copyReferencedMasterFiles;
+        std::error_code error;
+        const bool exists = fs::exists(localFile(run, *path), error);
+        if (!exists && master->fileIsReference() && run.options.copyReferencedMasterFiles) {
+            const auto volume = CatalogVolume::make(*path, true, run.volumes);
+            if (volume && volume->isOnline()) {
+                run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                    Issue::missingDataInDestination(
+                                        localized("CatalogCreator.Error.MasterIsMissingInSourceLocation",
+                                                  "An error that occurs when a master file is missing "
+                                                  "on an online volume.")),
+                                    Proxy::fileOnDisk(masterObject(*master), *path));
+                continue;
+            }
+        }
+        if (!exists) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent, Issue::missingFile(),
+                                Proxy::fileOnDisk(masterObject(*master), *path));
+            QUOR_CATALOG_LOG(LogLevel::warning, kDoExport, "Skip master at path {} because it is offline",
+                             *path);
+            continue;
+        }
+        const auto versions = source.versionsOf(*master);
+        std::shared_ptr<VersionDefinition> masterVersion;
+        if (versions) {
+            for (const auto& version : *versions)
+                if (version && version->isMasterVersion()) {
+                    masterVersion = version;
+                    break;
+                }
+            if (!masterVersion && !versions->empty())
+                masterVersion = versions->front();
+        }
+        run.run.checkCancelled();
+        const std::string extension = fs::path(*path).extension().string();
+        const ImageType type = image_type::fromFileExtension(
+            extension.empty() ? std::string_view() : std::string_view(extension).substr(1));
+        if (type == ImageType::PDF) {
+            run.result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                                Issue::unsupportedMasterFormat(std::string(image_type::rawValue(type))),
+                                masterObject(*master));
+            continue;
+        }
+        if (!masterVersion) {
+            QUOR_CATALOG_LOG(LogLevel::warning, kDoExport,
+                             "Skip master at path {} because we could not find a master version", *path);
+            continue;
+        }
+        {
+            CatalogCreationState state;
+            state.mainProgress = state.masterProgress =
+                0.35 * static_cast<double>(run.masterProcessed) / run.masterCount;
+            run.publish(state);
+        }
+        run.versionProcessed += 1.0;
+        filing.process(masterVersion, master, copied, true, false, std::nullopt);
+        for (const auto& version : *versions) {
+            if (!version || version->uuid() == masterVersion->uuid())
+                continue;
+            run.versionProcessed += 1.0;
+            CatalogCreationState state;
+            state.mainProgress = state.versionProgress = 0.35 * run.versionProcessed / run.versionCount;
+            run.publish(state);
+            filing.process(version, master, copied, false, false, std::nullopt);
+        }
+    }
+}
+
+void fileMastersAndVersions(ExportRun& run) {
+    LuminarCatalogCreator& creator = run.creator;
+    const SourceCatalog& source = run.coordinator.source();
+    const auto& versions = source.versions();
+    const auto& masters = source.masters();
+    run.versionCount = versions ? std::max<double>(1, static_cast<double>(versions->size())) : 1;
+    run.masterCount = masters ? std::max<double>(1, static_cast<double>(masters->size())) : 1;
+    {
+        CatalogCreationState state;
+        state.message = W::preparingMastersAndVersionsMessage();
+        run.publish(state);
+        state.message = W::convertingMastersAndVersionsMessage();
+        run.publish(state);
+    }
+    if (masters) {
+        const auto makeHelper = [&](const fs::path& root,
+                                    const std::shared_ptr<ConfinedDestination>& destination,
+                                    std::optional<LuminarFolderHelper>& helper) {
+            if (!CatalogVolume::make(root, true, run.volumes))
+                return;
+            const auto entity = run.generator->createEntity(root.string(), "location");
+            if (!entity)
+                return;
+            helper.emplace(*entity, root, run.generator, run.options.folderLayout, destination);
+            auto create = std::make_shared<FileManagerCreateFolderTask>(root.string(), root);
+            create->destination = destination;
+            run.fileFolder(std::move(create));
+        };
+        makeHelper(*creator.masterFolderURL(), run.masters, run.masterFolderHelper);
+        if (run.options.previewImportType != PreviewImportType::Never && creator.previewFolderURL())
+            makeHelper(*creator.previewFolderURL(), run.previews, run.previewFolderHelper);
+
+        if (const auto& sessions = source.importSessions()) {
+            for (const auto& session : sessionsInImportOrder(*sessions)) {
+                if (!session)
+                    continue;
+                if (const auto inSession = source.mastersInImportSession(session.get()))
+                    processMastersAndVersions(run, *inSession, session);
+            }
+            if (const auto outside = source.mastersInImportSession(nullptr))
+                processMastersAndVersions(run, *outside, nullptr);
+        } else {
+            processMastersAndVersions(run, *masters, nullptr);
+        }
+        for (auto* helper : {&run.masterFolderHelper, &run.previewFolderHelper})
+            if (*helper)
+                for (const auto& task : (*helper)->tasks())
+                    run.fileFolder(task);
+    }
+    CatalogCreationState done;
+    done.completionStatus = CatalogCreationStateCompletion(3);
+    run.publish(done);
+}
+
+} // namespace quor::luminar_export
