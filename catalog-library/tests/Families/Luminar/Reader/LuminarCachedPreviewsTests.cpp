@@ -348,3 +348,65 @@ TEST_F(LuminarCachedPreviewsTest, VersionsTakeTheirPyramidPreviewPathFromTheCach
     EXPECT_EQ(editedVersion->pyramidPreviewPath(), (root() / "g/edit.prv").string());
     EXPECT_EQ(plainVersion->pyramidPreviewPath(), (root() / "o/plain.prv").string());
 }
+
+// A user who never ran Luminar here has no data folder of its own: the load fails with the cache's
+// error, every lookup (the background folder scan too) finds nothing and creates nothing, and the
+// catalog still reads, its versions without a preview path. A relative $XDG_DATA_HOME is not taken.
+TEST_F(LuminarCachedPreviewsTest, WithoutTheDataFolderTheLoadFailsAndTheCatalogStillReads) {
+    using namespace quor::luminar_reader_tests;
+    using namespace quor::test;
+    const fs::path absent = _data.path() / "absent";
+    const struct {
+        std::string name;
+        std::string dataHome;
+        std::optional<std::string> home;
+        fs::path expectedData;
+    } cases[] = {
+        {"missing data folder", absent.string(), std::nullopt, absent},
+        {"relative data folder, missing home", "relative/share", absent.string(),
+         absent / ".local" / "share"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEnvironment dataHome("XDG_DATA_HOME", c.dataHome);
+        std::optional<ScopedEnvironment> home;
+        if (c.home)
+            home.emplace("HOME", *c.home);
+        {
+            LuminarCatalogCachedPreviewsHelper cache(LuminarAppVersion::luminarAI);
+            EXPECT_EQ(cache.rootFolder(), c.expectedData / "com.zividi.luminarAI" / "Entities");
+            try {
+                cache.load();
+                ADD_FAILURE() << "no cache";
+            } catch (const LuminarError& error) {
+                EXPECT_EQ(error.code(), LuminarError::Code::cannotReadPreviewCache);
+                EXPECT_EQ(error.reason(), "Cannot access the entity map");
+            }
+            EXPECT_FALSE(cache.isLoaded());
+            EXPECT_FALSE(cache.preview(version("M", "S"), PreviewQuality::smallSize));
+            EXPECT_FALSE(cache.hasPreviews(version("M", std::nullopt)));
+            EXPECT_FALSE(cache.previewPath("M", "S"));
+            EXPECT_FALSE(cache.previewPath("M", std::nullopt));
+            EXPECT_FALSE(cache.previewPath("M", std::nullopt));
+        }
+
+        const TestFolder folder;
+        KitCatalog kit(folder.path(), LuminarAppVersion::luminarAI);
+        const auto edited = kit.add("EDITED", "IMG_1.jpg");
+        const auto state = stateWithTools<LuminarAIState, LuminarAILayerState>(
+            {layer<LuminarAILayerState>("GrainNewAdjustmentLayer")});
+        kit.catalog.addHistoryState(edited, lf::state("S-EDIT", "Edit", true, state.stringRepresentation()));
+        kit.add("PLAIN", "IMG_2.jpg");
+        const auto reader =
+            loadedReader(kit.catalog, {CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
+                                       CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->versions(CancellationRef()).size(), 2u);
+        for (const auto* id : {"EDITED-MV", "PLAIN-MV"}) {
+            const auto v = reader->version(id);
+            ASSERT_TRUE(v) << id;
+            EXPECT_FALSE(v->pyramidPreviewPath()) << id;
+        }
+        EXPECT_FALSE(fs::exists(absent));
+    }
+}
