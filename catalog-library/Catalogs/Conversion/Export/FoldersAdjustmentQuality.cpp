@@ -1,36 +1,19 @@
 #include "catalog-library/Catalogs/Conversion/Export/FoldersAdjustmentQuality.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/AdjustmentQualityChecks.h"
+
 namespace quor {
 
 namespace {
 
-bool isSetAndNonZero(const std::optional<double>& value) {
-    return value && *value != 0.0;
-}
-
-template <class Counted>
-bool counts(const std::optional<Counted>& correction, std::int64_t Counted::*count) {
-    return correction && correction->isEnabled && (*correction).*count >= 1;
-}
-
-template <class Vignette>
-bool activeVignette(const std::optional<Vignette>& vignette) {
-    return vignette && vignette->isEnabled && isSetAndNonZero(vignette->amount);
-}
+using adjustment_quality::activeVignette;
+using adjustment_quality::isSetAndNonZero;
 
 } // namespace
 
 AdjustmentConversionQuality folderExportQuality(const ImageAdjustmentStack& stack) {
     using Q = AdjustmentConversionQuality;
-    if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally())
-        return Q::withLosses;
-    const auto local = stack.localAdjustment();
-    if (local && local->isEnabled && local->hasActiveAdjustments())
-        return Q::withLosses;
-    if (counts(stack.redEyeAdjustment(), &RedEyeDevelopmentAdjustment::spotCount) ||
-        counts(stack.gradientBasedCorrections(), &GradientBasedCorrections::gradientCount) ||
-        counts(stack.circularGradientBasedCorrections(), &CircularGradientBasedCorrections::gradientCount) ||
-        counts(stack.paintBasedCorrections(), &PaintBasedCorrections::areaCount))
+    if (adjustment_quality::hasUncarriedCorrections(stack))
         return Q::withLosses;
 
     const auto develop = stack.developAdjustment();

@@ -1,21 +1,12 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneConversionQuality.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/AdjustmentQualityChecks.h"
+
 namespace quor {
 namespace {
 
-bool isSet(const std::optional<double>& value) {
-    return value && *value != 0.0;
-}
-
-template <class Counted>
-bool counts(const std::optional<Counted>& correction, std::int64_t Counted::*count) {
-    return correction && correction->isEnabled && (*correction).*count >= 1;
-}
-
-template <class Vignette>
-bool activeVignette(const std::optional<Vignette>& vignette) {
-    return vignette && vignette->isEnabled && isSet(vignette->amount);
-}
+using adjustment_quality::activeVignette;
+using adjustment_quality::isSetAndNonZero;
 
 bool isAssessed(CatalogType source) {
     switch (source) {
@@ -41,15 +32,7 @@ AdjustmentConversionQuality captureOneConversionQuality(CatalogType source,
         return Q::unknown;
     if (source == CatalogType::NewApplePhotos && stack.hasActiveDevelopAdjustments())
         return Q::withLosses;
-    if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally())
-        return Q::withLosses;
-    const auto local = stack.localAdjustment();
-    if (local && local->isEnabled && local->hasActiveAdjustments())
-        return Q::withLosses;
-    if (counts(stack.redEyeAdjustment(), &RedEyeDevelopmentAdjustment::spotCount) ||
-        counts(stack.gradientBasedCorrections(), &GradientBasedCorrections::gradientCount) ||
-        counts(stack.circularGradientBasedCorrections(), &CircularGradientBasedCorrections::gradientCount) ||
-        counts(stack.paintBasedCorrections(), &PaintBasedCorrections::areaCount))
+    if (adjustment_quality::hasUncarriedCorrections(stack))
         return Q::withLosses;
 
     const auto develop = stack.developAdjustment();
@@ -66,7 +49,8 @@ AdjustmentConversionQuality captureOneConversionQuality(CatalogType source,
         return Q::approximate;
     const auto& details = develop->details;
     if (details.isEnabled && !details.isDefaultSharpeningForApp &&
-        (isSet(details.sharpening) || isSet(details.sharpeningRadius) || isSet(details.sharpeningDetail)))
+        (isSetAndNonZero(details.sharpening) || isSetAndNonZero(details.sharpeningRadius) ||
+         isSetAndNonZero(details.sharpeningDetail)))
         return Q::withLosses;
     const auto& curves = develop->curves;
     if (curves.isEnabled) {
@@ -75,13 +59,14 @@ AdjustmentConversionQuality captureOneConversionQuality(CatalogType source,
         if (curves.lumaCurve)
             return Q::withLosses; // a neutral luma curve that is present still cannot be carried
     }
-    if (color.isEnabled &&
-        (color.wb.hasActiveAdjustments() || isSet(color.saturation) || isSet(color.vibrance)))
+    if (color.isEnabled && (color.wb.hasActiveAdjustments() || isSetAndNonZero(color.saturation) ||
+                            isSetAndNonZero(color.vibrance)))
         return Q::approximate;
     if (develop->light.isEnabled && develop->light.hasActiveAdjustments())
         return Q::approximate;
     const auto& effects = develop->effects;
-    if (effects.isEnabled && (isSet(effects.clarity) || isSet(effects.dehaze) || isSet(effects.texture)))
+    if (effects.isEnabled && (isSetAndNonZero(effects.clarity) || isSetAndNonZero(effects.dehaze) ||
+                              isSetAndNonZero(effects.texture)))
         return Q::approximate;
     return Q::exact;
 }

@@ -1,5 +1,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarConversionQuality.h"
 
+#include "catalog-library/Catalogs/Conversion/Export/AdjustmentQualityChecks.h"
+
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 
@@ -8,19 +10,8 @@ namespace {
 
 using Q = AdjustmentConversionQuality;
 
-bool isSet(const std::optional<double>& value) {
-    return value && *value != 0.0;
-}
-
-template <class Counted>
-bool counts(const std::optional<Counted>& correction, std::int64_t Counted::*count) {
-    return correction && correction->isEnabled && (*correction).*count >= 1;
-}
-
-template <class Vignette>
-bool activeVignette(const std::optional<Vignette>& vignette) {
-    return vignette && vignette->isEnabled && isSet(vignette->amount);
-}
+using adjustment_quality::activeVignette;
+using adjustment_quality::isSetAndNonZero;
 
 // A Luminar state with masks or more than one layer has no single-state form.
 bool layered(const LuminarImageAdjustmentStack& stack) {
@@ -28,15 +19,7 @@ bool layered(const LuminarImageAdjustmentStack& stack) {
 }
 
 Q neutralQuality(const ImageAdjustmentStack& stack) {
-    if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally())
-        return Q::withLosses;
-    const auto local = stack.localAdjustment();
-    if (local && local->isEnabled && local->hasActiveAdjustments())
-        return Q::withLosses;
-    if (counts(stack.redEyeAdjustment(), &RedEyeDevelopmentAdjustment::spotCount) ||
-        counts(stack.gradientBasedCorrections(), &GradientBasedCorrections::gradientCount) ||
-        counts(stack.circularGradientBasedCorrections(), &CircularGradientBasedCorrections::gradientCount) ||
-        counts(stack.paintBasedCorrections(), &PaintBasedCorrections::areaCount))
+    if (adjustment_quality::hasUncarriedCorrections(stack))
         return Q::withLosses;
 
     const auto develop = stack.developAdjustment();
@@ -49,7 +32,8 @@ Q neutralQuality(const ImageAdjustmentStack& stack) {
         return Q::withLosses;
     const auto& details = develop->details;
     if (details.isEnabled && !details.isDefaultSharpeningForApp &&
-        (isSet(details.sharpening) || isSet(details.sharpeningRadius) || isSet(details.sharpeningDetail)))
+        (isSetAndNonZero(details.sharpening) || isSetAndNonZero(details.sharpeningRadius) ||
+         isSetAndNonZero(details.sharpeningDetail)))
         return Q::withLosses;
     const auto& curves = develop->curves;
     if (curves.isEnabled) {
@@ -59,13 +43,14 @@ Q neutralQuality(const ImageAdjustmentStack& stack) {
             return Q::withLosses; // a neutral luma curve that is present still cannot be carried
     }
     const auto& color = develop->color;
-    if (color.isEnabled &&
-        (color.wb.hasActiveAdjustments() || isSet(color.saturation) || isSet(color.vibrance)))
+    if (color.isEnabled && (color.wb.hasActiveAdjustments() || isSetAndNonZero(color.saturation) ||
+                            isSetAndNonZero(color.vibrance)))
         return Q::approximate;
     if (develop->light.isEnabled && develop->light.hasActiveAdjustments())
         return Q::approximate;
     const auto& effects = develop->effects;
-    if (effects.isEnabled && (isSet(effects.clarity) || isSet(effects.dehaze) || isSet(effects.texture)))
+    if (effects.isEnabled && (isSetAndNonZero(effects.clarity) || isSetAndNonZero(effects.dehaze) ||
+                              isSetAndNonZero(effects.texture)))
         return Q::approximate;
     return Q::exact;
 }
