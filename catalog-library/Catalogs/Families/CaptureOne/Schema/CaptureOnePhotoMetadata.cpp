@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 namespace quor {
@@ -81,7 +82,12 @@ std::optional<Date> dateFromEightDigits(std::string_view text) {
     local.tm_mon = month - 1;
     local.tm_mday = day;
     local.tm_isdst = -1;
+    // mktime reads the zone again on every call (glibc frees and copies its TZ text under a lock of its
+    // own that the thread checker cannot see); the versions' metadata is made on several workers.
+    static std::mutex zoneMutex;
+    std::unique_lock zoneLock(zoneMutex);
     const std::time_t seconds = std::mktime(&local);
+    zoneLock.unlock();
     if (seconds == static_cast<std::time_t>(-1) && (local.tm_year != year - 1900 || local.tm_mday != day))
         return std::nullopt;
     return Date::since1970(static_cast<double>(seconds));
