@@ -2,6 +2,7 @@
 
 // The checks every writer's grading of a version's edits starts from.
 
+#include "catalog-library/Catalogs/Model/Adjustments/AdjustmentConversionQuality.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
 
 #include <cstdint>
@@ -37,6 +38,40 @@ inline bool hasUncarriedCorrections(const ImageAdjustmentStack& stack) {
            counts(stack.circularGradientBasedCorrections(),
                   &CircularGradientBasedCorrections::gradientCount) ||
            counts(stack.paintBasedCorrections(), &PaintBasedCorrections::areaCount);
+}
+
+// The develop settings a writer carries approximately (curves, colour, light, effects) or not at all
+// (a black-and-white mix, sharpening off the application's default, a neutral luma curve); `otherwise`
+// when none of them is set.
+inline AdjustmentConversionQuality developQuality(const PhotoDevelopmentAdjustment& develop,
+                                                  AdjustmentConversionQuality otherwise) {
+    const auto& mixer = develop.bwChannelMixer;
+    if (mixer.isEnabled && (mixer.bwColorMix || mixer.applePhotoColorMix))
+        return AdjustmentConversionQuality::withLosses;
+    const auto& details = develop.details;
+    if (details.isEnabled && !details.isDefaultSharpeningForApp &&
+        (isSetAndNonZero(details.sharpening) || isSetAndNonZero(details.sharpeningRadius) ||
+         isSetAndNonZero(details.sharpeningDetail)))
+        return AdjustmentConversionQuality::withLosses;
+    const auto& curves = develop.curves;
+    if (curves.isEnabled) {
+        if (curves.hasActiveAdjustments())
+            return AdjustmentConversionQuality::approximate;
+        if (curves.lumaCurve)
+            return AdjustmentConversionQuality::withLosses; // a neutral luma curve that is present still
+                                                            // cannot be carried
+    }
+    const auto& color = develop.color;
+    if (color.isEnabled && (color.wb.hasActiveAdjustments() || isSetAndNonZero(color.saturation) ||
+                            isSetAndNonZero(color.vibrance)))
+        return AdjustmentConversionQuality::approximate;
+    if (develop.light.isEnabled && develop.light.hasActiveAdjustments())
+        return AdjustmentConversionQuality::approximate;
+    const auto& effects = develop.effects;
+    if (effects.isEnabled && (isSetAndNonZero(effects.clarity) || isSetAndNonZero(effects.dehaze) ||
+                              isSetAndNonZero(effects.texture)))
+        return AdjustmentConversionQuality::approximate;
+    return otherwise;
 }
 
 } // namespace quor::adjustment_quality

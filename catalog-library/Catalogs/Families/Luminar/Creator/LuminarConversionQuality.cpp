@@ -11,7 +11,6 @@ namespace {
 using Q = AdjustmentConversionQuality;
 
 using adjustment_quality::activeVignette;
-using adjustment_quality::isSetAndNonZero;
 
 // A Luminar state with masks or more than one layer has no single-state form.
 bool layered(const LuminarImageAdjustmentStack& stack) {
@@ -27,32 +26,7 @@ Q neutralQuality(const ImageAdjustmentStack& stack) {
         return Q::exact;
     if (activeVignette(develop->vignetting) || activeVignette(develop->devignetting))
         return Q::withLosses;
-    const auto& mixer = develop->bwChannelMixer;
-    if (mixer.isEnabled && (mixer.bwColorMix || mixer.applePhotoColorMix))
-        return Q::withLosses;
-    const auto& details = develop->details;
-    if (details.isEnabled && !details.isDefaultSharpeningForApp &&
-        (isSetAndNonZero(details.sharpening) || isSetAndNonZero(details.sharpeningRadius) ||
-         isSetAndNonZero(details.sharpeningDetail)))
-        return Q::withLosses;
-    const auto& curves = develop->curves;
-    if (curves.isEnabled) {
-        if (curves.hasActiveAdjustments())
-            return Q::approximate;
-        if (curves.lumaCurve)
-            return Q::withLosses; // a neutral luma curve that is present still cannot be carried
-    }
-    const auto& color = develop->color;
-    if (color.isEnabled && (color.wb.hasActiveAdjustments() || isSetAndNonZero(color.saturation) ||
-                            isSetAndNonZero(color.vibrance)))
-        return Q::approximate;
-    if (develop->light.isEnabled && develop->light.hasActiveAdjustments())
-        return Q::approximate;
-    const auto& effects = develop->effects;
-    if (effects.isEnabled && (isSetAndNonZero(effects.clarity) || isSetAndNonZero(effects.dehaze) ||
-                              isSetAndNonZero(effects.texture)))
-        return Q::approximate;
-    return Q::exact;
+    return adjustment_quality::developQuality(*develop, Q::exact);
 }
 
 } // namespace
