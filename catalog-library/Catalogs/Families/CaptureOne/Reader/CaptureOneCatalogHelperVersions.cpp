@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -161,7 +162,9 @@ struct CaptureOneCatalogHelper::VersionRead {
     bool keywordsFromCombined = false;
     std::optional<std::string> currentKey;
     std::int64_t counter = 0;
-    MasterMap masters;
+    // The masters by uuid, as pointers only: a copy of the reader's map would cost a key and a node
+    // per master for the length of the read.
+    std::vector<std::shared_ptr<const CaptureOneMasterDefinition>> masters;
     std::map<std::string, std::int64_t> keywordNames;
     CancellationRef cancellation;
     SharedStacks stacks;
@@ -171,8 +174,11 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (!read.building)
         return;
     CaptureOneVersionDefinition& version = *read.building;
-    const auto found = read.masters.find(read.buildingKey);
-    const CaptureOneMasterDefinition* master = found == read.masters.end() ? nullptr : found->second.get();
+    const auto found = std::lower_bound(read.masters.begin(), read.masters.end(), read.buildingKey,
+                                        [](const std::shared_ptr<const CaptureOneMasterDefinition>& entry,
+                                           const std::string& key) { return entry->_uuid < key; });
+    const CaptureOneMasterDefinition* master =
+        found != read.masters.end() && (*found)->_uuid == read.buildingKey ? found->get() : nullptr;
 
     if (read.defaultRecord) {
         const ZVARIANTLAYER& layer = read.defaultRecord->variantlayer;
@@ -382,7 +388,15 @@ CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation
         read.accept = std::set<std::string>{restrictTo->_uuid};
     else
         read.accept = masterIds();
-    read.masters = masterMap().value_or(MasterMap{});
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_masterMap) {
+            // The map's keys are its masters' uuids, so the list comes sorted by uuid.
+            read.masters.reserve(_masterMap->size());
+            for (const auto& [id, master] : *_masterMap)
+                read.masters.push_back(master);
+        }
+    }
     read.keywordNames = keywordNameMap();
 
     const auto pool = dbQueue.load();
@@ -439,14 +453,18 @@ HasVersions::Versions CaptureOneCatalogHelper::versions(const CancellationRef& c
         masters(cancellation);
     if (cancellation && cancellation->isCancelled())
         return {};
-    const auto map = versionsToMasterMap(cancellation);
+    auto map = versionsToMasterMap(cancellation);
     if (cancellation && cancellation->isCancelled())
         return {};
 
     const auto ids = masterIds();
     std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byUuid;
     Versions answer;
-    for (const auto& [key, list] : map) {
+    // The lists are let go as the answer grows, so that the two are not held whole at once.
+    while (!map.empty()) {
+        const auto node = map.extract(map.begin());
+        const std::string& key = node.key();
+        const auto& list = node.mapped();
         if (!ids.contains(key)) {
             QUOR_CATALOG_LOG(
                 LogLevel::error, "versions(with:)",
