@@ -6,6 +6,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
@@ -266,6 +267,12 @@ void fileVideos(ExportRun& run) {
         copy->freeNames = freeNames;
         copy->destination = run.videos;
         run.file(std::move(copy));
+        if (run.options.exportSidecarXMP) {
+            // Filed after its copy: the sidecar takes the name the copy got.
+            auto sidecar = std::make_shared<FoldersVideoXMPCreationTask>(*local, video->uuid(), folder);
+            sidecar->destination = run.videos;
+            run.file(std::move(sidecar));
+        }
     }
     run.publish(completion(12));
 }
