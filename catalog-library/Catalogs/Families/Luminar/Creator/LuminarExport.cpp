@@ -470,9 +470,11 @@ void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const s
     if (!entity)
         return;
     auto& collection = _specialCollections[entity->id_local];
+    // Not the bare row number: a Luminar source names its albums by theirs, and the collection's
+    // filter attribute, looked up by uuid, would then be that album's and fail to insert.
     if (!collection)
         collection = std::make_shared<LuminarAlbumDefinition>(
-            entity->id_local, std::to_string(entity->id_local), collectionName);
+            entity->id_local, "BrontavelCollection|" + std::to_string(entity->id_local), collectionName);
     if (version)
         collection->_versionsUuids.push_back(version->uuid());
 }
