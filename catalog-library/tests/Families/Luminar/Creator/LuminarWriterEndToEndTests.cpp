@@ -223,12 +223,14 @@ TEST(LuminarWriterEndToEnd, TheReal2022TakeoutBecomesALuminarAICatalogWithItsAlb
     LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
     options.copyReferencedMasterFiles = true;
     options.adjustDevelopSettingsUsingML = false;
+    options.ignoreVideos = false;
     auto creator = LuminarCatalogCreator::create(&options);
     ASSERT_TRUE(creator);
     auto coordinator = ConversionCoordinator::make(reader, creator);
     const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
     ASSERT_TRUE(run.prepared && run.completed && run.result) << run.failure;
-    for (const auto type : {CatalogObjectType::master, CatalogObjectType::version, CatalogObjectType::album})
+    for (const auto type : {CatalogObjectType::master, CatalogObjectType::version, CatalogObjectType::album,
+                            CatalogObjectType::videoMaster})
         EXPECT_TRUE(run.result->count(type)->reconciles())
             << catalog_object_type::key(type) << " "
             << run.result->csvReport(CatalogCreatorResult::reportCategories());
@@ -254,7 +256,8 @@ TEST(LuminarWriterEndToEnd, TheReal2022TakeoutBecomesALuminarAICatalogWithItsAlb
     EXPECT_EQ(top, (std::set<std::string>{"out", "src"}));
     for (const auto& entry : fs::directory_iterator(out))
         inside.insert(entry.path().filename().string());
-    EXPECT_EQ(inside, (std::set<std::string>{"Converted", creator->luminarOptions().MASTER_FOLDER_NAME}));
+    EXPECT_EQ(inside, (std::set<std::string>{"Converted", creator->luminarOptions().MASTER_FOLDER_NAME,
+                                             creator->luminarOptions().VIDEO_FOLDER_NAME}));
 
     CatalogHelperConfiguration configuration;
     configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
