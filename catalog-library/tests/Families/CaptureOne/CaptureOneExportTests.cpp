@@ -18,6 +18,7 @@
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
+#include "database/DatabaseQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -344,12 +346,82 @@ TEST_P(CaptureOneExport, ACancellationEndsTheRunWhereverItIsSeenAndNothingIsWrit
         EXPECT_TRUE(run.result->isCancelled);
         EXPECT_EQ(handlerRuns, 1);
         EXPECT_FALSE(coordinator->isCancelled());
-        // No task ran: the template's rows only, and no step after the cancelled one reported done.
-        if (fs::exists(database())) {
-            EXPECT_EQ(count("SELECT count(*) FROM ZIMAGE"), 0);
-        }
+        // No step after the cancelled one reported done, and the run took back the catalog and the
+        // folders it had made: nothing is left that could pass for a finished catalog.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out))) << out;
         const auto statuses = run.completionStatuses();
         EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 16), 0);
+    }
+}
+
+// Everything below `root`, as paths relative to it.
+std::set<std::string> listing(const fs::path& root) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        found.insert(fs::relative(entry.path(), root).string());
+    return found;
+}
+
+// A run that is cancelled while it copies, or that fails on a full catalog, removes its catalog, its
+// copies and the folders it made, keeps what the user had in the folders it found, and leaves the
+// place ready for the next run.
+TEST_P(CaptureOneExport, AFailedOrCancelledRunTakesBackWhatItMadeAndNothingElse) {
+    struct Case {
+        const char* what;
+        bool cancel; // else the catalog fills up
+    };
+    int run_number = 0;
+    for (const Case& test : {Case{"cancelled while copying", true}, Case{"a full catalog", false}}) {
+        SCOPED_TRACE(test.what);
+        reader = std::make_shared<C1TestSource>();
+        reader->type = CatalogType::Lightroom;
+        useOutput("Kept" + std::to_string(++run_number));
+        // The user's: the output folder and the destination folder exist, each with a file.
+        fs::create_directories(out / "Trip");
+        std::ofstream(out / "mine.txt") << "mine";
+        std::ofstream(out / "Trip" / "notes.txt") << "notes";
+        const auto before = listing(out);
+        for (int n = 0; n < 40; ++n)
+            addPhoto("m" + std::to_string(n));
+        bool cancelled = false, copied = false;
+        beforeExport = [&] {
+            if (test.cancel)
+                return;
+            // No page beyond those the template has: the first inserts fill the catalog.
+            const auto queue = creator->openDatabases().main;
+            ASSERT_TRUE(queue);
+            queue->inDatabase([](Database& db) {
+                const auto pages = db.fetchValue<std::int64_t>("PRAGMA page_count").value_or(1);
+                db.execute("PRAGMA max_page_count = " + std::to_string(pages));
+            });
+        };
+        const auto run = exportCatalog([&](const CatalogCreationState& state) {
+            if (!test.cancel || cancelled || !state.mainProgress || *state.mainProgress < 0.9)
+                return;
+            for (const auto& entry : fs::recursive_directory_iterator(out))
+                copied = copied || entry.path().extension() == ".JPG";
+            cancelled = true;
+            coordinator->cancel([] {});
+        });
+        EXPECT_FALSE(run.completed);
+        ASSERT_TRUE(run.result);
+        if (test.cancel) {
+            EXPECT_TRUE(copied) << "the cancellation came before any copy";
+            EXPECT_TRUE(run.result->isCancelled);
+        } else {
+            EXPECT_NE(run.error.find("full"), std::string::npos) << run.error;
+        }
+        EXPECT_EQ(listing(out), before);
+        std::ifstream notes(out / "Trip" / "notes.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "notes");
+        EXPECT_FALSE(creator->openableURL());
+
+        // The next run into the same place finds nothing of this one in its way.
+        beforeExport = nullptr;
+        const auto again = exportCatalog();
+        ASSERT_TRUE(again.completed) << again.error;
+        EXPECT_EQ(count("SELECT count(*) FROM ZIMAGE"), 40);
+        EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
     }
 }
 
