@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -73,6 +74,21 @@ public:
 
     ImportSessions sessions;
     Faces people;
+};
+
+// The same, answering each photo's keywords.
+class C1KeywordSource final : public C1TestSource, public virtual HasKeywords {
+public:
+    using HasMasters::masters;
+    std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
+        const auto found = photoKeywords.find(photo.uuid());
+        if (found == photoKeywords.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
+    std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
 };
 
 struct Photo : SourceMaster {
@@ -468,6 +484,10 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSay
 
 TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCounts) {
     const fs::path in = folder.path() / "in";
+    auto keyworded = std::make_shared<C1KeywordSource>();
+    keyworded->type = CatalogType::Lightroom;
+    keyworded->url = reader->url;
+    reader = keyworded;
     options.copyReferencedMasterFiles = true;
     auto raw = addFile("m-raw", in / "IMG_0002.CR2", "RAW");
     raw->_isTrulyRaw = true;
@@ -497,6 +517,12 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     reader->_albums = {inFolder, ownPictures, top};
     reader->_projects = {project};
     reader->people = {std::make_shared<Person>("p-ann", "Ann"), std::make_shared<Person>("p-bob", "Bob")};
+    // Two keywords that differ only in case are two keywords.
+    const CatalogKeyword dog(1, "k-Dog", "Dog", std::nullopt, "dog", true, std::nullopt);
+    const CatalogKeyword lowerDog(2, "k-dog", "dog", std::nullopt, "dog", true, std::nullopt);
+    keyworded->manager->add(dog);
+    keyworded->manager->add(lowerDog);
+    keyworded->photoKeywords = {{"m-jpeg-v", {dog}}, {"m-raw-v", {lowerDog}}, {"m-dup1-v", {dog, lowerDog}}};
     const auto inBefore = [&] {
         std::map<std::string, std::uintmax_t> sizes;
         for (const auto& entry : fs::recursive_directory_iterator(in))
@@ -555,6 +581,18 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     EXPECT_EQ(albums.at("In the folder"), 3u);
     ASSERT_TRUE(albums.count("Top"));
     EXPECT_EQ(albums.at("Top"), 2u);
+    // "Dog" and "dog" stay two keywords, each on its own versions.
+    EXPECT_EQ(column("SELECT ZNAME FROM ZKEYWORD WHERE lower(ZNAME) = 'dog' ORDER BY ZNAME"),
+              (std::vector<std::string>{"Dog", "dog"}));
+    auto* keywords = dynamic_cast<HasKeywords*>(readBack.get());
+    ASSERT_TRUE(keywords);
+    std::map<std::string, std::set<std::string>> keywordsRead;
+    for (const auto& version : versions->versions(CancellationRef()))
+        if (const auto list = keywords->keywords(*version))
+            for (const auto& keyword : *list)
+                keywordsRead[version->uuid()].insert(keyword.name().value_or(""));
+    EXPECT_EQ(keywordsRead, (std::map<std::string, std::set<std::string>>{
+                                {"m-dup1-v", {"Dog", "dog"}}, {"m-jpeg-v", {"Dog"}}, {"m-raw-v", {"dog"}}}));
 }
 
 TEST_P(CaptureOneExport, TopLevelProjectsAndAlbumsOfApertureGoIntoTheWritersTwoFoldersOnIndexesOfTheirOwn) {
