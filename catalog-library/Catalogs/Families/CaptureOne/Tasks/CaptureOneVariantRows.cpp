@@ -324,11 +324,13 @@ void applySettings(ZVARIANTLAYER& layer, int number, const VariantLayerSettings&
     }
 }
 
-// One layer: its entity, its metadata row, its layer row. True only when both rows are in.
-bool writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
-                       const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
-                       ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
-                       const VariantLayerSettings* settings, std::string_view operation) {
+// One layer: its entity, its metadata row, its layer row. The layer's identifier only when both rows
+// are in.
+std::optional<std::int64_t>
+writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
+                  const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
+                  ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
+                  const VariantLayerSettings* settings, std::string_view operation) {
     const std::string reference = layerReference(source.uuid(), number);
     if (generator.entity(reference, std::string("ZVARIANTMETADATA")) ||
         generator.entity(reference, std::string("ZVARIANTLAYER"))) {
@@ -336,7 +338,7 @@ bool writeVariantLayer(int number, GenericEntityGenerator& generator, const Cata
             LogLevel::error, operation,
             " Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because "
             "variantMetadataEntity is nil");
-        return false;
+        return std::nullopt;
     }
     const auto layerEntity = generator.createEntity(reference, "ZVARIANTLAYER");
     newEntities.push_back(*layerEntity);
@@ -349,7 +351,7 @@ bool writeVariantLayer(int number, GenericEntityGenerator& generator, const Cata
             db, operation,
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { db.insert(metadata); }))
-        return false;
+        return std::nullopt;
 
     const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
     const auto filmCurve = settings ? settings->filmCurve : std::nullopt;
@@ -367,10 +369,12 @@ bool writeVariantLayer(int number, GenericEntityGenerator& generator, const Cata
         const double angle = version && version->rotation() ? static_cast<double>(*version->rotation()) : 0.0;
         applySettings(layer, number, *settings, angle);
     }
-    return capture_one_task::attempt(
-        db, operation,
-        "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
-        [&] { db.insert(layer); });
+    if (!capture_one_task::attempt(
+            db, operation,
+            "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
+            [&] { db.insert(layer); }))
+        return std::nullopt;
+    return layerEntity->id_local;
 }
 
 // The three layers in the order 18, 17, 20; their entities by layer number, or none.
@@ -385,19 +389,17 @@ writeLayers(GenericEntityGenerator& generator, const CatalogObject& source, cons
             const VariantLayerSettings* settings, std::string_view operation) {
     // The three metadata rows carry the same values: made once.
     const auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
-    for (const auto entity : {CaptureOneEntity::VariantDefaultLayer, CaptureOneEntity::VariantAdjustmentLayer,
-                              CaptureOneEntity::VariantCombinedLayer})
-        if (!writeVariantLayer(layerNumber(entity), generator, source, version, newEntities, metadata, db,
-                               variant, settings, operation))
+    LayerKeys keys;
+    for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
+                                      std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
+                                      std::pair{CaptureOneEntity::VariantCombinedLayer, &keys.combined}}) {
+        const auto written = writeVariantLayer(layerNumber(entity), generator, source, version, newEntities,
+                                               metadata, db, variant, settings, operation);
+        if (!written)
             return std::nullopt;
-    const auto key = [&](CaptureOneEntity entity) {
-        return generator
-            .entity(layerReference(source.uuid(), layerNumber(entity)), std::string("ZVARIANTLAYER"))
-            ->id_local;
-    };
-    return LayerKeys{key(CaptureOneEntity::VariantDefaultLayer),
-                     key(CaptureOneEntity::VariantAdjustmentLayer),
-                     key(CaptureOneEntity::VariantCombinedLayer)};
+        *key = *written;
+    }
+    return keys;
 }
 
 // n × 128 − 1 for the image's n-th variant of the run; the counter is never withdrawn.
