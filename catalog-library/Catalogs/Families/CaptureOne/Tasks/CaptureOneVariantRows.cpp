@@ -402,11 +402,9 @@ writeLayers(GenericEntityGenerator& generator, const CatalogObject& source, cons
     return keys;
 }
 
-// n × 128 − 1 for the image's n-th variant of the run; the counter is never withdrawn.
-std::int64_t variantIndex(GenericEntityGenerator& generator, const GenericEntity& image) {
-    const std::string key = std::to_string(image.id_local);
-    const auto counter = generator.createEntity(key, "VARIANT_COUNTER_ENTITY_" + key);
-    return (counter ? counter->id_local : 1) * 128 - 1;
+// n × 128 − 1 for the image's n-th variant of the run; the count is never given back.
+std::int64_t variantIndex(CaptureOneTaskContext& context, const GenericEntity& image) {
+    return context.nextVariantNumber(image.id_local) * 128 - 1;
 }
 
 bool hasIncrementalChange(const PhotoDevelopmentAdjustment::WB& wb) {
@@ -800,7 +798,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     ZVARIANT row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
     row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(generator, *image);
+    row.ZINDEX = variantIndex(context, *image);
     row.ZVARIANTUUID = uuid;
     row.ZADJUSTMENTLAYER = layers->adjustment;
     row.ZCOMBINEDSETTINGS = layers->combined;
@@ -820,11 +818,10 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     return variant;
 }
 
-std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition& video,
-                                                    const VideoVersionDefinition* version, Database& db,
-                                                    ConversionCoordinator& coordinator,
-                                                    GenericEntityGenerator& generator,
-                                                    capture_one_task::NewEntities& newEntities) {
+std::optional<GenericEntity>
+getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDefinition* version,
+                       Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
+                       GenericEntityGenerator& generator, capture_one_task::NewEntities& newEntities) {
     const std::string uuid = video.uuid();
     const auto image = generator.entity(uuid, std::string("ZIMAGE"));
     if (!image) {
@@ -849,7 +846,7 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
     ZVARIANT row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
     row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(generator, *image);
+    row.ZINDEX = variantIndex(context, *image);
     row.ZVARIANTUUID = uuid;
     row.ZADJUSTMENTLAYER = layers->adjustment;
     row.ZCOMBINEDSETTINGS = layers->combined;
