@@ -72,9 +72,11 @@ inline void bindValue(sqlite3_stmt* statement, int index, const DatabaseValue& v
 }
 
 // The rows inserted into `copy` on a connection set up as the writers' (WAL, synchronous NORMAL,
-// temporary data in memory); `setUp` registers what the template's triggers call.
+// temporary data in memory); `setUp` runs on the connection first (what the template's triggers call),
+// `finish` after the commit (a checkpoint, say).
 inline void insertBare(const AddedRows& rows, const std::filesystem::path& copy,
-                       const std::function<void(sqlite3*)>& setUp = {}) {
+                       const std::function<void(sqlite3*)>& setUp = {},
+                       const std::function<void(sqlite3*)>& finish = {}) {
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
     sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
@@ -104,6 +106,8 @@ inline void insertBare(const AddedRows& rows, const std::filesystem::path& copy,
         sqlite3_finalize(statement);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (finish)
+        finish(db);
     sqlite3_close(db);
 }
 
