@@ -139,6 +139,32 @@ TEST_F(CaptureOneVersionsTest, NumbersOrientationsAndColourTags) {
     EXPECT_DOUBLE_EQ(straighten->rotation, 1.5);
 }
 
+TEST_F(CaptureOneVersionsTest, VersionsWithEqualAdjustmentsShareOneStack) {
+    // Saturation and flip lie outside what groups stacks for comparison: only a full comparison tells
+    // these versions apart from the unedited ones.
+    const auto plain = addPhoto("a.jpg");
+    const auto plainToo = addPhoto("b.jpg");
+    const auto saturated =
+        addPhoto("c.jpg", 127, [](CaptureOneVariantRows& v) { v.combinedLayer.ZSATURATION = 25; });
+    const auto saturatedToo =
+        addPhoto("d.jpg", 127, [](CaptureOneVariantRows& v) { v.combinedLayer.ZSATURATION = 25; });
+    const auto flipped = addPhoto("e.jpg", 127, [](CaptureOneVariantRows& v) { v.combinedLayer.ZFLIP = 1; });
+    catalog.close();
+
+    const auto reader = open(catalog.document());
+    ASSERT_TRUE(reader);
+    reader->versions(nullptr);
+    const auto stackOf = [&](const std::string& uuid) { return versionOf(*reader, uuid)->adjustments(); };
+    ASSERT_TRUE(stackOf(plain) && stackOf(saturated) && stackOf(flipped));
+    EXPECT_EQ(stackOf(plain), stackOf(plainToo));
+    EXPECT_EQ(stackOf(saturated), stackOf(saturatedToo));
+    EXPECT_NE(stackOf(plain), stackOf(saturated));
+    EXPECT_NE(stackOf(plain), stackOf(flipped));
+    EXPECT_NE(stackOf(plain)->developAdjustment()->color.saturation,
+              stackOf(saturated)->developAdjustment()->color.saturation);
+    EXPECT_FALSE(stackOf(plain)->flipAdjustment() == stackOf(flipped)->flipAdjustment());
+}
+
 TEST_F(CaptureOneVersionsTest, SizesFromTheDefaultThenTheCombinedLayerWhateverTheRowOrder) {
     // The intrinsic rotation is truncated: 90.7 turns the image, the combined layer turns it back.
     const auto turnedBack = addPhoto("a.jpg", 127, [](CaptureOneVariantRows& variant) {

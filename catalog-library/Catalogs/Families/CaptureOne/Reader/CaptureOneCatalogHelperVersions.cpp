@@ -3,12 +3,17 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
+#include "catalog-library/Catalogs/Model/Adjustments/StoredImageAdjustmentStack.h"
 #include "database/Database.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <unordered_map>
+#include <vector>
 
 // The photo and video variants. One pass over the layer rows in variant order; the rows of one
 // variant are grouped as they come and the version is filed when the next variant starts. The rows
@@ -75,6 +80,73 @@ void pairWhitePoint(CaptureOneVersionDefinition& version, const ZVARIANTLAYER& l
     }
 }
 
+bool sameStack(const StoredImageAdjustmentStack& a, const StoredImageAdjustmentStack& b) {
+    return a._origin == b._origin && a._hasNonSupportedAdjustments == b._hasNonSupportedAdjustments &&
+           a._hasStandardAdjustmentsAppliedLocally == b._hasStandardAdjustmentsAppliedLocally &&
+           a._originalImageSize == b._originalImageSize && a._originalImageIsRaw == b._originalImageIsRaw &&
+           a._originalImageRotation == b._originalImageRotation &&
+           a._combinedRotation == b._combinedRotation && a._cropAdjustment == b._cropAdjustment &&
+           a._straightenAdjustment == b._straightenAdjustment && a._flipAdjustment == b._flipAdjustment &&
+           a._developAdjustment == b._developAdjustment && a._redEyeAdjustment == b._redEyeAdjustment &&
+           a._rawDecodeAdjustment == b._rawDecodeAdjustment &&
+           a._gradientBasedCorrections == b._gradientBasedCorrections &&
+           a._circularGradientBasedCorrections == b._circularGradientBasedCorrections &&
+           a._paintBasedCorrections == b._paintBasedCorrections && a._localAdjustment == b._localAdjustment;
+}
+
+// The equal stacks of one read share one object. A stack is the largest part of a version, and most
+// versions of a catalog carry one of a few (the unedited images of each camera's size and orientation);
+// a stack is never changed once built, so sharing it changes no answer.
+class SharedStacks {
+public:
+    std::shared_ptr<const ImageAdjustmentStack> shared(std::shared_ptr<const ImageAdjustmentStack> stack) {
+        const auto* stored = dynamic_cast<const StoredImageAdjustmentStack*>(stack.get());
+        if (!stored)
+            return stack;
+        auto& candidates = _byKey[keyOf(*stored)];
+        // Only the latest few of one key are compared: stacks that differ where the key does not look
+        // then cost a bounded number of comparisons each.
+        const std::size_t first = candidates.size() > maxCompared ? candidates.size() - maxCompared : 0;
+        for (std::size_t index = candidates.size(); index-- > first;) {
+            if (sameStack(*candidates[index].stored, *stored))
+                return candidates[index].stack;
+        }
+        candidates.push_back(Candidate{stack, stored});
+        return stack;
+    }
+
+private:
+    struct Candidate {
+        std::shared_ptr<const ImageAdjustmentStack> stack;
+        const StoredImageAdjustmentStack* stored;
+    };
+    static constexpr std::size_t maxCompared = 8;
+
+    static std::size_t keyOf(const StoredImageAdjustmentStack& stack) {
+        std::size_t key = 0;
+        const auto mix = [&key](std::size_t value) {
+            key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2);
+        };
+        const std::hash<double> number;
+        mix(number(stack._originalImageSize.width));
+        mix(number(stack._originalImageSize.height));
+        mix(static_cast<std::size_t>(stack._originalImageRotation));
+        mix(static_cast<std::size_t>(stack._combinedRotation));
+        mix(stack._cropAdjustment ? number(stack._cropAdjustment->newSize.width) : 1);
+        mix(stack._straightenAdjustment ? number(stack._straightenAdjustment->rotation) : 2);
+        mix(stack._flipAdjustment ? static_cast<std::size_t>(stack._flipAdjustment->type) : 7);
+        if (stack._developAdjustment) {
+            const auto& light = stack._developAdjustment->light;
+            mix(number(light.exposure.value_or(0.5)));
+            mix(number(light.brightness.value_or(0.5)));
+            mix(number(light.contrast.value_or(0.5)));
+        }
+        return key;
+    }
+
+    std::unordered_map<std::size_t, std::vector<Candidate>> _byKey;
+};
+
 } // namespace
 
 struct CaptureOneCatalogHelper::VersionRead {
@@ -90,17 +162,23 @@ struct CaptureOneCatalogHelper::VersionRead {
     bool keywordsFromCombined = false;
     std::optional<std::string> currentKey;
     std::int64_t counter = 0;
-    MasterMap masters;
+    // The masters by uuid, as pointers only: a copy of the reader's map would cost a key and a node
+    // per master for the length of the read.
+    std::vector<std::shared_ptr<const CaptureOneMasterDefinition>> masters;
     std::map<std::string, std::int64_t> keywordNames;
     CancellationRef cancellation;
+    SharedStacks stacks;
 };
 
 void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (!read.building)
         return;
     CaptureOneVersionDefinition& version = *read.building;
-    const auto found = read.masters.find(read.buildingKey);
-    const CaptureOneMasterDefinition* master = found == read.masters.end() ? nullptr : found->second.get();
+    const auto found = std::lower_bound(read.masters.begin(), read.masters.end(), read.buildingKey,
+                                        [](const std::shared_ptr<const CaptureOneMasterDefinition>& entry,
+                                           const std::string& key) { return entry->_uuid < key; });
+    const CaptureOneMasterDefinition* master =
+        found != read.masters.end() && (*found)->_uuid == read.buildingKey ? found->get() : nullptr;
 
     if (read.defaultRecord) {
         const ZVARIANTLAYER& layer = read.defaultRecord->variantlayer;
@@ -174,6 +252,8 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
 
     appendVersion(std::move(version), read.buildingKey, read.result, [&](CaptureOneVersionDefinition& built) {
         built.buildAdjustments(read.combinedRecord, read.defaultRecord);
+        if (built._adjustments)
+            built._adjustments = read.stacks.shared(std::move(built._adjustments));
     });
     read.building.reset();
     read.defaultRecord.reset();
@@ -308,7 +388,15 @@ CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation
         read.accept = std::set<std::string>{restrictTo->_uuid};
     else
         read.accept = masterIds();
-    read.masters = masterMap().value_or(MasterMap{});
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_masterMap) {
+            // The map's keys are its masters' uuids, so the list comes sorted by uuid.
+            read.masters.reserve(_masterMap->size());
+            for (const auto& [id, master] : *_masterMap)
+                read.masters.push_back(master);
+        }
+    }
     read.keywordNames = keywordNameMap();
 
     const auto pool = dbQueue.load();
@@ -325,11 +413,13 @@ CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation
     }
     finishReadProgress(*this, ProgressScope::versionScanning);
 
+    // Each list is let go once its versions are shared, so that a version is never held twice.
     VersionsByMaster answer;
-    for (auto& [key, list] : read.result) {
-        auto& shared = answer[key];
-        shared.reserve(list.size());
-        for (auto& version : list)
+    while (!read.result.empty()) {
+        auto node = read.result.extract(read.result.begin());
+        auto& shared = answer[node.key()];
+        shared.reserve(node.mapped().size());
+        for (auto& version : node.mapped())
             shared.push_back(std::make_shared<CaptureOneVersionDefinition>(std::move(version)));
     }
     if (!read.keepGoing || read.failed)
@@ -363,14 +453,18 @@ HasVersions::Versions CaptureOneCatalogHelper::versions(const CancellationRef& c
         masters(cancellation);
     if (cancellation && cancellation->isCancelled())
         return {};
-    const auto map = versionsToMasterMap(cancellation);
+    auto map = versionsToMasterMap(cancellation);
     if (cancellation && cancellation->isCancelled())
         return {};
 
     const auto ids = masterIds();
     std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byUuid;
     Versions answer;
-    for (const auto& [key, list] : map) {
+    // The lists are let go as the answer grows, so that the two are not held whole at once.
+    while (!map.empty()) {
+        const auto node = map.extract(map.begin());
+        const std::string& key = node.key();
+        const auto& list = node.mapped();
         if (!ids.contains(key)) {
             QUOR_CATALOG_LOG(
                 LogLevel::error, "versions(with:)",
