@@ -107,6 +107,10 @@ TEST_F(RealLegacyLibrary, ListsTheMastersWhereTheirFilesLie) {
     EXPECT_EQ(wedding->fileWidth(), 2048);
     EXPECT_EQ(wedding->captureDate(), Date::sinceReferenceDate(577046424.086));
     EXPECT_EQ(wedding->importSessionUuid(), "NOidUqw4QyesP86Ln4PHBQ");
+    // The library spells the column "subType": the scan's "subtype" still finds it.
+    EXPECT_EQ(wedding->_type, 2);
+    EXPECT_EQ(wedding->_subtype, 32);
+    EXPECT_EQ(wedding->_UTI, "public.jpeg");
 }
 
 TEST_F(RealLegacyLibrary, AMountedVolumeMapsTheReferencedMaster) {

@@ -245,6 +245,32 @@ TEST_F(NewApplePhotosGeneratedMasters, PathsFollowTheFolderAndHostileRowsAreRefu
     }
 }
 
+// The format and the raw flag come from the name's last extension; a name whose only dot leads it
+// has none, and a raw file is known whatever the letter case of its extension.
+TEST_F(NewApplePhotosGeneratedMasters, TheFormatAndRawFlagFollowTheLastExtension) {
+    struct Case {
+        std::string fileName;
+        std::string format;
+        bool raw;
+    };
+    const std::vector<Case> cases{
+        {"a.nef", "RAW", true},     {"b.tar.CR2", "RAW", true},
+        {".NEF", "Unknown", false}, {"noextension", "Unknown", false},
+        {"c.", "Unknown", false},   {"..d.jpg", "JPEG", false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        photosAsset(*builder, uuid(static_cast<int>(i) + 1), "A", cases[i].fileName);
+    auto reader = load();
+    const auto masters = byUuid(reader->masters(nullptr));
+    ASSERT_EQ(masters.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].fileName);
+        const auto& master = masters.at(uuid(static_cast<int>(i) + 1));
+        EXPECT_EQ(master->fileFormat(), cases[i].format);
+        EXPECT_EQ(master->isTrulyRaw(), cases[i].raw);
+    }
+}
+
 TEST_F(NewApplePhotosGeneratedMasters, TheOrientationTurnsTheSizes) {
     struct Case {
         std::optional<std::int64_t> stored;

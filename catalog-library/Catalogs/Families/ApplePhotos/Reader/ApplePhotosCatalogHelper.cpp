@@ -9,6 +9,7 @@
 #include "database/DatabaseError.h"
 #include "platform/PathMapping/PathMapping.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace quor {
@@ -75,17 +76,109 @@ bool isSingleName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
+// The position of a column of the scans' own statements, found once per statement rather than once
+// per row and value (the scans read a hundred thousand rows of twenty columns). Matched as a lookup
+// by name matches: the first column of exactly that name, else the first whose name differs only in
+// letter case (the library's own spelling of a column, "subType", names the result); a column the
+// statement lacks fails as that lookup does.
+int positionOf(const Row& row, std::string_view name) {
+    for (int i = 0; i < row.count(); ++i)
+        if (row.columnName(i) == name)
+            return i;
+    const auto sameLetters = [&](const std::string& column) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return std::equal(column.begin(), column.end(), name.begin(), name.end(),
+                          [&](char a, char b) { return lower(a) == lower(b); });
+    };
+    for (int i = 0; i < row.count(); ++i)
+        if (sameLetters(row.columnName(i)))
+            return i;
+    (void)row.get<DatabaseValue>(name);
+    return -1;
+}
+
+// The columns the masters scan reads, by position in its statement.
+struct MasterColumns {
+    explicit MasterColumns(const Row& row)
+        : uuid(positionOf(row, "uuid")), modelId(positionOf(row, "modelId")),
+          imagePath(positionOf(row, "imagePath")), fileIsReference(positionOf(row, "fileIsReference")),
+          alternateMasterUuid(positionOf(row, "alternateMasterUuid")), name(positionOf(row, "name")),
+          isTrulyRaw(positionOf(row, "isTrulyRaw")), UTI(positionOf(row, "UTI")),
+          type(positionOf(row, "type")), subtype(positionOf(row, "subtype")),
+          importGroupUuid(positionOf(row, "importGroupUuid")), imageDate(positionOf(row, "imageDate")),
+          width(positionOf(row, "width")), height(positionOf(row, "height")),
+          orientation(positionOf(row, "orientation")), fileSize(positionOf(row, "fileSize")),
+          latitude(positionOf(row, "latitude")), longitude(positionOf(row, "longitude")) {}
+    int uuid;
+    int modelId;
+    int imagePath;
+    int fileIsReference;
+    int alternateMasterUuid;
+    int name;
+    int isTrulyRaw;
+    int UTI;
+    int type;
+    int subtype;
+    int importGroupUuid;
+    int imageDate;
+    int width;
+    int height;
+    int orientation;
+    int fileSize;
+    int latitude;
+    int longitude;
+};
+
+// The columns the versions scan reads, by position in its statement.
+struct VersionColumns {
+    explicit VersionColumns(const Row& row)
+        : uuid(positionOf(row, "uuid")), masterUuid(positionOf(row, "masterUuid")),
+          modelId(positionOf(row, "modelId")), masterId(positionOf(row, "masterId")),
+          name(positionOf(row, "name")), versionNumber(positionOf(row, "versionNumber")),
+          hasAdjustments(positionOf(row, "hasAdjustments")), masterWidth(positionOf(row, "masterWidth")),
+          masterHeight(positionOf(row, "masterHeight")), orientation(positionOf(row, "orientation")),
+          processedWidth(positionOf(row, "processedWidth")),
+          processedHeight(positionOf(row, "processedHeight")), imageDate(positionOf(row, "imageDate")),
+          exifLatitude(positionOf(row, "exifLatitude")), exifLongitude(positionOf(row, "exifLongitude")),
+          isFavorite(positionOf(row, "isFavorite")), latitude(positionOf(row, "latitude")),
+          longitude(positionOf(row, "longitude")) {}
+    int uuid;
+    int masterUuid;
+    int modelId;
+    int masterId;
+    int name;
+    int versionNumber;
+    int hasAdjustments;
+    int masterWidth;
+    int masterHeight;
+    int orientation;
+    int processedWidth;
+    int processedHeight;
+    int imageDate;
+    int exifLatitude;
+    int exifLongitude;
+    int isFavorite;
+    int latitude;
+    int longitude;
+};
+
 // The notes of one entry from a note statement: key = the atom's text, value by `read`; a later row
 // of one key wins; a value of another kind removes the key.
 template <class T, class Read>
 std::map<std::string, T, std::less<>> notes(Database& db, std::string_view sql, std::int64_t modelId,
                                             Read read) {
     std::map<std::string, T, std::less<>> result;
+    int keyAt = -1;
+    int valueAt = -1;
     db.forEachRow(sql, {modelId}, [&](const Row& row) {
-        const auto key = row.get<std::optional<std::string>>("string");
+        if (keyAt < 0) {
+            keyAt = positionOf(row, "string");
+            valueAt = positionOf(row, "value");
+        }
+        const auto key = row.get<std::optional<std::string>>(keyAt);
         if (!key)
             return;
-        if (auto value = read(row.get<DatabaseValue>("value")))
+        if (auto value = read(row.get<DatabaseValue>(valueAt)))
             result[*key] = std::move(*value);
         else
             result.erase(*key);
@@ -259,14 +352,17 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
             };
             report(0, true);
             std::int64_t built = 0;
+            std::optional<MasterColumns> at;
             db.forEachRow(Q::_masters_photoQuery, {}, [&](const Row& row) -> bool {
                 if (cancelled(cancellation)) {
                     wasCancelled = true;
                     return false;
                 }
-                const auto uuid = row.get<std::optional<std::string>>("uuid");
-                const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                const auto imagePath = row.get<std::optional<std::string>>("imagePath");
+                if (!at)
+                    at.emplace(row);
+                const auto uuid = row.get<std::optional<std::string>>(at->uuid);
+                const auto modelId = row.get<std::optional<std::int64_t>>(at->modelId);
+                const auto imagePath = row.get<std::optional<std::string>>(at->imagePath);
                 if (!uuid || !modelId || !imagePath) {
                     result.issues.push_back("A master of " + getCatalogName() +
                                             " lacks its uuid, number or path and is left out.");
@@ -275,7 +371,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 auto master = std::make_shared<ApplePhotosMasterDefinition>();
                 master->_uuid = *uuid;
                 master->_modelId = *modelId;
-                master->_fileIsReference = row.get<bool>("fileIsReference");
+                master->_fileIsReference = row.get<bool>(at->fileIsReference);
                 std::string refusal;
                 auto path = masterFilePath(db, *modelId, *imagePath, master->_fileIsReference, refusal);
                 if (!path) {
@@ -285,13 +381,13 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                     return true;
                 }
                 master->_masterPath = std::make_shared<const std::string>(std::move(*path));
-                master->_alternateMasterUuid = row.get<std::optional<std::string>>("alternateMasterUuid");
+                master->_alternateMasterUuid = row.get<std::optional<std::string>>(at->alternateMasterUuid);
                 master->_originalVersionUuid = std::nullopt;
-                master->_name = row.get<std::optional<std::string>>("name");
+                master->_name = row.get<std::optional<std::string>>(at->name);
                 master->_imagePath = imagePath;
                 const auto parent = fs::path(*imagePath).parent_path().string();
                 master->_imageEnclosingFolderPath = parent;
-                master->_isTrulyRaw = row.get<bool>("isTrulyRaw");
+                master->_isTrulyRaw = row.get<bool>(at->isTrulyRaw);
                 master->_fileFormat =
                     image_type::fromFileExtension(fs::path(*imagePath)
                                                       .extension()
@@ -299,18 +395,18 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                                                       .substr(fs::path(*imagePath).has_extension() ? 1 : 0));
                 if (master->_fileFormat == ImageType::Unknown && master->_isTrulyRaw)
                     master->_fileFormat = ImageType::RAW;
-                master->_UTI = row.get<std::optional<std::string>>("UTI");
-                master->_type = integerOf(row.get<DatabaseValue>("type"));
-                master->_subtype = integerOf(row.get<DatabaseValue>("subtype"));
-                master->_importUuid = row.get<std::optional<std::string>>("importGroupUuid");
-                master->_captureDate = storedDate(row.get<DatabaseValue>("imageDate"));
-                if (const auto width = row.get<std::optional<std::int64_t>>("width"))
+                master->_UTI = row.get<std::optional<std::string>>(at->UTI);
+                master->_type = integerOf(row.get<DatabaseValue>(at->type));
+                master->_subtype = integerOf(row.get<DatabaseValue>(at->subtype));
+                master->_importUuid = row.get<std::optional<std::string>>(at->importGroupUuid);
+                master->_captureDate = storedDate(row.get<DatabaseValue>(at->imageDate));
+                if (const auto width = row.get<std::optional<std::int64_t>>(at->width))
                     master->_fileWidth = static_cast<double>(*width);
-                if (const auto height = row.get<std::optional<std::int64_t>>("height"))
+                if (const auto height = row.get<std::optional<std::int64_t>>(at->height))
                     master->_fileHeight = static_cast<double>(*height);
                 master->_orientation =
-                    applePhotosOrientation(row.get<std::optional<std::int64_t>>("orientation"));
-                if (const auto size = row.get<std::optional<std::int64_t>>("fileSize"); size && *size >= 0)
+                    applePhotosOrientation(row.get<std::optional<std::int64_t>>(at->orientation));
+                if (const auto size = row.get<std::optional<std::int64_t>>(at->fileSize); size && *size >= 0)
                     master->_fileSize = static_cast<std::uint64_t>(*size);
 
                 auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
@@ -322,8 +418,8 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                         return integer ? std::optional<std::int64_t>(*integer) : std::nullopt;
                     });
                 metadata->_mediaPropertiesAsBinary = mediaBlob(db, *modelId, atom);
-                const auto latitude = row.get<DatabaseValue>("latitude");
-                const auto longitude = row.get<DatabaseValue>("longitude");
+                const auto latitude = row.get<DatabaseValue>(at->latitude);
+                const auto longitude = row.get<DatabaseValue>(at->longitude);
                 if (std::holds_alternative<double>(latitude.storage()))
                     metadata->latitude = std::get<double>(latitude.storage());
                 if (std::holds_alternative<double>(longitude.storage()))
@@ -455,41 +551,45 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
             db.forEachRow("SELECT ma.modelId, ma.isTrulyRaw FROM RKMaster ma", {},
                           [&](const Row& row) { rawMasters[row.get<std::int64_t>(0)] = row.get<bool>(1); });
             std::int64_t read = 0;
+            std::optional<VersionColumns> at;
             db.forEachRow(Q::_versions_photoQuery, {}, [&](const Row& row) -> bool {
                 if (cancelled(cancellation)) {
                     wasCancelled = true;
                     return false;
                 }
-                const auto uuid = row.get<std::optional<std::string>>("uuid");
-                const auto masterUuid = row.get<std::optional<std::string>>("masterUuid");
-                const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-                const auto masterId = row.get<std::optional<std::int64_t>>("masterId");
+                if (!at)
+                    at.emplace(row);
+                const auto uuid = row.get<std::optional<std::string>>(at->uuid);
+                const auto masterUuid = row.get<std::optional<std::string>>(at->masterUuid);
+                const auto modelId = row.get<std::optional<std::int64_t>>(at->modelId);
+                const auto masterId = row.get<std::optional<std::int64_t>>(at->masterId);
                 if (!uuid || !masterUuid || !modelId || !masterId)
                     return true;
                 auto version = std::make_shared<ApplePhotosVersionDefinition>(*uuid, *masterUuid);
                 const auto raw = rawMasters.find(*masterId);
                 version->_hasRawMaster = raw != rawMasters.end() && raw->second;
-                version->_versionName = row.get<std::optional<std::string>>("name");
-                version->_versionNumber = row.get<std::optional<std::int64_t>>("versionNumber").value_or(-1);
-                version->_hasAdjustments = row.get<bool>("hasAdjustments");
+                version->_versionName = row.get<std::optional<std::string>>(at->name);
+                version->_versionNumber =
+                    row.get<std::optional<std::int64_t>>(at->versionNumber).value_or(-1);
+                version->_hasAdjustments = row.get<bool>(at->hasAdjustments);
                 version->_hasEnabledAdjustments = version->_hasAdjustments;
-                const auto masterWidth = row.get<std::optional<std::int64_t>>("masterWidth");
-                const auto masterHeight = row.get<std::optional<std::int64_t>>("masterHeight");
+                const auto masterWidth = row.get<std::optional<std::int64_t>>(at->masterWidth);
+                const auto masterHeight = row.get<std::optional<std::int64_t>>(at->masterHeight);
                 if (masterWidth)
                     version->_masterFileWidth = static_cast<double>(*masterWidth);
                 if (masterHeight)
                     version->_masterFileHeight = static_cast<double>(*masterHeight);
                 version->_masterOrientation =
-                    applePhotosOrientation(row.get<std::optional<std::int64_t>>("orientation"));
+                    applePhotosOrientation(row.get<std::optional<std::int64_t>>(at->orientation));
                 const bool quarterTurn = applePhotosIsQuarterTurn(version->_masterOrientation);
                 version->_masterPixelWidth =
                     quarterTurn ? version->_masterFileHeight : version->_masterFileWidth;
                 version->_masterPixelHeight =
                     quarterTurn ? version->_masterFileWidth : version->_masterFileHeight;
-                version->_pixelWidth = realOf(row.get<DatabaseValue>("processedWidth"));
-                version->_pixelHeight = realOf(row.get<DatabaseValue>("processedHeight"));
+                version->_pixelWidth = realOf(row.get<DatabaseValue>(at->processedWidth));
+                version->_pixelHeight = realOf(row.get<DatabaseValue>(at->processedHeight));
                 version->_orientation = EXIFOrientation::TopLeft;
-                version->_captureDate = storedDate(row.get<DatabaseValue>("imageDate"));
+                version->_captureDate = storedDate(row.get<DatabaseValue>(at->imageDate));
 
                 auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
                 auto texts = notes<std::string>(db, Q::_versions_propertyStringQuery, *modelId, textOf);
@@ -520,12 +620,12 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                     else
                         decimals.erase(key);
                 };
-                setDecimal("exifLatitude", row.get<DatabaseValue>("exifLatitude"));
-                setDecimal("exifLongitude", row.get<DatabaseValue>("exifLongitude"));
-                const bool favorite = row.get<bool>("isFavorite");
+                setDecimal("exifLatitude", row.get<DatabaseValue>(at->exifLatitude));
+                setDecimal("exifLongitude", row.get<DatabaseValue>(at->exifLongitude));
+                const bool favorite = row.get<bool>(at->isFavorite);
                 version->_flagStatus = favorite ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
-                const auto latitude = row.get<DatabaseValue>("latitude");
-                const auto longitude = row.get<DatabaseValue>("longitude");
+                const auto latitude = row.get<DatabaseValue>(at->latitude);
+                const auto longitude = row.get<DatabaseValue>(at->longitude);
                 if (std::holds_alternative<double>(latitude.storage()))
                     metadata->latitude = std::get<double>(latitude.storage());
                 if (std::holds_alternative<double>(longitude.storage()))

@@ -138,6 +138,11 @@ void NewApplePhotosMasterDefinition::readIOProperties(bool deep) {
 }
 
 void NewApplePhotosMasterDefinition::computeMasterCCT() {
+    // Only a raw file has an as-shot temperature: the others are not looked for on disk at all.
+    if (!_isTrulyRaw) {
+        _cct.reset();
+        return;
+    }
     const auto file = localFile();
     if (!file) {
         _cct.reset();

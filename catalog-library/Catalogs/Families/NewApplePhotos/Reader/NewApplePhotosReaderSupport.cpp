@@ -53,11 +53,24 @@ const std::string& assetTableOf(const NewApplePhotosSchema& schema) {
     return *table;
 }
 
-std::string extensionOf(const std::string& fileName) {
-    std::string extension = fs::path(fileName).extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
-    return extension;
+// The extension of a single-component file name (without its dot), as a path would answer it: none
+// for a name whose only dot leads it.
+std::string extensionOf(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return {};
+    return std::string(fileName.substr(dot + 1));
+}
+
+// A path below `folder` as the folder's own path joins a relative component.
+std::string joined(const std::string& folder, std::string_view component) {
+    std::string path;
+    path.reserve(folder.size() + component.size() + 1);
+    path = folder;
+    if (!path.empty() && path.back() != '/')
+        path.push_back('/');
+    path.append(component);
+    return path;
 }
 
 std::string lowercased(std::string text) {
@@ -108,6 +121,10 @@ AssetRowReader::AssetRowReader(Database& db, const NewApplePhotosSchema& schema,
     : _db(db), _folders(std::move(folders)), _sessions(std::move(sessions)) {
     _hasExtendedAttributes = tableExists(db, "ZEXTENDEDATTRIBUTES");
     _hasEditedIPTC = tableExists(db, "ZEDITEDIPTCATTRIBUTES");
+    using Extended = NewApplePhotosAssetMetadata::ExtendedAttributes;
+    _extendedAttributesSQL =
+        new_apple_photos::record::filteredSelectSQL(Extended::databaseTableName, Extended::selectionSQL(),
+                                                    Extended::columnName(Extended::ColumnKey::ZASSET));
     // The edited-IPTC row belongs to the asset's additional attributes, whose key differs from the
     // asset's own in most libraries: looked up by the asset's ZADDITIONALATTRIBUTES.
     _editedIPTCSQL =
@@ -121,7 +138,7 @@ AssetRowReader::extendedAttributes(std::int64_t asset) {
     if (!_hasExtendedAttributes)
         return nullptr;
     using Record = NewApplePhotosAssetMetadata::ExtendedAttributes;
-    auto row = Record::fetchFirst(_db, Record::ColumnKey::ZASSET, DatabaseValue(asset));
+    auto row = _db.fetchOne<Record>(_extendedAttributesSQL, {asset});
     return row ? std::make_shared<const Record>(std::move(*row)) : nullptr;
 }
 
@@ -174,7 +191,7 @@ std::optional<AssetRowReader::Location> AssetRowReader::locate(const Row& row, c
     } else {
         if (!isSinglePathComponent(*directory))
             return refuse("its folder in the library is not one path component");
-        location.path = standardizedPath((_folders->originals / *directory / *fileName).string());
+        location.path = standardizedPath(joined(joined(_folders->originals.string(), *directory), *fileName));
     }
     // A file that is a link could name any file of this machine; Photos never makes one.
     std::error_code error;
@@ -206,7 +223,9 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
     master->modelId = location->key;
     master->name = optionalOf<std::string>(row, "title");
     master->caption = optionalOf<std::string>(row, "caption");
-    master->_fileFormat = image_type::fromFileExtension(extensionOf(location->fileName));
+    // The stored path ends in the file name, so both answers come from its one extension.
+    const std::string extension = extensionOf(location->fileName);
+    master->_fileFormat = image_type::fromFileExtension(extension);
     master->_originalFileName = optionalOf<std::string>(row, "ZORIGINALFILENAME");
     master->imageEnclosingFolderPath = location->directory;
     master->_fileIsReference = location->isReference;
@@ -225,7 +244,7 @@ AssetRowReader::master(const Row& row, const std::string& libraryName) {
         optionalOf<std::int64_t>(row, "ZFAVORITE") == 1, master->pixelWidth(), master->pixelHeight(),
         optionalOf<double>(row, "ZLATITUDE"), optionalOf<double>(row, "ZLONGITUDE"));
     master->colorSpaceName = optionalOf<std::string>(row, "ZORIGINALCOLORSPACE");
-    master->_isTrulyRaw = image_type::rawExtensions().count(lowercased(extensionOf(location->path))) > 0;
+    master->_isTrulyRaw = image_type::rawExtensions().count(lowercased(extension)) > 0;
     result.record = std::move(master);
     return result;
 }

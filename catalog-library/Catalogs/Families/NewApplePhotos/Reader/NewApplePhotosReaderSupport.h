@@ -95,6 +95,7 @@ private:
     bool _hasExtendedAttributes = false;
     bool _hasEditedIPTC = false;
     std::string _editedIPTCSQL;
+    std::string _extendedAttributesSQL;
 };
 
 } // namespace new_apple_photos_reader
