@@ -213,7 +213,9 @@ void bind(sqlite3_stmt* statement, int index, const DatabaseValue& value) {
 void insertBare(const Rows& rows, const fs::path& copy) {
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -32768",
                  nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (const auto& [table, list] : rows.values) {
