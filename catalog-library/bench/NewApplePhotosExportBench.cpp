@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosDatabaseTask.h"
+#include "catalog-library/bench/support/AddedRows.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
@@ -136,105 +137,6 @@ fs::path emptyLibrary(const fs::path& folder) {
     return path;
 }
 
-// Every row of the converted database that the empty one lacks (or holds otherwise), by table.
-struct Rows {
-    std::map<std::string, std::vector<std::string>> columns;
-    std::map<std::string, std::vector<std::vector<DatabaseValue>>> values;
-    std::size_t total = 0;
-};
-
-Rows addedRows(const fs::path& converted, const fs::path& empty) {
-    Rows rows;
-    Database db(converted);
-    db.execute("ATTACH DATABASE ? AS empty", {empty.string()});
-    std::vector<std::string> tables;
-    db.forEachRow("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'", {},
-                  [&](const Row& row) {
-                      tables.push_back(row.get<std::string>(0));
-                      return true;
-                  });
-    for (const auto& table : tables) {
-        const std::string sql =
-            "SELECT * FROM main.\"" + table + "\" EXCEPT SELECT * FROM empty.\"" + table + "\"";
-        db.forEachRow(sql, {}, [&](const Row& row) {
-            auto& names = rows.columns[table];
-            if (names.empty())
-                for (int c = 0; c < row.count(); ++c)
-                    names.push_back(row.columnName(c));
-            std::vector<DatabaseValue> values;
-            for (int c = 0; c < row.count(); ++c)
-                values.push_back(row.get<DatabaseValue>(c));
-            rows.values[table].push_back(std::move(values));
-            ++rows.total;
-            return true;
-        });
-    }
-    return rows;
-}
-
-void bind(sqlite3_stmt* statement, int index, const DatabaseValue& value) {
-    const auto& storage = value.storage();
-    if (const auto* integer = std::get_if<std::int64_t>(&storage))
-        sqlite3_bind_int64(statement, index, *integer);
-    else if (const auto* real = std::get_if<double>(&storage))
-        sqlite3_bind_double(statement, index, *real);
-    else if (const auto* text = std::get_if<std::string>(&storage))
-        sqlite3_bind_text(statement, index, text->c_str(), static_cast<int>(text->size()), SQLITE_STATIC);
-    else if (const auto* blob = std::get_if<Bytes>(&storage))
-        sqlite3_bind_blob(statement, index, blob->data(), static_cast<int>(blob->size()), SQLITE_STATIC);
-    else
-        sqlite3_bind_null(statement, index);
-}
-
-// The rows inserted into `copy` on a connection set up as the writer's.
-void insertBare(const Rows& rows, const fs::path& copy) {
-    sqlite3* db = nullptr;
-    sqlite3_open(copy.c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
-                 "PRAGMA cache_size = -32768",
-                 nullptr, nullptr, nullptr);
-    // The template's triggers call these; the writer registers them answering NULL.
-    for (const auto name : NewApplePhotosDatabaseTask::triggerFunctions)
-        sqlite3_create_function(
-            db, std::string(name).c_str(), -1, SQLITE_UTF8, nullptr,
-            [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const auto& [table, list] : rows.values) {
-        const auto& names = rows.columns.at(table);
-        std::string sql = "INSERT OR REPLACE INTO \"" + table + "\" (";
-        std::string marks;
-        for (std::size_t c = 0; c < names.size(); ++c) {
-            sql += (c ? ",\"" : "\"") + names[c] + "\"";
-            marks += c ? ",?" : "?";
-        }
-        sql += ") VALUES (" + marks + ")";
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(table + ": " + sqlite3_errmsg(db));
-        for (const auto& values : list) {
-            for (std::size_t c = 0; c < values.size(); ++c)
-                bind(statement, static_cast<int>(c + 1), values[c]);
-            if (sqlite3_step(statement) != SQLITE_DONE)
-                throw std::runtime_error(table + ": " + sqlite3_errmsg(db));
-            sqlite3_reset(statement);
-        }
-        sqlite3_finalize(statement);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
-
-double seconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double>(duration).count();
-}
-
-double median(std::vector<double> list) {
-    std::sort(list.begin(), list.end());
-    const auto middle = list.size() / 2;
-    return list.size() % 2 ? list[middle] : (list[middle - 1] + list[middle]) / 2;
-}
-
 void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
     useBuildResources();
     setLocalizationTable({});
@@ -243,7 +145,7 @@ void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
     const auto reader = makeSource(file);
     const auto empty = emptyLibrary(benchFolder("empty"));
     // The bare side's rows are those of the first conversion.
-    Rows rows;
+    bench::AddedRows rows;
     std::vector<double> convertSeconds;
     std::vector<double> ratios;
     int run = 0;
@@ -252,17 +154,24 @@ void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
             const auto folder = benchFolder("convert" + std::to_string(run));
             auto start = std::chrono::steady_clock::now();
             const auto converted = convert(reader, folder);
-            const double converting = seconds(std::chrono::steady_clock::now() - start);
+            const double converting = bench::seconds(std::chrono::steady_clock::now() - start);
             state.PauseTiming();
             if (rows.total == 0)
-                rows = addedRows(converted, empty);
+                rows = bench::addedRows(converted, empty);
             fs::remove_all(folder);
             const auto copy = benchFolder("bare" + std::to_string(run)) / "Photos.sqlite";
             fs::copy_file(empty, copy);
             state.ResumeTiming();
             start = std::chrono::steady_clock::now();
-            insertBare(rows, copy);
-            const double inserting = seconds(std::chrono::steady_clock::now() - start);
+            bench::insertBare(rows, copy, [](sqlite3* db) {
+                // The template's triggers call these; the writer registers them answering NULL.
+                for (const auto name : NewApplePhotosDatabaseTask::triggerFunctions)
+                    sqlite3_create_function(
+                        db, std::string(name).c_str(), -1, SQLITE_UTF8, nullptr,
+                        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr,
+                        nullptr);
+            });
+            const double inserting = bench::seconds(std::chrono::steady_clock::now() - start);
             state.PauseTiming();
             fs::remove_all(copy.parent_path());
             state.ResumeTiming();
@@ -271,9 +180,9 @@ void BM_ConvertIntoPhotosAgainstBareInserts(benchmark::State& state) {
         }
     }
     state.counters["rows"] = static_cast<double>(rows.total);
-    state.counters["versions/s"] = static_cast<double>(kVersions) / median(convertSeconds);
+    state.counters["versions/s"] = static_cast<double>(kVersions) / bench::median(convertSeconds);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_median"] = bench::median(ratios);
     state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 

@@ -77,18 +77,9 @@ public:
 };
 
 // The same, answering each photo's keywords.
-class C1KeywordSource final : public C1TestSource, public virtual HasKeywords {
+class C1KeywordSource final : public C1TestSource, public AnswersKeywords {
 public:
     using HasMasters::masters;
-    std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
-    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
-        const auto found = photoKeywords.find(photo.uuid());
-        if (found == photoKeywords.end())
-            return std::nullopt;
-        return found->second;
-    }
-    std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
-    std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
 };
 
 struct Photo : SourceMaster {

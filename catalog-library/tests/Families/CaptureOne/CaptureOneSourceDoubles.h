@@ -3,6 +3,7 @@
 // Source objects for the Capture One writer's row tests: masters, versions and videos with the file
 // facts, flags and metadata records the rows are made of.
 
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quor::testing {
 
@@ -29,6 +32,21 @@ struct FillingMetadataRecord : PhotoMetadataRecord {
 inline std::shared_ptr<const PhotoMetadataRecord> metadataRecord(std::function<void(MetaContainer&)> fill) {
     return std::make_shared<FillingMetadataRecord>(std::move(fill));
 }
+
+// What a source reader answers of its keywords: the manager, and each photo's own by uuid (none for a
+// photo not listed).
+class AnswersKeywords : public virtual HasKeywords {
+public:
+    std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
+        const auto found = photoKeywords.find(photo.uuid());
+        if (found == photoKeywords.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
+    std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
+};
 
 struct SourceMaster : FakeMaster, PhotoMetadataEntity {
     SourceMaster(std::string uuid, std::string fileName, std::string format)

@@ -213,18 +213,9 @@ TEST_P(CaptureOneWriterReadBack, aStraightenedCropComesBackWhereItWas) {
 
 // A source reader that also answers each photo's keywords, read into a coordinator's view of the
 // source as a conversion's preparation reads it: the writer's keyword text is made from that view.
-class KeywordSourceReader final : public testing::FakeFullReader, public virtual HasKeywords {
+class KeywordSourceReader final : public testing::FakeFullReader, public testing::AnswersKeywords {
 public:
     using HasMasters::masters;
-    std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
-    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
-        const auto found = photoKeywords.find(photo.uuid());
-        if (found == photoKeywords.end())
-            return std::nullopt;
-        return found->second;
-    }
-    std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
-    std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
 };
 
 TEST_P(CaptureOneWriterReadBack, metadataKeywordsPicksAndDevelopSettingsComeBack) {

@@ -218,7 +218,13 @@ TEST(LightroomRealCatalog, VersionsCarryTheirFlagsDatesAndDevelopSettings) {
         EXPECT_EQ(lightroom->captureDate(),
                   std::dynamic_pointer_cast<LightroomMasterDefinition>(master)->captureDate());
         EXPECT_EQ(lightroom->rotation(), 0);
-        EXPECT_TRUE(lightroom->pyramidPreviewPath());
+        // The pyramid preview of the master's file under this develop state, inside the previews folder.
+        ASSERT_TRUE(lightroom->pyramidLevelUuid);
+        const std::string& pyramid = *lightroom->pyramidLevelUuid;
+        EXPECT_EQ(lightroom->pyramidPreviewPath(),
+                  (folder.path() / "Catalog Previews.lrdata" / pyramid.substr(0, 1) / pyramid.substr(0, 4) /
+                   (pyramid + "-" + lightroom->digest() + ".lrprev"))
+                      .string());
         const auto stack =
             std::dynamic_pointer_cast<const LightroomImageAdjustmentStack>(lightroom->adjustments());
         ASSERT_TRUE(stack);

@@ -280,6 +280,16 @@ TEST(LuminarMasterScan, RowsThatCannotBeMastersAreSkippedAndReported) {
     const auto badExif = kit.add("BAD-EXIF", "e.jpg");
     kit.catalog.db().execute("UPDATE image_exiv_attributes SET iso_speed = 'abc' WHERE _out_id_int_64 = ?",
                              {badExif});
+    // The scan leaves the state's texts unread, but a required column of the state still decides.
+    const auto badState = kit.add("BAD-STATE", "s.jpg");
+    const auto badStateRow = kit.catalog.addHistoryState(badState, lf::state("S-BAD"));
+    kit.catalog.db().execute(
+        "UPDATE img_history_states SET image_orientation_int_64 = 'abc' WHERE _id_int_64 = ?", {badStateRow});
+    const auto blobState = kit.add("BLOB-STATE", "b.jpg");
+    const auto blobStateRow = kit.catalog.addHistoryState(blobState, lf::state("S-BLOB"));
+    kit.catalog.db().execute("UPDATE img_history_states SET data_wide_ch = X'00FF', hash_wide_ch = 12 "
+                             "WHERE _id_int_64 = ?",
+                             {blobStateRow});
     kit.catalog.addImage(lf::image("NO-FOLDER", "f.jpg"));
     const auto orphanPath = kit.catalog.addPath(999, "nowhere");
     kit.catalog.addImage(lf::image("NO-VOLUME", "v.jpg", orphanPath));
@@ -291,11 +301,13 @@ TEST(LuminarMasterScan, RowsThatCannotBeMastersAreSkippedAndReported) {
     auto target = std::make_shared<RecordingTarget>();
     reader->setTarget(target);
     const auto masters = byUuid(reader->masters(CancellationRef()));
-    EXPECT_EQ(masters.size(), 2u);
+    EXPECT_EQ(masters.size(), 3u);
     EXPECT_TRUE(masters.count("GOOD"));
     EXPECT_TRUE(masters.count("TWICE"));
-    EXPECT_EQ(target->errors.load(), 10);
-    EXPECT_EQ(reader->readIssues().size(), 10u);
+    ASSERT_TRUE(masters.count("BLOB-STATE"));
+    EXPECT_EQ(masters.at("BLOB-STATE")->currentStateUuid, "S-BLOB");
+    EXPECT_EQ(target->errors.load(), 11);
+    EXPECT_EQ(reader->readIssues().size(), 11u);
 }
 
 TEST(LuminarMasterScan, AFilteredScanIsNotKept) {

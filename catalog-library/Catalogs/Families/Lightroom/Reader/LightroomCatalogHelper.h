@@ -289,8 +289,10 @@ protected:
     // --- Versions
     // The versions of every master, or of `restrictTo` alone; nothing is kept when the read is
     // cancelled or fails.
-    VersionsForMasterMap versionsToMasterMap(const CancellationRef& cancellation,
-                                             const LightroomMasterDefinition* restrictTo);
+    // The kept full read is handed out itself, not copied: a copy of every master's list costs as
+    // much as the list.
+    std::shared_ptr<const VersionsForMasterMap>
+    versionsToMasterMap(const CancellationRef& cancellation, const LightroomMasterDefinition* restrictTo);
     // Where the versions of a read find their develop-settings records later: this reader's open
     // database, else (once it has been unloaded) the file it read.
     std::shared_ptr<const LightroomDevelopSource> makeDevelopSource(bool skipReadMetadataFromDisk);
@@ -315,7 +317,7 @@ protected:
     // Masters in reading order (the values of _masterMap).
     std::vector<std::shared_ptr<LightroomMasterDefinition>> _masterList;
     std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> _versionMap;
-    std::optional<VersionsForMasterMap> _versionsForMasterMap;
+    std::shared_ptr<const VersionsForMasterMap> _versionsForMasterMap;
     bool _monitorsProgress = true;
     std::shared_ptr<LightroomCatalogMetadataValuesHelper> _metadataHelper;
     std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> _stacks;

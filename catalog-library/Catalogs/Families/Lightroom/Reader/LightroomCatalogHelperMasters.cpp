@@ -176,7 +176,7 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
     const auto target = _target;
     const auto changeTags = masterVersionChangeTags();
     const auto values = _metadataHelper->values();
-    const fs::path smartPreviews = smartPreviewsFolder();
+    const auto smartPreviews = std::make_shared<const std::string>(smartPreviewsFolder().string());
     lightroom_reader::LightroomFileLocator files;
     MasterMap result;
     std::vector<std::shared_ptr<LightroomMasterDefinition>> ordered;
@@ -271,11 +271,8 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
                     file->fileExtension);
                 master->_masterPath = master->path;
                 master->fileUuid = file->id_global;
-                if (!file->id_global.empty()) {
-                    const std::string& uuid = file->id_global;
-                    master->_previewPath =
-                        (smartPreviews / uuid.substr(0, 1) / uuid.substr(0, 4) / (uuid + ".dng")).string();
-                }
+                if (!file->id_global.empty())
+                    master->_smartPreviewsFolder = smartPreviews;
                 if (!master->name)
                     master->name = file->baseName;
                 if (const auto local = files.localRegularFile(*master->_masterPath)) {

@@ -14,7 +14,7 @@ std::optional<LightroomPreviewVersion> previewVersion(const VersionDefinition& v
         return std::nullopt;
     LightroomPreviewVersion preview;
     preview.uuid = lightroom->_uuid;
-    preview.pyramidPreviewPath = lightroom->_pyramidPreviewPath;
+    preview.pyramidPreviewPath = lightroom->pyramidPreviewPath();
     preview.pyramidLevelUuid = lightroom->pyramidLevelUuid;
     preview.digest = lightroom->digest();
     preview.fullSizePreviewPath = lightroom->_fullSizePreviewPath;

@@ -145,7 +145,7 @@ HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& ca
 
     const auto ids = masterIds();
     std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byUuid;
-    for (const auto& [masterUuid, list] : map) {
+    for (const auto& [masterUuid, list] : *map) {
         if (!ids.count(masterUuid)) {
             QUOR_CATALOG_LOG(
                 LogLevel::error, "versions(with:)",
@@ -161,7 +161,7 @@ HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& ca
     if (!_versionsForMasterMap)
         return [&] {
             Versions all;
-            for (const auto& [master, list] : map)
+            for (const auto& [master, list] : *map)
                 if (ids.count(master))
                     all.insert(all.end(), list.begin(), list.end());
             return all;
@@ -188,8 +188,8 @@ std::optional<HasVersions::Versions> LightroomCatalogHelper::versions(const Mast
         }
     }
     const auto map = versionsToMasterMap(nullptr, nullptr);
-    const auto found = map.find(master.uuid());
-    if (found == map.end())
+    const auto found = map->find(master.uuid());
+    if (found == map->end())
         return std::nullopt;
     return Versions(found->second.begin(), found->second.end());
 }
@@ -228,8 +228,8 @@ LightroomCatalogHelper::incrementalVersions(const MasterDefinition& master) {
     if (!lightroomMaster)
         return std::nullopt;
     const auto map = versionsToMasterMap(nullptr, lightroomMaster);
-    const auto found = map.find(master.uuid());
-    if (found == map.end())
+    const auto found = map->find(master.uuid());
+    if (found == map->end())
         return std::nullopt;
     return Versions(found->second.begin(), found->second.end());
 }
@@ -239,23 +239,27 @@ std::int64_t LightroomCatalogHelper::loadedMasterCount() {
     return _masterMap ? static_cast<std::int64_t>(_masterMap->size()) : 0;
 }
 
-LightroomCatalogHelper::VersionsForMasterMap
+std::shared_ptr<const LightroomCatalogHelper::VersionsForMasterMap>
 LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                                             const LightroomMasterDefinition* restrictTo) {
+    const auto one = [](const auto& entry) {
+        return std::make_shared<const VersionsForMasterMap>(
+            VersionsForMasterMap{{entry.first, entry.second}});
+    };
     {
         std::lock_guard lock(_stateMutex);
         if (!restrictTo && _versionsForMasterMap)
-            return *_versionsForMasterMap;
+            return _versionsForMasterMap;
         if (restrictTo) {
             if (_versionsForMasterMap) {
                 if (auto found = _versionsForMasterMap->find(restrictTo->_uuid);
                     found != _versionsForMasterMap->end())
-                    return {{found->first, found->second}};
+                    return one(*found);
             }
             if (_incrementalVersionsForMasterMap) {
                 if (auto found = _incrementalVersionsForMasterMap->find(restrictTo->_uuid);
                     found != _incrementalVersionsForMasterMap->end())
-                    return {{found->first, found->second}};
+                    return one(*found);
             }
         }
     }
@@ -273,19 +277,31 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
     }
     const std::set<std::string> accepted =
         restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
-    MasterMap knownMasters;
+    // The masters by uuid, sorted as the map keeps them; each view points into its own master's uuid,
+    // which the entry keeps alive. A copy of the map would copy every uuid's text.
+    std::vector<std::pair<std::string_view, std::shared_ptr<const LightroomMasterDefinition>>> knownMasters;
     {
         std::lock_guard lock(_stateMutex);
-        if (_masterMap)
-            knownMasters = *_masterMap;
+        if (_masterMap) {
+            knownMasters.reserve(_masterMap->size());
+            for (const auto& [uuid, known] : *_masterMap)
+                knownMasters.emplace_back(std::string_view(known->_uuid), known);
+        }
     }
+    const auto knownMaster =
+        [&](const std::string& uuid) -> std::shared_ptr<const LightroomMasterDefinition> {
+        const auto found =
+            std::lower_bound(knownMasters.begin(), knownMasters.end(), uuid,
+                             [](const auto& entry, const std::string& key) { return entry.first < key; });
+        return found != knownMasters.end() && found->first == uuid ? found->second : nullptr;
+    };
 
     VersionsForMasterMap result;
     std::unordered_map<std::string, std::vector<std::int64_t>> keywordsOfVersions;
     bool keepReading = true;
     bool failed = false;
     const auto target = _target;
-    const fs::path previews = previewsFolder();
+    const auto previewsText = std::make_shared<const std::string>(previewsFolder().string());
     const auto developSource = makeDevelopSource(skipMetadata);
     if (const auto pool = dbQueue.load()) {
         try {
@@ -339,8 +355,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     if (restrictTo)
                         master = std::shared_ptr<const LightroomMasterDefinition>(std::shared_ptr<void>(),
                                                                                   restrictTo);
-                    else if (auto found = knownMasters.find(masterUuid); found != knownMasters.end())
-                        master = found->second;
+                    else
+                        master = knownMaster(masterUuid);
 
                     auto version = std::make_shared<LightroomVersionDefinition>(uuid, masterUuid);
                     const std::int64_t rating =
@@ -423,10 +439,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                         lightroom_previews::isHexText(*develop->digest)) {
                         const std::string& fileUuid = *master->fileUuid;
                         version->pyramidLevelUuid = fileUuid;
-                        version->_pyramidPreviewPath =
-                            (previews / fileUuid.substr(0, 1) / fileUuid.substr(0, 4) /
-                             (fileUuid + "-" + *develop->digest + ".lrprev"))
-                                .string();
+                        version->_previewsFolder = previewsText;
                     }
                     if (develop)
                         version->_developSource = developSource;
@@ -469,13 +482,17 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
     finishVersionProgress();
 
     std::lock_guard lock(_stateMutex);
-    for (auto& [uuid, tags] : keywordsOfVersions)
-        _kwvMap[uuid] = std::move(tags);
+    // A first read hands its table over whole: copying it would copy every version's uuid.
+    if (_kwvMap.empty())
+        _kwvMap.swap(keywordsOfVersions);
+    else
+        for (auto& [uuid, tags] : keywordsOfVersions)
+            _kwvMap[uuid] = std::move(tags);
     if (!keepReading || failed) {
         // Nothing of a cancelled or failed read is kept, so that a later call reads again.
         if (!restrictTo)
             _versionsForMasterMap.reset();
-        return result;
+        return std::make_shared<const VersionsForMasterMap>(std::move(result));
     }
     if (restrictTo) {
         if (!_incrementalVersionsForMasterMap) {
@@ -487,10 +504,10 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
             for (const auto& version : list)
                 (*_incrementalVersionMap)[version->_uuid] = version;
         }
-    } else {
-        _versionsForMasterMap = result;
+        return std::make_shared<const VersionsForMasterMap>(std::move(result));
     }
-    return result;
+    _versionsForMasterMap = std::make_shared<const VersionsForMasterMap>(std::move(result));
+    return _versionsForMasterMap;
 }
 
 } // namespace quor

@@ -158,7 +158,7 @@ VersionPreviewMaster LightroomMasterDefinition::synthesize(const VersionDefiniti
     }
     master->_thumbnailPath.reset();
     master->_miniThumbnailPath.reset();
-    master->_previewPath.reset();
+    master->_smartPreviewsFolder.reset();
     master->fileSize = preview.data ? std::optional<std::uint64_t>(preview.data->size()) : std::nullopt;
 
     auto copy = std::make_shared<LightroomVersionDefinition>(*lightroomVersion);
@@ -168,6 +168,14 @@ VersionPreviewMaster LightroomMasterDefinition::synthesize(const VersionDefiniti
     if (applySuffixToVersionName && !suffix.empty())
         copy->_versionName = copy->_versionName.value_or("") + suffix;
     return VersionPreviewMaster{master, copy, writtenPath};
+}
+
+std::optional<std::string> LightroomMasterDefinition::previewPath() const {
+    if (!_smartPreviewsFolder || !fileUuid || fileUuid->empty())
+        return std::nullopt;
+    const std::string& uuid = *fileUuid;
+    return (fs::path(*_smartPreviewsFolder) / uuid.substr(0, 1) / uuid.substr(0, 4) / (uuid + ".dng"))
+        .string();
 }
 
 std::shared_ptr<const PhotoMetadataRecord> LightroomMasterDefinition::photoMetadata() const {

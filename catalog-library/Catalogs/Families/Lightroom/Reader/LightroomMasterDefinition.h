@@ -37,7 +37,10 @@ public:
     std::optional<std::string> _masterPath;
     std::optional<std::string> _thumbnailPath;
     std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
+    // The catalog's smart-previews folder, set when the file has an identifier: the smart preview's
+    // path is made from it and fileUuid when asked for, a whole path per master costing more than the
+    // rest of its texts.
+    std::shared_ptr<const std::string> _smartPreviewsFolder;
     std::optional<bool> fileIsPreview;
     // The file's folder and path relative to the catalog, when the root records its relative path.
     std::optional<std::string> imageEnclosingFolderPath;
@@ -72,7 +75,8 @@ public:
     bool isTrulyRaw() const override { return _isTrulyRaw; }
     // True unless the master was synthesized from a preview.
     bool fileIsReference() const override { return fileIsPreview != true; }
-    std::optional<std::string> previewPath() const override { return _previewPath; }
+    // <smart previews>/<f>/<ffff>/<fileUuid>.dng.
+    std::optional<std::string> previewPath() const override;
     std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
     std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
     // Degrees of the orientation; nothing without one.

@@ -16,6 +16,15 @@ namespace quor {
 
 namespace fs = std::filesystem;
 
+std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
+    if (!_previewsFolder || !pyramidLevelUuid || !_digest)
+        return std::nullopt;
+    const std::string& fileUuid = *pyramidLevelUuid;
+    return (std::filesystem::path(*_previewsFolder) / fileUuid.substr(0, 1) / fileUuid.substr(0, 4) /
+            (fileUuid + "-" + *_digest + ".lrprev"))
+        .string();
+}
+
 std::string LightroomVersionDefinition::digest() const {
     if (_digest)
         return *_digest;

@@ -57,7 +57,10 @@ public:
     std::optional<std::string> _miniThumbnailPath;
     std::optional<std::string> _previewPath;
     std::optional<std::string> _fullSizePreviewPath;
-    std::optional<std::string> _pyramidPreviewPath;
+    // The catalog's previews folder, set when the version has a pyramid preview: its path is made
+    // from the folder, pyramidLevelUuid and the digest when asked for, since a whole path kept per
+    // version costs more than the rest of its texts.
+    std::shared_ptr<const std::string> _previewsFolder;
     std::optional<std::string> pyramidLevelUuid;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::clear;
@@ -95,7 +98,8 @@ public:
     std::optional<std::string> thumbnailPath() const override { return _thumbnailPath; }
     std::optional<std::string> miniThumbnailPath() const override { return _miniThumbnailPath; }
     std::optional<std::string> fullSizePreviewPath() const override { return _fullSizePreviewPath; }
-    std::optional<std::string> pyramidPreviewPath() const override { return _pyramidPreviewPath; }
+    // <previews>/<u>/<uuuu>/<pyramidLevelUuid>-<digest>.lrprev.
+    std::optional<std::string> pyramidPreviewPath() const override;
     std::optional<std::int64_t> rotation() const override;
     std::optional<std::int64_t> masterRotation() const override;
     std::optional<double> pixelWidth() const override { return _pixelWidth; }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <set>
+#include <unordered_map>
 
 // The master scan: the rows of the live images become masters inside one read of the database (the
 // row phase), then the files of five masters at a time are read on the scan's own queue (the
@@ -40,6 +41,42 @@ bool cancelled(const CancellationRef& cancellation) {
     return cancellation && cancellation->isCancelled();
 }
 
+// The lexically normal form of folder / name, for a lexically normal folder and a name that is one
+// path component: an absolute folder needs only the separator, anything else the full rule.
+std::string joinedNormalPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.front() != '/')
+        return (fs::path(folder) / name).lexically_normal().string();
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (path.back() != '/')
+        path += '/';
+    path += name;
+    return path;
+}
+
+// The edit state of a master by its id, in the record's shape but with NULL for its three texts (the
+// state itself, its crop and its hash): the scan reads only the guid and the original flag, and the
+// state text alone is often hundreds of kilobytes. Those columns are optional texts, which decode
+// from any value, so leaving them out never changes which rows decode.
+luminar_records::FirstRecordQuery<LuminarHistoryState>::WholeSQL currentStateQuery() {
+    using Columns = LuminarHistoryState::Columns;
+    std::string sql = "SELECT ";
+    for (std::size_t index = 0; index < Columns::all.size(); ++index) {
+        const std::string_view name = Columns::all[index].name;
+        if (index > 0)
+            sql += ", ";
+        const bool unread = name == Columns::data_wide_ch.name || name == Columns::crop_info_wide_ch.name ||
+                            name == Columns::hash_wide_ch.name;
+        sql += unread ? std::string("NULL") : luminar_columns::quotedName(name);
+    }
+    sql += " FROM ";
+    sql += luminar_columns::quotedName(LuminarHistoryState::databaseTableName);
+    sql += ' ';
+    sql += luminar_records::whereEqual(Columns::_id_int_64);
+    return {std::move(sql)};
+}
+
 // A row left out because the catalog does not hold what the master needs, or holds it damaged.
 struct SkippedRow {
     std::string reason;
@@ -63,6 +100,14 @@ struct LuminarCatalogHelper::ScanState {
     std::map<std::string, std::vector<std::string>> importMasterMap;
     std::vector<CatalogReadIssue> issues;
     std::map<std::string, std::shared_ptr<LuminarFileVolume>> fileVolumes;
+    // Each master's lookups, their SQL and column positions made once for the scan.
+    luminar_records::FirstRecordQuery<LuminarHistoryStateProxy> currentLink{
+        "WHERE \"_image_id_int_64\" = ? AND \"current\" = 1"};
+    luminar_records::FirstRecordQuery<LuminarHistoryState> stateById{currentStateQuery()};
+    luminar_records::FirstRecordQuery<LuminarExifMetadata> exifByImage{
+        luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64)};
+    // The lexically normal folder of each path row met, by its id.
+    std::unordered_map<std::int64_t, std::string> normalFolders;
 };
 
 void LuminarCatalogHelper::_reportProgress(std::int64_t count, const std::shared_ptr<Progress>& progress,
@@ -289,25 +334,26 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
         return nullptr;
     }
     // The mount point, the folder and the name, standardised lexically: ".." never climbs above "/".
-    const std::string folderPath =
-        luminar_rules::folderPath(volume->second->mountPoint, folder->second.path_wide_ch);
-    const std::string path = (fs::path(folderPath) / *name).lexically_normal().string();
+    auto [normalFolder, firstOfFolder] = scan.normalFolders.try_emplace(*pathId);
+    if (firstOfFolder)
+        normalFolder->second =
+            fs::path(luminar_rules::folderPath(volume->second->mountPoint, folder->second.path_wide_ch))
+                .lexically_normal()
+                .string();
+    const std::string path = joinedNormalPath(normalFolder->second, *name);
     master->path = path;
     master->_masterPath = path;
     master->orientation = EXIFOrientation::TopLeft;
     master->_fileWidth = static_cast<double>(*width);
     master->_fileHeight = static_cast<double>(*height);
 
-    const auto link = luminar_records::fetchFirst<LuminarHistoryStateProxy>(
-        db, "WHERE \"_image_id_int_64\" = ? AND \"current\" = 1", {*id});
+    const auto link = scan.currentLink(db, {*id});
     if (!link)
         return skip({"its current edit state cannot be read"});
     if (!*link) {
         QUOR_CATALOG_LOG(LogLevel::debug, kMasters, "No State info for master...this is ok");
     } else {
-        const auto state = luminar_records::fetchFirst<LuminarHistoryState>(
-            db, luminar_records::whereEqual(LuminarHistoryState::Columns::_id_int_64),
-            {(*link)->_state_id_int_64});
+        const auto state = scan.stateById(db, {(*link)->_state_id_int_64});
         if (!state)
             return skip({"its current edit state cannot be read"});
         if (*state) {
@@ -316,8 +362,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
         }
     }
 
-    const auto exif = luminar_records::fetchFirst<LuminarExifMetadata>(
-        db, luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64), {*id});
+    const auto exif = scan.exifByImage(db, {*id});
     if (!exif)
         return skip({"its EXIF attributes cannot be read"});
     if (*exif) {

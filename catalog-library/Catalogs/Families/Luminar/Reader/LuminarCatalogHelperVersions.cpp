@@ -123,6 +123,13 @@ struct LuminarCatalogHelper::VersionBuild {
     bool readMasterFiles = true;
     std::string untitled;
     std::vector<CatalogReadIssue> issues;
+    // Each version's lookups, their SQL and column positions made once for the build.
+    luminar_records::FirstRecordQuery<LuminarMigratedImage> migratedImage{
+        luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch)};
+    luminar_records::FirstRecordQuery<LuminarImageUserAttributes> userAttributes{
+        luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64)};
+    luminar_records::FirstRecordQuery<LuminarExifMetadata> exifAttributes{
+        luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64)};
 };
 
 bool LuminarCatalogHelper::isSafeStateName(std::string_view guid) {
@@ -167,11 +174,8 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
                                         : std::string("Untitled");
     } else {
         try {
-            const auto row = build.migration->read([&](Database& migration) {
-                return luminar_records::fetchFirst<LuminarMigratedImage>(
-                    migration, luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch),
-                    {m._uuid});
-            });
+            const auto row = build.migration->read(
+                [&](Database& migration) { return build.migratedImage(migration, {m._uuid}); });
             if (!row)
                 throw row.error();
             if (*row) {
@@ -240,8 +244,7 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     v->_colorTag = PhotoColorTag::clear;
     std::int64_t rating = 0;
     std::optional<bool> favorite;
-    const auto user = luminar_records::fetchFirst<LuminarImageUserAttributes>(
-        db, luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64), {m.id_int_64});
+    const auto user = build.userAttributes(db, {m.id_int_64});
     if (!user)
         return skip("user attributes");
     if (*user) {
@@ -252,8 +255,7 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
             favorite = true;
     }
 
-    const auto exif = luminar_records::fetchFirst<LuminarExifMetadata>(
-        db, luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64), {m.id_int_64});
+    const auto exif = build.exifAttributes(db, {m.id_int_64});
     if (!exif)
         return skip("EXIF attributes");
     if (*exif) {

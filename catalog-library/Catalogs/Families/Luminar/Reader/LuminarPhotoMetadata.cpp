@@ -238,19 +238,52 @@ std::optional<double> exposureTimeOfShutterSpeed(double tv) {
     return t;
 }
 
+namespace {
+
+// A master's EXIF values, gathered first and filed into their dictionary once, in key order: each
+// master sets a few dozen, and filing them one by one searched and rebalanced the tree each time. A
+// key set twice keeps its last value, as filing in turn did.
+template <class V>
+class GatheredExif {
+public:
+    void set(std::string_view key, V value) { _entries.emplace_back(key, std::move(value)); }
+
+    std::map<std::string, V, std::less<>> filed() {
+        // A stable insertion sort: the entries are few, and a key's later values stay after its earlier.
+        for (std::size_t i = 1; i < _entries.size(); ++i) {
+            for (std::size_t j = i; j > 0 && _entries[j].first < _entries[j - 1].first; --j)
+                std::swap(_entries[j], _entries[j - 1]);
+        }
+        std::map<std::string, V, std::less<>> map;
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            if (i + 1 < _entries.size() && _entries[i + 1].first == _entries[i].first)
+                continue;
+            map.emplace_hint(map.end(), std::string(_entries[i].first), std::move(_entries[i].second));
+        }
+        return map;
+    }
+
+private:
+    std::vector<std::pair<std::string_view, V>> _entries;
+};
+
+} // namespace
+
 std::shared_ptr<LuminarCatalogPhotoMetadata>
 buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::string>& masterPath,
                    std::int64_t starRating, std::optional<bool> favorite,
                    const std::optional<std::string>& migratedJSON) {
     const auto captureDate = Date::since1970(static_cast<double>(exif.date_time_int_64));
-    LuminarExifStringData texts;
-    LuminarExifNumberData numbers;
+    GatheredExif<std::string> texts;
+    GatheredExif<double> numbers;
     std::optional<EXIFOrientation> orientation;
     const auto number = [&](std::optional<double> value, std::string_view key) {
-        setExifValue(value, key, numbers);
+        if (value)
+            numbers.set(key, *value);
     };
     const auto text = [&](const std::optional<std::string>& value, std::string_view key) {
-        setExifValue(value, key, texts);
+        if (value)
+            texts.set(key, *value);
     };
 
     if (exif.is_full_filled_bool) {
@@ -300,7 +333,9 @@ buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::str
             text(photo.lens, K::lensModel);
             number(exposure.aperture, kCGImagePropertyExifFNumber);
             number(photo.focalLength, kCGImagePropertyExifFocalLength);
-            setExifValue(photo.focalLengthIn35mmFilm, kCGImagePropertyExifFocalLenIn35mmFilm, numbers);
+            if (photo.focalLengthIn35mmFilm)
+                number(static_cast<double>(*photo.focalLengthIn35mmFilm),
+                       kCGImagePropertyExifFocalLenIn35mmFilm);
             number(photo.maxFocalLength, K::focalLengthMax);
             number(photo.minFocalLength, K::focalLengthMin);
             number(photo.focusDistance, K::kCGImagePropertyMakerNikonFocusDistance);
@@ -311,7 +346,8 @@ buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::str
             number(exposure.aperture, kCGImagePropertyExifApertureValue);
             number(exposure.exposureTime, kCGImagePropertyExifExposureTime);
             number(exposure.exposureBiasValue, kCGImagePropertyExifExposureBiasValue);
-            setExifValue(exposure.ISO, K::kCGImagePropertyExifISOSpeed, numbers);
+            if (exposure.ISO)
+                number(static_cast<double>(*exposure.ISO), K::kCGImagePropertyExifISOSpeed);
             if (exposure.aperture && *exposure.aperture > 0 && exposure.exposureTime)
                 number(2.0 * std::log2(*exposure.aperture) - std::log2(*exposure.exposureTime),
                        K::kCGImagePropertyCIFFMeasuredEV);
@@ -319,9 +355,9 @@ buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::str
         }
         number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
     }
-    return std::make_shared<LuminarCatalogPhotoMetadata>(std::move(texts), std::move(numbers),
-                                                         IPTCStringData{}, migratedJSON, captureDate,
-                                                         starRating, favorite, orientation);
+    return std::make_shared<LuminarCatalogPhotoMetadata>(texts.filed(), numbers.filed(), IPTCStringData{},
+                                                         migratedJSON, captureDate, starRating, favorite,
+                                                         orientation);
 }
 
 } // namespace luminar_metadata

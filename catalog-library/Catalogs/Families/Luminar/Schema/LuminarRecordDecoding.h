@@ -250,6 +250,51 @@ Expected<std::optional<R>, LuminarDecodingError> fetchFirst(Database& db, std::s
     return record;
 }
 
+// fetchFirst repeated with one SQL text, as a scan does once per master: the text is made once and
+// the record's column positions are found in the first row only (every row of one SQL text has the
+// same columns).
+template <LuminarRecord R>
+class FirstRecordQuery {
+public:
+    explicit FirstRecordQuery(std::string_view clauses) : _sql(selectSQL<R>()) {
+        if (!clauses.empty()) {
+            _sql += ' ';
+            _sql += clauses;
+        }
+    }
+    // A whole statement of our own whose row has the record's shape.
+    struct WholeSQL {
+        std::string text;
+    };
+    explicit FirstRecordQuery(WholeSQL sql) : _sql(std::move(sql.text)) {}
+
+    Expected<std::optional<R>, LuminarDecodingError> operator()(Database& db,
+                                                                const StatementArguments& arguments) {
+        std::optional<R> record;
+        std::optional<LuminarDecodingError> failure;
+        db.forEachRow(_sql, arguments, [&](const Row& row) {
+            if (!_indices)
+                _indices = columnIndices<R>(row);
+            try {
+                record.emplace();
+                LuminarRowDecoder decoder(row, *_indices, R::databaseTableName);
+                record->decode(decoder);
+            } catch (const LuminarDecodingError& error) {
+                record.reset();
+                failure = error;
+            }
+            return false;
+        });
+        if (failure)
+            return Unexpected(std::move(*failure));
+        return record;
+    }
+
+private:
+    std::string _sql;
+    std::optional<std::array<int, R::Columns::all.size()>> _indices;
+};
+
 } // namespace luminar_records
 
 } // namespace quor

@@ -1,0 +1,222 @@
+// A generated source of 100,000 referenced masters, each with its version and every third version
+// edited (so that its history is written: two rows and a state file per state), converted into a new
+// Luminar AI catalog through the coordinator (preparation, every pass and every phase), against bare
+// prepared inserts of the same rows: every row the conversion added to the catalog and to the
+// migration database, read back beforehand and inserted by one prepared statement per table in one
+// transaction per database on fresh copies of the prepared empty ones. The two sides alternate in
+// pairs; reported are the conversion's versions per second and the min, median and max of the
+// per-pair ratio.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "core/Imaging/CGImage.h"
+#include "core/Imaging/ImagingLibraries.h"
+#include "core/Localization/Localized.h"
+#include "database/Database.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace quor;
+using namespace quor::testing;
+namespace fs = std::filesystem;
+
+constexpr int kVersions = 100'000;
+constexpr int kPairs = 3;
+
+fs::path benchRoot() {
+    return fs::temp_directory_path() / ("luminar-export-bench-" + std::to_string(::getpid()));
+}
+
+void removeBenchRoot() {
+    std::error_code ignored;
+    fs::remove_all(benchRoot(), ignored);
+}
+
+fs::path benchFolder(const std::string& name) {
+    // Each converted catalog holds a third of a hundred thousand state files; none is left behind.
+    static const int registered = std::atexit(removeBenchRoot);
+    (void)registered;
+    const auto folder = benchRoot() / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+struct Master : FakeMaster {
+    using FakeMaster::FakeMaster;
+    bool fileIsReference() const override { return true; }
+    std::optional<double> pixelWidth() const override { return 4032; }
+    std::optional<double> pixelHeight() const override { return 3024; }
+};
+
+// The test fake answers a master's versions by scanning all of them: over 100,000 versions that scan,
+// not the writer, would be measured. This source answers them from an index made once.
+class IndexedReader : public FakeFullReader {
+public:
+    using FakeFullReader::versions;
+    std::unordered_map<std::string, Versions> byMaster;
+    std::optional<Versions> versions(const MasterDefinition& master) override {
+        const auto found = byMaster.find(master.uuid());
+        return found == byMaster.end() ? Versions() : found->second;
+    }
+    CatalogInfo getInfo() override {
+        CatalogInfo info(type, url);
+        CatalogPhotoCount photos;
+        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
+        photos.versionCount = static_cast<std::int64_t>(_versions.size());
+        info.photoCount = photos;
+        info.videoCount = CatalogVideoCount{};
+        return info;
+    }
+};
+
+// kVersions masters, one version each, all pointing to one small image on disk; every third version
+// raises the exposure.
+std::shared_ptr<IndexedReader> makeSource(const fs::path& file) {
+    auto reader = std::make_shared<IndexedReader>();
+    reader->type = CatalogType::Lightroom;
+    reader->url = benchRoot() / "source.lrcat";
+    auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{4032, 3024});
+    PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
+    develop.light.exposure = 0.5;
+    stack->_developAdjustment = develop;
+    reader->_masters.reserve(kVersions);
+    reader->_versions.reserve(kVersions);
+    for (int i = 0; i < kVersions; ++i) {
+        const std::string uuid = "m" + std::to_string(i);
+        auto master = std::make_shared<Master>(uuid, "IMG_" + std::to_string(i) + ".JPG");
+        master->_masterPath = file.string();
+        auto version = std::make_shared<FakeVersion>("v" + std::to_string(i), uuid, true);
+        if (i % 3 == 0)
+            version->_adjustments = stack;
+        reader->_masters.push_back(master);
+        reader->_versions.push_back(version);
+        reader->byMaster[uuid] = {version};
+    }
+    return reader;
+}
+
+// The writer's templates come from the build's resources unless told otherwise: `make bench` runs the
+// program from the build folder, where no "resources" folder lies beside it.
+void useBuildResources() {
+    ::setenv("QUOR_RESOURCE_DIR", QUOR_BENCH_RESOURCE_DIR, 0);
+}
+
+CatalogCreatorOptions optionsInto(const fs::path& folder) {
+    auto options = LuminarCatalogCreatorOptions::make("Bench", folder.string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = false;
+    return options;
+}
+
+struct Databases {
+    fs::path catalog;
+    fs::path migration;
+};
+
+// Converts the source into `folder` with the masters referenced; the two databases written.
+Databases convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
+    const auto options = optionsInto(folder);
+    auto creator = LuminarCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    ExportRun run;
+    {
+        ScopedMainQueue main;
+        run = prepareAndExport(*coordinator, *main.executor);
+    }
+    // A conversion that failed would otherwise be timed as a very fast one.
+    if (!run.completed || !run.result || run.result->versionCount().actual != kVersions)
+        throw std::runtime_error("the conversion did not complete: " + run.failure);
+    return {*creator->databaseURL(), *creator->migrationDatabaseURL()};
+}
+
+// The prepared empty catalog and migration database, as the writer leaves them before its first row.
+Databases emptyDatabases(const fs::path& folder) {
+    const auto options = optionsInto(folder);
+    LuminarCatalogCreator creator(options);
+    creator.prepare();
+    creator.closeDatabases();
+    return {*creator.databaseURL(), *creator.migrationDatabaseURL()};
+}
+
+// The template's trigger calls a function the writer registers as doing nothing.
+void registerTriggerFunction(sqlite3* db) {
+    sqlite3_create_function(
+        db, "NotifyFilterRefUpdate", -1, SQLITE_UTF8, nullptr,
+        [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_null(c); }, nullptr, nullptr);
+}
+
+void BM_ConvertIntoLuminarAIAgainstBareInserts(benchmark::State& state) {
+    useBuildResources();
+    setLocalizationTable({});
+    imaging::initializeImagingLibraries();
+    const auto file = benchFolder("media") / "IMG.JPG";
+    if (!CGImage::blank(64, 48)->writeJPEG(file, false, false, 0.8))
+        throw std::runtime_error("the source image cannot be written");
+    const auto reader = makeSource(file);
+    const auto empty = emptyDatabases(benchFolder("empty"));
+    // The bare side's rows are those of the first conversion.
+    bench::AddedRows catalogRows;
+    bench::AddedRows migrationRows;
+    std::vector<double> convertSeconds;
+    std::vector<double> ratios;
+    int run = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair < kPairs; ++pair, ++run) {
+            const auto folder = benchFolder("convert" + std::to_string(run));
+            auto start = std::chrono::steady_clock::now();
+            const auto written = convert(reader, folder);
+            const double converting = bench::seconds(std::chrono::steady_clock::now() - start);
+            state.PauseTiming();
+            if (catalogRows.total == 0) {
+                catalogRows = bench::addedRows(written.catalog, empty.catalog);
+                migrationRows = bench::addedRows(written.migration, empty.migration);
+            }
+            fs::remove_all(folder);
+            const auto bare = benchFolder("bare" + std::to_string(run));
+            fs::copy_file(empty.catalog, bare / "catalog.luminarai");
+            fs::copy_file(empty.migration, bare / "migration_db.db");
+            state.ResumeTiming();
+            start = std::chrono::steady_clock::now();
+            bench::insertBare(catalogRows, bare / "catalog.luminarai", registerTriggerFunction);
+            bench::insertBare(migrationRows, bare / "migration_db.db");
+            const double inserting = bench::seconds(std::chrono::steady_clock::now() - start);
+            state.PauseTiming();
+            fs::remove_all(bare);
+            state.ResumeTiming();
+            convertSeconds.push_back(converting);
+            ratios.push_back(converting / inserting);
+        }
+    }
+    state.counters["rows"] = static_cast<double>(catalogRows.total + migrationRows.total);
+    state.counters["versions/s"] = static_cast<double>(kVersions) / bench::median(convertSeconds);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = bench::median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+
+BENCHMARK(BM_ConvertIntoLuminarAIAgainstBareInserts)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+} // namespace
