@@ -252,7 +252,9 @@ double barePass(const fs::path& folder, const std::vector<TableRows>& rows) {
     creator.reset();
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -32768",
                  nullptr, nullptr, nullptr);
     std::vector<sqlite3_stmt*> statements;
     for (const auto& t : rows) {

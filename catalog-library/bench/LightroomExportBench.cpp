@@ -187,8 +187,9 @@ void BM_BareInsertOfTheSameRows(benchmark::State& state) {
         state.ResumeTiming();
         sqlite3* db = nullptr;
         sqlite3_open(copy.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; BEGIN", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(
+            db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; BEGIN",
+            nullptr, nullptr, nullptr);
         for (const auto& [table, list] : rows.values) {
             const auto& names = rows.columns.at(table);
             std::string sql = "INSERT OR REPLACE INTO \"" + table + "\" (";

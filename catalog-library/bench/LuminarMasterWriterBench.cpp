@@ -102,7 +102,9 @@ void BM_MasterTasksThroughTheRunner(benchmark::State& state) {
 sqlite3* openLikeTheWriter(const fs::path& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -32768",
                  nullptr, nullptr, nullptr);
     return db;
 }

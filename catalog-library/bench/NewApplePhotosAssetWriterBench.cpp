@@ -135,7 +135,9 @@ void BM_BarePreparedInserts(benchmark::State& state) {
         creator.reset();
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
+                     "PRAGMA cache_size = -32768",
                      nullptr, nullptr, nullptr);
         // The template's triggers call these; the writer registers them answering NULL.
         for (const auto name : NewApplePhotosDatabaseTask::triggerFunctions)

@@ -96,7 +96,9 @@ void BM_BarePreparedInserts(benchmark::State& state) {
         creator.reset();
         sqlite3* db = nullptr;
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+        sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
+                     "PRAGMA cache_size = -32768",
                      nullptr, nullptr, nullptr);
         sqlite3_stmt* keyword = nullptr;
         sqlite3_stmt* session = nullptr;

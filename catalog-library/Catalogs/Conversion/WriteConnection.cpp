@@ -19,6 +19,9 @@ std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& 
         setJournalMode(SQLJournalMode::WAL, db);
         db.execute("PRAGMA synchronous = NORMAL");
         db.execute("PRAGMA temp_store = MEMORY");
+        // A chunk touches more index pages than SQLite's default 2 MB cache holds: the cache then
+        // writes dirty pages into the log before the commit and reads index pages back over and over.
+        db.execute("PRAGMA cache_size = -32768");
         if (configure)
             configure(db);
     });

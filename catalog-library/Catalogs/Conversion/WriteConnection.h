@@ -17,9 +17,9 @@ namespace quor {
 class Database;
 class DatabaseQueue;
 
-// A WAL journal, synchronous NORMAL, and the tasks' savepoint journals kept in memory instead of
-// temporary files; `configure` then adds the writer's own settings. Throws what opening or
-// configuring threw.
+// A WAL journal, synchronous NORMAL, the tasks' savepoint journals kept in memory instead of
+// temporary files and a 32 MiB page cache; `configure` then adds the writer's own settings. Throws what
+// opening or configuring threw.
 std::shared_ptr<DatabaseQueue> openWriteConnection(const std::filesystem::path& database,
                                                    const Configuration& configuration,
                                                    const std::function<void(Database&)>& configure = {});

@@ -72,14 +72,16 @@ inline void bindValue(sqlite3_stmt* statement, int index, const DatabaseValue& v
 }
 
 // The rows inserted into `copy` on a connection set up as the writers' (WAL, synchronous NORMAL,
-// temporary data in memory); `setUp` runs on the connection first (what the template's triggers call),
-// `finish` after the commit (a checkpoint, say).
+// temporary data in memory, a 32 MiB page cache); `setUp` runs on the connection first (what the template's
+// triggers call), `finish` after the commit (a checkpoint, say).
 inline void insertBare(const AddedRows& rows, const std::filesystem::path& copy,
                        const std::function<void(sqlite3*)>& setUp = {},
                        const std::function<void(sqlite3*)>& finish = {}) {
     sqlite3* db = nullptr;
     sqlite3_open(copy.c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA temp_store = MEMORY; "
+                 "PRAGMA cache_size = -32768",
                  nullptr, nullptr, nullptr);
     if (setUp)
         setUp(db);
