@@ -1112,6 +1112,76 @@ TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoCaptureOneThroughThePa
     EXPECT_EQ(result->versionCount().actual, 4);
 }
 
+TEST_F(ConversionRunTest, TheLightroom5CatalogConvertsIntoLuminarAIThroughThePanesOptions) {
+    const fs::path source = folder.path() / "source";
+    fs::create_directories(source);
+    const fs::path catalog = source / "Catalog.lrcat";
+    fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "lr5_test_catalog_1.lrcat", catalog);
+    const fs::path pictures = source / "Pictures" / "2013";
+    const fs::path exports = source / "fb_vaasa";
+    {
+        Database db(catalog);
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 17",
+                   {pictures.string() + "/"});
+        db.execute("UPDATE AgLibraryRootFolder SET absolutePath = ? WHERE id_local = 60",
+                   {exports.string() + "/"});
+    }
+    for (const auto& file : {pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7667.NEF",
+                             pictures / "12-01 (MO) Pre-party Phoelix" / "_MAX7674.NEF",
+                             exports / "_MAX3047.jpg", exports / "_MAX3065.jpg"}) {
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(CGImage::blank(64, 48)->writeJPEG(file, false, false, 0.8));
+    }
+    model->sourceCatalogType = CatalogType::Lightroom;
+    model->acHelper =
+        CatalogHelperFactory::getCatalogHelper(catalog.string(), model->catalogHelperConfiguration());
+    ASSERT_TRUE(model->acHelper && model->acHelper->Load());
+    model->location =
+        CatalogLocation(CatalogVolume::rootVolume(), CatalogType::Lightroom, "Catalog", catalog);
+    // The pane's option set, as the destination tab leaves it.
+    auto luminar = std::make_shared<LuminarConversionOptions>(CatalogType::LuminarAI);
+    ConversionModel::shared().setConversionOptions(CatalogType::LuminarAI, luminar);
+    model->catalogTypeDestination = CatalogType::LuminarAI;
+    chosen = folder.path() / "chosen";
+    fs::create_directories(chosen);
+    model->destinationURL = chosen;
+    pressConvertTwice();
+    ASSERT_TRUE(main->runUntil(
+        [this] {
+            return model->idleState.value() == ConversionState::finished && view.finishedShown >= 1 &&
+                   controller->runsInFlight() == 0;
+        },
+        std::chrono::seconds(120)))
+        << ::testing::PrintToString(log.lines()) << ::testing::PrintToString(alerts->titles());
+    main->drain();
+
+    const auto exportFolder = controller->runFolder();
+    ASSERT_TRUE(exportFolder);
+    EXPECT_TRUE(fs::is_regular_file(*exportFolder / "conversion.log.csv"));
+    std::vector<fs::path> catalogs;
+    for (const auto& entry : fs::recursive_directory_iterator(*exportFolder)) {
+        if (entry.path().extension() == ".luminarai")
+            catalogs.push_back(entry.path());
+        EXPECT_FALSE(entry.path().string().ends_with("-wal") || entry.path().string().ends_with("-shm"))
+            << entry.path();
+    }
+    ASSERT_EQ(catalogs.size(), 1u);
+    const auto result = controller->catalogCreatorResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->masterCount().actual, 4);
+    EXPECT_EQ(result->versionCount().actual, 4);
+    {
+        Configuration configuration;
+        configuration.readonly = true;
+        Database db(catalogs.front(), configuration);
+        EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM images").value_or(-1), 4);
+    }
+    // No Luminar runs here: opening the result shows the catalog in the file manager.
+    controller->openConvertedCatalog();
+    ASSERT_FALSE(workspace->revealed.empty());
+    EXPECT_EQ(fs::weakly_canonical(workspace->revealed.back()), fs::weakly_canonical(catalogs.front()));
+}
+
 TEST_F(ConversionRunTest, ATakeoutConvertedAgainIntoLightroomAddsASecondHistoryEntry) {
     useTakeout();
     const auto finishRun = [this] {

@@ -1,6 +1,7 @@
 // The plain-folder reader against the standard tools, in one run:
 // - loading 200,000 small files in 2,000 folders (no metadata read) against
-//   `find ROOT -type f -printf '%i %T@ %s %p\n'` (target: at most 2 times find's real time);
+//   `find ROOT -type f -printf '%i %T@ %s %p\n'` (target: at most 2 times find's real time), the two
+//   run in alternating pairs so that both meet the same load and the same cache state;
 // - reading master metadata of 2,000 real JPEGs (exiftool-tagged) in files per second against
 //   `exiftool -r -fast2 -n -j ROOT` over the same files (target: at least 10 times exiftool's rate).
 
@@ -9,10 +10,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -70,29 +76,68 @@ Trees& trees() {
     return instance;
 }
 
-void BM_FindPrintf(benchmark::State& state) {
-    const std::string command =
-        "find '" + trees().small.string() + "' -type f -printf '%i %T@ %s %p\\n' >/dev/null";
-    for (auto _ : state) {
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("find failed");
-    }
-    state.counters["files"] = kFolders * kFilesPerFolder;
+using Clock = std::chrono::steady_clock;
+
+double secondsOf(const std::function<void()>& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_FinderLoad(benchmark::State& state) {
-    for (auto _ : state) {
-        auto reader = FinderCatalogHelper::make(trees().small.string(),
-                                                {CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
-                                                 CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
+// One iteration is one pair, the side that runs first alternating from pair to pair (the first of a
+// pair meets a cache the other side left). The reader's release of its 200,000 records is not timed.
+// Counters: the ratio reader / find over the pairs (min, median, max) and both sides' medians.
+void BM_FinderLoadAgainstFind(benchmark::State& state) {
+    const std::string command =
+        "find '" + trees().small.string() + "' -type f -printf '%i %T@ %s %p\\n' >/dev/null";
+    std::vector<double> ratios;
+    std::vector<double> readerSeconds;
+    std::vector<double> findSeconds;
+    std::size_t loaded = 0;
+    bool findFailed = false;
+    const auto runFind = [&] {
+        if (std::system(command.c_str()) != 0)
+            findFailed = true;
+    };
+    std::shared_ptr<FinderCatalogHelper> reader;
+    const auto runReader = [&] {
+        reader = FinderCatalogHelper::make(trees().small.string(),
+                                           {CatalogHelperConfigurationOption::skipReadMetadataFromDisk,
+                                            CatalogHelperConfigurationOption::skipReadRawDataFromDisk});
         reader->Load();
-        benchmark::DoNotOptimize(reader->masters(nullptr).size());
-        // Loading is timed; releasing the 200,000 records afterwards is not.
-        state.PauseTiming();
-        reader.reset();
-        state.ResumeTiming();
+        loaded = reader->masters(nullptr).size();
+    };
+    for (auto _ : state) {
+        double ours = 0;
+        double theirs = 0;
+        if (ratios.size() % 2 == 0) {
+            ours = secondsOf(runReader);
+            reader.reset();
+            theirs = secondsOf(runFind);
+        } else {
+            theirs = secondsOf(runFind);
+            ours = secondsOf(runReader);
+            reader.reset();
+        }
+        ratios.push_back(ours / theirs);
+        readerSeconds.push_back(ours);
+        findSeconds.push_back(theirs);
     }
+    if (findFailed)
+        state.SkipWithError("find failed");
+    else if (loaded != static_cast<std::size_t>(kFolders) * kFilesPerFolder)
+        state.SkipWithError("the reader did not find every file");
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::sort(ratios.begin(), ratios.end());
     state.counters["files"] = kFolders * kFilesPerFolder;
+    state.counters["ratio_min"] = ratios.front();
+    state.counters["ratio_median"] = ratios[ratios.size() / 2];
+    state.counters["ratio_max"] = ratios.back();
+    state.counters["reader_s"] = median(readerSeconds);
+    state.counters["find_s"] = median(findSeconds);
 }
 
 void BM_ExiftoolFast2(benchmark::State& state) {
@@ -118,8 +163,7 @@ void BM_FinderMasterMetadata(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_FindPrintf)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_FinderLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FinderLoadAgainstFind)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 BENCHMARK(BM_ExiftoolFast2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_FinderMasterMetadata)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -5,8 +5,13 @@
 
 #include <list>
 #include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quor;
 
@@ -72,6 +77,49 @@ TEST(NameBasedIdentifiers, StableVersionFiveStyleUUIDs) {
     // Known answers, computed with an independent SHA-256.
     EXPECT_EQ(id, "C8B878FE-B8CC-5843-9716-D71B30289491");
     EXPECT_EQ(deterministicUUIDString("", ""), "FA9EB9EE-B624-5494-9259-D1CF4221FA99");
+}
+
+// Random UUIDs come from batches of random bytes per thread: many batches' worth, on several threads
+// and in a forked child, never repeat and always carry the version and variant bits.
+TEST(RandomIdentifiers, VersionFourUUIDsNeverRepeatAcrossBatchesThreadsOrAFork) {
+    const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+    std::vector<std::vector<std::string>> made(4);
+    std::vector<std::thread> threads;
+    for (auto& list : made)
+        threads.emplace_back([&list] {
+            for (int i = 0; i < 500; ++i)
+                list.push_back(randomUUIDString());
+        });
+    for (auto& thread : threads)
+        thread.join();
+    std::set<std::string> seen;
+    for (const auto& list : made)
+        for (const auto& id : list) {
+            EXPECT_TRUE(std::regex_match(id, form)) << id;
+            seen.insert(id);
+        }
+    EXPECT_EQ(seen.size(), 2000u);
+
+    // The child's first UUID must not be the one the parent hands out next.
+    randomUUIDString(); // this thread's batch now holds unused bytes
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto id = randomUUIDString();
+        const auto written = ::write(channel[1], id.data(), id.size());
+        ::_exit(written == static_cast<ssize_t>(id.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string childId(36, '\0');
+    const auto read = ::read(channel[0], childId.data(), childId.size());
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_EQ(read, 36);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(childId, randomUUIDString());
 }
 
 TEST(Graphemes, BoundariesCountCombiningSequencesAsOneCharacter) {

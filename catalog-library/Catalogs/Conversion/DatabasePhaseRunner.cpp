@@ -11,11 +11,15 @@
 #include "catalog-library/Catalogs/Conversion/PhaseRunnerSupport.h"
 #include "catalog-library/Catalogs/Conversion/RunEndingFailure.h"
 #include "catalog-library/QuorCatalogKit.h"
+#include "database/DatabaseError.h"
 #include "database/DatabaseQueue.h"
+#include "database/Savepoint.h"
+#include "database/Transaction.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -55,14 +59,64 @@ struct ChunkedPhase {
     std::function<void(std::size_t counter)> publishBefore;
 };
 
-// Runs the secondary follow-up of a task on the secondary database in one transaction; each follow-up
-// task in its own savepoint. Throws the first failure after rolling the whole follow-up back, so the
-// asking task fails and is rolled back as well: nothing of a failed task remains in either database.
-void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary,
+// The secondary database's transaction of one chunk: begun by the chunk's first follow-up, committed
+// just before the chunk's own commit, rolled back with a chunk that does not commit. A transaction per
+// follow-up wrote and synced the secondary database's log once per task.
+class SecondaryChunkTransaction {
+public:
+    explicit SecondaryChunkTransaction(DatabaseQueue* queue) : _queue(queue) {}
+    ~SecondaryChunkTransaction() {
+        if (!_transaction)
+            return;
+        try {
+            _queue->inDatabase([&](Database&) { _transaction.reset(); });
+        } catch (...) {
+            reportSwallowedDatabaseFailure("rolling back the secondary database's chunk");
+        }
+    }
+    SecondaryChunkTransaction(const SecondaryChunkTransaction&) = delete;
+    SecondaryChunkTransaction& operator=(const SecondaryChunkTransaction&) = delete;
+
+    // Runs `body` on the secondary database inside the chunk's transaction.
+    template <typename Body>
+    void run(Body&& body) {
+        _queue->inDatabase([&](Database& db) {
+            if (!_transaction)
+                _transaction.emplace(db, TransactionKind::deferred);
+            body(db);
+        });
+    }
+
+    // A failed commit is rolled back and thrown.
+    void commit() {
+        if (!_transaction)
+            return;
+        _queue->inDatabase([&](Database&) {
+            auto& transaction = *_transaction;
+            try {
+                transaction.commit();
+            } catch (...) {
+                _transaction.reset();
+                throw;
+            }
+            _transaction.reset();
+        });
+    }
+
+private:
+    DatabaseQueue* _queue;
+    std::optional<Transaction> _transaction;
+};
+
+// Runs the secondary follow-up of a task on the secondary database in one savepoint of the chunk's
+// transaction; each follow-up task in its own savepoint. Throws the first failure after rolling the
+// whole follow-up back, so the asking task fails and is rolled back as well: nothing of a failed task
+// remains in either database.
+void runFollowUp(const CoordinatorTaskList& followUp, SecondaryChunkTransaction& secondary,
                  CoordinatorTaskContext& context, ConversionCoordinator& coordinator,
                  PendingResults& pending) {
-    secondary.inDatabase([&](Database& db) {
-        Transaction transaction(db, TransactionKind::deferred);
+    secondary.run([&](Database& db) {
+        Savepoint followUpSavepoint(db);
         PendingResults results;
         for (const auto& task : followUp) {
             if (auto runnable = std::dynamic_pointer_cast<RunnableCoordinatorTask>(task)) {
@@ -73,7 +127,7 @@ void runFollowUp(const CoordinatorTaskList& followUp, DatabaseQueue& secondary,
                 savepoint.release();
             }
         }
-        transaction.commit();
+        followUpSavepoint.release();
         pending.insert(pending.end(), results.begin(), results.end());
     });
 }
@@ -185,6 +239,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                     if (isCancelled())
                         return;
                     Transaction transaction(db, TransactionKind::deferred);
+                    SecondaryChunkTransaction secondaryTransaction(databases.secondary.get());
                     PendingResults pending;
                     const std::int64_t changesAtStart = rowsChanged(db);
                     const std::size_t end = std::min(tasks.size(), i + maximumTasksPerCommit);
@@ -206,7 +261,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                     taskResults.front()->success()) {
                                     auto followUp = task->secondaryDatabaseTasks(*this);
                                     if (followUp && databases.secondary)
-                                        runFollowUp(*followUp, *databases.secondary, context, *this,
+                                        runFollowUp(*followUp, secondaryTransaction, context, *this,
                                                     taskResults);
                                 }
                                 savepoint.release();
@@ -225,6 +280,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                             break;
                     }
                     QuorCatalogKitModule::signpostEvent("Committing chunk");
+                    // The follow-ups' rows go first: a failed commit of them rolls the chunk back too.
+                    secondaryTransaction.commit();
                     transaction.commit(); // a failed commit is rolled back and thrown
                     for (const auto& taskResult : pending) {
                         if (taskResult)

@@ -9,7 +9,7 @@
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <span>
@@ -88,6 +88,9 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
 public:
     // An unseeded generator: every category starts at 1.
     GenericEntityGenerator();
+    ~GenericEntityGenerator() override;
+    GenericEntityGenerator(const GenericEntityGenerator&) = delete;
+    GenericEntityGenerator& operator=(const GenericEntityGenerator&) = delete;
     // Seeds each category from its table, in the structure's order (a later table of the same name
     // wins). Throws DatabaseError when an existing table cannot be read.
     GenericEntityGenerator(Database& db, const std::vector<const GenericEntityGeneratorProtocol*>& structure);
@@ -123,11 +126,9 @@ private:
     void seed(Database& db, const GenericEntityGeneratorProtocol& table);
 
     // Reads share the lock, changes hold it alone. A lock rather than a queue: every insert of a
-    // writer passes here, and the work under it is a few map operations.
-    std::map<std::string, std::int64_t> counts;
-    std::map<std::string, GenericEntity> lookup;
-    std::map<std::string, std::vector<GenericEntity>> entitiesByCategories;
-    std::int64_t _unlabelledCount = 0;
+    // writer passes here, and the work under it is a few hash-table operations.
+    struct Store;
+    std::unique_ptr<Store> _store;
     mutable std::shared_mutex _mutex;
 };
 

@@ -455,6 +455,38 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
+// The follow-ups of a chunk share one transaction of the secondary database: a failed one takes back
+// only its own rows, and a chunk that ends the run takes back the follow-ups of its earlier tasks.
+TEST_F(DatabasePhaseRunner, followUpsCommitAndRollBackWithTheirChunk) {
+    const auto mirrored = [](const std::string& name, std::exception_ptr failure = nullptr) {
+        auto task = insertTask(name);
+        task->followUp = CoordinatorTaskList{std::make_shared<FakeDatabaseTask>(
+            "mirror " + name, [name, failure](Database& db, auto&, auto&) -> TaskResultPtr {
+                db.execute("INSERT INTO item(value) VALUES (?)", {"mirror " + name});
+                if (failure)
+                    std::rethrow_exception(failure);
+                return BasicTaskResult::make(true, std::nullopt, 1, std::nullopt);
+            })};
+        return task;
+    };
+    coordinator->add(mirrored("a"), CoordinatorTaskType::coreTask);
+    coordinator->add(
+        mirrored("full", std::make_exception_ptr(DatabaseError(SQLITE_FULL, "database or disk is full"))),
+        CoordinatorTaskType::coreTask);
+    EXPECT_THROW(run(), RunEndingFailure);
+    EXPECT_EQ(creator->values(), std::vector<std::string>{});
+    EXPECT_EQ(creator->values(true), std::vector<std::string>{});
+
+    SetUp();
+    coordinator->add(mirrored("a"), CoordinatorTaskType::coreTask);
+    coordinator->add(mirrored("b", std::make_exception_ptr(CatalogCreatorError::failedToRunTask("B", "no"))),
+                     CoordinatorTaskType::coreTask);
+    coordinator->add(mirrored("c"), CoordinatorTaskType::coreTask);
+    run();
+    EXPECT_EQ(creator->values(), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(creator->values(true), (std::vector<std::string>{"mirror a", "mirror c"}));
+}
+
 TEST_F(DatabasePhaseRunner, aFailedCommitEndsTheRun) {
     // A deferred foreign-key violation makes the COMMIT fail.
     {

@@ -80,6 +80,51 @@ TEST(GenericEntityGenerator, lookupKeysAndRemoval) {
     EXPECT_EQ(generator.entityCount("nothing"), 0u);
 }
 
+// A look-up is matched against the stored "<category>:<reference>" text without making that text:
+// the same text split elsewhere at a colon finds the same entry, and near misses find nothing.
+TEST(GenericEntityGenerator, lookupsMatchTheWholeKeyTextWhereverItsPartsCome) {
+    GenericEntityGenerator generator;
+    const auto made = *generator.createEntity("b:c", "a");
+    const std::string heldElsewhere = std::string("b:") + "c"; // same text, another buffer
+    struct Case {
+        std::optional<std::string> category;
+        std::string reference;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a", heldElsewhere, true}, {"a:b", "c", true},   {std::nullopt, "a:b:c", false},
+        {"", "a:b:c", false},       {"a", "b:c ", false}, {"a", "b", false},
+        {"a:", "b:c", false},       {"A", "b:c", false},  {"a:b:c", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto found = generator.entity(c.reference, c.category);
+        EXPECT_EQ(found.has_value(), c.found) << c.category.value_or("<none>") << " / " << c.reference;
+        if (found && c.found) {
+            EXPECT_EQ(found->uuid, made.uuid);
+        }
+    }
+
+    // A filing under another reference is found and taken back on its own; a copy filed without a
+    // category is listed under the empty one but matches no entity that has a category.
+    const auto filed = generator.fileUnder(made, "other");
+    EXPECT_EQ(generator.entity("other", std::string("a"))->id_local, made.id_local);
+    EXPECT_EQ(generator.entityCount("a"), 2u);
+    EXPECT_TRUE(generator.remove(filed));
+    EXPECT_FALSE(generator.entity("other", std::string("a")));
+    EXPECT_EQ(generator.entity("b:c", std::string("a"))->uuid, made.uuid);
+
+    GenericEntity loose = made;
+    loose.category = std::nullopt;
+    const auto looseFiled = generator.fileUnder(loose, "z");
+    EXPECT_EQ(generator.entityCount(""), 1u);
+    GenericEntity sameButEmpty = looseFiled;
+    sameButEmpty.category = std::string();
+    EXPECT_FALSE(generator.remove(sameButEmpty));
+    EXPECT_EQ(generator.entityCount(""), 1u);
+    EXPECT_FALSE(generator.remove(looseFiled)); // nothing is listed for an absent category
+    EXPECT_FALSE(generator.entity("z", std::nullopt));
+}
+
 TEST(GenericEntityGenerator, sixteenThreadsGetUniqueIncreasingIdentifiers) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (57);");

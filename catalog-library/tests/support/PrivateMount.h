@@ -99,6 +99,10 @@ inline MountNamespaceSide runInOwnMountNamespace() {
     if (std::getenv(ownMountNamespaceVariable)) {
         if (!detail::enterNamespace())
             std::_Exit(noMountNamespaceStatus);
+        // The test's scratch folders hold the tmpfs mount points, which cannot be removed while mounted:
+        // a private temporary folder takes them, and everything in it, away with the namespace.
+        const auto scratch = std::filesystem::temp_directory_path();
+        ::mount("tmpfs", scratch.c_str(), "tmpfs", 0, "mode=1777");
         return MountNamespaceSide::inside;
     }
     const pid_t child = spawnThisTest({std::string(ownMountNamespaceVariable) + "=1"});

@@ -10,7 +10,10 @@
 #include <unicode/utf8.h>
 
 #include "core/Base/Error.h"
+#include <cstring>
 #include <memory>
+
+#include <pthread.h>
 
 namespace quor {
 
@@ -145,10 +148,40 @@ std::string md5Hex(std::string_view text) {
     return result;
 }
 
+namespace {
+
+// Random bytes for UUIDs, drawn from the generator in batches: a call per UUID cost writers a tenth
+// of their time, since every row they insert gets one. Each thread has its own batch; a forked child
+// starts with an empty one, so that it never repeats the UUIDs its parent hands out next.
+struct RandomBatch {
+    static constexpr std::size_t kSize = 1024;
+    unsigned char bytes[kSize];
+    std::size_t used = kSize;
+};
+
+thread_local RandomBatch randomBatch;
+
+void takeRandomBytes(unsigned char (&bytes)[16]) {
+    static const int forkHandler =
+        ::pthread_atfork(nullptr, nullptr, [] { randomBatch.used = RandomBatch::kSize; });
+    (void)forkHandler;
+    auto& batch = randomBatch;
+    if (batch.used + sizeof bytes > RandomBatch::kSize) {
+        if (RAND_bytes(batch.bytes, static_cast<int>(RandomBatch::kSize)) != 1)
+            throw Error("no random bytes for a UUID");
+        batch.used = 0;
+    }
+    std::memcpy(bytes, batch.bytes + batch.used, sizeof bytes);
+    // Bytes once handed out are not kept.
+    std::memset(batch.bytes + batch.used, 0, sizeof bytes);
+    batch.used += sizeof bytes;
+}
+
+} // namespace
+
 std::string randomUUIDString() {
     unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
-        throw Error("no random bytes for a UUID");
+    takeRandomBytes(bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     return uuidString(bytes);

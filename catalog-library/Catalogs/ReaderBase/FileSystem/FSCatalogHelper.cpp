@@ -42,6 +42,26 @@ FSCatalogHelper::FSCatalogHelper(Root root, CatalogHelperConfiguration configura
     }
 }
 
+FSCatalogHelper::FileKind FSCatalogHelper::fileKind(const std::string& path) {
+    const auto extension = file_kind::pathExtension(path);
+    if (extension.empty())
+        return {};
+    for (const auto& [spelling, kind] : _kindsByExtension) {
+        if (spelling == extension)
+            return kind;
+    }
+    FileKind kind;
+    kind.image = image_type::fromFileExtension(extension);
+    if (kind.image == ImageType::Unknown)
+        kind.video = video_type::fromFileExtension(extension);
+    kind.raw = file_kind::isRawExtension(extension);
+    // A tree of countless extensions is told without the list, which stays short to search.
+    constexpr std::size_t kept = 64;
+    if (_kindsByExtension.size() < kept)
+        _kindsByExtension.emplace_back(std::string(extension), kind);
+    return kind;
+}
+
 void FSCatalogHelper::scanHierarchy(
     const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& file,
     const std::function<void(const std::string&, const meta_utilities::FileAttributes&)>& folder) {
@@ -51,9 +71,12 @@ void FSCatalogHelper::scanHierarchy(
     RecursiveFoldersScanner scanner(_url);
     scanner.scan(
         [&](const std::string& path, const meta_utilities::FileAttributes& attributes) {
-            if (!isFSMediaFile(path))
+            if (!fileKind(path).isMedia())
                 return;
-            if (_filesUrls.insert(path).second)
+            // The walk reports paths mostly in order, where a hint at the end inserts without a search.
+            const auto before = _filesUrls.size();
+            _filesUrls.emplace_hint(_filesUrls.end(), path);
+            if (_filesUrls.size() != before)
                 _filesSize += attributes.size;
             if (file)
                 file(path, attributes);

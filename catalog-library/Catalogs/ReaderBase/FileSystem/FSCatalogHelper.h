@@ -18,6 +18,7 @@
 #include "catalog-library/Catalogs/Model/CatalogInfo.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
 #include "catalog-library/Catalogs/Model/CatalogVolume.h"
+#include "catalog-library/Catalogs/Model/ImageType.h"
 #include "catalog-library/Catalogs/ReaderBase/FileSystem/FSEntities.h"
 #include "catalog-library/Metadata/MetaUtilities.h"
 
@@ -36,38 +37,51 @@
 namespace quor {
 
 // A map that iterates in first-insertion order; assigning to a present key replaces the value in
-// place and keeps its position.
+// place and keeps its position. The folder readers key their records by file numbers in decimal, so a
+// key that is a plain decimal number (no sign, no leading zero) is indexed by its value: an integer
+// hashes and compares for nothing and its index node holds no text. Other keys are indexed as text;
+// a text key never equals a number key, since each key has one spelling.
 template <class Value>
 class FSOrderedMap {
 public:
     void set(const std::string& key, Value value) {
-        const auto [found, inserted] = _index.try_emplace(key, _entries.size());
-        if (!inserted) {
-            _entries[found->second].second = std::move(value);
+        const auto found = insertPosition(key);
+        if (!found.second) {
+            _entries[found.first].second = std::move(value);
             return;
         }
         _entries.emplace_back(key, std::move(value));
     }
     const Value* find(const std::string& key) const {
-        const auto found = _index.find(key);
-        return found == _index.end() ? nullptr : &_entries[found->second].second;
+        const auto found = position(key);
+        return found ? &_entries[*found].second : nullptr;
     }
     Value* find(const std::string& key) {
-        const auto found = _index.find(key);
-        return found == _index.end() ? nullptr : &_entries[found->second].second;
+        const auto found = position(key);
+        return found ? &_entries[*found].second : nullptr;
     }
-    bool contains(const std::string& key) const { return _index.count(key) != 0; }
+    bool contains(const std::string& key) const { return position(key).has_value(); }
     std::optional<std::size_t> position(const std::string& key) const {
-        const auto found = _index.find(key);
-        return found == _index.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+        if (const auto number = numberKey(key)) {
+            const auto found = _numberIndex.find(*number);
+            return found == _numberIndex.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+        }
+        const auto found = _textIndex.find(key);
+        return found == _textIndex.end() ? std::nullopt : std::optional<std::size_t>(found->second);
     }
     std::pair<std::string, Value>& at(std::size_t position) { return _entries[position]; }
     const std::pair<std::string, Value>& at(std::size_t position) const { return _entries[position]; }
     std::size_t size() const { return _entries.size(); }
     bool empty() const { return _entries.empty(); }
+    // Room for `count` entries, so that a load of a known size grows neither the list nor the index.
+    void reserve(std::size_t count) {
+        _entries.reserve(count);
+        _numberIndex.reserve(count);
+    }
     void clear() {
         _entries.clear();
-        _index.clear();
+        _numberIndex.clear();
+        _textIndex.clear();
     }
     std::set<std::string> keys() const {
         std::set<std::string> result;
@@ -79,8 +93,31 @@ public:
     auto end() const { return _entries.end(); }
 
 private:
+    // The value of a key spelled as a plain decimal number that fits 64 bits; nothing otherwise.
+    static std::optional<std::uint64_t> numberKey(const std::string& key) {
+        if (key.empty() || key.size() > 19 || (key[0] == '0' && key.size() > 1))
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (const char c : key) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return value;
+    }
+    // The key's position and whether it was new (then the next entry's position).
+    std::pair<std::size_t, bool> insertPosition(const std::string& key) {
+        if (const auto number = numberKey(key)) {
+            const auto [found, inserted] = _numberIndex.try_emplace(*number, _entries.size());
+            return {found->second, inserted};
+        }
+        const auto [found, inserted] = _textIndex.try_emplace(key, _entries.size());
+        return {found->second, inserted};
+    }
+
     std::vector<std::pair<std::string, Value>> _entries;
-    std::unordered_map<std::string, std::size_t> _index;
+    std::unordered_map<std::uint64_t, std::size_t> _numberIndex;
+    std::unordered_map<std::string, std::size_t> _textIndex;
 };
 
 class FSCatalogHelper : public virtual HasVersions,
@@ -181,6 +218,18 @@ protected:
     // Reads the videos not read yet; a video whose file cannot be reached stays unread.
     void loadVideos();
 
+    // The kinds a file name's extension tells, as the extension tables answer them.
+    struct FileKind {
+        ImageType image = ImageType::Unknown;
+        VideoType video = VideoType::Unknown;
+        // A raw extension ("dng" among them).
+        bool raw = false;
+        bool isMedia() const { return image != ImageType::Unknown || video != VideoType::Unknown; }
+    };
+    // The kind of the path's extension. A tree holds few extensions, each spelled a few ways, so the
+    // answers are kept per spelling: asking the tables costs a lower-casing and a dozen look-ups.
+    FileKind fileKind(const std::string& path);
+
     std::filesystem::path _url;
     CatalogVolume _volume;
     bool _skipReadRAWDataFromDisk = false;
@@ -199,6 +248,8 @@ protected:
     std::vector<bool> _readMasters;
     // The same per position of videoMastersByUuid.
     std::vector<bool> _readVideos;
+    // fileKind's answers by extension spelling.
+    std::vector<std::pair<std::string, FileKind>> _kindsByExtension;
 
     FSOrderedMap<std::shared_ptr<FSMasterDefinition>> mastersByUuid;
     FSOrderedMap<std::shared_ptr<FSVersionDefinition>> versionsByUuid;

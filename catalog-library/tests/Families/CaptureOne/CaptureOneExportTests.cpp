@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Catalogs/Model/KeywordManager.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
 #include "catalog-library/tests/support/ExportRun.h"
@@ -18,6 +19,7 @@
 #include "core/Imaging/CGImage.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
+#include "database/DatabaseQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <set>
@@ -71,6 +74,21 @@ public:
 
     ImportSessions sessions;
     Faces people;
+};
+
+// The same, answering each photo's keywords.
+class C1KeywordSource final : public C1TestSource, public virtual HasKeywords {
+public:
+    using HasMasters::masters;
+    std::shared_ptr<KeywordManager> keywordManager() override { return manager; }
+    std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override {
+        const auto found = photoKeywords.find(photo.uuid());
+        if (found == photoKeywords.end())
+            return std::nullopt;
+        return found->second;
+    }
+    std::shared_ptr<KeywordManager> manager = std::make_shared<KeywordManager>();
+    std::map<std::string, std::vector<CatalogKeyword>> photoKeywords;
 };
 
 struct Photo : SourceMaster {
@@ -344,12 +362,82 @@ TEST_P(CaptureOneExport, ACancellationEndsTheRunWhereverItIsSeenAndNothingIsWrit
         EXPECT_TRUE(run.result->isCancelled);
         EXPECT_EQ(handlerRuns, 1);
         EXPECT_FALSE(coordinator->isCancelled());
-        // No task ran: the template's rows only, and no step after the cancelled one reported done.
-        if (fs::exists(database())) {
-            EXPECT_EQ(count("SELECT count(*) FROM ZIMAGE"), 0);
-        }
+        // No step after the cancelled one reported done, and the run took back the catalog and the
+        // folders it had made: nothing is left that could pass for a finished catalog.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out))) << out;
         const auto statuses = run.completionStatuses();
         EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 16), 0);
+    }
+}
+
+// Everything below `root`, as paths relative to it.
+std::set<std::string> listing(const fs::path& root) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        found.insert(fs::relative(entry.path(), root).string());
+    return found;
+}
+
+// A run that is cancelled while it copies, or that fails on a full catalog, removes its catalog, its
+// copies and the folders it made, keeps what the user had in the folders it found, and leaves the
+// place ready for the next run.
+TEST_P(CaptureOneExport, AFailedOrCancelledRunTakesBackWhatItMadeAndNothingElse) {
+    struct Case {
+        const char* what;
+        bool cancel; // else the catalog fills up
+    };
+    int run_number = 0;
+    for (const Case& test : {Case{"cancelled while copying", true}, Case{"a full catalog", false}}) {
+        SCOPED_TRACE(test.what);
+        reader = std::make_shared<C1TestSource>();
+        reader->type = CatalogType::Lightroom;
+        useOutput("Kept" + std::to_string(++run_number));
+        // The user's: the output folder and the destination folder exist, each with a file.
+        fs::create_directories(out / "Trip");
+        std::ofstream(out / "mine.txt") << "mine";
+        std::ofstream(out / "Trip" / "notes.txt") << "notes";
+        const auto before = listing(out);
+        for (int n = 0; n < 40; ++n)
+            addPhoto("m" + std::to_string(n));
+        bool cancelled = false, copied = false;
+        beforeExport = [&] {
+            if (test.cancel)
+                return;
+            // No page beyond those the template has: the first inserts fill the catalog.
+            const auto queue = creator->openDatabases().main;
+            ASSERT_TRUE(queue);
+            queue->inDatabase([](Database& db) {
+                const auto pages = db.fetchValue<std::int64_t>("PRAGMA page_count").value_or(1);
+                db.execute("PRAGMA max_page_count = " + std::to_string(pages));
+            });
+        };
+        const auto run = exportCatalog([&](const CatalogCreationState& state) {
+            if (!test.cancel || cancelled || !state.mainProgress || *state.mainProgress < 0.9)
+                return;
+            for (const auto& entry : fs::recursive_directory_iterator(out))
+                copied = copied || entry.path().extension() == ".JPG";
+            cancelled = true;
+            coordinator->cancel([] {});
+        });
+        EXPECT_FALSE(run.completed);
+        ASSERT_TRUE(run.result);
+        if (test.cancel) {
+            EXPECT_TRUE(copied) << "the cancellation came before any copy";
+            EXPECT_TRUE(run.result->isCancelled);
+        } else {
+            EXPECT_NE(run.error.find("full"), std::string::npos) << run.error;
+        }
+        EXPECT_EQ(listing(out), before);
+        std::ifstream notes(out / "Trip" / "notes.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "notes");
+        EXPECT_FALSE(creator->openableURL());
+
+        // The next run into the same place finds nothing of this one in its way.
+        beforeExport = nullptr;
+        const auto again = exportCatalog();
+        ASSERT_TRUE(again.completed) << again.error;
+        EXPECT_EQ(count("SELECT count(*) FROM ZIMAGE"), 40);
+        EXPECT_EQ(captureOneCatalogInvariantViolations(database()), std::vector<std::string>{});
     }
 }
 
@@ -396,6 +484,10 @@ TEST_P(CaptureOneExport, PeopleBecomeKeywordsBelowTheFacesKeywordAndTheReportSay
 
 TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCounts) {
     const fs::path in = folder.path() / "in";
+    auto keyworded = std::make_shared<C1KeywordSource>();
+    keyworded->type = CatalogType::Lightroom;
+    keyworded->url = reader->url;
+    reader = keyworded;
     options.copyReferencedMasterFiles = true;
     auto raw = addFile("m-raw", in / "IMG_0002.CR2", "RAW");
     raw->_isTrulyRaw = true;
@@ -425,6 +517,12 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     reader->_albums = {inFolder, ownPictures, top};
     reader->_projects = {project};
     reader->people = {std::make_shared<Person>("p-ann", "Ann"), std::make_shared<Person>("p-bob", "Bob")};
+    // Two keywords that differ only in case are two keywords.
+    const CatalogKeyword dog(1, "k-Dog", "Dog", std::nullopt, "dog", true, std::nullopt);
+    const CatalogKeyword lowerDog(2, "k-dog", "dog", std::nullopt, "dog", true, std::nullopt);
+    keyworded->manager->add(dog);
+    keyworded->manager->add(lowerDog);
+    keyworded->photoKeywords = {{"m-jpeg-v", {dog}}, {"m-raw-v", {lowerDog}}, {"m-dup1-v", {dog, lowerDog}}};
     const auto inBefore = [&] {
         std::map<std::string, std::uintmax_t> sizes;
         for (const auto& entry : fs::recursive_directory_iterator(in))
@@ -483,6 +581,18 @@ TEST_P(CaptureOneExport, AMixedSourceConvertsIntoACatalogThatReadsBackWithItsCou
     EXPECT_EQ(albums.at("In the folder"), 3u);
     ASSERT_TRUE(albums.count("Top"));
     EXPECT_EQ(albums.at("Top"), 2u);
+    // "Dog" and "dog" stay two keywords, each on its own versions.
+    EXPECT_EQ(column("SELECT ZNAME FROM ZKEYWORD WHERE lower(ZNAME) = 'dog' ORDER BY ZNAME"),
+              (std::vector<std::string>{"Dog", "dog"}));
+    auto* keywords = dynamic_cast<HasKeywords*>(readBack.get());
+    ASSERT_TRUE(keywords);
+    std::map<std::string, std::set<std::string>> keywordsRead;
+    for (const auto& version : versions->versions(CancellationRef()))
+        if (const auto list = keywords->keywords(*version))
+            for (const auto& keyword : *list)
+                keywordsRead[version->uuid()].insert(keyword.name().value_or(""));
+    EXPECT_EQ(keywordsRead, (std::map<std::string, std::set<std::string>>{
+                                {"m-dup1-v", {"Dog", "dog"}}, {"m-jpeg-v", {"Dog"}}, {"m-raw-v", {"dog"}}}));
 }
 
 TEST_P(CaptureOneExport, TopLevelProjectsAndAlbumsOfApertureGoIntoTheWritersTwoFoldersOnIndexesOfTheirOwn) {

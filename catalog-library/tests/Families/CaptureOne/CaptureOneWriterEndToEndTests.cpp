@@ -8,6 +8,8 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Model/Adjustments/PhotoDevelopmentAdjustment.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
 #include "catalog-library/tests/support/CaptureOneCatalogInvariants.h"
@@ -87,6 +89,52 @@ std::set<std::string> captureDates(CatalogHelper& reader) {
     return dates;
 }
 
+// What a version's develop settings say of its tone curves and white balance, by its master's file name.
+struct Develop {
+    PhotoDevelopmentAdjustment::Curves curves;
+    bool asShot = true;
+    std::string whiteBalance;
+};
+
+// The curves as they change the picture: a curve switched off, absent or the identity is no curve
+// (one format stores an untouched curve as the identity, the other stores none).
+PhotoDevelopmentAdjustment::Curves effective(PhotoDevelopmentAdjustment::Curves curves) {
+    bool any = false;
+    for (auto* curve :
+         {&curves.rgbCurve, &curves.redCurve, &curves.greenCurve, &curves.blueCurve, &curves.lumaCurve}) {
+        if (!curves.isEnabled || (*curve && isIdentityCurve(**curve)))
+            curve->reset();
+        any = any || curve->has_value();
+    }
+    curves.isEnabled = any;
+    return curves;
+}
+
+std::map<std::string, Develop> developByFile(CatalogHelper& reader) {
+    std::map<std::string, std::string> files;
+    std::map<std::string, Develop> found;
+    auto* masters = dynamic_cast<HasMasters*>(&reader);
+    auto* versions = dynamic_cast<HasVersions*>(&reader);
+    if (!masters || !versions)
+        return found;
+    for (const auto& master : masters->masters(CancellationRef()))
+        if (master)
+            files[master->uuid()] = master->fileName().value_or("");
+    for (const auto& version : versions->versions(CancellationRef())) {
+        if (!version || !version->masterUuid() || !files.count(*version->masterUuid()))
+            continue;
+        Develop develop;
+        const auto stack = version->adjustments();
+        if (const auto settings = stack ? stack->developAdjustment() : std::nullopt) {
+            develop.curves = effective(settings->curves);
+            develop.asShot = settings->color.wb.isAsShot();
+            develop.whiteBalance = settings->color.wb.summary();
+        }
+        found[files.at(*version->masterUuid())] = develop;
+    }
+    return found;
+}
+
 class CaptureOneWriterEndToEnd : public ::testing::TestWithParam<CaptureOneLibraryVersion> {
 protected:
     void SetUp() override {
@@ -124,6 +172,8 @@ TEST_P(CaptureOneWriterEndToEnd, TheRealLightroom5CatalogConvertsAndConvertsOnIn
     auto lightroom = lightroom_test::makeReader(catalog);
     ASSERT_TRUE(lightroom && lightroom->Load());
     const auto sourceDates = captureDates(*lightroom);
+    const auto sourceDevelop = developByFile(*lightroom);
+    ASSERT_EQ(sourceDevelop.size(), 4u);
     const auto written = convertIntoCaptureOne(lightroom, folder.path() / "out", GetParam());
     lightroom.reset();
     ASSERT_TRUE(written.completed) << written.failure;
@@ -163,6 +213,19 @@ TEST_P(CaptureOneWriterEndToEnd, TheRealLightroom5CatalogConvertsAndConvertsOnIn
     EXPECT_EQ(names, (std::set<std::string>{"_MAX7667.NEF", "_MAX7674.NEF", "_MAX3047.jpg", "_MAX3065.jpg"}));
     EXPECT_EQ(versions->versions(CancellationRef()).size(), 4u);
     EXPECT_EQ(captureDates(*captureOne), sourceDates);
+    // Each version's tone curves within a step of 8 bits, and its white balance as shot: the source
+    // kept the camera's (the raw pair with the temperature and tint the camera recorded).
+    const auto readDevelop = developByFile(*captureOne);
+    ASSERT_EQ(readDevelop.size(), sourceDevelop.size());
+    for (const auto& [file, develop] : sourceDevelop) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(readDevelop.count(file));
+        const Develop& read = readDevelop.at(file);
+        EXPECT_TRUE(develop.curves.isEqual(read.curves, 1.0 / 255)) << develop.curves.description() << "\n"
+                                                                    << read.curves.description();
+        EXPECT_TRUE(develop.asShot) << develop.whiteBalance;
+        EXPECT_TRUE(read.asShot) << read.whiteBalance;
+    }
 
     // And on into Lightroom Classic.
     {

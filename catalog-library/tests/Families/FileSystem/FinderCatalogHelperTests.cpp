@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -226,6 +228,44 @@ std::shared_ptr<FinderPhotoMetadata> metadataWith(std::optional<EXIFOrientation>
     exif.image.pixelHeight = height;
     metadata->_exif = exif;
     return metadata;
+}
+
+// The records are indexed by the value of a decimal key and by the text of any other key: no two
+// spellings may meet in one slot, and a replaced value keeps its place.
+TEST(FSOrderedMap, DecimalAndTextKeysNeverMeet) {
+    FSOrderedMap<int> map;
+    const std::vector<std::string> keys = {"12",
+                                           "012",
+                                           "0",
+                                           "00",
+                                           "abc",
+                                           "-12",
+                                           "+12",
+                                           "9999999999999999999",
+                                           "18446744073709551615",
+                                           "18446744073709551616",
+                                           "12 ",
+                                           ""};
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        map.set(keys[i], static_cast<int>(i));
+    ASSERT_EQ(map.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(keys[i]);
+        ASSERT_TRUE(map.contains(keys[i]));
+        EXPECT_EQ(*map.find(keys[i]), static_cast<int>(i));
+        EXPECT_EQ(map.position(keys[i]), i);
+        EXPECT_EQ(map.at(i).first, keys[i]);
+    }
+    EXPECT_FALSE(map.contains("13"));
+    EXPECT_FALSE(map.contains("0012"));
+    map.set("012", 100);
+    map.set("12", 200);
+    EXPECT_EQ(map.size(), keys.size());
+    EXPECT_EQ(map.at(0), (std::pair<std::string, int>("12", 200)));
+    EXPECT_EQ(map.at(1), (std::pair<std::string, int>("012", 100)));
+    map.clear();
+    EXPECT_FALSE(map.contains("12"));
+    EXPECT_FALSE(map.contains("abc"));
 }
 
 TEST(FinderEntities, GeometryRulesOfMastersAndVersions) {

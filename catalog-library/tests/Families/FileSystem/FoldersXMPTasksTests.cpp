@@ -1,6 +1,6 @@
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
-#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersXMPTasks.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Utils/Extensions/PathText.h"

@@ -25,6 +25,7 @@
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -237,7 +238,12 @@ void CaptureOneCatalogCreator::_prepareTemplatesAndPaths() {
     const auto makeOutputFolder = [&](const fs::path& folder, std::string_view key, std::string_view comment,
                                       std::string_view fallback) {
         std::error_code makeError;
+        const std::size_t before = _made.size();
         makeFolders(folder, _made, makeError);
+        // Only a folder this call made itself is the run's as a whole (one of the kinds can be a folder
+        // an earlier kind made, or the destination folder).
+        if (_made.size() > before && _made.back() == folder)
+            _madeOutputFolders.push_back(folder);
         if (makeError)
             throw CatalogCreatorError::cannotCreateDestination(
                 reason(key, comment, fallback, makeError.message()));
@@ -271,6 +277,7 @@ void CaptureOneCatalogCreator::_prepareTemplatesAndPaths() {
 }
 
 void CaptureOneCatalogCreator::_takeBackPreparation() {
+    // The connection goes first, without a checkpoint: what it holds is thrown away.
     if (const auto queue = std::exchange(_databaseQueueWrite, nullptr))
         queue->close();
     for (auto it = _made.rbegin(); it != _made.rend(); ++it) {
@@ -279,13 +286,20 @@ void CaptureOneCatalogCreator::_takeBackPreparation() {
             for (const char* suffix : {"-wal", "-shm", "-journal"})
                 fs::remove(it->string() + suffix, error);
         }
-        // Folders only when empty: whatever else is in one is not ours.
-        fs::remove(*it, error);
+        if (std::find(_madeOutputFolders.begin(), _madeOutputFolders.end(), *it) !=
+            _madeOutputFolders.end()) {
+            // Copies and the folders of their layout; a link in there is removed, never followed.
+            fs::remove_all(*it, error);
+        } else {
+            // Other folders only when empty: whatever else is in one is not ours.
+            fs::remove(*it, error);
+        }
         if (error)
             QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "{} could not be removed: {}", it->string(),
                              error.message());
     }
     _made.clear();
+    _madeOutputFolders.clear();
     _masterFolderURL.reset();
     _videoFolderURL.reset();
     _previewFolderURL.reset();
@@ -298,6 +312,7 @@ void CaptureOneCatalogCreator::prepare() {
     if (_isPrepared)
         return;
     _made.clear();
+    _madeOutputFolders.clear();
     try {
         _prepareTemplatesAndPaths();
         if (!_databaseURL)
@@ -326,8 +341,13 @@ void CaptureOneCatalogCreator::prepare() {
         _takeBackPreparation();
         throw;
     }
-    _made.clear();
     _isPrepared = true;
+}
+
+void CaptureOneCatalogCreator::discardOutput() {
+    _takeBackPreparation();
+    _isPrepared = false;
+    _specialCollections.clear();
 }
 
 // MARK: Write connection

@@ -164,10 +164,14 @@ protected:
     CreatorPasses exportPasses(CreatorRun& run) override;
     // The faces, flags and previews notes.
     void addClosingIssues(CreatorRun& run) override;
+    // A failed or cancelled run takes back what its preparation and its tasks made (the database, the
+    // folders, the copies in the folders it made), never what was there before.
+    void discardOutput() override;
 
 private:
     void _prepareTemplatesAndPaths();
-    // Removes what the preparation made, newest first.
+    // Removes what the preparation made, newest first, with whatever the run put into the output
+    // folders it made.
     void _takeBackPreparation();
 
     CatalogCreatorOptions _options;
@@ -184,8 +188,12 @@ private:
     std::optional<std::string> _migratedPreviewsCollAlbumName;
     std::map<std::int64_t, std::shared_ptr<CatalogObject>> _specialCollections;
     std::optional<std::string> _closingFailure;
-    // What the running preparation made (files and folders), in the order it made them.
+    // What the last preparation made (files and folders), in the order it made them; kept until the
+    // run is over, for a failed or cancelled one to take back.
     std::vector<std::filesystem::path> _made;
+    // The masters, videos and previews folders among them: each did not exist before, so all that is
+    // in one came from this run.
+    std::vector<std::filesystem::path> _madeOutputFolders;
 };
 
 } // namespace quor

@@ -66,11 +66,15 @@ public:
     // variant of the run and kept for its other variants.
     std::string asShotWhiteBalance(const std::string& masterUuid,
                                    const std::function<std::string()>& compute);
+    // 1 for the first variant of the image (by its row identifier) in this run, then 2, 3, …; a
+    // number once given is never given again, also when its variant is rolled back.
+    std::int64_t nextVariantNumber(std::int64_t imageId) { return ++_variantCounts[imageId]; }
 
 private:
     // Where the wrappers find their models: the process-wide locator unless a test gives one.
     std::shared_ptr<const ModelLocator> _modelLocator;
     std::unordered_map<std::string, std::string> _asShotWhiteBalance;
+    std::unordered_map<std::int64_t, std::int64_t> _variantCounts;
     template <class T>
     struct Lazy {
         mutable std::once_flag once;

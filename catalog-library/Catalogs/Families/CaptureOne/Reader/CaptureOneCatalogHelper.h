@@ -388,6 +388,7 @@ protected:
     // location without ZMACROOT. `referencedFolder` receives the enclosing folder of a referenced file.
     struct FilePath {
         std::string path;
+        std::string enclosingFolder;
         std::optional<std::string> referencedFolder;
     };
     enum class PathOutcome { built, noPath, noMacRoot };
@@ -403,6 +404,9 @@ protected:
         struct Folder {
             PathOutcome outcome = PathOutcome::noPath;
             std::filesystem::path folder;
+            // The path's text up to the file name, and the file's enclosing folder.
+            std::string prefix;
+            std::string enclosingFolder;
             std::optional<std::string> referencedFolder;
         };
         MountSnapshot _mounts;

@@ -3,10 +3,12 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneReaderHelpers.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneColumns.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneSQLQuery.h"
 #include "core/Imaging/ImageUtilities.h"
 #include "database/Database.h"
 
+#include <array>
 #include <cmath>
 #include <exception>
 #include <system_error>
@@ -36,16 +38,55 @@ constexpr std::string_view kImportSessionOfImages_v1310 =
     "INNER JOIN ZCOLLECTION zc ON zc.Z_PK = zs.ZCOLLECTION\n"
     "WHERE zc.ZPARENT = ?";
 
-std::optional<std::uint64_t> fileSizeOf(const Row& row) {
+// The master statement's columns the build reads, found on its first row (see MasterMetadataColumns).
+struct MasterRowColumns {
+    enum Name {
+        modelId,
+        entity,
+        pathLocation,
+        imagePath,
+        variant,
+        name,
+        imageDate,
+        type,
+        width,
+        height,
+        rotation,
+        fileSize,
+        count
+    };
+    static constexpr std::string_view names[count] = {
+        "modelId",   "Z_ENT", "pathLocation", "imagePath",    "ZMASTERVARIANT_PK", "name",
+        "imageDate", "type",  "masterWidth",  "masterHeight", "rotation",          "fileSize"};
+    std::array<int, count> positions{};
+    bool located = false;
+
+    void locate(const Row& row) {
+        for (std::size_t index = 0; index < count; ++index) {
+            int hint = -1;
+            positions[index] =
+                capture_one_schema::detail::findColumn(row, names[index], 0, row.count(), hint);
+        }
+        located = true;
+    }
+    // A column the statement lacks is asked for by name, which throws as any missing column does.
+    template <class T>
+    T get(const Row& row, Name column) const {
+        const int position = positions[column];
+        return position >= 0 ? row.get<T>(position) : row.get<T>(names[column]);
+    }
+};
+
+std::optional<std::uint64_t> fileSizeOf(const Row& row, const MasterRowColumns& columns) {
     // A negative size is no size: 0.
-    const auto size = row.get<std::optional<std::int64_t>>("fileSize");
+    const auto size = columns.get<std::optional<std::int64_t>>(row, MasterRowColumns::fileSize);
     if (!size)
         return std::nullopt;
     return static_cast<std::uint64_t>(std::max<std::int64_t>(0, *size));
 }
 
-std::optional<std::int64_t> wholeRotation(const Row& row) {
-    const auto rotation = row.get<std::optional<double>>("rotation");
+std::optional<std::int64_t> wholeRotation(const Row& row, const MasterRowColumns& columns) {
+    const auto rotation = columns.get<std::optional<double>>(row, MasterRowColumns::rotation);
     if (!rotation || !std::isfinite(*rotation) || std::fabs(*rotation) > 1e9)
         return std::nullopt;
     return static_cast<std::int64_t>(std::llround(*rotation));
@@ -90,19 +131,28 @@ CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPA
             } else {
                 folder.outcome = PathOutcome::built;
                 folder.folder = root / fs::path(*location.ZRELATIVEPATH).relative_path();
-                // The file name is one component, so any name has the parent a placeholder has.
-                folder.referencedFolder = parentOf((folder.folder / "x").string());
             }
         } else if (auto inside = capture_one_reader::insideDocument(catalogUrl, *location.ZRELATIVEPATH)) {
             folder.outcome = PathOutcome::built;
             folder.folder = std::move(*inside);
+        }
+        if (folder.outcome == PathOutcome::built) {
+            // The file name is one component, so any name joins the folder as a placeholder does and
+            // has the placeholder's parent: the text before the name and the parent are worked out once.
+            const std::string placeholder = (folder.folder / "x").string();
+            folder.prefix = placeholder.substr(0, placeholder.size() - 1);
+            folder.enclosingFolder = parentOf(placeholder);
+            if (referenced)
+                folder.referencedFolder = folder.enclosingFolder;
         }
         found = folders._byLocation.emplace(&location, std::move(folder)).first;
     }
     const LocationFolders::Folder& folder = found->second;
     if (folder.outcome != PathOutcome::built)
         return folder.outcome;
-    out.path = (folder.folder / fileName).string();
+    out.path.reserve(folder.prefix.size() + fileName.size());
+    out.path.assign(folder.prefix).append(fileName);
+    out.enclosingFolder = folder.enclosingFolder;
     out.referencedFolder = folder.referencedFolder;
     return PathOutcome::built;
 }
@@ -257,13 +307,20 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
         read.expected = 1;
     beginMasterReadProgress(*this, read.expected);
     const auto observer = target();
+    using Column = MasterRowColumns;
+    MasterRowColumns columns;
+    capture_one_metadata::MasterMetadataColumns metadataColumns;
+    // One statement for every master's metadata row, prepared once for the whole read.
+    const auto iptcStatement = db.makeStatement(q::rawValue(CaptureOneSQLQuery::MasterMetaDataQuery));
 
     db.forEachRow(q::rawValue(CaptureOneSQLQuery::MasterPhotoQuery), {}, [&](const Row& row) {
         if (cancellation && cancellation->isCancelled())
             read.keepGoing = false;
         if (filter && !filter(row))
             return read.keepGoing;
-        const auto locationKey = row.get<std::optional<std::int64_t>>("pathLocation");
+        if (!columns.located)
+            columns.locate(row);
+        const auto locationKey = columns.get<std::optional<std::int64_t>>(row, Column::pathLocation);
         if (!locationKey)
             return read.keepGoing;
         const auto found = locations.find(*locationKey);
@@ -272,13 +329,13 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
         const ZPATHLOCATION& location = found->second;
         if (session && ((location.ZISRELATIVE && !*location.ZISRELATIVE) || location.Z_PK == 4))
             return read.keepGoing;
-        const auto modelId = row.get<std::optional<std::int64_t>>("modelId");
-        const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
+        const auto modelId = columns.get<std::optional<std::int64_t>>(row, Column::modelId);
+        const auto entity = columns.get<std::optional<std::int64_t>>(row, Column::entity);
         if (!modelId || !entity)
             return read.keepGoing;
         const std::string id = uuid(*entity, *modelId);
 
-        const auto fileName = row.get<std::optional<std::string>>("imagePath");
+        const auto fileName = columns.get<std::optional<std::string>>(row, Column::imagePath);
         FilePath built;
         const PathOutcome outcome =
             fileName ? filePath(location, *fileName, folders, built) : PathOutcome::noPath;
@@ -292,23 +349,25 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
         auto master = std::make_shared<CaptureOneMasterDefinition>();
         master->modelId = *modelId;
         master->_uuid = id;
-        if (const auto variant = row.get<std::optional<std::int64_t>>("ZMASTERVARIANT_PK"))
+        const auto variant = columns.get<std::optional<std::int64_t>>(row, Column::variant);
+        if (variant)
             master->originalVersionUuid = std::to_string(*variant);
-        master->name = row.get<std::optional<std::string>>("name").value_or("");
+        master->name = columns.get<std::optional<std::string>>(row, Column::name).value_or("");
         if (const auto importSession = sessions.find(*modelId); importSession != sessions.end())
             master->importUuid = importSession->second;
         master->pathLocation = location.ZRELATIVEPATH;
-        master->_captureDate = capture_one_reader::captureDate(row.get<std::optional<double>>("imageDate"));
+        master->_captureDate =
+            capture_one_reader::captureDate(columns.get<std::optional<double>>(row, Column::imageDate));
         master->_fileIsReference = location.ZISRELATIVE && !*location.ZISRELATIVE;
         if (outcome == PathOutcome::built) {
             master->path = built.path;
             master->_masterPath = built.path;
             master->imagePath = built.path;
-            master->imageEnclosingFolderPath = parentOf(built.path);
+            master->imageEnclosingFolderPath = std::move(built.enclosingFolder);
             if (built.referencedFolder)
                 read.trie->insert(*built.referencedFolder);
         }
-        master->format = row.get<std::optional<std::string>>("type");
+        master->format = columns.get<std::optional<std::string>>(row, Column::type);
         master->_fileFormat = capture_one_records::imageType(master->format);
         if (master->_fileFormat == ImageType::Unknown && master->imagePath) {
             const std::string extension = fs::path(*master->imagePath).extension().string();
@@ -316,8 +375,8 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
                 master->_fileFormat = image_type::fromFileExtension(std::string_view(extension).substr(1));
         }
         master->_isTrulyRaw = master->_fileFormat == ImageType::DNG || master->_fileFormat == ImageType::RAW;
-        const auto width = row.get<std::optional<double>>("masterWidth");
-        const auto height = row.get<std::optional<double>>("masterHeight");
+        const auto width = columns.get<std::optional<double>>(row, Column::width);
+        const auto height = columns.get<std::optional<double>>(row, Column::height);
         if (width && height) {
             master->_fileWidth = width;
             master->_fileHeight = height;
@@ -332,28 +391,26 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
                 }
             }
         }
-        const auto rotation = wholeRotation(row);
+        const auto rotation = wholeRotation(row, columns);
         master->orientation = rotation ? co_image_orientation::fromDegrees(rotation) : std::nullopt;
-        master->fileSize = fileSizeOf(row).value_or(0);
+        master->fileSize = fileSizeOf(row, columns).value_or(0);
 
-        std::optional<std::int64_t> variant = row.get<std::optional<std::int64_t>>("ZMASTERVARIANT_PK");
         std::shared_ptr<CaptureOnePhotoMetadata> metadata;
         if (!variant) {
             QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)", "{}",
                              capture_one_log::numbered(capture_one_log::noVariantPK, *modelId));
-            metadata = capture_one_metadata::makeMasterMetadata(row, nullptr);
+            metadata = capture_one_metadata::makeMasterMetadata(metadataColumns, row, nullptr);
         } else {
             bool foundIPTC = false;
-            db.forEachRow(q::rawValue(CaptureOneSQLQuery::MasterMetaDataQuery), {*variant},
-                          [&](const Row& iptc) {
-                              foundIPTC = true;
-                              metadata = capture_one_metadata::makeMasterMetadata(row, &iptc);
-                              return false;
-                          });
+            iptcStatement->forEachRow({*variant}, [&](const Row& iptc) {
+                foundIPTC = true;
+                metadata = capture_one_metadata::makeMasterMetadata(metadataColumns, row, &iptc);
+                return false;
+            });
             if (!foundIPTC) {
                 QUOR_CATALOG_LOG(LogLevel::severe, "masters(with:filter:)", "{}",
                                  capture_one_log::numbered(capture_one_log::noIPTCData, *variant));
-                metadata = capture_one_metadata::makeMasterMetadata(row, nullptr);
+                metadata = capture_one_metadata::makeMasterMetadata(metadataColumns, row, nullptr);
             }
         }
         if (metadata) {

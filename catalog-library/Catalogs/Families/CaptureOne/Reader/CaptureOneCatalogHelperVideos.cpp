@@ -103,7 +103,7 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
                     video->pathLocation = location.ZRELATIVEPATH;
                     if (outcome == PathOutcome::built) {
                         video->_videoPath = built.path;
-                        video->imageEnclosingFolderPath = fs::path(built.path).parent_path().string();
+                        video->imageEnclosingFolderPath = std::move(built.enclosingFolder);
                         if (built.referencedFolder)
                             trie->insert(*built.referencedFolder);
                     }

@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Reader/CaptureOneMetadataBuilders.h"
 
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneColumns.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "core/Streams/UTF8Validation.h"
@@ -64,18 +65,61 @@ const IPTCColumn iptcColumns[] = {
     {"captureDate", kCGImagePropertyIPTCDateCreated, &ZVARIANTMETADATA::ZIMAGE_DATECREATED},
 };
 
-std::optional<StorageClass> storageOf(const Row& row, std::string_view column) {
-    if (!row.hasColumn(column))
-        return std::nullopt;
-    return row.storageClass(column);
+// The image statement's columns a master record reads, in reading order: the camera texts, the two
+// compensation fractions, the numbers, then the position texts.
+const std::pair<std::string_view, std::string_view> imageTextColumns[] = {
+    {"cameraModel", kCGImagePropertyTIFFModel},
+    {"cameraOwner", kCGImagePropertyExifCameraOwnerName},
+    {"cameraMake", kCGImagePropertyTIFFMake},
+    {"cameraLens", keys::kCGImagePropertyCIFFLensModel},
+    {"cameraDisplayName", keys::CameraDisplayName},
+    {"cameraFirmWare", keys::cameraFirmWare},
+    {"cameraSerial", keys::kCGImagePropertyExifAuxSerialNumber},
+    {"cameraSoftware", kCGImagePropertyTIFFSoftware},
+    {"colorSpace", kCGImagePropertyExifColorSpace},
+};
+const std::pair<std::string_view, std::string_view> imageFractionColumns[] = {
+    {"exposureCompensation", kCGImagePropertyExifExposureBiasValue},
+    {"flashCompensation", keys::kCGImagePropertyExifAuxFlashCompensation},
+};
+const std::pair<std::string_view, std::string_view> imageNumberColumns[] = {
+    {"focalLength", kCGImagePropertyExifFocalLength},
+    {"exposureMode", kCGImagePropertyExifExposureMode},
+    {"exposureProg", kCGImagePropertyExifExposureProgram},
+    {"flashMode", kCGImagePropertyExifFlash},
+    {"whiteBalance", kCGImagePropertyExifWhiteBalance},
+    {"meteringMode", kCGImagePropertyExifMeteringMode},
+    {"aperture", kCGImagePropertyExifApertureValue},
+    {"shutterSpeed", kCGImagePropertyExifShutterSpeedValue},
+    {"iso", keys::kCGImagePropertyExifISOSpeed},
+    {"masterHeight", kCGImagePropertyPixelHeight},
+    {"masterWidth", kCGImagePropertyPixelWidth},
+    // Degrees as stored, not an EXIF orientation code.
+    {"rotation", kCGImagePropertyOrientation},
+    {"gpsAltitude", kCGImagePropertyGPSAltitude},
+};
+// Capture One keeps the position as "48,51.5N" texts.
+const std::pair<std::string_view, std::string_view> imagePositionColumns[] = {
+    {"gpsLatitude", kCGImagePropertyGPSLatitude},
+    {"gpsLongitude", kCGImagePropertyGPSLongitude},
+};
+constexpr std::string_view ratingColumn = "rating";
+
+// The first column of the row named `name` (exactly, else without regard to ASCII case), as a
+// look-up by name finds it; -1 when there is none.
+int positionOf(const Row& row, std::string_view name) {
+    int hint = -1;
+    return capture_one_schema::detail::findColumn(row, name, 0, row.count(), hint);
 }
 
-std::optional<std::string> textOf(const Row& row, std::string_view column) {
-    const auto storage = storageOf(row, column);
-    if (storage == StorageClass::text)
-        return row.get<std::string>(column);
-    if (storage == StorageClass::blob) {
-        const auto bytes = row.get<Bytes>(column);
+std::optional<std::string> textAt(const Row& row, int position) {
+    if (position < 0)
+        return std::nullopt;
+    const DatabaseValue value = row.get<DatabaseValue>(position);
+    if (value.storageClass() == StorageClass::text)
+        return std::get<std::string>(value.storage());
+    if (value.storageClass() == StorageClass::blob) {
+        const auto& bytes = std::get<Bytes>(value.storage());
         if (!isValidUTF8(bytes.data(), bytes.size()))
             return std::nullopt;
         return std::string(bytes.begin(), bytes.end());
@@ -83,10 +127,15 @@ std::optional<std::string> textOf(const Row& row, std::string_view column) {
     return std::nullopt;
 }
 
-std::optional<double> numberOf(const Row& row, std::string_view column) {
-    const auto storage = storageOf(row, column);
-    if (storage == StorageClass::integer || storage == StorageClass::real)
-        return row.get<double>(column);
+// An INTEGER as SQLite converts it to a real (exactly as a cast), a REAL as stored.
+std::optional<double> numberAt(const Row& row, int position) {
+    if (position < 0)
+        return std::nullopt;
+    const DatabaseValue value = row.get<DatabaseValue>(position);
+    if (const auto* integer = std::get_if<std::int64_t>(&value.storage()))
+        return static_cast<double>(*integer);
+    if (const auto* real = std::get_if<double>(&value.storage()))
+        return *real;
     return std::nullopt;
 }
 
@@ -147,57 +196,63 @@ std::optional<double> fractionValue(std::optional<std::string_view> text) {
     return quotient;
 }
 
+const std::vector<int>& MasterMetadataColumns::image(const Row& imageRow) {
+    if (_image.empty()) {
+        for (const auto& [column, key] : imageTextColumns)
+            _image.push_back(positionOf(imageRow, column));
+        for (const auto& [column, key] : imageFractionColumns)
+            _image.push_back(positionOf(imageRow, column));
+        for (const auto& [column, key] : imageNumberColumns)
+            _image.push_back(positionOf(imageRow, column));
+        for (const auto& [column, key] : imagePositionColumns)
+            _image.push_back(positionOf(imageRow, column));
+    }
+    return _image;
+}
+
+const std::vector<int>& MasterMetadataColumns::iptc(const Row& iptcRow) {
+    if (_iptc.empty()) {
+        for (const auto& column : iptcColumns)
+            _iptc.push_back(positionOf(iptcRow, column.alias));
+        _iptc.push_back(positionOf(iptcRow, ratingColumn));
+    }
+    return _iptc;
+}
+
 std::shared_ptr<CaptureOnePhotoMetadata> makeMasterMetadata(const Row& imageRow, const Row* iptcRow) {
+    MasterMetadataColumns columns;
+    return makeMasterMetadata(columns, imageRow, iptcRow);
+}
+
+std::shared_ptr<CaptureOnePhotoMetadata> makeMasterMetadata(MasterMetadataColumns& columns,
+                                                            const Row& imageRow, const Row* iptcRow) {
+    const std::vector<int>& image = columns.image(imageRow);
+    std::size_t next = 0;
     CaptureOnePhotoMetadata::StringData texts;
-    const std::pair<std::string_view, std::string_view> textColumns[] = {
-        {"cameraModel", kCGImagePropertyTIFFModel},
-        {"cameraOwner", kCGImagePropertyExifCameraOwnerName},
-        {"cameraMake", kCGImagePropertyTIFFMake},
-        {"cameraLens", keys::kCGImagePropertyCIFFLensModel},
-        {"cameraDisplayName", keys::CameraDisplayName},
-        {"cameraFirmWare", keys::cameraFirmWare},
-        {"cameraSerial", keys::kCGImagePropertyExifAuxSerialNumber},
-        {"cameraSoftware", kCGImagePropertyTIFFSoftware},
-        {"colorSpace", kCGImagePropertyExifColorSpace},
-    };
-    for (const auto& [column, key] : textColumns)
-        store(texts, key, textOf(imageRow, column));
+    for (const auto& [column, key] : imageTextColumns)
+        store(texts, key, textAt(imageRow, image[next++]));
 
     CaptureOnePhotoMetadata::NumberData numbers;
-    store(numbers, kCGImagePropertyExifExposureBiasValue,
-          fractionValue(textOf(imageRow, "exposureCompensation")));
-    store(numbers, keys::kCGImagePropertyExifAuxFlashCompensation,
-          fractionValue(textOf(imageRow, "flashCompensation")));
-    const std::pair<std::string_view, std::string_view> numberColumns[] = {
-        {"focalLength", kCGImagePropertyExifFocalLength},
-        {"exposureMode", kCGImagePropertyExifExposureMode},
-        {"exposureProg", kCGImagePropertyExifExposureProgram},
-        {"flashMode", kCGImagePropertyExifFlash},
-        {"whiteBalance", kCGImagePropertyExifWhiteBalance},
-        {"meteringMode", kCGImagePropertyExifMeteringMode},
-        {"aperture", kCGImagePropertyExifApertureValue},
-        {"shutterSpeed", kCGImagePropertyExifShutterSpeedValue},
-        {"iso", keys::kCGImagePropertyExifISOSpeed},
-        {"masterHeight", kCGImagePropertyPixelHeight},
-        {"masterWidth", kCGImagePropertyPixelWidth},
-        // Degrees as stored, not an EXIF orientation code.
-        {"rotation", kCGImagePropertyOrientation},
-        {"gpsAltitude", kCGImagePropertyGPSAltitude},
-    };
-    for (const auto& [column, key] : numberColumns)
-        store(numbers, key, numberOf(imageRow, column));
-    // Capture One keeps the position as "48,51.5N" texts.
-    store(texts, kCGImagePropertyGPSLatitude, textOf(imageRow, "gpsLatitude"));
-    store(texts, kCGImagePropertyGPSLongitude, textOf(imageRow, "gpsLongitude"));
+    for (const auto& [column, key] : imageFractionColumns)
+        store(numbers, key, fractionValue(textAt(imageRow, image[next++])));
+    for (const auto& [column, key] : imageNumberColumns)
+        store(numbers, key, numberAt(imageRow, image[next++]));
+    for (const auto& [column, key] : imagePositionColumns)
+        store(texts, key, textAt(imageRow, image[next++]));
 
     IPTCStringData iptc;
     std::optional<std::int64_t> rating;
     if (iptcRow) {
+        const std::vector<int>& positions = columns.iptc(*iptcRow);
+        std::size_t index = 0;
         for (const auto& column : iptcColumns)
-            store(iptc, column.key, textOf(*iptcRow, column.alias));
-        const auto storage = storageOf(*iptcRow, "rating");
-        if (storage == StorageClass::integer || storage == StorageClass::real)
-            rating = iptcRow->get<std::int64_t>("rating");
+            store(iptc, column.key, textAt(*iptcRow, positions[index++]));
+        const int position = positions[index];
+        if (position >= 0) {
+            const auto storage = iptcRow->get<DatabaseValue>(position).storageClass();
+            if (storage == StorageClass::integer || storage == StorageClass::real)
+                rating = iptcRow->get<std::int64_t>(position);
+        }
     }
     return std::make_shared<CaptureOnePhotoMetadata>(std::move(texts), std::move(numbers), std::move(iptc),
                                                      CaptureOnePhotoMetadata::StringData{}, std::nullopt,

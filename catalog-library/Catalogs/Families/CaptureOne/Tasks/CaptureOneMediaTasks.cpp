@@ -133,7 +133,7 @@ TaskResultPtr CaptureOneVideoCreationTask::run(Database& db, CoordinatorTaskCont
                 return false;
             // The variant is written even after a failed membership, and then rolled back with it.
             const auto variant = capture_one_rows::getAndInsertVariantFor(
-                *video, masterVideoVersion.get(), db, coordinator, generator, entities);
+                *video, masterVideoVersion.get(), db, co, coordinator, generator, entities);
             return variant.has_value() && membership;
         },
         BasicTaskResult::videos(true, 1, 1));

@@ -324,11 +324,13 @@ void applySettings(ZVARIANTLAYER& layer, int number, const VariantLayerSettings&
     }
 }
 
-// One layer: its entity, its metadata row, its layer row. True only when both rows are in.
-bool writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
-                       const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
-                       ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
-                       const VariantLayerSettings* settings, std::string_view operation) {
+// One layer: its entity, its metadata row, its layer row. The layer's identifier only when both rows
+// are in.
+std::optional<std::int64_t>
+writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
+                  const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
+                  ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
+                  const VariantLayerSettings* settings, std::string_view operation) {
     const std::string reference = layerReference(source.uuid(), number);
     if (generator.entity(reference, std::string("ZVARIANTMETADATA")) ||
         generator.entity(reference, std::string("ZVARIANTLAYER"))) {
@@ -336,7 +338,7 @@ bool writeVariantLayer(int number, GenericEntityGenerator& generator, const Cata
             LogLevel::error, operation,
             " Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because "
             "variantMetadataEntity is nil");
-        return false;
+        return std::nullopt;
     }
     const auto layerEntity = generator.createEntity(reference, "ZVARIANTLAYER");
     newEntities.push_back(*layerEntity);
@@ -349,7 +351,7 @@ bool writeVariantLayer(int number, GenericEntityGenerator& generator, const Cata
             db, operation,
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { db.insert(metadata); }))
-        return false;
+        return std::nullopt;
 
     const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
     const auto filmCurve = settings ? settings->filmCurve : std::nullopt;
@@ -367,10 +369,12 @@ bool writeVariantLayer(int number, GenericEntityGenerator& generator, const Cata
         const double angle = version && version->rotation() ? static_cast<double>(*version->rotation()) : 0.0;
         applySettings(layer, number, *settings, angle);
     }
-    return capture_one_task::attempt(
-        db, operation,
-        "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
-        [&] { db.insert(layer); });
+    if (!capture_one_task::attempt(
+            db, operation,
+            "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
+            [&] { db.insert(layer); }))
+        return std::nullopt;
+    return layerEntity->id_local;
 }
 
 // The three layers in the order 18, 17, 20; their entities by layer number, or none.
@@ -385,26 +389,22 @@ writeLayers(GenericEntityGenerator& generator, const CatalogObject& source, cons
             const VariantLayerSettings* settings, std::string_view operation) {
     // The three metadata rows carry the same values: made once.
     const auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
-    for (const auto entity : {CaptureOneEntity::VariantDefaultLayer, CaptureOneEntity::VariantAdjustmentLayer,
-                              CaptureOneEntity::VariantCombinedLayer})
-        if (!writeVariantLayer(layerNumber(entity), generator, source, version, newEntities, metadata, db,
-                               variant, settings, operation))
+    LayerKeys keys;
+    for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
+                                      std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
+                                      std::pair{CaptureOneEntity::VariantCombinedLayer, &keys.combined}}) {
+        const auto written = writeVariantLayer(layerNumber(entity), generator, source, version, newEntities,
+                                               metadata, db, variant, settings, operation);
+        if (!written)
             return std::nullopt;
-    const auto key = [&](CaptureOneEntity entity) {
-        return generator
-            .entity(layerReference(source.uuid(), layerNumber(entity)), std::string("ZVARIANTLAYER"))
-            ->id_local;
-    };
-    return LayerKeys{key(CaptureOneEntity::VariantDefaultLayer),
-                     key(CaptureOneEntity::VariantAdjustmentLayer),
-                     key(CaptureOneEntity::VariantCombinedLayer)};
+        *key = *written;
+    }
+    return keys;
 }
 
-// n × 128 − 1 for the image's n-th variant of the run; the counter is never withdrawn.
-std::int64_t variantIndex(GenericEntityGenerator& generator, const GenericEntity& image) {
-    const std::string key = std::to_string(image.id_local);
-    const auto counter = generator.createEntity(key, "VARIANT_COUNTER_ENTITY_" + key);
-    return (counter ? counter->id_local : 1) * 128 - 1;
+// n × 128 − 1 for the image's n-th variant of the run; the count is never given back.
+std::int64_t variantIndex(CaptureOneTaskContext& context, const GenericEntity& image) {
+    return context.nextVariantNumber(image.id_local) * 128 - 1;
 }
 
 bool hasIncrementalChange(const PhotoDevelopmentAdjustment::WB& wb) {
@@ -798,7 +798,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     ZVARIANT row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
     row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(generator, *image);
+    row.ZINDEX = variantIndex(context, *image);
     row.ZVARIANTUUID = uuid;
     row.ZADJUSTMENTLAYER = layers->adjustment;
     row.ZCOMBINEDSETTINGS = layers->combined;
@@ -818,11 +818,10 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     return variant;
 }
 
-std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition& video,
-                                                    const VideoVersionDefinition* version, Database& db,
-                                                    ConversionCoordinator& coordinator,
-                                                    GenericEntityGenerator& generator,
-                                                    capture_one_task::NewEntities& newEntities) {
+std::optional<GenericEntity>
+getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDefinition* version,
+                       Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
+                       GenericEntityGenerator& generator, capture_one_task::NewEntities& newEntities) {
     const std::string uuid = video.uuid();
     const auto image = generator.entity(uuid, std::string("ZIMAGE"));
     if (!image) {
@@ -847,7 +846,7 @@ std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition&
     ZVARIANT row;
     row.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::Variant);
     row.Z_PK = variant->id_local;
-    row.ZINDEX = variantIndex(generator, *image);
+    row.ZINDEX = variantIndex(context, *image);
     row.ZVARIANTUUID = uuid;
     row.ZADJUSTMENTLAYER = layers->adjustment;
     row.ZCOMBINEDSETTINGS = layers->combined;

@@ -172,11 +172,10 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
                     capture_one_task::NewEntities& newEntities, bool useIPTCStatusForVersionName,
                     bool isPreview);
 // The video's variant: layers without develop settings, no canvas size and no product.
-std::optional<GenericEntity> getAndInsertVariantFor(const VideoMasterDefinition& video,
-                                                    const VideoVersionDefinition* version, Database& db,
-                                                    ConversionCoordinator& coordinator,
-                                                    GenericEntityGenerator& generator,
-                                                    capture_one_task::NewEntities& newEntities);
+std::optional<GenericEntity>
+getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDefinition* version,
+                       Database& db, CaptureOneTaskContext& context, ConversionCoordinator& coordinator,
+                       GenericEntityGenerator& generator, capture_one_task::NewEntities& newEntities);
 
 } // namespace capture_one_rows
 } // namespace quor

@@ -15,6 +15,7 @@
 #include "database/Database.h"
 #include "database/DatabaseQueue.h"
 
+#include <algorithm>
 #include <system_error>
 #include <vector>
 
@@ -85,6 +86,33 @@ private:
     GenericEntityTable _table;
     std::optional<fs::path> _database;
 };
+
+// The names in `folder`, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes the files and links of `folder` whose names are not in `before` (sorted): what a run put
+// into a folder that was there before it. Folders in it are left, since the run makes none there.
+void removeFilesAdded(const fs::path& folder, const std::vector<std::string>& before) {
+    for (const auto& name : namesIn(folder)) {
+        if (std::binary_search(before.begin(), before.end(), name))
+            continue;
+        const fs::path path = folder / name;
+        std::error_code error;
+        if (fs::is_directory(fs::symlink_status(path, error)))
+            continue;
+        fs::remove(path, error);
+        if (error)
+            QUOR_CATALOG_LOG(LogLevel::error, "discardOutput()", "{} could not be removed: {}", path.string(),
+                             error.message());
+    }
+}
 
 } // namespace
 
@@ -272,6 +300,10 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
             "Error thrown when creating the history destination folder failed because of an error. Takes "
             "1 %@ parameter which is the error localized description.",
             "The path for the history files could not be created because of an error: %@", error.message()));
+    // The catalog folder may be an old one: what its history folders held before is not this run's.
+    for (const auto& folder : {history, resources})
+        if (std::find(_made.begin(), _made.end(), folder) == _made.end())
+            _foldersBefore.emplace_back(folder, namesIn(folder));
 
     const auto makeOutputFolder = [&](const fs::path& folder, std::string_view key, std::string_view comment,
                                       std::string_view fallback) {
@@ -313,18 +345,27 @@ void LuminarCatalogCreator::_prepareTemplatesAndPaths() {
 }
 
 void LuminarCatalogCreator::_takeBackPreparation() {
+    // The connections go first, without a checkpoint: what they hold is thrown away.
     for (auto* queue : {&_databaseQueueWrite, &_migrationDatabaseQueueWrite}) {
         if (const auto open = std::exchange(*queue, nullptr))
             open->close();
     }
+    for (const auto& [folder, names] : std::exchange(_foldersBefore, {}))
+        removeFilesAdded(folder, names);
     for (auto it = _made.rbegin(); it != _made.rend(); ++it) {
         std::error_code error;
-        if (fs::is_regular_file(fs::symlink_status(*it, error))) {
+        const auto status = fs::symlink_status(*it, error);
+        if (!fs::exists(status))
+            continue;
+        if (fs::is_regular_file(status)) {
             for (const char* suffix : {"-wal", "-shm", "-journal"})
                 fs::remove(it->string() + suffix, error);
+            fs::remove(*it, error);
+        } else if (fs::is_directory(status)) {
+            // The preparation made this folder (it refuses the media folders it finds), so all that
+            // is in it came from this run.
+            fs::remove_all(*it, error);
         }
-        // Folders only when empty: whatever else is in one is not ours.
-        fs::remove(*it, error);
         if (error)
             QUOR_CATALOG_LOG(LogLevel::error, kPrepare, "{} could not be removed: {}", it->string(),
                              error.message());
@@ -343,6 +384,7 @@ void LuminarCatalogCreator::prepare() {
     if (_isPrepared)
         return;
     _made.clear();
+    _foldersBefore.clear();
     try {
         _prepareTemplatesAndPaths();
         if (!_databaseURL || !_migrationDatabaseURL)
@@ -377,8 +419,13 @@ void LuminarCatalogCreator::prepare() {
         _takeBackPreparation();
         throw;
     }
-    _made.clear();
     _isPrepared = true;
+}
+
+void LuminarCatalogCreator::discardOutput() {
+    _takeBackPreparation();
+    _specialCollections.clear();
+    _isPrepared = false;
 }
 
 // MARK: Write connections

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -103,6 +104,10 @@ public:
     // seeds the generator. Does nothing once it succeeded. On failure it takes back what this call
     // made, and nothing else. Throws CatalogCreatorError.
     void prepare() override;
+    // Takes back what the preparation and the run made: both databases with their journals, every
+    // folder the preparation made with what the run put in it, and in the history folders that were
+    // there before only the files that came after; nothing that was there before the preparation.
+    void discardOutput() override;
     bool isPrepared() const override { return _isPrepared; }
     void close() override { closeDatabases(); }
     // luminarConversionQuality (LuminarConversionQuality.h).
@@ -163,7 +168,7 @@ protected:
 
 private:
     void _prepareTemplatesAndPaths();
-    // Removes what the preparation made, newest first.
+    // Removes what the preparation made, newest first (folders with what is in them).
     void _takeBackPreparation();
 
     CatalogCreatorOptions _options;
@@ -183,8 +188,11 @@ private:
     const VolumeProvider* _volumes = nullptr;
     bool _isPrepared = false;
     bool _didNeedVersionsCollection = false;
-    // What the running preparation made (files and folders), in the order it made them.
+    // What the preparation made (files and folders), in the order it made them; kept after it
+    // succeeded, for discardOutput().
     std::vector<std::filesystem::path> _made;
+    // The history folders that were there before the preparation, with the names they held then.
+    std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> _foldersBefore;
 };
 
 } // namespace quor

@@ -6,6 +6,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileManagerTasks.h"
+#include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 #include "catalog-library/Catalogs/Conversion/UnmappedAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarExportRun.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
@@ -266,6 +267,12 @@ void fileVideos(ExportRun& run) {
         copy->freeNames = freeNames;
         copy->destination = run.videos;
         run.file(std::move(copy));
+        if (run.options.exportSidecarXMP) {
+            // Filed after its copy: the sidecar takes the name the copy got.
+            auto sidecar = std::make_shared<FoldersVideoXMPCreationTask>(*local, video->uuid(), folder);
+            sidecar->destination = run.videos;
+            run.file(std::move(sidecar));
+        }
     }
     run.publish(completion(12));
 }
@@ -463,9 +470,11 @@ void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const s
     if (!entity)
         return;
     auto& collection = _specialCollections[entity->id_local];
+    // Not the bare row number: a Luminar source names its albums by theirs, and the collection's
+    // filter attribute, looked up by uuid, would then be that album's and fail to insert.
     if (!collection)
         collection = std::make_shared<LuminarAlbumDefinition>(
-            entity->id_local, std::to_string(entity->id_local), collectionName);
+            entity->id_local, "BrontavelCollection|" + std::to_string(entity->id_local), collectionName);
     if (version)
         collection->_versionsUuids.push_back(version->uuid());
 }

@@ -8,7 +8,8 @@
 //                     undated ones after them, then the masters of no session), with their copies,
 //                     histories and the resources those name; then the folders of the copies
 //   reference folders the one task that ties the reference folders into their tree
-//   videos            the copies of the videos, by the folder layout
+//   videos            the copies of the videos, by the folder layout, each with its XMP sidecar when
+//                     the options ask for sidecars
 //   albums, special collections, projects   one filter task each
 //   run               the coordinator runs every task filed
 //

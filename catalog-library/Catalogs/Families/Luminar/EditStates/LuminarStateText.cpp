@@ -1,7 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateText.h"
 
 #include "catalog-library/Catalogs/Families/Luminar/LuminarError.h"
-#include "core/Streams/UTF8Validation.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <vector>
@@ -31,36 +30,19 @@ void countValues(const PropertyValue& root) {
     }
 }
 
-// XML 1.0 allows tab, line feed, carriage return and the scalars from U+0020 on, except the
-// surrogates (never valid UTF-8) and U+FFFE and U+FFFF.
-bool isWritableXMLText(std::string_view text) {
-    if (!isValidUTF8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return false;
-        if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
-             static_cast<unsigned char>(text[i + 2]) == 0xBF))
-            return false;
-    }
-    return true;
-}
-
 bool holdsOnlyWritableText(const PropertyValue& root) {
     std::vector<const PropertyValue*> pending{&root};
     while (!pending.empty()) {
         const PropertyValue* value = pending.back();
         pending.pop_back();
-        if (value->isString() && !isWritableXMLText(value->stringValue()))
+        if (value->isString() && !plistcoding::isWritableXMLText(value->stringValue()))
             return false;
         if (value->isArray()) {
             for (const PropertyValue& element : value->arrayValue())
                 pending.push_back(&element);
         } else if (value->isDictionary()) {
             for (const auto& [key, element] : value->dictionaryValue()) {
-                if (!isWritableXMLText(key))
+                if (!plistcoding::isWritableXMLText(key))
                     return false;
                 pending.push_back(&element);
             }
@@ -92,6 +74,19 @@ std::string luminarStateXMLText(const PropertyValue& root, const std::string& un
     } catch (const Error& error) {
         throw LuminarError::cannotWriteStateHistory(error.errorDescription());
     }
+}
+
+std::string luminarStateXMLText(PlistKeyedEncoder& encoder, const std::string& unrepresentableReason) {
+    std::optional<std::string> text;
+    try {
+        text = encoder.finishXML();
+    } catch (const Error& error) {
+        throw LuminarError::cannotWriteStateHistory(error.errorDescription());
+    }
+    if (!text)
+        throw LuminarError::cannotWriteStateHistory(
+            LuminarError::cannotWriteStateHistory(unrepresentableReason).errorDescription());
+    return std::move(*text);
 }
 
 } // namespace quor

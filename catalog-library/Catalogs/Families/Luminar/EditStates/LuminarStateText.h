@@ -32,17 +32,19 @@ PropertyValue readLuminarStateTree(std::string_view text,
 // characters XML forbids) fails with unrepresentableReason, wrapped once more the same way.
 std::string luminarStateXMLText(const PropertyValue& root, const std::string& unrepresentableReason);
 
+// The same text for what an encoder holds, written without building the tree; the encoder starts
+// over afterwards.
+std::string luminarStateXMLText(PlistKeyedEncoder& encoder, const std::string& unrepresentableReason);
+
 template <class Record>
 std::string encodeLuminarStateText(const Record& record, const std::string& unrepresentableReason) {
-    PropertyValue root;
+    PlistKeyedEncoder encoder;
     try {
-        PlistKeyedEncoder encoder;
         record.encode(encoder);
-        root = encoder.finish();
     } catch (const Error& error) {
         throw LuminarError::cannotWriteStateHistory(error.errorDescription());
     }
-    return luminarStateXMLText(root, unrepresentableReason);
+    return luminarStateXMLText(encoder, unrepresentableReason);
 }
 
 template <class Record>

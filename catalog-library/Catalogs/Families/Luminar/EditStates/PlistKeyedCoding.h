@@ -19,6 +19,7 @@
 #include <concepts>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,8 @@ namespace plistcoding {
                                const PropertyValue& found);
 std::string keyPath(const std::string& path, std::string_view key);
 std::string indexPath(const std::string& path, std::size_t index);
+// Whether text can stand in an XML document: valid UTF-8 of the characters XML 1.0 allows.
+bool isWritableXMLText(std::string_view text);
 
 template <class T>
 struct Decode;
@@ -149,9 +152,19 @@ struct Decode<std::map<std::string, T>> {
 
 } // namespace plistcoding
 
+namespace plistcoding {
+class EncodedDocument;
+}
+
+// Encoding goes into one document shared by the nested encoders: the keys and texts in one byte pool,
+// each dictionary's entries sorted once when it closes. The coding path of a value is only spelled out
+// when encoding fails, so that the common path builds no path text.
 class PlistKeyedEncoder {
 public:
-    explicit PlistKeyedEncoder(std::string path = {}) : _path(std::move(path)) {}
+    explicit PlistKeyedEncoder(std::string path = {});
+    ~PlistKeyedEncoder();
+    PlistKeyedEncoder(const PlistKeyedEncoder&) = delete;
+    PlistKeyedEncoder& operator=(const PlistKeyedEncoder&) = delete;
 
     void encode(std::string_view key, double value);
     void encode(std::string_view key, std::int64_t value);
@@ -160,25 +173,23 @@ public:
     template <class T>
     requires requires(const T& record, PlistKeyedEncoder& encoder) { record.encode(encoder); }
     void encode(std::string_view key, const T& record) {
-        PlistKeyedEncoder nested(plistcoding::keyPath(_path, key));
+        PlistKeyedEncoder nested(*this, key, noIndex);
         record.encode(nested);
-        put(key, nested.finish());
+        nested.closeDictionary();
     }
     template <class T>
     void encode(std::string_view key, const std::vector<T>& values) {
-        PropertyValue::Array array;
-        array.reserve(values.size());
-        const std::string path = plistcoding::keyPath(_path, key);
+        openArray();
         for (std::size_t index = 0; index < values.size(); ++index)
-            array.push_back(element(values[index], plistcoding::indexPath(path, index)));
-        put(key, PropertyValue(std::move(array)));
+            element(values[index], key, index);
+        closeArray(key);
     }
     template <class T>
     void encode(std::string_view key, const std::map<std::string, T>& values) {
-        PlistKeyedEncoder nested(plistcoding::keyPath(_path, key));
+        PlistKeyedEncoder nested(*this, key, noIndex);
         for (const auto& [name, value] : values)
             nested.encode(name, value);
-        put(key, nested.finish());
+        nested.closeDictionary();
     }
     template <class T>
     void encodeIfPresent(std::string_view key, const std::optional<T>& value) {
@@ -186,28 +197,50 @@ public:
             encode(key, *value);
     }
 
-    // The dictionary, its keys in ascending byte order.
+    // The dictionary, its keys in ascending byte order. The encoder starts over afterwards.
     PropertyValue finish();
+    // The XML property-list text PropertyList::write gives for finish()'s value, without building it;
+    // nullopt when a key or a string cannot be written as XML text (invalid UTF-8, characters XML
+    // forbids). Throws PropertyListError when the value nests deeper than the writer allows. The encoder
+    // starts over afterwards.
+    std::optional<std::string> finishXML();
 
 private:
-    static PropertyValue scalar(double value, const std::string& path);
+    static constexpr std::size_t noIndex = static_cast<std::size_t>(-1);
+
+    // A nested dictionary under key (or at index of the array under key) of parent.
+    PlistKeyedEncoder(PlistKeyedEncoder& parent, std::string_view key, std::size_t index);
+
     template <class T>
-    static PropertyValue element(const T& value, const std::string& path) {
-        if constexpr (std::same_as<T, double>) {
-            return scalar(value, path);
-        } else if constexpr (std::same_as<T, std::string> || std::same_as<T, std::int64_t> ||
-                             std::same_as<T, bool>) {
-            return PropertyValue(value);
+    void element(const T& value, std::string_view key, std::size_t index) {
+        if constexpr (std::same_as<T, double> || std::same_as<T, std::string> ||
+                      std::same_as<T, std::int64_t> || std::same_as<T, bool>) {
+            arrayElement(value, key, index);
         } else {
-            PlistKeyedEncoder nested(path);
+            PlistKeyedEncoder nested(*this, key, index);
             value.encode(nested);
-            return nested.finish();
+            nested.closeDictionary();
         }
     }
-    void put(std::string_view key, PropertyValue value);
+    void arrayElement(double value, std::string_view key, std::size_t index);
+    void arrayElement(std::int64_t value, std::string_view key, std::size_t index);
+    void arrayElement(bool value, std::string_view key, std::size_t index);
+    void arrayElement(const std::string& value, std::string_view key, std::size_t index);
+    void openArray();
+    void closeArray(std::string_view key);
+    void closeDictionary();
+    // The coding path of this encoder's dictionary, spelled out.
+    std::string path() const;
 
-    std::string _path;
-    std::vector<std::pair<std::string, PropertyValue>> _entries;
+    std::unique_ptr<plistcoding::EncodedDocument> _ownDocument;
+    plistcoding::EncodedDocument* _document;
+    const PlistKeyedEncoder* _parent = nullptr;
+    std::string _rootPath;
+    std::string_view _key;
+    std::size_t _index = noIndex;
+    // The document's frame of this nested encoder's dictionary.
+    std::size_t _frame = 0;
+    bool _open = true;
 };
 
 } // namespace quor

@@ -17,6 +17,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace quor {
 
 namespace {
@@ -175,7 +177,23 @@ TaskResultPtr LuminarPopulateMigrationDBTask::run(Database& db, CoordinatorTaskC
     std::optional<std::string> iptcText;
     if (const auto container = makeMetaContainer(*version, false, keywords, faces);
         container && container->iptc) {
-        const std::string compact = container->iptc->toJSON();
+        IPTC iptc = *container->iptc;
+        // A container read from the image file alone (a takeout's photo) leaves the catalog's keywords
+        // and people out; the migration database is the only place Luminar keeps them.
+        if (!iptc.content.keywords && keywords && !keywords->empty()) {
+            std::vector<std::string> names;
+            for (const auto& keyword : *keywords)
+                if (keyword.name())
+                    names.push_back(*keyword.name());
+            std::sort(names.begin(), names.end());
+            iptc.content.keywords = std::move(names);
+        }
+        if (!iptc.content.faces && faces && !faces->empty()) {
+            auto sorted = *faces;
+            std::sort(sorted.begin(), sorted.end());
+            iptc.content.faces = std::move(sorted);
+        }
+        const std::string compact = iptc.toJSON();
         iptcText = prettyPrintedJSONString(
             std::span(reinterpret_cast<const std::uint8_t*>(compact.data()), compact.size()));
     }

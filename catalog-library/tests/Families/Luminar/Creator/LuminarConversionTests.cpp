@@ -1,12 +1,15 @@
 // Whole conversions into Luminar 4 and Luminar AI through the coordinator: a source with everything a
 // writer meets (missing files on mounted and unmounted volumes, a PDF, virtual copies, a video,
-// albums, a project, two files of one name, names no file system takes as they are) gives a catalog
+// albums, a project, two files of one name, names no file system takes as they are, an edit whose
+// sky texture is a named pipe) gives a catalog
 // that keeps its invariants, holds nothing outside the destination and reads back through our reader.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
@@ -15,6 +18,8 @@
 #include "core/Utils/Extensions/SafeComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace quor {
 namespace {
@@ -80,6 +85,20 @@ protected:
             odd->_originalFileName = name;
             add(odd, 1);
         }
+        // A Luminar edit whose sky texture is a named pipe: its copy is refused, never waited on.
+        skyTexture = fs::weakly_canonical(folder.path()) / "src" / "sky.png";
+        EXPECT_EQ(::mkfifo(skyTexture.c_str(), 0600), 0);
+        auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{4000, 3000});
+        PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
+        develop.light.exposure = 0.5;
+        stack->_developAdjustment = develop;
+        auto sky = std::make_shared<LuminarSkyReplacementAi>();
+        sky->isEnabled = true;
+        sky->textureName = "Blue";
+        sky->texturePath = skyTexture.string();
+        stack->nativeAdjustments = LuminarImageAdjustmentStack::NativeAdjustments{
+            {LayerStateIdentifier::SkyReplacementAiAdjustmentLayer, sky}};
+        std::dynamic_pointer_cast<testing::FakeVersion>(source->_versions[1])->_adjustments = stack;
         auto video = std::make_shared<testing::FakeVideo>("clip");
         video->_videoPath = folder.makeFile("src/v/clip.mov", "movie").string();
         source->_videos.push_back(video);
@@ -95,6 +114,7 @@ protected:
 
     testing::TestFolder folder;
     std::shared_ptr<Source> source;
+    fs::path skyTexture;
 };
 
 TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
@@ -126,6 +146,12 @@ TEST_P(LuminarConversion, aFakeSourceGivesASoundCatalogThatReadsBack) {
                 for (const auto& object : objects)
                     lines += object.name() + ": " + object.description() + "\n";
     EXPECT_EQ(result.versionCount().actual, 9) << lines;
+    // The run ended; a Luminar AI history names the sky's texture, and the report names it as not
+    // copied (Luminar 4 has no such tool, so nothing is asked of the texture there).
+    const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
+    const bool namesTexture = GetParam() == LuminarAppVersion::luminarAI;
+    EXPECT_EQ(report.find(skyTexture.string()) != std::string::npos, namesTexture) << report;
+    EXPECT_EQ(report.find("Refused to copy the resource") != std::string::npos, namesTexture) << report;
     coordinator.reset();
 
     EXPECT_EQ(testing::checkLuminarCatalogInvariants(*creator), std::vector<std::string>{});

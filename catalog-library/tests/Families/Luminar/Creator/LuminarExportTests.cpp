@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarDatabaseTasks.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarFilterCreationTask.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarRefFolderTasks.h"
+#include "catalog-library/Metadata/XMPPacketWriter.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
@@ -19,7 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 
 namespace quor {
 namespace {
@@ -350,6 +354,74 @@ TEST_F(LuminarExportRunTest, aCancellationInAnyPhaseEndsTheRunBeforeAnyTaskRuns)
         EXPECT_FALSE(fs::exists(output / creator->luminarOptions().MASTER_FOLDER_NAME / "a.jpg")) << c.phase;
         coordinator.reset();
         creator.reset();
+    }
+}
+
+// The videos' copies and their sidecars below the output, by the name of each in its folder.
+std::map<std::string, std::string> videoFiles(const fs::path& output) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(output)) {
+        const auto extension = entry.path().extension();
+        if (extension != ".mov" && extension != ".xmp")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        files[entry.path().filename().string()] = text.str();
+    }
+    return files;
+}
+
+// Sidecars that name the entity they were made from, installed for the length of a scope.
+struct NamingSidecars : MetaContainerFactory {
+    struct Packet : XMPPacketWriter {
+        std::string uuid;
+        std::string xmpPacket(bool) const override { return "<xmp entity='" + uuid + "'/>"; }
+    };
+    std::shared_ptr<const XMPPacketWriter> metaContainer(const CatalogObject& entity) const override {
+        auto packet = std::make_shared<Packet>();
+        packet->uuid = entity.uuid();
+        return packet;
+    }
+};
+struct ScopedNamingSidecars {
+    ScopedNamingSidecars() { setMetaContainerFactory(std::make_shared<NamingSidecars>()); }
+    ~ScopedNamingSidecars() { setMetaContainerFactory(nullptr); }
+};
+
+TEST_F(LuminarExportRunTest, copiedVideosGetASidecarUnderTheirCopysNameWhenAsked) {
+    const ScopedNamingSidecars namingSidecars;
+    for (const bool sidecars : {true, false}) {
+        SCOPED_TRACE(sidecars ? "sidecars" : "no sidecars");
+        reset(sidecars ? "with" : "without");
+        addMaster("M1", "a.jpg");
+        options.ignoreVideos = false;
+        options.exportSidecarXMP = sidecars;
+        // Two videos of one name (the second copy takes a free name) and a referenced one, not copied.
+        for (const char* name : {"x/clip.mov", "y/clip.mov", "z/kept.mov"}) {
+            auto video = std::make_shared<Video>(std::string("V-") + name);
+            video->_videoPath = folder.makeFile(std::string("src/") + name, name).string();
+            video->_name = "Clip";
+            video->_date = march7;
+            video->_fileIsReference = std::string(name) == "z/kept.mov";
+            reader->_videos.push_back(video);
+        }
+        const Outcome outcome = run();
+        ASSERT_TRUE(outcome.completed && outcome.result) << outcome.failure;
+        const auto files = videoFiles(output);
+        std::set<std::string> names;
+        for (const auto& [name, contents] : files)
+            names.insert(name);
+        if (!sidecars) {
+            EXPECT_EQ(names, (std::set<std::string>{"clip.mov", "clip1.mov"}));
+            continue;
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"clip.mov", "clip.xmp", "clip1.mov", "clip1.xmp"}));
+        // Each sidecar is made from the video whose copy it stands beside.
+        for (const char* stem : {"clip", "clip1"})
+            EXPECT_EQ(files.at(std::string(stem) + ".xmp"),
+                      "<xmp entity='V-" + files.at(std::string(stem) + ".mov") + "'/>")
+                << stem;
     }
 }
 

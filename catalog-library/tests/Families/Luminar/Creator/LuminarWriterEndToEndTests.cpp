@@ -2,7 +2,8 @@
 // the conversion screen runs it, its masters referenced and copied: every catalog keeps the writer's
 // invariants, reads back through our Luminar reader with the four photos, the source keeps its bytes
 // and times, and nothing is written beside the destination. The Luminar AI catalog then converts on
-// into Lightroom Classic with the photos and their capture dates.
+// into Lightroom Classic with the photos and their capture dates. The real 2022 takeout becomes a
+// Luminar AI catalog with its albums, capture dates, people and keywords.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -11,9 +12,12 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
 #include "catalog-library/Catalogs/Model/CatalogHelperConfiguration.h"
+#include "catalog-library/Catalogs/Model/CatalogHelperFactory.h"
+#include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
 #include "catalog-library/tests/support/LuminarCatalogInvariants.h"
+#include "catalog-library/tests/support/TakeoutTree.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/CGImage.h"
 #include "core/Imaging/ImagingLibraries.h"
@@ -21,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace quor {
@@ -153,6 +160,123 @@ TEST(LuminarWriterEndToEnd, TheRealLightroom5CatalogBecomesLuminarCatalogsThatRe
     }
     EXPECT_EQ(lightroom_test::snapshotFolder(source), before);
     EXPECT_EQ(lightroom_test::modificationTimes(source), timesBefore);
+}
+
+struct Collected {
+    std::map<std::string, std::size_t> albums;
+    std::multiset<std::int64_t> captureDates;
+    std::set<std::string> keywordsAndPeople;
+};
+
+// The album sizes, capture dates and the keywords and people of the versions' IPTC.
+Collected collect(CatalogHelper& reader) {
+    Collected found;
+    if (auto* albums = dynamic_cast<HasAlbums*>(&reader))
+        for (const auto& album : albums->albums())
+            if (album)
+                found.albums[album->name()] = album->versionUuids().size();
+    if (auto* masters = dynamic_cast<HasMasters*>(&reader))
+        for (const auto& master : masters->masters(CancellationRef()))
+            if (master && master->captureDate())
+                found.captureDates.insert(
+                    static_cast<std::int64_t>(master->captureDate()->timeIntervalSince1970()));
+    if (auto* versions = dynamic_cast<HasVersions*>(&reader))
+        for (const auto& version : versions->versions(CancellationRef())) {
+            const auto container = version ? makeMetaContainer(*version, false) : nullptr;
+            if (!container || !container->iptc)
+                continue;
+            for (const auto& texts : {container->iptc->content.keywords, container->iptc->content.faces})
+                if (texts)
+                    found.keywordsAndPeople.insert(texts->begin(), texts->end());
+        }
+    return found;
+}
+
+TEST(LuminarWriterEndToEnd, TheReal2022TakeoutBecomesALuminarAICatalogWithItsAlbumsPeopleAndDates) {
+    imaging::initializeImagingLibraries();
+    TestFolder folder;
+    const auto takeout = rebuildTakeoutTree(
+        fs::path(QUOR_TEST_DATA_DIR) / "google-takeout" / "osxphotos-takeout-2022", folder.path() / "src");
+    ASSERT_FALSE(takeout.empty());
+    // The rebuilt media are empty sparse files; Luminar stores every image's size, so the photos
+    // become small images of their own names.
+    for (const auto& entry : fs::recursive_directory_iterator(takeout)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".jpg" || extension == ".jpeg" || extension == ".heic") {
+            ASSERT_TRUE(CGImage::blank(64, 48)->writeJPEG(entry.path(), false, false, 0.8)) << entry.path();
+        }
+    }
+    const auto before = lightroom_test::snapshotFolder(takeout);
+    const auto timesBefore = lightroom_test::modificationTimes(takeout);
+    auto reader = CatalogHelperFactory::getCatalogHelper(takeout.string(), {});
+    ASSERT_TRUE(reader && reader->Load());
+    const Collected sent = collect(*reader);
+    ASSERT_EQ(sent.albums.size(), 3u);
+    ASSERT_FALSE(sent.captureDates.empty());
+
+    const fs::path out = fs::weakly_canonical(folder.path()) / "out";
+    fs::create_directories(out);
+    ScopedMainQueue mainQueue;
+    auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    options.copyReferencedMasterFiles = true;
+    options.adjustDevelopSettingsUsingML = false;
+    options.ignoreVideos = false;
+    auto creator = LuminarCatalogCreator::create(&options);
+    ASSERT_TRUE(creator);
+    auto coordinator = ConversionCoordinator::make(reader, creator);
+    const auto run = prepareAndExport(*coordinator, *mainQueue.executor);
+    ASSERT_TRUE(run.prepared && run.completed && run.result) << run.failure;
+    for (const auto type : {CatalogObjectType::master, CatalogObjectType::version, CatalogObjectType::album,
+                            CatalogObjectType::videoMaster})
+        EXPECT_TRUE(run.result->count(type)->reconciles())
+            << catalog_object_type::key(type) << " "
+            << run.result->csvReport(CatalogCreatorResult::reportCategories());
+    // The keywords and people the reader gave the versions, which the migration database keeps.
+    std::set<std::string> sentKeywordsAndPeople;
+    for (const auto& version : coordinator->source().versions().value_or(HasVersions::Versions{})) {
+        for (const auto& keyword :
+             coordinator->source().keywords(*version).value_or(std::vector<CatalogKeyword>{}))
+            if (keyword.name())
+                sentKeywordsAndPeople.insert(*keyword.name());
+        for (const auto& person : coordinator->source().readerQueries().faceNames(*version))
+            sentKeywordsAndPeople.insert(person);
+    }
+    coordinator.reset();
+    reader.reset();
+    EXPECT_EQ(checkLuminarCatalogInvariants(*creator), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(creator->databaseURL()->string() + "-wal"));
+    EXPECT_FALSE(fs::exists(creator->databaseURL()->string() + "-shm"));
+    // Beside the source only the destination, which holds the catalog's folder and the masters'.
+    std::set<std::string> top, inside;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        top.insert(entry.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"out", "src"}));
+    for (const auto& entry : fs::directory_iterator(out))
+        inside.insert(entry.path().filename().string());
+    EXPECT_EQ(inside, (std::set<std::string>{"Converted", creator->luminarOptions().MASTER_FOLDER_NAME,
+                                             creator->luminarOptions().VIDEO_FOLDER_NAME}));
+
+    CatalogHelperConfiguration configuration;
+    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    const auto back = LuminarCatalogHelper::make(*creator->databaseURL(), configuration);
+    ASSERT_TRUE(back && back->Load());
+    const Collected carried = collect(*back);
+    for (const char* name : {"Adelaide", "Pumpkin Farm", "Same Name"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(sent.albums.count(name));
+        ASSERT_TRUE(carried.albums.count(name)) << ::testing::PrintToString(carried.albums);
+        EXPECT_EQ(carried.albums.at(name), sent.albums.at(name));
+    }
+    EXPECT_EQ(carried.captureDates, sent.captureDates);
+    for (const char* person : {"Katie", "Maria", "Suzy"})
+        EXPECT_TRUE(carried.keywordsAndPeople.count(person))
+            << person << " " << ::testing::PrintToString(carried.keywordsAndPeople);
+    EXPECT_EQ(carried.keywordsAndPeople, sentKeywordsAndPeople);
+    EXPECT_EQ(lightroom_test::snapshotFolder(takeout), before);
+    EXPECT_EQ(lightroom_test::modificationTimes(takeout), timesBefore);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,57 @@ TEST(Luminar4State, UnwritableValuesFailWithCannotWriteStateHistory) {
             EXPECT_THAT(error.errorDescription(), HasSubstr(c.reason)) << c.what;
         }
     }
+}
+
+namespace {
+
+struct EncodedLeaf {
+    double value = 0;
+    std::string text;
+    void encode(PlistKeyedEncoder& encoder) const {
+        encoder.encode("v", value);
+        encoder.encode("t", text);
+    }
+};
+
+// Every shape the records put into an encoder, with keys out of order and one key put twice.
+struct EncodedShapes {
+    void encode(PlistKeyedEncoder& encoder) const {
+        encoder.encode("zeta", std::int64_t{-9'223'372'036'854'775'807 - 1});
+        encoder.encode("Alpha", std::string("bell\x07"));
+        encoder.encode("alpha", 0.1);
+        encoder.encode("Alpha", std::string("\xC3\xA9 <&> \t\n ok"));
+        encoder.encode("empty", std::vector<EncodedLeaf>{});
+        encoder.encode("emptyMap", std::map<std::string, double>{});
+        encoder.encode("reals", std::vector<double>{1e16, 1e15, -0.0, 5e-324, 1.7976931348623157e308, 100,
+                                                    0.30000000000000004, -2.5e-7});
+        encoder.encode("leaves", std::vector<EncodedLeaf>{{1.5, "a"}, {2, "\xC3\xBC"}});
+        encoder.encode("flags", std::vector<bool>{true, false});
+        encoder.encode("Nested", EncodedLeaf{3, ""});
+        encoder.encode("byName", std::map<std::string, std::string>{{"b", "2"}, {"a", "1"}});
+        encoder.encode("\xC3\xA4 key", true);
+    }
+};
+
+} // namespace
+
+// The state text is written straight from the encoder; it must stay the house writer's text of the
+// tree the same encoding gives, including a key put twice (its first place, its last value, the
+// earlier unwritable text gone).
+TEST(Luminar4State, TheEncodersTextIsTheHouseWritersTextOfItsTree) {
+    PlistKeyedEncoder treeEncoder;
+    EncodedShapes{}.encode(treeEncoder);
+    const PropertyValue tree = treeEncoder.finish();
+    EXPECT_EQ(tree["Alpha"], PropertyValue("\xC3\xA9 <&> \t\n ok"));
+    const std::string expected = textOfTree(tree);
+    EXPECT_EQ(encodeLuminarStateText(EncodedShapes{}, "unwritable"), expected);
+
+    // An encoding that fails half-way leaves nothing behind for the next one on the thread.
+    Luminar4State notFinite = fullState();
+    notFinite.layers->front().effectsArray->front().Parameters["Exposure"].value = std::nan("");
+    EXPECT_THROW(textOf(notFinite), LuminarError);
+    EXPECT_EQ(encodeLuminarStateText(EncodedShapes{}, "unwritable"), expected);
+    EXPECT_EQ(textOf(fullState()), textOfTree(encodedTree(fullState())));
 }
 
 TEST(Luminar4WritableState, RowValues) {

@@ -8,11 +8,16 @@
 #include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarCatalogHelper.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/Metadata/MetaContainer.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarProxyTestKit.h"
 #include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/LightroomTestCatalog.h"
+#include "catalog-library/tests/support/LuminarCatalogInvariants.h"
 #include "catalog-library/tests/support/LuminarStateBuilder.h"
 #include "catalog-library/tests/support/TestFolder.h"
 #include "core/Imaging/CGImage.h"
@@ -30,6 +35,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace quor {
@@ -87,16 +94,24 @@ LuminarStateCropInfo cropOf(double x, double y, double w, double h, double rotat
 }
 
 // What an edit holds: a develop tool setting exposure and temperature (none when nullopt), a crop
-// with its straightening, and a native grain tool.
+// with its straightening, a native grain tool and, in a Luminar 4 state, a glow when asked.
 struct Edit {
     std::optional<double> exposure;
     double temperature = 0;
     LuminarStateCropInfo crop;
+    bool glow = false;
 };
 
 template <class State, class Layer>
 std::string plistState(const Edit& edit) {
     std::vector<Layer> tools{layer<Layer>("GrainNewAdjustmentLayer")};
+    if (edit.glow && std::is_same_v<State, Luminar4State>)
+        tools.push_back(
+            layer<Layer>("GlowNewAdjustmentLayer", {effect("MIPLGlowNewEffect", {{"Amount", valued(45)},
+                                                                                 {"Brightness", valued(5)},
+                                                                                 {"Softness", valued(30)},
+                                                                                 {"Type", valued(1)},
+                                                                                 {"Warmth", valued(-10)}})}));
     if (edit.exposure) {
         LuminarEffect develop =
             effect("MIPLDevelopCommonEffectID", {{"Exposure", valued(*edit.exposure)},
@@ -164,10 +179,10 @@ struct Photo {
     std::optional<Edit> edit;
 };
 
-// The beach is developed, cropped and straightened; the dunes, on the other volume, are cropped
-// only; the pier has no edit at all.
+// The beach is developed, cropped, straightened and (in Luminar 4) glows; the dunes, on the other volume, are
+// cropped only; the pier has no edit at all.
 const std::vector<Photo> kPhotos{
-    {"BEACH", false, 5, 1, 1, Edit{1.0, -20, cropOf(40, 30, 200, 150, 0.0123456)}},
+    {"BEACH", false, 5, 1, 1, Edit{1.0, -20, cropOf(40, 30, 200, 150, 0.0123456), true}},
     {"PIER", false, 2, 2, 3, std::nullopt},
     {"DUNES", true, 3, 0, 4, Edit{std::nullopt, 0, cropOf(0, 0, 300, 150, 0)}},
 };
@@ -396,6 +411,171 @@ TEST_P(LuminarEndToEnd, IntoALightroomCatalogThatReadsBack) {
     EXPECT_EQ(byFile.at("DUNES.jpg")->adjustments()->cropAdjustment()->newSize, (Size{300, 150}));
     back.reset();
     expectSourceUntouched({"lr"});
+}
+
+// The Luminar AI catalog into Lightroom Classic and that catalog back into Luminar AI: our Luminar
+// reader finds the photos with their ratings, labels, flags, names, crops and the beach's exposure.
+TEST_P(LuminarEndToEnd, ThroughLightroomAndBackIntoLuminarAI) {
+    if (GetParam().version != LuminarAppVersion::luminarAI)
+        GTEST_SKIP() << "the round trip starts from Luminar AI";
+    testing::ScopedMainQueue mainQueue;
+    const auto convert = [&](const std::shared_ptr<CatalogHelper>& source,
+                             const std::shared_ptr<CatalogCreator>& creator) {
+        auto coordinator = ConversionCoordinator::make(source, creator);
+        const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
+        EXPECT_TRUE(run.prepared && run.completed && run.result) << run.failure;
+        if (run.result) {
+            EXPECT_FALSE(taskErrors(*run.result)) << run.result->description();
+            EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{3, 3, 0}))
+                << run.result->description();
+            EXPECT_EQ(run.result->versionCount(), (CatalogCreatorResult::Count{3, 3, 0}))
+                << run.result->description();
+        }
+    };
+
+    fs::create_directories(folder.path() / "lr");
+    auto lrOptions = LightroomCatalogCreatorOptions::make("Converted", LRLibraryVersion::v10,
+                                                          (folder.path() / "lr").string());
+    lrOptions.adjustDevelopSettingsUsingML = false;
+    lrOptions.copyReferencedMasterFiles = true;
+    auto lightroom = LightroomCatalogCreator::create(&lrOptions);
+    const auto source = reader();
+    ASSERT_TRUE(source && lightroom);
+    convert(source, lightroom);
+    const fs::path lrcat = *lightroom->databaseURL();
+    lightroom.reset();
+
+    fs::create_directories(folder.path() / "again");
+    auto options = LuminarCatalogCreatorOptions::make("Again", (folder.path() / "again").string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    auto luminar = LuminarCatalogCreator::create(&options);
+    const auto middle = lightroom_test::makeReader(lrcat);
+    ASSERT_TRUE(luminar && middle && middle->Load());
+    convert(middle, luminar);
+    EXPECT_EQ(testing::checkLuminarCatalogInvariants(*luminar), std::vector<std::string>{});
+    const fs::path written = *luminar->databaseURL();
+    for (const char* suffix : {"-wal", "-shm"}) {
+        EXPECT_FALSE(fs::exists(written.string() + suffix)) << suffix;
+        EXPECT_FALSE(fs::exists(lrcat.string() + suffix)) << suffix;
+    }
+
+    CatalogHelperConfiguration configuration;
+    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    auto back = LuminarCatalogHelper::make(written, configuration);
+    ASSERT_TRUE(back && back->Load());
+    EXPECT_EQ(back->masters(CancellationRef()).size(), kPhotos.size());
+    std::map<std::string, std::shared_ptr<VersionDefinition>> byFile;
+    for (const auto& version : back->versions(CancellationRef()))
+        byFile[version->fileName().value_or("")] = version;
+    ASSERT_EQ(byFile.size(), kPhotos.size()) << ::testing::PrintToString(byFile);
+    const std::map<std::string, std::tuple<int, PhotoStatusFlag, PhotoColorTag>> expected{
+        {"BEACH.jpg", {5, PhotoStatusFlag::picked, PhotoColorTag::red}},
+        {"PIER.jpg", {2, PhotoStatusFlag::rejected, PhotoColorTag::green}},
+        {"DUNES.jpg", {3, PhotoStatusFlag::none, PhotoColorTag::blue}},
+    };
+    for (const auto& [name, marks] : expected) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(byFile.count(name));
+        const auto& version = byFile.at(name);
+        const auto container = makeMetaContainer(*version, false);
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->rating, std::get<0>(marks));
+        const auto* flags = dynamic_cast<const HasFlags*>(version.get());
+        ASSERT_TRUE(flags);
+        EXPECT_EQ(flags->flagStatus(), std::get<1>(marks));
+        EXPECT_EQ(flags->colorTag(), std::get<2>(marks));
+    }
+    const auto beach = byFile.at("BEACH.jpg")->adjustments();
+    ASSERT_TRUE(beach && beach->developAdjustment() && beach->developAdjustment()->light.exposure);
+    EXPECT_NEAR(*beach->developAdjustment()->light.exposure, 1.0, 0.01);
+    for (const char* name : {"BEACH", "DUNES"}) {
+        SCOPED_TRACE(name);
+        const auto sent = source->version(std::string(name) + "-MV")->adjustments();
+        const auto carried = byFile.at(std::string(name) + ".jpg")->adjustments();
+        ASSERT_TRUE(sent && sent->cropAdjustment() && carried && carried->cropAdjustment());
+        EXPECT_NEAR(carried->cropAdjustment()->newSize.width, sent->cropAdjustment()->newSize.width, 1);
+        EXPECT_NEAR(carried->cropAdjustment()->newSize.height, sent->cropAdjustment()->newSize.height, 1);
+        EXPECT_NEAR(carried->cropAdjustment()->origin.x, sent->cropAdjustment()->origin.x, 1);
+        EXPECT_NEAR(carried->cropAdjustment()->origin.y, sent->cropAdjustment()->origin.y, 1);
+    }
+    std::set<std::string> albums;
+    for (const auto& album : back->albums())
+        albums.insert(album->name());
+    for (const char* name : {"Holiday", "Far away"})
+        EXPECT_TRUE(albums.count(name)) << name << " " << ::testing::PrintToString(albums);
+    back.reset();
+    expectSourceUntouched({"lr", "again"});
+}
+
+// The Luminar 4 catalog into Luminar AI: our reader finds the photos, the beach's exposure and its
+// glow as the same record, still enabled (Luminar AI keeps it in a glow tool of its own).
+TEST_P(LuminarEndToEnd, IntoLuminarAIWithItsNativeTools) {
+    if (GetParam().version != LuminarAppVersion::luminar4)
+        GTEST_SKIP() << "the glow is a Luminar 4 state's";
+    testing::ScopedMainQueue mainQueue;
+    fs::create_directories(folder.path() / "ai");
+    auto options = LuminarCatalogCreatorOptions::make("Converted", (folder.path() / "ai").string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    auto creator = LuminarCatalogCreator::create(&options);
+    const auto source = reader();
+    ASSERT_TRUE(source && creator);
+    auto coordinator = ConversionCoordinator::make(source, creator);
+    const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
+    ASSERT_TRUE(run.prepared && run.completed && run.result) << run.failure;
+    EXPECT_FALSE(taskErrors(*run.result)) << run.result->csvReport(CatalogCreatorResult::reportCategories());
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{3, 3, 0}));
+    EXPECT_EQ(run.result->versionCount(), (CatalogCreatorResult::Count{3, 3, 0}));
+    coordinator.reset();
+    EXPECT_EQ(testing::checkLuminarCatalogInvariants(*creator), std::vector<std::string>{});
+    const fs::path written = *creator->databaseURL();
+    EXPECT_FALSE(fs::exists(written.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(written.string() + "-shm"));
+
+    const auto glowOf = [](const std::shared_ptr<const ImageAdjustmentStack>& stack) {
+        std::optional<LuminarGlowEffect> glow;
+        const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get());
+        if (luminar && luminar->nativeAdjustments)
+            for (const auto& [identifier, tool] : *luminar->nativeAdjustments)
+                if (const auto* found = dynamic_cast<const LuminarGlowEffect*>(tool.get()))
+                    glow = *found;
+        return glow;
+    };
+    const auto sent = glowOf(source->version("BEACH-MV")->adjustments());
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(sent->isEnabled);
+    ASSERT_EQ(sent->amount, 45);
+
+    CatalogHelperConfiguration configuration;
+    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    auto back = LuminarCatalogHelper::make(written, configuration);
+    ASSERT_TRUE(back && back->Load());
+    EXPECT_EQ(back->masters(CancellationRef()).size(), kPhotos.size());
+    std::shared_ptr<VersionDefinition> beach;
+    for (const auto& version : back->versions(CancellationRef()))
+        if (version->fileName() == "BEACH.jpg")
+            beach = version;
+    ASSERT_TRUE(beach);
+    const auto stack = beach->adjustments();
+    ASSERT_TRUE(stack && stack->developAdjustment() && stack->developAdjustment()->light.exposure);
+    EXPECT_NEAR(*stack->developAdjustment()->light.exposure, 1.0, 0.01);
+    auto carried = glowOf(stack);
+    ASSERT_TRUE(carried) << stack->description();
+    carried->appVersion = sent->appVersion;
+    EXPECT_EQ(*carried, *sent) << carried->description() << " against " << sent->description();
+    // The source's albums and the writer's own collections side by side: the source numbers its
+    // albums as the writer numbers its collections.
+    std::set<std::string> albums;
+    for (const auto& album : back->albums())
+        albums.insert(album->name());
+    for (const auto& name : {std::string("Holiday"), std::string("Far away"),
+                             creator->LOSSY_CONVERSION_COLLECTION, creator->APPROX_CONVERSION_COLLECTION})
+        EXPECT_TRUE(albums.count(name)) << name << " " << ::testing::PrintToString(albums);
+    back.reset();
+    expectSourceUntouched({"ai"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LuminarEndToEnd,

@@ -26,6 +26,7 @@ FinderCatalogHelper::FinderCatalogHelper(Root root, CatalogHelperConfiguration c
 // MARK: Loading
 
 void FinderCatalogHelper::resetContent() {
+    _lastParent.reset();
     mastersByUuid.clear();
     versionsByUuid.clear();
     foldersByUuid.clear();
@@ -69,9 +70,17 @@ bool FinderCatalogHelper::Load(CatalogLoadingHint hint) {
 
 std::string FinderCatalogHelper::parentIdentity(const std::string& text) const {
     const auto slash = text.rfind('/');
-    const auto found = _organizationFoldersUuidsByPaths.find(
-        slash == std::string::npos ? std::string() : text.substr(0, slash == 0 ? 1 : slash));
-    return found != _organizationFoldersUuidsByPaths.end() ? found->second : _integrity.rootFolder.nodeUuid;
+    const std::string_view parent = slash == std::string::npos
+                                        ? std::string_view()
+                                        : std::string_view(text).substr(0, slash == 0 ? 1 : slash);
+    // The files of a folder come one after another: their folder is looked up once.
+    if (_lastParent && _lastParent->first == parent)
+        return _lastParent->second;
+    const auto found = _organizationFoldersUuidsByPaths.find(std::string(parent));
+    if (found == _organizationFoldersUuidsByPaths.end())
+        return _integrity.rootFolder.nodeUuid;
+    _lastParent.emplace(found->first, found->second);
+    return found->second;
 }
 
 void FinderCatalogHelper::processDirectory(const std::string& url,
@@ -85,24 +94,24 @@ void FinderCatalogHelper::processDirectory(const std::string& url,
     foldersByUuid.set(id, std::make_shared<FinderOrganizationFolder>(id, fs_rules::lastComponent(url),
                                                                      std::move(parent), url));
     _organizationFoldersUuidsByPaths[url] = id;
+    _lastParent.reset();
     addIntegrityFolder(url, attributes);
 }
 
 void FinderCatalogHelper::processFile(const std::string& url,
                                       const meta_utilities::FileAttributes& attributes) {
-    const auto extension = file_kind::pathExtension(url);
+    const auto kind = fileKind(url);
     const auto id = std::to_string(attributes.fileNumber);
-    const auto parent = parentIdentity(url);
-    if (const auto imageType = image_type::fromFileExtension(extension); imageType != ImageType::Unknown) {
-        auto master = std::make_shared<FinderMasterDefinition>(url, imageType, id);
+    auto parent = parentIdentity(url);
+    if (kind.image != ImageType::Unknown) {
+        auto master = std::make_shared<FinderMasterDefinition>(url, kind.image, id, kind.raw);
         // The scan's own stat: the summary's byte count needs no second pass over the files.
         master->_fileSize = attributes.size;
         auto version = std::make_shared<FinderVersionDefinition>(*master);
         mastersByUuid.set(id, std::move(master));
         versionsByUuid.set(id, std::move(version));
-    } else if (const auto videoType = video_type::fromFileExtension(extension);
-               videoType != VideoType::Unknown) {
-        auto video = std::make_shared<FinderVideoMasterDefinition>(url, videoType, id);
+    } else if (kind.video != VideoType::Unknown) {
+        auto video = std::make_shared<FinderVideoMasterDefinition>(url, kind.video, id);
         auto version = std::make_shared<FinderVideoVersionDefinition>(*video);
         videoMastersByUuid.set(id, std::move(video));
         videoVersionsByUuid.set(id, std::move(version));
@@ -111,7 +120,7 @@ void FinderCatalogHelper::processFile(const std::string& url,
     }
     if (auto* folder = foldersByUuid.find(parent))
         (*folder)->insertVersionUuid(id);
-    addIntegrityFile(url, attributes);
+    addIntegrityFile(url, attributes, std::move(parent));
 }
 
 const FinderCatalogIntegrity::File*
@@ -125,16 +134,18 @@ FinderCatalogHelper::addIntegrityFolder(const std::string& url,
     auto [position, inserted] = _integrity.folders.insert_or_assign(key, std::move(node));
     (void)inserted;
     _organizationFoldersUuidsByPaths[url] = key;
+    _lastParent.reset();
     return &position->second;
 }
 
 const FinderCatalogIntegrity::File*
 FinderCatalogHelper::addIntegrityFile(const std::string& url,
-                                      const std::optional<meta_utilities::FileAttributes>& attributes) {
+                                      const std::optional<meta_utilities::FileAttributes>& attributes,
+                                      std::optional<std::string> parent) {
     if (!attributes)
         return nullptr;
-    auto node =
-        FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes, parentIdentity(url));
+    auto node = FinderCatalogIntegrity::File::make(fs_rules::lastComponent(url), *attributes,
+                                                   parent ? std::move(*parent) : parentIdentity(url));
     const auto key = node.nodeUuid;
     auto [position, inserted] = _integrity.files.insert_or_assign(key, std::move(node));
     (void)inserted;

@@ -91,8 +91,10 @@ private:
     const FinderCatalogIntegrity::File*
     addIntegrityFolder(const std::string& url,
                        const std::optional<meta_utilities::FileAttributes>& attributes);
+    // `parent` is the file's folder identity when the caller knows it already.
     const FinderCatalogIntegrity::File*
-    addIntegrityFile(const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes);
+    addIntegrityFile(const std::string& url, const std::optional<meta_utilities::FileAttributes>& attributes,
+                     std::optional<std::string> parent = std::nullopt);
 
     // The window test: false when a stored record exists and the date lies outside its dates.
     bool windowAllows(Date since) const;
@@ -104,6 +106,8 @@ private:
     std::set<std::string> currentFolderIds();
 
     std::unordered_map<std::string, std::string> _organizationFoldersUuidsByPaths;
+    // The folder path and identity parentIdentity found last.
+    mutable std::optional<std::pair<std::string, std::string>> _lastParent;
     FinderCatalogIntegrity _integrity;
     std::optional<FinderCatalogIntegrity> _integritySnapshot;
     std::optional<CatalogLoadingHint> _lastLoadHint;

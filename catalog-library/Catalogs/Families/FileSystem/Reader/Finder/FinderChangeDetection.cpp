@@ -65,6 +65,7 @@ void FinderCatalogHelper::registerParentFolder(const std::string& url) {
         return;
     if (const auto attributes = attributesOf(parent))
         _organizationFoldersUuidsByPaths[parent] = std::to_string(attributes->fileNumber);
+    _lastParent.reset();
 }
 
 const FinderCatalogIntegrity::File* FinderCatalogHelper::currentFileNode(const std::string& path) {

@@ -61,6 +61,10 @@ public:
 
     // isTrulyRaw from the extension (the raw table, "dng" among it).
     FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber);
+    // With isTrulyRaw as the caller told it from the extension.
+    FinderMasterDefinition(std::string path, ImageType type, std::string fileNumber, bool isTrulyRaw)
+        : fileSystemFileNumber(std::move(fileNumber)), _url(std::move(path)), _isTrulyRaw(isTrulyRaw),
+          _fileFormat(type) {}
 
     std::string uuid() const override { return fileSystemFileNumber; }
     const std::string& filePath() const override { return _url; }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The XMP sidecars of a folder export: one task per copied master and per copied video, filed right
-// after the copy of the same file. The task finds the object in the coordinator's registries, builds
+// XMP sidecars beside the copies a writer makes: the folder export files one task per copied master
+// and per copied video, the Luminar export one per copied video, each right after the copy of the
+// same file. The task finds the object in the coordinator's registries, builds
 // its metadata container and writes the container's XMP packet beside the copy, named after the
 // copy's final name (a copy that had to take another name gets a matching sidecar).
 //

@@ -1,4 +1,4 @@
-#include "catalog-library/Catalogs/Families/FileSystem/Creator/FoldersXMPTasks.h"
+#include "catalog-library/Catalogs/Conversion/Export/FoldersXMPTasks.h"
 
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Conversion/Export/FileCopying.h"

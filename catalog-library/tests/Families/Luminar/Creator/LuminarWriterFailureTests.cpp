@@ -1,0 +1,192 @@
+// A Luminar export that is cancelled or fails takes back what it made, and only that: the catalog and
+// migration databases with their journals, the masters folder with its copies, and the history files
+// it wrote into a catalog folder that was there before; the destination is then as it was, so
+// nothing of the run passes for a finished catalog and a new run into the same folder succeeds.
+
+#include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
+#include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/tests/support/ExportRun.h"
+#include "catalog-library/tests/support/FakeCatalog.h"
+#include "catalog-library/tests/support/LuminarCatalogInvariants.h"
+#include "catalog-library/tests/support/PrivateMount.h"
+#include "catalog-library/tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace quor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Master : testing::FakeMaster {
+    Master(std::string uuid, const fs::path& path) : FakeMaster(std::move(uuid)) {
+        _masterPath = path.string();
+        _fileName = path.filename().string();
+    }
+    std::optional<double> pixelWidth() const override { return 4000; }
+    std::optional<double> pixelHeight() const override { return 3000; }
+};
+
+class Source : public testing::FakeFullReader {
+public:
+    Source() { type = CatalogType::Lightroom; }
+    CatalogInfo getInfo() override {
+        CatalogInfo info(type, url);
+        info.photoCount = CatalogPhotoCount{0, static_cast<std::int64_t>(_masters.size()), 0, 0,
+                                            static_cast<std::int64_t>(_versions.size())};
+        info.videoCount = CatalogVideoCount{0, 0, 0, 0};
+        info.albumCount = 0;
+        return info;
+    }
+};
+
+// `count` masters of `bytes` bytes in `folder`, each with one version whose exposure is raised, so
+// that the run writes a history file for every one.
+std::shared_ptr<Source> editedSource(const fs::path& folder, int count, std::size_t bytes) {
+    auto source = std::make_shared<Source>();
+    source->url = folder / "catalog.lrcat";
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const fs::path file = folder / ("IMG_" + std::to_string(1000 + i) + ".jpg");
+        std::ofstream(file, std::ios::binary) << std::string(bytes, 'j');
+        const std::string uuid = "M" + std::to_string(i);
+        source->_masters.push_back(std::make_shared<Master>(uuid, file));
+        auto version = std::make_shared<testing::FakeVersion>(uuid + "-v", uuid, true);
+        auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{4000, 3000});
+        PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
+        develop.light.exposure = 0.5;
+        stack->_developAdjustment = develop;
+        version->_adjustments = stack;
+        source->_versions.push_back(version);
+    }
+    return source;
+}
+
+CatalogCreatorOptions luminarOptions(const fs::path& out) {
+    auto options = LuminarCatalogCreatorOptions::make("Cat", out.string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    options.copyReferencedMasterFiles = true;
+    options.adjustDevelopSettingsUsingML = false;
+    return options;
+}
+
+// Every file and folder below `folder` with its contents ("/" for a folder).
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        if (entry.is_directory()) {
+            entries[relative] = "/";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        entries[relative] = text.str();
+    }
+    return entries;
+}
+
+struct Outcome {
+    testing::ExportRun run;
+    std::shared_ptr<LuminarCatalogCreator> creator;
+};
+
+Outcome
+convert(const std::shared_ptr<Source>& source, const fs::path& out,
+        const std::function<void(ConversionCoordinator&, const CatalogCreationState&)>& onState = {}) {
+    testing::ScopedMainQueue mainQueue;
+    const auto options = luminarOptions(out);
+    Outcome outcome;
+    outcome.creator = LuminarCatalogCreator::create(&options);
+    auto coordinator = ConversionCoordinator::make(source, outcome.creator);
+    auto& run = outcome.run;
+    coordinator->prepare().subscribe([](const CatalogReadingProgress&) {},
+                                     [&](std::exception_ptr error) { run.failure = describe(error); },
+                                     [&] { run.prepared = true; });
+    if (run.prepared)
+        coordinator->exportCatalog([&](const CatalogCreatorResult& result) { run.result = result; })
+            .subscribe(
+                [&](const CatalogCreationState& state) {
+                    if (onState)
+                        onState(*coordinator, state);
+                },
+                [&](std::exception_ptr error) { run.failure = describe(error); },
+                [&] { run.completed = true; });
+    mainQueue.executor->drain();
+    return outcome;
+}
+
+// A catalog folder of an earlier attempt, with history of its own, and a file of the user's beside it.
+void fillWithEarlierFiles(const fs::path& out) {
+    fs::create_directories(out / "Cat" / "History" / "resources");
+    std::ofstream(out / "Cat" / "notes.txt") << "mine";
+    std::ofstream(out / "Cat" / "History" / "earlier.txt") << "kept";
+    std::ofstream(out / "Cat" / "History" / "resources" / "earlier.png") << "png";
+    std::ofstream(out / "keep.txt") << "mine too";
+}
+
+void expectFinished(const Outcome& outcome, int masters) {
+    ASSERT_TRUE(outcome.run.completed && outcome.run.result) << outcome.run.failure;
+    EXPECT_EQ(outcome.run.result->masterCount().actual, masters);
+    EXPECT_EQ(testing::checkLuminarCatalogInvariants(*outcome.creator), std::vector<std::string>{});
+}
+
+TEST(LuminarWriterFailure, aCancelledRunLeavesTheDestinationAsItWas) {
+    testing::TestFolder folder;
+    const auto source = editedSource(folder.path() / "src", 6, 64);
+    const fs::path out = folder.makeDirectory("out");
+    fillWithEarlierFiles(out);
+    const auto before = snapshot(out);
+
+    // Cancelled once the file phase copies: the rows and history files are written by then.
+    std::size_t historyAtCancel = 0;
+    const auto cancelled =
+        convert(source, out, [&](ConversionCoordinator& coordinator, const CatalogCreationState& state) {
+            if (historyAtCancel || !state.message || state.message->rfind("Copying files", 0) != 0)
+                return;
+            for (const auto& entry : fs::directory_iterator(out / "Cat" / "History"))
+                historyAtCancel += entry.path().extension() == ".state";
+            coordinator.cancel([] {});
+        });
+    ASSERT_TRUE(cancelled.run.result) << cancelled.run.failure;
+    EXPECT_TRUE(cancelled.run.result->isCancelled);
+    EXPECT_GT(historyAtCancel, 1u) << "the run had written its histories when it was cancelled";
+    EXPECT_EQ(snapshot(out), before);
+
+    expectFinished(convert(source, out), 6);
+}
+
+// The copies fill the disk: the run fails with the disk's error and takes everything back; once the
+// disk has room a new run into the same folder succeeds.
+TEST(LuminarWriterFailure, aRunThatFillsTheDiskFailsAndLeavesTheDestinationAsItWas) {
+    QUOR_RUN_IN_OWN_MOUNT_NAMESPACE();
+    testing::TestFolder folder;
+    const auto source = editedSource(folder.path() / "src", 24, 256 * 1024);
+    const fs::path out = folder.makeDirectory("out");
+    ASSERT_TRUE(testing::mountTmpfs(out, "size=2m"));
+    fillWithEarlierFiles(out);
+    const auto before = snapshot(out);
+
+    const auto failed = convert(source, out);
+    ASSERT_TRUE(failed.run.prepared) << failed.run.failure;
+    EXPECT_FALSE(failed.run.completed);
+    ASSERT_TRUE(failed.run.result);
+    ASSERT_TRUE(failed.run.result->failure());
+    EXPECT_NE(failed.run.result->failure()->find("No space left on device"), std::string::npos)
+        << *failed.run.result->failure();
+    EXPECT_EQ(snapshot(out), before);
+
+    ASSERT_TRUE(testing::remountTmpfs(out, "size=64m"));
+    expectFinished(convert(source, out), 24);
+}
+
+} // namespace
+} // namespace quor
