@@ -513,6 +513,12 @@ protected:
     std::optional<std::string> confinedProxyPath(const std::string& folder,
                                                  const std::optional<std::string>& relative,
                                                  const std::string& versionUuid);
+    // The folders a scan confines its paths to, each with its links resolved once per scan (empty
+    // when it cannot be resolved); emptied when a scan starts, so a changed library is seen.
+    std::optional<std::filesystem::path> realFolder(const std::filesystem::path& folder);
+    void forgetRealFolders();
+    std::mutex _realFoldersMutex;
+    std::map<std::string, std::optional<std::filesystem::path>> _realFolders;
     std::optional<std::string> _previewFolderPath;
     std::optional<std::string> _thumbnailsFolderPath;
     std::optional<std::string> _mastersFolderPath;

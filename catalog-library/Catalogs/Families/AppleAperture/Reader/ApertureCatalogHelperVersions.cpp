@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/CatalogHelperWithProgress.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
 #include "core/Base/Error.h"
+#include "core/Utils/Extensions/SafeComponent.h"
 #include "database/Database.h"
 
 #include <algorithm>
@@ -34,6 +35,26 @@ using aperture_rows::textColumn;
 
 namespace fs = std::filesystem;
 using Constants = ApertureCatalogHelperConstants;
+
+// `folder` / `relative` as confinedPreviewPath answers it, with the folder's own links already
+// resolved (`realFolder`): a scan confines three paths per version to the same few folders, and
+// resolving each folder again for every path was most of the scan's time.
+std::optional<fs::path> confinedIn(const fs::path& folder, const fs::path& relative,
+                                   const fs::path& realFolder) {
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
+        return std::nullopt;
+    for (const auto& component : relative)
+        if (component == "..")
+            return std::nullopt;
+    const auto joined = (folder / relative).lexically_normal();
+    if (!isPathInside(joined, folder.lexically_normal()))
+        return std::nullopt;
+    std::error_code error;
+    const auto realPath = fs::weakly_canonical(joined, error);
+    if (error || !isPathInside(realPath, realFolder))
+        return std::nullopt;
+    return joined;
+}
 namespace paths = aperture_paths;
 
 constexpr int kCompletionWidth = 5;
@@ -75,14 +96,36 @@ std::optional<fs::path> ApertureCatalogHelper::versionFileUrl(const std::string&
         relative /= component;
     relative /= fs::path(masterUuid);
     relative /= fs::path("Version-" + std::to_string(versionNumber) + ".apversion");
-    return confinedPreviewPath(catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions", relative);
+    const auto versions = catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions";
+    const auto real = realFolder(versions);
+    if (!real)
+        return std::nullopt;
+    return confinedIn(versions, relative, *real);
+}
+
+std::optional<fs::path> ApertureCatalogHelper::realFolder(const fs::path& folder) {
+    std::lock_guard lock(_realFoldersMutex);
+    auto found = _realFolders.find(folder.string());
+    if (found == _realFolders.end()) {
+        std::error_code error;
+        auto real = fs::weakly_canonical(folder, error);
+        found = _realFolders.emplace(folder.string(), error ? std::nullopt : std::optional(std::move(real)))
+                    .first;
+    }
+    return found->second;
+}
+
+void ApertureCatalogHelper::forgetRealFolders() {
+    std::lock_guard lock(_realFoldersMutex);
+    _realFolders.clear();
 }
 
 std::optional<std::string> ApertureCatalogHelper::confinedProxyPath(
     const std::string& folder, const std::optional<std::string>& relative, const std::string& versionUuid) {
     if (!relative)
         return std::nullopt;
-    if (const auto path = confinedPreviewPath(folder, *relative))
+    const auto real = realFolder(folder);
+    if (const auto path = real ? confinedIn(folder, *relative, *real) : std::nullopt)
         return path->string();
     addReadIssue("A preview path of the version " + versionUuid + " leaves the library's " +
                  fs::path(folder).filename().string() + " folder and was not used.");
@@ -169,6 +212,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     bool failed = false;
 
     try {
+        forgetRealFolders();
         pool->read([&](Database& db) {
             const std::int64_t count =
                 (single ? fetchIntValue(db, Constants::_versions_countPhotoQuery_for_target_master,

@@ -339,6 +339,7 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
     bool failed = false;
 
     try {
+        forgetRealFolders();
         pool->read([&](Database& db) {
             const std::int64_t count = fetchIntValue(db, Constants::_versions_countVideoQuery).value_or(1);
             if (monitoring) {

@@ -20,8 +20,11 @@ double ratio(std::optional<double> width, std::optional<double> height) {
 } // namespace
 
 std::optional<ApplePhotosMediaProperties> ApplePhotosMediaPropertiesBlob::decoded() const {
-    std::call_once(_once, [this] { _decoded = ApplePhotosMediaProperties::decode(_bytes); });
-    return _decoded;
+    std::call_once(_once, [this] {
+        if (auto decoded = ApplePhotosMediaProperties::decode(_bytes))
+            _decoded = std::make_unique<const ApplePhotosMediaProperties>(std::move(*decoded));
+    });
+    return _decoded ? std::optional<ApplePhotosMediaProperties>(*_decoded) : std::nullopt;
 }
 
 // MARK: Metadata record

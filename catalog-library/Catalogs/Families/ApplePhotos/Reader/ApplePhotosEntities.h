@@ -35,7 +35,9 @@ public:
 private:
     Bytes _bytes;
     mutable std::once_flag _once;
-    mutable std::optional<ApplePhotosMediaProperties> _decoded;
+    // Held apart: the decoded values take well over a kilobyte, and most blobs of a large library
+    // are never decoded during a listing.
+    mutable std::unique_ptr<const ApplePhotosMediaProperties> _decoded;
 };
 
 // The metadata record of a legacy master or version: its notes (keyed by the names of the library's
