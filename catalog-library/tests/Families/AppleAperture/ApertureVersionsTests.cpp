@@ -150,7 +150,14 @@ TEST(ApertureVersionFiles, TheVersionFileGivesTheAdjustmentsAndHostilePathsAreRe
     runScript(
         apdbFolder(library.package) / "ImageProxies.apdb",
         "INSERT INTO RKImageProxyState (versionUuid, fullSizePreviewPath, thumbnailPath) VALUES ('EDIT', "
-        "'../../../etc/passwd', 'a/thumb.jpg');");
+        "'../../../etc/passwd', 'a/thumb.jpg');"
+        "INSERT INTO RKImageProxyState (versionUuid, fullSizePreviewPath, thumbnailPath) VALUES ('HOSTILE', "
+        "NULL, 'b/thumb.jpg');");
+    // A folder of the thumbnails that is a link out of the library: its files are not the library's.
+    TestFolder outside{"aperture-outside"};
+    std::ofstream(outside.path() / "thumb.jpg") << "not a thumbnail";
+    fs::create_directories(library.package / "Thumbnails");
+    fs::create_directory_symlink(outside.path(), library.package / "Thumbnails" / "b");
     // The real version file, laid where the library keeps it: the uuid's "%" and "+" taken literally.
     const fs::path versions = library.package / "Database" / "Versions" / "2019" / "05" / "M%1+";
     fs::create_directories(versions);
@@ -180,6 +187,8 @@ TEST(ApertureVersionFiles, TheVersionFileGivesTheAdjustmentsAndHostilePathsAreRe
     // The master named ".." is read (its uuid is no path there), but its two versions get no file.
     EXPECT_TRUE(all.count("HOSTILE"));
     EXPECT_FALSE(all.at("HOSTILE")->apversionUrl);
+    EXPECT_EQ(all.at("HOSTILE")->thumbnailPath(), std::nullopt);
+    EXPECT_EQ(mentions("preview path of the version HOSTILE"), 1);
     EXPECT_EQ(mentions("version file of the version"), 2);
     EXPECT_EQ(packagePicture(library.package), before);
 }
