@@ -11,6 +11,7 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Creator/CaptureOneCatalogCreator.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
@@ -42,44 +43,11 @@ namespace fs = std::filesystem;
 constexpr int kVersions = 100'000;
 constexpr int kPairs = 3;
 
-fs::path benchRoot() {
-    return fs::temp_directory_path() / ("captureone-export-bench-" + std::to_string(::getpid()));
-}
-
-void removeBenchRoot() {
-    std::error_code ignored;
-    fs::remove_all(benchRoot(), ignored);
-}
-
 fs::path benchFolder(const std::string& name) {
-    static const int registered = std::atexit(removeBenchRoot);
-    (void)registered;
-    const auto folder = benchRoot() / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return bench::scratchFolder("captureone-export-bench", name);
 }
 
-// The test fake answers a master's versions by scanning all of them: over 100,000 versions that scan,
-// not the writer, would be measured. This source answers them from an index made once.
-class IndexedReader : public FakeFullReader {
-public:
-    using FakeFullReader::versions;
-    std::unordered_map<std::string, Versions> byMaster;
-    std::optional<Versions> versions(const MasterDefinition& master) override {
-        const auto found = byMaster.find(master.uuid());
-        return found == byMaster.end() ? Versions() : found->second;
-    }
-    CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
-        info.videoCount = CatalogVideoCount{};
-        return info;
-    }
-};
+using bench::IndexedReader;
 
 struct Picture final : FakeMaster {
     using FakeMaster::FakeMaster;
@@ -92,7 +60,7 @@ std::shared_ptr<IndexedReader> makeSource(const fs::path& pictures) {
         throw std::runtime_error("the source picture was not written");
     auto reader = std::make_shared<IndexedReader>();
     reader->type = CatalogType::Lightroom;
-    reader->url = benchRoot() / "source.lrcat";
+    reader->url = benchFolder("source") / "source.lrcat";
     std::shared_ptr<Picture> master;
     for (int i = 0; i < kVersions; ++i) {
         const std::string id = std::to_string(i);

@@ -12,6 +12,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Imaging/CGImage.h"
@@ -44,23 +45,8 @@ namespace fs = std::filesystem;
 constexpr int kVersions = 100'000;
 constexpr int kPairs = 3;
 
-fs::path benchRoot() {
-    return fs::temp_directory_path() / ("luminar-export-bench-" + std::to_string(::getpid()));
-}
-
-void removeBenchRoot() {
-    std::error_code ignored;
-    fs::remove_all(benchRoot(), ignored);
-}
-
 fs::path benchFolder(const std::string& name) {
-    // Each converted catalog holds a third of a hundred thousand state files; none is left behind.
-    static const int registered = std::atexit(removeBenchRoot);
-    (void)registered;
-    const auto folder = benchRoot() / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return bench::scratchFolder("luminar-export-bench", name);
 }
 
 struct Master : FakeMaster {
@@ -70,33 +56,14 @@ struct Master : FakeMaster {
     std::optional<double> pixelHeight() const override { return 3024; }
 };
 
-// The test fake answers a master's versions by scanning all of them: over 100,000 versions that scan,
-// not the writer, would be measured. This source answers them from an index made once.
-class IndexedReader : public FakeFullReader {
-public:
-    using FakeFullReader::versions;
-    std::unordered_map<std::string, Versions> byMaster;
-    std::optional<Versions> versions(const MasterDefinition& master) override {
-        const auto found = byMaster.find(master.uuid());
-        return found == byMaster.end() ? Versions() : found->second;
-    }
-    CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
-        info.videoCount = CatalogVideoCount{};
-        return info;
-    }
-};
+using bench::IndexedReader;
 
 // kVersions masters, one version each, all pointing to one small image on disk; every third version
 // raises the exposure.
 std::shared_ptr<IndexedReader> makeSource(const fs::path& file) {
     auto reader = std::make_shared<IndexedReader>();
     reader->type = CatalogType::Lightroom;
-    reader->url = benchRoot() / "source.lrcat";
+    reader->url = benchFolder("source") / "source.lrcat";
     auto stack = std::make_shared<LuminarImageAdjustmentStack>(false, 0, 0, Size{4032, 3024});
     PhotoDevelopmentAdjustment develop(CatalogType::Luminar4);
     develop.light.exposure = 0.5;

@@ -10,6 +10,7 @@
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Creator/NewApplePhotosCatalogCreator.h"
 #include "catalog-library/Catalogs/Families/NewApplePhotos/Tasks/NewApplePhotosDatabaseTask.h"
 #include "catalog-library/bench/support/AddedRows.h"
+#include "catalog-library/bench/support/ExportBenchSource.h"
 #include "catalog-library/tests/support/ExportRun.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "core/Localization/Localized.h"
@@ -41,51 +42,17 @@ namespace fs = std::filesystem;
 constexpr int kVersions = 100'000;
 constexpr int kPairs = 3;
 
-fs::path benchRoot() {
-    return fs::temp_directory_path() / ("photos-export-bench-" + std::to_string(::getpid()));
-}
-
-void removeBenchRoot() {
-    std::error_code ignored;
-    fs::remove_all(benchRoot(), ignored);
-}
-
 fs::path benchFolder(const std::string& name) {
-    // Each converted library holds a preview per version; none is left behind when the program ends.
-    static const int registered = std::atexit(removeBenchRoot);
-    (void)registered;
-    const auto folder = benchRoot() / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
+    return bench::scratchFolder("photos-export-bench", name);
 }
 
-// The test fake answers a master's versions by scanning all of them: over 100,000 versions that scan,
-// not the writer, would be measured. This source answers them from an index made once.
-class IndexedReader : public FakeFullReader {
-public:
-    using FakeFullReader::versions;
-    std::unordered_map<std::string, Versions> byMaster;
-    std::optional<Versions> versions(const MasterDefinition& master) override {
-        const auto found = byMaster.find(master.uuid());
-        return found == byMaster.end() ? Versions() : found->second;
-    }
-    CatalogInfo getInfo() override {
-        CatalogInfo info(type, url);
-        CatalogPhotoCount photos;
-        photos.jpegMasterCount = static_cast<std::int64_t>(_masters.size());
-        photos.versionCount = static_cast<std::int64_t>(_versions.size());
-        info.photoCount = photos;
-        info.videoCount = CatalogVideoCount{};
-        return info;
-    }
-};
+using bench::IndexedReader;
 
 // kVersions masters in folders of a thousand, one version each, all pointing to one small file on disk.
 std::shared_ptr<IndexedReader> makeSource(const fs::path& file) {
     auto reader = std::make_shared<IndexedReader>();
     reader->type = CatalogType::Lightroom;
-    reader->url = benchRoot() / "source.lrcat";
+    reader->url = benchFolder("source") / "source.lrcat";
     reader->_masters.reserve(kVersions);
     reader->_versions.reserve(kVersions);
     for (int i = 0; i < kVersions; ++i) {
