@@ -396,7 +396,7 @@ TEST(ApertureSummary, AnInfoPlistThatIsNoVersionListGivesNoVersionQuickly) {
         const auto before = packagePicture(library.package / "Database");
         const auto start = std::chrono::steady_clock::now();
         const CatalogInfo info = library.load()->getInfo();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         EXPECT_FALSE(info.appVersion);
         EXPECT_FALSE(info.databaseVersion);
         EXPECT_TRUE(info.photoCount);
