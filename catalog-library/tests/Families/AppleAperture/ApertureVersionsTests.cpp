@@ -10,6 +10,7 @@
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Imaging/ImagePropertyKeys.h"
 #include "platform/PropertyList/PropertyList.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,47 @@ TEST(ApertureVersionFiles, EntriesOfAVersionFileFollowTheirOwnFlags) {
     noFile._adjustments = kept;
     EXPECT_EQ(noFile.makeAdjustmentsFromVersionFile(true), nullptr);
     EXPECT_EQ(noFile._adjustments, kept);
+}
+
+TEST(ApertureVersionRows, OnlyUneditedVersionsOfOneGeometryShareTheirStack) {
+    ApertureUneditedStacks unedited;
+    const auto versionOf = [](double width, std::int64_t rotation) {
+        AperturePhotoVersionDefinition version;
+        version._masterFileWidth = width;
+        version._masterFileHeight = 3000;
+        version._rotation = rotation;
+        return version;
+    };
+    auto first = versionOf(4000, 0);
+    auto second = versionOf(4000, 0);
+    const auto shared = first.makeAdjustments({}, true, &unedited);
+    EXPECT_EQ(second.makeAdjustments({}, true, &unedited), shared);
+    EXPECT_EQ(shared->originalImageSize().width, 4000);
+    EXPECT_TRUE(shared->developAdjustment()) << "the fresh stack's defaults, as an own stack has them";
+
+    // Another width or rotation, an adjustment of its own, or the camera's white balance of the master:
+    // a stack of its own, the shared one left as it was.
+    auto wider = versionOf(4001, 0);
+    auto turned = versionOf(4000, 90);
+    EXPECT_NE(wider.makeAdjustments({}, true, &unedited), shared);
+    EXPECT_EQ(turned.makeAdjustments({}, true, &unedited)->combinedRotation(), 90);
+    auto edited = versionOf(4000, 0);
+    const ArchiveValue::Dictionary exposure{{"inputKeys", ArchiveValue::Dictionary{{"inputEV", 1.5}}},
+                                            {"enabled", true}};
+    const auto own = edited.makeAdjustments(
+        {ApertureImageAdjustmentData("RKExposureOperation", "A", 1, 1, exposure, false)}, true, &unedited);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->developAdjustment()->light.exposure, 1.5);
+    auto balanced = versionOf(4000, 0);
+    ImageProperties properties;
+    properties.rawValue[std::string(kCGImagePropertyExifDictionary)] =
+        PropertyValue(PropertyValue::Dictionary{{"WhiteBalance", PropertyValue(std::int64_t{1})}});
+    balanced.masterIOProperties = properties;
+    const auto camera = balanced.makeAdjustments({}, true, &unedited);
+    EXPECT_NE(camera, shared);
+    EXPECT_EQ(camera->developAdjustment()->cameraWB.cameraWB, EXIFWhiteBalance::Manual);
+    EXPECT_EQ(shared->developAdjustment()->cameraWB.cameraWB, std::nullopt);
+    EXPECT_EQ(shared->developAdjustment()->light.exposure, std::nullopt);
 }
 
 TEST(ApertureVersionRows, VisibilityPairsAndTheIncrementalRead) {

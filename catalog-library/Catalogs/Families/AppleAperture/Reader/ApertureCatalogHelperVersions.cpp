@@ -1,5 +1,6 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
@@ -336,6 +337,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     // Completions: each worker takes the next version; at most kCompletionWidth run at once.
     std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> built;
     std::mutex builtMutex;
+    ApertureUneditedStacks unedited;
     if (keepGoing) {
         std::atomic<std::size_t> next = 0;
         const auto work = [&] {
@@ -359,9 +361,9 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 version.copyright = metadata->rights();
                 version.metadata = std::move(metadata);
                 if (version.apversionUrl) {
-                    version.makeAdjustmentsFromVersionFile(skipMetadata);
+                    version.makeAdjustmentsFromVersionFile(skipMetadata, &unedited);
                 } else if (version._rawImageAdjustmentData) {
-                    version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata);
+                    version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata, &unedited);
                     version._rawImageAdjustmentData.reset();
                 }
                 advance();
