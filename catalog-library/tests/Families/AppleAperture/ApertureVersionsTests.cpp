@@ -13,6 +13,7 @@
 #include "core/Imaging/ImagePropertyKeys.h"
 #include "platform/PropertyList/PropertyList.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +193,78 @@ TEST(ApertureVersionFiles, TheVersionFileGivesTheAdjustmentsAndHostilePathsAreRe
     EXPECT_EQ(mentions("preview path of the version HOSTILE"), 1);
     EXPECT_EQ(mentions("version file of the version"), 2);
     EXPECT_EQ(packagePicture(library.package), before);
+}
+
+TEST(ApertureVersionFiles, ALinkOnTheWayOutIsRefusedAndEveryScanLooksAgain) {
+    GeneratedLibrary library;
+    TestFolder outside{"aperture-outside"};
+    std::ofstream(outside.path() / "file.jpg") << "not the library's";
+    fs::create_directories(outside.path() / "M4");
+    fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "aplib-extractor-testdata" / "Version-0.apversion",
+                  outside.path() / "M4" / "Version-1.apversion");
+    const fs::path package = library.package;
+    for (const char* folder : {"Previews/2019", "Thumbnails/2019", "Thumbnails/inside", "Thumbnails/2020",
+                               "Database/Versions/2019/05"})
+        fs::create_directories(package / folder);
+    std::ofstream(package / "Thumbnails" / "inside" / "real.jpg") << "x";
+    std::ofstream(package / "Thumbnails" / "2020" / "x.jpg") << "x";
+    fs::create_symlink(outside.path() / "file.jpg", package / "Previews" / "2019" / "out.jpg");
+    fs::create_symlink(package / "Thumbnails" / "inside" / "real.jpg",
+                       package / "Thumbnails" / "2019" / "in.jpg");
+    fs::create_directory_symlink(outside.path(), package / "Thumbnails" / "out");
+    fs::create_directory_symlink(outside.path() / "M4",
+                                 package / "Database" / "Versions" / "2019" / "05" / "M4");
+    fs::create_symlink(outside.path() / "gone.jpg", package / "Thumbnails" / "2019" / "dangling.jpg");
+
+    struct Case {
+        std::int64_t master;
+        const char* column;
+        const char* path;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {1, "fullSizePreviewPath", "2019/out.jpg", false}, // the file itself is a link out
+        {2, "thumbnailPath", "2019/in.jpg", true},         // a link that stays in the library
+        {3, "miniThumbnailPath", "out/file.jpg", false},   // a folder on the way is a link out
+        {5, "thumbnailPath", "2019/missing/t.jpg", true},  // not there (yet): taken as written
+        {6, "thumbnailPath", "2019/dangling.jpg", true},   // a link to nothing leads nowhere
+        {7, "thumbnailPath", "2020/x.jpg", true},
+    };
+    std::string sql = masterSql({4, "2019/05/IMG.JPG"});
+    std::string proxies;
+    for (const auto& c : cases) {
+        sql += masterSql({c.master, "2019/06/IMG.JPG"});
+        proxies += fmt::format("INSERT INTO RKImageProxyState (versionUuid, {}) VALUES ('V{}', '{}');",
+                               c.column, c.master, c.path);
+    }
+    library.library(sql);
+    runScript(apdbFolder(package) / "ImageProxies.apdb", proxies);
+
+    const auto reader = library.load();
+    const auto master = std::dynamic_pointer_cast<ApertureMasterDefinition>(reader->master("M7"));
+    ASSERT_TRUE(master);
+    ASSERT_EQ(reader->versionsOfMaster(master).size(), 1u);
+    EXPECT_TRUE(reader->versionsOfMaster(master)[0]->thumbnailPath());
+    // Between two scans a folder becomes a link out of the library: the next scan refuses its paths.
+    fs::remove_all(package / "Thumbnails" / "2020");
+    fs::create_directory_symlink(outside.path(), package / "Thumbnails" / "2020");
+
+    const auto all = byUuid(reader->versions(nullptr));
+    for (const auto& c : cases) {
+        const auto& version = *all.at("V" + std::to_string(c.master));
+        const bool kept = version.previewPath() || version.thumbnailPath() || version.miniThumbnailPath();
+        EXPECT_EQ(kept, c.kept && c.master != 7) << c.path;
+    }
+    EXPECT_FALSE(all.at("V4")->apversionUrl) << "the master's folder of version files leads out";
+    const auto issues = reader->readIssues();
+    const auto mentions = [&](const std::string& text) {
+        return std::count_if(issues.begin(), issues.end(), [&](const CatalogReadIssue& issue) {
+            return issue.description.find(text) != std::string::npos;
+        });
+    };
+    for (const char* version : {"V1 ", "V3 ", "V7 "})
+        EXPECT_EQ(mentions(std::string("preview path of the version ") + version), 1) << version;
+    EXPECT_EQ(mentions("version file of the version V4 "), 1);
 }
 
 TEST(ApertureVersionFiles, EntriesOfAVersionFileFollowTheirOwnFlags) {

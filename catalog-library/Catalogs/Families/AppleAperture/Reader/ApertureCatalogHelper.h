@@ -517,8 +517,25 @@ protected:
     // when it cannot be resolved); emptied when a scan starts, so a changed library is seen.
     std::optional<std::filesystem::path> realFolder(const std::filesystem::path& folder);
     void forgetRealFolders();
+    // `folder` / `relative` when it is plain, stays in the folder, and still does once the links on
+    // its way are resolved (a link anywhere, the leaf too, leading out refuses it); nothing otherwise.
+    std::optional<std::filesystem::path> confinedIn(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& relative);
+
+public:
+    // Where a path leads with its links resolved; `exists` false below a missing component, `failed`
+    // when the file system would not tell.
+    struct ResolvedPath {
+        std::filesystem::path path;
+        bool exists = false;
+        bool failed = false;
+    };
+
+protected:
     std::mutex _realFoldersMutex;
     std::map<std::string, std::optional<std::filesystem::path>> _realFolders;
+    // The folders below them that paths of the scan passed through, by their written path.
+    std::map<std::string, ResolvedPath> _resolvedFolders;
     std::optional<std::string> _previewFolderPath;
     std::optional<std::string> _thumbnailsFolderPath;
     std::optional<std::string> _mastersFolderPath;

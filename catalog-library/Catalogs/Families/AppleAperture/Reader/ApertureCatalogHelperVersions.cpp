@@ -37,25 +37,36 @@ using aperture_rows::textColumn;
 namespace fs = std::filesystem;
 using Constants = ApertureCatalogHelperConstants;
 
-// `folder` / `relative` as confinedPreviewPath answers it, with the folder's own links already
-// resolved (`realFolder`): a scan confines three paths per version to the same few folders, and
-// resolving each folder again for every path was most of the scan's time.
-std::optional<fs::path> confinedIn(const fs::path& folder, const fs::path& relative,
-                                   const fs::path& realFolder) {
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
-        return std::nullopt;
-    for (const auto& component : relative)
-        if (component == "..")
-            return std::nullopt;
-    const auto joined = (folder / relative).lexically_normal();
-    if (!isPathInside(joined, folder.lexically_normal()))
-        return std::nullopt;
+// One step of fs::weakly_canonical: where `parent` / `component` leads, from where the parent
+// leads. Below a missing folder every component is taken as written; an existing link is followed; a
+// dangling link is a missing component. An error other than a missing file is kept as an error.
+ApertureCatalogHelper::ResolvedPath resolvedStep(const ApertureCatalogHelper::ResolvedPath& parent,
+                                                 const fs::path& component) {
+    using Resolved = ApertureCatalogHelper::ResolvedPath;
+    if (parent.failed)
+        return parent;
+    fs::path child = parent.path / component;
+    if (!parent.exists)
+        return Resolved{std::move(child), false, false};
     std::error_code error;
-    const auto realPath = fs::weakly_canonical(joined, error);
-    if (error || !isPathInside(realPath, realFolder))
-        return std::nullopt;
-    return joined;
+    const auto status = fs::symlink_status(child, error);
+    if (status.type() == fs::file_type::not_found)
+        return Resolved{std::move(child), false, false};
+    if (error)
+        return Resolved{std::move(child), false, true};
+    if (status.type() != fs::file_type::symlink)
+        return Resolved{std::move(child), true, false};
+    const auto target = fs::status(child, error);
+    if (target.type() == fs::file_type::not_found)
+        return Resolved{std::move(child), false, false};
+    if (error)
+        return Resolved{std::move(child), false, true};
+    auto canonical = fs::canonical(child, error);
+    if (error)
+        return Resolved{std::move(child), false, true};
+    return Resolved{std::move(canonical), true, false};
 }
+
 namespace paths = aperture_paths;
 
 constexpr int kCompletionWidth = 5;
@@ -97,11 +108,45 @@ std::optional<fs::path> ApertureCatalogHelper::versionFileUrl(const std::string&
         relative /= component;
     relative /= fs::path(masterUuid);
     relative /= fs::path("Version-" + std::to_string(versionNumber) + ".apversion");
-    const auto versions = catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions";
-    const auto real = realFolder(versions);
+    return confinedIn(catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions", relative);
+}
+
+std::optional<fs::path> ApertureCatalogHelper::confinedIn(const fs::path& folder, const fs::path& relative) {
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
+        return std::nullopt;
+    for (const auto& component : relative)
+        if (component == "..")
+            return std::nullopt;
+    const auto root = folder.lexically_normal();
+    const auto joined = (folder / relative).lexically_normal();
+    if (!isPathInside(joined, root))
+        return std::nullopt;
+    const auto real = realFolder(folder);
     if (!real)
         return std::nullopt;
-    return confinedIn(versions, relative, *real);
+    // The path's links resolved as fs::weakly_canonical resolves them, one component at a time from
+    // the folder's: the folders on the way are remembered for the scan, the leaf is looked at each
+    // time.
+    std::vector<fs::path> components;
+    for (const auto& component : joined.lexically_relative(root))
+        if (!component.empty() && component != ".")
+            components.push_back(component);
+    std::error_code error;
+    ResolvedPath resolved{*real, fs::exists(fs::status(*real, error)), false};
+    fs::path lexical = root;
+    for (std::size_t at = 0; at + 1 < components.size(); ++at) {
+        lexical /= components[at];
+        std::lock_guard lock(_realFoldersMutex);
+        auto found = _resolvedFolders.find(lexical.string());
+        if (found == _resolvedFolders.end())
+            found = _resolvedFolders.emplace(lexical.string(), resolvedStep(resolved, components[at])).first;
+        resolved = found->second;
+    }
+    if (!components.empty())
+        resolved = resolvedStep(resolved, components.back());
+    if (resolved.failed || !isPathInside(resolved.path.lexically_normal(), *real))
+        return std::nullopt;
+    return joined;
 }
 
 std::optional<fs::path> ApertureCatalogHelper::realFolder(const fs::path& folder) {
@@ -119,14 +164,14 @@ std::optional<fs::path> ApertureCatalogHelper::realFolder(const fs::path& folder
 void ApertureCatalogHelper::forgetRealFolders() {
     std::lock_guard lock(_realFoldersMutex);
     _realFolders.clear();
+    _resolvedFolders.clear();
 }
 
 std::optional<std::string> ApertureCatalogHelper::confinedProxyPath(
     const std::string& folder, const std::optional<std::string>& relative, const std::string& versionUuid) {
     if (!relative)
         return std::nullopt;
-    const auto real = realFolder(folder);
-    if (const auto path = real ? confinedIn(folder, *relative, *real) : std::nullopt)
+    if (const auto path = confinedIn(folder, *relative))
         return path->string();
     addReadIssue("A preview path of the version " + versionUuid + " leaves the library's " +
                  fs::path(folder).filename().string() + " folder and was not used.");
@@ -333,6 +378,8 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
         collected.clear();
         failed = true;
     }
+    // A folder's links are resolved again by the next scan, which sees a changed library.
+    forgetRealFolders();
 
     // Completions: each worker takes the next version; at most kCompletionWidth run at once.
     std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> built;
