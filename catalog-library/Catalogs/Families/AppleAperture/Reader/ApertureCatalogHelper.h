@@ -281,10 +281,26 @@ public:
     // read of Library.apdb), then at most five completions at once (metadata, adjustment stack).
     VersionsForMasterMap _versionsToMasterMap(const CancellationRef& cancellation,
                                               const std::shared_ptr<ApertureMasterDefinition>& restrictTo);
-    // The RKImageAdjustment rows of a version in the order they apply (by adjIndex); a row whose
-    // archive does not decode is logged and left out.
-    std::vector<ApertureImageAdjustmentData>
-    readStoredAdjustments(Database& db, const AperturePhotoVersionDefinition& version);
+    // One RKImageAdjustment row of a version with its archive still encoded: the scan reads the rows,
+    // the completions (several at once) decode them.
+    struct StoredAdjustmentRow {
+        std::string name;
+        std::string uuid;
+        std::int64_t modelId = 0;
+        std::int64_t adjIndex = 0;
+        Bytes data;
+        bool isEnabled = false;
+        bool hasMask = false;
+    };
+    using StoredAdjustmentRows = std::shared_ptr<const std::vector<StoredAdjustmentRow>>;
+    // The RKImageAdjustment rows of a version that have their uuid, model id, flag and archive.
+    std::vector<StoredAdjustmentRow> readStoredAdjustmentRows(Database& db,
+                                                              const AperturePhotoVersionDefinition& version);
+    // The rows decoded in the order they apply (by adjIndex); a row whose archive does not decode is
+    // logged and left out.
+    static std::vector<ApertureImageAdjustmentData>
+    decodedStoredAdjustments(const std::vector<StoredAdjustmentRow>& rows,
+                             const AperturePhotoVersionDefinition& version);
     // "<package>/Database/Versions/<folder of imagePath>/<masterUuid>/Version-<n>.apversion", each
     // name one component; nothing when the image path is not a plain relative path, the uuid not one
     // component, or the result (links resolved) leaves Database/Versions.

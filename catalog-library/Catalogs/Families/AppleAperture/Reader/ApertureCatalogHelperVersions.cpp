@@ -255,6 +255,8 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
         updateProgress(ProgressScope::versionScanning, ++counter);
     };
     std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> collected;
+    // The stored adjustment rows of each collected version, decoded by its completion.
+    std::vector<StoredAdjustmentRows> pendingAdjustments;
     bool failed = false;
 
     try {
@@ -335,10 +337,10 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                                          url->string(), optionalText(version->_versionName));
                     }
                 }
+                StoredAdjustmentRows storedAdjustments;
                 if (!version->apversionUrl && !skipAdjustments)
-                    version->_rawImageAdjustmentData =
-                        std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
-                            readStoredAdjustments(db, *version));
+                    storedAdjustments = std::make_shared<const std::vector<StoredAdjustmentRow>>(
+                        readStoredAdjustmentRows(db, *version));
 
                 version->_flagStatus =
                     flagStatus(integerColumn(row, "mainRating"), integerColumn(row, "isFlagged"));
@@ -348,6 +350,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                     IPTCStringData{}, ApertureMetadataRecord::StringData{}, ma._captureDate,
                     version->_captureDate, integerColumn(row, "mainRating").value_or(0));
                 collected.push_back(version);
+                pendingAdjustments.push_back(storedAdjustments);
 
                 if (inPairs && ma._alternateMasterUuid) {
                     const auto alternate = mastersByUuid.find(*ma._alternateMasterUuid);
@@ -357,6 +360,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                         pair->_masterUuid = alternate->second->_uuid;
                         pair->_hasRawMaster = alternate->second->_isTrulyRaw;
                         collected.push_back(std::move(pair));
+                        pendingAdjustments.push_back(storedAdjustments);
                     }
                 }
 
@@ -376,6 +380,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                          "An error was caught when building the versionMap: {}.",
                          describe(std::current_exception()));
         collected.clear();
+        pendingAdjustments.clear();
         failed = true;
     }
     // A folder's links are resolved again by the next scan, which sees a changed library.
@@ -409,7 +414,10 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 version.metadata = std::move(metadata);
                 if (version.apversionUrl) {
                     version.makeAdjustmentsFromVersionFile(skipMetadata, &unedited);
-                } else if (version._rawImageAdjustmentData) {
+                } else if (const auto& rows = pendingAdjustments[index]) {
+                    version._rawImageAdjustmentData =
+                        std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
+                            decodedStoredAdjustments(*rows, version));
                     version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata, &unedited);
                     version._rawImageAdjustmentData.reset();
                 }
@@ -462,22 +470,32 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     return result;
 }
 
-std::vector<ApertureImageAdjustmentData>
-ApertureCatalogHelper::readStoredAdjustments(Database& db, const AperturePhotoVersionDefinition& version) {
-    std::vector<ApertureImageAdjustmentData> list;
+std::vector<ApertureCatalogHelper::StoredAdjustmentRow>
+ApertureCatalogHelper::readStoredAdjustmentRows(Database& db, const AperturePhotoVersionDefinition& version) {
+    std::vector<StoredAdjustmentRow> rows;
     db.forEachRow(adjustmentsOfVersion, StatementArguments{version._uuid}, [&](const Row& row) {
         const auto uuid = textColumn(row, "uuid");
         const auto modelId = integerColumn(row, "modelId");
         const auto enabled = integerColumn(row, "isEnabled");
         if (!uuid || !modelId || !enabled || row.storageClass("data") != DatabaseValue::StorageClass::blob)
             return;
+        rows.push_back(StoredAdjustmentRow{textColumn(row, "name").value_or("Unnamed adjustment"), *uuid,
+                                           *modelId, integerColumn(row, "adjIndex").value_or(1000),
+                                           row.get<Bytes>("data"), *enabled != 0,
+                                           textColumn(row, "maskUuid").has_value()});
+    });
+    return rows;
+}
+
+std::vector<ApertureImageAdjustmentData>
+ApertureCatalogHelper::decodedStoredAdjustments(const std::vector<StoredAdjustmentRow>& rows,
+                                                const AperturePhotoVersionDefinition& version) {
+    std::vector<ApertureImageAdjustmentData> list;
+    for (const auto& row : rows) {
         try {
-            ApertureImageAdjustmentData adjustment(textColumn(row, "name").value_or("Unnamed adjustment"),
-                                                   *uuid, *modelId,
-                                                   integerColumn(row, "adjIndex").value_or(1000),
-                                                   decodeApertureAdjustmentArchive(row.get<Bytes>("data")),
-                                                   textColumn(row, "maskUuid").has_value());
-            adjustment.isEnabled = *enabled != 0;
+            ApertureImageAdjustmentData adjustment(row.name, row.uuid, row.modelId, row.adjIndex,
+                                                   decodeApertureAdjustmentArchive(row.data), row.hasMask);
+            adjustment.isEnabled = row.isEnabled;
             list.push_back(std::move(adjustment));
         } catch (const std::exception&) {
             QUOR_CATALOG_LOG(
@@ -486,7 +504,7 @@ ApertureCatalogHelper::readStoredAdjustments(Database& db, const AperturePhotoVe
                 "failed because of error {}",
                 optionalText(version._versionName), describe(std::current_exception()));
         }
-    });
+    }
     // The statement has no order, and a later crop replaces an earlier one: the library's own order
     // is the adjustments' index.
     std::stable_sort(list.begin(), list.end(),
