@@ -93,9 +93,6 @@ void IVParsedEntities::Arena::remap(std::size_t capacity) {
                : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    // Large pages take one fault where small ones take five hundred; the system may decline.
-    if (capacity > _capacity)
-        ::madvise(mapped, capacity, MADV_HUGEPAGE);
     _bytes = static_cast<std::uint8_t*>(mapped);
     _capacity = capacity;
 }
