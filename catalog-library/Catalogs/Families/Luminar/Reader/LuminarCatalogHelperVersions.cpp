@@ -259,11 +259,19 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     if (!exif)
         return skip("EXIF attributes");
     if (*exif) {
-        if ((*exif)->is_full_filled_bool) {
+        const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get());
+        if ((*exif)->is_full_filled_bool && read && read->filledByCatalog) {
+            // The master's dictionaries came from this same row: the version shares them and has its
+            // own rating, favourite flag and migrated IPTC.
+            auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
+            copy->starRating = rating;
+            copy->favorite = favorite;
+            copy->decodeMigratedIPTC(migratedIPTC);
+            v->metadata = std::move(copy);
+        } else if ((*exif)->is_full_filled_bool) {
             v->metadata =
                 luminar_metadata::buildPhotoMetadata(**exif, std::nullopt, rating, favorite, migratedIPTC);
-        } else if (const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get());
-                   read && migratedIPTC) {
+        } else if (read && migratedIPTC) {
             // The master's metadata is shared with other threads: the migrated IPTC goes into a copy.
             auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
             copy->decodeMigratedIPTC(migratedIPTC);
