@@ -22,6 +22,8 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace quor::luminar_rows {
 
@@ -231,17 +233,11 @@ LuminarExifMetadata exifRow(std::int64_t id, std::int64_t image, const std::opti
 
 // MARK: Volume description
 
-std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator,
-                                   const VolumeProvider& provider) {
-    const std::string category(W::volumeJSONCategory);
-    if (const auto known = generator.entity(path, category)) {
-        try {
-            return Json::parse(known->data);
-        } catch (const nlohmann::json::exception&) {
-            return Json::object();
-        }
-    }
-    Json description = Json::object();
+namespace {
+
+// What the provider (or, for a volume it does not know, the path's form) says of the volume holding
+// `path`; false when no volume can be made of it.
+bool describeVolume(Json& description, const std::string& path, const VolumeProvider& provider) {
     description[kIsKeySensitiveKey] = false;
     if (const auto values = provider.resourceValues(path)) {
         description[kMountPointKey] = values->mountPoint.generic_string();
@@ -253,15 +249,50 @@ std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerat
         description[kEjectableKey] = values->volumeIsEjectable.value_or(false);
         if (values->deviceName)
             description[kBSDNameKey] = *values->deviceName;
-    } else {
-        const auto volume = CatalogVolume::make(path, true, provider);
-        if (!volume)
-            return std::nullopt;
-        description[kMountPointKey] = removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
-                                          ? std::string("/")
-                                          : removingTrailingSlashes(volume->volumeURL().generic_string());
+        return true;
     }
-    generator.createEntity(path, category, volumeInfoText(description));
+    const auto volume = CatalogVolume::make(path, true, provider);
+    if (!volume)
+        return false;
+    description[kMountPointKey] = removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
+                                      ? std::string("/")
+                                      : removingTrailingSlashes(volume->volumeURL().generic_string());
+    return true;
+}
+
+} // namespace
+
+std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator,
+                                   const VolumeProvider& provider) {
+    if (const auto description = volumeDescription(path, generator, provider))
+        return *description;
+    return std::nullopt;
+}
+
+std::shared_ptr<const Json> volumeDescription(const std::string& path, GenericEntityGenerator& generator,
+                                              const VolumeProvider& provider) {
+    const std::string category(W::volumeJSONCategory);
+    if (const auto known = generator.entity(path, category)) {
+        // Parsing is a function of the text alone, so the memo serves every generator; it is bounded,
+        // since the texts of many volumes may pass through one thread.
+        thread_local std::unordered_map<std::string, std::shared_ptr<const Json>> parsed;
+        if (const auto found = parsed.find(known->data); found != parsed.end())
+            return found->second;
+        std::shared_ptr<const Json> description;
+        try {
+            description = std::make_shared<const Json>(Json::parse(known->data));
+        } catch (const nlohmann::json::exception&) {
+            description = std::make_shared<const Json>(Json::object());
+        }
+        if (parsed.size() >= 1024)
+            parsed.clear();
+        parsed.emplace(known->data, description);
+        return description;
+    }
+    auto description = std::make_shared<Json>(Json::object());
+    if (!describeVolume(*description, path, provider))
+        return nullptr;
+    generator.createEntity(path, category, volumeInfoText(*description));
     return description;
 }
 
