@@ -18,6 +18,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -137,14 +139,11 @@ std::int64_t color(const VersionDefinition& version) {
 std::int64_t fileSizeOf(const std::optional<std::string>& path) {
     if (!path)
         return 0;
-    std::error_code error;
-    const auto status = fs::status(*path, error);
-    if (error || !fs::is_regular_file(status))
+    // One stat answers both questions; every image row asks them.
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
         return 0;
-    const auto size = fs::file_size(*path, error);
-    if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max()))
-        return 0;
-    return static_cast<std::int64_t>(size);
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 bool insertOrLog(Database& db, std::string_view operation, std::string_view message,
@@ -421,13 +420,12 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
             width == 0 ? "width" : "height", printed(fileName), printed(master.masterPath()), width, height);
         return std::nullopt;
     }
-    const std::int64_t fileSize = fileSizeOf(master.masterPath());
-    const std::int64_t creationDate = unixSeconds(master.captureDate());
-
     const std::string key = imageKey(master, version);
     const std::string imagesCategory(luminar_columns::images.name);
     if (auto known = generator.entity(key, imagesCategory))
         return known;
+    const std::int64_t fileSize = fileSizeOf(master.masterPath());
+    const std::int64_t creationDate = unixSeconds(master.captureDate());
 
     const std::string sessionReference = importSessionReference(importSession);
     const std::string sessionCategory(W::importSessionCategory);
