@@ -30,8 +30,9 @@ constexpr std::uint16_t kDefinitionName = iv_field::knownCount;
 // name's number (2) and the value's kind (1).
 constexpr std::size_t kHeaderSize = 7;
 
-// The arena's unit of mapping.
+// The arena's unit of mapping, and the run of pages it makes at once.
 constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kCommitRun = std::size_t{2} << 20;
 
 const std::uint8_t* bytesOf(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -105,9 +106,20 @@ void IVParsedEntities::Arena::remap(std::size_t capacity) {
 std::uint8_t* IVParsedEntities::Arena::grow(std::size_t count) {
     if (count > _capacity - _size)
         remap(std::max({_size + count, 2 * _capacity, kPageSize}));
+    if (_size + count > _committed)
+        commit(_size + count);
     std::uint8_t* at = _bytes + _size;
     _size += count;
     return at;
+}
+
+void IVParsedEntities::Arena::commit(std::size_t end) {
+    // One call makes the pages of a whole run, where touching them one by one takes a fault each.
+    const std::size_t from = _committed;
+    const std::size_t to = std::min(_capacity, std::max(end, from + kCommitRun));
+    _committed = (to + kPageSize - 1) / kPageSize * kPageSize;
+    if (_canCommit && ::madvise(_bytes + from, _committed - from, MADV_POPULATE_WRITE) != 0)
+        _canCommit = false; // a system without it makes the pages as they are touched
 }
 
 void IVParsedEntities::Arena::reserve(std::size_t bytes) {
@@ -124,6 +136,7 @@ void IVParsedEntities::Arena::shrinkToFit() {
     } else if ((_size + kPageSize - 1) / kPageSize * kPageSize < _capacity) {
         remap(_size);
     }
+    _committed = std::min(_committed, _capacity);
 }
 
 IVParsedEntities::IVParsedEntities(std::size_t byteLimit)

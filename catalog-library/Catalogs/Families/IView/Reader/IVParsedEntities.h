@@ -195,9 +195,13 @@ private:
 
     private:
         void remap(std::size_t capacity);
+        // Makes the pages up to at least `end`.
+        void commit(std::size_t end);
         std::uint8_t* _bytes = nullptr;
         std::size_t _size = 0;
         std::size_t _capacity = 0;
+        std::size_t _committed = 0;
+        bool _canCommit = true;
     };
     // The numbers of the names met lately, by where the name's text lies: the parser reports its
     // fixed names from the same few texts, which are then told apart by one comparison, not a hash.
