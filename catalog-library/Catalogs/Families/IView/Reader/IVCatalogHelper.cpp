@@ -189,6 +189,9 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     // A file the parser cannot open at all is no catalog to convert: say which.
     if (result.openStatus == IVStatus::cannotOpen)
         throw CatalogError::cannotLoad("The iView catalog " + _url.string() + " cannot be opened");
+    // A table that reached its limit read the catalog only in part, as a parse that ended early.
+    if (table->full() && result.readStatus == IVStatus::ok)
+        result.readStatus = IVStatus::limitExceeded;
     table->shrink();
     _parsedEntities = std::move(table);
     {

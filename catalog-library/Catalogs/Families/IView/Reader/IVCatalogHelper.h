@@ -289,6 +289,9 @@ private:
     std::set<std::string> _masterFolders;
     std::vector<MasterRootFolder> _masterRootFolders;
     std::set<std::string> _videoFolders;
+    // The folders the entity pass added last, in the two sets.
+    const std::string* _lastMasterFolder = nullptr;
+    const std::string* _lastVideoFolder = nullptr;
     std::vector<MasterRootFolder> _videoRootFolders;
     std::shared_ptr<KeywordManager> _kwm = std::make_shared<KeywordManager>();
     std::vector<std::string> _customFields;
