@@ -266,10 +266,10 @@ TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
     const auto version = metadataOf(luminarVersion(reader->version("FILLED-MV"))->photoMetadata());
     ASSERT_TRUE(master && version);
     EXPECT_NE(master, version);
-    EXPECT_EQ(version->exifStringData, master->exifStringData);
-    EXPECT_EQ(version->exifNumberData, master->exifNumberData);
-    EXPECT_EQ(version->exifStringData->at("Make"), "Canon EOS R");
-    EXPECT_EQ(version->exifNumberData->at("FNumber"), 8.0);
+    EXPECT_EQ(version->exifStringData(), master->exifStringData());
+    EXPECT_EQ(version->exifNumberData(), master->exifNumberData());
+    EXPECT_EQ(version->exifStringData()->at("Make"), "Canon EOS R");
+    EXPECT_EQ(version->exifNumberData()->at("FNumber"), 8.0);
     EXPECT_EQ(version->exif().exposure.ISO, master->exif().exposure.ISO);
     EXPECT_EQ(version->captureDate, master->captureDate);
     EXPECT_EQ(version->starRating, 4);
