@@ -9,6 +9,9 @@
 // The dictionaries and the migrated IPTC are immutable once built and held by shared pointers: a
 // copy of the metadata shares them, so a master's version, which differs from it only in its
 // rating, favourite flag and migrated IPTC, costs a few pointers rather than a second set of maps.
+// Dictionaries that come from the catalog's row are filed from a copy of the row on first use (any
+// thread, once): a scan of a large catalog holds the row's few hundred bytes per image instead of
+// a few kilobytes of maps that most runs never ask for.
 
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
@@ -49,10 +52,15 @@ public:
                                 const std::optional<std::string>& migratedJSON,
                                 std::optional<Date> captureDate, std::optional<std::int64_t> starRating,
                                 std::optional<bool> favorite, std::optional<EXIFOrientation> orientation);
+    // The metadata of a row Luminar filled (is_full_filled_bool): its dictionaries are the row's
+    // values, filed on first use; the capture date is the row's date.
+    LuminarCatalogPhotoMetadata(const LuminarExifMetadata& filledRow, std::int64_t starRating,
+                                std::optional<bool> favorite, const std::optional<std::string>& migratedJSON);
 
+    // Null for an absent dictionary.
+    const std::shared_ptr<const LuminarExifStringData>& exifStringData() const;
+    const std::shared_ptr<const LuminarExifNumberData>& exifNumberData() const;
     // Null for an absent dictionary or IPTC.
-    std::shared_ptr<const LuminarExifStringData> exifStringData;
-    std::shared_ptr<const LuminarExifNumberData> exifNumberData;
     std::shared_ptr<const IPTCStringData> iptcStringData;
     std::shared_ptr<const IPTC> migratedIPTC;
     std::optional<EXIFOrientation> orientation;
@@ -82,6 +90,12 @@ public:
     // --- LuminarPhotoMetadata
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
     EXIF exif() const override;
+
+private:
+    // Shared by the copies of this metadata.
+    struct Dictionaries;
+    std::shared_ptr<Dictionaries> _dictionaries;
+    const Dictionaries& filed() const;
 };
 
 namespace luminar_metadata {

@@ -266,10 +266,10 @@ TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
     const auto version = metadataOf(luminarVersion(reader->version("FILLED-MV"))->photoMetadata());
     ASSERT_TRUE(master && version);
     EXPECT_NE(master, version);
-    EXPECT_EQ(version->exifStringData, master->exifStringData);
-    EXPECT_EQ(version->exifNumberData, master->exifNumberData);
-    EXPECT_EQ(version->exifStringData->at("Make"), "Canon EOS R");
-    EXPECT_EQ(version->exifNumberData->at("FNumber"), 8.0);
+    EXPECT_EQ(version->exifStringData(), master->exifStringData());
+    EXPECT_EQ(version->exifNumberData(), master->exifNumberData());
+    EXPECT_EQ(version->exifStringData()->at("Make"), "Canon EOS R");
+    EXPECT_EQ(version->exifNumberData()->at("FNumber"), 8.0);
     EXPECT_EQ(version->exif().exposure.ISO, master->exif().exposure.ISO);
     EXPECT_EQ(version->captureDate, master->captureDate);
     EXPECT_EQ(version->starRating, 4);
@@ -353,6 +353,26 @@ TEST(LuminarVersions, AnUndecodableAttributeRowCostsOnlyItsVersion) {
     EXPECT_FALSE(reader->version("BAD-MV"));
     ASSERT_EQ(reader->readIssues().size(), 1u);
     EXPECT_NE(reader->readIssues().front().description.find("user attributes"), std::string::npos);
+}
+
+// The versions take what the EXIF row says from the metadata the scan made of it: an image whose row
+// does not decode has no master and no version, and is reported once, by the scan.
+TEST(LuminarVersions, AnUndecodableExifRowCostsTheMasterAndItsVersion) {
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminar4);
+    kit.add("GOOD", "good.jpg");
+    const auto bad = kit.add("BAD", "bad.jpg");
+    kit.catalog.db().execute("UPDATE image_exiv_attributes SET iso_speed = 'abc' WHERE _out_id_int_64 = ?",
+                             {bad});
+    const auto reader = loadedReader(kit.catalog, kNoFiles);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->versions(CancellationRef()).size(), 1u);
+    EXPECT_FALSE(reader->master("BAD"));
+    EXPECT_FALSE(reader->version("BAD-MV"));
+    ASSERT_TRUE(reader->version("GOOD-MV"));
+    EXPECT_TRUE(luminarVersion(reader->version("GOOD-MV"))->photoMetadata());
+    ASSERT_EQ(reader->readIssues().size(), 1u);
+    EXPECT_NE(reader->readIssues().front().description.find("EXIF"), std::string::npos);
 }
 
 namespace {
