@@ -133,6 +133,10 @@ class GRDBDatabaseCoordinatorTask : public virtual CoordinatorTask {
 public:
     virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                               ConversionCoordinator& coordinator) = 0;
+    // True for a task whose run() opens a savepoint around all it writes and rolls it back before any
+    // failure leaves, result or exception: on a writer without a secondary database the runner then
+    // opens none around it. A second savepoint would only cost its statements and bookkeeping.
+    virtual bool rollsBackOnFailure() const { return false; }
 };
 
 } // namespace quor

@@ -255,7 +255,11 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                 pending.push_back(runnable->run(context, *this));
                             } else if (auto databaseTask =
                                            std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
-                                Savepoint savepoint(db);
+                                // A follow-up that fails rolls its asking task back: that needs
+                                // the runner's savepoint around both.
+                                std::optional<Savepoint> savepoint;
+                                if (databases.secondary || !databaseTask->rollsBackOnFailure())
+                                    savepoint.emplace(db);
                                 PendingResults taskResults{databaseTask->run(db, context, *this)};
                                 if (phase.withSecondaryFollowUp && taskResults.front() &&
                                     taskResults.front()->success()) {
@@ -264,7 +268,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                         runFollowUp(*followUp, secondaryTransaction, context, *this,
                                                     taskResults);
                                 }
-                                savepoint.release();
+                                if (savepoint)
+                                    savepoint->release();
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {

@@ -455,6 +455,41 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
+// A task that rolls itself back needs no savepoint of the runner, unless a follow-up on the secondary
+// database may still fail after it and must take its rows back.
+TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereTheTaskCannotRollBackAlone) {
+    struct Case {
+        const char* name;
+        bool rollsBack;
+        bool withSecondary;
+        bool runnerSavepoint;
+    };
+    const Case cases[] = {
+        {"a plain task", false, false, true},
+        {"a task that rolls back alone", true, false, false},
+        {"a task that rolls back alone, with a follow-up that fails", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), c.withSecondary);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        auto task = insertTask("task");
+        task->rollsBack = c.rollsBack;
+        task->followUp = CoordinatorTaskList{
+            std::make_shared<FakeDatabaseTask>("mirror", [](Database&, auto&, auto&) -> TaskResultPtr {
+                throw CatalogCreatorError::failedToRunTask("Mirror", "Database error [full]");
+            })};
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+        run();
+        const auto& statements = *creator->statements;
+        EXPECT_EQ(std::count(statements.begin(), statements.end(), "SAVEPOINT quor_savepoint_1") > 0,
+                  c.runnerSavepoint);
+        // Without a secondary database the follow-up never runs and the row stays.
+        EXPECT_EQ(creator->values().size(), c.withSecondary ? 0u : 1u);
+    }
+}
+
 // The follow-ups of a chunk share one transaction of the secondary database: a failed one takes back
 // only its own rows, and a chunk that ends the run takes back the follow-ups of its earlier tasks.
 TEST_F(DatabasePhaseRunner, followUpsCommitAndRollBackWithTheirChunk) {

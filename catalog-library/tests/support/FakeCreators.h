@@ -59,9 +59,11 @@ struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
     std::string name;
     DatabaseRunBody body;
     std::optional<CoordinatorTaskList> followUp;
+    bool rollsBack = false;
     explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {})
         : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
+    bool rollsBackOnFailure() const override { return rollsBack; }
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override {
         return followUp;
     }
