@@ -490,6 +490,60 @@ TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereTheTaskCannotRollBa
     }
 }
 
+// Pre-tasks that feed only later tasks run just before the first chunk that may reach the core tasks
+// filed after them, the last of them after the core tasks; the others still run before everything.
+TEST_F(DatabasePhaseRunner, preTasksFeedingLaterTasksRunWithTheChunkThatMayNeedThem) {
+    constexpr int kChunk = static_cast<int>(ConversionCoordinator::maximumTasksPerCommit);
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](std::string name) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(name));
+    };
+    auto pre = [&](const std::string& name, bool feedsLater) {
+        auto task = std::make_shared<FakeConcurrentTask>(name, [&note, name](auto&, auto&) {
+            note(name);
+            return BasicTaskResult::defaultSuccess();
+        });
+        task->feedsLater = feedsLater;
+        coordinator->add(task, CoordinatorTaskType::preTask);
+    };
+    auto core = [&](int index) {
+        coordinator->add(std::make_shared<FakeDatabaseTask>("core",
+                                                            [&note, index](Database&, auto&, auto&) {
+                                                                note("core " + std::to_string(index));
+                                                                return BasicTaskResult::defaultSuccess();
+                                                            }),
+                         CoordinatorTaskType::coreTask);
+    };
+    pre("for the first chunk", true);
+    for (int i = 0; i < kChunk + 5; ++i)
+        core(i);
+    pre("for the second chunk", true);
+    for (int i = kChunk + 5; i < 2 * kChunk; ++i)
+        core(i);
+    pre("after the core tasks", true);
+    pre("up front", false);
+    coordinator->add(std::make_shared<FakeDatabaseTask>("post",
+                                                        [&note](Database&, auto&, auto&) {
+                                                            note("post");
+                                                            return BasicTaskResult::defaultSuccess();
+                                                        }),
+                     CoordinatorTaskType::postTask);
+    run();
+
+    const auto at = [&](const std::string& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(2 * kChunk + 5));
+    EXPECT_EQ(order[0], "up front");
+    EXPECT_EQ(order[1], "for the first chunk");
+    EXPECT_EQ(at("for the second chunk"), at("core " + std::to_string(kChunk)) - 1);
+    EXPECT_EQ(at("after the core tasks"), at("post") - 1);
+    EXPECT_EQ(at("post"), static_cast<std::ptrdiff_t>(order.size()) - 1);
+    EXPECT_EQ(creator->commitCount(), 3u);
+}
+
 // The follow-ups of a chunk share one transaction of the secondary database: a failed one takes back
 // only its own rows, and a chunk that ends the run takes back the follow-ups of its earlier tasks.
 TEST_F(DatabasePhaseRunner, followUpsCommitAndRollBackWithTheirChunk) {
