@@ -345,9 +345,9 @@ TEST_F(CaptureOneMetadataBuilders, masterRowsFillTheDictionariesByKind) {
                                     {std::string(kCGImagePropertyExifCameraOwnerName), "Ann"},
                                     {std::string(kCGImagePropertyGPSLatitude), "48.85"},
                                     {std::string(kCGImagePropertyGPSLongitude), "2,17.4E"}};
-                EXPECT_EQ(metadata->exifStringData, texts);
-                ASSERT_TRUE(metadata->exifNumberData);
-                const auto& numbers = *metadata->exifNumberData;
+                EXPECT_EQ(metadata->exifStringData(), texts);
+                ASSERT_TRUE(metadata->exifNumberData());
+                const auto numbers = *metadata->exifNumberData();
                 EXPECT_NEAR(numbers.at(std::string(kCGImagePropertyExifExposureBiasValue)), -0.3333, 1e-4);
                 EXPECT_EQ(numbers.count(std::string(keys::kCGImagePropertyExifAuxFlashCompensation)), 0u);
                 EXPECT_EQ(numbers.at(std::string(kCGImagePropertyExifFocalLength)), 50);
@@ -388,18 +388,60 @@ TEST_F(CaptureOneMetadataBuilders, theIptcRowAndTheVersionOverTheMaster) {
                 EXPECT_EQ(version->iptcStringData,
                           (IPTCStringData{{std::string(kCGImagePropertyIPTCCaptionAbstract), "Own caption"}}))
                     << "a NULL column removes the master's value";
-                EXPECT_EQ(version->exifStringData, master->exifStringData);
-                EXPECT_EQ(version->exifNumberData->at(std::string(kCGImagePropertyOrientation)), 90.0);
+                EXPECT_EQ(version->exifStringData(), master->exifStringData());
+                EXPECT_EQ(version->exifNumberData()->at(std::string(kCGImagePropertyOrientation)), 90.0);
+                EXPECT_EQ(master->exifNumberData()->at(std::string(kCGImagePropertyOrientation)), 0.0)
+                    << "the version's orientation never reaches the master's record it shares";
+                EXPECT_EQ(version->exifNumber(kCGImagePropertyOrientation), 90.0);
+                EXPECT_EQ(version->exifText(kCGImagePropertyTIFFMake), "Nikon");
+                EXPECT_EQ(version->exif().photo.make, "Nikon");
                 EXPECT_EQ(version->captureDate, captured);
                 EXPECT_EQ(version->starRating, 2);
 
                 layer.variantlayer.ZROTATION = std::nullopt;
-                EXPECT_EQ(capture_one_metadata::makeVersionMetadata(layer, master, captured)
-                              ->exifNumberData->count(std::string(kCGImagePropertyOrientation)),
-                          0u);
+                const auto unturned = capture_one_metadata::makeVersionMetadata(layer, master, captured);
+                EXPECT_EQ(unturned->exifNumberData()->count(std::string(kCGImagePropertyOrientation)), 0u);
+                EXPECT_EQ(unturned->exifNumber(kCGImagePropertyOrientation), std::nullopt);
+
+                // A version of a version answers as one made from the copied dictionaries would: its
+                // own orientation over the first version's numbers.
+                layer.variantlayer.ZROTATION = 270.0;
+                const auto second = capture_one_metadata::makeVersionMetadata(layer, unturned, captured);
+                EXPECT_EQ(second->exifNumberData()->at(std::string(kCGImagePropertyOrientation)), 270.0);
+                EXPECT_EQ(second->exifStringData(), master->exifStringData());
             });
     });
     EXPECT_EQ(capture_one_metadata::makeVersionMetadata(ZVARIANTLAYERINFO{}, nullptr, std::nullopt), nullptr);
+}
+
+TEST_F(CaptureOneMetadataBuilders, aVersionOverAMasterWithoutDictionariesHasEmptyOnes) {
+    // A record without dictionaries (not one the master read makes) gives its versions empty ones,
+    // present, and no orientation: the numbers are not made up from the layer alone.
+    const auto bare = std::make_shared<CaptureOnePhotoMetadata>(std::nullopt, std::nullopt, std::nullopt,
+                                                                std::nullopt, std::nullopt, std::nullopt);
+    ZVARIANTLAYERINFO layer{};
+    layer.variantlayer.ZROTATION = 90.0;
+    const auto version = capture_one_metadata::makeVersionMetadata(layer, bare, std::nullopt);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->exifStringData(), CaptureOnePhotoMetadata::StringData{});
+    EXPECT_EQ(version->exifNumberData(), CaptureOnePhotoMetadata::NumberData{});
+    EXPECT_EQ(version->exifNumber(kCGImagePropertyOrientation), std::nullopt);
+    EXPECT_NE(version->debugDescription().find("exifStringData: [:]\n exifNumberData: [:]\n"),
+              std::string::npos)
+        << version->debugDescription();
+}
+
+TEST_F(CaptureOneMetadataBuilders, aVersionKeepsTheMastersRecordItShares) {
+    withRow("SELECT 'Nikon' AS cameraMake, 50 AS focalLength", [&](const Row& image) {
+        auto master = capture_one_metadata::makeMasterMetadata(image, nullptr);
+        const std::weak_ptr<const CaptureOnePhotoMetadata> watched = master;
+        ZVARIANTLAYERINFO layer{};
+        const auto version = capture_one_metadata::makeVersionMetadata(layer, master, std::nullopt);
+        master.reset();
+        EXPECT_FALSE(watched.expired());
+        EXPECT_EQ(version->exifText(kCGImagePropertyTIFFMake), "Nikon");
+        EXPECT_EQ(version->exifNumber(kCGImagePropertyExifFocalLength), 50.0);
+    });
 }
 
 } // namespace

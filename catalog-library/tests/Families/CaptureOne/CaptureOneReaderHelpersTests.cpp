@@ -74,13 +74,18 @@ TEST(CaptureOneReaderHelpers, versionsAreFiledInOrderAfterTheirAdjustments) {
         ++built;
         version.hasAdjustments = true;
     };
-    appendVersion(CaptureOneVersionDefinition("V1", "M"), "M", map, build);
-    appendVersion(CaptureOneVersionDefinition("V2", "M"), "M", map, build);
-    appendVersion(CaptureOneVersionDefinition("V3", "N"), "N", map, nullptr);
+    const auto version = [](const char* uuid, const char* master) {
+        return std::make_shared<CaptureOneVersionDefinition>(uuid, master);
+    };
+    const auto second = version("V2", "M");
+    appendVersion(version("V1", "M"), "M", map, build);
+    appendVersion(second, "M", map, build);
+    appendVersion(version("V3", "N"), "N", map, nullptr);
     ASSERT_EQ(map.at("M").size(), 2u);
-    EXPECT_EQ(map.at("M")[0]._uuid, "V1");
-    EXPECT_EQ(map.at("M")[1]._uuid, "V2");
-    EXPECT_TRUE(map.at("M")[1].hasAdjustments);
+    EXPECT_EQ(map.at("M")[0]->_uuid, "V1");
+    EXPECT_EQ(map.at("M")[1]->_uuid, "V2");
+    EXPECT_TRUE(map.at("M")[1]->hasAdjustments);
+    EXPECT_EQ(map.at("M")[1], second) << "filed as it is, not copied";
     EXPECT_EQ(map.at("N").size(), 1u);
     EXPECT_EQ(built, 2);
 }

@@ -290,7 +290,9 @@ TEST_F(CaptureOneVersionsTest, RestrictedBuildsAndCancellation) {
     const auto master =
         std::dynamic_pointer_cast<CaptureOneMasterDefinition>(reader->master(reader->uuid(12, firstImage)));
     ASSERT_TRUE(master);
-    const auto restricted = reader->versionsToMasterMap(nullptr, master.get());
+    const auto restrictedMap = reader->versionsToMasterMap(nullptr, master.get());
+    ASSERT_TRUE(restrictedMap);
+    const auto& restricted = *restrictedMap;
     ASSERT_EQ(restricted.size(), 1u);
     ASSERT_EQ(restricted.begin()->second.size(), 1u);
     EXPECT_EQ(restricted.begin()->second[0]->uuid(), first);
@@ -303,7 +305,7 @@ TEST_F(CaptureOneVersionsTest, RestrictedBuildsAndCancellation) {
     const auto lonelyMaster =
         std::dynamic_pointer_cast<CaptureOneMasterDefinition>(reader->master(reader->uuid(12, lonely)));
     ASSERT_TRUE(lonelyMaster);
-    EXPECT_TRUE(reader->versionsToMasterMap(nullptr, lonelyMaster.get()).empty());
+    EXPECT_TRUE(reader->versionsToMasterMap(nullptr, lonelyMaster.get())->empty());
     EXPECT_FALSE(reader->versions(*lonelyMaster));
 
     EXPECT_EQ(reader->versions(nullptr).size(), 2u);

@@ -254,6 +254,8 @@ public:
     std::vector<std::int64_t> keywordIds(const ZVARIANTMETADATA& metadata) const;
     // The master map once a full read was kept; nothing before.
     std::optional<MasterMap> masterMap() const;
+    // Whether a full read of the masters is kept (without copying the map).
+    bool hasMasterMap() const;
     std::optional<std::map<std::string, std::vector<std::string>>> importMasterMap() const;
 
     // --- Versions (CaptureOneCatalogHelperVersions.cpp)
@@ -267,10 +269,12 @@ public:
     std::shared_ptr<VersionDefinition> version(const std::string& uuid) override;
     // False before the first full read, without reading.
     bool hasVersion(const std::string& uuid);
-    // The versions grouped by master key. Without a master: the full read, kept when complete. With
-    // one: that master's image alone, kept in the incremental maps.
-    VersionsByMaster versionsToMasterMap(const CancellationRef& cancellation,
-                                         const CaptureOneMasterDefinition* restrictTo = nullptr);
+    // The versions grouped by master key. Without a master: the full read, kept when complete (the
+    // map kept is the one answered, never copied). With one: that master's image alone, kept in the
+    // incremental maps.
+    std::shared_ptr<const VersionsByMaster>
+    versionsToMasterMap(const CancellationRef& cancellation,
+                        const CaptureOneMasterDefinition* restrictTo = nullptr);
 
     // --- Collections, import sessions, volumes (CaptureOneCatalogHelperCollections.cpp). Every call
     // reads the database again; ids resolve by their third piece alone.
@@ -441,7 +445,7 @@ protected:
     std::map<std::string, MasterRootFolder> _videoRootFolders;
     std::shared_ptr<FilePathTrie> _videoFolderRootTrie;
     std::vector<CatalogReadIssue> _readIssues;
-    std::optional<VersionsByMaster> _versionsForMasterMap;
+    std::shared_ptr<const VersionsByMaster> _versionsForMasterMap;
     std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _versionMap;
     std::optional<VersionsByMaster> _incrementalVersionsForMasterMap;
     std::optional<std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>>> _incrementalVersionMap;
@@ -456,6 +460,13 @@ private:
     struct VersionRead;
     void readVersionRows(Database& db, VersionRead& read, const CaptureOneMasterDefinition* restrictTo);
     void fileVersion(VersionRead& read);
+    // `readNow` tells whether the full map was read by this call rather than kept from before.
+    std::shared_ptr<const VersionsByMaster> versionsToMasterMap(const CancellationRef& cancellation,
+                                                                const CaptureOneMasterDefinition* restrictTo,
+                                                                bool& readNow);
+    // The (Z_ENT, Z_PK) of every master row masterIds() names, in read order; what was read before a
+    // failure (logged).
+    std::vector<std::pair<std::int64_t, std::int64_t>> masterKeys();
     std::shared_ptr<CaptureOneAlbumDefinition> albumOfKey(std::int64_t key);
     VideoVersionsByMaster videoVersionsToMasterMap(const CancellationRef& cancellation, bool& complete);
     void readMasterRows(Database& db, MasterRead& read, const CancellationRef& cancellation,

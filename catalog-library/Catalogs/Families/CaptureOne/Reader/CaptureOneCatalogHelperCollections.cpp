@@ -416,7 +416,7 @@ HasImportSessions::ImportSessions CaptureOneCatalogHelper::importSessions(Date a
 HasMasters::Masters CaptureOneCatalogHelper::mastersInImportSession(const ImportSessionDefinition* session) {
     if (!session)
         return mastersWithoutImportSession();
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr);
     return masters(*session);
 }
@@ -477,8 +477,8 @@ CaptureOneCatalogHelper::incrementalVersions(const MasterDefinition& master) {
     if (!own)
         return std::nullopt;
     const auto map = versionsToMasterMap(nullptr, own);
-    const auto found = map.find(own->_uuid);
-    if (found == map.end())
+    const auto found = map->find(own->_uuid);
+    if (found == map->end())
         return std::nullopt;
     return Versions(found->second.begin(), found->second.end());
 }

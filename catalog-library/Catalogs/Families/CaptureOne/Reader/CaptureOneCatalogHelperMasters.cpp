@@ -178,11 +178,11 @@ std::map<std::int64_t, std::string> CaptureOneCatalogHelper::importSessionOfImag
     return sessions;
 }
 
-std::set<std::string> CaptureOneCatalogHelper::masterIds() {
-    std::set<std::string> ids;
+std::vector<std::pair<std::int64_t, std::int64_t>> CaptureOneCatalogHelper::masterKeys() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> keys;
     const auto pool = dbQueue.load();
     if (!pool)
-        return ids;
+        return keys;
     const auto sql = q::rawValue(q::mastersIDQuery(isSession()));
     try {
         pool->read([&](Database& db) {
@@ -190,12 +190,19 @@ std::set<std::string> CaptureOneCatalogHelper::masterIds() {
                 const auto key = row.get<std::optional<std::int64_t>>("Z_PK");
                 const auto entity = row.get<std::optional<std::int64_t>>("Z_ENT");
                 if (key && entity)
-                    ids.insert(uuid(*entity, *key));
+                    keys.emplace_back(*entity, *key);
             });
         });
     } catch (const std::exception&) {
         QUOR_CATALOG_LOG(LogLevel::error, "masterIds()", "{}{}", capture_one_log::unexpectedDBError, sql);
     }
+    return keys;
+}
+
+std::set<std::string> CaptureOneCatalogHelper::masterIds() {
+    std::set<std::string> ids;
+    for (const auto& [entity, key] : masterKeys())
+        ids.insert(uuid(entity, key));
     return ids;
 }
 
@@ -229,10 +236,19 @@ CaptureOneCatalogHelper::masters(const CancellationRef& cancellation,
 HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& cancellation,
                                                      const CaptureOneMasterRowFilter& filter) {
     if (!filter) {
-        if (auto cached = masterMap()) {
-            Masters answer;
-            for (const auto& [id, master] : *cached)
-                answer.push_back(master);
+        Masters answer;
+        bool cached = false;
+        {
+            // The answer is taken under the lock rather than from a copy of the map.
+            std::lock_guard lock(_stateMutex);
+            if (_masterMap) {
+                cached = true;
+                answer.reserve(_masterMap->size());
+                for (const auto& [id, master] : *_masterMap)
+                    answer.push_back(master);
+            }
+        }
+        if (cached) {
             if (const auto observer = target()) {
                 const double count = static_cast<double>(answer.size());
                 for (std::size_t index = 0; index < answer.size(); ++index)
@@ -443,7 +459,7 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
 }
 
 std::shared_ptr<MasterDefinition> CaptureOneCatalogHelper::master(const std::string& uuid) {
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
     if (!_masterMap)
@@ -457,6 +473,11 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::maste
     return _masterMap;
 }
 
+bool CaptureOneCatalogHelper::hasMasterMap() const {
+    std::lock_guard lock(_stateMutex);
+    return _masterMap.has_value();
+}
+
 std::optional<std::map<std::string, std::vector<std::string>>>
 CaptureOneCatalogHelper::importMasterMap() const {
     std::lock_guard lock(_stateMutex);
@@ -464,14 +485,14 @@ CaptureOneCatalogHelper::importMasterMap() const {
 }
 
 std::vector<std::string> CaptureOneCatalogHelper::masterFolders() {
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
     return _masterFolderRootTrie ? _masterFolderRootTrie->paths() : std::vector<std::string>{};
 }
 
 std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterFolders(const std::string& under) {
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
     if (!_masterFolderRootTrie)
@@ -480,7 +501,7 @@ std::optional<std::vector<std::string>> CaptureOneCatalogHelper::masterFolders(c
 }
 
 std::vector<MasterRootFolder> CaptureOneCatalogHelper::masterRootFolders() {
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
     std::vector<MasterRootFolder> folders;
@@ -564,7 +585,7 @@ FilesSize CaptureOneCatalogHelper::masterFilesSize() {
 }
 
 HasMasters::Masters CaptureOneCatalogHelper::masters(const ImportSessionDefinition& ofImport) {
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr, CaptureOneMasterRowFilter{});
     std::lock_guard lock(_stateMutex);
     Masters found;

@@ -152,15 +152,22 @@ private:
 struct CaptureOneCatalogHelper::VersionRead {
     bool keepGoing = true;
     bool failed = false;
-    std::optional<std::set<std::string>> accept;
+    // The images whose variants are read: of a full read the Z_PKs of the image rows masterIds()
+    // names (entity 12, sorted), as numbers rather than a set of identifier texts; of a restricted
+    // read the one master's identifier.
+    std::vector<std::int64_t> acceptedImages;
+    std::optional<std::string> acceptedKey;
+    // Each version is made shared when its variant starts and filed as it is, so that a read never
+    // holds its versions twice (once by value, once shared).
     CaptureOneVersionsMap result;
-    std::optional<CaptureOneVersionDefinition> building;
+    std::shared_ptr<CaptureOneVersionDefinition> building;
     std::string buildingKey;
     std::optional<ZVARIANTLAYERINFO> defaultRecord;
     std::optional<ZVARIANTLAYERINFO> combinedRecord;
     std::optional<std::vector<std::int64_t>> keywordIds;
     bool keywordsFromCombined = false;
     std::optional<std::string> currentKey;
+    bool currentAccepted = false;
     std::int64_t counter = 0;
     // The masters by uuid, as pointers only: a copy of the reader's map would cost a key and a node
     // per master for the length of the read.
@@ -250,11 +257,12 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (read.keywordIds)
         setVersionKeywordIds(version._uuid, std::move(*read.keywordIds));
 
-    appendVersion(std::move(version), read.buildingKey, read.result, [&](CaptureOneVersionDefinition& built) {
-        built.buildAdjustments(read.combinedRecord, read.defaultRecord);
-        if (built._adjustments)
-            built._adjustments = read.stacks.shared(std::move(built._adjustments));
-    });
+    appendVersion(std::move(read.building), read.buildingKey, read.result,
+                  [&](CaptureOneVersionDefinition& built) {
+                      built.buildAdjustments(read.combinedRecord, read.defaultRecord);
+                      if (built._adjustments)
+                          built._adjustments = read.stacks.shared(std::move(built._adjustments));
+                  });
     read.building.reset();
     read.defaultRecord.reset();
     read.combinedRecord.reset();
@@ -285,14 +293,18 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
     const auto handle = [&](ZVARIANTLAYERINFO&& record) {
         if (read.cancellation && read.cancellation->isCancelled())
             read.keepGoing = false;
-        if (record.variant.ZIMAGE)
+        if (record.variant.ZIMAGE) {
             read.currentKey = uuid(imageEntity, *record.variant.ZIMAGE);
-        if (read.currentKey && (!read.accept || read.accept->contains(*read.currentKey)) &&
-            record.variant.ZVARIANTUUID) {
+            read.currentAccepted =
+                read.acceptedKey ? *read.currentKey == *read.acceptedKey
+                                 : std::binary_search(read.acceptedImages.begin(), read.acceptedImages.end(),
+                                                      *record.variant.ZIMAGE);
+        }
+        if (read.currentKey && read.currentAccepted && record.variant.ZVARIANTUUID) {
             const std::string& variantUuid = *record.variant.ZVARIANTUUID;
             if (!read.building || read.building->_uuid != variantUuid) {
                 fileVersion(read);
-                read.building.emplace(variantUuid, *read.currentKey);
+                read.building = std::make_shared<CaptureOneVersionDefinition>(variantUuid, *read.currentKey);
                 read.buildingKey = *read.currentKey;
                 read.building->variantPK = record.variant.Z_PK;
                 read.building->_isMasterVersion = record.variant.ZINDEX == masterVariantIndex;
@@ -352,24 +364,32 @@ std::set<std::string> CaptureOneCatalogHelper::versionIds() {
     return variantUuids(VersionExpFormat::OTHER, "versionIds()", capture_one_log::versions);
 }
 
-CaptureOneCatalogHelper::VersionsByMaster
+std::shared_ptr<const CaptureOneCatalogHelper::VersionsByMaster>
 CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                                              const CaptureOneMasterDefinition* restrictTo) {
+    bool readNow = false;
+    return versionsToMasterMap(cancellation, restrictTo, readNow);
+}
+
+std::shared_ptr<const CaptureOneCatalogHelper::VersionsByMaster>
+CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
+                                             const CaptureOneMasterDefinition* restrictTo, bool& readNow) {
+    readNow = false;
     {
         std::lock_guard lock(_stateMutex);
         if (!restrictTo && _versionsForMasterMap)
-            return *_versionsForMasterMap;
+            return _versionsForMasterMap;
         if (restrictTo) {
             const std::string& key = restrictTo->_uuid;
             if (_versionsForMasterMap) {
                 if (const auto found = _versionsForMasterMap->find(key);
                     found != _versionsForMasterMap->end())
-                    return VersionsByMaster{*found};
+                    return std::make_shared<const VersionsByMaster>(VersionsByMaster{*found});
             }
             if (_incrementalVersionsForMasterMap) {
                 const auto found = _incrementalVersionsForMasterMap->find(key);
                 if (found != _incrementalVersionsForMasterMap->end())
-                    return VersionsByMaster{*found};
+                    return std::make_shared<const VersionsByMaster>(VersionsByMaster{*found});
             } else {
                 _incrementalVersionsForMasterMap.emplace();
                 _incrementalVersionMap.emplace();
@@ -379,15 +399,20 @@ CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation
 
     // The masters are read before the version read opens: a read inside a read of the same pool
     // would fail (or wait forever on a bounded pool).
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(nullptr);
 
     VersionRead read;
     read.cancellation = cancellation;
-    if (restrictTo)
-        read.accept = std::set<std::string>{restrictTo->_uuid};
-    else
-        read.accept = masterIds();
+    if (restrictTo) {
+        read.acceptedKey = restrictTo->_uuid;
+    } else {
+        for (const auto& [entity, key] : masterKeys()) {
+            if (entity == imageEntity)
+                read.acceptedImages.push_back(key);
+        }
+        std::sort(read.acceptedImages.begin(), read.acceptedImages.end());
+    }
     {
         std::lock_guard lock(_stateMutex);
         if (_masterMap) {
@@ -413,27 +438,20 @@ CaptureOneCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation
     }
     finishReadProgress(*this, ProgressScope::versionScanning);
 
-    // Each list is let go once its versions are shared, so that a version is never held twice.
-    VersionsByMaster answer;
-    while (!read.result.empty()) {
-        auto node = read.result.extract(read.result.begin());
-        auto& shared = answer[node.key()];
-        shared.reserve(node.mapped().size());
-        for (auto& version : node.mapped())
-            shared.push_back(std::make_shared<CaptureOneVersionDefinition>(std::move(version)));
-    }
+    auto answer = std::make_shared<const VersionsByMaster>(std::move(read.result));
     if (!read.keepGoing || read.failed)
         return answer;
 
     std::lock_guard lock(_stateMutex);
     if (restrictTo) {
-        for (const auto& [key, list] : answer) {
+        for (const auto& [key, list] : *answer) {
             (*_incrementalVersionsForMasterMap)[key] = list;
             for (const auto& version : list)
                 (*_incrementalVersionMap)[version->_uuid] = version;
         }
     } else {
         _versionsForMasterMap = answer;
+        readNow = true;
     }
     return answer;
 }
@@ -449,23 +467,27 @@ HasVersions::Versions CaptureOneCatalogHelper::versions(const CancellationRef& c
             return cached;
         }
     }
-    if (!masterMap())
+    if (!hasMasterMap())
         masters(cancellation);
     if (cancellation && cancellation->isCancelled())
         return {};
-    auto map = versionsToMasterMap(cancellation);
+    bool readNow = false;
+    const auto map = versionsToMasterMap(cancellation, nullptr, readNow);
     if (cancellation && cancellation->isCancelled())
         return {};
 
-    const auto ids = masterIds();
+    // A map read just now holds only the masters masterIds() names; a kept one is checked again.
+    std::optional<std::set<std::string>> ids;
+    if (!readNow)
+        ids = masterIds();
+    std::size_t count = 0;
+    for (const auto& [key, list] : *map)
+        count += list.size();
     std::map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> byUuid;
     Versions answer;
-    // The lists are let go as the answer grows, so that the two are not held whole at once.
-    while (!map.empty()) {
-        const auto node = map.extract(map.begin());
-        const std::string& key = node.key();
-        const auto& list = node.mapped();
-        if (!ids.contains(key)) {
+    answer.reserve(count);
+    for (const auto& [key, list] : *map) {
+        if (ids && !ids->contains(key)) {
             QUOR_CATALOG_LOG(
                 LogLevel::error, "versions(with:)",
                 "Rejecting version for masterId {} in catalog {} as it does not appear to be valid", key,
@@ -495,8 +517,8 @@ std::optional<HasVersions::Versions> CaptureOneCatalogHelper::versions(const Mas
         }
     }
     const auto map = versionsToMasterMap(nullptr);
-    const auto found = map.find(key);
-    if (found == map.end())
+    const auto found = map->find(key);
+    if (found == map->end())
         return std::nullopt;
     return Versions(found->second.begin(), found->second.end());
 }

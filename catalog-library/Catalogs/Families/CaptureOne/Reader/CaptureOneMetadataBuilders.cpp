@@ -263,19 +263,9 @@ std::shared_ptr<CaptureOnePhotoMetadata>
 makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,
                     const std::shared_ptr<const PhotoMetadataRecord>& masterMetadata,
                     std::optional<Date> masterCaptureDate) {
-    const auto* master = dynamic_cast<const CaptureOnePhotoMetadata*>(masterMetadata.get());
+    auto master = std::dynamic_pointer_cast<const CaptureOnePhotoMetadata>(masterMetadata);
     if (!master)
         return nullptr;
-    auto texts = master->exifStringData.value_or(CaptureOnePhotoMetadata::StringData{});
-    CaptureOnePhotoMetadata::NumberData numbers;
-    if (master->exifNumberData) {
-        numbers = *master->exifNumberData;
-        const std::string orientation(kCGImagePropertyOrientation);
-        if (layerInfo.variantlayer.ZROTATION)
-            numbers.insert_or_assign(orientation, *layerInfo.variantlayer.ZROTATION);
-        else
-            numbers.erase(orientation);
-    }
     IPTCStringData iptc;
     if (master->iptcStringData) {
         iptc = *master->iptcStringData;
@@ -287,9 +277,10 @@ makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,
                 iptc.erase(std::string(column.key));
         }
     }
-    return std::make_shared<CaptureOnePhotoMetadata>(std::move(texts), std::move(numbers), std::move(iptc),
-                                                     CaptureOnePhotoMetadata::StringData{}, masterCaptureDate,
-                                                     layerInfo.variantmetadata.ZBASIC_RATING);
+    // The EXIF dictionaries stay the master's, with the layer's rotation as the orientation.
+    return std::make_shared<CaptureOnePhotoMetadata>(
+        std::move(master), layerInfo.variantlayer.ZROTATION, std::move(iptc),
+        CaptureOnePhotoMetadata::StringData{}, masterCaptureDate, layerInfo.variantmetadata.ZBASIC_RATING);
 }
 
 std::shared_ptr<CaptureOnePhotoMetadata> makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,

@@ -43,11 +43,12 @@ std::array<double, 4> parseNumberQuad(std::string_view text) {
     return values;
 }
 
-void appendVersion(CaptureOneVersionDefinition version, const std::string& key, CaptureOneVersionsMap& map,
+void appendVersion(std::shared_ptr<CaptureOneVersionDefinition> version, const std::string& key,
+                   CaptureOneVersionsMap& map,
                    const std::function<void(CaptureOneVersionDefinition&)>& buildAdjustments) {
     auto& versions = map[key];
     if (buildAdjustments)
-        buildAdjustments(version);
+        buildAdjustments(*version);
     versions.push_back(std::move(version));
 }
 

@@ -29,11 +29,13 @@ std::optional<std::string> catalogDatabasePath(std::string_view path);
 std::array<double, 4> parseNumberQuad(std::string_view text);
 
 // The versions of a catalog by key, in filing order.
-using CaptureOneVersionsMap = std::map<std::string, std::vector<CaptureOneVersionDefinition>>;
+using CaptureOneVersionsMap =
+    std::map<std::string, std::vector<std::shared_ptr<CaptureOneVersionDefinition>>>;
 
-// Files a copy of the version under the key (creating the list) once `buildAdjustments` has updated
-// it from its combined and default layers.
-void appendVersion(CaptureOneVersionDefinition version, const std::string& key, CaptureOneVersionsMap& map,
+// Files the version under the key (creating the list) once `buildAdjustments` has updated it from its
+// combined and default layers. The version is filed as it is, shared: never copied.
+void appendVersion(std::shared_ptr<CaptureOneVersionDefinition> version, const std::string& key,
+                   CaptureOneVersionsMap& map,
                    const std::function<void(CaptureOneVersionDefinition&)>& buildAdjustments);
 
 // The progress of a reading pass: a new object of `total` units replaces the scope's, and the

@@ -116,10 +116,67 @@ CaptureOnePhotoMetadata::CaptureOnePhotoMetadata(std::optional<StringData> exifS
                                                  std::optional<StringData> otherStringData,
                                                  std::optional<Date> captureDate,
                                                  std::optional<std::int64_t> starRating)
-    : exifStringData(std::move(exifStringData)), exifNumberData(std::move(exifNumberData)),
-      otherStringData(std::move(otherStringData)), captureDate(captureDate) {
+    : otherStringData(std::move(otherStringData)), captureDate(captureDate),
+      _exifStringData(std::move(exifStringData)), _exifNumberData(std::move(exifNumberData)) {
     this->iptcStringData = std::move(iptcStringData);
     this->starRating = starRating;
+}
+
+CaptureOnePhotoMetadata::CaptureOnePhotoMetadata(std::shared_ptr<const CaptureOnePhotoMetadata> exifSource,
+                                                 std::optional<double> orientation,
+                                                 std::optional<IPTCStringData> iptcStringData,
+                                                 std::optional<StringData> otherStringData,
+                                                 std::optional<Date> captureDate,
+                                                 std::optional<std::int64_t> starRating)
+    : otherStringData(std::move(otherStringData)), captureDate(captureDate),
+      _exifSource(std::move(exifSource)), _orientation(orientation) {
+    this->iptcStringData = std::move(iptcStringData);
+    this->starRating = starRating;
+    // Without a source the record answers as over a source without dictionaries.
+    if (!_exifSource) {
+        _exifStringData.emplace();
+        _exifNumberData.emplace();
+    }
+}
+
+bool CaptureOnePhotoMetadata::hasExifStringData() const {
+    return _exifSource || _exifStringData.has_value();
+}
+
+bool CaptureOnePhotoMetadata::hasExifNumberData() const {
+    return _exifSource || _exifNumberData.has_value();
+}
+
+std::optional<CaptureOnePhotoMetadata::StringData> CaptureOnePhotoMetadata::exifStringData() const {
+    if (!_exifSource)
+        return _exifStringData;
+    return _exifSource->exifStringData().value_or(StringData{});
+}
+
+std::optional<CaptureOnePhotoMetadata::NumberData> CaptureOnePhotoMetadata::exifNumberData() const {
+    if (!_exifSource)
+        return _exifNumberData;
+    auto numbers = _exifSource->exifNumberData();
+    if (!numbers)
+        return NumberData{};
+    const std::string orientation(kCGImagePropertyOrientation);
+    if (_orientation)
+        numbers->insert_or_assign(orientation, *_orientation);
+    else
+        numbers->erase(orientation);
+    return numbers;
+}
+
+std::optional<std::string> CaptureOnePhotoMetadata::exifText(std::string_view key) const {
+    return _exifSource ? _exifSource->exifText(key) : lookUp(_exifStringData, key);
+}
+
+std::optional<double> CaptureOnePhotoMetadata::exifNumber(std::string_view key) const {
+    if (!_exifSource)
+        return lookUp(_exifNumberData, key);
+    if (!_exifSource->hasExifNumberData())
+        return std::nullopt;
+    return key == kCGImagePropertyOrientation ? _orientation : _exifSource->exifNumber(key);
 }
 
 std::optional<std::string> CaptureOnePhotoMetadata::title() const {
@@ -152,8 +209,8 @@ std::string CaptureOnePhotoMetadata::debugDescription() const {
     const auto number = [](double value) { return capture_one_text::doubleText(value); };
     return fmt::format(
         "{} \n iptcStringData: {} \n exifStringData: {}\n exifNumberData: {}\n otherStringData: {}\n",
-        description(), dictionaryText(iptcStringData, quoted), dictionaryText(exifStringData, quoted),
-        dictionaryText(exifNumberData, number), dictionaryText(otherStringData, quoted));
+        description(), dictionaryText(iptcStringData, quoted), dictionaryText(exifStringData(), quoted),
+        dictionaryText(exifNumberData(), number), dictionaryText(otherStringData, quoted));
 }
 
 IPTC CaptureOnePhotoMetadata::iptc(const std::optional<Keywords>& keywords,
@@ -229,8 +286,8 @@ EXIF CaptureOnePhotoMetadata::exif() const {
     // The dump holds personal contact data: it goes to the debug log only, never to standard output.
     QUOR_CATALOG_LOG(LogLevel::debug, "makeEXIF()", "----- BEGIN EXIF -------\n{}\n----- END EXIF -------",
                      debugDescription());
-    const auto text = [this](std::string_view key) { return lookUp(exifStringData, key); };
-    const auto number = [this](std::string_view key) { return lookUp(exifNumberData, key); };
+    const auto text = [this](std::string_view key) { return exifText(key); };
+    const auto number = [this](std::string_view key) { return exifNumber(key); };
     const auto integer = [&](std::string_view key) { return integerOf(number(key)); };
 
     EXIF exif;
@@ -288,9 +345,9 @@ EXIF CaptureOnePhotoMetadata::exif() const {
 
     // The position: "48,51.5N" texts first, then signed numbers.
     const auto latitudeText =
-        exifStringData ? EXIF::gpsCoordinate(text(kCGImagePropertyGPSLatitude)) : std::nullopt;
+        hasExifStringData() ? EXIF::gpsCoordinate(text(kCGImagePropertyGPSLatitude)) : std::nullopt;
     const auto longitudeText =
-        exifStringData ? EXIF::gpsCoordinate(text(kCGImagePropertyGPSLongitude)) : std::nullopt;
+        hasExifStringData() ? EXIF::gpsCoordinate(text(kCGImagePropertyGPSLongitude)) : std::nullopt;
     if (latitudeText && longitudeText) {
         exif.gps.setLatitude(latitudeText->first, std::optional<std::string_view>(latitudeText->second));
         exif.gps.setLongitude(longitudeText->first, std::optional<std::string_view>(longitudeText->second));

@@ -42,22 +42,40 @@ inline constexpr std::string_view LensMaxMM = "LensMaxMM";
 inline constexpr std::string_view LensMinMM = "LensMinMM";
 } // namespace capture_one_metadata_keys
 
+// A master's record holds its own EXIF dictionaries. A version's record shares its master's (kept
+// alive by it, and never changed once read) and holds only its own orientation, which takes the
+// master's place: a version's record then costs no copy of its master's dictionaries.
 class CaptureOnePhotoMetadata final : public CaptureOneMetadataRecord {
 public:
     using StringData = std::map<std::string, std::string, std::less<>>;
     using NumberData = std::map<std::string, double, std::less<>>;
 
-    std::optional<StringData> exifStringData;
-    std::optional<NumberData> exifNumberData;
     // iptcStringData and starRating are the base's.
     std::optional<StringData> otherStringData;
     std::optional<Date> captureDate;
 
+    // A record with dictionaries of its own.
     CaptureOnePhotoMetadata(std::optional<StringData> exifStringData,
                             std::optional<NumberData> exifNumberData,
                             std::optional<IPTCStringData> iptcStringData,
                             std::optional<StringData> otherStringData, std::optional<Date> captureDate,
                             std::optional<std::int64_t> starRating);
+    // A record over `exifSource`'s dictionaries: its texts (an empty dictionary without any), its
+    // numbers with "Orientation" set to `orientation` or removed without one (an empty dictionary
+    // when the source has no numbers).
+    CaptureOnePhotoMetadata(std::shared_ptr<const CaptureOnePhotoMetadata> exifSource,
+                            std::optional<double> orientation, std::optional<IPTCStringData> iptcStringData,
+                            std::optional<StringData> otherStringData, std::optional<Date> captureDate,
+                            std::optional<std::int64_t> starRating);
+
+    // The EXIF dictionaries as the record answers them (made from the source's for a shared one).
+    std::optional<StringData> exifStringData() const;
+    std::optional<NumberData> exifNumberData() const;
+    // One value of them; nothing without the dictionary or the key.
+    std::optional<std::string> exifText(std::string_view key) const;
+    std::optional<double> exifNumber(std::string_view key) const;
+    bool hasExifStringData() const;
+    bool hasExifNumberData() const;
 
     // The answers the catalog model reads: the IPTC object name, caption, copyright notice, by-line
     // and usage terms, and the star rating. There is no favourite mark.
@@ -77,6 +95,12 @@ public:
 
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
     EXIF exif() const override;
+
+private:
+    std::optional<StringData> _exifStringData;
+    std::optional<NumberData> _exifNumberData;
+    std::shared_ptr<const CaptureOnePhotoMetadata> _exifSource;
+    std::optional<double> _orientation;
 };
 
 } // namespace quor

@@ -62,6 +62,9 @@ public:
     // during the call.
     virtual void parsedElement(std::uint32_t uid, std::string_view name, std::uint8_t type,
                                const IVValue& value) = 0;
+    // The table the sink files every report in unchanged, if that is all it does: the catalog parser
+    // then adds to it directly, sparing a call per field.
+    virtual IVParsedEntities* table() { return nullptr; }
 };
 class IVFieldSource {
 public:

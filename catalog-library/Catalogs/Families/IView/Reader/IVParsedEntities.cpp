@@ -21,6 +21,11 @@ constexpr std::array<std::string_view, 8> kKnownNames{
     "EXIF_CaptureDate", "IPTC_People",  "IPTC_Event",    "IPTC_Keyword",
 };
 
+// The user-field definitions' name, numbered right after the known fields: a definition is told by
+// its number, without comparing the text of every report's name with it.
+constexpr std::string_view kDefinitionText = "UF_Definition";
+constexpr std::uint16_t kDefinitionName = iv_field::knownCount;
+
 // Each report takes a fixed header in the arena: the offset of the item's next report (8 bytes), the
 // name's number (2) and the value's kind (1).
 constexpr std::size_t kHeaderSize = 11;
@@ -93,9 +98,6 @@ void IVParsedEntities::Arena::remap(std::size_t capacity) {
                : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    // Large pages take one fault where small ones take five hundred; the system may decline.
-    if (capacity > _capacity)
-        ::madvise(mapped, capacity, MADV_HUGEPAGE);
     _bytes = static_cast<std::uint8_t*>(mapped);
     _capacity = capacity;
 }
@@ -129,6 +131,7 @@ IVParsedEntities::IVParsedEntities() {
         nameNumber(name);
     for (const std::string& key : userFieldKeys())
         nameNumber(key);
+    nameNumber(kDefinitionText);
 }
 
 std::optional<std::uint16_t> IVParsedEntities::knownNumber(std::string_view name) const {
@@ -215,26 +218,27 @@ void IVParsedEntities::append(std::size_t item, std::uint16_t name, Kind kind, c
     record.last = link;
 }
 
-void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type,
-                           const IVValue& value) {
-    if (type == 0 && name == "UF_Definition") {
-        if (const auto* text = std::get_if<std::string_view>(&value))
-            _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
-        return;
-    }
+void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
+                           NameText nameText) {
     // A name met before was valid then; only a new one is checked.
     CachedName& cached = _nameCache[nameSlot(name.data(), kNameCacheSize)];
     std::uint16_t nameId = 0;
-    // The cache only chooses which name to compare with: a source that reuses a buffer for
-    // another name still gets that name's number.
-    if (cached.data == name.data() && cached.size == name.size() && _names[cached.number] == name) {
+    // For a transient text the cache only chooses which name to compare with: a source that reuses a
+    // buffer for another name still gets that name's number.
+    if (cached.data == name.data() && cached.size == name.size() &&
+        ((nameText == NameText::fixed && cached.text == NameText::fixed) || _names[cached.number] == name)) {
         nameId = _lastName = cached.number;
     } else {
         const auto known = knownOrValidNumber(name);
         if (!known)
             return;
         nameId = *known;
-        cached = CachedName{name.data(), name.size(), nameId};
+        cached = CachedName{name.data(), name.size(), nameId, nameText};
+    }
+    if (nameId == kDefinitionName && type == 0) {
+        if (const auto* text = std::get_if<std::string_view>(&value))
+            _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
+        return;
     }
     const std::size_t item = itemFor(uid);
     switch (type) {

@@ -97,9 +97,14 @@ class IVParsedEntities {
 public:
     IVParsedEntities();
 
+    // How long a report's name text stays as it is: `fixed`, for the program's life (the parser's
+    // names), lets a name met before at the same place be known by its place alone; a `transient` one
+    // (a source's buffer, which may hold another name next) is compared every time.
+    enum class NameText : std::uint8_t { transient, fixed };
     // One report of the parser (or of a scripted source): `type` is the report's type code, `value`
     // its value as the parser decodes it (ignored for the types whose value is not kept).
-    void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value);
+    void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
+             NameText nameText = NameText::transient);
 
     // The user-field definitions, in delivery order.
     const std::vector<std::string>& userFieldDefinitions() const { return _definitions; }
@@ -190,6 +195,7 @@ private:
         const char* data = nullptr;
         std::size_t size = 0;
         std::uint16_t number = 0;
+        NameText text = NameText::transient;
     };
     static constexpr std::size_t kNameCacheSize = 512;
 

@@ -259,11 +259,19 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     if (!exif)
         return skip("EXIF attributes");
     if (*exif) {
-        if ((*exif)->is_full_filled_bool) {
+        const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get());
+        if ((*exif)->is_full_filled_bool && read && read->filledByCatalog) {
+            // The master's dictionaries came from this same row: the version shares them and has its
+            // own rating, favourite flag and migrated IPTC.
+            auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
+            copy->starRating = rating;
+            copy->favorite = favorite;
+            copy->decodeMigratedIPTC(migratedIPTC);
+            v->metadata = std::move(copy);
+        } else if ((*exif)->is_full_filled_bool) {
             v->metadata =
                 luminar_metadata::buildPhotoMetadata(**exif, std::nullopt, rating, favorite, migratedIPTC);
-        } else if (const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get());
-                   read && migratedIPTC) {
+        } else if (read && migratedIPTC) {
             // The master's metadata is shared with other threads: the migrated IPTC goes into a copy.
             auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
             copy->decodeMigratedIPTC(migratedIPTC);
@@ -278,16 +286,29 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
 LuminarCatalogHelper::VersionMap
 LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
                                         const LuminarMasterDefinition* restrictTo) {
+    VersionMap answer;
+    buildVersionMaps(cancellation, restrictTo, &answer);
+    return answer;
+}
+
+void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
+                                            const LuminarMasterDefinition* restrictTo, VersionMap* answer) {
     {
         std::lock_guard lock(_stateMutex);
-        if (!restrictTo && _versionMap)
-            return *_versionMap;
+        if (!restrictTo && _versionMap) {
+            if (answer)
+                *answer = *_versionMap;
+            return;
+        }
         if (restrictTo) {
             const std::string key = versionKey(restrictTo->_uuid);
             for (const auto* map : {&_versionMap, &_incrementalVersionMap}) {
                 if (*map) {
-                    if (const auto found = (*map)->find(key); found != (*map)->end())
-                        return VersionMap{*found};
+                    if (const auto found = (*map)->find(key); found != (*map)->end()) {
+                        if (answer)
+                            *answer = VersionMap{*found};
+                        return;
+                    }
                 }
             }
             if (!_incrementalVersionMap)
@@ -304,7 +325,7 @@ LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
                 list.push_back(std::move(luminar));
     }
     if (cancelled(cancellation))
-        return {};
+        return;
 
     VersionBuild build;
     build.cancellation = cancellation;
@@ -350,23 +371,28 @@ LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
     }
 
     std::lock_guard lock(_stateMutex);
+    const auto hand = [&] {
+        if (answer)
+            *answer = std::move(result);
+    };
     if (!keepGoing) {
         _versionMap.reset();
-        return result;
+        return hand();
     }
     if (!restrictTo)
         _versionReadIssues = build.issues;
     else
         _versionReadIssues.insert(_versionReadIssues.end(), build.issues.begin(), build.issues.end());
     if (failed)
-        return result;
+        return hand();
     if (restrictTo) {
         for (const auto& [key, version] : result)
             (*_incrementalVersionMap)[key] = version;
-    } else {
-        _versionMap = result;
+        return hand();
     }
-    return result;
+    if (answer)
+        *answer = result;
+    _versionMap = std::move(result);
 }
 
 std::set<std::string> LuminarCatalogHelper::versionIds() {
@@ -383,7 +409,7 @@ HasVersions::Versions LuminarCatalogHelper::versions(const CancellationRef& canc
         built = _versionMap.has_value();
     }
     if (!built)
-        _buildVersionsMap(cancellation, nullptr);
+        buildVersionMaps(cancellation, nullptr, nullptr);
     if (cancelled(cancellation))
         return {};
     std::lock_guard lock(_stateMutex);
@@ -407,7 +433,7 @@ std::shared_ptr<VersionDefinition> LuminarCatalogHelper::version(const std::stri
             return found == _versionMap->end() ? nullptr : found->second;
         }
     }
-    _buildVersionsMap(CancellationRef(), nullptr);
+    buildVersionMaps(CancellationRef(), nullptr, nullptr);
     std::lock_guard lock(_stateMutex);
     if (!_versionMap)
         return nullptr;

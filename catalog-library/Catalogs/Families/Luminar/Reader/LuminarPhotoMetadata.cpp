@@ -15,8 +15,21 @@ namespace K = luminar_metadata_keys;
 
 namespace {
 
+// Every empty dictionary is one shared instance: the IPTC one is empty for each image.
 template <class Map>
-std::optional<typename Map::mapped_type> valueAt(const std::optional<Map>& map, std::string_view key) {
+std::shared_ptr<const Map> shared(std::optional<Map> map) {
+    if (!map)
+        return nullptr;
+    if (map->empty()) {
+        static const auto empty = std::make_shared<const Map>();
+        return empty;
+    }
+    return std::make_shared<const Map>(std::move(*map));
+}
+
+template <class Map>
+std::optional<typename Map::mapped_type> valueAt(const std::shared_ptr<const Map>& map,
+                                                 std::string_view key) {
     if (!map)
         return std::nullopt;
     const auto found = map->find(key);
@@ -25,7 +38,7 @@ std::optional<typename Map::mapped_type> valueAt(const std::optional<Map>& map, 
     return found->second;
 }
 
-std::optional<std::int64_t> roundedAt(const std::optional<LuminarExifNumberData>& numbers,
+std::optional<std::int64_t> roundedAt(const std::shared_ptr<const LuminarExifNumberData>& numbers,
                                       std::string_view key) {
     const auto value = valueAt(numbers, key);
     return value ? luminar_metadata::roundedInteger(*value) : std::nullopt;
@@ -54,8 +67,8 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(
     std::optional<IPTCStringData> iptcStringData, const std::optional<std::string>& migratedJSON,
     std::optional<Date> captureDate, std::optional<std::int64_t> starRating, std::optional<bool> favorite,
     std::optional<EXIFOrientation> orientation)
-    : exifStringData(std::move(exifStringData)), exifNumberData(std::move(exifNumberData)),
-      iptcStringData(std::move(iptcStringData)), orientation(orientation), captureDate(captureDate) {
+    : exifStringData(shared(std::move(exifStringData))), exifNumberData(shared(std::move(exifNumberData))),
+      iptcStringData(shared(std::move(iptcStringData))), orientation(orientation), captureDate(captureDate) {
     this->starRating = starRating;
     this->favorite = favorite;
     decodeMigratedIPTC(migratedJSON);
@@ -66,7 +79,7 @@ void LuminarCatalogPhotoMetadata::decodeMigratedIPTC(const std::optional<std::st
     if (!json)
         return;
     try {
-        migratedIPTC = IPTC::fromJSON(*json);
+        migratedIPTC = std::make_shared<const IPTC>(IPTC::fromJSON(*json));
     } catch (const std::exception&) {
         // A text that is no IPTC leaves the dictionaries to answer.
     }
@@ -355,9 +368,11 @@ buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::str
         }
         number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
     }
-    return std::make_shared<LuminarCatalogPhotoMetadata>(texts.filed(), numbers.filed(), IPTCStringData{},
-                                                         migratedJSON, captureDate, starRating, favorite,
-                                                         orientation);
+    auto metadata = std::make_shared<LuminarCatalogPhotoMetadata>(texts.filed(), numbers.filed(),
+                                                                  IPTCStringData{}, migratedJSON, captureDate,
+                                                                  starRating, favorite, orientation);
+    metadata->filledByCatalog = exif.is_full_filled_bool;
+    return metadata;
 }
 
 } // namespace luminar_metadata

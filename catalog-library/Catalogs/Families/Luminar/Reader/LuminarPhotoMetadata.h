@@ -5,6 +5,10 @@
 // property key texts, the IPTC that an earlier migration stored as JSON, the star rating, the
 // favourite flag, the capture date and the orientation. The metadata container turns it into the
 // neutral EXIF and IPTC values (exif(), iptc()).
+//
+// The dictionaries and the migrated IPTC are immutable once built and held by shared pointers: a
+// copy of the metadata shares them, so a master's version, which differs from it only in its
+// rating, favourite flag and migrated IPTC, costs a few pointers rather than a second set of maps.
 
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
@@ -46,12 +50,16 @@ public:
                                 std::optional<Date> captureDate, std::optional<std::int64_t> starRating,
                                 std::optional<bool> favorite, std::optional<EXIFOrientation> orientation);
 
-    std::optional<LuminarExifStringData> exifStringData;
-    std::optional<LuminarExifNumberData> exifNumberData;
-    std::optional<IPTCStringData> iptcStringData;
-    std::optional<IPTC> migratedIPTC;
+    // Null for an absent dictionary or IPTC.
+    std::shared_ptr<const LuminarExifStringData> exifStringData;
+    std::shared_ptr<const LuminarExifNumberData> exifNumberData;
+    std::shared_ptr<const IPTCStringData> iptcStringData;
+    std::shared_ptr<const IPTC> migratedIPTC;
     std::optional<EXIFOrientation> orientation;
     std::optional<Date> captureDate;
+    // The dictionaries come from the catalog's own EXIF row (is_full_filled_bool), not from the image
+    // file: a version may then share its master's.
+    bool filledByCatalog = false;
 
     // The IPTC value the JSON text encodes, replacing the one held; nothing for an absent text or one
     // that does not decode (the decoding error is dropped).

@@ -3,6 +3,7 @@
 // cannot read a state keeps.
 
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarProxyTestKit.h"
 #include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
 #include "catalog-library/tests/support/LuminarStateBuilder.h"
@@ -231,6 +232,58 @@ TEST(LuminarVersions, NamesFlagsAndMetadata) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->photoMetadata(), nullptr);
     EXPECT_TRUE(reader->readIssues().empty());
+}
+
+// A version's metadata differs from its master's only in the rating, the favourite flag and the
+// migrated IPTC; the EXIF dictionaries are the master's own, and answer the same.
+TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminarAI);
+    auto filled = lf::image("FILLED", "filled.jpg", kit.pathId);
+    filled.user.rating = 4;
+    filled.user.marker = 1;
+    kit.catalog.addImage(filled);
+    // Not filled by Luminar, and no file to read: the master's metadata serves the version as it is.
+    auto unfilled = lf::image("UNFILLED", "unfilled.jpg", kit.pathId);
+    unfilled.exif.is_full_filled_bool = false;
+    kit.catalog.addImage(unfilled);
+    kit.catalog.addMigratedImage(
+        {0, false, "M1", "FILLED", "Source.CR3", "Named",
+         std::string(R"({"contact":{},"content":{"description":"From the source"},)"
+                     R"("copyright":{},"image":{},"status":{"title":"Old title"},"extended":{}})")});
+
+    const auto reader = loadedReader(kit.catalog, kNoFiles);
+    ASSERT_TRUE(reader);
+    reader->versions(CancellationRef());
+    const auto metadataOf = [](const std::shared_ptr<const PhotoMetadataRecord>& record) {
+        return std::dynamic_pointer_cast<const LuminarCatalogPhotoMetadata>(record);
+    };
+
+    const auto masterOf = [&](const std::string& uuid) {
+        return std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master(uuid));
+    };
+    const auto master = metadataOf(masterOf("FILLED")->photoMetadata());
+    const auto version = metadataOf(luminarVersion(reader->version("FILLED-MV"))->photoMetadata());
+    ASSERT_TRUE(master && version);
+    EXPECT_NE(master, version);
+    EXPECT_EQ(version->exifStringData, master->exifStringData);
+    EXPECT_EQ(version->exifNumberData, master->exifNumberData);
+    EXPECT_EQ(version->exifStringData->at("Make"), "Canon EOS R");
+    EXPECT_EQ(version->exifNumberData->at("FNumber"), 8.0);
+    EXPECT_EQ(version->exif().exposure.ISO, master->exif().exposure.ISO);
+    EXPECT_EQ(version->captureDate, master->captureDate);
+    EXPECT_EQ(version->starRating, 4);
+    EXPECT_EQ(version->favorite, true);
+    EXPECT_EQ(master->favorite, std::nullopt);
+    EXPECT_EQ(version->title(), "Old title");
+    EXPECT_EQ(version->caption(), "From the source");
+    EXPECT_FALSE(master->migratedIPTC);
+    EXPECT_EQ(master->title(), std::nullopt);
+    EXPECT_EQ(master->creator(), "Canon EOS R");
+
+    const auto unfilledMaster = masterOf("UNFILLED")->photoMetadata();
+    ASSERT_TRUE(unfilledMaster);
+    EXPECT_EQ(luminarVersion(reader->version("UNFILLED-MV"))->photoMetadata(), unfilledMaster);
 }
 
 TEST(LuminarVersions, GeometryFromTheMasterAndTheStateOrientation) {
