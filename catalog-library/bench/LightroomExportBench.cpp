@@ -2,11 +2,13 @@
 // Lightroom Classic catalog through the coordinator (preparation, task building and every phase),
 // against the bare insert of the same rows: every row the conversion added, read back beforehand and
 // inserted by one prepared statement per table in one transaction on a fresh copy of the prepared
-// empty catalog. Reports versions per second of the conversion.
+// empty catalog. Reports versions per second of the conversion and the peak resident growth of the
+// conversion per version, above the source's own.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LightroomCatalogCreator.h"
+#include "catalog-library/bench/support/PeakResident.h"
 #include "catalog-library/tests/Families/FileSystem/FoldersFakes.h"
 #include "core/Localization/Localized.h"
 #include "database/Database.h"
@@ -15,6 +17,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -116,15 +120,23 @@ void BM_ConvertIntoLightroom(benchmark::State& state) {
     setLocalizationTable({});
     const auto reader = makeSource();
     int run = 0;
+    std::int64_t peakGrowth = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const auto folder = benchFolder("convert" + std::to_string(run++));
+        // Each repetition's own peak, above what the source (and the last repetition's heap) holds.
+        bench::resetPeakResident();
+        const auto before = bench::peakResidentBytes();
         state.ResumeTiming();
         convert(reader, folder);
+        state.PauseTiming();
+        peakGrowth = std::max(peakGrowth, bench::peakResidentBytes() - before);
+        state.ResumeTiming();
     }
     state.counters["versions/s"] =
         benchmark::Counter(static_cast<double>(kVersions) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
+    state.counters["peak_bytes_per_version"] = static_cast<double>(peakGrowth) / kVersions;
 }
 
 // Every row of the converted catalog that the empty catalog lacks, by table.

@@ -284,9 +284,10 @@ void ConversionCoordinator::add(CoordinatorTaskPtr task, CoordinatorTaskType typ
         return;
     switch (type) {
     case CoordinatorTaskType::preTask:
-        if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task))
+        if (auto concurrent = std::dynamic_pointer_cast<ConcurrentCoordinatorTask>(task)) {
             _concurrentPreTasks.push_back(std::move(concurrent));
-        else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
+            _preTaskCorePositions.push_back(_coreTasks.size());
+        } else if (auto file = std::dynamic_pointer_cast<FileBasedCoordinatorTask>(task))
             _fileTasks.insert(_fileTasks.begin(), std::move(file));
         else
             _coreTasks.insert(_coreTasks.begin(), std::move(task));

@@ -254,6 +254,8 @@ private:
     CoordinatorTaskList _postTasks;
     CoordinatorTaskList _postFileTasks;
     std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> _concurrentPreTasks;
+    // Per concurrent pre-task, how many core tasks were filed before it (feedsLaterTasksOnly()).
+    std::vector<std::size_t> _preTaskCorePositions;
 
     std::shared_ptr<const SourceReaderQueries> _sourceQueries;
     SourceCatalog _source;

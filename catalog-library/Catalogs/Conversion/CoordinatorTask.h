@@ -122,7 +122,15 @@ public:
 // A runnable task that may run at the same time as others (pre-tasks, at most 5 at once). It must
 // not touch the coordinator's registries or task lists, and reaches the coordinator's data store only
 // through its synchronized operations.
-class ConcurrentCoordinatorTask : public virtual RunnableCoordinatorTask {};
+class ConcurrentCoordinatorTask : public virtual RunnableCoordinatorTask {
+public:
+    // True when only tasks filed after it read what it leaves in the data store. A database writer's
+    // runner then runs it just before the first chunk of core tasks that may reach those tasks (and the
+    // rest after the core tasks), rather than with every other pre-task before the first chunk: what it
+    // stores lives for about a chunk when its reader releases it, not for the whole export. It must not
+    // use the destination database.
+    virtual bool feedsLaterTasksOnly() const { return false; }
+};
 
 // A runnable task working on files.
 class FileBasedCoordinatorTask : public virtual RunnableCoordinatorTask {};
@@ -133,6 +141,10 @@ class GRDBDatabaseCoordinatorTask : public virtual CoordinatorTask {
 public:
     virtual TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                               ConversionCoordinator& coordinator) = 0;
+    // True for a task whose run() opens a savepoint around all it writes and rolls it back before any
+    // failure leaves, result or exception: on a writer without a secondary database the runner then
+    // opens none around it. A second savepoint would only cost its statements and bookkeeping.
+    virtual bool rollsBackOnFailure() const { return false; }
 };
 
 } // namespace quor

@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +58,8 @@ struct ChunkedPhase {
     bool withSecondaryFollowUp;
     // The message and progress published before the task that the counter designates.
     std::function<void(std::size_t counter)> publishBefore;
+    // Run before each chunk with the index of its first task; false stops the phase (a cancellation).
+    std::function<bool(std::size_t first)> beforeChunk = {};
 };
 
 // The secondary database's transaction of one chunk: begun by the chunk's first follow-up, committed
@@ -211,12 +214,22 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         return denominator == 0 ? 0.0 : static_cast<double>(numerator) / static_cast<double>(denominator);
     };
 
-    // 3. Pre-tasks.
+    // 3. Pre-tasks. Those that feed only tasks filed after them wait for the first chunk that may reach
+    // those tasks: what they store then lives for about a chunk, not for the whole export.
+    std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> upFront;
+    std::vector<std::pair<std::size_t, std::shared_ptr<ConcurrentCoordinatorTask>>> deferred;
+    for (std::size_t i = 0; i < _concurrentPreTasks.size(); ++i) {
+        const auto& task = _concurrentPreTasks[i];
+        if (task->feedsLaterTasksOnly())
+            deferred.emplace_back(i < _preTaskCorePositions.size() ? _preTaskCorePositions[i] : 0, task);
+        else
+            upFront.push_back(task);
+    }
     QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Concurrent Pre Tasks ({})",
                      preCount);
     QuorCatalogKitModule::signpostEvent("Running Concurrent Pre Tasks");
     const bool preTasksRan = phase_runner::runConcurrentPreTasks(
-        *this, context, creatorResult, counter,
+        *this, upFront, context, creatorResult, counter,
         [&](std::size_t finished) {
             phase_runner::publish(
                 stateObservable, PREPARING_DB_MESSAGE,
@@ -228,6 +241,27 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         kPreWording);
     if (!preTasksRan)
         return;
+    // The deferred pre-tasks filed before the core task `limit`, the others waiting; false when a
+    // cancellation stopped them. They are pre-tasks as the others: same message, same failures.
+    std::size_t nextDeferred = 0;
+    auto runDeferredBefore = [&](std::size_t limit) {
+        std::vector<std::shared_ptr<ConcurrentCoordinatorTask>> batch;
+        while (nextDeferred < deferred.size() && deferred[nextDeferred].first < limit)
+            batch.push_back(deferred[nextDeferred++].second);
+        if (batch.empty())
+            return true;
+        return phase_runner::runConcurrentPreTasks(
+            *this, batch, context, creatorResult, counter,
+            [&](std::size_t finished) {
+                phase_runner::publish(
+                    stateObservable, PREPARING_DB_MESSAGE,
+                    creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
+            },
+            [](const CoordinatorTask& task, std::exception_ptr error) {
+                phase_runner::logTaskFailure(task, error, kPreWording);
+            },
+            kPreWording);
+    };
 
     // The chunked database phase: one unit of work on the write connection.
     auto runChunked = [&](const ChunkedPhase& phase, DatabaseQueue& queue) -> std::exception_ptr {
@@ -237,6 +271,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                 std::size_t i = 0;
                 while (i < tasks.size()) {
                     if (isCancelled())
+                        return;
+                    if (phase.beforeChunk && !phase.beforeChunk(i))
                         return;
                     Transaction transaction(db, TransactionKind::deferred);
                     SecondaryChunkTransaction secondaryTransaction(databases.secondary.get());
@@ -255,7 +291,11 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                 pending.push_back(runnable->run(context, *this));
                             } else if (auto databaseTask =
                                            std::dynamic_pointer_cast<GRDBDatabaseCoordinatorTask>(task)) {
-                                Savepoint savepoint(db);
+                                // A follow-up that fails rolls its asking task back: that needs
+                                // the runner's savepoint around both.
+                                std::optional<Savepoint> savepoint;
+                                if (databases.secondary || !databaseTask->rollsBackOnFailure())
+                                    savepoint.emplace(db);
                                 PendingResults taskResults{databaseTask->run(db, context, *this)};
                                 if (phase.withSecondaryFollowUp && taskResults.front() &&
                                     taskResults.front()->success()) {
@@ -264,7 +304,8 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
                                         runFollowUp(*followUp, secondaryTransaction, context, *this,
                                                     taskResults);
                                 }
-                                savepoint.release();
+                                if (savepoint)
+                                    savepoint->release();
                                 pending.insert(pending.end(), taskResults.begin(), taskResults.end());
                             }
                         } catch (...) {
@@ -309,16 +350,33 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all DB Tasks ({})",
                      _coreTasks.size());
     QuorCatalogKitModule::signpostEvent("Running DB Tasks");
-    phaseFailed(runChunked({_coreTasks, "Running DB Task", kCoreWording, true,
-                            [&](std::size_t n) {
-                                phase_runner::publish(
-                                    stateObservable, WRITING_DB_MESSAGE,
-                                    creator.databaseOperationsProgressStep().progress(fraction(n, total)));
-                            }},
-                           *databases.main),
-                "Unexpected error in Core task sequence: ", "Core task sequence");
+    // What stops the deferred pre-tasks (an observer that throws, a failure that ends the run) leaves
+    // the runner as it would from the pre-task phase, not as a failure of the core tasks.
+    std::exception_ptr preTaskError;
+    const auto coreError = runChunked(
+        {_coreTasks, "Running DB Task", kCoreWording, true,
+         [&](std::size_t n) {
+             phase_runner::publish(stateObservable, WRITING_DB_MESSAGE,
+                                   creator.databaseOperationsProgressStep().progress(fraction(n, total)));
+         },
+         [&](std::size_t first) {
+             // Every task of the chunk starting at `first` may need what they store.
+             try {
+                 return runDeferredBefore(first + maximumTasksPerCommit);
+             } catch (...) {
+                 preTaskError = std::current_exception();
+                 return false;
+             }
+         }},
+        *databases.main);
+    if (preTaskError)
+        std::rethrow_exception(preTaskError);
+    phaseFailed(coreError, "Unexpected error in Core task sequence: ", "Core task sequence");
     // 5.
     if (isCancelled())
+        return;
+    // What the core tasks left for the later phases.
+    if (!runDeferredBefore(std::numeric_limits<std::size_t>::max()))
         return;
 
     // 6. Post tasks.

@@ -37,7 +37,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& creator, Coordi
     const std::string warmingUp =
         localized("FileExport.WarmingUp", "Progress message: the file export is warming up");
     const bool preTasksRan = phase_runner::runConcurrentPreTasks(
-        *this, context, creatorResult, counter,
+        *this, _concurrentPreTasks, context, creatorResult, counter,
         [&](std::size_t finished) {
             phase_runner::publish(stateObservable, warmingUp, preparation(finished));
         },

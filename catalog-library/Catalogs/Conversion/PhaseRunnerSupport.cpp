@@ -72,8 +72,10 @@ void publish(const Observer<CatalogCreationState>& observer, const std::string& 
     observer.onNext(state);
 }
 
-bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context,
-                           CatalogCreatorResult& result, std::atomic<std::size_t>& finished,
+bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
+                           const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& tasks,
+                           CoordinatorTaskContext& context, CatalogCreatorResult& result,
+                           std::atomic<std::size_t>& finished,
                            const std::function<void(std::size_t)>& beforeSubmission,
                            const std::function<void(const CoordinatorTask&, std::exception_ptr)>& logFailure,
                            const FailureWording& wording) {
@@ -97,7 +99,7 @@ bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskCo
                 group.wait();
         }
     } waitOnExit{group};
-    for (const auto& task : coordinator.concurrentPreTasks()) {
+    for (const auto& task : tasks) {
         if (coordinator.isCancelled()) {
             cancelled = true;
             break;

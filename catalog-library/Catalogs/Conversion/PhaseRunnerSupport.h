@@ -11,8 +11,10 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quor {
 
@@ -42,14 +44,16 @@ void recordTaskFailure(CatalogCreatorResult& result, const CoordinatorTask& task
 
 void publish(const Observer<CatalogCreationState>& observer, const std::string& message, double progress);
 
-// Runs the pre-tasks on the concurrent queue "io.quor.concurrentTasks", at most 5 at a time, in list
+// Runs `tasks` (pre-tasks) on the concurrent queue "io.quor.concurrentTasks", at most 5 at a time, in list
 // order of submission. `beforeSubmission(finishedSoFar)` publishes before each submission. Stops
 // submitting when the coordinator is cancelled, and always waits for the submitted tasks before it
 // returns; their failures (logged by `logFailure` on the queue) are recorded as issues afterwards.
 // Successful pre-task results are dropped. Returns false when it stopped because of a cancellation;
 // throws RunEndingFailure when a task met a failure that ends the run.
-bool runConcurrentPreTasks(ConversionCoordinator& coordinator, CoordinatorTaskContext& context,
-                           CatalogCreatorResult& result, std::atomic<std::size_t>& finished,
+bool runConcurrentPreTasks(ConversionCoordinator& coordinator,
+                           const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& tasks,
+                           CoordinatorTaskContext& context, CatalogCreatorResult& result,
+                           std::atomic<std::size_t>& finished,
                            const std::function<void(std::size_t)>& beforeSubmission,
                            const std::function<void(const CoordinatorTask&, std::exception_ptr)>& logFailure,
                            const FailureWording& wording);

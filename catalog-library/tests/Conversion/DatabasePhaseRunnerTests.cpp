@@ -455,6 +455,95 @@ TEST_F(DatabasePhaseRunner, aFailedFollowUpFailsItsTaskInBothDatabases) {
     EXPECT_EQ(issueNames(result), (std::vector<std::string>{"Mirror | Database error [full]"}));
 }
 
+// A task that rolls itself back needs no savepoint of the runner, unless a follow-up on the secondary
+// database may still fail after it and must take its rows back.
+TEST_F(DatabasePhaseRunner, theRunnerOpensASavepointOnlyWhereTheTaskCannotRollBackAlone) {
+    struct Case {
+        const char* name;
+        bool rollsBack;
+        bool withSecondary;
+        bool runnerSavepoint;
+    };
+    const Case cases[] = {
+        {"a plain task", false, false, true},
+        {"a task that rolls back alone", true, false, false},
+        {"a task that rolls back alone, with a follow-up that fails", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder caseFolder;
+        creator = std::make_shared<FakeDatabaseCreator>(caseFolder.path(), c.withSecondary);
+        coordinator = ConversionCoordinator::make(std::make_shared<FakeFullReader>(), creator);
+        auto task = insertTask("task");
+        task->rollsBack = c.rollsBack;
+        task->followUp = CoordinatorTaskList{
+            std::make_shared<FakeDatabaseTask>("mirror", [](Database&, auto&, auto&) -> TaskResultPtr {
+                throw CatalogCreatorError::failedToRunTask("Mirror", "Database error [full]");
+            })};
+        coordinator->add(task, CoordinatorTaskType::coreTask);
+        run();
+        const auto& statements = *creator->statements;
+        EXPECT_EQ(std::count(statements.begin(), statements.end(), "SAVEPOINT quor_savepoint_1") > 0,
+                  c.runnerSavepoint);
+        // Without a secondary database the follow-up never runs and the row stays.
+        EXPECT_EQ(creator->values().size(), c.withSecondary ? 0u : 1u);
+    }
+}
+
+// Pre-tasks that feed only later tasks run just before the first chunk that may reach the core tasks
+// filed after them, the last of them after the core tasks; the others still run before everything.
+TEST_F(DatabasePhaseRunner, preTasksFeedingLaterTasksRunWithTheChunkThatMayNeedThem) {
+    constexpr int kChunk = static_cast<int>(ConversionCoordinator::maximumTasksPerCommit);
+    std::mutex mutex;
+    std::vector<std::string> order;
+    auto note = [&](std::string name) {
+        std::lock_guard lock(mutex);
+        order.push_back(std::move(name));
+    };
+    auto pre = [&](const std::string& name, bool feedsLater) {
+        auto task = std::make_shared<FakeConcurrentTask>(name, [&note, name](auto&, auto&) {
+            note(name);
+            return BasicTaskResult::defaultSuccess();
+        });
+        task->feedsLater = feedsLater;
+        coordinator->add(task, CoordinatorTaskType::preTask);
+    };
+    auto core = [&](int index) {
+        coordinator->add(std::make_shared<FakeDatabaseTask>("core",
+                                                            [&note, index](Database&, auto&, auto&) {
+                                                                note("core " + std::to_string(index));
+                                                                return BasicTaskResult::defaultSuccess();
+                                                            }),
+                         CoordinatorTaskType::coreTask);
+    };
+    pre("for the first chunk", true);
+    for (int i = 0; i < kChunk + 5; ++i)
+        core(i);
+    pre("for the second chunk", true);
+    for (int i = kChunk + 5; i < 2 * kChunk; ++i)
+        core(i);
+    pre("after the core tasks", true);
+    pre("up front", false);
+    coordinator->add(std::make_shared<FakeDatabaseTask>("post",
+                                                        [&note](Database&, auto&, auto&) {
+                                                            note("post");
+                                                            return BasicTaskResult::defaultSuccess();
+                                                        }),
+                     CoordinatorTaskType::postTask);
+    run();
+
+    const auto at = [&](const std::string& name) {
+        return std::find(order.begin(), order.end(), name) - order.begin();
+    };
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(2 * kChunk + 5));
+    EXPECT_EQ(order[0], "up front");
+    EXPECT_EQ(order[1], "for the first chunk");
+    EXPECT_EQ(at("for the second chunk"), at("core " + std::to_string(kChunk)) - 1);
+    EXPECT_EQ(at("after the core tasks"), at("post") - 1);
+    EXPECT_EQ(at("post"), static_cast<std::ptrdiff_t>(order.size()) - 1);
+    EXPECT_EQ(creator->commitCount(), 3u);
+}
+
 // The follow-ups of a chunk share one transaction of the secondary database: a failed one takes back
 // only its own rows, and a chunk that ends the run takes back the follow-ups of its earlier tasks.
 TEST_F(DatabasePhaseRunner, followUpsCommitAndRollBackWithTheirChunk) {

@@ -39,9 +39,11 @@ struct FakeRunnableTask : public RunnableCoordinatorTask {
 struct FakeConcurrentTask : public ConcurrentCoordinatorTask {
     std::string name;
     RunBody body;
+    bool feedsLater = false;
     explicit FakeConcurrentTask(std::string name, RunBody body = {})
         : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
+    bool feedsLaterTasksOnly() const override { return feedsLater; }
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
 };
 
@@ -59,9 +61,11 @@ struct FakeDatabaseTask : public GRDBDatabaseCoordinatorTask {
     std::string name;
     DatabaseRunBody body;
     std::optional<CoordinatorTaskList> followUp;
+    bool rollsBack = false;
     explicit FakeDatabaseTask(std::string name, DatabaseRunBody body = {})
         : name(std::move(name)), body(std::move(body)) {}
     std::string description() const override { return name; }
+    bool rollsBackOnFailure() const override { return rollsBack; }
     std::optional<CoordinatorTaskList> secondaryDatabaseTasks(ConversionCoordinator&) override {
         return followUp;
     }

@@ -1,9 +1,9 @@
 #pragma once
 
-// Before the database phase, makes one photo version's metadata container and its compact XMP packet
-// and leaves both in the coordinator's data store, where the version's database task takes them. Up
-// to five run at once; they read the version registry (not written while they run) and write the
-// store only through its lock.
+// Just before the chunk of the database phase that may reach the version's database task, makes the
+// version's metadata container and its compact XMP packet and leaves both in the coordinator's data
+// store, where that task takes them. Up to five run at once; they read the version registry (not
+// written while they run) and write the store only through its lock.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 
@@ -26,6 +26,8 @@ public:
     // Throws CatalogCreatorError::cannotCreateXMP for a version that is not registered, storing
     // nothing.
     TaskResultPtr run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override;
+    // The version's tasks are filed after it and release what it stored, so it runs with their chunk.
+    bool feedsLaterTasksOnly() const override { return true; }
 };
 
 } // namespace quor

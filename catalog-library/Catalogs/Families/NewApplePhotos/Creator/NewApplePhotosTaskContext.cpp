@@ -26,15 +26,15 @@ NewApplePhotosTaskContext::NewApplePhotosTaskContext(CatalogType sourceCatalogTy
                                                      std::map<std::string, std::int64_t> pk)
     : sourceCatalogType(sourceCatalogType), catalogRootPath(std::move(catalogRootPath)),
       adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML), embedMediaInLibrary(embedMediaInLibrary),
-      _pk(std::move(pk)), _entityGenerator(std::move(entityGenerator)) {}
+      _pk(std::move(pk)), _numbers(_pk.begin(), _pk.end()), _entityGenerator(std::move(entityGenerator)) {}
 
 std::string NewApplePhotosTaskContext::description() const {
     return "NewApplePhotosCreatorTaskContext with catalogRootPath " + catalogRootPath;
 }
 
 std::optional<std::int64_t> NewApplePhotosTaskContext::entityNumber(std::string_view name) const {
-    const auto found = _pk.find(std::string(name));
-    if (found == _pk.end())
+    const auto found = _numbers.find(name);
+    if (found == _numbers.end())
         return std::nullopt;
     return found->second;
 }

@@ -75,6 +75,8 @@ private:
     Lazy<ColorMixMLModel> _grayMix;
     Lazy<ExposureGreyMLModel> _exposureGrey;
 
+    // _pk again, looked up by a name's view: every row a task inserts asks for its entity's number.
+    const std::map<std::string, std::int64_t, std::less<>> _numbers;
     mutable std::mutex _columnsLock;
     mutable std::map<std::string, std::shared_ptr<const std::set<std::string>>, std::less<>> _tableColumns;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;

@@ -43,6 +43,8 @@ public:
 
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    bool rollsBackOnFailure() const override { return true; }
 
     // The collection's entity ("ZGENERICALBUM" under its uuid); nothing when the library has no root
     // folder or a row could not be written (logged). An object of another kind gets its entity and

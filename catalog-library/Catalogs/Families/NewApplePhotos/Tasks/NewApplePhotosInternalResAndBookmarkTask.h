@@ -53,6 +53,8 @@ public:
     // Counts nothing: the asset task counts the object.
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    bool rollsBackOnFailure() const override { return true; }
 
     struct Inputs {
         std::string uuid;

@@ -74,6 +74,8 @@ public:
     // master and one video version; any other object succeeds and writes nothing.
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    bool rollsBackOnFailure() const override { return true; }
 
     // Gathers the description; a failed result (no master, no path, no destination) writes nothing.
     TaskResultPtr createAssetForCatalogObject(Database& db, ConversionCoordinator& coordinator,

@@ -35,6 +35,8 @@ public:
 
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    bool rollsBackOnFailure() const override { return true; }
     static std::optional<GenericEntity> createVolume(Database& db, const CatalogVolume& volume, EntityTx& tx);
 };
 
@@ -53,6 +55,8 @@ public:
 
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    bool rollsBackOnFailure() const override { return true; }
     static std::optional<GenericEntity> createImportSession(Database& db, ConversionCoordinator& coordinator,
                                                             const ImportSessionDefinition& session,
                                                             EntityTx& tx);
@@ -73,6 +77,8 @@ public:
     // A success counts one keyword.
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
+    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    bool rollsBackOnFailure() const override { return true; }
     static std::optional<GenericEntity> createKeyWord(Database& db, const CatalogKeyword& keyword,
                                                       EntityTx& tx);
 };

@@ -63,7 +63,17 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
         throw;
     }
     if (result && result->success()) {
-        db.execute("RELEASE SAVEPOINT collection");
+        try {
+            db.execute("RELEASE SAVEPOINT collection");
+        } catch (...) {
+            // The runner opens no savepoint around this one: nothing of the task may stay behind.
+            try {
+                undo();
+            } catch (const std::exception& error) {
+                QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+            }
+            throw;
+        }
         return result;
     }
     undo();
