@@ -7,6 +7,7 @@
 #include "core/Imaging/ImagePropertyKeys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace quor {
@@ -53,15 +54,66 @@ std::shared_ptr<MetaContainer> ApplePhotosMetadata::makeContainer(const MetaCont
     return std::make_shared<MetaContainer>(shared(*this), std::nullopt, std::nullopt);
 }
 
+namespace {
+
+void appendLength(std::string& packed, std::size_t length) {
+    const auto value = static_cast<std::uint32_t>(length);
+    packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::uint32_t lengthAt(const std::string& packed, std::size_t at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, packed.data() + at, sizeof value);
+    return value;
+}
+
+} // namespace
+
+ApplePhotosTextNotes::ApplePhotosTextNotes(const std::map<std::string, std::string, std::less<>>& notes) {
+    std::size_t size = 0;
+    for (const auto& [key, value] : notes)
+        size += 2 * sizeof(std::uint32_t) + key.size() + value.size();
+    _packed.reserve(size);
+    for (const auto& [key, value] : notes) {
+        appendLength(_packed, key.size());
+        appendLength(_packed, value.size());
+        _packed += key;
+        _packed += value;
+    }
+    _count = static_cast<std::uint32_t>(notes.size());
+}
+
+bool ApplePhotosTextNotes::emplace(std::string_view key, std::string_view value) {
+    if (find(key))
+        return false;
+    appendLength(_packed, key.size());
+    appendLength(_packed, value.size());
+    _packed += key;
+    _packed += value;
+    ++_count;
+    return true;
+}
+
+std::optional<std::string_view> ApplePhotosTextNotes::find(std::string_view key) const {
+    const std::string_view packed = _packed;
+    for (std::size_t at = 0; at < packed.size();) {
+        const std::size_t keySize = lengthAt(_packed, at);
+        const std::size_t valueSize = lengthAt(_packed, at + sizeof(std::uint32_t));
+        at += 2 * sizeof(std::uint32_t);
+        if (packed.substr(at, keySize) == key)
+            return packed.substr(at + keySize, valueSize);
+        at += keySize + valueSize;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string>
 ApplePhotosMetadata::firstNote(std::initializer_list<std::string_view> keys) const {
     if (!stringData)
         return std::nullopt;
-    for (const auto key : keys) {
-        const auto found = stringData->find(key);
-        if (found != stringData->end())
-            return found->second;
-    }
+    for (const auto key : keys)
+        if (const auto found = stringData->find(key))
+            return std::string(*found);
     return std::nullopt;
 }
 

@@ -109,11 +109,33 @@ public:
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
+// The text notes of a legacy Photos entry, keyed by their atom's text: every key and value packed in
+// one buffer, since a large library holds a handful of notes for each of its many versions and a
+// map of them took several times the notes' own size. A key holds one value (an emplace of a key
+// already there changes nothing, as a map's does); a note may hold the empty text.
+class ApplePhotosTextNotes {
+public:
+    ApplePhotosTextNotes() = default;
+    ApplePhotosTextNotes(
+        const std::map<std::string, std::string, std::less<>>& notes); // NOLINT: a map converts
+    // Adds the note unless the key has one; whether it was added.
+    bool emplace(std::string_view key, std::string_view value);
+    // The note of the key, if any.
+    std::optional<std::string_view> find(std::string_view key) const;
+    std::size_t size() const { return _count; }
+    bool empty() const { return _count == 0; }
+
+private:
+    // Each note: its key's and value's lengths (four bytes each), then the key and the value.
+    std::string _packed;
+    std::uint32_t _count = 0;
+};
+
 // A legacy Photos record: the record alone, whatever the entity. The texts come from the entry's
 // notes; the legacy reader's record adds the decoded media properties and the values built from them.
 class ApplePhotosMetadata : public PhotoMetadataRecord {
 public:
-    std::optional<std::map<std::string, std::string, std::less<>>> stringData;
+    std::optional<ApplePhotosTextNotes> stringData;
     std::optional<bool> favorite;
 
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 using namespace quor;
@@ -113,15 +115,54 @@ TEST(LegacyMediaProperties, ReadsXMLAndRefusesHostileBytes) {
 }
 
 TEST(LegacyMediaProperties, OneBlobIsDecodedOnceForAllThreads) {
-    const auto blob = std::make_shared<ApplePhotosMediaPropertiesBlob>(plist({{"PixelWidth", 7}}));
-    std::vector<std::thread> threads;
-    std::vector<std::optional<MP>> results(8);
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] { results[i] = blob->decoded(); });
-    for (auto& thread : threads)
-        thread.join();
-    for (const auto& result : results)
-        EXPECT_EQ(result->pixelWidth, 7);
+    std::atomic<int> reads = 0;
+    const Bytes bytes = plist({{"PixelWidth", 7}});
+    for (const auto& blob : {std::make_shared<ApplePhotosMediaPropertiesBlob>(bytes),
+                             std::make_shared<ApplePhotosMediaPropertiesBlob>([&]() -> std::optional<Bytes> {
+                                 ++reads;
+                                 return bytes;
+                             })}) {
+        std::vector<std::thread> threads;
+        std::vector<std::optional<MP>> results(8);
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&, i] { results[i] = blob->decoded(); });
+        for (auto& thread : threads)
+            thread.join();
+        for (const auto& result : results)
+            EXPECT_EQ(result->pixelWidth, 7);
+    }
+    EXPECT_EQ(reads, 1) << "the library's bytes are read once, when first decoded";
+    // A library that no longer gives the bytes gives no media properties, and is not asked again.
+    const ApplePhotosMediaPropertiesBlob gone([&]() -> std::optional<Bytes> {
+        ++reads;
+        return std::nullopt;
+    });
+    EXPECT_FALSE(gone.decoded());
+    EXPECT_FALSE(gone.decoded());
+    EXPECT_EQ(reads, 2);
+}
+
+TEST(LegacyMetadataRecord, TextNotesAnswerEachKeyExactly) {
+    ApplePhotosTextNotes notes(std::map<std::string, std::string, std::less<>>{
+        {"iptcByline", "Alexander Moore"}, {"iptc", ""}, {"exifArtist", std::string("a\0b", 3)}});
+    struct Case {
+        std::string_view key;
+        std::optional<std::string_view> note;
+    };
+    const Case cases[] = {
+        {"iptcByline", "Alexander Moore"},
+        {"iptc", ""}, // present with the empty text, and no prefix of the longer key
+        {"iptcBy", std::nullopt},
+        {"exifArtist", std::string_view("a\0b", 3)},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(notes.find(c.key), c.note) << c.key;
+    EXPECT_FALSE(notes.emplace("iptcByline", "someone else")) << "a key keeps its first note";
+    EXPECT_TRUE(notes.emplace("iptcObjectName", "Title"));
+    EXPECT_EQ(notes.find("iptcByline"), "Alexander Moore");
+    EXPECT_EQ(notes.find("iptcObjectName"), "Title");
+    EXPECT_EQ(notes.size(), 4u);
 }
 
 TEST(LegacyMetadataValues, EXIFFromTheMediaProperties) {

@@ -186,17 +186,34 @@ std::map<std::string, T, std::less<>> notes(Database& db, std::string_view sql, 
     return result;
 }
 
-std::shared_ptr<const ApplePhotosMediaPropertiesBlob> mediaBlob(Database& db, std::int64_t masterModelId,
-                                                                std::int64_t atom) {
-    std::shared_ptr<const ApplePhotosMediaPropertiesBlob> blob;
-    db.forEachRow(Q::_masters_mediaPropertyDataQuery, {masterModelId, atom}, [&](const Row& row) {
-        if (blob)
-            return;
-        const auto value = row.get<DatabaseValue>(0);
-        if (const auto* bytes = std::get_if<Bytes>(&value.storage()))
-            blob = std::make_shared<ApplePhotosMediaPropertiesBlob>(*bytes);
-    });
-    return blob;
+// The media properties of a master, read from the library through `pool` when they are first
+// decoded; nothing then once the reader's databases are closed.
+std::shared_ptr<const ApplePhotosMediaPropertiesBlob>
+mediaBlob(const std::shared_ptr<DatabasePool>& pool, std::int64_t masterModelId, std::int64_t atom) {
+    return std::make_shared<const ApplePhotosMediaPropertiesBlob>(
+        [weak = std::weak_ptr<DatabasePool>(pool), masterModelId, atom]() -> std::optional<Bytes> {
+            const auto database = weak.lock();
+            if (!database)
+                return std::nullopt;
+            std::optional<Bytes> bytes;
+            try {
+                database->read([&](Database& db) {
+                    db.forEachRow(Q::_masters_mediaPropertyDataQuery, {masterModelId, atom},
+                                  [&](const Row& row) {
+                                      if (bytes)
+                                          return;
+                                      auto value = row.get<DatabaseValue>(0);
+                                      if (auto* data = std::get_if<Bytes>(&value.storage()))
+                                          bytes = std::move(*data);
+                                  });
+                });
+            } catch (const std::exception& failure) {
+                QUOR_CATALOG_LOG(LogLevel::error, "mediaProperties",
+                                 "The media properties of a master could not be read: {}", failure.what());
+                return std::nullopt;
+            }
+            return bytes;
+        });
 }
 
 std::string failureText(const std::exception& failure) {
@@ -417,7 +434,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                         const auto* integer = std::get_if<std::int64_t>(&v.storage());
                         return integer ? std::optional<std::int64_t>(*integer) : std::nullopt;
                     });
-                metadata->_mediaPropertiesAsBinary = mediaBlob(db, *modelId, atom);
+                metadata->_mediaPropertiesAsBinary = mediaBlob(pool, *modelId, atom);
                 const auto latitude = row.get<DatabaseValue>(at->latitude);
                 const auto longitude = row.get<DatabaseValue>(at->longitude);
                 if (std::holds_alternative<double>(latitude.storage()))
@@ -607,7 +624,7 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                     version->_masterPath = master->second->_masterPath;
                 } else {
                     // A master in the trash (or refused): its versions are kept for versionsMap() only.
-                    metadata->_mediaPropertiesAsBinary = mediaBlob(db, *masterId, atom);
+                    metadata->_mediaPropertiesAsBinary = mediaBlob(pool, *masterId, atom);
                 }
                 // An empty name is no title.
                 if (version->_versionName && !version->_versionName->empty())

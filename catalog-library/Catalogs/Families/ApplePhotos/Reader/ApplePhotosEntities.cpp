@@ -21,8 +21,13 @@ double ratio(std::optional<double> width, std::optional<double> height) {
 
 std::optional<ApplePhotosMediaProperties> ApplePhotosMediaPropertiesBlob::decoded() const {
     std::call_once(_once, [this] {
-        if (auto decoded = ApplePhotosMediaProperties::decode(_bytes))
+        if (_source) {
+            if (const auto bytes = _source())
+                if (auto decoded = ApplePhotosMediaProperties::decode(*bytes))
+                    _decoded = std::make_unique<const ApplePhotosMediaProperties>(std::move(*decoded));
+        } else if (auto decoded = ApplePhotosMediaProperties::decode(_bytes)) {
             _decoded = std::make_unique<const ApplePhotosMediaProperties>(std::move(*decoded));
+        }
     });
     return _decoded ? std::optional<ApplePhotosMediaProperties>(*_decoded) : std::nullopt;
 }

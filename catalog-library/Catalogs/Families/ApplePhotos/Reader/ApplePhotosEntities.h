@@ -16,6 +16,7 @@
 #include "core/Base/Date.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,15 +26,20 @@
 namespace quor {
 
 // The encoded media properties of one master, decoded at most once (a blob that does not decode is
-// remembered as such, not tried again).
+// remembered as such, not tried again). The reader leaves the bytes in the library and hands a
+// source that reads them when the blob is first decoded: a listing decodes few of them, and holding
+// every master's bytes took more than the rest of its versions' records.
 class ApplePhotosMediaPropertiesBlob {
 public:
+    // Reads the bytes; nothing when the library holds none (or can no longer be read).
+    using Source = std::function<std::optional<Bytes>()>;
     explicit ApplePhotosMediaPropertiesBlob(Bytes bytes) : _bytes(std::move(bytes)) {}
-    const Bytes& bytes() const { return _bytes; }
+    explicit ApplePhotosMediaPropertiesBlob(Source source) : _source(std::move(source)) {}
     std::optional<ApplePhotosMediaProperties> decoded() const;
 
 private:
     Bytes _bytes;
+    Source _source;
     mutable std::once_flag _once;
     // Held apart: the decoded values take well over a kilobyte, and most blobs of a large library
     // are never decoded during a listing.
