@@ -166,6 +166,7 @@ struct CaptureOneCatalogHelper::VersionRead {
     std::optional<ZVARIANTLAYERINFO> combinedRecord;
     std::optional<std::vector<std::int64_t>> keywordIds;
     bool keywordsFromCombined = false;
+    std::optional<std::int64_t> currentImage;
     std::optional<std::string> currentKey;
     bool currentAccepted = false;
     std::int64_t counter = 0;
@@ -300,7 +301,9 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
         if (!entity)
             (void)row.layer(); // fails on the row, as reading the whole record does
         ZVARIANT variant = row.variant();
-        if (variant.ZIMAGE) {
+        // The layers of one image come together: its key is made once, not for each layer.
+        if (variant.ZIMAGE && variant.ZIMAGE != read.currentImage) {
+            read.currentImage = variant.ZIMAGE;
             read.currentKey = uuid(imageEntity, *variant.ZIMAGE);
             read.currentAccepted = read.acceptedKey
                                        ? *read.currentKey == *read.acceptedKey
