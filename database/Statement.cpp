@@ -138,8 +138,10 @@ void Statement::bindValue(int index, const DatabaseValue& value) {
 }
 
 void Statement::setArguments(const StatementArguments& arguments) {
+    // Every parameter is bound anew below, or the call is refused before the statement can run, so
+    // the previous run's values never show through: clearing them first was a pass over every
+    // parameter of every row a writer inserts.
     reset();
-    sqlite3_clear_bindings(_statement);
     const int count = sqlite3_bind_parameter_count(_statement);
     const auto& positional = arguments.positional();
     const auto& named = arguments.namedValues();

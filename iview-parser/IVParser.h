@@ -104,7 +104,7 @@ IVFieldType typeOf(const IVValue& value);
 struct IVField {
     std::uint32_t uid = 0;
     // One of the fixed names ("INFO_Width", "PATH_SetTree", "<?>" for an IPTC record of an unlisted
-    // code).
+    // code). Unlike the value, the name's text lives as long as the program and never changes.
     std::string_view name;
     IVValue value;
     // The bytes the value was read from, as the file stores them (big-endian numbers, undecoded text;

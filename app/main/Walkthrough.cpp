@@ -367,8 +367,7 @@ int main(int argc, char** argv) {
         window.exec();
     };
     auto* browser = qobject_cast<quor::VolumeBrowserViewController*>(environment.browser);
-    delete environment.converter;
-    environment.converter = gatedConversionScreen();
+    environment.makeConverter = [] { return gatedConversionScreen(); };
     quor::AppDelegate delegate(std::move(environment));
     if (const auto status = delegate.launch())
         return *status;

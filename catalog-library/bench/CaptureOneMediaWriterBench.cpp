@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -297,7 +298,14 @@ double barePass(const fs::path& folder, const std::vector<TableRows>& rows) {
     return seconds;
 }
 
+// The writer's template comes from the build's resources unless told otherwise: `make bench` runs the
+// program from the checkout, where no "resources" folder lies beside it.
+void useBuildResources() {
+    ::setenv("QUOR_RESOURCE_DIR", QUOR_BENCH_RESOURCE_DIR, 0);
+}
+
 void BM_CaptureOneMediaWriter(benchmark::State& state) {
+    useBuildResources();
     setLocalizationTable({});
     const auto root =
         fs::temp_directory_path() / ("captureone-media-writer-bench-" + std::to_string(::getpid()));

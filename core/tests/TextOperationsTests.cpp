@@ -79,6 +79,27 @@ TEST(NameBasedIdentifiers, StableVersionFiveStyleUUIDs) {
     EXPECT_EQ(deterministicUUIDString("", ""), "FA9EB9EE-B624-5494-9259-D1CF4221FA99");
 }
 
+// The RFC 1321 test suite, hashed twice in a row (the context is reused) and on a second thread.
+TEST(TextDigests, MD5KnownAnswersOnEveryThread) {
+    const std::vector<std::pair<std::string, std::string>> answers{
+        {"", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"a", "0cc175b9c0f1b6a831c399e269772661"},
+        {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+        {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+        {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+         "57edf4a22be3c955ac49da2e2107b67a"},
+    };
+    const auto check = [&] {
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto& [text, digest] : answers)
+                EXPECT_EQ(md5Hex(text), digest) << text;
+    };
+    check();
+    std::thread other(check);
+    other.join();
+}
+
 // Random UUIDs come from batches of random bytes per thread: many batches' worth, on several threads
 // and in a forked child, never repeat and always carry the version and variant bits.
 TEST(RandomIdentifiers, VersionFourUUIDsNeverRepeatAcrossBatchesThreadsOrAFork) {

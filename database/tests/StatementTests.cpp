@@ -62,6 +62,13 @@ TEST_F(StatementTest, ArgumentsMustMatchTheParameters) {
         }
         // The refused two-statement text deleted nothing.
         EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM person"), 3);
+        // The same cached statements, run again after a refusal, see only their new values.
+        EXPECT_EQ(db.fetchValue<std::string>("SELECT name FROM person WHERE id = ?", {3}), "Alan");
+        EXPECT_EQ(db.fetchValue<std::string>("SELECT name FROM person WHERE id = :id AND name = :name",
+                                             StatementArguments::named({{"id", 1}, {"name", "Ada"}})),
+                  "Ada");
+        EXPECT_FALSE(db.fetchValue<std::string>("SELECT name FROM person WHERE id = :id AND name = :name",
+                                                StatementArguments::named({{"id", 2}, {"name", "Ada"}})));
         // Named arguments with or without their prefix; trailing separators and comments are fine.
         EXPECT_EQ(db.fetchValue<std::string>(
                       "SELECT name FROM person WHERE id = :id AND name LIKE @pattern; -- end",

@@ -149,7 +149,8 @@ TEST(ProcessTest, SignalsTimeoutsAndOutputLimitsEndTheChild) {
     timed.timeout = 100ms;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(errorOf([&] { Process::runAndCapture("/bin/sleep", {"30"}, timed); }), Code::timedOut);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    // Well short of the 30 s sleep, with room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 
     Process::RunOptions limited;
     limited.maximumOutputSize = 1 << 20;

@@ -76,7 +76,7 @@ LaunchEnvironment LaunchEnvironment::standard() {
     auto* screen = new VolumeBrowserViewController(std::move(browser));
     *holder = screen;
     environment.browser = screen;
-    environment.converter = new ConversionViewController();
+    environment.makeConverter = [] { return new ConversionViewController(); };
     return environment;
 }
 
@@ -155,7 +155,8 @@ void AppDelegate::createMainWindow() {
     };
     dependencies.quit = [] { QCoreApplication::quit(); };
     dependencies.registerKinds = _environment.registerKinds;
-    _mainWindow = new MainWindow(std::move(dependencies), _environment.browser, _environment.converter);
+    _mainWindow = new MainWindow(std::move(dependencies), _environment.browser, _environment.converter,
+                                 _environment.makeConverter);
     _mainWindow->titleMenuItems(_environment.applicationFullName);
     _mainWindow->mainViewController()->viewDidLoad();
 }
@@ -220,7 +221,8 @@ void AppDelegate::installTerminationSignals() {
 
 void AppDelegate::terminateFromSignal() {
     if (_mainWindow) {
-        if (ConversionScreen* converter = _mainWindow->mainViewController()->converterViewController();
+        if (ConversionScreen* converter =
+                _mainWindow->mainViewController()->converterViewControllerIfLoaded();
             converter && converter->idleState() == ConversionState::running)
             converter->cancelRunAndCleanUp();
     }

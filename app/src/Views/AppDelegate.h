@@ -40,7 +40,10 @@ struct LaunchEnvironment {
     std::function<void()> registerKinds;
     std::shared_ptr<AlertPresenter> alerts;
     BrowserScreen* browser = nullptr;
+    // A ready conversion screen; without one, the main window makes it with makeConverter the first
+    // time it is shown.
     ConversionScreen* converter = nullptr;
+    MainViewController::ConversionScreenMaker makeConverter;
     std::string runningVersion;
     std::string applicationFullName;
 

@@ -14,6 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quor {
 
 namespace {
@@ -21,24 +23,70 @@ void record(QuorCountlyEvent event) {
     if (!QuorCountly::shared().skipAnalytics)
         QuorCountly::shared().client().recordEvent(quor_countly_event::rawValue(event));
 }
+
+// Page 1 until the conversion screen is made: making that screen (its views, its artwork) is a large
+// share of a start, and a start shows the browser first. It makes the screen when it is first shown, so a
+// road that turns the page without the controller still finds the screen there.
+class ConversionScreenStandIn : public QWidget {
+public:
+    ConversionScreenStandIn(std::function<void()> make, QWidget* parent)
+        : QWidget(parent), _make(std::move(make)) {
+        setObjectName(QStringLiteral("conversionScreenStandIn"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (_make)
+            std::exchange(_make, nullptr)();
+    }
+
+private:
+    std::function<void()> _make;
+};
 } // namespace
 
 MainViewController::MainViewController(MainViewDependencies dependencies, BrowserScreen* browser,
-                                       ConversionScreen* converter, QWidget* parent)
+                                       ConversionScreen* converter, QWidget* parent,
+                                       ConversionScreenMaker makeConverter)
     : QWidget(parent), _dependencies(std::move(dependencies)) {
     setObjectName(QStringLiteral("mainViewController"));
     _tabs = new QStackedWidget(this);
     _tabs->setObjectName(QStringLiteral("mainTabViewController"));
     _browser = browser ? browser : new BrowserScreen();
-    _converter = converter ? converter : new ConversionScreen();
     _browser->setObjectName(QStringLiteral("browserScreen"));
-    _converter->setObjectName(QStringLiteral("conversionScreen"));
     _tabs->addWidget(_browser);
-    _tabs->addWidget(_converter);
+    if (!converter && makeConverter) {
+        _makeConverter = std::move(makeConverter);
+        _converterPage = new ConversionScreenStandIn([this] { converterViewController(); }, nullptr);
+        _tabs->addWidget(_converterPage);
+    } else {
+        adoptConverter(converter ? converter : new ConversionScreen());
+        _tabs->addWidget(_converter);
+    }
     _tabs->setCurrentIndex(0);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_tabs);
+}
+
+void MainViewController::adoptConverter(ConversionScreen* converter) {
+    _converter = converter;
+    _converter->setObjectName(QStringLiteral("conversionScreen"));
+    connect(_converter, &ConversionScreen::stateChanged, this, &MainViewController::converterStateChanged);
+}
+
+ConversionScreen* MainViewController::converterViewController() {
+    if (!_converter && _makeConverter) {
+        adoptConverter(std::exchange(_makeConverter, nullptr)());
+        _converterPage->layout()->addWidget(_converter);
+        // Added to a page on screen, the screen would otherwise wait for the next turn of the loop.
+        if (_converterPage->isVisible())
+            _converter->show();
+    }
+    return _converter;
 }
 
 void MainViewController::viewDidLoad() {
@@ -53,6 +101,7 @@ void MainViewController::viewDidLoad() {
 
 void MainViewController::showConversionScreen() {
     record(QuorCountlyEvent::SHOW_CONVERSION_SCREEN);
+    converterViewController();
     _tabs->setCurrentIndex(1);
 }
 
@@ -102,6 +151,9 @@ void MainViewController::volumeBrowserDidSelectCatalog(
     const std::pair<CatalogLocation, std::optional<CatalogInfo>>& catalog, bool analysisOnly,
     CatalogType destination, std::int64_t estimatedSize, bool comingFromDrop) {
     const auto& [location, summary] = catalog;
+    // The screen is made here rather than when shown: it takes the source's kind even when the
+    // catalog is refused below.
+    converterViewController();
     if (_converter)
         _converter->sourceCatalogType = location.type;
     if (const auto minimum = apertureVersionRefusal(location, summary)) {
@@ -149,11 +201,12 @@ void MainViewController::openLocalizedURL(const char* key, const char* comment) 
     WebLinkOpener::openText(QString::fromStdString(localized(key, comment, "")));
 }
 
-MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser,
-                       ConversionScreen* converter) {
+MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter,
+                       MainViewController::ConversionScreenMaker makeConverter) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Brontavel"));
-    _controller = new MainViewController(std::move(dependencies), browser, converter, this);
+    _controller =
+        new MainViewController(std::move(dependencies), browser, converter, this, std::move(makeConverter));
     setCentralWidget(_controller);
     // The first size, within the screen's available area (a small screen gets a smaller window).
     QSize first(1100, 720);
@@ -227,8 +280,7 @@ MainWindow::MainWindow(MainViewDependencies dependencies, BrowserScreen* browser
 
     for (QMenu* menu : {app, file, view, help})
         connect(menu, &QMenu::aboutToShow, this, [this] { validateMenus(); });
-    if (ConversionScreen* converterScreen = c->converterViewController())
-        connect(converterScreen, &ConversionScreen::stateChanged, this, [this] { validateMenus(); });
+    connect(c, &MainViewController::converterStateChanged, this, [this] { validateMenus(); });
 }
 
 QAction* MainWindow::addAction(QMenu* menu, const QString& name, const QString& title,

@@ -2,7 +2,9 @@
 
 // The main window and its root controller: a stack of two screens (the browser, page 0, and the
 // conversion screen, page 1), the menus, the Aperture gate, the close refusal during a conversion and
-// the small windows the menus open.
+// the small windows the menus open. The conversion screen may be handed over as a maker: page 1 then
+// holds a stand-in until the screen is first shown or asked for, so a start that never converts
+// never builds it.
 
 // moc reads no further than the Qt declarations (it cannot parse C++20 library headers).
 #ifndef Q_MOC_RUN
@@ -82,14 +84,21 @@ public:
     // Full screen with the menu bar and toolbar hidden automatically.
     static constexpr unsigned kFullScreenPresentationOptions = 1024 | 4 | 2048;
 
+    using ConversionScreenMaker = std::function<ConversionScreen*()>;
+
+    // Without a `converter`, `makeConverter` makes it the first time it is shown or asked for; without
+    // either, page 1 is an empty screen.
     MainViewController(MainViewDependencies dependencies, BrowserScreen* browser, ConversionScreen* converter,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, ConversionScreenMaker makeConverter = {});
 
     // After the window exists: the tour unless hidden, then the kinds, then the first event.
     void viewDidLoad();
 
     BrowserScreen* vbrowserViewController() const { return _browser; }
-    ConversionScreen* converterViewController() const { return _converter; }
+    // The conversion screen, made now if it was not yet.
+    ConversionScreen* converterViewController();
+    // The conversion screen if it was made; null otherwise (nothing of it can be running then).
+    ConversionScreen* converterViewControllerIfLoaded() const { return _converter; }
     QStackedWidget* mainTabViewController() const { return _tabs; }
 
     void showConversionScreen();
@@ -110,10 +119,18 @@ public:
 
     MainViewDependencies& dependencies() { return _dependencies; }
 
+signals:
+    // The conversion screen's stateChanged, from whenever the screen is made.
+    void converterStateChanged();
+
 private:
+    void adoptConverter(ConversionScreen* converter);
+
     MainViewDependencies _dependencies;
     BrowserScreen* _browser;
-    ConversionScreen* _converter;
+    ConversionScreen* _converter = nullptr;
+    ConversionScreenMaker _makeConverter;
+    QWidget* _converterPage = nullptr;
     QStackedWidget* _tabs;
 };
 
@@ -122,7 +139,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     MainWindow(MainViewDependencies dependencies, BrowserScreen* browser = nullptr,
-               ConversionScreen* converter = nullptr);
+               ConversionScreen* converter = nullptr,
+               MainViewController::ConversionScreenMaker makeConverter = {});
     MainViewController* mainViewController() const { return _controller; }
     QAction* action(const QString& objectName) const;
     // Re-checks every menu item (also when the conversion state changes).

@@ -115,10 +115,11 @@ struct BrowserRoad : ::testing::TestWithParam<QSize> {
         environment.presentOnBoarding = [](QWidget*) {};
         environment.showReleaseNotes = [](QWidget*) {};
         browser = qobject_cast<VolumeBrowserViewController*>(environment.browser);
-        screen = qobject_cast<ConversionViewController*>(environment.converter);
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->createMainWindow();
         window = delegate->mainWindow();
+        screen =
+            qobject_cast<ConversionViewController*>(window->mainViewController()->converterViewController());
         window->resize(GetParam());
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));

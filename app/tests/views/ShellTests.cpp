@@ -360,6 +360,104 @@ public:
     void reloadBrowserTableOnMain(bool) override { ++reloads; }
 };
 
+// A launch whose conversion screen comes from a maker: nothing of it is made until a road needs the
+// screen, the gates answer as for an idle screen meanwhile, and once made it is the page 1 that is
+// shown, its state reaching the menus as before.
+TEST(MainViewControllerTest, TheConversionScreenIsMadeOnlyWhenARoadNeedsIt) {
+    const std::vector<std::string> roads{"show", "turn the page", "select a catalog"};
+    for (const auto& road : roads) {
+        Launch launch;
+        launch.defaults->set(defaults_keys::hideOnBoarding, true);
+        delete launch.converter;
+        launch.converter = nullptr;
+        FakeConversionScreen* made = nullptr;
+        int makes = 0;
+        auto environment = launch.environment();
+        environment.converter = nullptr;
+        environment.makeConverter = [&] {
+            ++makes;
+            return made = new FakeConversionScreen();
+        };
+        AppDelegate delegate(std::move(environment));
+        ASSERT_EQ(delegate.launch(), std::nullopt);
+        MainWindow& window = *delegate.mainWindow();
+        MainViewController& controller = *window.mainViewController();
+        EXPECT_EQ(makes, 0) << road;
+        EXPECT_EQ(controller.converterViewControllerIfLoaded(), nullptr);
+        window.validateMenus();
+        EXPECT_TRUE(window.action("openCatalog")->isEnabled());
+        EXPECT_TRUE(controller.windowShouldClose());
+        bool quit = false;
+        controller.dependencies().quit = [&] { quit = true; };
+        window.action("menuQuit")->trigger();
+        EXPECT_TRUE(quit);
+        delegate.terminateFromSignal(); // no screen, so nothing to cancel, and none made for it
+        EXPECT_EQ(makes, 0) << road;
+
+        if (road == "show")
+            controller.showConversionScreen();
+        else if (road == "turn the page")
+            controller.mainTabViewController()->setCurrentIndex(1);
+        else
+            controller.volumeBrowserDidSelectCatalog(
+                {CatalogLocation(CatalogVolume::rootVolume(), CatalogType::Lightroom, "Trip",
+                                 fs::path("/media/disk/Trip.lrcat")),
+                 std::nullopt},
+                false, CatalogType::FileSystem, 7, false);
+        ASSERT_EQ(makes, 1) << road;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(controller.converterViewControllerIfLoaded(), made);
+        EXPECT_EQ(controller.converterViewController(), made);
+        EXPECT_EQ(controller.mainTabViewController()->currentIndex(), 1);
+        EXPECT_TRUE(made->isVisible()) << road;
+        EXPECT_EQ(made->objectName(), "conversionScreen");
+        if (road == "select a catalog") {
+            EXPECT_EQ(made->sourceCatalogType, CatalogType::Lightroom);
+            EXPECT_EQ(made->catalogTypeDestination, CatalogType::FileSystem);
+            EXPECT_EQ(made->catalogToConvertEstimatedSize, 7);
+            EXPECT_EQ(made->calls, (std::vector<std::string>{"updateLoadingAppearance",
+                                                             "setCatalogToConvert Trip Conversion false"}));
+        }
+        made->setState(ConversionState::running);
+        EXPECT_FALSE(window.action("openCatalog")->isEnabled()) << road;
+        {
+            ModalDriver driver;
+            driver.expect("alert", clickButton("alertButton0"));
+            EXPECT_FALSE(controller.windowShouldClose());
+        }
+        delegate.terminateFromSignal();
+        EXPECT_EQ(made->calls.back(), "cancelRunAndCleanUp");
+        made->setState(ConversionState::idle);
+
+        controller.showBrowserScreen();
+        controller.showConversionScreen();
+        EXPECT_EQ(makes, 1) << road;
+    }
+}
+
+// The application's own launch leaves the real conversion screen unmade until it is first shown.
+TEST(LaunchTest, TheRealLaunchMakesTheConversionScreenOnFirstShow) {
+    Launch launch;
+    launch.defaults->set(defaults_keys::hideOnBoarding, true);
+    LaunchEnvironment environment = LaunchEnvironment::standard();
+    environment.defaults = launch.defaults.get();
+    environment.temporaryDirectory = launch.temporary.get();
+    environment.presentOnBoarding = [](QWidget*) {};
+    environment.showReleaseNotes = [](QWidget*) {};
+    environment.registerKinds = [] {};
+    EXPECT_EQ(environment.converter, nullptr);
+    AppDelegate delegate(std::move(environment));
+    ASSERT_EQ(delegate.launch(), std::nullopt);
+    MainWindow& window = *delegate.mainWindow();
+    EXPECT_EQ(window.findChild<ConversionScreen*>(), nullptr);
+    window.mainViewController()->showConversionScreen();
+    auto* screen = window.findChild<ConversionScreen*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen, window.mainViewController()->converterViewControllerIfLoaded());
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->idleState(), ConversionState::idle);
+}
+
 TEST(MainViewControllerTest, TheKeyboardReachesOpenPreferencesAndQuit) {
     Launch launch;
     launch.defaults->set(defaults_keys::hideOnBoarding, true);

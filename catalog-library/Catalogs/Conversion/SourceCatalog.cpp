@@ -72,7 +72,8 @@ bool cancelled(const CancellationRef& cancellation) {
 // ---------------------------------------------------------------- on-demand queries
 
 SourceReaderQueries::SourceReaderQueries(std::shared_ptr<CatalogHelper> reader)
-    : _reader(std::move(reader)) {}
+    : _reader(std::move(reader)), _keepsFacesOfVersions(as<HasFacesInVersions>(_reader) != nullptr ||
+                                                        as<HasFacesInMasters>(_reader) != nullptr) {}
 
 bool SourceReaderQueries::supportsPreviews() const {
     return as<HasPreviews>(_reader) != nullptr;

@@ -69,6 +69,10 @@ public:
     // CatalogError::cannotAccessMaster for an unknown master, and
     // CatalogError::cannotAccessDetectedFaces ("This catalog does not support faces") without faces.
     DetectedFaces detectedFaces(const VersionDefinition& version) const;
+    // Whether the reader lists faces per version or per master, so that detectedFaces(version) can
+    // answer at all. Told once from the reader's type: a writer asks it before each version's query,
+    // whose failure (a throw) costs more than the rest of a version's faces work.
+    bool keepsFacesOfVersions() const { return _keepsFacesOfVersions; }
     // Nothing on any failure and without faces.
     std::optional<std::vector<std::string>> detectedFaceUuids(const VersionDefinition& version) const;
     // The person a detected face names; null when the reader has none or fails.
@@ -82,6 +86,7 @@ public:
 
 private:
     std::shared_ptr<CatalogHelper> _reader;
+    bool _keepsFacesOfVersions = false;
 };
 
 class SourceCatalog {

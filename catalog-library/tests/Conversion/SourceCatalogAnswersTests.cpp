@@ -439,5 +439,24 @@ TEST(SourceReaderFaceQueries, perVersionFacesAreTriedBeforePerMasterFaces) {
     EXPECT_EQ(sizeOf(failingCoordinator->source().faces()), "nothing"); // a failure gives nothing
 }
 
+// A writer skips the per-version query when this answers no: it must answer yes for every reader
+// whose per-version query can give faces.
+TEST(SourceReaderFaceQueries, facesOfVersionsAreKeptByReadersListingThemPerVersionOrMaster) {
+    const struct {
+        const char* reader;
+        std::shared_ptr<CatalogHelper> helper;
+        bool keeps;
+    } cases[] = {
+        {"per version", std::make_shared<PerVersionFaces>(), true},
+        {"per master", std::make_shared<PerMasterFaces>(), true},
+        {"both", std::make_shared<BothFaces>(), true},
+        {"persons only", std::make_shared<FacesBase>(), false},
+        {"no faces", std::make_shared<FakeFullReader>(), false},
+        {"no reader", nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SourceReaderQueries(c.helper).keepsFacesOfVersions(), c.keeps) << c.reader;
+}
+
 } // namespace
 } // namespace quor

@@ -135,9 +135,18 @@ std::string deterministicUUIDString(std::string_view a, std::string_view b) {
 }
 
 std::string md5Hex(std::string_view text) {
+    // The algorithm is fetched once and each thread keeps its context: EVP_Digest with EVP_md5()
+    // looks the algorithm up and allocates a context on every call, which cost writers that hash a
+    // short text per row more than the hashing itself.
+    static EVP_MD* const md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    thread_local const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                                       &EVP_MD_CTX_free);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    if (!md5 || !context || EVP_DigestInit_ex2(context.get(), md5, nullptr) != 1 ||
+        EVP_DigestUpdate(context.get(), text.data(), text.size()) != 1 ||
+        EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
     static constexpr char hex[] = "0123456789abcdef";
     std::string result;
     result.reserve(2 * length);

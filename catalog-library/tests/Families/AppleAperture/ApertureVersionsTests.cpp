@@ -10,8 +10,10 @@
 #include "catalog-library/tests/support/ApertureTestLibrary.h"
 #include "catalog-library/tests/support/FakeCatalog.h"
 #include "catalog-library/tests/support/TestFolder.h"
+#include "core/Imaging/ImagePropertyKeys.h"
 #include "platform/PropertyList/PropertyList.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,6 +195,78 @@ TEST(ApertureVersionFiles, TheVersionFileGivesTheAdjustmentsAndHostilePathsAreRe
     EXPECT_EQ(packagePicture(library.package), before);
 }
 
+TEST(ApertureVersionFiles, ALinkOnTheWayOutIsRefusedAndEveryScanLooksAgain) {
+    GeneratedLibrary library;
+    TestFolder outside{"aperture-outside"};
+    std::ofstream(outside.path() / "file.jpg") << "not the library's";
+    fs::create_directories(outside.path() / "M4");
+    fs::copy_file(fs::path(QUOR_TEST_DATA_DIR) / "aplib-extractor-testdata" / "Version-0.apversion",
+                  outside.path() / "M4" / "Version-1.apversion");
+    const fs::path package = library.package;
+    for (const char* folder : {"Previews/2019", "Thumbnails/2019", "Thumbnails/inside", "Thumbnails/2020",
+                               "Database/Versions/2019/05"})
+        fs::create_directories(package / folder);
+    std::ofstream(package / "Thumbnails" / "inside" / "real.jpg") << "x";
+    std::ofstream(package / "Thumbnails" / "2020" / "x.jpg") << "x";
+    fs::create_symlink(outside.path() / "file.jpg", package / "Previews" / "2019" / "out.jpg");
+    fs::create_symlink(package / "Thumbnails" / "inside" / "real.jpg",
+                       package / "Thumbnails" / "2019" / "in.jpg");
+    fs::create_directory_symlink(outside.path(), package / "Thumbnails" / "out");
+    fs::create_directory_symlink(outside.path() / "M4",
+                                 package / "Database" / "Versions" / "2019" / "05" / "M4");
+    fs::create_symlink(outside.path() / "gone.jpg", package / "Thumbnails" / "2019" / "dangling.jpg");
+
+    struct Case {
+        std::int64_t master;
+        const char* column;
+        const char* path;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {1, "fullSizePreviewPath", "2019/out.jpg", false}, // the file itself is a link out
+        {2, "thumbnailPath", "2019/in.jpg", true},         // a link that stays in the library
+        {3, "miniThumbnailPath", "out/file.jpg", false},   // a folder on the way is a link out
+        {5, "thumbnailPath", "2019/missing/t.jpg", true},  // not there (yet): taken as written
+        {6, "thumbnailPath", "2019/dangling.jpg", true},   // a link to nothing leads nowhere
+        {7, "thumbnailPath", "2020/x.jpg", true},
+    };
+    std::string sql = masterSql({4, "2019/05/IMG.JPG"});
+    std::string proxies;
+    for (const auto& c : cases) {
+        sql += masterSql({c.master, "2019/06/IMG.JPG"});
+        proxies += fmt::format("INSERT INTO RKImageProxyState (versionUuid, {}) VALUES ('V{}', '{}');",
+                               c.column, c.master, c.path);
+    }
+    library.library(sql);
+    runScript(apdbFolder(package) / "ImageProxies.apdb", proxies);
+
+    const auto reader = library.load();
+    const auto master = std::dynamic_pointer_cast<ApertureMasterDefinition>(reader->master("M7"));
+    ASSERT_TRUE(master);
+    ASSERT_EQ(reader->versionsOfMaster(master).size(), 1u);
+    EXPECT_TRUE(reader->versionsOfMaster(master)[0]->thumbnailPath());
+    // Between two scans a folder becomes a link out of the library: the next scan refuses its paths.
+    fs::remove_all(package / "Thumbnails" / "2020");
+    fs::create_directory_symlink(outside.path(), package / "Thumbnails" / "2020");
+
+    const auto all = byUuid(reader->versions(nullptr));
+    for (const auto& c : cases) {
+        const auto& version = *all.at("V" + std::to_string(c.master));
+        const bool kept = version.previewPath() || version.thumbnailPath() || version.miniThumbnailPath();
+        EXPECT_EQ(kept, c.kept && c.master != 7) << c.path;
+    }
+    EXPECT_FALSE(all.at("V4")->apversionUrl) << "the master's folder of version files leads out";
+    const auto issues = reader->readIssues();
+    const auto mentions = [&](const std::string& text) {
+        return std::count_if(issues.begin(), issues.end(), [&](const CatalogReadIssue& issue) {
+            return issue.description.find(text) != std::string::npos;
+        });
+    };
+    for (const char* version : {"V1 ", "V3 ", "V7 "})
+        EXPECT_EQ(mentions(std::string("preview path of the version ") + version), 1) << version;
+    EXPECT_EQ(mentions("version file of the version V4 "), 1);
+}
+
 TEST(ApertureVersionFiles, EntriesOfAVersionFileFollowTheirOwnFlags) {
     TestFolder folder;
     const PropertyValue real = PropertyList::readFile(fs::path(QUOR_TEST_DATA_DIR) /
@@ -232,6 +306,47 @@ TEST(ApertureVersionFiles, EntriesOfAVersionFileFollowTheirOwnFlags) {
     noFile._adjustments = kept;
     EXPECT_EQ(noFile.makeAdjustmentsFromVersionFile(true), nullptr);
     EXPECT_EQ(noFile._adjustments, kept);
+}
+
+TEST(ApertureVersionRows, OnlyUneditedVersionsOfOneGeometryShareTheirStack) {
+    ApertureUneditedStacks unedited;
+    const auto versionOf = [](double width, std::int64_t rotation) {
+        AperturePhotoVersionDefinition version;
+        version._masterFileWidth = width;
+        version._masterFileHeight = 3000;
+        version._rotation = rotation;
+        return version;
+    };
+    auto first = versionOf(4000, 0);
+    auto second = versionOf(4000, 0);
+    const auto shared = first.makeAdjustments({}, true, &unedited);
+    EXPECT_EQ(second.makeAdjustments({}, true, &unedited), shared);
+    EXPECT_EQ(shared->originalImageSize().width, 4000);
+    EXPECT_TRUE(shared->developAdjustment()) << "the fresh stack's defaults, as an own stack has them";
+
+    // Another width or rotation, an adjustment of its own, or the camera's white balance of the master:
+    // a stack of its own, the shared one left as it was.
+    auto wider = versionOf(4001, 0);
+    auto turned = versionOf(4000, 90);
+    EXPECT_NE(wider.makeAdjustments({}, true, &unedited), shared);
+    EXPECT_EQ(turned.makeAdjustments({}, true, &unedited)->combinedRotation(), 90);
+    auto edited = versionOf(4000, 0);
+    const ArchiveValue::Dictionary exposure{{"inputKeys", ArchiveValue::Dictionary{{"inputEV", 1.5}}},
+                                            {"enabled", true}};
+    const auto own = edited.makeAdjustments(
+        {ApertureImageAdjustmentData("RKExposureOperation", "A", 1, 1, exposure, false)}, true, &unedited);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(own->developAdjustment()->light.exposure, 1.5);
+    auto balanced = versionOf(4000, 0);
+    ImageProperties properties;
+    properties.rawValue[std::string(kCGImagePropertyExifDictionary)] =
+        PropertyValue(PropertyValue::Dictionary{{"WhiteBalance", PropertyValue(std::int64_t{1})}});
+    balanced.masterIOProperties = properties;
+    const auto camera = balanced.makeAdjustments({}, true, &unedited);
+    EXPECT_NE(camera, shared);
+    EXPECT_EQ(camera->developAdjustment()->cameraWB.cameraWB, EXIFWhiteBalance::Manual);
+    EXPECT_EQ(shared->developAdjustment()->cameraWB.cameraWB, std::nullopt);
+    EXPECT_EQ(shared->developAdjustment()->light.exposure, std::nullopt);
 }
 
 TEST(ApertureVersionRows, VisibilityPairsAndTheIncrementalRead) {

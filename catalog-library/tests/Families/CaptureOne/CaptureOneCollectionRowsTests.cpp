@@ -195,6 +195,19 @@ TEST_P(CaptureOneCollectionRows, membershipsOfTheGeneration) {
     EXPECT_FALSE(answer);
     EXPECT_EQ(count(first), 1);
     EXPECT_FALSE(generator().entity(CaptureOneEntityKey::imageInCollection(collection.uuid, "M2"), first));
+
+    // A refused first row writes nothing and takes away nothing: the row holding its key is another's.
+    const auto taken = generator().lastId(first).value_or(0) + 1;
+    execute("INSERT INTO " + first + " (Z_ENT, Z_PK) VALUES (" + (v21 ? "47" : "14") + ", " +
+            std::to_string(taken) + ")");
+    answer = true;
+    run(task);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(column("SELECT count(*) FROM " + first + " WHERE Z_PK = " + std::to_string(taken)),
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(count(first), 2);
+    EXPECT_EQ(count(second), 2);
+    EXPECT_FALSE(generator().entity(CaptureOneEntityKey::imageInCollection(collection.uuid, "M2"), first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, CaptureOneCollectionRows,

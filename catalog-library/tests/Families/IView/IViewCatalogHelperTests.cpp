@@ -499,6 +499,29 @@ TEST(IVParsedEntities, ARepeatingFieldStartsAgainAfterAValueOfAnotherForm) {
     EXPECT_EQ(table.fields(0).list("IPTC_People")->size(), 1u);
 }
 
+TEST(IVParsedEntities, AReportPastTheByteLimitIsLeftOutWithEveryLaterOne) {
+    // A number takes 11 bytes (7 of header), a text 11 and its bytes: the first three take 49.
+    struct Case {
+        std::size_t limit;
+        bool full;
+    };
+    for (const Case c : {Case{49, false}, Case{48, true}}) {
+        IVParsedEntities table(c.limit);
+        table.add(1, "INFO_FileSize", 3, std::uint32_t(10));
+        table.add(1, "PATH_FileTree", 0, std::string_view("Disk/a/b/c/d.jpg"));
+        table.add(2, "INFO_FileSize", 3, std::uint32_t(20));
+        EXPECT_EQ(table.full(), c.full) << c.limit;
+        EXPECT_EQ(table.value(0, "INFO_FileSize"), IVFieldValue(std::uint32_t(10)));
+        EXPECT_EQ(table.value(0, "PATH_FileTree"), IVFieldValue(std::string("Disk/a/b/c/d.jpg")));
+        EXPECT_EQ(table.itemOf(2).has_value(), !c.full) << c.limit;
+        // Once full, even a report that would fit is left out.
+        table.add(3, "INFO_FileSize", 3, std::uint32_t(30));
+        EXPECT_TRUE(table.full());
+        EXPECT_FALSE(table.itemOf(3)) << c.limit;
+        EXPECT_EQ(table.uint32(0, iv_field::fileSize), 10u);
+    }
+}
+
 TEST(IVParsedEntities, ANameBufferReusedForAnotherNameGetsThatNamesNumber) {
     // Names are told apart by where their text lies first: a source that writes every name into one
     // buffer must still file each report under its own name.

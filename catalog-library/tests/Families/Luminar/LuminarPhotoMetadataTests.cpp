@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace quor;
 namespace lf = quor::luminar_fixture;
@@ -36,8 +38,8 @@ TEST(LuminarPhotoMetadata, ACompleteRowFillsTheDictionaries) {
     row.ad_tone_exposure = 2;
     row.iso_speed = 0;
     const auto metadata = buildPhotoMetadata(row, std::nullopt, 4, true, std::nullopt);
-    const auto& texts = *metadata->exifStringData;
-    const auto& numbers = *metadata->exifNumberData;
+    const auto& texts = *metadata->exifStringData();
+    const auto& numbers = *metadata->exifNumberData();
     // The camera name replaces the maker.
     EXPECT_EQ(texts.at(std::string(kCGImagePropertyTIFFMake)), "Canon EOS R");
     EXPECT_EQ(texts.at(std::string(K::lensModel)), "RF 35mm F1.8");
@@ -56,19 +58,38 @@ TEST(LuminarPhotoMetadata, ACompleteRowFillsTheDictionaries) {
     EXPECT_EQ(buildPhotoMetadata(row, std::nullopt, 0, std::nullopt, std::nullopt)->creator(), "Canon");
 }
 
+// The dictionaries of a filled row are filed on first use, which may come from several threads at
+// once and through copies (a master's version is one): all see the same, complete dictionaries.
+TEST(LuminarPhotoMetadata, FilledRowDictionariesAreFiledOnceForEveryCopy) {
+    const auto metadata = buildPhotoMetadata(fullRow(), std::nullopt, 2, std::nullopt, std::nullopt);
+    const auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*metadata);
+    std::vector<std::optional<std::int64_t>> isos(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < isos.size(); ++i)
+        threads.emplace_back([&, i] { isos[i] = (i % 2 == 0 ? metadata : copy)->exif().exposure.ISO; });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& iso : isos)
+        EXPECT_EQ(iso, 200);
+    EXPECT_EQ(copy->exifNumberData(), metadata->exifNumberData());
+    EXPECT_EQ(copy->exifStringData(), metadata->exifStringData());
+    EXPECT_EQ(metadata->exifNumberData()->size(), 20u);
+    EXPECT_EQ(metadata->exifStringData()->size(), 5u);
+}
+
 TEST(LuminarPhotoMetadata, AnIncompleteRowWithoutFileKeepsOnlyTheDate) {
     auto row = fullRow();
     row.is_full_filled_bool = false;
     row.date_time_int_64 = 0;
     const auto metadata = buildPhotoMetadata(row, std::nullopt, 3, std::nullopt, std::nullopt);
-    EXPECT_TRUE(metadata->exifStringData->empty());
-    EXPECT_TRUE(metadata->exifNumberData->empty());
+    EXPECT_TRUE(metadata->exifStringData()->empty());
+    EXPECT_TRUE(metadata->exifNumberData()->empty());
     EXPECT_EQ(metadata->captureDate, Date::since1970(0));
     EXPECT_EQ(metadata->rating(), 3);
     // A path that names no regular file gives only the date.
     const auto missing = buildPhotoMetadata(row, std::string("/dev/null"), 3, std::nullopt, std::nullopt);
-    EXPECT_EQ(missing->exifNumberData->size(), 1u);
-    EXPECT_TRUE(missing->exifNumberData->count(std::string(kCGImagePropertyExifDateTimeOriginal)));
+    EXPECT_EQ(missing->exifNumberData()->size(), 1u);
+    EXPECT_TRUE(missing->exifNumberData()->count(std::string(kCGImagePropertyExifDateTimeOriginal)));
 }
 
 TEST(LuminarPhotoMetadata, NumbersThatBecomeIntegersOrTimes) {

@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace quor::testing {
 namespace {
 
@@ -159,6 +161,26 @@ TEST_F(LuminarWriterTest, imageRowsCarryTheVersionsMarksAndTheMastersMetadata) {
         EXPECT_EQ(value<std::int64_t>(
                       "SELECT edit_date_int_64 FROM image_user_attributes WHERE _out_id_int_64 = " + image),
                   -5);
+    }
+}
+
+// The image row's size is the file's when the master is a regular file (also through a link), and 0
+// for a file that is missing, a folder or a pipe.
+TEST_F(LuminarWriterTest, theImageRowsSizeIsTheRegularFilesOwn) {
+    const auto media = folder.path() / "Media";
+    std::filesystem::create_directories(media / "folder.jpg");
+    std::ofstream(media / "seven.jpg", std::ios::binary) << "1234567";
+    std::filesystem::create_symlink(media / "seven.jpg", media / "link.jpg");
+    ASSERT_EQ(::mkfifo((media / "pipe.jpg").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::int64_t>> cases{
+        {"seven.jpg", 7}, {"link.jpg", 7}, {"missing.jpg", 0}, {"folder.jpg", 0}, {"pipe.jpg", 0}};
+    for (const auto& [file, size] : cases) {
+        SCOPED_TRACE(file);
+        auto m = master("M-" + file, (media / file).string());
+        ASSERT_TRUE(run(*task(m, version("V-" + file, m->uuid())))->success());
+        EXPECT_EQ(
+            value<std::int64_t>("SELECT file_size_int_64 FROM images WHERE guid_wide_ch = 'V-" + file + "'"),
+            size);
     }
 }
 

@@ -17,6 +17,18 @@ ApertureImageAdjustmentStack::ApertureImageAdjustmentStack(bool hasRawMaster, st
     _rawDecodeAdjustment = RawDecodeAdjustment{};
 }
 
+std::shared_ptr<const ApertureImageAdjustmentStack>
+ApertureUneditedStacks::stack(bool hasRawMaster, std::int64_t masterRotation, std::int64_t combinedRotation,
+                              double masterWidth, double masterHeight) {
+    const Geometry geometry{hasRawMaster, masterRotation, combinedRotation, masterWidth, masterHeight};
+    std::lock_guard lock(_mutex);
+    auto& stack = _stacks[geometry];
+    if (!stack)
+        stack = std::make_shared<const ApertureImageAdjustmentStack>(
+            hasRawMaster, masterRotation, combinedRotation, masterWidth, masterHeight);
+    return stack;
+}
+
 std::string ApertureImageAdjustmentStack::description() const {
     const auto yesNo = [](bool flag) { return std::string(flag ? "Yes" : "No"); };
     std::string text = "Original Size : [\u2194\uFE0E:" + adjustment_text::number(_originalImageSize.width) +

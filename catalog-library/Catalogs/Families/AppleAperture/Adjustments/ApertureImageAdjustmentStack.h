@@ -8,8 +8,12 @@
 #include "catalog-library/Catalogs/Model/Adjustments/StoredImageAdjustmentStack.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace quor {
 
@@ -26,6 +30,22 @@ public:
     // unsupported flag, the one the text would not otherwise show).
     std::string description() const override;
     std::string debugDescription() const override { return description(); }
+};
+
+// The stacks of versions without adjustments, one per geometry: such a stack is the fresh stack of its
+// geometry and is never changed once handed out, so every unedited version of that geometry can hold
+// the same one instead of a stack of its own (most versions of a library are unedited, and a stack
+// takes more than a kilobyte and a half). Safe to use from several threads.
+class ApertureUneditedStacks {
+public:
+    std::shared_ptr<const ApertureImageAdjustmentStack> stack(bool hasRawMaster, std::int64_t masterRotation,
+                                                              std::int64_t combinedRotation,
+                                                              double masterWidth, double masterHeight);
+
+private:
+    using Geometry = std::tuple<bool, std::int64_t, std::int64_t, double, double>;
+    std::mutex _mutex;
+    std::map<Geometry, std::shared_ptr<const ApertureImageAdjustmentStack>> _stacks;
 };
 
 } // namespace quor

@@ -281,10 +281,26 @@ public:
     // read of Library.apdb), then at most five completions at once (metadata, adjustment stack).
     VersionsForMasterMap _versionsToMasterMap(const CancellationRef& cancellation,
                                               const std::shared_ptr<ApertureMasterDefinition>& restrictTo);
-    // The RKImageAdjustment rows of a version in the order they apply (by adjIndex); a row whose
-    // archive does not decode is logged and left out.
-    std::vector<ApertureImageAdjustmentData>
-    readStoredAdjustments(Database& db, const AperturePhotoVersionDefinition& version);
+    // One RKImageAdjustment row of a version with its archive still encoded: the scan reads the rows,
+    // the completions (several at once) decode them.
+    struct StoredAdjustmentRow {
+        std::string name;
+        std::string uuid;
+        std::int64_t modelId = 0;
+        std::int64_t adjIndex = 0;
+        Bytes data;
+        bool isEnabled = false;
+        bool hasMask = false;
+    };
+    using StoredAdjustmentRows = std::shared_ptr<const std::vector<StoredAdjustmentRow>>;
+    // The RKImageAdjustment rows of a version that have their uuid, model id, flag and archive.
+    std::vector<StoredAdjustmentRow> readStoredAdjustmentRows(Database& db,
+                                                              const AperturePhotoVersionDefinition& version);
+    // The rows decoded in the order they apply (by adjIndex); a row whose archive does not decode is
+    // logged and left out.
+    static std::vector<ApertureImageAdjustmentData>
+    decodedStoredAdjustments(const std::vector<StoredAdjustmentRow>& rows,
+                             const AperturePhotoVersionDefinition& version);
     // "<package>/Database/Versions/<folder of imagePath>/<masterUuid>/Version-<n>.apversion", each
     // name one component; nothing when the image path is not a plain relative path, the uuid not one
     // component, or the result (links resolved) leaves Database/Versions.
@@ -517,8 +533,25 @@ protected:
     // when it cannot be resolved); emptied when a scan starts, so a changed library is seen.
     std::optional<std::filesystem::path> realFolder(const std::filesystem::path& folder);
     void forgetRealFolders();
+    // `folder` / `relative` when it is plain, stays in the folder, and still does once the links on
+    // its way are resolved (a link anywhere, the leaf too, leading out refuses it); nothing otherwise.
+    std::optional<std::filesystem::path> confinedIn(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& relative);
+
+public:
+    // Where a path leads with its links resolved; `exists` false below a missing component, `failed`
+    // when the file system would not tell.
+    struct ResolvedPath {
+        std::filesystem::path path;
+        bool exists = false;
+        bool failed = false;
+    };
+
+protected:
     std::mutex _realFoldersMutex;
     std::map<std::string, std::optional<std::filesystem::path>> _realFolders;
+    // The folders below them that paths of the scan passed through, by their written path.
+    std::map<std::string, ResolvedPath> _resolvedFolders;
     std::optional<std::string> _previewFolderPath;
     std::optional<std::string> _thumbnailsFolderPath;
     std::optional<std::string> _mastersFolderPath;

@@ -1,5 +1,6 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentData.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Adjustments/ApertureImageAdjustmentStack.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
@@ -36,25 +37,36 @@ using aperture_rows::textColumn;
 namespace fs = std::filesystem;
 using Constants = ApertureCatalogHelperConstants;
 
-// `folder` / `relative` as confinedPreviewPath answers it, with the folder's own links already
-// resolved (`realFolder`): a scan confines three paths per version to the same few folders, and
-// resolving each folder again for every path was most of the scan's time.
-std::optional<fs::path> confinedIn(const fs::path& folder, const fs::path& relative,
-                                   const fs::path& realFolder) {
-    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
-        return std::nullopt;
-    for (const auto& component : relative)
-        if (component == "..")
-            return std::nullopt;
-    const auto joined = (folder / relative).lexically_normal();
-    if (!isPathInside(joined, folder.lexically_normal()))
-        return std::nullopt;
+// One step of fs::weakly_canonical: where `parent` / `component` leads, from where the parent
+// leads. Below a missing folder every component is taken as written; an existing link is followed; a
+// dangling link is a missing component. An error other than a missing file is kept as an error.
+ApertureCatalogHelper::ResolvedPath resolvedStep(const ApertureCatalogHelper::ResolvedPath& parent,
+                                                 const fs::path& component) {
+    using Resolved = ApertureCatalogHelper::ResolvedPath;
+    if (parent.failed)
+        return parent;
+    fs::path child = parent.path / component;
+    if (!parent.exists)
+        return Resolved{std::move(child), false, false};
     std::error_code error;
-    const auto realPath = fs::weakly_canonical(joined, error);
-    if (error || !isPathInside(realPath, realFolder))
-        return std::nullopt;
-    return joined;
+    const auto status = fs::symlink_status(child, error);
+    if (status.type() == fs::file_type::not_found)
+        return Resolved{std::move(child), false, false};
+    if (error)
+        return Resolved{std::move(child), false, true};
+    if (status.type() != fs::file_type::symlink)
+        return Resolved{std::move(child), true, false};
+    const auto target = fs::status(child, error);
+    if (target.type() == fs::file_type::not_found)
+        return Resolved{std::move(child), false, false};
+    if (error)
+        return Resolved{std::move(child), false, true};
+    auto canonical = fs::canonical(child, error);
+    if (error)
+        return Resolved{std::move(child), false, true};
+    return Resolved{std::move(canonical), true, false};
 }
+
 namespace paths = aperture_paths;
 
 constexpr int kCompletionWidth = 5;
@@ -96,11 +108,45 @@ std::optional<fs::path> ApertureCatalogHelper::versionFileUrl(const std::string&
         relative /= component;
     relative /= fs::path(masterUuid);
     relative /= fs::path("Version-" + std::to_string(versionNumber) + ".apversion");
-    const auto versions = catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions";
-    const auto real = realFolder(versions);
+    return confinedIn(catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions", relative);
+}
+
+std::optional<fs::path> ApertureCatalogHelper::confinedIn(const fs::path& folder, const fs::path& relative) {
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name())
+        return std::nullopt;
+    for (const auto& component : relative)
+        if (component == "..")
+            return std::nullopt;
+    const auto root = folder.lexically_normal();
+    const auto joined = (folder / relative).lexically_normal();
+    if (!isPathInside(joined, root))
+        return std::nullopt;
+    const auto real = realFolder(folder);
     if (!real)
         return std::nullopt;
-    return confinedIn(versions, relative, *real);
+    // The path's links resolved as fs::weakly_canonical resolves them, one component at a time from
+    // the folder's: the folders on the way are remembered for the scan, the leaf is looked at each
+    // time.
+    std::vector<fs::path> components;
+    for (const auto& component : joined.lexically_relative(root))
+        if (!component.empty() && component != ".")
+            components.push_back(component);
+    std::error_code error;
+    ResolvedPath resolved{*real, fs::exists(fs::status(*real, error)), false};
+    fs::path lexical = root;
+    for (std::size_t at = 0; at + 1 < components.size(); ++at) {
+        lexical /= components[at];
+        std::lock_guard lock(_realFoldersMutex);
+        auto found = _resolvedFolders.find(lexical.string());
+        if (found == _resolvedFolders.end())
+            found = _resolvedFolders.emplace(lexical.string(), resolvedStep(resolved, components[at])).first;
+        resolved = found->second;
+    }
+    if (!components.empty())
+        resolved = resolvedStep(resolved, components.back());
+    if (resolved.failed || !isPathInside(resolved.path.lexically_normal(), *real))
+        return std::nullopt;
+    return joined;
 }
 
 std::optional<fs::path> ApertureCatalogHelper::realFolder(const fs::path& folder) {
@@ -118,14 +164,14 @@ std::optional<fs::path> ApertureCatalogHelper::realFolder(const fs::path& folder
 void ApertureCatalogHelper::forgetRealFolders() {
     std::lock_guard lock(_realFoldersMutex);
     _realFolders.clear();
+    _resolvedFolders.clear();
 }
 
 std::optional<std::string> ApertureCatalogHelper::confinedProxyPath(
     const std::string& folder, const std::optional<std::string>& relative, const std::string& versionUuid) {
     if (!relative)
         return std::nullopt;
-    const auto real = realFolder(folder);
-    if (const auto path = real ? confinedIn(folder, *relative, *real) : std::nullopt)
+    if (const auto path = confinedIn(folder, *relative))
         return path->string();
     addReadIssue("A preview path of the version " + versionUuid + " leaves the library's " +
                  fs::path(folder).filename().string() + " folder and was not used.");
@@ -209,6 +255,8 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
         updateProgress(ProgressScope::versionScanning, ++counter);
     };
     std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> collected;
+    // The stored adjustment rows of each collected version, decoded by its completion.
+    std::vector<StoredAdjustmentRows> pendingAdjustments;
     bool failed = false;
 
     try {
@@ -289,10 +337,10 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                                          url->string(), optionalText(version->_versionName));
                     }
                 }
+                StoredAdjustmentRows storedAdjustments;
                 if (!version->apversionUrl && !skipAdjustments)
-                    version->_rawImageAdjustmentData =
-                        std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
-                            readStoredAdjustments(db, *version));
+                    storedAdjustments = std::make_shared<const std::vector<StoredAdjustmentRow>>(
+                        readStoredAdjustmentRows(db, *version));
 
                 version->_flagStatus =
                     flagStatus(integerColumn(row, "mainRating"), integerColumn(row, "isFlagged"));
@@ -302,6 +350,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                     IPTCStringData{}, ApertureMetadataRecord::StringData{}, ma._captureDate,
                     version->_captureDate, integerColumn(row, "mainRating").value_or(0));
                 collected.push_back(version);
+                pendingAdjustments.push_back(storedAdjustments);
 
                 if (inPairs && ma._alternateMasterUuid) {
                     const auto alternate = mastersByUuid.find(*ma._alternateMasterUuid);
@@ -311,6 +360,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                         pair->_masterUuid = alternate->second->_uuid;
                         pair->_hasRawMaster = alternate->second->_isTrulyRaw;
                         collected.push_back(std::move(pair));
+                        pendingAdjustments.push_back(storedAdjustments);
                     }
                 }
 
@@ -330,12 +380,16 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                          "An error was caught when building the versionMap: {}.",
                          describe(std::current_exception()));
         collected.clear();
+        pendingAdjustments.clear();
         failed = true;
     }
+    // A folder's links are resolved again by the next scan, which sees a changed library.
+    forgetRealFolders();
 
     // Completions: each worker takes the next version; at most kCompletionWidth run at once.
     std::vector<std::shared_ptr<AperturePhotoVersionDefinition>> built;
     std::mutex builtMutex;
+    ApertureUneditedStacks unedited;
     if (keepGoing) {
         std::atomic<std::size_t> next = 0;
         const auto work = [&] {
@@ -359,9 +413,12 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 version.copyright = metadata->rights();
                 version.metadata = std::move(metadata);
                 if (version.apversionUrl) {
-                    version.makeAdjustmentsFromVersionFile(skipMetadata);
-                } else if (version._rawImageAdjustmentData) {
-                    version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata);
+                    version.makeAdjustmentsFromVersionFile(skipMetadata, &unedited);
+                } else if (const auto& rows = pendingAdjustments[index]) {
+                    version._rawImageAdjustmentData =
+                        std::make_shared<const std::vector<ApertureImageAdjustmentData>>(
+                            decodedStoredAdjustments(*rows, version));
+                    version.makeAdjustments(*version._rawImageAdjustmentData, skipMetadata, &unedited);
                     version._rawImageAdjustmentData.reset();
                 }
                 advance();
@@ -413,22 +470,32 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     return result;
 }
 
-std::vector<ApertureImageAdjustmentData>
-ApertureCatalogHelper::readStoredAdjustments(Database& db, const AperturePhotoVersionDefinition& version) {
-    std::vector<ApertureImageAdjustmentData> list;
+std::vector<ApertureCatalogHelper::StoredAdjustmentRow>
+ApertureCatalogHelper::readStoredAdjustmentRows(Database& db, const AperturePhotoVersionDefinition& version) {
+    std::vector<StoredAdjustmentRow> rows;
     db.forEachRow(adjustmentsOfVersion, StatementArguments{version._uuid}, [&](const Row& row) {
         const auto uuid = textColumn(row, "uuid");
         const auto modelId = integerColumn(row, "modelId");
         const auto enabled = integerColumn(row, "isEnabled");
         if (!uuid || !modelId || !enabled || row.storageClass("data") != DatabaseValue::StorageClass::blob)
             return;
+        rows.push_back(StoredAdjustmentRow{textColumn(row, "name").value_or("Unnamed adjustment"), *uuid,
+                                           *modelId, integerColumn(row, "adjIndex").value_or(1000),
+                                           row.get<Bytes>("data"), *enabled != 0,
+                                           textColumn(row, "maskUuid").has_value()});
+    });
+    return rows;
+}
+
+std::vector<ApertureImageAdjustmentData>
+ApertureCatalogHelper::decodedStoredAdjustments(const std::vector<StoredAdjustmentRow>& rows,
+                                                const AperturePhotoVersionDefinition& version) {
+    std::vector<ApertureImageAdjustmentData> list;
+    for (const auto& row : rows) {
         try {
-            ApertureImageAdjustmentData adjustment(textColumn(row, "name").value_or("Unnamed adjustment"),
-                                                   *uuid, *modelId,
-                                                   integerColumn(row, "adjIndex").value_or(1000),
-                                                   decodeApertureAdjustmentArchive(row.get<Bytes>("data")),
-                                                   textColumn(row, "maskUuid").has_value());
-            adjustment.isEnabled = *enabled != 0;
+            ApertureImageAdjustmentData adjustment(row.name, row.uuid, row.modelId, row.adjIndex,
+                                                   decodeApertureAdjustmentArchive(row.data), row.hasMask);
+            adjustment.isEnabled = row.isEnabled;
             list.push_back(std::move(adjustment));
         } catch (const std::exception&) {
             QUOR_CATALOG_LOG(
@@ -437,7 +504,7 @@ ApertureCatalogHelper::readStoredAdjustments(Database& db, const AperturePhotoVe
                 "failed because of error {}",
                 optionalText(version._versionName), describe(std::current_exception()));
         }
-    });
+    }
     // The statement has no order, and a later crop replaces an earlier one: the library's own order
     // is the adjustments' index.
     std::stable_sort(list.begin(), list.end(),

@@ -411,6 +411,8 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
         collected.clear();
         failed = true;
     }
+    // A folder's links are resolved again by the next scan, which sees a changed library.
+    forgetRealFolders();
 
     // Completions: each worker takes the next version; at most kCompletionWidth run at once.
     std::vector<std::shared_ptr<ApertureVideoVersionDefinition>> built;

@@ -50,6 +50,7 @@
 namespace quor {
 
 struct ApertureImageAdjustmentData;
+class ApertureUneditedStacks;
 
 namespace aperture_records {
 
@@ -255,12 +256,15 @@ public:
     std::vector<ApertureImageAdjustmentData> _getRawImageAdjustmentsFromPList() const;
     // The stack of the version file's adjustments, stored in `_adjustments`; nothing, and
     // `_adjustments` kept, without a version file. Unless `skipMasterProperties`, a raw master's
-    // file is read for the camera's white balance.
-    std::shared_ptr<const ImageAdjustmentStack> makeAdjustmentsFromVersionFile(bool skipMasterProperties);
+    // file is read for the camera's white balance. With `unedited`, a version that ends up with no
+    // adjustment and no camera white balance holds the stack `unedited` keeps for its geometry.
+    std::shared_ptr<const ImageAdjustmentStack>
+    makeAdjustmentsFromVersionFile(bool skipMasterProperties, ApertureUneditedStacks* unedited = nullptr);
     // The same from adjustments read from the database. The master's file is left alone with
     // `skipMasterProperties` here too, so that a read told not to open files opens none.
     std::shared_ptr<const ImageAdjustmentStack>
-    makeAdjustments(const std::vector<ApertureImageAdjustmentData>& raw, bool skipMasterProperties);
+    makeAdjustments(const std::vector<ApertureImageAdjustmentData>& raw, bool skipMasterProperties,
+                    ApertureUneditedStacks* unedited = nullptr);
 
     // --- CatalogObject, PhotoDefinition
     std::string uuid() const override { return _uuid; }

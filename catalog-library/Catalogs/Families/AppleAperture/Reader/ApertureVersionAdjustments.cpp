@@ -86,47 +86,67 @@ AperturePhotoVersionDefinition::_getRawImageAdjustmentsFromPList() const {
 namespace {
 
 // The camera's white-balance mode and light source from the master's EXIF data, read from a raw
-// master's file when they are not known yet.
-void completeCameraWhiteBalance(AperturePhotoVersionDefinition& version, ApertureImageAdjustmentStack& stack,
-                                bool mayReadFile) {
+// master's file when they are not known yet; nothing when the data gives neither.
+struct CameraWhiteBalance {
+    // Each set when the EXIF data holds its tag, to what that value means (nothing for a value outside
+    // the enumeration).
+    std::optional<std::optional<EXIFWhiteBalance>> cameraWB;
+    std::optional<std::optional<EXIFLightSource>> lightSource;
+    bool given() const { return cameraWB || lightSource; }
+};
+
+CameraWhiteBalance cameraWhiteBalance(AperturePhotoVersionDefinition& version, bool mayReadFile) {
     if (mayReadFile && !version.masterIOProperties && version._masterPath && version._hasRawMaster) {
         if (const auto file = aperture_paths::regularFile(*version._masterPath))
             if (const auto source = ImageSource::make(*file))
                 version.masterIOProperties = source->properties(0);
     }
-    if (!version.masterIOProperties || !stack._developAdjustment)
-        return;
+    CameraWhiteBalance found;
+    if (!version.masterIOProperties)
+        return found;
     const auto exif = version.masterIOProperties->exif();
     if (!exif)
+        return found;
+    if (const auto balance = exif->whiteBalance())
+        found.cameraWB = exifFromRawValue<EXIFWhiteBalance>(*balance);
+    if (const auto light = exif->lightSource())
+        found.lightSource = exifFromRawValue<EXIFLightSource>(*light);
+    return found;
+}
+
+void apply(const CameraWhiteBalance& balance, ApertureImageAdjustmentStack& stack) {
+    if (!balance.given() || !stack._developAdjustment)
         return;
     auto& camera = stack._developAdjustment->cameraWB;
-    if (const auto balance = exif->whiteBalance())
-        camera.cameraWB = exifFromRawValue<EXIFWhiteBalance>(*balance);
-    if (const auto light = exif->lightSource())
-        camera.lightSource = exifFromRawValue<EXIFLightSource>(*light);
+    if (balance.cameraWB)
+        camera.cameraWB = *balance.cameraWB;
+    if (balance.lightSource)
+        camera.lightSource = *balance.lightSource;
 }
 
 } // namespace
 
 std::shared_ptr<const ImageAdjustmentStack>
-AperturePhotoVersionDefinition::makeAdjustmentsFromVersionFile(bool skipMasterProperties) {
+AperturePhotoVersionDefinition::makeAdjustmentsFromVersionFile(bool skipMasterProperties,
+                                                               ApertureUneditedStacks* unedited) {
     if (!apversionUrl)
         return nullptr;
-    auto stack = makeImageAdjustmentStack(*this);
-    for (const ApertureImageAdjustmentData& adjustment : _getRawImageAdjustmentsFromPList())
-        adjustment.update(*stack);
-    completeCameraWhiteBalance(*this, *stack, !skipMasterProperties);
-    _adjustments = stack;
-    return stack;
+    return makeAdjustments(_getRawImageAdjustmentsFromPList(), skipMasterProperties, unedited);
 }
 
 std::shared_ptr<const ImageAdjustmentStack>
 AperturePhotoVersionDefinition::makeAdjustments(const std::vector<ApertureImageAdjustmentData>& raw,
-                                                bool skipMasterProperties) {
+                                                bool skipMasterProperties, ApertureUneditedStacks* unedited) {
+    const CameraWhiteBalance balance = cameraWhiteBalance(*this, !skipMasterProperties);
+    if (unedited && raw.empty() && !balance.given()) {
+        _adjustments = unedited->stack(_hasRawMaster, _masterRotation.value_or(0), _rotation.value_or(0),
+                                       _masterFileWidth.value_or(0), _masterFileHeight.value_or(0));
+        return _adjustments;
+    }
     auto stack = makeImageAdjustmentStack(*this);
     for (const ApertureImageAdjustmentData& adjustment : raw)
         adjustment.update(*stack);
-    completeCameraWhiteBalance(*this, *stack, !skipMasterProperties);
+    apply(balance, *stack);
     _adjustments = stack;
     return stack;
 }

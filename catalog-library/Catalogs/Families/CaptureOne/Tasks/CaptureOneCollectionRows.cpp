@@ -188,43 +188,48 @@ bool appendMasterToCatalogObject(const std::string& catalogObjectUUID,
                             : generator.createEntity(pair->uuid, "ZSTACKIMAGELINK");
     newEntities.push_back(*pair);
     newEntities.push_back(*second);
-    // Both rows or neither: a savepoint of its own, and both identities given back on failure.
-    db.execute("SAVEPOINT membership");
-    const bool written = capture_one_task::attempt(
-        db, kMembershipOperation,
-        "Failed to link master " + masterUUID + " to the collection " + catalogObjectUUID +
-            " info in CaptureOne->doExport->getAndInsertCollection because of error ",
-        [&] {
-            if (v21) {
-                db.execute(
-                    "INSERT INTO ZIMAGEINCOLLECTION (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE) VALUES (?, ?, ?, ?)",
-                    {entityNumber(CaptureOneEntity::ImageInCollection), pair->id_local, collection->id_local,
-                     master->id_local});
+    // Both rows or neither. Each insert is whole or nothing by itself, so a refused second row only
+    // needs the first one taken back: cheaper than a savepoint of its own around every membership.
+    const std::string message = "Failed to link master " + masterUUID + " to the collection " +
+                                catalogObjectUUID +
+                                " info in CaptureOne->doExport->getAndInsertCollection because of error ";
+    const bool firstWritten = capture_one_task::attempt(db, kMembershipOperation, message, [&] {
+        if (v21)
+            db.execute(
+                "INSERT INTO ZIMAGEINCOLLECTION (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE) VALUES (?, ?, ?, ?)",
+                {entityNumber(CaptureOneEntity::ImageInCollection), pair->id_local, collection->id_local,
+                 master->id_local});
+        else
+            db.execute("INSERT INTO ZSTACK (Z_ENT, Z_PK, ZINDEX, ZOUTLINE, ZSORTORDER, ZCOLLECTION, "
+                       "ZPICKEDIMAGE) "
+                       "VALUES (?, ?, NULL, 'Expanded', 'filename', ?, ?)",
+                       {entityNumber(CaptureOneEntity::Stack), pair->id_local, collection->id_local,
+                        master->id_local});
+    });
+    const bool written =
+        firstWritten && capture_one_task::attempt(db, kMembershipOperation, message, [&] {
+            if (v21)
                 db.execute(
                     "INSERT INTO ZIMAGEINCOLLECTIONPROPERTIES (Z_ENT, Z_PK, ZCOLLECTION, ZIMAGE, ZCOLLAPSED, "
                     "ZMANUALSORTINDEX) VALUES (?, ?, ?, ?, 0, NULL)",
                     {entityNumber(CaptureOneEntity::ImageInCollectionProperties), second->id_local,
                      collection->id_local, master->id_local});
-            } else {
-                db.execute("INSERT INTO ZSTACK (Z_ENT, Z_PK, ZINDEX, ZOUTLINE, ZSORTORDER, ZCOLLECTION, "
-                           "ZPICKEDIMAGE) "
-                           "VALUES (?, ?, NULL, 'Expanded', 'filename', ?, ?)",
-                           {entityNumber(CaptureOneEntity::Stack), pair->id_local, collection->id_local,
-                            master->id_local});
+            else
                 db.execute("INSERT INTO ZSTACKIMAGELINK (Z_ENT, Z_PK, ZINDEX, ZIMAGE, ZSTACK) VALUES (?, ?, "
                            "127, ?, ?)",
                            {entityNumber(CaptureOneEntity::StackImageLink), second->id_local,
                             master->id_local, pair->id_local});
-            }
         });
     if (!written) {
-        db.execute("ROLLBACK TRANSACTION TO SAVEPOINT membership");
-        db.execute("RELEASE SAVEPOINT membership");
+        // A first row that cannot be taken back throws: the run must not go on with half a pair.
+        if (firstWritten)
+            db.execute(v21 ? "DELETE FROM ZIMAGEINCOLLECTION WHERE Z_PK = ?"
+                           : "DELETE FROM ZSTACK WHERE Z_PK = ?",
+                       {pair->id_local});
         remove(generator, newEntities, *second);
         remove(generator, newEntities, *pair);
         return false;
     }
-    db.execute("RELEASE SAVEPOINT membership");
     return true;
 }
 

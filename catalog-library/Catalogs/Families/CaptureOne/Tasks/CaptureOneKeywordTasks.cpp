@@ -125,9 +125,13 @@ std::optional<std::string> buildKeywordString(const PhotoDefinition* photo, Gene
         append(approximateQualityKeywordDataKey());
     else if (conversionQuality == AdjustmentConversionQuality::withLosses)
         append(lossyQualityKeywordDataKey());
-    if (const auto* version = dynamic_cast<const VersionDefinition*>(photo)) {
+    // A source without faces per version would throw for every version: not asked at all.
+    const SourceReaderQueries& queries = coordinator.source().readerQueries();
+    const auto* version =
+        queries.keepsFacesOfVersions() ? dynamic_cast<const VersionDefinition*>(photo) : nullptr;
+    if (version) {
         try {
-            for (const auto& face : coordinator.source().readerQueries().detectedFaces(*version)) {
+            for (const auto& face : queries.detectedFaces(*version)) {
                 if (face && face->faceUuid())
                     append(faceKeywordDataKey(*face->faceUuid()));
             }

@@ -324,22 +324,15 @@ void applySettings(ZVARIANTLAYER& layer, int number, const VariantLayerSettings&
     }
 }
 
-// One layer: its entity, its metadata row, its layer row. The layer's identifier only when both rows
-// are in.
+// One layer of a variant made in this run: its entity, its metadata row, its layer row. The layer's
+// identifier only when both rows are in. No layer of the variant can be registered yet (layers are
+// filed only beside their new variant, and withdrawn with it), so none is looked up.
 std::optional<std::int64_t>
 writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
                   const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
                   ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
                   const VariantLayerSettings* settings, std::string_view operation) {
     const std::string reference = layerReference(source.uuid(), number);
-    if (generator.entity(reference, std::string("ZVARIANTMETADATA")) ||
-        generator.entity(reference, std::string("ZVARIANTLAYER"))) {
-        QUOR_CATALOG_LOG(
-            LogLevel::error, operation,
-            " Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because "
-            "variantMetadataEntity is nil");
-        return std::nullopt;
-    }
     const auto layerEntity = generator.createEntity(reference, "ZVARIANTLAYER");
     newEntities.push_back(*layerEntity);
     const auto metadataEntity = generator.createEntity(reference, "ZVARIANTMETADATA");

@@ -23,16 +23,23 @@ public:
     explicit ParserSource(const fs::path& path) : _parser(path, catalogLogger()) {}
     IVParseResult parse(IVFieldSink& sink) override {
         _sink = &sink;
+        _table = sink.table();
         return _parser.parseWithDelegate(*this);
     }
 
 private:
     void parsedElement(const IVField& field) override {
-        _sink->parsedElement(field.uid, field.name, static_cast<std::uint8_t>(field.type()), field.value);
+        const auto type = static_cast<std::uint8_t>(field.type());
+        // The parser names its fields from texts fixed for the program's life.
+        if (_table)
+            _table->add(field.uid, field.name, type, field.value, IVParsedEntities::NameText::fixed);
+        else
+            _sink->parsedElement(field.uid, field.name, type, field.value);
     }
 
     IVParser _parser;
     IVFieldSink* _sink = nullptr;
+    IVParsedEntities* _table = nullptr;
 };
 
 // Files the reports of one load into the table.
@@ -43,6 +50,7 @@ public:
                        const IVValue& value) override {
         _table.add(uid, name, type, value);
     }
+    IVParsedEntities* table() override { return &_table; }
 
 private:
     IVParsedEntities& _table;
@@ -181,6 +189,9 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     // A file the parser cannot open at all is no catalog to convert: say which.
     if (result.openStatus == IVStatus::cannotOpen)
         throw CatalogError::cannotLoad("The iView catalog " + _url.string() + " cannot be opened");
+    // A table that reached its limit read the catalog only in part, as a parse that ended early.
+    if (table->full() && result.readStatus == IVStatus::ok)
+        result.readStatus = IVStatus::limitExceeded;
     table->shrink();
     _parsedEntities = std::move(table);
     {

@@ -62,6 +62,9 @@ public:
     // during the call.
     virtual void parsedElement(std::uint32_t uid, std::string_view name, std::uint8_t type,
                                const IVValue& value) = 0;
+    // The table the sink files every report in unchanged, if that is all it does: the catalog parser
+    // then adds to it directly, sparing a call per field.
+    virtual IVParsedEntities* table() { return nullptr; }
 };
 class IVFieldSource {
 public:
@@ -286,6 +289,9 @@ private:
     std::set<std::string> _masterFolders;
     std::vector<MasterRootFolder> _masterRootFolders;
     std::set<std::string> _videoFolders;
+    // The folders the entity pass added last, in the two sets.
+    const std::string* _lastMasterFolder = nullptr;
+    const std::string* _lastVideoFolder = nullptr;
     std::vector<MasterRootFolder> _videoRootFolders;
     std::shared_ptr<KeywordManager> _kwm = std::make_shared<KeywordManager>();
     std::vector<std::string> _customFields;

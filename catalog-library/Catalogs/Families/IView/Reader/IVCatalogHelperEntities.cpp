@@ -82,6 +82,14 @@ std::vector<MasterRootFolder> clusterRoots(const std::set<std::string>& folders)
     return roots;
 }
 
+// Items of one folder mostly come one after the other: the folder added last is compared once before
+// the set is searched.
+void addFolder(std::set<std::string>& folders, const std::string*& last, const std::string& folder) {
+    if (last && *last == folder)
+        return;
+    last = &*folders.insert(folder).first;
+}
+
 template <class Map>
 std::set<std::string> keysOf(const Map& map) {
     std::set<std::string> keys;
@@ -178,6 +186,7 @@ void IVCatalogHelper::processEntities() {
     NameSet keywords;
     _rawMasterCount = _jpegMasterCount = _otherMasterCount = _supportedVideoCount = _otherAssetCount = 0;
     IVKnownViews known;
+    _lastMasterFolder = _lastVideoFolder = nullptr;
     for (std::size_t item = 0; item < _parsedEntities->itemCount(); ++item)
         processEntity(item, known, people, events, keywords);
 
@@ -227,19 +236,19 @@ void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, NameS
             const std::string extension = file_kind::lowercased(file_kind::pathExtension(*path));
             if (file_kind::isRawExtension(extension)) {
                 ++_rawMasterCount;
-                _masterFolders.insert(folder);
+                addFolder(_masterFolders, _lastMasterFolder, folder);
                 _masterFilesSize += size;
             } else if (file_kind::isJPEGExtension(extension)) {
                 ++_jpegMasterCount;
-                _masterFolders.insert(folder);
+                addFolder(_masterFolders, _lastMasterFolder, folder);
                 _masterFilesSize += size;
             } else if (isVideoPath(*path)) {
                 ++_supportedVideoCount;
-                _videoFolders.insert(folder);
+                addFolder(_videoFolders, _lastVideoFolder, folder);
                 _videoFilesSize += size;
             } else if (isMasterPath(*path)) {
                 ++_otherMasterCount;
-                _masterFolders.insert(folder);
+                addFolder(_masterFolders, _lastMasterFolder, folder);
                 _masterFilesSize += size;
             } else {
                 ++_otherAssetCount;

@@ -21,12 +21,18 @@ constexpr std::array<std::string_view, 8> kKnownNames{
     "EXIF_CaptureDate", "IPTC_People",  "IPTC_Event",    "IPTC_Keyword",
 };
 
-// Each report takes a fixed header in the arena: the offset of the item's next report (8 bytes), the
-// name's number (2) and the value's kind (1).
-constexpr std::size_t kHeaderSize = 11;
+// The user-field definitions' name, numbered right after the known fields: a definition is told by
+// its number, without comparing the text of every report's name with it.
+constexpr std::string_view kDefinitionText = "UF_Definition";
+constexpr std::uint16_t kDefinitionName = iv_field::knownCount;
 
-// The arena's unit of mapping.
+// Each report takes a fixed header in the arena: the offset of the item's next report (4 bytes), the
+// name's number (2) and the value's kind (1).
+constexpr std::size_t kHeaderSize = 7;
+
+// The arena's unit of mapping, and the run of pages it makes at once.
 constexpr std::size_t kPageSize = 4096;
+constexpr std::size_t kCommitRun = std::size_t{2} << 20;
 
 const std::uint8_t* bytesOf(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
@@ -93,9 +99,6 @@ void IVParsedEntities::Arena::remap(std::size_t capacity) {
                : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    // Large pages take one fault where small ones take five hundred; the system may decline.
-    if (capacity > _capacity)
-        ::madvise(mapped, capacity, MADV_HUGEPAGE);
     _bytes = static_cast<std::uint8_t*>(mapped);
     _capacity = capacity;
 }
@@ -103,9 +106,20 @@ void IVParsedEntities::Arena::remap(std::size_t capacity) {
 std::uint8_t* IVParsedEntities::Arena::grow(std::size_t count) {
     if (count > _capacity - _size)
         remap(std::max({_size + count, 2 * _capacity, kPageSize}));
+    if (_size + count > _committed)
+        commit(_size + count);
     std::uint8_t* at = _bytes + _size;
     _size += count;
     return at;
+}
+
+void IVParsedEntities::Arena::commit(std::size_t end) {
+    // One call makes the pages of a whole run, where touching them one by one takes a fault each.
+    const std::size_t from = _committed;
+    const std::size_t to = std::min(_capacity, std::max(end, from + kCommitRun));
+    _committed = (to + kPageSize - 1) / kPageSize * kPageSize;
+    if (_canCommit && ::madvise(_bytes + from, _committed - from, MADV_POPULATE_WRITE) != 0)
+        _canCommit = false; // a system without it makes the pages as they are touched
 }
 
 void IVParsedEntities::Arena::reserve(std::size_t bytes) {
@@ -122,13 +136,16 @@ void IVParsedEntities::Arena::shrinkToFit() {
     } else if ((_size + kPageSize - 1) / kPageSize * kPageSize < _capacity) {
         remap(_size);
     }
+    _committed = std::min(_committed, _capacity);
 }
 
-IVParsedEntities::IVParsedEntities() {
+IVParsedEntities::IVParsedEntities(std::size_t byteLimit)
+    : _byteLimit(std::min<std::size_t>(byteLimit, kMaxByteLimit)) {
     for (const std::string_view name : kKnownNames)
         nameNumber(name);
     for (const std::string& key : userFieldKeys())
         nameNumber(key);
+    nameNumber(kDefinitionText);
 }
 
 std::optional<std::uint16_t> IVParsedEntities::knownNumber(std::string_view name) const {
@@ -187,16 +204,23 @@ std::optional<std::size_t> IVParsedEntities::itemOf(std::uint32_t uid) const {
     return found->second;
 }
 
-void IVParsedEntities::append(std::size_t item, std::uint16_t name, Kind kind, const void* payload,
+void IVParsedEntities::append(std::uint32_t uid, std::uint16_t name, Kind kind, const void* payload,
                               std::size_t size, std::string_view text) {
-    const std::uint64_t offset = _arena.size();
-    const std::uint64_t none = 0;
-    const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
     const std::size_t total = kHeaderSize + size + (kind == Kind::text ? 4 + text.size() : 0);
+    // Links are four bytes: a report that would end past the limit is left out, and the table says so.
+    if (total > _byteLimit - _arena.size()) {
+        _full = true;
+        return;
+    }
+    // The item gets its record only with a report that is kept.
+    Item& record = _items[itemFor(uid)];
+    const auto offset = static_cast<std::uint32_t>(_arena.size());
+    const std::uint32_t none = 0;
+    const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
     std::uint8_t* at = _arena.grow(total);
-    std::memcpy(at, &none, 8);
-    std::memcpy(at + 8, &name, 2);
-    at[10] = static_cast<std::uint8_t>(kind);
+    std::memcpy(at, &none, 4);
+    std::memcpy(at + 4, &name, 2);
+    at[6] = static_cast<std::uint8_t>(kind);
     at += kHeaderSize;
     if (size != 0)
         std::memcpy(at, payload, size);
@@ -205,66 +229,67 @@ void IVParsedEntities::append(std::size_t item, std::uint16_t name, Kind kind, c
         if (!text.empty())
             std::memcpy(at + 4, text.data(), text.size());
     }
-    Item& record = _items[item];
     // Links hold the next report's offset plus one, so that 0 ends an item's chain.
-    const std::uint64_t link = offset + 1;
+    const std::uint32_t link = offset + 1;
     if (record.last != 0)
-        std::memcpy(_arena.data() + (record.last - 1), &link, 8);
+        std::memcpy(_arena.data() + (record.last - 1), &link, 4);
     else
         record.first = link;
     record.last = link;
 }
 
-void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type,
-                           const IVValue& value) {
-    if (type == 0 && name == "UF_Definition") {
-        if (const auto* text = std::get_if<std::string_view>(&value))
-            _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
+void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
+                           NameText nameText) {
+    if (_full)
         return;
-    }
     // A name met before was valid then; only a new one is checked.
     CachedName& cached = _nameCache[nameSlot(name.data(), kNameCacheSize)];
     std::uint16_t nameId = 0;
-    // The cache only chooses which name to compare with: a source that reuses a buffer for
-    // another name still gets that name's number.
-    if (cached.data == name.data() && cached.size == name.size() && _names[cached.number] == name) {
+    // For a transient text the cache only chooses which name to compare with: a source that reuses a
+    // buffer for another name still gets that name's number.
+    if (cached.data == name.data() && cached.size == name.size() &&
+        ((nameText == NameText::fixed && cached.text == NameText::fixed) || _names[cached.number] == name)) {
         nameId = _lastName = cached.number;
     } else {
         const auto known = knownOrValidNumber(name);
         if (!known)
             return;
         nameId = *known;
-        cached = CachedName{name.data(), name.size(), nameId};
+        cached = CachedName{name.data(), name.size(), nameId, nameText};
     }
-    const std::size_t item = itemFor(uid);
+    if (nameId == kDefinitionName && type == 0) {
+        if (const auto* text = std::get_if<std::string_view>(&value))
+            _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
+        return;
+    }
     switch (type) {
     case 0: {
         const auto* text = std::get_if<std::string_view>(&value);
         const std::string_view stored = text ? *text : std::string_view();
         if (isValid(stored)) {
-            append(item, nameId, Kind::text, nullptr, 0, stored);
+            append(uid, nameId, Kind::text, nullptr, 0, stored);
         } else {
             const std::string mended = repaired(stored);
-            append(item, nameId, Kind::text, nullptr, 0, mended);
+            append(uid, nameId, Kind::text, nullptr, 0, mended);
         }
         return;
     }
     case 1: {
         const auto* number = std::get_if<std::int32_t>(&value);
         const std::int32_t v = number ? *number : 0;
-        append(item, nameId, Kind::int32, &v, 4);
+        append(uid, nameId, Kind::int32, &v, 4);
         return;
     }
     case 2: {
         const auto* number = std::get_if<std::uint16_t>(&value);
         const std::uint16_t v = number ? *number : 0;
-        append(item, nameId, Kind::uint16, &v, 2);
+        append(uid, nameId, Kind::uint16, &v, 2);
         return;
     }
     case 3: {
         const auto* number = std::get_if<std::uint32_t>(&value);
         const std::uint32_t v = number ? *number : 0;
-        append(item, nameId, Kind::uint32, &v, 4);
+        append(uid, nameId, Kind::uint32, &v, 4);
         return;
     }
     case 4: {
@@ -272,7 +297,7 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
         const double quotient =
             rational ? static_cast<double>(rational->numerator) / static_cast<double>(rational->denominator)
                      : 0.0;
-        append(item, nameId, Kind::real, &quotient, 8);
+        append(uid, nameId, Kind::real, &quotient, 8);
         return;
     }
     case 5: {
@@ -282,11 +307,13 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
                 six[2 * i] = (*triple)[i].numerator;
                 six[2 * i + 1] = (*triple)[i].denominator;
             }
-        append(item, nameId, Kind::rationals, six.data(), sizeof six);
+        append(uid, nameId, Kind::rationals, six.data(), sizeof six);
         return;
     }
     case 7: {
-        // A preview's bytes are not kept; only the trace says what they held.
+        // A preview's bytes are not kept (the item gets its record); only the trace says what they
+        // held.
+        itemFor(uid);
         const auto* data = std::get_if<std::span<const std::uint8_t>>(&value);
         QUOR_CATALOG_LOG(LogLevel::debug, "parsedElement(withUID:fieldName:fieldType:fieldData:)",
                          "[{}]: read data-feed of length {} containing no image", name,
@@ -294,16 +321,16 @@ void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_
         return;
     }
     default:
-        append(item, nameId, Kind::other, nullptr, 0);
+        append(uid, nameId, Kind::other, nullptr, 0);
         return;
     }
 }
 
-IVParsedEntities::Entry IVParsedEntities::entryAt(std::uint64_t offset) const {
+IVParsedEntities::Entry IVParsedEntities::entryAt(std::uint32_t offset) const {
     Entry entry{};
-    entry.next = readAt<std::uint64_t>(_arena, offset);
-    entry.name = readAt<std::uint16_t>(_arena, offset + 8);
-    entry.kind = static_cast<Kind>(_arena.data()[offset + 10]);
+    entry.next = readAt<std::uint32_t>(_arena, offset);
+    entry.name = readAt<std::uint16_t>(_arena, offset + 4);
+    entry.kind = static_cast<Kind>(_arena.data()[offset + 6]);
     entry.payload = offset + kHeaderSize;
     return entry;
 }
@@ -341,7 +368,7 @@ std::optional<IVFieldValue> IVParsedEntities::valueOf(std::size_t item, std::uin
         return std::nullopt;
     const bool repeating = _repeating[name];
     std::optional<IVFieldValue> result;
-    for (std::uint64_t at = _items[item].first; at != 0;) {
+    for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
         if (entry.name != name)
@@ -396,7 +423,7 @@ IVKnownFields IVParsedEntities::knownFields(std::size_t item) const {
     IVKnownFields known;
     if (item >= _items.size())
         return known;
-    for (std::uint64_t at = _items[item].first; at != 0;) {
+    for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
         if (entry.name >= iv_field::knownCount)
@@ -421,7 +448,7 @@ void IVParsedEntities::knownViews(std::size_t item, IVKnownViews& views) const {
     views._forms.fill(Form::none);
     if (item >= _items.size())
         return;
-    for (std::uint64_t at = _items[item].first; at != 0;) {
+    for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
         if (entry.name >= iv_field::knownCount)
@@ -461,7 +488,7 @@ IVFieldDictionary IVParsedEntities::fields(std::size_t item) const {
     if (item >= _items.size())
         return dictionary;
     std::map<std::uint16_t, IVFieldValue> values;
-    for (std::uint64_t at = _items[item].first; at != 0;) {
+    for (std::uint32_t at = _items[item].first; at != 0;) {
         const Entry entry = entryAt(at - 1);
         at = entry.next;
         IVFieldValue& value = values[entry.name];
@@ -491,7 +518,7 @@ std::size_t IVParsedEntities::heldBytes() const {
 void IVParsedEntities::reserve(std::uint64_t bytes) {
     // A catalog's reports take about as many bytes here as the file holds; more is asked for only when
     // the estimate was short.
-    _arena.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, std::uint64_t{1} << 32)));
+    _arena.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, _byteLimit)));
 }
 
 void IVParsedEntities::shrink() {

@@ -34,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,11 +96,25 @@ private:
 
 class IVParsedEntities {
 public:
-    IVParsedEntities();
+    // The most bytes of reports a table holds: its links are four bytes long. A catalog's reports take
+    // about as many bytes as its file, and a catalog of a hundred thousand items takes a hundred
+    // megabytes.
+    static constexpr std::size_t kMaxByteLimit = std::numeric_limits<std::uint32_t>::max() - 1;
+    // A table holding at most `byteLimit` bytes of reports (at most kMaxByteLimit).
+    explicit IVParsedEntities(std::size_t byteLimit = kMaxByteLimit);
 
+    // How long a report's name text stays as it is: `fixed`, for the program's life (the parser's
+    // names), lets a name met before at the same place be known by its place alone; a `transient` one
+    // (a source's buffer, which may hold another name next) is compared every time.
+    enum class NameText : std::uint8_t { transient, fixed };
     // One report of the parser (or of a scripted source): `type` is the report's type code, `value`
     // its value as the parser decodes it (ignored for the types whose value is not kept).
-    void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value);
+    void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
+             NameText nameText = NameText::transient);
+
+    // Whether reports were left out because the table held its limit of bytes; the later reports of
+    // the load were then dropped, and what was filed before stays.
+    bool full() const { return _full; }
 
     // The user-field definitions, in delivery order.
     const std::vector<std::string>& userFieldDefinitions() const { return _definitions; }
@@ -139,11 +154,11 @@ private:
     struct Item {
         std::uint32_t uid = 0;
         // Arena offsets of the first and last report, plus one; 0 for none.
-        std::uint64_t first = 0;
-        std::uint64_t last = 0;
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
     };
     struct Entry {
-        std::uint64_t next;
+        std::uint32_t next;
         std::uint16_t name;
         Kind kind;
         std::size_t payload; // offset of the payload
@@ -153,9 +168,9 @@ private:
     std::optional<std::uint16_t> knownOrValidNumber(std::string_view name);
     std::optional<std::uint16_t> knownNumber(std::string_view name) const;
     std::size_t itemFor(std::uint32_t uid);
-    void append(std::size_t item, std::uint16_t name, Kind kind, const void* payload, std::size_t size,
+    void append(std::uint32_t uid, std::uint16_t name, Kind kind, const void* payload, std::size_t size,
                 std::string_view text = {});
-    Entry entryAt(std::uint64_t offset) const;
+    Entry entryAt(std::uint32_t offset) const;
     IVFieldValue decode(const Entry& entry) const;
     std::optional<IVFieldValue> valueOf(std::size_t item, std::uint16_t name) const;
 
@@ -180,9 +195,13 @@ private:
 
     private:
         void remap(std::size_t capacity);
+        // Makes the pages up to at least `end`.
+        void commit(std::size_t end);
         std::uint8_t* _bytes = nullptr;
         std::size_t _size = 0;
         std::size_t _capacity = 0;
+        std::size_t _committed = 0;
+        bool _canCommit = true;
     };
     // The numbers of the names met lately, by where the name's text lies: the parser reports its
     // fixed names from the same few texts, which are then told apart by one comparison, not a hash.
@@ -190,9 +209,12 @@ private:
         const char* data = nullptr;
         std::size_t size = 0;
         std::uint16_t number = 0;
+        NameText text = NameText::transient;
     };
     static constexpr std::size_t kNameCacheSize = 512;
 
+    std::size_t _byteLimit;
+    bool _full = false;
     Arena _arena;
     std::array<CachedName, kNameCacheSize> _nameCache{};
     std::vector<Item> _items;

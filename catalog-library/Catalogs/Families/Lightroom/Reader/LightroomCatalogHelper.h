@@ -46,6 +46,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -87,7 +88,9 @@ public:
     using HasVersions::versions;
     using HasVideoVersions::videoVersions;
 
-    using MasterMap = std::map<std::string, std::shared_ptr<LightroomMasterDefinition>>;
+    // Keyed by views of each record's own uuid, so that a catalog's uuids are not held twice.
+    using MasterMap = std::map<std::string_view, std::shared_ptr<LightroomMasterDefinition>>;
+    using VersionMap = std::map<std::string_view, std::shared_ptr<LightroomVersionDefinition>>;
     using VersionList = std::vector<std::shared_ptr<LightroomVersionDefinition>>;
     using VersionsForMasterMap = std::map<std::string, VersionList>;
 
@@ -160,8 +163,9 @@ public:
     std::optional<std::string> masterRootFolder(const std::string& containing);
     // The estimated size of the masters in bytes, and true (it is an estimate).
     std::pair<std::optional<std::uint64_t>, bool> mastersSize();
-    // id_local -> id_global of every image that is no virtual copy (videos included); read once.
-    std::map<std::int64_t, std::string> masterLocalGlobalMap(Database& db);
+    // id_local -> id_global of every image that is no virtual copy (videos included); read once and
+    // shared, not copied, with each read that needs it.
+    std::shared_ptr<const std::map<std::int64_t, std::string>> masterLocalGlobalMap(Database& db);
 
     // --- HasVersions (LightroomCatalogHelperVersions.cpp)
     std::set<std::string> versionIds();
@@ -316,7 +320,7 @@ protected:
     std::optional<MasterMap> _masterMap;
     // Masters in reading order (the values of _masterMap).
     std::vector<std::shared_ptr<LightroomMasterDefinition>> _masterList;
-    std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> _versionMap;
+    std::optional<VersionMap> _versionMap;
     std::shared_ptr<const VersionsForMasterMap> _versionsForMasterMap;
     bool _monitorsProgress = true;
     std::shared_ptr<LightroomCatalogMetadataValuesHelper> _metadataHelper;
@@ -325,7 +329,7 @@ protected:
     std::unordered_map<std::string, std::vector<std::int64_t>> _kwvMap;
     std::map<std::string, std::shared_ptr<LightroomFileVolume>> _fileVolumes;
     std::optional<std::map<std::string, std::shared_ptr<LightroomFaceDefinition>>> _photoFaces;
-    std::optional<std::map<std::int64_t, std::string>> _masterLocalGlobalMap;
+    std::shared_ptr<const std::map<std::int64_t, std::string>> _masterLocalGlobalMap;
     std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> _incrementalVersionMap;
     std::optional<VersionsForMasterMap> _incrementalVersionsForMasterMap;
     std::map<std::int64_t, std::string> _masterVersionChangeTag;

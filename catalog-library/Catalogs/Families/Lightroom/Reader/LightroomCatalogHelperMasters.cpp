@@ -307,9 +307,12 @@ HasMasters::Masters LightroomCatalogHelper::masters(const CancellationRef& cance
 
                 if (master->importUuid)
                     importMasters[*master->importUuid].push_back(master->_uuid);
+                // The key is a view of the master's own uuid: a later row of the same uuid takes the
+                // entry over with its own, since the earlier master (and the text the key viewed) goes.
                 if (auto [it, inserted] = result.emplace(master->_uuid, master); !inserted) {
                     std::replace(ordered.begin(), ordered.end(), it->second, master);
-                    it->second = master;
+                    result.erase(it);
+                    result.emplace(master->_uuid, master);
                 } else {
                     ordered.push_back(master);
                 }
@@ -426,22 +429,23 @@ std::pair<std::optional<std::uint64_t>, bool> LightroomCatalogHelper::mastersSiz
     return {bytes, true};
 }
 
-std::map<std::int64_t, std::string> LightroomCatalogHelper::masterLocalGlobalMap(Database& db) {
+std::shared_ptr<const std::map<std::int64_t, std::string>>
+LightroomCatalogHelper::masterLocalGlobalMap(Database& db) {
     {
         std::lock_guard lock(_stateMutex);
         if (_masterLocalGlobalMap)
-            return *_masterLocalGlobalMap;
+            return _masterLocalGlobalMap;
     }
-    std::map<std::int64_t, std::string> map;
+    auto map = std::make_shared<std::map<std::int64_t, std::string>>();
     try {
         db.forEachRow(Constants::_masters_allMasterLocalGlobalQuery, {}, [&](const Row& row) {
             const auto local = row.get<std::optional<std::int64_t>>("id_local");
             if (!local)
                 return;
             if (auto global = row.get<std::optional<std::string>>("id_global"))
-                map[*local] = std::move(*global);
+                (*map)[*local] = std::move(*global);
             else
-                map.erase(*local);
+                map->erase(*local);
         });
     } catch (const std::exception& failure) {
         QUOR_CATALOG_LOG(LogLevel::severe, "masterLocalGlobalMap(_:)",

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 // The versions: every Adobe_images row that is not a video, the master's own version (masterImage
@@ -75,6 +76,32 @@ std::string developSummarySQL(Database& db) {
            " WHERE image = ? LIMIT 1";
 }
 
+// The ids of the photo masters (the masterIds() query) as one sorted list: a set of them costs a
+// tree node per master, and a full read holds the list while it builds its maps.
+std::vector<std::string> sortedMasterIds(const std::shared_ptr<DatabasePool>& pool) {
+    std::vector<std::string> ids;
+    if (!pool)
+        return ids;
+    try {
+        pool->read([&](Database& db) {
+            db.forEachRow(Constants::_masters_allMasterIdsQuery, {}, [&](const Row& row) {
+                if (auto text = row.get<std::optional<std::string>>("id_global"))
+                    ids.push_back(std::move(*text));
+            });
+        });
+    } catch (const std::exception&) {
+        QUOR_CATALOG_LOG(LogLevel::error, "allStrings(withQuery:forColumn:withArgumentsIn:)",
+                         "Unexpected DB error while executing {}", Constants::_masters_allMasterIdsQuery);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+bool containsId(const std::vector<std::string>& sorted, const std::string& id) {
+    return std::binary_search(sorted.begin(), sorted.end(), id);
+}
+
 } // namespace
 
 std::shared_ptr<const LightroomDevelopSource>
@@ -119,6 +146,7 @@ std::set<std::string> LightroomCatalogHelper::versionIds() {
 HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& cancellation) {
     const auto collect = [this]() {
         Versions all;
+        all.reserve(_versionMap->size());
         for (const auto& [master, list] : *_versionsForMasterMap)
             for (const auto& version : list)
                 if (_versionMap->count(version->_uuid))
@@ -143,18 +171,24 @@ HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& ca
     if (isCancelled(cancellation))
         return {};
 
-    const auto ids = masterIds();
-    std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> byUuid;
+    const auto ids = sortedMasterIds(dbQueue.load());
+    VersionMap byUuid;
     for (const auto& [masterUuid, list] : *map) {
-        if (!ids.count(masterUuid)) {
+        if (!containsId(ids, masterUuid)) {
             QUOR_CATALOG_LOG(
                 LogLevel::error, "versions(with:)",
                 "Rejecting version for masterId {} in catalog {} as it does not appear to be valid",
                 masterUuid, getCatalogName());
             continue;
         }
-        for (const auto& version : list)
-            byUuid[version->_uuid] = version;
+        // Keys view each version's own uuid; a later version of the same uuid takes the entry over
+        // with its own key.
+        for (const auto& version : list) {
+            if (auto [it, inserted] = byUuid.emplace(version->_uuid, version); !inserted) {
+                byUuid.erase(it);
+                byUuid.emplace(version->_uuid, version);
+            }
+        }
     }
     std::lock_guard lock(_stateMutex);
     // Only a complete read is kept (versionsToMasterMap keeps nothing of a failed one).
@@ -162,7 +196,7 @@ HasVersions::Versions LightroomCatalogHelper::versions(const CancellationRef& ca
         return [&] {
             Versions all;
             for (const auto& [master, list] : *map)
-                if (ids.count(master))
+                if (containsId(ids, master))
                     all.insert(all.end(), list.begin(), list.end());
             return all;
         }();
@@ -275,8 +309,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
         if (!mastersRead)
             masters(nullptr, LightroomMasterRowFilter{});
     }
-    const std::set<std::string> accepted =
-        restrictTo ? std::set<std::string>{restrictTo->_uuid} : masterIds();
+    const std::vector<std::string> accepted =
+        restrictTo ? std::vector<std::string>{restrictTo->_uuid} : sortedMasterIds(dbQueue.load());
     // The masters by uuid, sorted as the map keeps them; each view points into its own master's uuid,
     // which the entry keeps alive. A copy of the map would copy every uuid's text.
     std::vector<std::pair<std::string_view, std::shared_ptr<const LightroomMasterDefinition>>> knownMasters;
@@ -315,7 +349,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                 } catch (const DatabaseError&) {
                 }
                 startReadProgress(count.value_or(1), ProgressScope::versionScanning);
-                const auto localToGlobal = masterLocalGlobalMap(db);
+                const auto keptLocalToGlobal = masterLocalGlobalMap(db);
+                const auto& localToGlobal = *keptLocalToGlobal;
                 const std::string developSQL = developSummarySQL(db);
                 std::int64_t counter = 0;
                 const StatementArguments arguments =
@@ -348,7 +383,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                         return keepReading;
                     }
                     const std::string& masterUuid = masterGlobal->second;
-                    if (!accepted.count(masterUuid))
+                    if (!containsId(accepted, masterUuid))
                         return keepReading;
 
                     std::shared_ptr<const LightroomMasterDefinition> master;

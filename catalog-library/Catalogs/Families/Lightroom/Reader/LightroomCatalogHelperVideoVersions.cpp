@@ -43,7 +43,8 @@ LightroomCatalogHelper::videoVersionsMap(const CancellationRef& cancellation) {
     bool cancelled = false;
     try {
         pool->read([&](Database& db) {
-            const auto masters = masterLocalGlobalMap(db);
+            const auto kept = masterLocalGlobalMap(db);
+            const auto& masters = *kept;
             const std::int64_t total =
                 fetchIntValue(db, lightroom_reader::videoVersionsCountQuery).value_or(0);
             startReadProgress(total, ProgressScope::videoScanning);

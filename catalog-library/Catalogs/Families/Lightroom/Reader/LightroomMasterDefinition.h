@@ -5,6 +5,7 @@
 // everything else sees it through the neutral master interfaces. Identity is the uuid (id_global).
 
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCompactFields.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
 #include "catalog-library/Catalogs/Model/CatalogPreviews.h"
@@ -26,25 +27,29 @@ public:
     bool _isTrulyRaw = true;
     std::int64_t id_local = 0;
     std::string _uuid = "Unset";
-    std::optional<std::string> _alternateMasterUuid;
+    // Fields few masters have (or that only a read of the file fills) are kept off the record until
+    // they are set (see RarelySet).
+    RarelySet<std::string> _alternateMasterUuid;
     std::optional<std::string> originalVersionUuid;
-    std::optional<std::string> path;
+    // The file's path; _masterPath is the same text, shared, until a synthesized master sets them
+    // apart. Each version of the master shares it too.
+    SharedText path;
     std::optional<std::string> importUuid;
     std::optional<Date> _captureDate;
     std::optional<std::string> fileUuid;
     std::shared_ptr<const LightroomPhotoMetadata> metadata;
     std::optional<std::string> name;
-    std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
+    SharedText _masterPath;
+    RarelySet<std::string> _thumbnailPath;
+    RarelySet<std::string> _miniThumbnailPath;
     // The catalog's smart-previews folder, set when the file has an identifier: the smart preview's
     // path is made from it and fileUuid when asked for, a whole path per master costing more than the
     // rest of its texts.
     std::shared_ptr<const std::string> _smartPreviewsFolder;
     std::optional<bool> fileIsPreview;
     // The file's folder and path relative to the catalog, when the root records its relative path.
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> imagePath;
+    RarelySet<std::string> imageEnclosingFolderPath;
+    RarelySet<std::string> imagePath;
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
     std::optional<double> _fileWidth;
@@ -52,8 +57,8 @@ public:
     std::optional<LRImageOrientation> orientation;
     std::optional<std::uint64_t> fileSize;
     ImageType _fileFormat = ImageType::Unknown;
-    std::optional<CCT> _cct;
-    std::optional<ImageProperties> _masterIOProperties;
+    RarelySet<CCT> _cct;
+    RarelySet<ImageProperties> _masterIOProperties;
     std::optional<Date> lastEditedDate;
     // The change tag of the master's virtual copies: the first 8 bytes of their MD5, so that it is
     // stable from one run to the next.

@@ -8,6 +8,7 @@
 // (id_global).
 
 #include "catalog-library/Catalogs/Families/Lightroom/Adjustments/LightroomImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomCompactFields.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomDevelopSource.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomRecordEntities.h"
@@ -33,9 +34,11 @@ public:
     std::string _masterUuid = "Unset";
     std::string _uuid = "Unset";
     std::optional<Date> _captureDate;
-    std::optional<std::string> _versionName;
+    // Most versions have no name, and the preview and folder paths below are rarely set: they are
+    // kept off the record until they are (see RarelySet).
+    RarelySet<std::string> _versionName;
     std::int64_t versionNumber = -1;
-    std::optional<std::string> versionPath;
+    RarelySet<std::string> versionPath;
     bool _isMasterVersion = false;
     // The develop-settings record's digest.
     std::optional<std::string> _digest;
@@ -51,12 +54,13 @@ public:
     std::optional<double> masterPixelHeight;
     std::optional<LRImageOrientation> masterOrientation;
     bool _hasRawMaster = false;
-    std::optional<std::string> imageEnclosingFolderPath;
-    std::optional<std::string> _masterPath;
-    std::optional<std::string> _thumbnailPath;
-    std::optional<std::string> _miniThumbnailPath;
-    std::optional<std::string> _previewPath;
-    std::optional<std::string> _fullSizePreviewPath;
+    RarelySet<std::string> imageEnclosingFolderPath;
+    // The master's own path text, shared with the master and its other versions.
+    SharedText _masterPath;
+    RarelySet<std::string> _thumbnailPath;
+    RarelySet<std::string> _miniThumbnailPath;
+    RarelySet<std::string> _previewPath;
+    RarelySet<std::string> _fullSizePreviewPath;
     // The catalog's previews folder, set when the version has a pyramid preview: its path is made
     // from the folder, pyramidLevelUuid and the digest when asked for, since a whole path kept per
     // version costs more than the rest of its texts.

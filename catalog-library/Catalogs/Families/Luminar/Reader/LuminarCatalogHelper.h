@@ -330,6 +330,10 @@ private:
     struct VersionBuild;
     std::shared_ptr<LuminarVersionDefinition>
     buildVersion(Database& db, const LuminarMasterDefinition& master, VersionBuild& build);
+    // The build behind _buildVersionsMap; the versions built go into `answer` only when one is given,
+    // so that a full build hands its map to the reader without copying it.
+    void buildVersionMaps(const CancellationRef& cancellation, const LuminarMasterDefinition* restrictTo,
+                          VersionMap* answer);
 
     LuminarAppVersion _appVersion = LuminarAppVersion::luminar4;
     DispatchQueue progressQueue;

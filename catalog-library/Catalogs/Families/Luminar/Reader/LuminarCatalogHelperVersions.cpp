@@ -15,14 +15,16 @@
 #include <cctype>
 
 // The versions: one per master, built from the master the scan made, its current edit state in the
-// History folder, its user and EXIF attribute rows and, for a catalog this system wrote, its row in
-// the migration database. The whole walk runs inside one read of the catalog; each state proxy is
-// dropped once its version is built, so a large catalog never holds its states.
+// History folder, its user attribute row, the metadata the scan made from its EXIF row and, for a
+// catalog this system wrote, its row in the migration database. The whole walk runs inside one
+// read of the catalog; each state proxy is dropped once its version is built, so a large catalog
+// never holds its states.
 //
 // A version whose state cannot be read (missing, unreadable, or named so that it would not lie
-// directly inside History) is left out with a log line. A version whose attribute rows do not decode
-// is left out and reported as a read issue; the walk goes on. A cancelled build, or one that fails
-// on a statement, keeps nothing, so the next request builds again.
+// directly inside History) is left out with a log line. A version whose user attribute row does not
+// decode is left out and reported as a read issue; the walk goes on (an image whose EXIF row does
+// not decode has no master, so no version). A cancelled build, or one that fails on a statement,
+// keeps nothing, so the next request builds again.
 
 namespace quor {
 
@@ -128,8 +130,6 @@ struct LuminarCatalogHelper::VersionBuild {
         luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch)};
     luminar_records::FirstRecordQuery<LuminarImageUserAttributes> userAttributes{
         luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64)};
-    luminar_records::FirstRecordQuery<LuminarExifMetadata> exifAttributes{
-        luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64)};
 };
 
 bool LuminarCatalogHelper::isSafeStateName(std::string_view guid) {
@@ -255,15 +255,19 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
             favorite = true;
     }
 
-    const auto exif = build.exifAttributes(db, {m.id_int_64});
-    if (!exif)
-        return skip("EXIF attributes");
-    if (*exif) {
-        if ((*exif)->is_full_filled_bool) {
-            v->metadata =
-                luminar_metadata::buildPhotoMetadata(**exif, std::nullopt, rating, favorite, migratedIPTC);
-        } else if (const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get());
-                   read && migratedIPTC) {
+    // The master's metadata was made by the scan from the image's EXIF row, and the scan left out
+    // the images whose row does not decode: it says whether there is a row (no metadata without one)
+    // and whether Luminar filled it, so the row is not read again.
+    if (const auto* read = dynamic_cast<const LuminarCatalogPhotoMetadata*>(m.metadata.get())) {
+        if (read->filledByCatalog) {
+            // The version shares the master's dictionaries and has its own rating, favourite flag and
+            // migrated IPTC.
+            auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
+            copy->starRating = rating;
+            copy->favorite = favorite;
+            copy->decodeMigratedIPTC(migratedIPTC);
+            v->metadata = std::move(copy);
+        } else if (migratedIPTC) {
             // The master's metadata is shared with other threads: the migrated IPTC goes into a copy.
             auto copy = std::make_shared<LuminarCatalogPhotoMetadata>(*read);
             copy->decodeMigratedIPTC(migratedIPTC);
@@ -278,16 +282,29 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
 LuminarCatalogHelper::VersionMap
 LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
                                         const LuminarMasterDefinition* restrictTo) {
+    VersionMap answer;
+    buildVersionMaps(cancellation, restrictTo, &answer);
+    return answer;
+}
+
+void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
+                                            const LuminarMasterDefinition* restrictTo, VersionMap* answer) {
     {
         std::lock_guard lock(_stateMutex);
-        if (!restrictTo && _versionMap)
-            return *_versionMap;
+        if (!restrictTo && _versionMap) {
+            if (answer)
+                *answer = *_versionMap;
+            return;
+        }
         if (restrictTo) {
             const std::string key = versionKey(restrictTo->_uuid);
             for (const auto* map : {&_versionMap, &_incrementalVersionMap}) {
                 if (*map) {
-                    if (const auto found = (*map)->find(key); found != (*map)->end())
-                        return VersionMap{*found};
+                    if (const auto found = (*map)->find(key); found != (*map)->end()) {
+                        if (answer)
+                            *answer = VersionMap{*found};
+                        return;
+                    }
                 }
             }
             if (!_incrementalVersionMap)
@@ -304,7 +321,7 @@ LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
                 list.push_back(std::move(luminar));
     }
     if (cancelled(cancellation))
-        return {};
+        return;
 
     VersionBuild build;
     build.cancellation = cancellation;
@@ -350,23 +367,28 @@ LuminarCatalogHelper::_buildVersionsMap(const CancellationRef& cancellation,
     }
 
     std::lock_guard lock(_stateMutex);
+    const auto hand = [&] {
+        if (answer)
+            *answer = std::move(result);
+    };
     if (!keepGoing) {
         _versionMap.reset();
-        return result;
+        return hand();
     }
     if (!restrictTo)
         _versionReadIssues = build.issues;
     else
         _versionReadIssues.insert(_versionReadIssues.end(), build.issues.begin(), build.issues.end());
     if (failed)
-        return result;
+        return hand();
     if (restrictTo) {
         for (const auto& [key, version] : result)
             (*_incrementalVersionMap)[key] = version;
-    } else {
-        _versionMap = result;
+        return hand();
     }
-    return result;
+    if (answer)
+        *answer = result;
+    _versionMap = std::move(result);
 }
 
 std::set<std::string> LuminarCatalogHelper::versionIds() {
@@ -383,7 +405,7 @@ HasVersions::Versions LuminarCatalogHelper::versions(const CancellationRef& canc
         built = _versionMap.has_value();
     }
     if (!built)
-        _buildVersionsMap(cancellation, nullptr);
+        buildVersionMaps(cancellation, nullptr, nullptr);
     if (cancelled(cancellation))
         return {};
     std::lock_guard lock(_stateMutex);
@@ -407,7 +429,7 @@ std::shared_ptr<VersionDefinition> LuminarCatalogHelper::version(const std::stri
             return found == _versionMap->end() ? nullptr : found->second;
         }
     }
-    _buildVersionsMap(CancellationRef(), nullptr);
+    buildVersionMaps(CancellationRef(), nullptr, nullptr);
     std::lock_guard lock(_stateMutex);
     if (!_versionMap)
         return nullptr;

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace quor {
 
@@ -15,8 +17,21 @@ namespace K = luminar_metadata_keys;
 
 namespace {
 
+// Every empty dictionary is one shared instance: the IPTC one is empty for each image.
 template <class Map>
-std::optional<typename Map::mapped_type> valueAt(const std::optional<Map>& map, std::string_view key) {
+std::shared_ptr<const Map> shared(std::optional<Map> map) {
+    if (!map)
+        return nullptr;
+    if (map->empty()) {
+        static const auto empty = std::make_shared<const Map>();
+        return empty;
+    }
+    return std::make_shared<const Map>(std::move(*map));
+}
+
+template <class Map>
+std::optional<typename Map::mapped_type> valueAt(const std::shared_ptr<const Map>& map,
+                                                 std::string_view key) {
     if (!map)
         return std::nullopt;
     const auto found = map->find(key);
@@ -25,7 +40,7 @@ std::optional<typename Map::mapped_type> valueAt(const std::optional<Map>& map, 
     return found->second;
 }
 
-std::optional<std::int64_t> roundedAt(const std::optional<LuminarExifNumberData>& numbers,
+std::optional<std::int64_t> roundedAt(const std::shared_ptr<const LuminarExifNumberData>& numbers,
                                       std::string_view key) {
     const auto value = valueAt(numbers, key);
     return value ? luminar_metadata::roundedInteger(*value) : std::nullopt;
@@ -47,18 +62,133 @@ std::optional<std::string> regularFile(const std::string& path) {
     return local.string();
 }
 
+// A master's EXIF values, gathered first and filed into their dictionary once, in key order: each
+// master sets a few dozen, and filing them one by one searched and rebalanced the tree each time. A
+// key set twice keeps its last value, as filing in turn did.
+template <class V>
+class GatheredExif {
+public:
+    void set(std::string_view key, V value) { _entries.emplace_back(key, std::move(value)); }
+
+    std::map<std::string, V, std::less<>> filed() {
+        // A stable insertion sort: the entries are few, and a key's later values stay after its earlier.
+        for (std::size_t i = 1; i < _entries.size(); ++i) {
+            for (std::size_t j = i; j > 0 && _entries[j].first < _entries[j - 1].first; --j)
+                std::swap(_entries[j], _entries[j - 1]);
+        }
+        std::map<std::string, V, std::less<>> map;
+        for (std::size_t i = 0; i < _entries.size(); ++i) {
+            if (i + 1 < _entries.size() && _entries[i + 1].first == _entries[i].first)
+                continue;
+            map.emplace_hint(map.end(), std::string(_entries[i].first), std::move(_entries[i].second));
+        }
+        return map;
+    }
+
+private:
+    std::vector<std::pair<std::string_view, V>> _entries;
+};
+
+// The dictionaries of a row Luminar filled.
+std::pair<LuminarExifStringData, LuminarExifNumberData> fileFilledRow(const LuminarExifMetadata& exif) {
+    GatheredExif<std::string> texts;
+    GatheredExif<double> numbers;
+    const auto number = [&](std::optional<double> value, std::string_view key) {
+        if (value)
+            numbers.set(key, *value);
+    };
+    const auto text = [&](const std::optional<std::string>& value, std::string_view key) {
+        if (value)
+            texts.set(key, *value);
+    };
+    text(exif.camera_model_wide_ch, kCGImagePropertyTIFFModel);
+    text(exif.camera_maker_wide_ch, kCGImagePropertyTIFFMake);
+    // The camera's name, when Luminar has one, says more than its maker.
+    text(exif.camera_name_wide_ch, kCGImagePropertyTIFFMake);
+    text(exif.lens_maker_wide_ch, kCGImagePropertyExifLensMake);
+    text(exif.lens_pretty_name_wide_ch, K::lensModel);
+    text(exif.analog_balance, K::kCGImagePropertyDNGAnalogBalance);
+    number(exif.number, kCGImagePropertyExifFNumber);
+    number(exif.focal_len, kCGImagePropertyExifFocalLength);
+    number(exif.focal_len35mm, kCGImagePropertyExifFocalLenIn35mmFilm);
+    number(exif.focal_len_max, K::focalLengthMax);
+    number(exif.focal_len_min, K::focalLengthMin);
+    number(exif.focus_distance, K::kCGImagePropertyMakerNikonFocusDistance);
+    // The tone exposure is an adjustment, not the camera's exposure program: it is not filed
+    // there, or every catalog written from it would claim that program.
+    number(exif.ad_tone_contrast, K::toneContrast);
+    number(static_cast<double>(exif.white_balance), kCGImagePropertyExifWhiteBalance);
+    number(static_cast<double>(exif.white_balance_index), K::kCGImagePropertyCIFFWhiteBalanceIndex);
+    number(static_cast<double>(exif.metering_mode), kCGImagePropertyExifMeteringMode);
+    number(exif.number, kCGImagePropertyExifApertureValue);
+    number(exif.shutter_speed, kCGImagePropertyExifExposureTime);
+    number(exif.shutter_max, K::shutterMax);
+    number(exif.shutter_min, K::shutterMin);
+    number(exif.ev, kCGImagePropertyExifExposureBiasValue);
+    number(exif.iso_speed, K::kCGImagePropertyExifISOSpeed);
+    number(exif.ev, K::kCGImagePropertyCIFFMeasuredEV);
+    number(static_cast<double>(exif.bits_per_sample), kCGImagePropertyExifCompressedBitsPerPixel);
+    number(static_cast<double>(exif.light_source), kCGImagePropertyExifLightSource);
+    number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
+    return {texts.filed(), numbers.filed()};
+}
+
 } // namespace
+
+struct LuminarCatalogPhotoMetadata::Dictionaries {
+    // The row the dictionaries are filed from, until they are.
+    std::optional<LuminarExifMetadata> row;
+    std::once_flag once;
+    std::shared_ptr<const LuminarExifStringData> texts;
+    std::shared_ptr<const LuminarExifNumberData> numbers;
+};
 
 LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(
     std::optional<LuminarExifStringData> exifStringData, std::optional<LuminarExifNumberData> exifNumberData,
     std::optional<IPTCStringData> iptcStringData, const std::optional<std::string>& migratedJSON,
     std::optional<Date> captureDate, std::optional<std::int64_t> starRating, std::optional<bool> favorite,
     std::optional<EXIFOrientation> orientation)
-    : exifStringData(std::move(exifStringData)), exifNumberData(std::move(exifNumberData)),
-      iptcStringData(std::move(iptcStringData)), orientation(orientation), captureDate(captureDate) {
+    : iptcStringData(shared(std::move(iptcStringData))), orientation(orientation), captureDate(captureDate),
+      _dictionaries(std::make_shared<Dictionaries>()) {
+    _dictionaries->texts = shared(std::move(exifStringData));
+    _dictionaries->numbers = shared(std::move(exifNumberData));
     this->starRating = starRating;
     this->favorite = favorite;
     decodeMigratedIPTC(migratedJSON);
+}
+
+LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(const LuminarExifMetadata& filledRow,
+                                                         std::int64_t starRating,
+                                                         std::optional<bool> favorite,
+                                                         const std::optional<std::string>& migratedJSON)
+    : iptcStringData(shared(std::optional<IPTCStringData>(IPTCStringData{}))),
+      captureDate(Date::since1970(static_cast<double>(filledRow.date_time_int_64))), filledByCatalog(true),
+      _dictionaries(std::make_shared<Dictionaries>()) {
+    _dictionaries->row = filledRow;
+    this->starRating = starRating;
+    this->favorite = favorite;
+    decodeMigratedIPTC(migratedJSON);
+}
+
+const LuminarCatalogPhotoMetadata::Dictionaries& LuminarCatalogPhotoMetadata::filed() const {
+    Dictionaries& dictionaries = *_dictionaries;
+    std::call_once(dictionaries.once, [&dictionaries] {
+        if (!dictionaries.row)
+            return;
+        auto [texts, numbers] = fileFilledRow(*dictionaries.row);
+        dictionaries.texts = shared(std::optional(std::move(texts)));
+        dictionaries.numbers = shared(std::optional(std::move(numbers)));
+        dictionaries.row.reset();
+    });
+    return dictionaries;
+}
+
+const std::shared_ptr<const LuminarExifStringData>& LuminarCatalogPhotoMetadata::exifStringData() const {
+    return filed().texts;
+}
+
+const std::shared_ptr<const LuminarExifNumberData>& LuminarCatalogPhotoMetadata::exifNumberData() const {
+    return filed().numbers;
 }
 
 void LuminarCatalogPhotoMetadata::decodeMigratedIPTC(const std::optional<std::string>& json) {
@@ -66,7 +196,7 @@ void LuminarCatalogPhotoMetadata::decodeMigratedIPTC(const std::optional<std::st
     if (!json)
         return;
     try {
-        migratedIPTC = IPTC::fromJSON(*json);
+        migratedIPTC = std::make_shared<const IPTC>(IPTC::fromJSON(*json));
     } catch (const std::exception&) {
         // A text that is no IPTC leaves the dictionaries to answer.
     }
@@ -93,7 +223,7 @@ std::optional<std::string> LuminarCatalogPhotoMetadata::rights() const {
 std::optional<std::string> LuminarCatalogPhotoMetadata::creator() const {
     if (migratedIPTC)
         return migratedIPTC->contact.creatorText();
-    return valueAt(exifStringData, kCGImagePropertyTIFFMake);
+    return valueAt(exifStringData(), kCGImagePropertyTIFFMake);
 }
 
 std::optional<std::string> LuminarCatalogPhotoMetadata::usageTerms() const {
@@ -148,43 +278,44 @@ EXIF LuminarCatalogPhotoMetadata::exif() const {
     EXIF value;
     if (captureDate)
         value._captureDate = captureDate;
-    else if (const auto seconds = valueAt(exifNumberData, kCGImagePropertyExifDateTimeOriginal);
+    else if (const auto seconds = valueAt(exifNumberData(), kCGImagePropertyExifDateTimeOriginal);
              seconds && std::isfinite(*seconds))
         value._captureDate = Date::since1970(*seconds);
 
-    value.photo.model = valueAt(exifStringData, kCGImagePropertyTIFFModel);
-    value.photo.make = valueAt(exifStringData, kCGImagePropertyTIFFMake);
-    value.photo.lens = valueAt(exifStringData, K::lensModel);
+    value.photo.model = valueAt(exifStringData(), kCGImagePropertyTIFFModel);
+    value.photo.make = valueAt(exifStringData(), kCGImagePropertyTIFFMake);
+    value.photo.lens = valueAt(exifStringData(), K::lensModel);
 
-    value.exposure.aperture = valueAt(exifNumberData, kCGImagePropertyExifApertureValue);
-    if (!exifNumberData) {
+    value.exposure.aperture = valueAt(exifNumberData(), kCGImagePropertyExifApertureValue);
+    if (!exifNumberData()) {
         value.image.orientation = orientation;
         return value;
     }
-    value.photo.focalLength = valueAt(exifNumberData, kCGImagePropertyExifFocalLength);
-    if (const auto focal35 = valueAt(exifNumberData, kCGImagePropertyExifFocalLenIn35mmFilm);
+    value.photo.focalLength = valueAt(exifNumberData(), kCGImagePropertyExifFocalLength);
+    if (const auto focal35 = valueAt(exifNumberData(), kCGImagePropertyExifFocalLenIn35mmFilm);
         focal35 && std::isfinite(*focal35) && std::fabs(*focal35) < 9.2e18)
         value.photo.focalLengthIn35mmFilm = static_cast<std::int64_t>(*focal35);
-    value.photo.maxFocalLength = valueAt(exifNumberData, K::focalLengthMax);
-    value.photo.minFocalLength = valueAt(exifNumberData, K::focalLengthMin);
+    value.photo.maxFocalLength = valueAt(exifNumberData(), K::focalLengthMax);
+    value.photo.minFocalLength = valueAt(exifNumberData(), K::focalLengthMin);
 
-    value.exposure.exposureTime = valueAt(exifNumberData, kCGImagePropertyExifExposureTime);
+    value.exposure.exposureTime = valueAt(exifNumberData(), kCGImagePropertyExifExposureTime);
     if (!value.exposure.exposureTime) {
-        if (const auto tv = valueAt(exifNumberData, kCGImagePropertyExifShutterSpeedValue))
+        if (const auto tv = valueAt(exifNumberData(), kCGImagePropertyExifShutterSpeedValue))
             value.exposure.exposureTime = luminar_metadata::exposureTimeOfShutterSpeed(*tv);
     }
-    value.exposure.exposureBiasValue = valueAt(exifNumberData, kCGImagePropertyExifExposureBiasValue);
-    value.exposure.ISO = roundedAt(exifNumberData, K::kCGImagePropertyExifISOSpeed);
-    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifLightSource)) {
+    value.exposure.exposureBiasValue = valueAt(exifNumberData(), kCGImagePropertyExifExposureBiasValue);
+    value.exposure.ISO = roundedAt(exifNumberData(), K::kCGImagePropertyExifISOSpeed);
+    if (const auto code = roundedAt(exifNumberData(), kCGImagePropertyExifLightSource)) {
         if (const auto source = exif_light_source::fromRawValue(*code))
             value.exposure.lightSource = source;
     }
-    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifWhiteBalance); code == 0 || code == 1)
+    if (const auto code = roundedAt(exifNumberData(), kCGImagePropertyExifWhiteBalance);
+        code == 0 || code == 1)
         value.exposure.whiteBalance = static_cast<EXIFWhiteBalance>(*code);
-    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifMeteringMode);
+    if (const auto code = roundedAt(exifNumberData(), kCGImagePropertyExifMeteringMode);
         code && ((*code >= 0 && *code <= 6) || *code == 255))
         value.exposure.meteringMode = static_cast<EXIFMeteringMode>(*code);
-    if (const auto code = roundedAt(exifNumberData, kCGImagePropertyExifExposureProgram);
+    if (const auto code = roundedAt(exifNumberData(), kCGImagePropertyExifExposureProgram);
         code && *code >= 0 && *code <= 8)
         value.exposure.exposureProgram = static_cast<EXIFExposureProgram>(*code);
     value.image.orientation = orientation;
@@ -238,41 +369,12 @@ std::optional<double> exposureTimeOfShutterSpeed(double tv) {
     return t;
 }
 
-namespace {
-
-// A master's EXIF values, gathered first and filed into their dictionary once, in key order: each
-// master sets a few dozen, and filing them one by one searched and rebalanced the tree each time. A
-// key set twice keeps its last value, as filing in turn did.
-template <class V>
-class GatheredExif {
-public:
-    void set(std::string_view key, V value) { _entries.emplace_back(key, std::move(value)); }
-
-    std::map<std::string, V, std::less<>> filed() {
-        // A stable insertion sort: the entries are few, and a key's later values stay after its earlier.
-        for (std::size_t i = 1; i < _entries.size(); ++i) {
-            for (std::size_t j = i; j > 0 && _entries[j].first < _entries[j - 1].first; --j)
-                std::swap(_entries[j], _entries[j - 1]);
-        }
-        std::map<std::string, V, std::less<>> map;
-        for (std::size_t i = 0; i < _entries.size(); ++i) {
-            if (i + 1 < _entries.size() && _entries[i + 1].first == _entries[i].first)
-                continue;
-            map.emplace_hint(map.end(), std::string(_entries[i].first), std::move(_entries[i].second));
-        }
-        return map;
-    }
-
-private:
-    std::vector<std::pair<std::string_view, V>> _entries;
-};
-
-} // namespace
-
 std::shared_ptr<LuminarCatalogPhotoMetadata>
 buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::string>& masterPath,
                    std::int64_t starRating, std::optional<bool> favorite,
                    const std::optional<std::string>& migratedJSON) {
+    if (exif.is_full_filled_bool)
+        return std::make_shared<LuminarCatalogPhotoMetadata>(exif, starRating, favorite, migratedJSON);
     const auto captureDate = Date::since1970(static_cast<double>(exif.date_time_int_64));
     GatheredExif<std::string> texts;
     GatheredExif<double> numbers;
@@ -286,37 +388,7 @@ buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::str
             texts.set(key, *value);
     };
 
-    if (exif.is_full_filled_bool) {
-        text(exif.camera_model_wide_ch, kCGImagePropertyTIFFModel);
-        text(exif.camera_maker_wide_ch, kCGImagePropertyTIFFMake);
-        // The camera's name, when Luminar has one, says more than its maker.
-        text(exif.camera_name_wide_ch, kCGImagePropertyTIFFMake);
-        text(exif.lens_maker_wide_ch, kCGImagePropertyExifLensMake);
-        text(exif.lens_pretty_name_wide_ch, K::lensModel);
-        text(exif.analog_balance, K::kCGImagePropertyDNGAnalogBalance);
-        number(exif.number, kCGImagePropertyExifFNumber);
-        number(exif.focal_len, kCGImagePropertyExifFocalLength);
-        number(exif.focal_len35mm, kCGImagePropertyExifFocalLenIn35mmFilm);
-        number(exif.focal_len_max, K::focalLengthMax);
-        number(exif.focal_len_min, K::focalLengthMin);
-        number(exif.focus_distance, K::kCGImagePropertyMakerNikonFocusDistance);
-        // The tone exposure is an adjustment, not the camera's exposure program: it is not filed
-        // there, or every catalog written from it would claim that program.
-        number(exif.ad_tone_contrast, K::toneContrast);
-        number(static_cast<double>(exif.white_balance), kCGImagePropertyExifWhiteBalance);
-        number(static_cast<double>(exif.white_balance_index), K::kCGImagePropertyCIFFWhiteBalanceIndex);
-        number(static_cast<double>(exif.metering_mode), kCGImagePropertyExifMeteringMode);
-        number(exif.number, kCGImagePropertyExifApertureValue);
-        number(exif.shutter_speed, kCGImagePropertyExifExposureTime);
-        number(exif.shutter_max, K::shutterMax);
-        number(exif.shutter_min, K::shutterMin);
-        number(exif.ev, kCGImagePropertyExifExposureBiasValue);
-        number(exif.iso_speed, K::kCGImagePropertyExifISOSpeed);
-        number(exif.ev, K::kCGImagePropertyCIFFMeasuredEV);
-        number(static_cast<double>(exif.bits_per_sample), kCGImagePropertyExifCompressedBitsPerPixel);
-        number(static_cast<double>(exif.light_source), kCGImagePropertyExifLightSource);
-        number(static_cast<double>(exif.date_time_int_64), kCGImagePropertyExifDateTimeOriginal);
-    } else if (masterPath) {
+    if (masterPath) {
         std::optional<EXIF> fileExif;
         if (const auto file = regularFile(*masterPath)) {
             MetaContainer container(*file);

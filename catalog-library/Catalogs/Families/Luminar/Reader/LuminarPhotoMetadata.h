@@ -5,6 +5,13 @@
 // property key texts, the IPTC that an earlier migration stored as JSON, the star rating, the
 // favourite flag, the capture date and the orientation. The metadata container turns it into the
 // neutral EXIF and IPTC values (exif(), iptc()).
+//
+// The dictionaries and the migrated IPTC are immutable once built and held by shared pointers: a
+// copy of the metadata shares them, so a master's version, which differs from it only in its
+// rating, favourite flag and migrated IPTC, costs a few pointers rather than a second set of maps.
+// Dictionaries that come from the catalog's row are filed from a copy of the row on first use (any
+// thread, once): a scan of a large catalog holds the row's few hundred bytes per image instead of
+// a few kilobytes of maps that most runs never ask for.
 
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Metadata/PhotoMetadataRecords.h"
@@ -45,13 +52,22 @@ public:
                                 const std::optional<std::string>& migratedJSON,
                                 std::optional<Date> captureDate, std::optional<std::int64_t> starRating,
                                 std::optional<bool> favorite, std::optional<EXIFOrientation> orientation);
+    // The metadata of a row Luminar filled (is_full_filled_bool): its dictionaries are the row's
+    // values, filed on first use; the capture date is the row's date.
+    LuminarCatalogPhotoMetadata(const LuminarExifMetadata& filledRow, std::int64_t starRating,
+                                std::optional<bool> favorite, const std::optional<std::string>& migratedJSON);
 
-    std::optional<LuminarExifStringData> exifStringData;
-    std::optional<LuminarExifNumberData> exifNumberData;
-    std::optional<IPTCStringData> iptcStringData;
-    std::optional<IPTC> migratedIPTC;
+    // Null for an absent dictionary.
+    const std::shared_ptr<const LuminarExifStringData>& exifStringData() const;
+    const std::shared_ptr<const LuminarExifNumberData>& exifNumberData() const;
+    // Null for an absent dictionary or IPTC.
+    std::shared_ptr<const IPTCStringData> iptcStringData;
+    std::shared_ptr<const IPTC> migratedIPTC;
     std::optional<EXIFOrientation> orientation;
     std::optional<Date> captureDate;
+    // The dictionaries come from the catalog's own EXIF row (is_full_filled_bool), not from the image
+    // file: a version may then share its master's.
+    bool filledByCatalog = false;
 
     // The IPTC value the JSON text encodes, replacing the one held; nothing for an absent text or one
     // that does not decode (the decoding error is dropped).
@@ -74,6 +90,12 @@ public:
     // --- LuminarPhotoMetadata
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
     EXIF exif() const override;
+
+private:
+    // Shared by the copies of this metadata.
+    struct Dictionaries;
+    std::shared_ptr<Dictionaries> _dictionaries;
+    const Dictionaries& filed() const;
 };
 
 namespace luminar_metadata {

@@ -93,7 +93,7 @@ TaskResultPtr LuminarMasterCreationTask::run(Database& db, CoordinatorTaskContex
     // One description per folder: the folder, not the file, is what the volume is asked for.
     const std::string folder = deletingLastPathComponent(*masterPath);
     const auto description =
-        luminar_rows::volumeInfoJSON(folder.empty() ? "/" : folder, generator, *_volumes);
+        luminar_rows::volumeDescription(folder.empty() ? "/" : folder, generator, *_volumes);
     if (!description)
         throw fail("Database error [Failed to create the volume info]");
     const auto volume = luminar_rows::getAndInsertVolume(db, *description, generator, &_made);

@@ -183,7 +183,7 @@ TaskResultPtr LuminarVersionInRefFolderCreationTask::run(Database& db, Coordinat
         luminar_rows::withdraw(generator, _made);
         return CatalogCreatorError::failedToRunTask(name, reason);
     };
-    const auto description = luminar_rows::volumeInfoJSON(masterFolderURL, generator, *_volumes);
+    const auto description = luminar_rows::volumeDescription(masterFolderURL, generator, *_volumes);
     if (!description)
         throw fail("Database error [Failed to create the volume info]");
     const auto volume = luminar_rows::getAndInsertVolume(db, *description, generator, &_made);

@@ -18,10 +18,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 namespace quor::luminar_rows {
 
@@ -135,14 +139,11 @@ std::int64_t color(const VersionDefinition& version) {
 std::int64_t fileSizeOf(const std::optional<std::string>& path) {
     if (!path)
         return 0;
-    std::error_code error;
-    const auto status = fs::status(*path, error);
-    if (error || !fs::is_regular_file(status))
+    // One stat answers both questions; every image row asks them.
+    struct stat info {};
+    if (::stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0)
         return 0;
-    const auto size = fs::file_size(*path, error);
-    if (error || size > static_cast<std::uintmax_t>(std::numeric_limits<std::int64_t>::max()))
-        return 0;
-    return static_cast<std::int64_t>(size);
+    return static_cast<std::int64_t>(info.st_size);
 }
 
 bool insertOrLog(Database& db, std::string_view operation, std::string_view message,
@@ -231,17 +232,11 @@ LuminarExifMetadata exifRow(std::int64_t id, std::int64_t image, const std::opti
 
 // MARK: Volume description
 
-std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator,
-                                   const VolumeProvider& provider) {
-    const std::string category(W::volumeJSONCategory);
-    if (const auto known = generator.entity(path, category)) {
-        try {
-            return Json::parse(known->data);
-        } catch (const nlohmann::json::exception&) {
-            return Json::object();
-        }
-    }
-    Json description = Json::object();
+namespace {
+
+// What the provider (or, for a volume it does not know, the path's form) says of the volume holding
+// `path`; false when no volume can be made of it.
+bool describeVolume(Json& description, const std::string& path, const VolumeProvider& provider) {
     description[kIsKeySensitiveKey] = false;
     if (const auto values = provider.resourceValues(path)) {
         description[kMountPointKey] = values->mountPoint.generic_string();
@@ -253,15 +248,50 @@ std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerat
         description[kEjectableKey] = values->volumeIsEjectable.value_or(false);
         if (values->deviceName)
             description[kBSDNameKey] = *values->deviceName;
-    } else {
-        const auto volume = CatalogVolume::make(path, true, provider);
-        if (!volume)
-            return std::nullopt;
-        description[kMountPointKey] = removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
-                                          ? std::string("/")
-                                          : removingTrailingSlashes(volume->volumeURL().generic_string());
+        return true;
     }
-    generator.createEntity(path, category, volumeInfoText(description));
+    const auto volume = CatalogVolume::make(path, true, provider);
+    if (!volume)
+        return false;
+    description[kMountPointKey] = removingTrailingSlashes(volume->volumeURL().generic_string()).empty()
+                                      ? std::string("/")
+                                      : removingTrailingSlashes(volume->volumeURL().generic_string());
+    return true;
+}
+
+} // namespace
+
+std::optional<Json> volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator,
+                                   const VolumeProvider& provider) {
+    if (const auto description = volumeDescription(path, generator, provider))
+        return *description;
+    return std::nullopt;
+}
+
+std::shared_ptr<const Json> volumeDescription(const std::string& path, GenericEntityGenerator& generator,
+                                              const VolumeProvider& provider) {
+    const std::string category(W::volumeJSONCategory);
+    if (const auto known = generator.entity(path, category)) {
+        // Parsing is a function of the text alone, so the memo serves every generator; it is bounded,
+        // since the texts of many volumes may pass through one thread.
+        thread_local std::unordered_map<std::string, std::shared_ptr<const Json>> parsed;
+        if (const auto found = parsed.find(known->data); found != parsed.end())
+            return found->second;
+        std::shared_ptr<const Json> description;
+        try {
+            description = std::make_shared<const Json>(Json::parse(known->data));
+        } catch (const nlohmann::json::exception&) {
+            description = std::make_shared<const Json>(Json::object());
+        }
+        if (parsed.size() >= 1024)
+            parsed.clear();
+        parsed.emplace(known->data, description);
+        return description;
+    }
+    auto description = std::make_shared<Json>(Json::object());
+    if (!describeVolume(*description, path, provider))
+        return nullptr;
+    generator.createEntity(path, category, volumeInfoText(*description));
     return description;
 }
 
@@ -390,13 +420,12 @@ getAndInsertImage(Database& db, const MasterDefinition& master, const VersionDef
             width == 0 ? "width" : "height", printed(fileName), printed(master.masterPath()), width, height);
         return std::nullopt;
     }
-    const std::int64_t fileSize = fileSizeOf(master.masterPath());
-    const std::int64_t creationDate = unixSeconds(master.captureDate());
-
     const std::string key = imageKey(master, version);
     const std::string imagesCategory(luminar_columns::images.name);
     if (auto known = generator.entity(key, imagesCategory))
         return known;
+    const std::int64_t fileSize = fileSizeOf(master.masterPath());
+    const std::int64_t creationDate = unixSeconds(master.captureDate());
 
     const std::string sessionReference = importSessionReference(importSession);
     const std::string sessionCategory(W::importSessionCategory);

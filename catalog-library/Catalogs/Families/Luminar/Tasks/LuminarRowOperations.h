@@ -17,6 +17,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ inline constexpr std::string_view kEjectableKey = "kEjectableSerializationKey";
 // relative one).
 std::optional<nlohmann::ordered_json>
 volumeInfoJSON(const std::string& path, GenericEntityGenerator& generator, const VolumeProvider& provider);
+// The same description, shared: a remembered one is parsed once per text on each thread, since every
+// master task asks for its folder's.
+std::shared_ptr<const nlohmann::ordered_json>
+volumeDescription(const std::string& path, GenericEntityGenerator& generator, const VolumeProvider& provider);
 // The description's text as stored in volumes.info_wide_ch.
 std::string volumeInfoText(const nlohmann::ordered_json& description);
 

@@ -94,13 +94,17 @@ LuminarStateCropInfo cropOf(double x, double y, double w, double h, double rotat
 }
 
 // What an edit holds: a develop tool setting exposure and temperature (none when nullopt), a crop
-// with its straightening, a native grain tool and, in a Luminar 4 state, a glow when asked.
+// with its straightening, a native grain tool and, in a Luminar 4 state, a glow and a sky replaced
+// by the texture at `skyTexture` when asked.
 struct Edit {
     std::optional<double> exposure;
     double temperature = 0;
     LuminarStateCropInfo crop;
     bool glow = false;
+    std::string skyTexture = {};
 };
+
+constexpr const char* kSkyName = "Clouds";
 
 template <class State, class Layer>
 std::string plistState(const Edit& edit) {
@@ -112,6 +116,16 @@ std::string plistState(const Edit& edit) {
                                                                                  {"Softness", valued(30)},
                                                                                  {"Type", valued(1)},
                                                                                  {"Warmth", valued(-10)}})}));
+    if (!edit.skyTexture.empty() && std::is_same_v<State, Luminar4State>) {
+        LuminarEffectParameter texture = valued(0);
+        texture.optionalDataType = 6;
+        texture.optionalDataAsStringDictionary =
+            std::map<std::string, std::string>{{"MPParameterOptionalDataOrigFileNameKey", kSkyName},
+                                               {"MPParameterOptionalDataPathKey", edit.skyTexture}};
+        tools.push_back(layer<Layer>(
+            "SkyReplacementAdjustmentLayer",
+            {effect("MIPLSkyReplacementEffect", {{"Texture", texture}, {"SkyExposure", valued(12)}})}));
+    }
     if (edit.exposure) {
         LuminarEffect develop =
             effect("MIPLDevelopCommonEffectID", {{"Exposure", valued(*edit.exposure)},
@@ -179,8 +193,8 @@ struct Photo {
     std::optional<Edit> edit;
 };
 
-// The beach is developed, cropped, straightened and (in Luminar 4) glows; the dunes, on the other volume, are
-// cropped only; the pier has no edit at all.
+// The beach is developed, cropped, straightened and (in Luminar 4) glows under a replaced sky; the dunes, on
+// the other volume, are cropped only; the pier has no edit at all.
 const std::vector<Photo> kPhotos{
     {"BEACH", false, 5, 1, 1, Edit{1.0, -20, cropOf(40, 30, 200, 150, 0.0123456), true}},
     {"PIER", false, 2, 2, 3, std::nullopt},
@@ -196,6 +210,8 @@ protected:
         const fs::path near = folder.path() / "Near";
         const fs::path far = folder.path() / "Far";
         kit.emplace(folder.path() / "Catalog", version, near.string().substr(1), "Trip");
+        skyTexture = folder.path() / "Skies" / "Clouds 3.jpg";
+        writeJPEG(skyTexture);
         const auto farVolume = kit->catalog.addVolume(
             lf::volumeInfo(far.string().substr(1), "VOLUME-UUID-2", "disk3s1", false, true), "VOL-2");
         const auto farPath = kit->catalog.addPath(farVolume, "Dunes");
@@ -208,9 +224,13 @@ protected:
             made.user.marker = p.marker;
             made.user.color = p.color;
             ids[p.guid] = kit->catalog.addImage(made);
-            if (p.edit)
+            if (p.edit) {
+                Edit edit = *p.edit;
+                if (edit.glow)
+                    edit.skyTexture = skyTexture.string();
                 kit->catalog.addHistoryState(
-                    ids[p.guid], lf::state("S-" + p.guid, "Edit", true, stateText(version, *p.edit)));
+                    ids[p.guid], lf::state("S-" + p.guid, "Edit", true, stateText(version, edit)));
+            }
             writeJPEG((p.farVolume ? far / "Dunes" : near / "Trip") / (p.guid + ".jpg"));
         }
         kit->catalog.addAlbum("Holiday", {ids["BEACH"], ids["PIER"]});
@@ -240,6 +260,7 @@ protected:
     }
 
     testing::TestFolder folder;
+    fs::path skyTexture;
     std::optional<KitCatalog> kit;
     std::map<std::string, std::int64_t> ids;
     std::map<std::string, std::string> before;
@@ -509,60 +530,95 @@ TEST_P(LuminarEndToEnd, ThroughLightroomAndBackIntoLuminarAI) {
     expectSourceUntouched({"lr", "again"});
 }
 
+// What the Luminar 4 catalog became in Luminar AI, converted through the coordinator: the run had no
+// task error and counted every master and version, the catalog passes the invariant checker and
+// leaves no journal beside it.
+struct IntoLuminarAI {
+    std::shared_ptr<LuminarCatalogCreator> creator;
+    testing::ExportRun run;
+    fs::path written;
+};
+
+IntoLuminarAI convertIntoLuminarAI(const fs::path& out, const std::shared_ptr<LuminarCatalogHelper>& source) {
+    testing::ScopedMainQueue mainQueue;
+    fs::create_directories(out);
+    auto options = LuminarCatalogCreatorOptions::make("Converted", out.string());
+    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
+    options.adjustDevelopSettingsUsingML = false;
+    options.copyReferencedMasterFiles = true;
+    IntoLuminarAI converted;
+    converted.creator = LuminarCatalogCreator::create(&options);
+    EXPECT_TRUE(source && converted.creator);
+    if (!source || !converted.creator)
+        return converted;
+    auto coordinator = ConversionCoordinator::make(source, converted.creator);
+    converted.run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
+    const auto& run = converted.run;
+    EXPECT_TRUE(run.prepared && run.completed && run.result) << run.failure;
+    if (!run.result)
+        return converted;
+    EXPECT_FALSE(taskErrors(*run.result)) << run.result->csvReport(CatalogCreatorResult::reportCategories());
+    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{3, 3, 0}));
+    EXPECT_EQ(run.result->versionCount(), (CatalogCreatorResult::Count{3, 3, 0}));
+    coordinator.reset();
+    EXPECT_EQ(testing::checkLuminarCatalogInvariants(*converted.creator), std::vector<std::string>{});
+    converted.written = *converted.creator->databaseURL();
+    EXPECT_FALSE(fs::exists(converted.written.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(converted.written.string() + "-shm"));
+    return converted;
+}
+
+template <class Record>
+std::optional<Record> nativeRecord(const std::shared_ptr<const ImageAdjustmentStack>& stack) {
+    std::optional<Record> record;
+    const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get());
+    if (luminar && luminar->nativeAdjustments)
+        for (const auto& [identifier, tool] : *luminar->nativeAdjustments)
+            if (const auto* found = dynamic_cast<const Record*>(tool.get()))
+                record = *found;
+    return record;
+}
+
+std::shared_ptr<VersionDefinition> versionOfFile(LuminarCatalogHelper& catalog, const std::string& name) {
+    for (const auto& version : catalog.versions(CancellationRef()))
+        if (version->fileName() == name)
+            return version;
+    return nullptr;
+}
+
+std::shared_ptr<LuminarCatalogHelper> readBack(const fs::path& written) {
+    CatalogHelperConfiguration configuration;
+    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
+    auto back = LuminarCatalogHelper::make(written, configuration);
+    if (!back || !back->Load())
+        return nullptr;
+    return back;
+}
+
 // The Luminar 4 catalog into Luminar AI: our reader finds the photos, the beach's exposure and its
 // glow as the same record, still enabled (Luminar AI keeps it in a glow tool of its own).
 TEST_P(LuminarEndToEnd, IntoLuminarAIWithItsNativeTools) {
     if (GetParam().version != LuminarAppVersion::luminar4)
         GTEST_SKIP() << "the glow is a Luminar 4 state's";
-    testing::ScopedMainQueue mainQueue;
-    fs::create_directories(folder.path() / "ai");
-    auto options = LuminarCatalogCreatorOptions::make("Converted", (folder.path() / "ai").string());
-    LuminarCatalogCreatorOptions::setAppVersion(options, LuminarAppVersion::luminarAI);
-    options.adjustDevelopSettingsUsingML = false;
-    options.copyReferencedMasterFiles = true;
-    auto creator = LuminarCatalogCreator::create(&options);
     const auto source = reader();
-    ASSERT_TRUE(source && creator);
-    auto coordinator = ConversionCoordinator::make(source, creator);
-    const auto run = testing::prepareAndExport(*coordinator, *mainQueue.executor);
-    ASSERT_TRUE(run.prepared && run.completed && run.result) << run.failure;
-    EXPECT_FALSE(taskErrors(*run.result)) << run.result->csvReport(CatalogCreatorResult::reportCategories());
-    EXPECT_EQ(run.result->masterCount(), (CatalogCreatorResult::Count{3, 3, 0}));
-    EXPECT_EQ(run.result->versionCount(), (CatalogCreatorResult::Count{3, 3, 0}));
-    coordinator.reset();
-    EXPECT_EQ(testing::checkLuminarCatalogInvariants(*creator), std::vector<std::string>{});
-    const fs::path written = *creator->databaseURL();
-    EXPECT_FALSE(fs::exists(written.string() + "-wal"));
-    EXPECT_FALSE(fs::exists(written.string() + "-shm"));
+    const auto converted = convertIntoLuminarAI(folder.path() / "ai", source);
+    ASSERT_FALSE(converted.written.empty());
+    const auto& creator = converted.creator;
 
-    const auto glowOf = [](const std::shared_ptr<const ImageAdjustmentStack>& stack) {
-        std::optional<LuminarGlowEffect> glow;
-        const auto* luminar = dynamic_cast<const LuminarImageAdjustmentStack*>(stack.get());
-        if (luminar && luminar->nativeAdjustments)
-            for (const auto& [identifier, tool] : *luminar->nativeAdjustments)
-                if (const auto* found = dynamic_cast<const LuminarGlowEffect*>(tool.get()))
-                    glow = *found;
-        return glow;
-    };
-    const auto sent = glowOf(source->version("BEACH-MV")->adjustments());
+    const auto sent = nativeRecord<LuminarGlowEffect>(source->version("BEACH-MV")->adjustments());
     ASSERT_TRUE(sent);
     ASSERT_TRUE(sent->isEnabled);
     ASSERT_EQ(sent->amount, 45);
 
-    CatalogHelperConfiguration configuration;
-    configuration.add(CatalogHelperConfigurationOption::skipReadMetadataFromDisk);
-    auto back = LuminarCatalogHelper::make(written, configuration);
-    ASSERT_TRUE(back && back->Load());
+    auto back = readBack(converted.written);
+    ASSERT_TRUE(back);
     EXPECT_EQ(back->masters(CancellationRef()).size(), kPhotos.size());
-    std::shared_ptr<VersionDefinition> beach;
-    for (const auto& version : back->versions(CancellationRef()))
-        if (version->fileName() == "BEACH.jpg")
-            beach = version;
+    const auto beach = versionOfFile(*back, "BEACH.jpg");
     ASSERT_TRUE(beach);
     const auto stack = beach->adjustments();
     ASSERT_TRUE(stack && stack->developAdjustment() && stack->developAdjustment()->light.exposure);
     EXPECT_NEAR(*stack->developAdjustment()->light.exposure, 1.0, 0.01);
-    auto carried = glowOf(stack);
+    auto carried = nativeRecord<LuminarGlowEffect>(stack);
     ASSERT_TRUE(carried) << stack->description();
     carried->appVersion = sent->appVersion;
     EXPECT_EQ(*carried, *sent) << carried->description() << " against " << sent->description();
@@ -574,6 +630,76 @@ TEST_P(LuminarEndToEnd, IntoLuminarAIWithItsNativeTools) {
     for (const auto& name : {std::string("Holiday"), std::string("Far away"),
                              creator->LOSSY_CONVERSION_COLLECTION, creator->APPROX_CONVERSION_COLLECTION})
         EXPECT_TRUE(albums.count(name)) << name << " " << ::testing::PrintToString(albums);
+    back.reset();
+    expectSourceUntouched({"ai"});
+}
+
+// The beach's replaced sky into Luminar AI: the one-layer Luminar 4 edit is carried as it is (graded
+// original, nothing reported lost), its texture is copied into the catalog's resources under the name
+// the written state gives it, and the state's sky tool names that copy. Our own reader then finds no
+// sky record: it asks for the texture's path, which a written state replaces by the copy's name, so
+// the sky does not survive our own round trip (the loss the READMEs state).
+TEST_P(LuminarEndToEnd, IntoLuminarAICarryingTheSkyTexture) {
+    if (GetParam().version != LuminarAppVersion::luminar4)
+        GTEST_SKIP() << "the sky is a Luminar 4 state's";
+    const auto source = reader();
+    const auto sourceBeach = source->version("BEACH-MV")->adjustments();
+    const auto sent = nativeRecord<LuminarSkyReplacementAi>(sourceBeach);
+    ASSERT_TRUE(sent) << sourceBeach->description();
+    EXPECT_EQ(sent->textureName, kSkyName);
+    EXPECT_EQ(sent->texturePath, skyTexture.string());
+    EXPECT_EQ(sent->skyExposure, 12);
+
+    const auto converted = convertIntoLuminarAI(folder.path() / "ai", source);
+    ASSERT_FALSE(converted.written.empty());
+    const auto& result = *converted.run.result;
+    EXPECT_EQ(converted.creator->conversionQuality(source->getCatalogType(), *sourceBeach),
+              AdjustmentConversionQuality::original);
+    const std::string report = result.csvReport(CatalogCreatorResult::reportCategories());
+    EXPECT_EQ(report.find(skyTexture.string()), std::string::npos) << report;
+    EXPECT_EQ(report.find("resource"), std::string::npos) << report;
+
+    // The texture's bytes under the resource name, and nothing else in the resources.
+    const std::string resourceName = std::string("MIPLResource_%-%SkyTextures%-%") + "Clouds 3.jpg";
+    const fs::path history = converted.written.parent_path() / "History";
+    std::vector<std::string> resources;
+    for (const auto& entry : fs::directory_iterator(history / "resources"))
+        resources.push_back(entry.path().filename().string());
+    EXPECT_EQ(resources, std::vector<std::string>{resourceName});
+    const auto bytes = [](const fs::path& path) {
+        std::ifstream stream(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(bytes(history / "resources" / resourceName), bytes(skyTexture));
+
+    // The beach's written states: each one holding a sky names the copy and the texture's name.
+    int skies = 0;
+    for (const auto& entry : fs::directory_iterator(history)) {
+        if (entry.path().extension() != ".state")
+            continue;
+        const auto proxy = LuminarAIStateProxy::make(entry.path().string());
+        ASSERT_TRUE(proxy) << entry.path();
+        if (!proxy->hasSkyReplacementAiLayer())
+            continue;
+        ++skies;
+        const auto texture = proxy->skyReplacementAiParameter(LuminarSkyReplacementAi::Parameter::Texture);
+        ASSERT_TRUE(texture && texture->optionalDataAsStringDictionary) << entry.path();
+        const std::map<std::string, std::string> names{{"MPCachedFileNameOptionalDataKey", resourceName},
+                                                       {"MPParameterOptionalDataOrigFileNameKey", kSkyName}};
+        EXPECT_EQ(*texture->optionalDataAsStringDictionary, names);
+        const auto exposure =
+            proxy->skyReplacementAiParameter(LuminarSkyReplacementAi::Parameter::SkyExposure);
+        ASSERT_TRUE(exposure && exposure->value);
+        EXPECT_EQ(*exposure->value, 12);
+    }
+    EXPECT_GE(skies, 1);
+
+    auto back = readBack(converted.written);
+    ASSERT_TRUE(back);
+    const auto beach = versionOfFile(*back, "BEACH.jpg");
+    ASSERT_TRUE(beach);
+    EXPECT_TRUE(nativeRecord<LuminarGlowEffect>(beach->adjustments()));
+    EXPECT_FALSE(nativeRecord<LuminarSkyReplacementAi>(beach->adjustments()));
     back.reset();
     expectSourceUntouched({"ai"});
 }

@@ -3,6 +3,7 @@
 // cannot read a state keeps.
 
 #include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarImageAdjustmentStack.h"
+#include "catalog-library/Catalogs/Families/Luminar/Reader/LuminarPhotoMetadata.h"
 #include "catalog-library/tests/Families/Luminar/EditStates/LuminarProxyTestKit.h"
 #include "catalog-library/tests/Families/Luminar/LuminarReaderTestKit.h"
 #include "catalog-library/tests/support/LuminarStateBuilder.h"
@@ -233,6 +234,58 @@ TEST(LuminarVersions, NamesFlagsAndMetadata) {
     EXPECT_TRUE(reader->readIssues().empty());
 }
 
+// A version's metadata differs from its master's only in the rating, the favourite flag and the
+// migrated IPTC; the EXIF dictionaries are the master's own, and answer the same.
+TEST(LuminarVersions, MetadataSharesTheMastersDictionaries) {
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminarAI);
+    auto filled = lf::image("FILLED", "filled.jpg", kit.pathId);
+    filled.user.rating = 4;
+    filled.user.marker = 1;
+    kit.catalog.addImage(filled);
+    // Not filled by Luminar, and no file to read: the master's metadata serves the version as it is.
+    auto unfilled = lf::image("UNFILLED", "unfilled.jpg", kit.pathId);
+    unfilled.exif.is_full_filled_bool = false;
+    kit.catalog.addImage(unfilled);
+    kit.catalog.addMigratedImage(
+        {0, false, "M1", "FILLED", "Source.CR3", "Named",
+         std::string(R"({"contact":{},"content":{"description":"From the source"},)"
+                     R"("copyright":{},"image":{},"status":{"title":"Old title"},"extended":{}})")});
+
+    const auto reader = loadedReader(kit.catalog, kNoFiles);
+    ASSERT_TRUE(reader);
+    reader->versions(CancellationRef());
+    const auto metadataOf = [](const std::shared_ptr<const PhotoMetadataRecord>& record) {
+        return std::dynamic_pointer_cast<const LuminarCatalogPhotoMetadata>(record);
+    };
+
+    const auto masterOf = [&](const std::string& uuid) {
+        return std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master(uuid));
+    };
+    const auto master = metadataOf(masterOf("FILLED")->photoMetadata());
+    const auto version = metadataOf(luminarVersion(reader->version("FILLED-MV"))->photoMetadata());
+    ASSERT_TRUE(master && version);
+    EXPECT_NE(master, version);
+    EXPECT_EQ(version->exifStringData(), master->exifStringData());
+    EXPECT_EQ(version->exifNumberData(), master->exifNumberData());
+    EXPECT_EQ(version->exifStringData()->at("Make"), "Canon EOS R");
+    EXPECT_EQ(version->exifNumberData()->at("FNumber"), 8.0);
+    EXPECT_EQ(version->exif().exposure.ISO, master->exif().exposure.ISO);
+    EXPECT_EQ(version->captureDate, master->captureDate);
+    EXPECT_EQ(version->starRating, 4);
+    EXPECT_EQ(version->favorite, true);
+    EXPECT_EQ(master->favorite, std::nullopt);
+    EXPECT_EQ(version->title(), "Old title");
+    EXPECT_EQ(version->caption(), "From the source");
+    EXPECT_FALSE(master->migratedIPTC);
+    EXPECT_EQ(master->title(), std::nullopt);
+    EXPECT_EQ(master->creator(), "Canon EOS R");
+
+    const auto unfilledMaster = masterOf("UNFILLED")->photoMetadata();
+    ASSERT_TRUE(unfilledMaster);
+    EXPECT_EQ(luminarVersion(reader->version("UNFILLED-MV"))->photoMetadata(), unfilledMaster);
+}
+
 TEST(LuminarVersions, GeometryFromTheMasterAndTheStateOrientation) {
     using O = EXIFOrientation;
     struct Case {
@@ -300,6 +353,26 @@ TEST(LuminarVersions, AnUndecodableAttributeRowCostsOnlyItsVersion) {
     EXPECT_FALSE(reader->version("BAD-MV"));
     ASSERT_EQ(reader->readIssues().size(), 1u);
     EXPECT_NE(reader->readIssues().front().description.find("user attributes"), std::string::npos);
+}
+
+// The versions take what the EXIF row says from the metadata the scan made of it: an image whose row
+// does not decode has no master and no version, and is reported once, by the scan.
+TEST(LuminarVersions, AnUndecodableExifRowCostsTheMasterAndItsVersion) {
+    quor::testing::TestFolder folder;
+    KitCatalog kit(folder.path(), LuminarAppVersion::luminar4);
+    kit.add("GOOD", "good.jpg");
+    const auto bad = kit.add("BAD", "bad.jpg");
+    kit.catalog.db().execute("UPDATE image_exiv_attributes SET iso_speed = 'abc' WHERE _out_id_int_64 = ?",
+                             {bad});
+    const auto reader = loadedReader(kit.catalog, kNoFiles);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->versions(CancellationRef()).size(), 1u);
+    EXPECT_FALSE(reader->master("BAD"));
+    EXPECT_FALSE(reader->version("BAD-MV"));
+    ASSERT_TRUE(reader->version("GOOD-MV"));
+    EXPECT_TRUE(luminarVersion(reader->version("GOOD-MV"))->photoMetadata());
+    ASSERT_EQ(reader->readIssues().size(), 1u);
+    EXPECT_NE(reader->readIssues().front().description.find("EXIF"), std::string::npos);
 }
 
 namespace {
