@@ -216,6 +216,49 @@ TEST_F(CaptureOneLayerQueries, aRowThatCannotBeDecodedFailsTheRead) {
     EXPECT_THROW(ZVARIANTLAYERINFO::forEach(db(), F::OTHER, [&](const ZVARIANTLAYERINFO&) { ++delivered; }),
                  DatabaseError);
     EXPECT_LE(delivered, 1u);
+
+    // The row form tells such a row by its missing entity, and its layer fails as the record does.
+    bool failed = false;
+    ZVARIANTLAYERINFO::forEachRow(db(), F::OTHER, [&](const capture_one_layer_queries::LayerRow& row) {
+        if (row.layerEntity())
+            return;
+        failed = true;
+        EXPECT_THROW((void)row.layer(), DatabaseError);
+        EXPECT_NO_THROW((void)row.variant());
+    });
+    EXPECT_TRUE(failed);
+}
+
+// The row form decodes each part as the record form does, and reads the entity and the keywords
+// alone as the records hold them (a layer with a metadata row of its own included).
+TEST_F(CaptureOneLayerQueries, theRowFormDecodesEachPartAsTheRecordFormDoes) {
+    const auto still = image("RAW");
+    const auto variant = rows().addVariant(still, 127, [](CaptureOneVariantRows& v) {
+        v.metadata.ZCONTENT_KEYWORDS = "Animals|Dogs";
+        v.combinedLayer.ZCROP = "1;2;3;4";
+    });
+    ZVARIANTMETADATA own{};
+    own.Z_ENT = capture_one_entity::rawValue(CaptureOneEntity::VariantMetadata);
+    own.Z_PK = rows().nextPK("ZVARIANTMETADATA");
+    own.ZCONTENT_KEYWORDS = "Rome";
+    rows().insert(own);
+    rows().insert(ZVARIANTLAYER::init(capture_one_entity::rawValue(CaptureOneEntity::LocalAdjustmentsLayer),
+                                      rows().nextPK("ZVARIANTLAYER"), *own.Z_PK, variant));
+    const auto records = ZVARIANTLAYERINFO::fetchAll(db(), F::OTHER);
+    ASSERT_EQ(records.size(), 3u);
+    std::size_t index = 0;
+    ZVARIANTLAYERINFO::forEachRow(db(), F::OTHER, [&](const capture_one_layer_queries::LayerRow& row) {
+        ASSERT_LT(index, records.size());
+        const auto& record = records[index++];
+        EXPECT_EQ(row.layerEntity(), record.variantlayer.Z_ENT);
+        EXPECT_EQ(row.metadataKeywords(), record.variantmetadata.ZCONTENT_KEYWORDS);
+        EXPECT_EQ((ZVARIANTLAYERINFO{row.layer(), row.variant(), row.metadata()}), record);
+    });
+    EXPECT_EQ(index, records.size());
+    std::set<std::optional<std::string>> keywords;
+    for (const auto& record : records)
+        keywords.insert(record.variantmetadata.ZCONTENT_KEYWORDS);
+    EXPECT_EQ(keywords, (std::set<std::optional<std::string>>{"Animals|Dogs", "Rome"}));
 }
 
 // Catalogs whose tables have columns the records do not declare, before or after their own, or lack

@@ -20,7 +20,14 @@ namespace fs = std::filesystem;
 std::string CaptureOneCatalogHelper::thumbnailPath(const CaptureOneVersionDefinition& version) const {
     char name[32];
     std::snprintf(name, sizeof name, "%08lld.cot", static_cast<long long>(version.variantPK));
-    return (catalogUrl / "Cache" / "Thumbnails" / name).string();
+    // The text the path operators give, joined by hand: one per version of a read, where building
+    // three paths cost more than the rest of the version's paths.
+    std::string path = catalogUrl.string();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += "Cache/Thumbnails/";
+    path += name;
+    return path;
 }
 
 std::optional<std::vector<CatalogKeyword>> CaptureOneCatalogHelper::keywords(const PhotoDefinition& photo) {

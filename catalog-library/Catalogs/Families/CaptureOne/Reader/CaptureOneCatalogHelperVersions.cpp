@@ -166,6 +166,7 @@ struct CaptureOneCatalogHelper::VersionRead {
     std::optional<ZVARIANTLAYERINFO> combinedRecord;
     std::optional<std::vector<std::int64_t>> keywordIds;
     bool keywordsFromCombined = false;
+    std::optional<std::int64_t> currentImage;
     std::optional<std::string> currentKey;
     bool currentAccepted = false;
     std::int64_t counter = 0;
@@ -290,42 +291,57 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
         std::lock_guard lock(_stateMutex);
         entities = _reversedEntities;
     }
-    const auto handle = [&](ZVARIANTLAYERINFO&& record) {
+    // Only the default and the combined layer are decoded whole (the default without its metadata,
+    // which nothing reads); of any other layer the read takes its entity, its variant and, while no
+    // combined layer named them, its keywords.
+    const auto handle = [&](const capture_one_layer_queries::LayerRow& row) {
         if (read.cancellation && read.cancellation->isCancelled())
             read.keepGoing = false;
-        if (record.variant.ZIMAGE) {
-            read.currentKey = uuid(imageEntity, *record.variant.ZIMAGE);
-            read.currentAccepted =
-                read.acceptedKey ? *read.currentKey == *read.acceptedKey
-                                 : std::binary_search(read.acceptedImages.begin(), read.acceptedImages.end(),
-                                                      *record.variant.ZIMAGE);
+        const auto entity = row.layerEntity();
+        if (!entity)
+            (void)row.layer(); // fails on the row, as reading the whole record does
+        ZVARIANT variant = row.variant();
+        // The layers of one image come together: its key is made once, not for each layer.
+        if (variant.ZIMAGE && variant.ZIMAGE != read.currentImage) {
+            read.currentImage = variant.ZIMAGE;
+            read.currentKey = uuid(imageEntity, *variant.ZIMAGE);
+            read.currentAccepted = read.acceptedKey
+                                       ? *read.currentKey == *read.acceptedKey
+                                       : std::binary_search(read.acceptedImages.begin(),
+                                                            read.acceptedImages.end(), *variant.ZIMAGE);
         }
-        if (read.currentKey && read.currentAccepted && record.variant.ZVARIANTUUID) {
-            const std::string& variantUuid = *record.variant.ZVARIANTUUID;
+        if (read.currentKey && read.currentAccepted && variant.ZVARIANTUUID) {
+            const std::string& variantUuid = *variant.ZVARIANTUUID;
             if (!read.building || read.building->_uuid != variantUuid) {
                 fileVersion(read);
                 read.building = std::make_shared<CaptureOneVersionDefinition>(variantUuid, *read.currentKey);
                 read.buildingKey = *read.currentKey;
-                read.building->variantPK = record.variant.Z_PK;
-                read.building->_isMasterVersion = record.variant.ZINDEX == masterVariantIndex;
+                read.building->variantPK = variant.Z_PK;
+                read.building->_isMasterVersion = variant.ZINDEX == masterVariantIndex;
             }
-            const auto kind = entities.find(record.variantlayer.Z_ENT);
+            const auto kind = entities.find(*entity);
             if (kind != entities.end()) {
                 if (kind->second == CaptureOneEntity::VariantDefaultLayer) {
-                    read.defaultRecord = std::move(record);
+                    read.defaultRecord =
+                        ZVARIANTLAYERINFO{row.layer(), std::move(variant), ZVARIANTMETADATA{}};
                 } else {
                     const bool combined = kind->second == CaptureOneEntity::VariantCombinedLayer;
                     if (kind->second == CaptureOneEntity::LocalAdjustmentsLayer)
                         read.building->hasAdjustmentLayers = true;
+                    std::optional<ZVARIANTMETADATA> metadata;
+                    if (combined)
+                        metadata = row.metadata();
                     // The combined layer's metadata names the variant's keywords; another layer's only
                     // when there is no combined one.
                     if (combined || !read.keywordsFromCombined) {
                         read.keywordIds = capture_one_reader::keywordIds(
-                            record.variantmetadata.ZCONTENT_KEYWORDS, read.keywordNames);
+                            combined ? metadata->ZCONTENT_KEYWORDS : row.metadataKeywords(),
+                            read.keywordNames);
                         read.keywordsFromCombined = combined;
                     }
                     if (combined)
-                        read.combinedRecord = std::move(record);
+                        read.combinedRecord =
+                            ZVARIANTLAYERINFO{row.layer(), std::move(variant), std::move(*metadata)};
                 }
             }
         }
@@ -333,9 +349,9 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
         return read.keepGoing;
     };
     if (restrictTo)
-        ZVARIANTLAYERINFO::forEach(db, VersionExpFormat::OTHER, restrictTo->modelId, handle);
+        ZVARIANTLAYERINFO::forEachRow(db, VersionExpFormat::OTHER, restrictTo->modelId, handle);
     else
-        ZVARIANTLAYERINFO::forEach(db, VersionExpFormat::OTHER, handle);
+        ZVARIANTLAYERINFO::forEachRow(db, VersionExpFormat::OTHER, handle);
     fileVersion(read);
 }
 

@@ -64,6 +64,10 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
                     expected = 1;
                 beginVideoReadProgress(*this, expected, false);
                 std::int64_t counter = 0;
+                // The metadata statement is prepared once, when the first video needs it, and both
+                // statements' columns are found on their first rows, as the master read does.
+                capture_one_metadata::MasterMetadataColumns metadataColumns;
+                std::unique_ptr<Statement> iptcStatement;
                 db.forEachRow(q::rawValue(CaptureOneSQLQuery::VideoQuery), {}, [&](const Row& row) {
                     if (cancellation && cancellation->isCancelled())
                         keepGoing = false;
@@ -131,19 +135,21 @@ HasVideos::Videos CaptureOneCatalogHelper::videos(const CancellationRef& cancell
                         QUOR_CATALOG_LOG(LogLevel::severe, "videos(with:)", "{}",
                                          capture_one_log::numbered(capture_one_log::noVariantPK, *modelId));
                     } else {
-                        db.forEachRow(q::rawValue(CaptureOneSQLQuery::MasterMetaDataQuery), {*variant},
-                                      [&](const Row& iptc) {
-                                          foundIPTC = true;
-                                          metadata = capture_one_metadata::makeMasterMetadata(row, &iptc);
-                                          return false;
-                                      });
+                        if (!iptcStatement)
+                            iptcStatement =
+                                db.makeStatement(q::rawValue(CaptureOneSQLQuery::MasterMetaDataQuery));
+                        iptcStatement->forEachRow({*variant}, [&](const Row& iptc) {
+                            foundIPTC = true;
+                            metadata = capture_one_metadata::makeMasterMetadata(metadataColumns, row, &iptc);
+                            return false;
+                        });
                         if (!foundIPTC)
                             QUOR_CATALOG_LOG(
                                 LogLevel::severe, "videos(with:)", "{}",
                                 capture_one_log::numbered(capture_one_log::noIPTCData, *variant));
                     }
                     if (!foundIPTC)
-                        metadata = capture_one_metadata::makeMasterMetadata(row, nullptr);
+                        metadata = capture_one_metadata::makeMasterMetadata(metadataColumns, row, nullptr);
                     if (metadata) {
                         video->caption = metadata->caption();
                         video->copyright = metadata->rights();

@@ -278,9 +278,9 @@ makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,
         }
     }
     // The EXIF dictionaries stay the master's, with the layer's rotation as the orientation.
-    return std::make_shared<CaptureOnePhotoMetadata>(
-        std::move(master), layerInfo.variantlayer.ZROTATION, std::move(iptc),
-        CaptureOnePhotoMetadata::StringData{}, masterCaptureDate, layerInfo.variantmetadata.ZBASIC_RATING);
+    return CaptureOnePhotoMetadata::sharing(std::move(master), layerInfo.variantlayer.ZROTATION,
+                                            std::move(iptc), CaptureOnePhotoMetadata::StringData{},
+                                            masterCaptureDate, layerInfo.variantmetadata.ZBASIC_RATING);
 }
 
 std::shared_ptr<CaptureOnePhotoMetadata> makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,

@@ -76,7 +76,31 @@ void RowSplit::locate(const Row& row) {
     _layer = capture_one_schema::locate<ZVARIANTLAYER>(row, 0, variantStart);
     _variant = capture_one_schema::locate<ZVARIANT>(row, variantStart, metadataStart);
     _metadata = capture_one_schema::locate<ZVARIANTMETADATA>(row, metadataStart, end);
+    // Found as the record's own look-up finds them, inside the same ranges.
+    const auto find = [&](std::string_view name, int begin, int stop) {
+        int hint = begin;
+        return capture_one_schema::detail::findColumn(row, name, begin, stop, hint);
+    };
+    _layerEntityColumn = find(ZVARIANTLAYER::Columns::Z_ENT.name, 0, variantStart);
+    _layerKeyColumn = find(ZVARIANTLAYER::Columns::Z_PK.name, 0, variantStart);
+    _layerVariantColumn = find(ZVARIANTLAYER::Columns::ZVARIANT.name, 0, variantStart);
+    _metadataKeywordsColumn = find(ZVARIANTMETADATA::Columns::ZCONTENT_KEYWORDS.name, metadataStart, end);
     _located = true;
+}
+
+std::optional<std::int64_t> RowSplit::layerEntity(const Row& row) const {
+    if (_layerEntityColumn < 0 || _layerKeyColumn < 0 || _layerVariantColumn < 0)
+        return std::nullopt;
+    if (!row.get<std::optional<std::int64_t>>(_layerKeyColumn) ||
+        !row.get<std::optional<std::int64_t>>(_layerVariantColumn))
+        return std::nullopt;
+    return row.get<std::optional<std::int64_t>>(_layerEntityColumn);
+}
+
+std::optional<std::string> RowSplit::metadataKeywords(const Row& row) const {
+    if (_metadataKeywordsColumn < 0)
+        return std::nullopt;
+    return row.get<std::optional<std::string>>(_metadataKeywordsColumn);
 }
 
 } // namespace capture_one_layer_queries

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -51,12 +52,21 @@ public:
     ZVARIANTMETADATA metadata(const Row& row) const {
         return capture_one_schema::read<ZVARIANTMETADATA>(row, _metadata);
     }
+    // The layer's Z_ENT, read alone, when the layer's required columns (Z_ENT, Z_PK, ZVARIANT) are all
+    // there and read as numbers; nothing otherwise, and then layer() fails on the row.
+    std::optional<std::int64_t> layerEntity(const Row& row) const;
+    // The metadata's ZCONTENT_KEYWORDS, read alone as metadata() reads it.
+    std::optional<std::string> metadataKeywords(const Row& row) const;
 
 private:
     int _layerCount = 0;
     int _variantCount = 0;
     int _metadataCount = 0;
     bool _located = false;
+    int _layerEntityColumn = -1;
+    int _layerKeyColumn = -1;
+    int _layerVariantColumn = -1;
+    int _metadataKeywordsColumn = -1;
     capture_one_schema::ColumnPositions<ZVARIANTLAYER> _layer{};
     capture_one_schema::ColumnPositions<ZVARIANT> _variant{};
     capture_one_schema::ColumnPositions<ZVARIANTMETADATA> _metadata{};
@@ -97,6 +107,28 @@ struct ZVARIANTQUERY {
     bool operator==(const ZVARIANTQUERY&) const = default;
 };
 
+namespace capture_one_layer_queries {
+
+// One row of the layer read, decoded part by part as asked: a reader that needs whole records of a
+// few layers only reads the others' entity, variant and keywords alone. Valid only inside the call
+// that hands it over.
+class LayerRow {
+public:
+    LayerRow(const Row& row, const RowSplit& split) : _row(row), _split(split) {}
+
+    std::optional<std::int64_t> layerEntity() const { return _split.layerEntity(_row); }
+    ZVARIANTLAYER layer() const { return _split.layer(_row); }
+    ZVARIANT variant() const { return _split.variant(_row); }
+    ZVARIANTMETADATA metadata() const { return _split.metadata(_row); }
+    std::optional<std::string> metadataKeywords() const { return _split.metadataKeywords(_row); }
+
+private:
+    const Row& _row;
+    const RowSplit& _split;
+};
+
+} // namespace capture_one_layer_queries
+
 struct ZVARIANTLAYERINFO {
     ZVARIANTLAYER variantlayer;
     ZVARIANT variant;
@@ -123,9 +155,30 @@ struct ZVARIANTLAYERINFO {
         forEachOf(db, request(format, imagePK), std::forward<F>(body));
     }
 
+    // The same rows undecoded: calls `body(const capture_one_layer_queries::LayerRow&)` for each;
+    // `body` may return false to stop.
+    template <class F>
+    static void forEachRow(Database& db, VersionExpFormat format, F&& body) {
+        forEachRowOf(db, request(format), std::forward<F>(body));
+    }
+    template <class F>
+    static void forEachRow(Database& db, VersionExpFormat format, std::int64_t imagePK, F&& body) {
+        forEachRowOf(db, request(format, imagePK), std::forward<F>(body));
+    }
+
     bool operator==(const ZVARIANTLAYERINFO&) const = default;
 
 private:
+    template <class F>
+    static void forEachRowOf(Database& db, const SQLLiteral& request, F&& body) {
+        auto split = capture_one_layer_queries::RowSplit::layersOf(db);
+        db.forEachRow(request, [&](const Row& row) {
+            if (!split.isLocated())
+                split.locate(row);
+            const capture_one_layer_queries::LayerRow layerRow(row, split);
+            return capture_one_layer_queries::deliver(body, layerRow);
+        });
+    }
     template <class F>
     static void forEachOf(Database& db, const SQLLiteral& request, F&& body) {
         auto split = capture_one_layer_queries::RowSplit::layersOf(db);

@@ -122,61 +122,83 @@ CaptureOnePhotoMetadata::CaptureOnePhotoMetadata(std::optional<StringData> exifS
     this->starRating = starRating;
 }
 
-CaptureOnePhotoMetadata::CaptureOnePhotoMetadata(std::shared_ptr<const CaptureOnePhotoMetadata> exifSource,
-                                                 std::optional<double> orientation,
-                                                 std::optional<IPTCStringData> iptcStringData,
-                                                 std::optional<StringData> otherStringData,
-                                                 std::optional<Date> captureDate,
-                                                 std::optional<std::int64_t> starRating)
-    : otherStringData(std::move(otherStringData)), captureDate(captureDate),
-      _exifSource(std::move(exifSource)), _orientation(orientation) {
-    this->iptcStringData = std::move(iptcStringData);
-    this->starRating = starRating;
-    // Without a source the record answers as over a source without dictionaries.
-    if (!_exifSource) {
-        _exifStringData.emplace();
-        _exifNumberData.emplace();
-    }
+namespace {
+
+// A version's record: its master's dictionaries, its own orientation.
+class SharingPhotoMetadata final : public CaptureOnePhotoMetadata {
+public:
+    SharingPhotoMetadata(std::shared_ptr<const CaptureOnePhotoMetadata> source,
+                         std::optional<double> orientation, std::optional<IPTCStringData> iptcStringData,
+                         std::optional<StringData> otherStringData, std::optional<Date> captureDate,
+                         std::optional<std::int64_t> starRating)
+        : CaptureOnePhotoMetadata(std::nullopt, std::nullopt, std::move(iptcStringData),
+                                  std::move(otherStringData), captureDate, starRating),
+          _shared{std::move(source), orientation} {}
+
+protected:
+    const SharedDictionaries* sharedDictionaries() const override { return &_shared; }
+
+private:
+    SharedDictionaries _shared;
+};
+
+} // namespace
+
+std::shared_ptr<CaptureOnePhotoMetadata> CaptureOnePhotoMetadata::sharing(
+    std::shared_ptr<const CaptureOnePhotoMetadata> exifSource, std::optional<double> orientation,
+    std::optional<IPTCStringData> iptcStringData, std::optional<StringData> otherStringData,
+    std::optional<Date> captureDate, std::optional<std::int64_t> starRating) {
+    if (!exifSource)
+        return std::make_shared<CaptureOnePhotoMetadata>(StringData{}, NumberData{},
+                                                         std::move(iptcStringData),
+                                                         std::move(otherStringData), captureDate, starRating);
+    return std::make_shared<SharingPhotoMetadata>(std::move(exifSource), orientation,
+                                                  std::move(iptcStringData), std::move(otherStringData),
+                                                  captureDate, starRating);
 }
 
 bool CaptureOnePhotoMetadata::hasExifStringData() const {
-    return _exifSource || _exifStringData.has_value();
+    return sharedDictionaries() || _exifStringData.has_value();
 }
 
 bool CaptureOnePhotoMetadata::hasExifNumberData() const {
-    return _exifSource || _exifNumberData.has_value();
+    return sharedDictionaries() || _exifNumberData.has_value();
 }
 
 std::optional<CaptureOnePhotoMetadata::StringData> CaptureOnePhotoMetadata::exifStringData() const {
-    if (!_exifSource)
-        return _exifStringData;
-    return _exifSource->exifStringData().value_or(StringData{});
+    if (const auto* over = sharedDictionaries())
+        return over->source->exifStringData().value_or(StringData{});
+    return _exifStringData;
 }
 
 std::optional<CaptureOnePhotoMetadata::NumberData> CaptureOnePhotoMetadata::exifNumberData() const {
-    if (!_exifSource)
+    const auto* over = sharedDictionaries();
+    if (!over)
         return _exifNumberData;
-    auto numbers = _exifSource->exifNumberData();
+    auto numbers = over->source->exifNumberData();
     if (!numbers)
         return NumberData{};
     const std::string orientation(kCGImagePropertyOrientation);
-    if (_orientation)
-        numbers->insert_or_assign(orientation, *_orientation);
+    if (over->orientation)
+        numbers->insert_or_assign(orientation, *over->orientation);
     else
         numbers->erase(orientation);
     return numbers;
 }
 
 std::optional<std::string> CaptureOnePhotoMetadata::exifText(std::string_view key) const {
-    return _exifSource ? _exifSource->exifText(key) : lookUp(_exifStringData, key);
+    if (const auto* over = sharedDictionaries())
+        return over->source->exifText(key);
+    return lookUp(_exifStringData, key);
 }
 
 std::optional<double> CaptureOnePhotoMetadata::exifNumber(std::string_view key) const {
-    if (!_exifSource)
+    const auto* over = sharedDictionaries();
+    if (!over)
         return lookUp(_exifNumberData, key);
-    if (!_exifSource->hasExifNumberData())
+    if (!over->source->hasExifNumberData())
         return std::nullopt;
-    return key == kCGImagePropertyOrientation ? _orientation : _exifSource->exifNumber(key);
+    return key == kCGImagePropertyOrientation ? over->orientation : over->source->exifNumber(key);
 }
 
 std::optional<std::string> CaptureOnePhotoMetadata::title() const {

@@ -45,7 +45,7 @@ inline constexpr std::string_view LensMinMM = "LensMinMM";
 // A master's record holds its own EXIF dictionaries. A version's record shares its master's (kept
 // alive by it, and never changed once read) and holds only its own orientation, which takes the
 // master's place: a version's record then costs no copy of its master's dictionaries.
-class CaptureOnePhotoMetadata final : public CaptureOneMetadataRecord {
+class CaptureOnePhotoMetadata : public CaptureOneMetadataRecord {
 public:
     using StringData = std::map<std::string, std::string, std::less<>>;
     using NumberData = std::map<std::string, double, std::less<>>;
@@ -62,11 +62,11 @@ public:
                             std::optional<std::int64_t> starRating);
     // A record over `exifSource`'s dictionaries: its texts (an empty dictionary without any), its
     // numbers with "Orientation" set to `orientation` or removed without one (an empty dictionary
-    // when the source has no numbers).
-    CaptureOnePhotoMetadata(std::shared_ptr<const CaptureOnePhotoMetadata> exifSource,
-                            std::optional<double> orientation, std::optional<IPTCStringData> iptcStringData,
-                            std::optional<StringData> otherStringData, std::optional<Date> captureDate,
-                            std::optional<std::int64_t> starRating);
+    // when the source has no numbers). Without a source, a record with empty dictionaries.
+    static std::shared_ptr<CaptureOnePhotoMetadata>
+    sharing(std::shared_ptr<const CaptureOnePhotoMetadata> exifSource, std::optional<double> orientation,
+            std::optional<IPTCStringData> iptcStringData, std::optional<StringData> otherStringData,
+            std::optional<Date> captureDate, std::optional<std::int64_t> starRating);
 
     // The EXIF dictionaries as the record answers them (made from the source's for a shared one).
     std::optional<StringData> exifStringData() const;
@@ -96,11 +96,18 @@ public:
     IPTC iptc(const std::optional<Keywords>& keywords, const std::optional<FaceNames>& faces) const override;
     EXIF exif() const override;
 
+protected:
+    struct SharedDictionaries {
+        std::shared_ptr<const CaptureOnePhotoMetadata> source;
+        std::optional<double> orientation;
+    };
+    // What a sharing record shares; nothing for a record with dictionaries of its own. Asked through
+    // the record's class, so that a master's record is no larger for what only versions hold.
+    virtual const SharedDictionaries* sharedDictionaries() const { return nullptr; }
+
 private:
     std::optional<StringData> _exifStringData;
     std::optional<NumberData> _exifNumberData;
-    std::shared_ptr<const CaptureOnePhotoMetadata> _exifSource;
-    std::optional<double> _orientation;
 };
 
 } // namespace quor
