@@ -228,17 +228,21 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
     QUOR_CATALOG_LOG(LogLevel::info, kOperation, "Coordinator - Running all Concurrent Pre Tasks ({})",
                      preCount);
     QuorCatalogKitModule::signpostEvent("Running Concurrent Pre Tasks");
-    const bool preTasksRan = phase_runner::runConcurrentPreTasks(
-        *this, upFront, context, creatorResult, counter,
-        [&](std::size_t finished) {
-            phase_runner::publish(
-                stateObservable, PREPARING_DB_MESSAGE,
-                creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
-        },
-        [](const CoordinatorTask& task, std::exception_ptr error) {
-            phase_runner::logTaskFailure(task, error, kPreWording);
-        },
-        kPreWording);
+    // Pre-tasks, up front or deferred, show one message and log their failures alike.
+    auto runPreTasks = [&](const std::vector<std::shared_ptr<ConcurrentCoordinatorTask>>& tasks) {
+        return phase_runner::runConcurrentPreTasks(
+            *this, tasks, context, creatorResult, counter,
+            [&](std::size_t finished) {
+                phase_runner::publish(
+                    stateObservable, PREPARING_DB_MESSAGE,
+                    creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
+            },
+            [](const CoordinatorTask& task, std::exception_ptr error) {
+                phase_runner::logTaskFailure(task, error, kPreWording);
+            },
+            kPreWording);
+    };
+    const bool preTasksRan = runPreTasks(upFront);
     if (!preTasksRan)
         return;
     // The deferred pre-tasks filed before the core task `limit`, the others waiting; false when a
@@ -250,17 +254,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             batch.push_back(deferred[nextDeferred++].second);
         if (batch.empty())
             return true;
-        return phase_runner::runConcurrentPreTasks(
-            *this, batch, context, creatorResult, counter,
-            [&](std::size_t finished) {
-                phase_runner::publish(
-                    stateObservable, PREPARING_DB_MESSAGE,
-                    creator.databaseOperationsProgressStep().progress(fraction(finished, total)));
-            },
-            [](const CoordinatorTask& task, std::exception_ptr error) {
-                phase_runner::logTaskFailure(task, error, kPreWording);
-            },
-            kPreWording);
+        return runPreTasks(batch);
     };
 
     // The chunked database phase: one unit of work on the write connection.

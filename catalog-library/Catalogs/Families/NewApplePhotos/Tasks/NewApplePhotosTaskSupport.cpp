@@ -47,6 +47,14 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
         db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
         db.execute("RELEASE SAVEPOINT collection");
     };
+    // On the way out with a failure already in flight, an undo that fails too is logged, not thrown.
+    const auto undoLogged = [&] {
+        try {
+            undo();
+        } catch (const std::exception& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+        }
+    };
     TaskResultPtr result;
     try {
         result = create(tx);
@@ -55,11 +63,7 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
     } catch (...) {
         // Any other failure still goes to the runner, but without this task's rows or entities: a
         // later task must not find an entity whose row was never kept.
-        try {
-            undo();
-        } catch (const std::exception& error) {
-            QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-        }
+        undoLogged();
         throw;
     }
     if (result && result->success()) {
@@ -67,11 +71,7 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
             db.execute("RELEASE SAVEPOINT collection");
         } catch (...) {
             // The runner opens no savepoint around this one: nothing of the task may stay behind.
-            try {
-                undo();
-            } catch (const std::exception& error) {
-                QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
-            }
+            undoLogged();
             throw;
         }
         return result;
