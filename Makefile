@@ -67,7 +67,7 @@ tsan: deps
 bench: deps
 	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUOR_BUILD_BENCHMARKS=ON $(CMAKE_LAUNCHER)
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target quor-benchmarks
-	@failed=""; for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; $$b || failed="$$failed $$b"; done; \
+	@failed=""; for b in $$(find $(BENCH_DIR) -type f -executable -name '*-bench' | sort); do echo "== $$b"; QUOR_RESOURCE_DIR=$${QUOR_RESOURCE_DIR:-$(CURDIR)/$(BENCH_DIR)/resources} $$b || failed="$$failed $$b"; done; \
 	if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi
 
 # The parsers' libFuzzer targets, built with clang and AddressSanitizer in their own build folder.
