@@ -56,55 +56,124 @@ std::shared_ptr<MetaContainer> ApplePhotosMetadata::makeContainer(const MetaCont
 
 namespace {
 
-void appendLength(std::string& packed, std::size_t length) {
-    const auto value = static_cast<std::uint32_t>(length);
-    packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+std::size_t varintSize(std::size_t value) {
+    std::size_t size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
 }
 
-std::uint32_t lengthAt(const std::string& packed, std::size_t at) {
-    std::uint32_t value = 0;
-    std::memcpy(&value, packed.data() + at, sizeof value);
+char* putVarint(char* at, std::size_t value) {
+    while (value >= 0x80) {
+        *at++ = static_cast<char>((value & 0x7F) | 0x80);
+        value >>= 7;
+    }
+    *at++ = static_cast<char>(value);
+    return at;
+}
+
+std::size_t takeVarint(const char*& at) {
+    std::size_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        value |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0)
+            return value;
+    }
+}
+
+} // namespace
+
+std::size_t ApplePhotosPackedNotes::noteSize(std::size_t keySize, std::size_t valueSize) {
+    return varintSize(keySize) + varintSize(valueSize) + keySize + valueSize;
+}
+
+ApplePhotosPackedNotes::Layout ApplePhotosPackedNotes::layoutOf(const char* block) {
+    const char* at = block;
+    Layout layout{};
+    layout.body = takeVarint(at);
+    layout.count = takeVarint(at);
+    layout.first = at;
+    layout.end = at + layout.body;
+    return layout;
+}
+
+ApplePhotosPackedNotes::ApplePhotosPackedNotes(const ApplePhotosPackedNotes& other) {
+    if (!other._block)
+        return;
+    const auto notes = layoutOf(other._block.get());
+    const auto bytes = static_cast<std::size_t>(notes.end - other._block.get());
+    _block = std::make_unique_for_overwrite<char[]>(bytes);
+    std::memcpy(_block.get(), other._block.get(), bytes);
+}
+
+ApplePhotosPackedNotes& ApplePhotosPackedNotes::operator=(const ApplePhotosPackedNotes& other) {
+    if (this != &other)
+        *this = ApplePhotosPackedNotes(other);
+    return *this;
+}
+
+std::size_t ApplePhotosPackedNotes::size() const {
+    return _block ? layoutOf(_block.get()).count : 0;
+}
+
+char* ApplePhotosPackedNotes::start(std::size_t body, std::size_t count) {
+    _block = std::make_unique_for_overwrite<char[]>(varintSize(body) + varintSize(count) + body);
+    return putVarint(putVarint(_block.get(), body), count);
+}
+
+char* ApplePhotosPackedNotes::put(char* at, std::string_view key, std::string_view value) {
+    at = putVarint(putVarint(at, key.size()), value.size());
+    std::memcpy(at, key.data(), key.size());
+    std::memcpy(at + key.size(), value.data(), value.size());
+    return at + key.size() + value.size();
+}
+
+bool ApplePhotosPackedNotes::add(std::string_view key, std::string_view value) {
+    if (valueOf(key))
+        return false;
+    Layout notes{};
+    if (_block)
+        notes = layoutOf(_block.get());
+    // Kept until its notes are copied.
+    const auto old = std::move(_block);
+    char* at = start(notes.body + noteSize(key.size(), value.size()), notes.count + 1);
+    if (notes.body > 0)
+        std::memcpy(at, notes.first, notes.body);
+    put(at + notes.body, key, value);
+    return true;
+}
+
+std::optional<std::string_view> ApplePhotosPackedNotes::valueOf(std::string_view key) const {
+    if (!_block)
+        return std::nullopt;
+    const auto notes = layoutOf(_block.get());
+    for (const char* at = notes.first; at < notes.end;) {
+        const std::size_t keySize = takeVarint(at);
+        const std::size_t valueSize = takeVarint(at);
+        if (std::string_view(at, keySize) == key)
+            return std::string_view(at + keySize, valueSize);
+        at += keySize + valueSize;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::string_view textBytes(const std::string& value) {
     return value;
 }
 
 } // namespace
 
 ApplePhotosTextNotes::ApplePhotosTextNotes(const std::map<std::string, std::string, std::less<>>& notes) {
-    std::size_t size = 0;
-    for (const auto& [key, value] : notes)
-        size += 2 * sizeof(std::uint32_t) + key.size() + value.size();
-    _packed.reserve(size);
-    for (const auto& [key, value] : notes) {
-        appendLength(_packed, key.size());
-        appendLength(_packed, value.size());
-        _packed += key;
-        _packed += value;
-    }
-    _count = static_cast<std::uint32_t>(notes.size());
+    pack(notes, textBytes);
 }
 
-bool ApplePhotosTextNotes::emplace(std::string_view key, std::string_view value) {
-    if (find(key))
-        return false;
-    appendLength(_packed, key.size());
-    appendLength(_packed, value.size());
-    _packed += key;
-    _packed += value;
-    ++_count;
-    return true;
-}
-
-std::optional<std::string_view> ApplePhotosTextNotes::find(std::string_view key) const {
-    const std::string_view packed = _packed;
-    for (std::size_t at = 0; at < packed.size();) {
-        const std::size_t keySize = lengthAt(_packed, at);
-        const std::size_t valueSize = lengthAt(_packed, at + sizeof(std::uint32_t));
-        at += 2 * sizeof(std::uint32_t);
-        if (packed.substr(at, keySize) == key)
-            return packed.substr(at + keySize, valueSize);
-        at += keySize + valueSize;
-    }
-    return std::nullopt;
+ApplePhotosTextNotes::ApplePhotosTextNotes(std::span<const std::pair<std::string, std::string>> notes) {
+    pack(notes, textBytes);
 }
 
 std::optional<std::string>

@@ -21,12 +21,16 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quor {
@@ -109,26 +113,106 @@ public:
     std::shared_ptr<MetaContainer> makeContainer(const MetaContainerRequest& request) const override;
 };
 
-// The text notes of a legacy Photos entry, keyed by their atom's text: every key and value packed in
-// one buffer, since a large library holds a handful of notes for each of its many versions and a
-// map of them took several times the notes' own size. A key holds one value (an emplace of a key
-// already there changes nothing, as a map's does); a note may hold the empty text.
-class ApplePhotosTextNotes {
+// The notes of a legacy Photos entry, keyed by their atom's text: every key and value packed in one
+// heap block (none without notes), since a large library holds a handful of notes for each of its many
+// versions and a map of them took several times the notes' own size. A key holds one value (an
+// emplace of a key already there changes nothing, as a map's does). What the text and the number
+// notes share; the order of the notes is not kept.
+class ApplePhotosPackedNotes {
+public:
+    ApplePhotosPackedNotes() = default;
+    ApplePhotosPackedNotes(const ApplePhotosPackedNotes& other);
+    ApplePhotosPackedNotes& operator=(const ApplePhotosPackedNotes& other);
+    ApplePhotosPackedNotes(ApplePhotosPackedNotes&&) noexcept = default;
+    ApplePhotosPackedNotes& operator=(ApplePhotosPackedNotes&&) noexcept = default;
+
+    std::size_t size() const;
+    bool empty() const { return !_block; }
+
+protected:
+    // Packs the (key, value) pairs of `notes`, whose keys differ; `bytesOf` gives a value's bytes.
+    template <class Notes, class BytesOf>
+    void pack(const Notes& notes, BytesOf bytesOf) {
+        std::size_t body = 0;
+        std::size_t count = 0;
+        for (const auto& [key, value] : notes) {
+            body += noteSize(std::string_view(key).size(), bytesOf(value).size());
+            ++count;
+        }
+        if (count == 0)
+            return;
+        char* at = start(body, count);
+        for (const auto& [key, value] : notes)
+            at = put(at, key, bytesOf(value));
+    }
+    bool add(std::string_view key, std::string_view value);
+    std::optional<std::string_view> valueOf(std::string_view key) const;
+
+private:
+    // The block: the size in bytes of its notes and their number, then each note: its key's and
+    // value's lengths, the key and the value. Every length and number is written in 7-bit groups,
+    // low first, the high bit telling that another follows: a note name or value is mostly shorter
+    // than 128 bytes and takes one byte for its length.
+    struct Layout {
+        std::size_t body;
+        std::size_t count;
+        // Where the notes start and end.
+        const char* first;
+        const char* end;
+    };
+    static std::size_t noteSize(std::size_t keySize, std::size_t valueSize);
+    static Layout layoutOf(const char* block);
+    // Makes a block for notes of that size and number; where the first note goes.
+    char* start(std::size_t body, std::size_t count);
+    // Writes one note at `at`; where the next one goes.
+    static char* put(char* at, std::string_view key, std::string_view value);
+    std::unique_ptr<char[]> _block;
+};
+
+// The text notes of a legacy Photos entry; a note may hold the empty text.
+class ApplePhotosTextNotes : public ApplePhotosPackedNotes {
 public:
     ApplePhotosTextNotes() = default;
     ApplePhotosTextNotes(
         const std::map<std::string, std::string, std::less<>>& notes); // NOLINT: a map converts
+    // Notes of distinct keys.
+    explicit ApplePhotosTextNotes(std::span<const std::pair<std::string, std::string>> notes);
     // Adds the note unless the key has one; whether it was added.
-    bool emplace(std::string_view key, std::string_view value);
+    bool emplace(std::string_view key, std::string_view value) { return add(key, value); }
     // The note of the key, if any.
-    std::optional<std::string_view> find(std::string_view key) const;
-    std::size_t size() const { return _count; }
-    bool empty() const { return _count == 0; }
+    std::optional<std::string_view> find(std::string_view key) const { return valueOf(key); }
+};
+
+// The number or date notes of a legacy Photos entry, each value kept as its bytes.
+template <class T>
+class ApplePhotosNumberNotes : public ApplePhotosPackedNotes {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    ApplePhotosNumberNotes() = default;
+    ApplePhotosNumberNotes(const std::map<std::string, T, std::less<>>& notes) { // NOLINT: a map converts
+        pack(notes, bytesOf);
+    }
+    // Notes of distinct keys.
+    explicit ApplePhotosNumberNotes(std::span<const std::pair<std::string, T>> notes) {
+        pack(notes, bytesOf);
+    }
+    // Adds the note unless the key has one; whether it was added.
+    bool emplace(std::string_view key, const T& value) { return add(key, bytesOf(value)); }
+    // The note of the key, if any.
+    std::optional<T> find(std::string_view key) const {
+        const auto bytes = valueOf(key);
+        if (!bytes || bytes->size() != sizeof(T))
+            return std::nullopt;
+        T value;
+        std::memcpy(&value, bytes->data(), sizeof(T));
+        return value;
+    }
 
 private:
-    // Each note: its key's and value's lengths (four bytes each), then the key and the value.
-    std::string _packed;
-    std::uint32_t _count = 0;
+    static std::string_view bytesOf(const T& value) {
+        return std::string_view(reinterpret_cast<const char*>(&value), sizeof(T));
+    }
 };
 
 // A legacy Photos record: the record alone, whatever the entity. The texts come from the entry's

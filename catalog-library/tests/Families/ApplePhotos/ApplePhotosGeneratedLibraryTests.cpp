@@ -109,8 +109,8 @@ TEST(LegacyGeneratedLibrary, ReadsTheRowsTheRealLibraryLacks) {
     EXPECT_EQ(v1->_metadata->exif(media).exposure.aperture, 2.0);
     EXPECT_EQ(v1->_metadata->exif(media).image.pixelWidth, 4000);
 
-    EXPECT_EQ(v2->_masterOrientation, EXIFOrientation::RightTop);
-    EXPECT_EQ(v2->_masterPixelWidth, 3000);
+    EXPECT_EQ(v2->masterOrientation(), EXIFOrientation::RightTop);
+    EXPECT_EQ(v2->masterPixelWidth(), 3000);
     EXPECT_EQ(v2->masterAspectRatio(), 0.75);
     EXPECT_EQ(v2->rotation(), 0);
     EXPECT_EQ(v2->flagStatus(), PhotoStatusFlag::picked);
@@ -129,6 +129,95 @@ TEST(LegacyGeneratedLibrary, ReadsTheRowsTheRealLibraryLacks) {
     const auto without = reader->mastersWithoutImportSession();
     ASSERT_EQ(without.size(), 1u);
     EXPECT_EQ(without.front()->uuid(), "M4");
+}
+
+// The notes of one entry are its own: read one entry after another, no note of an earlier entry
+// stays with a later one, and the version's row has the last word on its name and position.
+TEST(LegacyGeneratedLibrary, EachEntryHoldsExactlyItsOwnNotes) {
+    TestFolder folder;
+    LegacyPhotosLibraryBuilder builder(folder);
+    auto& db = builder.db();
+    db.execute("INSERT INTO liStringAtom (modelId, string) VALUES (9001, 'ObjectName')");
+    const auto note = [&](const char* table, std::int64_t id, const char* key, const DatabaseValue& value) {
+        db.execute(std::string("INSERT INTO ") + table + " (keyPath, value, attachedToId) VALUES (?, ?, ?)",
+                   {builder.atom(key), value, id});
+    };
+    builder.addMaster(1, "M1", "2020/a.jpg");
+    builder.addMaster(2, "M2", "2020/b.jpg");
+    note("RKMaster_stringNote", 1, "exifArtist", "Master artist");
+    note("RKMaster_integerNote", 1, "basicFileSize", 1234);
+    builder.addVersion(1, "V1", 1, "M1", "Named");
+    builder.addVersion(2, "V2", 1, "M1", "");
+    builder.addVersion(3, "V3", 2, "M2");
+    db.execute("UPDATE RKVersion SET exifLatitude = 2.5 WHERE modelId = 1");
+    db.execute("UPDATE RKVersion SET versionNumber = 2 WHERE modelId = 2");
+    note("RKVersion_stringNote", 1, "iptcCaptionAbstract", "one");
+    note("RKVersion_stringNote", 1, "ObjectName", "note title");
+    note("RKVersion_decimalNote", 1, "exifLatitude", 1.5);
+    note("RKVersion_decimalNote", 1, "exifAltitude", 100.25);
+    note("RKVersion_integerNote", 1, "basicFileSize", 7);
+    note("RKVersion_integerNote", 1, "assetSubtype", 2.5); // a real where an integer belongs
+    note("RKVersion_dateNote", 1, "exifImageDate", 500000000.5);
+    note("RKVersion_stringNote", 2, "iptcByline", "two");
+    note("RKVersion_stringNote", 2, "ObjectName", "dropped with the empty name");
+    note("RKVersion_decimalNote", 2, "exifLatitude", 3.0); // the row's NULL latitude removes it
+    note("RKVersion_stringNote", 3, "ObjectName", "dropped with the absent name");
+    builder.close();
+    auto reader = loadLegacyReader(builder.library());
+
+    const auto m1 = as<ApplePhotosMasterDefinition>(reader->master("M1"));
+    const auto m2 = as<ApplePhotosMasterDefinition>(reader->master("M2"));
+    ASSERT_TRUE(m1 && m2);
+    EXPECT_EQ(m1->_metadata->creator(), "Master artist");
+    EXPECT_EQ(m1->_metadata->integerData->find("basicFileSize"), 1234);
+    EXPECT_EQ(m2->_metadata->creator(), std::nullopt);
+    EXPECT_TRUE(m2->_metadata->integerData->empty());
+
+    const auto v1 = as<ApplePhotosVersionDefinition>(reader->version("V1"));
+    const auto v2 = as<ApplePhotosVersionDefinition>(reader->version("V2"));
+    const auto v3 = as<ApplePhotosVersionDefinition>(reader->version("V3"));
+    ASSERT_TRUE(v1 && v2 && v3);
+    struct Case {
+        std::shared_ptr<ApplePhotosVersionDefinition> version;
+        std::optional<std::string> title;
+        std::optional<std::string> caption;
+        std::optional<std::string> creator;
+        std::optional<double> latitude;
+        std::optional<double> altitude;
+        std::optional<std::int64_t> fileSize;
+        std::optional<Date> imageDate;
+        std::size_t texts, decimals, integers, dates;
+    };
+    const Case cases[] = {
+        {v1, "Named", "one", std::nullopt, 2.5, 100.25, 7, Date::sinceReferenceDate(500000000.5), 2, 2, 1, 1},
+        {v2, std::nullopt, std::nullopt, "two", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1, 0,
+         0, 0},
+        {v3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+         0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version->uuid());
+        const auto& record = *c.version->_metadata;
+        EXPECT_EQ(record.title(), c.title);
+        EXPECT_EQ(record.caption(), c.caption);
+        EXPECT_EQ(record.creator(), c.creator);
+        EXPECT_EQ(record.decimalData->find("exifLatitude"), c.latitude);
+        EXPECT_EQ(record.decimalData->find("exifAltitude"), c.altitude);
+        EXPECT_EQ(record.integerData->find("basicFileSize"), c.fileSize);
+        EXPECT_EQ(record.integerData->find("assetSubtype"), std::nullopt);
+        EXPECT_EQ(record.dateData->find("exifImageDate"), c.imageDate);
+        EXPECT_EQ(record.stringData->size(), c.texts);
+        EXPECT_EQ(record.decimalData->size(), c.decimals);
+        EXPECT_EQ(record.integerData->size(), c.integers);
+        EXPECT_EQ(record.dateData->size(), c.dates);
+    }
+    // Both of M1's versions in row order, the one of M2 apart.
+    const auto ofM1 = reader->versions(*m1);
+    ASSERT_TRUE(ofM1);
+    ASSERT_EQ(ofM1->size(), 2u);
+    EXPECT_EQ((*ofM1)[0]->uuid(), "V1");
+    EXPECT_EQ((*ofM1)[1]->uuid(), "V2");
+    EXPECT_EQ(reader->versions(*m2)->size(), 1u);
 }
 
 TEST(LegacyGeneratedLibrary, SummarisesCloudVideosAndPairs) {
@@ -165,6 +254,13 @@ TEST(LegacyGeneratedLibrary, RefusesPathsThatLeaveTheirFolder) {
     builder.addMaster(2, "escape", "../../home/u/.ssh/id_rsa");
     builder.addMaster(3, "absolute", "/etc/passwd");
     builder.addMaster(4, "volume", "Users/Shared/b.jpg");
+    // A component of one or two dots names the folder or its parent; three dots, an empty component
+    // or a trailing slash name none.
+    builder.addMaster(5, "dot", "2020/./c.jpg");
+    builder.addMaster(6, "up", "2020/..");
+    builder.addMaster(7, "three", "2020/.../d.jpg");
+    builder.addMaster(8, "doubled", "2020//e.jpg");
+    builder.addMaster(9, "dotted", ".hidden/.f.jpg/");
     builder.addVersion(1, "v-escape", 2, "escape");
     builder.addVersion(2, "v-ok", 1, "ok");
     builder.db().execute("INSERT INTO RKVolume (modelId, name) VALUES (1, '..')");
@@ -172,11 +268,11 @@ TEST(LegacyGeneratedLibrary, RefusesPathsThatLeaveTheirFolder) {
     builder.close();
 
     auto reader = loadLegacyReader(builder.library());
-    EXPECT_EQ(reader->masterIds(), std::set<std::string>{"ok"});
+    EXPECT_EQ(reader->masterIds(), (std::set<std::string>{"doubled", "dotted", "ok", "three"}));
     EXPECT_EQ(reader->version("v-escape"), nullptr);
     ASSERT_TRUE(reader->version("v-ok"));
     const auto issues = reader->readIssues();
-    ASSERT_EQ(issues.size(), 3u);
+    ASSERT_EQ(issues.size(), 5u);
     const auto hasIssue = [&](const std::string& text) {
         return std::any_of(issues.begin(), issues.end(), [&](const CatalogReadIssue& issue) {
             return issue.description.find(text) != std::string::npos;
@@ -186,6 +282,8 @@ TEST(LegacyGeneratedLibrary, RefusesPathsThatLeaveTheirFolder) {
         hasIssue("The master escape of Generated is left out: its stored path \"../../home/u/.ssh/id_rsa\""));
     EXPECT_TRUE(hasIssue("The master absolute"));
     EXPECT_TRUE(hasIssue("its volume name \"..\" is no single name"));
+    EXPECT_TRUE(hasIssue("The master dot of Generated is left out"));
+    EXPECT_TRUE(hasIssue("The master up of Generated is left out"));
 }
 
 TEST(LegacyGeneratedLibrary, ReportsProgressInStepsOfOnePercent) {

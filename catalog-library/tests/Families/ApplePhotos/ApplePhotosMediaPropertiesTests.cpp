@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 
 #include <thread>
 
@@ -163,6 +165,44 @@ TEST(LegacyMetadataRecord, TextNotesAnswerEachKeyExactly) {
     EXPECT_EQ(notes.find("iptcByline"), "Alexander Moore");
     EXPECT_EQ(notes.find("iptcObjectName"), "Title");
     EXPECT_EQ(notes.size(), 4u);
+    // Lengths of several bytes, in the block made first and in one grown by a note.
+    const std::string longKey(300, 'k');
+    const std::string longValue(70000, 'v');
+    ApplePhotosTextNotes large(
+        std::map<std::string, std::string, std::less<>>{{longKey, longValue}, {"a", "b"}});
+    EXPECT_TRUE(large.emplace(longValue, longKey));
+    EXPECT_EQ(large.find(longKey), longValue);
+    EXPECT_EQ(large.find("a"), "b");
+    EXPECT_EQ(large.find(longValue), longKey);
+    EXPECT_EQ(large.size(), 3u);
+}
+
+TEST(LegacyMetadataRecord, NumberNotesAnswerEachKeyExactly) {
+    const ApplePhotosNumberNotes<double> decimals(std::map<std::string, double, std::less<>>{
+        {"exifLatitude", -0.0}, {"exifAltitude", 1e300}, {"exif", 0.1}});
+    EXPECT_EQ(decimals.size(), 3u);
+    EXPECT_EQ(decimals.find("exifAltitude"), 1e300);
+    EXPECT_EQ(decimals.find("exif"), 0.1) << "no prefix of a longer key";
+    EXPECT_TRUE(std::signbit(*decimals.find("exifLatitude"))) << "the value's bytes are kept";
+    EXPECT_EQ(decimals.find("exifLat"), std::nullopt);
+
+    // Notes made empty take no block, and take notes one by one; a copy is a notes of its own.
+    ApplePhotosNumberNotes<std::int64_t> integers(std::map<std::string, std::int64_t, std::less<>>{});
+    EXPECT_TRUE(integers.empty());
+    EXPECT_EQ(integers.find(""), std::nullopt);
+    EXPECT_TRUE(integers.emplace("basicFileSize", std::numeric_limits<std::int64_t>::min()));
+    const auto copy = integers;
+    EXPECT_TRUE(integers.emplace("assetSubtype", 2));
+    EXPECT_FALSE(integers.emplace("basicFileSize", 1)) << "a key keeps its first note";
+    EXPECT_EQ(integers.find("basicFileSize"), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(integers.find("assetSubtype"), 2);
+    EXPECT_EQ(integers.size(), 2u);
+    EXPECT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy.find("assetSubtype"), std::nullopt);
+
+    const std::pair<std::string, Date> dated[] = {{"exifImageDate", Date::sinceReferenceDate(577046424.086)}};
+    const ApplePhotosNumberNotes<Date> dates(dated);
+    EXPECT_EQ(dates.find("exifImageDate"), Date::sinceReferenceDate(577046424.086));
 }
 
 TEST(LegacyMetadataValues, EXIFFromTheMediaProperties) {

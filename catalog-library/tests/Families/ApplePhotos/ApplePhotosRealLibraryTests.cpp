@@ -173,7 +173,7 @@ TEST_F(RealLegacyLibrary, ListsTheVersionsWithTheirTextsAndValues) {
         const auto iptc = metadata.iptc(media, std::nullopt, std::nullopt);
         ASSERT_TRUE(iptc.image.dateCreated);
         EXPECT_EQ(iptc.image.dateCreated->iso8601(), expected.dateCreated);
-        EXPECT_EQ(version->captureDate(), version->_metadata->dateData->at("exifImageDate"));
+        EXPECT_EQ(version->captureDate(), version->_metadata->dateData->find("exifImageDate"));
     }
 }
 

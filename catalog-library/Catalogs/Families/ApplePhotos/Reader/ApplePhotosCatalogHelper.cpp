@@ -9,8 +9,13 @@
 #include "database/DatabaseError.h"
 #include "platform/PathMapping/PathMapping.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <span>
 
 namespace quor {
 
@@ -46,12 +51,6 @@ std::optional<std::int64_t> integerOf(const DatabaseValue& value) {
     return std::nullopt;
 }
 
-std::optional<std::string> textOf(const DatabaseValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value.storage()))
-        return *text;
-    return std::nullopt;
-}
-
 // Seconds since 2001-01-01 of a stored date (integer or real).
 std::optional<Date> storedDate(const DatabaseValue& value) {
     const auto seconds = realOf(value);
@@ -64,10 +63,13 @@ std::optional<Date> storedDate(const DatabaseValue& value) {
 bool isContainedRelativePath(const std::string& path) {
     if (path.empty() || path.front() == '/')
         return false;
-    for (const auto& component : fs::path(path)) {
-        const auto text = component.string();
-        if (text == ".." || text == ".")
+    // The components as a path names them: the texts between slashes.
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const std::string_view component(path.data() + start, end - start);
+        if (component == ".." || component == ".")
             return false;
+        start = end + 1;
     }
     return true;
 }
@@ -162,28 +164,132 @@ struct VersionColumns {
     int longitude;
 };
 
-// The notes of one entry from a note statement: key = the atom's text, value by `read`; a later row
-// of one key wins; a value of another kind removes the key.
-template <class T, class Read>
-std::map<std::string, T, std::less<>> notes(Database& db, std::string_view sql, std::int64_t modelId,
-                                            Read read) {
-    std::map<std::string, T, std::less<>> result;
-    int keyAt = -1;
-    int valueAt = -1;
-    db.forEachRow(sql, {modelId}, [&](const Row& row) {
-        if (keyAt < 0) {
-            keyAt = positionOf(row, "string");
-            valueAt = positionOf(row, "value");
+// A note's value read straight from its column, as a DatabaseValue of the row converts: a text only
+// from a stored text; a real from a stored real or integer; an integer only from a stored integer; a
+// date from a real or integer that is finite (seconds since 2001, like every date of the library).
+std::optional<std::string_view> noteText(sqlite3_stmt* row, int column) {
+    if (sqlite3_column_type(row, column) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, column));
+    return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(row, column)))
+                : std::string_view();
+}
+
+std::optional<double> noteReal(sqlite3_stmt* row, int column) {
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(row, column);
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_column_int64(row, column));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> noteInteger(sqlite3_stmt* row, int column) {
+    if (sqlite3_column_type(row, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(row, column);
+}
+
+std::optional<Date> noteDate(sqlite3_stmt* row, int column) {
+    const auto seconds = noteReal(row, column);
+    if (!seconds || !std::isfinite(*seconds))
+        return std::nullopt;
+    return Date::sinceReferenceDate(*seconds);
+}
+
+// The notes of one entry after another from a note statement: key = the atom's text, value by
+// `read`; a later row of one key wins; a value of another kind removes the key. The statement is
+// prepared once, when the first entry is read: a library that lacks the note table then fails at the
+// same step as before the master or version row is read. The notes of the last entry read are kept
+// until the next is read, in slots whose texts keep their room; keys and values are read in place
+// from the row, not copied out of it first.
+template <class T>
+class NoteRows {
+public:
+    NoteRows(Database& db, std::string_view sql) : _db(db), _sql(sql) {}
+
+    template <class Read>
+    void read(std::int64_t modelId, Read read) {
+        _count = 0;
+        if (!_statement)
+            _statement = _db.makeStatement(_sql);
+        _statement->setArguments({modelId});
+        StatementResetGuard reset(*_statement);
+        const Row row(*_statement);
+        sqlite3_stmt* handle = _statement->handle();
+        while (_statement->step()) {
+            if (_keyAt < 0) {
+                _keyAt = positionOf(row, "string");
+                _valueAt = positionOf(row, "value");
+            }
+            if (sqlite3_column_type(handle, _keyAt) == SQLITE_NULL)
+                continue;
+            // Any other value is the key's text, as SQLite converts it.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, _keyAt));
+            const auto key =
+                text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(handle, _keyAt)))
+                     : std::string_view();
+            if (const auto value = read(handle, _valueAt))
+                set(key, *value);
+            else
+                erase(key);
         }
-        const auto key = row.get<std::optional<std::string>>(keyAt);
-        if (!key)
-            return;
-        if (auto value = read(row.get<DatabaseValue>(valueAt)))
-            result[*key] = std::move(*value);
-        else
-            result.erase(*key);
-    });
-    return result;
+    }
+    template <class Value>
+    void set(std::string_view key, const Value& value) {
+        for (std::size_t i = 0; i < _count; ++i)
+            if (_slots[i].first == key) {
+                _slots[i].second = value;
+                return;
+            }
+        if (_count == _slots.size())
+            _slots.emplace_back();
+        _slots[_count].first.assign(key);
+        _slots[_count].second = value;
+        ++_count;
+    }
+    void erase(std::string_view key) {
+        for (std::size_t i = 0; i < _count; ++i)
+            if (_slots[i].first == key) {
+                std::swap(_slots[i], _slots[_count - 1]);
+                --_count;
+                return;
+            }
+    }
+    // The notes read, of distinct keys, in no particular order.
+    std::span<const std::pair<std::string, T>> notes() const { return {_slots.data(), _count}; }
+
+private:
+    Database& _db;
+    std::string_view _sql;
+    std::unique_ptr<Statement> _statement;
+    int _keyAt = -1;
+    int _valueAt = -1;
+    std::vector<std::pair<std::string, T>> _slots;
+    std::size_t _count = 0;
+};
+
+// Sorts the list by uuid and keeps the last of each uuid, as a map keyed by uuid that each entry in
+// turn replaces would.
+template <class Entry>
+void keepLastOfEachUuid(std::vector<Entry>& list, const auto& uuidOf) {
+    const auto before = [&](const Entry& a, const Entry& b) { return uuidOf(a) < uuidOf(b); };
+    // The scans mostly give their rows in this order already.
+    if (!std::is_sorted(list.begin(), list.end(), before))
+        std::stable_sort(list.begin(), list.end(), before);
+    auto kept = list.begin();
+    for (auto run = list.begin(); run != list.end();) {
+        auto next = run + 1;
+        while (next != list.end() && uuidOf(*next) == uuidOf(*run))
+            ++next;
+        if (kept != next - 1)
+            *kept = std::move(*(next - 1));
+        ++kept;
+        run = next;
+    }
+    list.erase(kept, list.end());
 }
 
 // The media properties of a master, read from the library through `pool` when they are first
@@ -327,7 +433,8 @@ std::optional<std::string> ApplePhotosCatalogHelper::masterFilePath(Database& db
 }
 
 struct ApplePhotosCatalogHelper::MasterBuild {
-    MasterMap masters;
+    // In row order until the build ends.
+    std::vector<std::shared_ptr<ApplePhotosMasterDefinition>> masters;
     std::map<std::string, std::vector<std::string>> importMasters;
     std::set<std::string> refused;
     std::vector<std::string> issues;
@@ -337,13 +444,13 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
     std::lock_guard build(_buildMutex);
     {
         std::lock_guard lock(_stateMutex);
-        if (_masterMap)
+        if (_masters)
             return true;
     }
     const auto pool = dbQueue.load();
     if (!pool) {
         std::lock_guard lock(_stateMutex);
-        _masterMap.emplace();
+        _masters.emplace();
         _importMasterMap.emplace();
         return true;
     }
@@ -370,6 +477,8 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
             report(0, true);
             std::int64_t built = 0;
             std::optional<MasterColumns> at;
+            NoteRows<std::string> texts(db, Q::_masters_propertyStringQuery);
+            NoteRows<std::int64_t> integers(db, Q::_masters_propertyIntegerQuery);
             db.forEachRow(Q::_masters_photoQuery, {}, [&](const Row& row) -> bool {
                 if (cancelled(cancellation)) {
                     wasCancelled = true;
@@ -377,7 +486,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                 }
                 if (!at)
                     at.emplace(row);
-                const auto uuid = row.get<std::optional<std::string>>(at->uuid);
+                auto uuid = row.get<std::optional<std::string>>(at->uuid);
                 const auto modelId = row.get<std::optional<std::int64_t>>(at->modelId);
                 const auto imagePath = row.get<std::optional<std::string>>(at->imagePath);
                 if (!uuid || !modelId || !imagePath) {
@@ -386,7 +495,6 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                     return true;
                 }
                 auto master = std::make_shared<ApplePhotosMasterDefinition>();
-                master->_uuid = *uuid;
                 master->_modelId = *modelId;
                 master->_fileIsReference = row.get<bool>(at->fileIsReference);
                 std::string refusal;
@@ -397,19 +505,17 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                                             " is left out: " + refusal + ".");
                     return true;
                 }
+                master->_uuid = std::move(*uuid);
                 master->_masterPath = std::make_shared<const std::string>(std::move(*path));
                 master->_alternateMasterUuid = row.get<std::optional<std::string>>(at->alternateMasterUuid);
                 master->_originalVersionUuid = std::nullopt;
                 master->_name = row.get<std::optional<std::string>>(at->name);
+                const fs::path file(*imagePath);
                 master->_imagePath = imagePath;
-                const auto parent = fs::path(*imagePath).parent_path().string();
-                master->_imageEnclosingFolderPath = parent;
+                master->_imageEnclosingFolderPath = file.parent_path().string();
                 master->_isTrulyRaw = row.get<bool>(at->isTrulyRaw);
-                master->_fileFormat =
-                    image_type::fromFileExtension(fs::path(*imagePath)
-                                                      .extension()
-                                                      .string()
-                                                      .substr(fs::path(*imagePath).has_extension() ? 1 : 0));
+                master->_fileFormat = image_type::fromFileExtension(
+                    file.extension().string().substr(file.has_extension() ? 1 : 0));
                 if (master->_fileFormat == ImageType::Unknown && master->_isTrulyRaw)
                     master->_fileFormat = ImageType::RAW;
                 master->_UTI = row.get<std::optional<std::string>>(at->UTI);
@@ -427,13 +533,10 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
                     master->_fileSize = static_cast<std::uint64_t>(*size);
 
                 auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
-                metadata->stringData =
-                    notes<std::string>(db, Q::_masters_propertyStringQuery, *modelId, textOf);
-                metadata->integerData = notes<std::int64_t>(
-                    db, Q::_masters_propertyIntegerQuery, *modelId, [](const DatabaseValue& v) {
-                        const auto* integer = std::get_if<std::int64_t>(&v.storage());
-                        return integer ? std::optional<std::int64_t>(*integer) : std::nullopt;
-                    });
+                texts.read(*modelId, noteText);
+                metadata->stringData = ApplePhotosTextNotes(texts.notes());
+                integers.read(*modelId, noteInteger);
+                metadata->integerData = ApplePhotosNumberNotes<std::int64_t>(integers.notes());
                 metadata->_mediaPropertiesAsBinary = mediaBlob(pool, *modelId, atom);
                 const auto latitude = row.get<DatabaseValue>(at->latitude);
                 const auto longitude = row.get<DatabaseValue>(at->longitude);
@@ -445,7 +548,7 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
 
                 if (master->_importUuid)
                     result.importMasters[*master->_importUuid].push_back(master->_uuid);
-                result.masters[master->_uuid] = std::move(master);
+                result.masters.push_back(std::move(master));
                 ++built;
                 report(built, false);
                 return true;
@@ -462,11 +565,22 @@ bool ApplePhotosCatalogHelper::ensureMasters(const CancellationRef& cancellation
         return false;
     for (auto& issue : result.issues)
         addReadIssue(std::move(issue));
+    keepLastOfEachUuid(result.masters,
+                       [](const auto& master) -> const std::string& { return master->_uuid; });
+    result.masters.shrink_to_fit();
     std::lock_guard lock(_stateMutex);
-    _masterMap = std::move(result.masters);
+    _masters = std::move(result.masters);
     _importMasterMap = std::move(result.importMasters);
     _refusedMasters = std::move(result.refused);
     return true;
+}
+
+const std::shared_ptr<ApplePhotosMasterDefinition>*
+ApplePhotosCatalogHelper::listedMaster(std::string_view uuid) const {
+    const auto found =
+        std::lower_bound(_masters->begin(), _masters->end(), uuid,
+                         [](const auto& master, std::string_view key) { return master->_uuid < key; });
+    return found != _masters->end() && (*found)->_uuid == uuid ? &*found : nullptr;
 }
 
 std::set<std::string> ApplePhotosCatalogHelper::masterIds() {
@@ -474,8 +588,8 @@ std::set<std::string> ApplePhotosCatalogHelper::masterIds() {
     if (!ensureMasters(nullptr))
         return ids;
     std::lock_guard lock(_stateMutex);
-    for (const auto& [uuid, master] : *_masterMap)
-        ids.insert(uuid);
+    for (const auto& master : *_masters)
+        ids.insert(ids.end(), master->_uuid);
     return ids;
 }
 
@@ -490,8 +604,10 @@ ApplePhotosCatalogHelper::masters(const CancellationRef& cancellation,
     if (!ensureMasters(cancellation) || cancelled(cancellation))
         return result;
     std::lock_guard lock(_stateMutex);
-    for (const auto& [uuid, master] : *_masterMap) {
-        if (!restrictedTo || restrictedTo->empty() || restrictedTo->count(uuid) > 0)
+    if (!restrictedTo || restrictedTo->empty())
+        result.reserve(_masters->size());
+    for (const auto& master : *_masters) {
+        if (!restrictedTo || restrictedTo->empty() || restrictedTo->count(master->_uuid) > 0)
             result.push_back(master);
     }
     return result;
@@ -501,8 +617,8 @@ std::shared_ptr<MasterDefinition> ApplePhotosCatalogHelper::master(const std::st
     if (!ensureMasters(nullptr))
         return nullptr;
     std::lock_guard lock(_stateMutex);
-    const auto found = _masterMap->find(uuid);
-    return found == _masterMap->end() ? nullptr : found->second;
+    const auto* found = listedMaster(uuid);
+    return found ? *found : nullptr;
 }
 
 FilesSize ApplePhotosCatalogHelper::masterFilesSize() {
@@ -510,7 +626,7 @@ FilesSize ApplePhotosCatalogHelper::masterFilesSize() {
     if (!ensureMasters(nullptr))
         return sizes;
     std::lock_guard lock(_stateMutex);
-    for (const auto& [uuid, master] : *_masterMap) {
+    for (const auto& master : *_masters) {
         const auto size = static_cast<std::int64_t>(master->_fileSize.value_or(0));
         (master->_fileIsReference ? sizes.referencedBytes : sizes.managedBytes) += size;
     }
@@ -523,25 +639,22 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
     std::lock_guard build(_buildMutex);
     {
         std::lock_guard lock(_stateMutex);
-        if (_versionsForMasterMap)
+        if (_versionsByMaster)
             return true;
     }
     const auto pool = dbQueue.load();
     if (!pool) {
         std::lock_guard lock(_stateMutex);
-        _versionsForMasterMap.emplace();
+        _versionsByMaster.emplace();
+        _versionsByUuid.clear();
         return true;
     }
-    // The versions share their master's record of the media properties and its path; the master map
+    // The versions share their master's record of the media properties and its path; the master list
     // is never replaced once built.
     if (!ensureMasters(cancellation))
         return false;
-    const MasterMap* listed = nullptr;
-    {
-        std::lock_guard lock(_stateMutex);
-        listed = &*_masterMap;
-    }
-    VersionsForMasterMap result;
+    // In row order until the build ends.
+    std::vector<std::shared_ptr<ApplePhotosVersionDefinition>> result;
     bool wasCancelled = false;
     const auto atom = _mediaPropertiesAtomID.load();
     try {
@@ -564,11 +677,28 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
             report(0, true);
             // Whether each master is raw: the version's subType is a number in real libraries, so the
             // master's own flag tells.
-            std::map<std::int64_t, bool> rawMasters;
-            db.forEachRow("SELECT ma.modelId, ma.isTrulyRaw FROM RKMaster ma", {},
-                          [&](const Row& row) { rawMasters[row.get<std::int64_t>(0)] = row.get<bool>(1); });
+            std::vector<std::pair<std::int64_t, bool>> rawMasters;
+            db.forEachRow("SELECT ma.modelId, ma.isTrulyRaw FROM RKMaster ma", {}, [&](const Row& row) {
+                rawMasters.emplace_back(row.get<std::int64_t>(0), row.get<bool>(1));
+            });
+            std::stable_sort(rawMasters.begin(), rawMasters.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            // A master's flag; the last row's of a number that several rows give.
+            const auto isRawMaster = [&](std::int64_t masterId) {
+                const auto after =
+                    std::upper_bound(rawMasters.begin(), rawMasters.end(), masterId,
+                                     [](std::int64_t id, const auto& entry) { return id < entry.first; });
+                return after != rawMasters.begin() && std::prev(after)->first == masterId &&
+                       std::prev(after)->second;
+            };
             std::int64_t read = 0;
             std::optional<VersionColumns> at;
+            NoteRows<std::string> texts(db, Q::_versions_propertyStringQuery);
+            NoteRows<double> decimals(db, Q::_versions_propertyDecimalQuery);
+            NoteRows<std::int64_t> integers(db, Q::_versions_propertyIntegerQuery);
+            NoteRows<Date> dates(db, Q::_versions_propertyDateQuery);
+            // Versions come master by master: the last master found is asked first.
+            const std::shared_ptr<ApplePhotosMasterDefinition>* lastMaster = nullptr;
             db.forEachRow(Q::_versions_photoQuery, {}, [&](const Row& row) -> bool {
                 if (cancelled(cancellation)) {
                     wasCancelled = true;
@@ -576,15 +706,15 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                 }
                 if (!at)
                     at.emplace(row);
-                const auto uuid = row.get<std::optional<std::string>>(at->uuid);
-                const auto masterUuid = row.get<std::optional<std::string>>(at->masterUuid);
+                auto uuid = row.get<std::optional<std::string>>(at->uuid);
+                auto masterUuid = row.get<std::optional<std::string>>(at->masterUuid);
                 const auto modelId = row.get<std::optional<std::int64_t>>(at->modelId);
                 const auto masterId = row.get<std::optional<std::int64_t>>(at->masterId);
                 if (!uuid || !masterUuid || !modelId || !masterId)
                     return true;
-                auto version = std::make_shared<ApplePhotosVersionDefinition>(*uuid, *masterUuid);
-                const auto raw = rawMasters.find(*masterId);
-                version->_hasRawMaster = raw != rawMasters.end() && raw->second;
+                auto version =
+                    std::make_shared<ApplePhotosVersionDefinition>(std::move(*uuid), std::move(*masterUuid));
+                version->_hasRawMaster = isRawMaster(*masterId);
                 version->_versionName = row.get<std::optional<std::string>>(at->name);
                 version->_versionNumber =
                     row.get<std::optional<std::int64_t>>(at->versionNumber).value_or(-1);
@@ -596,44 +726,36 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                     version->_masterFileWidth = static_cast<double>(*masterWidth);
                 if (masterHeight)
                     version->_masterFileHeight = static_cast<double>(*masterHeight);
-                version->_masterOrientation =
-                    applePhotosOrientation(row.get<std::optional<std::int64_t>>(at->orientation));
-                const bool quarterTurn = applePhotosIsQuarterTurn(version->_masterOrientation);
-                version->_masterPixelWidth =
-                    quarterTurn ? version->_masterFileHeight : version->_masterFileWidth;
-                version->_masterPixelHeight =
-                    quarterTurn ? version->_masterFileWidth : version->_masterFileHeight;
+                version->_masterOrientationCode = applePhotosOrientationCode(
+                    applePhotosOrientation(row.get<std::optional<std::int64_t>>(at->orientation)));
                 version->_pixelWidth = realOf(row.get<DatabaseValue>(at->processedWidth));
                 version->_pixelHeight = realOf(row.get<DatabaseValue>(at->processedHeight));
-                version->_orientation = EXIFOrientation::TopLeft;
+                version->_orientationCode = applePhotosOrientationCode(EXIFOrientation::TopLeft);
                 version->_captureDate = storedDate(row.get<DatabaseValue>(at->imageDate));
 
                 auto metadata = std::make_shared<ApplePhotosPhotoMetadata>();
-                auto texts = notes<std::string>(db, Q::_versions_propertyStringQuery, *modelId, textOf);
-                auto decimals = notes<double>(db, Q::_versions_propertyDecimalQuery, *modelId, realOf);
-                auto integers = notes<std::int64_t>(
-                    db, Q::_versions_propertyIntegerQuery, *modelId, [](const DatabaseValue& v) {
-                        const auto* integer = std::get_if<std::int64_t>(&v.storage());
-                        return integer ? std::optional<std::int64_t>(*integer) : std::nullopt;
-                    });
+                texts.read(*modelId, noteText);
+                decimals.read(*modelId, noteReal);
+                integers.read(*modelId, noteInteger);
                 // Date notes hold seconds since 2001, like every date of the library.
-                auto dates = notes<Date>(db, Q::_versions_propertyDateQuery, *modelId, storedDate);
-                const auto master = listed->find(*masterUuid);
-                if (master != listed->end()) {
-                    metadata->_mediaPropertiesAsBinary = master->second->_metadata->_mediaPropertiesAsBinary;
-                    version->_masterPath = master->second->_masterPath;
+                dates.read(*modelId, noteDate);
+                if (!lastMaster || (*lastMaster)->_uuid != version->_masterUuid)
+                    lastMaster = listedMaster(version->_masterUuid);
+                if (lastMaster) {
+                    metadata->_mediaPropertiesAsBinary = (*lastMaster)->_metadata->_mediaPropertiesAsBinary;
+                    version->_masterPath = (*lastMaster)->_masterPath;
                 } else {
                     // A master in the trash (or refused): its versions are kept for versionsMap() only.
                     metadata->_mediaPropertiesAsBinary = mediaBlob(pool, *masterId, atom);
                 }
                 // An empty name is no title.
                 if (version->_versionName && !version->_versionName->empty())
-                    texts[std::string(kCGImagePropertyIPTCObjectName)] = *version->_versionName;
+                    texts.set(kCGImagePropertyIPTCObjectName, *version->_versionName);
                 else
-                    texts.erase(std::string(kCGImagePropertyIPTCObjectName));
+                    texts.erase(kCGImagePropertyIPTCObjectName);
                 const auto setDecimal = [&](const char* key, const DatabaseValue& value) {
                     if (std::holds_alternative<double>(value.storage()))
-                        decimals[key] = std::get<double>(value.storage());
+                        decimals.set(key, std::get<double>(value.storage()));
                     else
                         decimals.erase(key);
                 };
@@ -647,13 +769,13 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
                     metadata->latitude = std::get<double>(latitude.storage());
                 if (std::holds_alternative<double>(longitude.storage()))
                     metadata->longitude = std::get<double>(longitude.storage());
-                metadata->stringData = std::move(texts);
-                metadata->decimalData = std::move(decimals);
-                metadata->integerData = std::move(integers);
-                metadata->dateData = std::move(dates);
+                metadata->stringData = ApplePhotosTextNotes(texts.notes());
+                metadata->decimalData = ApplePhotosNumberNotes<double>(decimals.notes());
+                metadata->integerData = ApplePhotosNumberNotes<std::int64_t>(integers.notes());
+                metadata->dateData = ApplePhotosNumberNotes<Date>(dates.notes());
                 metadata->favorite = favorite;
                 version->_metadata = std::move(metadata);
-                result[*masterUuid].push_back(std::move(version));
+                result.push_back(std::move(version));
                 ++read;
                 report(read, false);
                 return true;
@@ -668,24 +790,46 @@ bool ApplePhotosCatalogHelper::ensureVersions(const CancellationRef& cancellatio
     }
     if (wasCancelled)
         return false;
-    std::lock_guard lock(_stateMutex);
-    _versionsForMasterMap = std::move(result);
-    VersionMap byUuid;
-    for (const auto& [masterUuid, list] : *_versionsForMasterMap) {
-        if (_masterMap->count(masterUuid) == 0)
-            continue;
-        for (const auto& version : list)
-            byUuid[version->_uuid] = version;
+    const auto byMaster = [](const auto& a, const auto& b) { return a->_masterUuid < b->_masterUuid; };
+    if (!std::is_sorted(result.begin(), result.end(), byMaster))
+        std::stable_sort(result.begin(), result.end(), byMaster);
+    result.shrink_to_fit();
+    std::vector<std::uint32_t> byUuid;
+    {
+        std::lock_guard lock(_stateMutex);
+        bool listed = false;
+        for (std::size_t i = 0; i < result.size(); ++i) {
+            if (i == 0 || result[i]->_masterUuid != result[i - 1]->_masterUuid)
+                listed = listedMaster(result[i]->_masterUuid) != nullptr;
+            if (listed)
+                byUuid.push_back(static_cast<std::uint32_t>(i));
+        }
     }
-    _versionMap = std::move(byUuid);
+    keepLastOfEachUuid(byUuid, [&](std::uint32_t i) -> const std::string& { return result[i]->_uuid; });
+    byUuid.shrink_to_fit();
+    std::lock_guard lock(_stateMutex);
+    _versionsByMaster = std::move(result);
+    _versionsByUuid = std::move(byUuid);
     return true;
+}
+
+const std::shared_ptr<ApplePhotosVersionDefinition>*
+ApplePhotosCatalogHelper::listedVersion(std::string_view uuid) const {
+    const auto& versions = *_versionsByMaster;
+    const auto found =
+        std::lower_bound(_versionsByUuid.begin(), _versionsByUuid.end(), uuid,
+                         [&](std::uint32_t i, std::string_view key) { return versions[i]->_uuid < key; });
+    return found != _versionsByUuid.end() && versions[*found]->_uuid == uuid ? &versions[*found] : nullptr;
 }
 
 ApplePhotosCatalogHelper::VersionsForMasterMap ApplePhotosCatalogHelper::versionsMap() {
     if (!ensureVersions(nullptr))
         return {};
     std::lock_guard lock(_stateMutex);
-    return *_versionsForMasterMap;
+    VersionsForMasterMap map;
+    for (const auto& version : *_versionsByMaster)
+        map[version->_masterUuid].push_back(version);
+    return map;
 }
 
 std::set<std::string> ApplePhotosCatalogHelper::versionIds() {
@@ -693,8 +837,8 @@ std::set<std::string> ApplePhotosCatalogHelper::versionIds() {
     if (!ensureVersions(nullptr))
         return ids;
     std::lock_guard lock(_stateMutex);
-    for (const auto& [uuid, version] : *_versionMap)
-        ids.insert(uuid);
+    for (const auto i : _versionsByUuid)
+        ids.insert(ids.end(), (*_versionsByMaster)[i]->_uuid);
     return ids;
 }
 
@@ -703,8 +847,9 @@ HasVersions::Versions ApplePhotosCatalogHelper::versions(const CancellationRef& 
     if (!ensureVersions(cancellation) || cancelled(cancellation))
         return result;
     std::lock_guard lock(_stateMutex);
-    for (const auto& [uuid, version] : *_versionMap)
-        result.push_back(version);
+    result.reserve(_versionsByUuid.size());
+    for (const auto i : _versionsByUuid)
+        result.push_back((*_versionsByMaster)[i]);
     return result;
 }
 
@@ -712,24 +857,30 @@ std::optional<HasVersions::Versions> ApplePhotosCatalogHelper::versions(const Ma
     if (!ensureVersions(nullptr))
         return std::nullopt;
     std::lock_guard lock(_stateMutex);
-    const auto found = _versionsForMasterMap->find(master.uuid());
-    if (found == _versionsForMasterMap->end())
+    const auto uuid = master.uuid();
+    const auto first = std::lower_bound(
+        _versionsByMaster->begin(), _versionsByMaster->end(), uuid,
+        [](const auto& version, const std::string& key) { return version->_masterUuid < key; });
+    auto last = first;
+    while (last != _versionsByMaster->end() && (*last)->_masterUuid == uuid)
+        ++last;
+    if (first == last)
         return std::nullopt;
-    return Versions(found->second.begin(), found->second.end());
+    return Versions(first, last);
 }
 
 std::shared_ptr<VersionDefinition> ApplePhotosCatalogHelper::version(const std::string& uuid) {
     if (!ensureVersions(nullptr))
         return nullptr;
     std::lock_guard lock(_stateMutex);
-    const auto found = _versionMap->find(uuid);
-    return found == _versionMap->end() ? nullptr : found->second;
+    const auto* found = listedVersion(uuid);
+    return found ? *found : nullptr;
 }
 
 bool ApplePhotosCatalogHelper::hasVersion(const std::string& uuid) {
     {
         std::lock_guard lock(_stateMutex);
-        if (!_versionMap)
+        if (!_versionsByMaster)
             return false;
     }
     return version(uuid) != nullptr;
@@ -831,12 +982,12 @@ std::shared_ptr<ImportSessionDefinition>
 ApplePhotosCatalogHelper::importSessionForMaster(const std::string& masterUuid) {
     ensureImportSessions();
     std::lock_guard lock(_stateMutex);
-    if (!_masterMap)
+    if (!_masters)
         return nullptr;
-    const auto master = _masterMap->find(masterUuid);
-    if (master == _masterMap->end() || !master->second->_importUuid)
+    const auto* master = listedMaster(masterUuid);
+    if (!master || !(*master)->_importUuid)
         return nullptr;
-    const auto found = _importMap->find(*master->second->_importUuid);
+    const auto found = _importMap->find(*(*master)->_importUuid);
     return found == _importMap->end() ? nullptr : found->second;
 }
 
@@ -851,9 +1002,8 @@ HasMasters::Masters ApplePhotosCatalogHelper::mastersInImportSession(const Impor
     if (found == _importMasterMap->end())
         return result;
     for (const auto& uuid : found->second) {
-        const auto master = _masterMap->find(uuid);
-        if (master != _masterMap->end())
-            result.push_back(master->second);
+        if (const auto* master = listedMaster(uuid))
+            result.push_back(*master);
     }
     return result;
 }

@@ -9,7 +9,7 @@
 // The source is never written: the base reads a private copy when the database has a "-wal" or
 // "-shm" beside it (every real library does), else opens it read-only in place.
 //
-// Each list is built once, on first use, into local maps that replace the reader's only when the
+// Each list is built once, on first use, into local lists that replace the reader's only when the
 // build finished: a cancelled or failed build keeps nothing (the failure is logged and kept as a read
 // issue), so the next call reads again in full. Masters whose stored path would leave their folder
 // ("..", an absolute managed path, a volume name that is no single name) are refused with a read
@@ -20,7 +20,7 @@
 // volume-relative imagePath, as "/Volumes/<name>/<imagePath>" mapped to where this machine mounts
 // that volume (PathMapping), unchanged when it is not mounted.
 //
-// Threads: the maps, the summary and the signature are guarded by `_stateMutex`; building is
+// Threads: the lists, the summary and the signature are guarded by `_stateMutex`; building is
 // serialised by `_buildMutex`, held across the build's database read (the reader is used by one
 // caller at a time; the lock only keeps two threads from building twice).
 
@@ -67,8 +67,6 @@ class ApplePhotosCatalogHelper : public GRDBDatabaseCatalogHelper,
 public:
     using HasMasters::masters;
     using HasVersions::versions;
-    using MasterMap = std::map<std::string, std::shared_ptr<ApplePhotosMasterDefinition>>;
-    using VersionMap = std::map<std::string, std::shared_ptr<ApplePhotosVersionDefinition>>;
     using VersionsForMasterMap =
         std::map<std::string, std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>>;
 
@@ -171,7 +169,12 @@ protected:
 
 private:
     struct MasterBuild;
-    // Builds the master maps when absent; false when the build was cancelled or failed.
+    // The listed master of that uuid; null without one. Called with `_stateMutex` held, or by the
+    // version build once the masters are built.
+    const std::shared_ptr<ApplePhotosMasterDefinition>* listedMaster(std::string_view uuid) const;
+    // The listed masters' version of that uuid; null without one. Called with `_stateMutex` held.
+    const std::shared_ptr<ApplePhotosVersionDefinition>* listedVersion(std::string_view uuid) const;
+    // Builds the master lists when absent; false when the build was cancelled or failed.
     bool ensureMasters(const CancellationRef& cancellation);
     bool ensureVersions(const CancellationRef& cancellation);
     void ensureImportSessions();
@@ -191,10 +194,15 @@ private:
     mutable std::mutex _stateMutex;
     std::optional<CatalogInfo> info;
     std::shared_ptr<CatalogSignature> _signature;
-    std::optional<MasterMap> _masterMap;
+    // The listed masters sorted by uuid, one for each uuid.
+    std::optional<std::vector<std::shared_ptr<ApplePhotosMasterDefinition>>> _masters;
     std::optional<std::map<std::string, std::vector<std::string>>> _importMasterMap;
-    std::optional<VersionsForMasterMap> _versionsForMasterMap;
-    std::optional<VersionMap> _versionMap;
+    // The visible versions of every master (also of one in the trash) sorted by master uuid, each
+    // master's in row order; and, sorted by uuid, the positions in that list of the listed masters'
+    // versions, one for each uuid. Sorted lists, not maps: a large library has many versions, and a
+    // map's node per version took more than a third of a version's own record.
+    std::optional<std::vector<std::shared_ptr<ApplePhotosVersionDefinition>>> _versionsByMaster;
+    std::vector<std::uint32_t> _versionsByUuid;
     std::optional<std::map<Date, std::shared_ptr<ApplePhotosImportDefinition>>> _importDateMap;
     std::optional<std::map<std::string, std::shared_ptr<ApplePhotosImportDefinition>>> _importMap;
     std::vector<std::shared_ptr<ApplePhotosImportDefinition>> _importSessions;

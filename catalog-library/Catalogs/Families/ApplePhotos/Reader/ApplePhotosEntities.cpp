@@ -118,6 +118,10 @@ std::optional<EXIFOrientation> applePhotosOrientation(std::optional<std::int64_t
     return static_cast<EXIFOrientation>(*stored);
 }
 
+std::uint8_t applePhotosOrientationCode(const std::optional<EXIFOrientation>& orientation) {
+    return orientation ? static_cast<std::uint8_t>(*orientation) : 0;
+}
+
 // MARK: Masters
 
 std::optional<std::string> ApplePhotosMasterDefinition::fileName() const {
@@ -148,8 +152,16 @@ std::string ApplePhotosMasterDefinition::description() const {
 
 // MARK: Versions
 
+std::optional<double> ApplePhotosVersionDefinition::masterPixelWidth() const {
+    return applePhotosIsQuarterTurn(masterOrientation()) ? _masterFileHeight : _masterFileWidth;
+}
+
+std::optional<double> ApplePhotosVersionDefinition::masterPixelHeight() const {
+    return applePhotosIsQuarterTurn(masterOrientation()) ? _masterFileWidth : _masterFileHeight;
+}
+
 double ApplePhotosVersionDefinition::masterAspectRatio() const {
-    return ratio(_masterPixelWidth, _masterPixelHeight);
+    return ratio(masterPixelWidth(), masterPixelHeight());
 }
 
 double ApplePhotosVersionDefinition::aspectRatio() const {

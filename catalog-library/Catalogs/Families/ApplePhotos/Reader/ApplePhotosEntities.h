@@ -55,9 +55,9 @@ public:
     using IntegerNotes = std::map<std::string, std::int64_t, std::less<>>;
     using DateNotes = std::map<std::string, Date, std::less<>>;
 
-    std::optional<DecimalNotes> decimalData;
-    std::optional<IntegerNotes> integerData;
-    std::optional<DateNotes> dateData;
+    std::optional<ApplePhotosNumberNotes<double>> decimalData;
+    std::optional<ApplePhotosNumberNotes<std::int64_t>> integerData;
+    std::optional<ApplePhotosNumberNotes<Date>> dateData;
     std::shared_ptr<const ApplePhotosMediaPropertiesBlob> _mediaPropertiesAsBinary;
     // Signed degrees of the row (the version's own position, or the master's joined version's).
     std::optional<double> latitude;
@@ -104,6 +104,8 @@ std::optional<std::int64_t> applePhotosRotation(const std::optional<EXIFOrientat
 bool applePhotosIsQuarterTurn(const std::optional<EXIFOrientation>& orientation);
 // The orientation of a stored EXIF value: 1 to 8, anything else none.
 std::optional<EXIFOrientation> applePhotosOrientation(std::optional<std::int64_t> stored);
+// The stored value of an orientation (1 to 8), 0 for none.
+std::uint8_t applePhotosOrientationCode(const std::optional<EXIFOrientation>& orientation);
 
 class ApplePhotosMasterDefinition : public virtual MasterDefinition, public PhotoMetadataEntity {
 public:
@@ -172,25 +174,34 @@ public:
 
     std::string _masterUuid;
     std::string _uuid;
-    std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
+    std::optional<Date> _captureDate;
     std::int64_t _versionNumber = -1;
-    bool _hasAdjustments = false;
-    bool _hasEnabledAdjustments = false;
     std::shared_ptr<const ApplePhotosPhotoMetadata> _metadata;
-    std::optional<double> _pixelWidth;
-    std::optional<double> _pixelHeight;
-    std::optional<EXIFOrientation> _orientation;
-    std::optional<double> _masterFileWidth;
-    std::optional<double> _masterFileHeight;
-    std::optional<double> _masterPixelWidth;
-    std::optional<double> _masterPixelHeight;
-    std::optional<EXIFOrientation> _masterOrientation;
-    bool _hasRawMaster = false;
     // The master's text; none for a version of a master in the trash.
     std::shared_ptr<const std::string> _masterPath;
+    std::optional<double> _pixelWidth;
+    std::optional<double> _pixelHeight;
+    std::optional<double> _masterFileWidth;
+    std::optional<double> _masterFileHeight;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::clear;
+    // The version's and its master's orientations as EXIF stores them (1 to 8), 0 for none: a large
+    // library holds many versions, and these and the flags below fill what an optional took alone.
+    std::uint8_t _orientationCode = 0;
+    std::uint8_t _masterOrientationCode = 0;
+    bool _hasAdjustments = false;
+    bool _hasEnabledAdjustments = false;
+    bool _hasRawMaster = false;
+
+    std::optional<EXIFOrientation> orientation() const { return applePhotosOrientation(_orientationCode); }
+    std::optional<EXIFOrientation> masterOrientation() const {
+        return applePhotosOrientation(_masterOrientationCode);
+    }
+    // The master's displayed size: its file's width and height exchanged for the four quarter-turn
+    // orientations.
+    std::optional<double> masterPixelWidth() const;
+    std::optional<double> masterPixelHeight() const;
 
     // --- CatalogObject, PhotoDefinition, VersionDefinition
     std::string uuid() const override { return _uuid; }
@@ -200,9 +211,9 @@ public:
     std::optional<std::string> masterUuid() const override { return _masterUuid; }
     std::optional<std::string> versionName() const override { return _versionName; }
     std::optional<Date> captureDate() const override { return _captureDate; }
-    std::optional<std::int64_t> rotation() const override { return applePhotosRotation(_orientation); }
+    std::optional<std::int64_t> rotation() const override { return applePhotosRotation(orientation()); }
     std::optional<std::int64_t> masterRotation() const override {
-        return applePhotosRotation(_masterOrientation);
+        return applePhotosRotation(masterOrientation());
     }
     std::optional<double> pixelWidth() const override { return _pixelWidth; }
     std::optional<double> pixelHeight() const override { return _pixelHeight; }
