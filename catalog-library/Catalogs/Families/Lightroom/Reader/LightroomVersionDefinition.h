@@ -41,7 +41,7 @@ public:
     RarelySet<std::string> versionPath;
     bool _isMasterVersion = false;
     // The develop-settings record's digest.
-    std::optional<std::string> _digest;
+    DigestText _digest;
     bool hasAdjustments = false;
     bool hasEnabledAdjustments = false;
     std::shared_ptr<const LightroomPhotoMetadata> metadata;
