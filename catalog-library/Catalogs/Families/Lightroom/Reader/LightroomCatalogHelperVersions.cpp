@@ -477,8 +477,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     if (master && master->fileUuid && develop && develop->digest &&
                         lightroom_previews::isUUIDText(*master->fileUuid) &&
                         lightroom_previews::isHexText(*develop->digest)) {
-                        const std::string& fileUuid = *master->fileUuid;
-                        version->pyramidLevelUuid = fileUuid;
+                        version->pyramidLevelUuid = master->fileUuid;
                         version->_previewsFolder = previewsText;
                     }
                     if (develop)

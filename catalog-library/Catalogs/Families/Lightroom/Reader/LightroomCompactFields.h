@@ -98,6 +98,7 @@ public:
         return a.optional() == b;
     }
     friend bool operator==(const SharedText& a, std::nullopt_t) { return !a.has_value(); }
+    friend bool operator==(const SharedText& a, const char* b) { return a.has_value() && *a == b; }
 
 private:
     std::shared_ptr<const std::string> _text;
