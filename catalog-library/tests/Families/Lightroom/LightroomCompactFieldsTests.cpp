@@ -86,11 +86,12 @@ TEST(LightroomCompactFields, DigestTextGivesBackEveryTextAsGiven) {
         SCOPED_TRACE(text.value_or("<absent>"));
         DigestText digest = text;
         const DigestText copy = digest;
-        for (const DigestText* d : {&digest, &copy}) {
+        for (const DigestText* d : {static_cast<const DigestText*>(&digest), &copy}) {
             EXPECT_EQ(d->has_value(), text.has_value());
             EXPECT_EQ(d->optional(), text);
-            if (text)
+            if (text) {
                 EXPECT_EQ(**d, *text);
+            }
             EXPECT_EQ(d->value_or("none"), text.value_or("none"));
         }
         digest = std::optional<std::string>("other");

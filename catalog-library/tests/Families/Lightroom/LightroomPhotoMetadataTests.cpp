@@ -538,11 +538,13 @@ TEST(LightroomPhotoMetadata, EveryFieldReadsBackAsGivenWhateverIsPresent) {
             EXPECT_EQ(m->rating(), c.rating);
             // Compared field by field, so that -0.0 is told from 0.0.
             EXPECT_EQ(m->exifData().has_value(), c.exif.has_value());
-            if (c.exif && m->exifData())
+            if (c.exif && m->exifData()) {
                 EXPECT_EQ(m->exifData()->debugDescription(), c.exif->debugDescription());
+            }
             EXPECT_EQ(m->exifData(), c.exif);
-            if (c.exif && c.exif->aperture)
+            if (c.exif && c.exif->aperture) {
                 EXPECT_EQ(std::signbit(*m->exifData()->aperture), std::signbit(*c.exif->aperture));
+            }
             EXPECT_EQ(m->iptcData(), c.iptc);
         }
     }
