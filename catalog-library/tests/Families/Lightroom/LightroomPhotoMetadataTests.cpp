@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <latch>
+#include <limits>
 #include <thread>
 
 using namespace quor;
@@ -462,4 +463,103 @@ TEST(LightroomPhotoMetadata, DescriptionsAndXMP) {
     EXPECT_FALSE(LightroomPhotoMetadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                         nullptr, std::nullopt)
                      .xmpDocument());
+}
+
+// The texts, the rating and both harvested rows are kept packed: every field must read back exactly,
+// present or absent, at the edges of the number encoding, and through a copy.
+TEST(LightroomPhotoMetadata, EveryFieldReadsBackAsGivenWhateverIsPresent) {
+    constexpr std::int64_t low = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t high = std::numeric_limits<std::int64_t>::max();
+
+    AgHarvestedExifMetadata full;
+    full.id_local = high;
+    full.image = low;
+    full.aperture = -0.0;
+    full.cameraModelRef = -1;
+    full.cameraSNRef = 0;
+    full.dateDay = 63;
+    full.dateMonth = 64;
+    full.dateYear = -64;
+    full.flashFired = false;
+    full.focalLength = std::numeric_limits<double>::denorm_min();
+    full.gpsLatitude = -89.123456789012345;
+    full.gpsLongitude = std::numeric_limits<double>::infinity();
+    full.gpsSequence = -65;
+    full.hasGPS = true;
+    full.isoSpeedRating = 1LL << 40;
+    full.lensRef = 127;
+    full.shutterSpeed = 1e300;
+    AgHarvestedExifMetadata sparse;
+    sparse.id_local = 7;
+    sparse.image = 21;
+    sparse.shutterSpeed = 4.32;
+
+    AgHarvestedIptcMetadata iptcFull;
+    iptcFull.id_local = 128;
+    iptcFull.image = -129;
+    iptcFull.cityRef = 1;
+    iptcFull.copyrightState = 0;
+    iptcFull.countryRef = high;
+    iptcFull.creatorRef = low;
+    iptcFull.isoCountryCodeRef = 16384;
+    iptcFull.jobIdentifierRef = -16385;
+    iptcFull.locationDataOrigination = std::string("shot\0here", 9);
+    iptcFull.locationGPSSequence = -1;
+    iptcFull.locationRef = 2;
+    iptcFull.stateRef = 3;
+    AgHarvestedIptcMetadata iptcSparse;
+    iptcSparse.locationDataOrigination = "unset";
+
+    const std::string longText(300, 'x');
+    struct Case {
+        std::optional<std::string> caption;
+        std::optional<std::string> copyright;
+        std::optional<AgHarvestedExifMetadata> exif;
+        std::optional<AgHarvestedIptcMetadata> iptc;
+        std::optional<std::int64_t> rating;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {std::string(), std::string(), full, iptcFull, 0},
+        {longText, std::nullopt, sparse, std::nullopt, low},
+        {std::nullopt, "© 2020 ✪", std::nullopt, iptcSparse, high},
+        {"A caption", longText + "é", full, iptcSparse, -3},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
+        const LightroomPhotoMetadata metadata(c.caption, c.copyright, c.exif, c.iptc, std::nullopt, nullptr,
+                                              c.rating);
+        const LightroomPhotoMetadata copy(metadata);
+        for (const LightroomPhotoMetadata* m : {&metadata, &copy}) {
+            SCOPED_TRACE(::testing::Message() << "case " << index << (m == &copy ? " (copy)" : ""));
+            EXPECT_EQ(m->caption(), c.caption);
+            EXPECT_EQ(m->rights(), c.copyright);
+            EXPECT_FALSE(m->creator());
+            EXPECT_EQ(m->rating(), c.rating);
+            // Compared field by field, so that -0.0 is told from 0.0.
+            EXPECT_EQ(m->exifData().has_value(), c.exif.has_value());
+            if (c.exif && m->exifData()) {
+                EXPECT_EQ(m->exifData()->debugDescription(), c.exif->debugDescription());
+            }
+            EXPECT_EQ(m->exifData(), c.exif);
+            if (c.exif && c.exif->aperture) {
+                EXPECT_EQ(std::signbit(*m->exifData()->aperture), std::signbit(*c.exif->aperture));
+            }
+            EXPECT_EQ(m->iptcData(), c.iptc);
+        }
+    }
+
+    // The creator is resolved once, from the snapshot of its construction, and kept with the rest.
+    auto helper = std::make_shared<LightroomCatalogMetadataValuesHelper>();
+    LightroomMetadataValues values;
+    auto creators = std::make_shared<LightroomMetadataValues::Interned>();
+    creators->add(low, "Lowest");
+    values._lrIPTCCreator = creators;
+    helper->publish(std::move(values));
+    const LightroomPhotoMetadata withCreator(longText, std::nullopt, std::nullopt, iptcFull, std::nullopt,
+                                             helper, 2);
+    EXPECT_EQ(withCreator.creator(), "Lowest");
+    EXPECT_EQ(LightroomPhotoMetadata(withCreator).creator(), "Lowest");
+    EXPECT_EQ(withCreator.caption(), longText);
+    EXPECT_EQ(withCreator.iptcData(), iptcFull);
 }

@@ -23,6 +23,7 @@
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomFaces.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomMasterDefinition.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionDefinition.h"
+#include "catalog-library/Catalogs/Families/Lightroom/Reader/LightroomVersionKeywords.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Schema/LightroomPhotoMetadata.h"
 #include "catalog-library/Catalogs/Model/CatalogFaces.h"
 #include "catalog-library/Catalogs/Model/CatalogFamily.h"
@@ -326,7 +327,7 @@ protected:
     std::shared_ptr<LightroomCatalogMetadataValuesHelper> _metadataHelper;
     std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> _stacks;
     std::shared_ptr<KeywordManager> _kwm;
-    std::unordered_map<std::string, std::vector<std::int64_t>> _kwvMap;
+    LightroomVersionKeywords _kwvMap;
     std::map<std::string, std::shared_ptr<LightroomFileVolume>> _fileVolumes;
     std::optional<std::map<std::string, std::shared_ptr<LightroomFaceDefinition>>> _photoFaces;
     std::shared_ptr<const std::map<std::int64_t, std::string>> _masterLocalGlobalMap;

@@ -65,11 +65,11 @@ void LightroomCatalogHelper::loadKeywords(Database& db) {
 std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(const PhotoDefinition& photo) {
     std::lock_guard lock(_stateMutex);
     const auto found = _kwvMap.find(photo.uuid());
-    if (found == _kwvMap.end())
+    if (!found)
         return std::nullopt;
     std::vector<CatalogKeyword> result;
-    result.reserve(found->second.size());
-    for (const auto id : found->second)
+    result.reserve(found->size());
+    for (const auto id : *found)
         if (auto keyword = _kwm->keyword(id))
             result.push_back(std::move(*keyword));
     return result;

@@ -39,6 +39,8 @@ constexpr std::string_view kMasterVersions =
     "    FROM Adobe_images ma\n"
     "    LEFT OUTER JOIN Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\n"
     "    WHERE ma.id_local = ? OR ma.masterImage = ?";
+// The length of a catalog's uuids (id_global), to size the keyword table once.
+constexpr std::size_t kUuidSize = 36;
 constexpr std::string_view kKeywordsOfImage = "SELECT * FROM AgLibraryKeywordImage WHERE image = ?";
 
 template <class Record>
@@ -331,7 +333,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
     };
 
     VersionsForMasterMap result;
-    std::unordered_map<std::string, std::vector<std::int64_t>> keywordsOfVersions;
+    LightroomVersionKeywords keywordsOfVersions;
+    std::vector<std::int64_t> tags;
     bool keepReading = true;
     bool failed = false;
     const auto target = _target;
@@ -349,6 +352,8 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                 } catch (const DatabaseError&) {
                 }
                 startReadProgress(count.value_or(1), ProgressScope::versionScanning);
+                if (count && *count > 0)
+                    keywordsOfVersions.reserve(static_cast<std::size_t>(*count), kUuidSize);
                 const auto keptLocalToGlobal = masterLocalGlobalMap(db);
                 const auto& localToGlobal = *keptLocalToGlobal;
                 const std::string developSQL = developSummarySQL(db);
@@ -472,8 +477,7 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     if (master && master->fileUuid && develop && develop->digest &&
                         lightroom_previews::isUUIDText(*master->fileUuid) &&
                         lightroom_previews::isHexText(*develop->digest)) {
-                        const std::string& fileUuid = *master->fileUuid;
-                        version->pyramidLevelUuid = fileUuid;
+                        version->pyramidLevelUuid = master->fileUuid;
                         version->_previewsFolder = previewsText;
                     }
                     if (develop)
@@ -496,12 +500,12 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
                     }
 
                     result[masterUuid].push_back(version);
-                    auto& tags = keywordsOfVersions[uuid];
                     tags.clear();
                     db.forEachRow(kKeywordsOfImage, StatementArguments{idLocal}, [&](const Row& link) {
                         if (const auto tag = link.get<std::optional<std::int64_t>>("tag"))
                             tags.push_back(*tag);
                     });
+                    keywordsOfVersions.assign(uuid, tags);
                     stepReadProgress(counter, ProgressScope::versionScanning);
                     return keepReading;
                 });
@@ -519,10 +523,9 @@ LightroomCatalogHelper::versionsToMasterMap(const CancellationRef& cancellation,
     std::lock_guard lock(_stateMutex);
     // A first read hands its table over whole: copying it would copy every version's uuid.
     if (_kwvMap.empty())
-        _kwvMap.swap(keywordsOfVersions);
+        std::swap(_kwvMap, keywordsOfVersions);
     else
-        for (auto& [uuid, tags] : keywordsOfVersions)
-            _kwvMap[uuid] = std::move(tags);
+        _kwvMap.merge(keywordsOfVersions);
     if (!keepReading || failed) {
         // Nothing of a cancelled or failed read is kept, so that a later call reads again.
         if (!restrictTo)

@@ -69,7 +69,7 @@ LightroomCatalogHelper::videoVersionsMap(const CancellationRef& cancellation) {
                         std::make_shared<LightroomVideoVersionDefinition>(std::move(version.version));
                     {
                         std::lock_guard lock(_stateMutex);
-                        _kwvMap[shared->uuid()] = std::move(version.keywordTags);
+                        _kwvMap.assign(shared->uuid(), version.keywordTags);
                     }
                     read[master->second].push_back(std::move(shared));
                 } catch (const DatabaseError& error) {

@@ -24,7 +24,10 @@ class LightroomMasterDefinition final : public HasMasterFileProperties,
                                         public CanSynthesizeMasterForVersionPreview,
                                         public PhotoMetadataEntity {
 public:
+    // The small fields sit together, so that the record carries no padding between them.
     bool _isTrulyRaw = true;
+    std::optional<bool> fileIsPreview;
+    ImageType _fileFormat = ImageType::Unknown;
     std::int64_t id_local = 0;
     std::string _uuid = "Unset";
     // Fields few masters have (or that only a read of the file fills) are kept off the record until
@@ -36,7 +39,8 @@ public:
     SharedText path;
     std::optional<std::string> importUuid;
     std::optional<Date> _captureDate;
-    std::optional<std::string> fileUuid;
+    // The file's identifier (AgLibraryFile.id_global); each version with a pyramid preview shares it.
+    SharedText fileUuid;
     std::shared_ptr<const LightroomPhotoMetadata> metadata;
     std::optional<std::string> name;
     SharedText _masterPath;
@@ -46,7 +50,6 @@ public:
     // path is made from it and fileUuid when asked for, a whole path per master costing more than the
     // rest of its texts.
     std::shared_ptr<const std::string> _smartPreviewsFolder;
-    std::optional<bool> fileIsPreview;
     // The file's folder and path relative to the catalog, when the root records its relative path.
     RarelySet<std::string> imageEnclosingFolderPath;
     RarelySet<std::string> imagePath;
@@ -56,7 +59,6 @@ public:
     std::optional<double> _fileHeight;
     std::optional<LRImageOrientation> orientation;
     std::optional<std::uint64_t> fileSize;
-    ImageType _fileFormat = ImageType::Unknown;
     RarelySet<CCT> _cct;
     RarelySet<ImageProperties> _masterIOProperties;
     std::optional<Date> lastEditedDate;

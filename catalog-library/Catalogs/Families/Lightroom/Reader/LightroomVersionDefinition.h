@@ -39,11 +39,15 @@ public:
     RarelySet<std::string> _versionName;
     std::int64_t versionNumber = -1;
     RarelySet<std::string> versionPath;
-    bool _isMasterVersion = false;
     // The develop-settings record's digest.
-    std::optional<std::string> _digest;
+    DigestText _digest;
+    // The truth values sit together, so that the record carries no padding between them.
     bool hasAdjustments = false;
     bool hasEnabledAdjustments = false;
+    bool _isMasterVersion = false;
+    bool _hasRawMaster = false;
+    // Whether the develop-settings record was read (see adjustments()).
+    mutable bool _developRead = false;
     std::shared_ptr<const LightroomPhotoMetadata> metadata;
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
@@ -53,7 +57,6 @@ public:
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
     std::optional<LRImageOrientation> masterOrientation;
-    bool _hasRawMaster = false;
     RarelySet<std::string> imageEnclosingFolderPath;
     // The master's own path text, shared with the master and its other versions.
     SharedText _masterPath;
@@ -65,7 +68,8 @@ public:
     // from the folder, pyramidLevelUuid and the digest when asked for, since a whole path kept per
     // version costs more than the rest of its texts.
     std::shared_ptr<const std::string> _previewsFolder;
-    std::optional<std::string> pyramidLevelUuid;
+    // The master's file identifier, shared with the master.
+    SharedText pyramidLevelUuid;
     PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
     PhotoColorTag _colorTag = PhotoColorTag::clear;
     // --- HasFlags: the pick and the colour label travel to the destination.
@@ -80,7 +84,6 @@ public:
     // Where the develop-settings record is read from on first ask; none for a version whose stack is
     // set directly.
     std::shared_ptr<const LightroomDevelopSource> _developSource;
-    mutable bool _developRead = false;
 
     LightroomVersionDefinition(std::string uuid, std::string masterUuid)
         : _masterUuid(std::move(masterUuid)), _uuid(std::move(uuid)) {}

@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <type_traits>
 
 namespace quor {
 
@@ -272,7 +274,215 @@ void LightroomCatalogMetadataValuesHelper::load(DatabaseQueue& database) {
 
 // MARK: LightroomPhotoMetadata
 
+// The packed buffer: its size (4 bytes), one byte saying which parts are present, then those parts
+// in this order: caption, copyright, creator (each a length and the bytes), the rating, the harvested
+// EXIF row (preceded by its length, so that the IPTC row is reached without decoding it), the
+// harvested IPTC row. A row is a mask of its optional fields that are present, then its fields in
+// declaration order, absent optionals left out. Integers are zigzag variable-length numbers, doubles
+// their 8 bytes, truth values one byte: every value reads back exactly as it was.
+
 namespace {
+
+enum PackedPart : std::uint8_t {
+    packedCaption = 1,
+    packedCopyright = 2,
+    packedCreator = 4,
+    packedRating = 8,
+    packedExif = 16,
+    packedIptc = 32,
+};
+
+// The field lists below name every field of the two rows: a row that gains one must be listed here.
+static_assert(sizeof(AgHarvestedExifMetadata) == 232, "list the new field in forEachField(exif)");
+static_assert(sizeof(AgHarvestedIptcMetadata) == 192, "list the new field in forEachField(iptc)");
+
+template <class Row, class F>
+requires std::is_same_v<std::remove_const_t<Row>, AgHarvestedExifMetadata>
+void forEachField(Row& row, F&& field) {
+    field(row.id_local);
+    field(row.image);
+    field(row.aperture);
+    field(row.cameraModelRef);
+    field(row.cameraSNRef);
+    field(row.dateDay);
+    field(row.dateMonth);
+    field(row.dateYear);
+    field(row.flashFired);
+    field(row.focalLength);
+    field(row.gpsLatitude);
+    field(row.gpsLongitude);
+    field(row.gpsSequence);
+    field(row.hasGPS);
+    field(row.isoSpeedRating);
+    field(row.lensRef);
+    field(row.shutterSpeed);
+}
+
+template <class Row, class F>
+requires std::is_same_v<std::remove_const_t<Row>, AgHarvestedIptcMetadata>
+void forEachField(Row& row, F&& field) {
+    field(row.id_local);
+    field(row.image);
+    field(row.cityRef);
+    field(row.copyrightState);
+    field(row.countryRef);
+    field(row.creatorRef);
+    field(row.isoCountryCodeRef);
+    field(row.jobIdentifierRef);
+    field(row.locationDataOrigination);
+    field(row.locationGPSSequence);
+    field(row.locationRef);
+    field(row.stateRef);
+}
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+class PackWriter {
+public:
+    std::string bytes;
+
+    void number(std::uint64_t value) {
+        while (value >= 0x80) {
+            bytes.push_back(static_cast<char>((value & 0x7F) | 0x80));
+            value >>= 7;
+        }
+        bytes.push_back(static_cast<char>(value));
+    }
+    void value(std::int64_t value) {
+        number((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    }
+    void value(double value) {
+        char raw[sizeof(double)];
+        std::memcpy(raw, &value, sizeof(double));
+        bytes.append(raw, sizeof(double));
+    }
+    void value(bool value) { bytes.push_back(value ? 1 : 0); }
+    void value(std::string_view text) {
+        number(text.size());
+        bytes.append(text);
+    }
+
+    template <class Row>
+    void row(const Row& row) {
+        std::uint64_t mask = 0;
+        int bit = 0;
+        PackWriter fields;
+        forEachField(row, [&](const auto& field) {
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (IsOptional<Field>::value) {
+                if (field) {
+                    mask |= std::uint64_t(1) << bit;
+                    fields.value(*field);
+                }
+                ++bit;
+            } else {
+                fields.value(field);
+            }
+        });
+        number(mask);
+        bytes += fields.bytes;
+    }
+};
+
+class PackReader {
+public:
+    explicit PackReader(const std::uint8_t* at) : _at(at) {}
+
+    const std::uint8_t* position() const { return _at; }
+    void skip(std::size_t count) { _at += count; }
+
+    std::uint64_t number() {
+        std::uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const std::uint8_t byte = *_at++;
+            value |= std::uint64_t(byte & 0x7F) << shift;
+            if (!(byte & 0x80))
+                return value;
+        }
+    }
+    void read(std::int64_t& value) {
+        const std::uint64_t coded = number();
+        value = static_cast<std::int64_t>((coded >> 1) ^ (~(coded & 1) + 1));
+    }
+    void read(double& value) {
+        std::memcpy(&value, _at, sizeof(double));
+        _at += sizeof(double);
+    }
+    void read(bool& value) { value = *_at++ != 0; }
+    std::string_view text() {
+        const auto size = static_cast<std::size_t>(number());
+        const std::string_view text(reinterpret_cast<const char*>(_at), size);
+        _at += size;
+        return text;
+    }
+    void read(std::string& value) { value = std::string(text()); }
+
+    template <class Row>
+    Row row() {
+        Row row;
+        const std::uint64_t mask = number();
+        int bit = 0;
+        forEachField(row, [&](auto& field) {
+            using Field = std::decay_t<decltype(field)>;
+            if constexpr (IsOptional<Field>::value) {
+                if (mask & (std::uint64_t(1) << bit))
+                    read(field.emplace());
+                ++bit;
+            } else {
+                read(field);
+            }
+        });
+        return row;
+    }
+
+private:
+    const std::uint8_t* _at;
+};
+
+std::unique_ptr<std::uint8_t[]>
+pack(const std::optional<std::string>& caption, const std::optional<std::string>& copyright,
+     const std::optional<std::string>& creator, const std::optional<std::int64_t>& rating,
+     const std::optional<AgHarvestedExifMetadata>& exif, const std::optional<AgHarvestedIptcMetadata>& iptc) {
+    PackWriter out;
+    out.bytes.resize(sizeof(std::uint32_t) + 1);
+    std::uint8_t parts = 0;
+    if (caption) {
+        parts |= packedCaption;
+        out.value(std::string_view(*caption));
+    }
+    if (copyright) {
+        parts |= packedCopyright;
+        out.value(std::string_view(*copyright));
+    }
+    if (creator) {
+        parts |= packedCreator;
+        out.value(std::string_view(*creator));
+    }
+    if (rating) {
+        parts |= packedRating;
+        out.value(*rating);
+    }
+    if (exif) {
+        parts |= packedExif;
+        PackWriter row;
+        row.row(*exif);
+        out.number(row.bytes.size());
+        out.bytes += row.bytes;
+    }
+    if (iptc) {
+        parts |= packedIptc;
+        out.row(*iptc);
+    }
+    const auto size = static_cast<std::uint32_t>(out.bytes.size());
+    std::memcpy(out.bytes.data(), &size, sizeof size);
+    out.bytes[sizeof size] = static_cast<char>(parts);
+    auto packed = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::memcpy(packed.get(), out.bytes.data(), size);
+    return packed;
+}
 
 std::optional<std::string> creatorOf(const std::optional<AgHarvestedIptcMetadata>& iptc,
                                      const std::shared_ptr<const LightroomMetadataValues>& values) {
@@ -290,7 +500,44 @@ std::string ratingText(const std::optional<std::int64_t>& rating) {
     return stars;
 }
 
+std::optional<std::string> text(const std::optional<std::string_view>& view) {
+    return view ? std::optional<std::string>(std::string(*view)) : std::nullopt;
+}
+
 } // namespace
+
+// Where each part of the packed buffer is; the texts view the buffer.
+struct LightroomPhotoMetadata::Unpacked {
+    std::optional<std::string_view> caption;
+    std::optional<std::string_view> copyright;
+    std::optional<std::string_view> creator;
+    std::optional<std::int64_t> rating;
+    const std::uint8_t* exif = nullptr;
+    const std::uint8_t* iptc = nullptr;
+};
+
+LightroomPhotoMetadata::Unpacked LightroomPhotoMetadata::unpacked() const {
+    Unpacked parts;
+    PackReader in(_packed.get() + sizeof(std::uint32_t));
+    const std::uint8_t present = _packed[sizeof(std::uint32_t)];
+    in.skip(1);
+    if (present & packedCaption)
+        parts.caption = in.text();
+    if (present & packedCopyright)
+        parts.copyright = in.text();
+    if (present & packedCreator)
+        parts.creator = in.text();
+    if (present & packedRating)
+        in.read(parts.rating.emplace());
+    if (present & packedExif) {
+        const auto size = static_cast<std::size_t>(in.number());
+        parts.exif = in.position();
+        in.skip(size);
+    }
+    if (present & packedIptc)
+        parts.iptc = in.position();
+    return parts;
+}
 
 LightroomPhotoMetadata::LightroomPhotoMetadata(
     std::optional<std::string> caption, std::optional<std::string> copyright,
@@ -298,28 +545,71 @@ LightroomPhotoMetadata::LightroomPhotoMetadata(
     const std::optional<Bytes>& xmp, std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
     std::optional<std::int64_t> rating)
     : LightroomPhotoMetadata(std::move(caption), std::move(copyright), std::move(exifData),
-                             std::move(iptcData), xmp, helper, rating, helper ? helper->values() : nullptr) {}
+                             std::move(iptcData), xmp, rating, helper ? helper->values() : nullptr) {}
 
-LightroomPhotoMetadata::LightroomPhotoMetadata(
-    std::optional<std::string> caption, std::optional<std::string> copyright,
-    std::optional<AgHarvestedExifMetadata> exifData, std::optional<AgHarvestedIptcMetadata> iptcData,
-    const std::optional<Bytes>& xmp, std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
-    std::optional<std::int64_t> rating, std::shared_ptr<const LightroomMetadataValues> values)
-    : _exifData(std::move(exifData)), _iptcData(std::move(iptcData)), _caption(std::move(caption)),
-      _creator(creatorOf(_iptcData, values)), _copyright(std::move(copyright)), _rating(rating),
+LightroomPhotoMetadata::LightroomPhotoMetadata(std::optional<std::string> caption,
+                                               std::optional<std::string> copyright,
+                                               std::optional<AgHarvestedExifMetadata> exifData,
+                                               std::optional<AgHarvestedIptcMetadata> iptcData,
+                                               const std::optional<Bytes>& xmp,
+                                               std::optional<std::int64_t> rating,
+                                               std::shared_ptr<const LightroomMetadataValues> values)
+    : _values(std::move(values)),
       _xmp(xmp ? std::optional<Bytes>(meta_utilities::xmpData(*xmp)) : std::nullopt),
-      _helper(std::move(helper)), _values(std::move(values)) {}
+      _packed(pack(caption, copyright, creatorOf(iptcData, _values), rating, exifData, iptcData)) {}
+
+LightroomPhotoMetadata::LightroomPhotoMetadata(const LightroomPhotoMetadata& other)
+    : _values(other._values), _xmp(other._xmp) {
+    std::uint32_t size = 0;
+    std::memcpy(&size, other._packed.get(), sizeof size);
+    _packed = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::memcpy(_packed.get(), other._packed.get(), size);
+}
+
+LightroomPhotoMetadata::~LightroomPhotoMetadata() = default;
+
+std::optional<AgHarvestedExifMetadata> LightroomPhotoMetadata::exifData() const {
+    const auto parts = unpacked();
+    if (!parts.exif)
+        return std::nullopt;
+    return PackReader(parts.exif).row<AgHarvestedExifMetadata>();
+}
+
+std::optional<AgHarvestedIptcMetadata> LightroomPhotoMetadata::iptcData() const {
+    const auto parts = unpacked();
+    if (!parts.iptc)
+        return std::nullopt;
+    return PackReader(parts.iptc).row<AgHarvestedIptcMetadata>();
+}
+
+std::optional<std::string> LightroomPhotoMetadata::caption() const {
+    return text(unpacked().caption);
+}
+
+std::optional<std::string> LightroomPhotoMetadata::rights() const {
+    return text(unpacked().copyright);
+}
+
+std::optional<std::string> LightroomPhotoMetadata::creator() const {
+    return text(unpacked().creator);
+}
+
+std::optional<std::int64_t> LightroomPhotoMetadata::rating() const {
+    return unpacked().rating;
+}
 
 std::string LightroomPhotoMetadata::description() const {
+    const auto parts = unpacked();
     return fmt::format("📸 Adobe Lightroom Metadata (Caption: {}), Creator: {}, Copyright: {}, Rating: {}",
-                       _caption.value_or("Untitled"), _creator.value_or("Unspecified"),
-                       _copyright.value_or("Unspecified"), ratingText(_rating));
+                       parts.caption.value_or("Untitled"), parts.creator.value_or("Unspecified"),
+                       parts.copyright.value_or("Unspecified"), ratingText(parts.rating));
 }
 
 std::string LightroomPhotoMetadata::detailedDescription() const {
+    const auto exif = exifData();
+    const auto iptc = iptcData();
     return fmt::format("{} \nRAW EXIFData:{} \nRAW IPTCData:{}", description(),
-                       _exifData ? _exifData->debugDescription() : "nil",
-                       _iptcData ? _iptcData->debugDescription() : "nil");
+                       exif ? exif->debugDescription() : "nil", iptc ? iptc->debugDescription() : "nil");
 }
 
 std::shared_ptr<const pugi::xml_document> LightroomPhotoMetadata::xmpDocument() const {
@@ -360,21 +650,22 @@ resolve(const std::shared_ptr<const LightroomMetadataValues>& values,
 
 #define QUOR_LIGHTROOM_LOOKUP(NAME, ROW, COLUMN, MAP)                                                        \
     std::optional<std::string> LightroomPhotoMetadata::NAME() const {                                        \
-        if (!ROW)                                                                                            \
+        const auto row = ROW();                                                                              \
+        if (!row)                                                                                            \
             return std::nullopt;                                                                             \
-        return resolve(_values, &LightroomMetadataValues::MAP, ROW->COLUMN);                                 \
+        return resolve(_values, &LightroomMetadataValues::MAP, row->COLUMN);                                 \
     }
 
-QUOR_LIGHTROOM_LOOKUP(iptcCreator, _iptcData, creatorRef, _lrIPTCCreator)
-QUOR_LIGHTROOM_LOOKUP(iptcCity, _iptcData, cityRef, _lrIPTCCity)
-QUOR_LIGHTROOM_LOOKUP(iptcCountry, _iptcData, countryRef, _lrIPTCCountry)
-QUOR_LIGHTROOM_LOOKUP(iptcState, _iptcData, stateRef, _lrIPTCState)
-QUOR_LIGHTROOM_LOOKUP(iptcIsoCountryCode, _iptcData, isoCountryCodeRef, _lrIPTCIsoCountryCode)
-QUOR_LIGHTROOM_LOOKUP(iptcLocation, _iptcData, locationRef, _lrIPTCLocation)
-QUOR_LIGHTROOM_LOOKUP(iptcJobIdentifier, _iptcData, jobIdentifierRef, _lrIPTCJobIndentifier)
-QUOR_LIGHTROOM_LOOKUP(exifLens, _exifData, lensRef, _lrExifLens)
-QUOR_LIGHTROOM_LOOKUP(exifCameraModel, _exifData, cameraModelRef, _lrExifCameraModel)
-QUOR_LIGHTROOM_LOOKUP(exifCameraSN, _exifData, cameraSNRef, _lrExifCameraSN)
+QUOR_LIGHTROOM_LOOKUP(iptcCreator, iptcData, creatorRef, _lrIPTCCreator)
+QUOR_LIGHTROOM_LOOKUP(iptcCity, iptcData, cityRef, _lrIPTCCity)
+QUOR_LIGHTROOM_LOOKUP(iptcCountry, iptcData, countryRef, _lrIPTCCountry)
+QUOR_LIGHTROOM_LOOKUP(iptcState, iptcData, stateRef, _lrIPTCState)
+QUOR_LIGHTROOM_LOOKUP(iptcIsoCountryCode, iptcData, isoCountryCodeRef, _lrIPTCIsoCountryCode)
+QUOR_LIGHTROOM_LOOKUP(iptcLocation, iptcData, locationRef, _lrIPTCLocation)
+QUOR_LIGHTROOM_LOOKUP(iptcJobIdentifier, iptcData, jobIdentifierRef, _lrIPTCJobIndentifier)
+QUOR_LIGHTROOM_LOOKUP(exifLens, exifData, lensRef, _lrExifLens)
+QUOR_LIGHTROOM_LOOKUP(exifCameraModel, exifData, cameraModelRef, _lrExifCameraModel)
+QUOR_LIGHTROOM_LOOKUP(exifCameraSN, exifData, cameraSNRef, _lrExifCameraSN)
 
 #undef QUOR_LIGHTROOM_LOOKUP
 
@@ -393,14 +684,18 @@ void fillIfAbsent(std::optional<T>& target, std::optional<T> value) {
 void mergeLightroom(IPTC& iptc, const LightroomPhotoMetadata& lightroom,
                     const std::optional<std::vector<CatalogKeyword>>& keywords,
                     const std::optional<std::vector<std::string>>& faces) {
-    if (lightroom._iptcData) {
-        fillIfAbsent(iptc.image.location, lightroom.iptcLocation());
-        fillIfAbsent(iptc.image.city, lightroom.iptcCity());
-        fillIfAbsent(iptc.image.stateProvince, lightroom.iptcState());
-        fillIfAbsent(iptc.image.country, lightroom.iptcCountry());
-        fillIfAbsent(iptc.image.countryIsoCode, lightroom.iptcIsoCountryCode());
-        fillIfAbsent(iptc.status.jobIdentifier, lightroom.iptcJobIdentifier());
-        if (auto creator = lightroom.iptcCreator())
+    if (const auto row = lightroom.iptcData()) {
+        const auto& values = lightroom.values();
+        using V = LightroomMetadataValues;
+        fillIfAbsent(iptc.image.location, resolve(values, &V::_lrIPTCLocation, row->locationRef));
+        fillIfAbsent(iptc.image.city, resolve(values, &V::_lrIPTCCity, row->cityRef));
+        fillIfAbsent(iptc.image.stateProvince, resolve(values, &V::_lrIPTCState, row->stateRef));
+        fillIfAbsent(iptc.image.country, resolve(values, &V::_lrIPTCCountry, row->countryRef));
+        fillIfAbsent(iptc.image.countryIsoCode,
+                     resolve(values, &V::_lrIPTCIsoCountryCode, row->isoCountryCodeRef));
+        fillIfAbsent(iptc.status.jobIdentifier,
+                     resolve(values, &V::_lrIPTCJobIndentifier, row->jobIdentifierRef));
+        if (auto creator = resolve(values, &V::_lrIPTCCreator, row->creatorRef))
             fillIfAbsent(iptc.contact.creator,
                          std::optional<std::vector<std::string>>(std::vector{std::move(*creator)}));
     }
@@ -440,9 +735,11 @@ Date lightroomCaptureDate(std::int64_t year, std::int64_t month, std::int64_t da
 }
 
 void mergeLightroom(EXIF& exif, const LightroomPhotoMetadata& lightroom) {
-    if (!lightroom._exifData)
+    const auto harvested = lightroom.exifData();
+    if (!harvested)
         return;
-    const AgHarvestedExifMetadata& row = *lightroom._exifData;
+    const AgHarvestedExifMetadata& row = *harvested;
+    const auto& values = lightroom.values();
 
     // The catalog harvests the APEX aperture value; the neutral model holds the f-number.
     if (!exif.exposure.aperture && row.aperture)
@@ -463,9 +760,11 @@ void mergeLightroom(EXIF& exif, const LightroomPhotoMetadata& lightroom) {
     fillIfAbsent(exif.exposure.ISO, row.isoSpeedRating);
     if (!exif._captureDate && row.dateYear && row.dateMonth && row.dateDay)
         exif._captureDate = lightroomCaptureDate(*row.dateYear, *row.dateMonth, *row.dateDay);
-    fillIfAbsent(exif.photo.model, lightroom.exifCameraModel());
-    fillIfAbsent(exif.photo.serialNumber, lightroom.exifCameraSN());
-    fillIfAbsent(exif.photo.lens, lightroom.exifLens());
+    fillIfAbsent(exif.photo.model,
+                 resolve(values, &LightroomMetadataValues::_lrExifCameraModel, row.cameraModelRef));
+    fillIfAbsent(exif.photo.serialNumber,
+                 resolve(values, &LightroomMetadataValues::_lrExifCameraSN, row.cameraSNRef));
+    fillIfAbsent(exif.photo.lens, resolve(values, &LightroomMetadataValues::_lrExifLens, row.lensRef));
 }
 
 } // namespace quor

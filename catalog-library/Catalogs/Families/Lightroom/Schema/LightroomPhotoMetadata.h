@@ -158,6 +158,11 @@ private:
 
 // The metadata of one Lightroom image (master, video or version), as the catalog holds it. Made once
 // by the reader and never changed; the metadata container reads its fields.
+//
+// A catalog of a million images holds a million of these, and most of a harvested row is NULL: the
+// texts, the rating and both harvested rows are kept packed in one buffer (only what is present, the
+// integers as variable-length numbers) and decoded when asked for. The XMP packet and the snapshot
+// stay as they are, since the packet is handed out by reference.
 class LightroomPhotoMetadata {
 public:
     // The creator is resolved at once; a packed XMP blob is unpacked (meta_utilities::xmpData).
@@ -166,36 +171,32 @@ public:
                            std::optional<AgHarvestedIptcMetadata> iptcData, const std::optional<Bytes>& xmp,
                            std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
                            std::optional<std::int64_t> rating);
+    LightroomPhotoMetadata(const LightroomPhotoMetadata& other);
+    LightroomPhotoMetadata& operator=(const LightroomPhotoMetadata&) = delete;
+    ~LightroomPhotoMetadata();
 
 private:
     // Every look-up of one photo metadata, the creator's included, sees the same snapshot.
     LightroomPhotoMetadata(std::optional<std::string> caption, std::optional<std::string> copyright,
                            std::optional<AgHarvestedExifMetadata> exifData,
                            std::optional<AgHarvestedIptcMetadata> iptcData, const std::optional<Bytes>& xmp,
-                           std::shared_ptr<const LightroomCatalogMetadataValuesHelper> helper,
                            std::optional<std::int64_t> rating,
                            std::shared_ptr<const LightroomMetadataValues> values);
 
 public:
-    const std::optional<AgHarvestedExifMetadata> _exifData;
-    const std::optional<AgHarvestedIptcMetadata> _iptcData;
-    const std::optional<std::string> _caption;
-    const std::optional<std::string> _creator;
-    const std::optional<std::string> _copyright;
-    const std::optional<std::int64_t> _rating;
-    // The XMP packet, unpacked.
-    const std::optional<Bytes> _xmp;
-    const std::shared_ptr<const LightroomCatalogMetadataValuesHelper> _helper;
+    // The harvested rows as they were read; nothing without one.
+    std::optional<AgHarvestedExifMetadata> exifData() const;
+    std::optional<AgHarvestedIptcMetadata> iptcData() const;
     // The store's snapshot at construction; null without a store.
-    const std::shared_ptr<const LightroomMetadataValues> _values;
+    const std::shared_ptr<const LightroomMetadataValues>& values() const { return _values; }
 
     // The neutral photo-metadata getters.
     std::optional<std::string> title() const { return std::nullopt; }
-    std::optional<std::string> caption() const { return _caption; }
-    std::optional<std::string> rights() const { return _copyright; }
-    std::optional<std::string> creator() const { return _creator; }
+    std::optional<std::string> caption() const;
+    std::optional<std::string> rights() const;
+    std::optional<std::string> creator() const;
     std::optional<std::string> usageTerms() const { return std::nullopt; }
-    std::optional<std::int64_t> rating() const { return _rating; }
+    std::optional<std::int64_t> rating() const;
     std::optional<bool> favorite() const { return std::nullopt; }
 
     // "📸 Adobe Lightroom Metadata (Caption: …), Creator: …, Copyright: …, Rating: ✪✪✪"
@@ -221,6 +222,16 @@ public:
     std::optional<std::string> exifLens() const;
     std::optional<std::string> exifCameraModel() const;
     std::optional<std::string> exifCameraSN() const;
+
+private:
+    struct Unpacked;
+    Unpacked unpacked() const;
+
+    std::shared_ptr<const LightroomMetadataValues> _values;
+    // The XMP packet, unpacked.
+    std::optional<Bytes> _xmp;
+    // Its size first; see the .cpp for the layout.
+    std::unique_ptr<std::uint8_t[]> _packed;
 };
 
 // Completes an image's neutral IPTC value with what the catalog knows, filling only fields that are
