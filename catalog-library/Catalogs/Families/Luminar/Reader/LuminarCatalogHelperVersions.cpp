@@ -130,6 +130,7 @@ struct LuminarCatalogHelper::VersionBuild {
         luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch)};
     luminar_records::FirstRecordQuery<LuminarImageUserAttributes> userAttributes{
         luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64)};
+    LuminarUneditedStacks uneditedStacks;
 };
 
 bool LuminarCatalogHelper::isSafeStateName(std::string_view guid) {
@@ -225,7 +226,7 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
         buildAdjustmentsFromState(*v, proxy.get(), build.readMasterFiles);
         v->_pyramidPreviewPath = _previewsHelper->cachedPreviewPath(v->_masterUuid, proxy->stateId());
     } else {
-        buildAdjustmentsFromState(*v, nullptr, build.readMasterFiles);
+        build.uneditedStacks.build(*v, build.readMasterFiles);
         v->_pixelWidth = v->masterPixelWidth;
         v->_pixelHeight = v->masterPixelHeight;
         v->_pyramidPreviewPath = _previewsHelper->cachedPreviewPath(v->_masterUuid, std::nullopt);
@@ -355,8 +356,7 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
                         continue;
                     result[version->_uuid] = std::move(version);
                     ++count;
-                    progressQueue.sync(
-                        [&] { _reportProgress(count, progress, ProgressScope::versionScanning); });
+                    reportProgressOnQueue(count, progress, ProgressScope::versionScanning);
                 }
             });
         } catch (const std::exception& error) {
