@@ -145,6 +145,11 @@ struct LuminarCatalogHelper::ScanState {
     luminar_records::FirstRecordQuery<LuminarHistoryState> stateById{currentStateQuery()};
     luminar_records::FirstRecordQuery<LuminarExifMetadata> exifByImage{
         luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64)};
+    // Their statements on the scan's connection, prepared on first use and dropped when the scan's
+    // read ends.
+    struct Statements {
+        std::unique_ptr<Statement> link, state, exif;
+    } statements;
     // The lexically normal folder of each path row met, by its id.
     std::unordered_map<std::int64_t, std::string> normalFolders;
 };
@@ -296,6 +301,10 @@ bool LuminarCatalogHelper::readMasterRows(const std::shared_ptr<ScanState>& scan
         return false;
     try {
         pool->read([&](Database& db) {
+            struct DropStatements {
+                ScanState& scan;
+                ~DropStatements() { scan.statements = {}; }
+            } dropStatements{*scan};
             scan->total =
                 db.fetchValue<std::int64_t>(LuminarCatalogHelperConstants::_masters_simpleCountQuery)
                     .value_or(0);
@@ -395,20 +404,20 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
             fs::path(luminar_rules::folderPath(volume->second->mountPoint, folder->second.path_wide_ch))
                 .lexically_normal()
                 .string();
-    const std::string path = joinedNormalPath(normalFolder->second, *name);
+    std::string path = joinedNormalPath(normalFolder->second, *name);
     master->path = path;
-    master->_masterPath = path;
+    master->_masterPath = std::move(path);
     master->orientation = EXIFOrientation::TopLeft;
     master->_fileWidth = static_cast<double>(*width);
     master->_fileHeight = static_cast<double>(*height);
 
-    const auto link = scan.currentLink(db, {*id});
+    const auto link = scan.currentLink(db, scan.statements.link, {*id});
     if (!link)
         return skip({"its current edit state cannot be read"});
     if (!*link) {
         QUOR_CATALOG_LOG(LogLevel::debug, kMasters, "No State info for master...this is ok");
     } else {
-        const auto state = scan.stateById(db, {(*link)->_state_id_int_64});
+        const auto state = scan.stateById(db, scan.statements.state, {(*link)->_state_id_int_64});
         if (!state)
             return skip({"its current edit state cannot be read"});
         if (*state) {
@@ -417,7 +426,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
         }
     }
 
-    auto exif = scan.exifByImage(db, {*id});
+    auto exif = scan.exifByImage(db, scan.statements.exif, {*id});
     if (!exif)
         return skip({"its EXIF attributes cannot be read"});
     if (*exif) {
@@ -427,7 +436,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
             master->_isTrulyRaw = attributes.is_raw_bool;
         else
             master->_isTrulyRaw =
-                file_kind::isRawExtension(file_kind::lowercased(file_kind::pathExtension(path)));
+                file_kind::isRawExtension(file_kind::lowercased(file_kind::pathExtension(*master->path)));
         // The metadata keeps the row itself.
         auto metadata = luminar_metadata::buildPhotoMetadata(
             std::move(attributes), scan.skipFiles ? std::nullopt : master->_masterPath, rating, std::nullopt,

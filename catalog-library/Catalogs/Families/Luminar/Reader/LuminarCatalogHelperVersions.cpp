@@ -130,6 +130,9 @@ struct LuminarCatalogHelper::VersionBuild {
         luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch)};
     luminar_records::FirstRecordQuery<LuminarImageUserAttributes> userAttributes{
         luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64)};
+    // Its statement on the build's connection, prepared on first use and dropped when the build's
+    // read ends.
+    std::unique_ptr<Statement> userAttributesStatement;
     LuminarUneditedStacks uneditedStacks;
 };
 
@@ -245,7 +248,7 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     v->_colorTag = PhotoColorTag::clear;
     std::int64_t rating = 0;
     std::optional<bool> favorite;
-    const auto user = build.userAttributes(db, {m.id_int_64});
+    const auto user = build.userAttributes(db, build.userAttributesStatement, {m.id_int_64});
     if (!user)
         return skip("user attributes");
     if (*user) {
@@ -339,6 +342,10 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
     if (const auto pool = dbQueue.load()) {
         try {
             pool->read([&](Database& db) {
+                struct DropStatement {
+                    VersionBuild& build;
+                    ~DropStatement() { build.userAttributesStatement.reset(); }
+                } dropStatement{build};
                 std::shared_ptr<Progress> progress;
                 progressQueue.sync([&] {
                     progress = std::make_shared<Progress>(static_cast<std::int64_t>(list.size()));
