@@ -50,7 +50,7 @@ std::string encodeLuminarStateText(const Record& record, const std::string& unre
 template <class Record>
 Record decodeLuminarStateText(std::string_view text, std::size_t maxSize = LuminarStateLimits::maxStateSize) {
     const PropertyValue tree = readLuminarStateTree(text, maxSize);
-    return Record::decode(PlistKeyedDecoder(tree, {}));
+    return Record::decode(PlistKeyedDecoder(tree));
 }
 
 } // namespace quor

@@ -12,12 +12,14 @@ namespace {
 
 template <class Layer>
 std::vector<Layer> decodeSubLayers(const PlistKeyedDecoder& decoder, std::size_t depth) {
-    const std::string path = decoder.pathOf("SubLayersStates");
-    if (depth > LuminarStateLimits::maxSubLayerDepth)
-        throw StateCodingError(StateCodingError::Kind::limitExceeded, path,
+    const plistcoding::CodingPath path(decoder.codingPath(), "SubLayersStates");
+    if (depth > LuminarStateLimits::maxSubLayerDepth) {
+        const std::string text = path.text();
+        throw StateCodingError(StateCodingError::Kind::limitExceeded, text,
                                "Sub-layers nest deeper than " +
                                    std::to_string(LuminarStateLimits::maxSubLayerDepth) + " levels at " +
-                                   path);
+                                   text);
+    }
     const PropertyValue& array = *decoder.find("SubLayersStates");
     if (!array.isArray())
         plistcoding::typeMismatch(path, "array", array);
@@ -26,7 +28,7 @@ std::vector<Layer> decodeSubLayers(const PlistKeyedDecoder& decoder, std::size_t
     std::size_t index = 0;
     for (const PropertyValue& element : array.arrayValue())
         result.push_back(
-            Layer::decode(PlistKeyedDecoder(element, plistcoding::indexPath(path, index++)), depth));
+            Layer::decode(PlistKeyedDecoder(element, plistcoding::CodingPath(path, index++)), depth));
     return result;
 }
 

@@ -33,6 +33,17 @@ std::string indexPath(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
 
+std::string CodingPath::text() const {
+    if (_parent == nullptr)
+        return {};
+    const std::string above = _parent->text();
+    return _index == noIndex ? keyPath(above, _key) : indexPath(above, _index);
+}
+
+void typeMismatch(const CodingPath& path, std::string_view expected, const PropertyValue& found) {
+    typeMismatch(path.text(), expected, found);
+}
+
 // XML 1.0 allows tab, line feed, carriage return and the scalars from U+0020 on, except the
 // surrogates (never valid UTF-8) and U+FFFE and U+FFFF.
 bool isWritableXMLText(std::string_view text) {
@@ -57,7 +68,7 @@ bool isWritableXMLText(std::string_view text) {
     return true;
 }
 
-double Decode<double>::from(const PropertyValue& value, const std::string& path) {
+double Decode<double>::from(const PropertyValue& value, const CodingPath& path) {
     if (value.isReal())
         return value.realValue();
     // An integer stands for a real only when the double holds it exactly.
@@ -68,7 +79,7 @@ double Decode<double>::from(const PropertyValue& value, const std::string& path)
     typeMismatch(path, "real", value);
 }
 
-std::int64_t Decode<std::int64_t>::from(const PropertyValue& value, const std::string& path) {
+std::int64_t Decode<std::int64_t>::from(const PropertyValue& value, const CodingPath& path) {
     if (value.isInt())
         return value.intValue();
     if (value.isReal()) {
@@ -78,13 +89,13 @@ std::int64_t Decode<std::int64_t>::from(const PropertyValue& value, const std::s
     typeMismatch(path, "integer", value);
 }
 
-bool Decode<bool>::from(const PropertyValue& value, const std::string& path) {
+bool Decode<bool>::from(const PropertyValue& value, const CodingPath& path) {
     if (!value.isBool())
         typeMismatch(path, "boolean", value);
     return value.boolValue();
 }
 
-std::string Decode<std::string>::from(const PropertyValue& value, const std::string& path) {
+std::string Decode<std::string>::from(const PropertyValue& value, const CodingPath& path) {
     if (!value.isString())
         typeMismatch(path, "string", value);
     return value.stringValue();
@@ -92,14 +103,16 @@ std::string Decode<std::string>::from(const PropertyValue& value, const std::str
 
 } // namespace plistcoding
 
-PlistKeyedDecoder::PlistKeyedDecoder(const PropertyValue& value, std::string path)
-    : _dictionary(value), _path(std::move(path)) {
+PlistKeyedDecoder::PlistKeyedDecoder(const PropertyValue& value, const plistcoding::CodingPath& path)
+    : _dictionary(value), _path(path) {
     if (!value.isDictionary())
         plistcoding::typeMismatch(_path, "dictionary", value);
 }
 
-std::string PlistKeyedDecoder::pathText(std::string_view key) const {
-    return plistcoding::keyPath(_path, key);
+void PlistKeyedDecoder::missingKey(std::string_view key) const {
+    const std::string path = pathOf(key);
+    throw StateCodingError(StateCodingError::Kind::keyNotFound, path,
+                           "No value for the key \"" + std::string(key) + "\" at " + path);
 }
 
 namespace plistcoding {

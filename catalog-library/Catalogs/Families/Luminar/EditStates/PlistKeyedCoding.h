@@ -5,9 +5,9 @@
 // State files come from another application's catalog, so decoding is strict and never partial: a
 // required key that is missing or a value of another kind throws StateCodingError carrying the coding
 // path ("Layers[0].SubLayersStates[1].EffectsArray[0].Parameters.Exposure.Value"), and the caller
-// drops the whole record. Number rules: an integer is accepted where a real is expected, a whole real
-// within the int64 range where an integer is expected; booleans only as booleans; text is never a
-// number. Keys the records do not name are ignored.
+// drops the whole record. The path is spelled out only then. Number rules: an integer is accepted where a
+// real is expected, a whole real within the int64 range where an integer is expected; booleans only as
+// booleans; text is never a number. Keys the records do not name are ignored.
 //
 // Encoding writes every dictionary with its keys in ascending byte order, so the same record always
 // gives the same bytes, and refuses reals that are not finite (Luminar is not known to read the
@@ -60,6 +60,28 @@ namespace plistcoding {
                                const PropertyValue& found);
 std::string keyPath(const std::string& path, std::string_view key);
 std::string indexPath(const std::string& path, std::size_t index);
+
+// The coding path of a value being decoded, spelled out only when a failure names it: each step
+// refers to the step above it (which outlives it, as the decoding of the enclosing value does) and to
+// its key, which the tree or the record's code holds. The root is the empty path.
+class CodingPath {
+public:
+    CodingPath() = default;
+    CodingPath(const CodingPath& parent, std::string_view key) : _parent(&parent), _key(key) {}
+    CodingPath(const CodingPath& parent, std::size_t index) : _parent(&parent), _index(index) {}
+
+    // The path as keyPath and indexPath spell it, step by step from the root.
+    std::string text() const;
+
+private:
+    static constexpr std::size_t noIndex = static_cast<std::size_t>(-1);
+
+    const CodingPath* _parent = nullptr;
+    std::string_view _key;
+    std::size_t _index = noIndex;
+};
+
+[[noreturn]] void typeMismatch(const CodingPath& path, std::string_view expected, const PropertyValue& found);
 // Whether text can stand in an XML document: valid UTF-8 of the characters XML 1.0 allows.
 bool isWritableXMLText(std::string_view text);
 
@@ -70,16 +92,18 @@ struct Decode;
 
 class PlistKeyedDecoder {
 public:
-    // Throws typeMismatch when value is not a dictionary.
-    PlistKeyedDecoder(const PropertyValue& value, std::string path);
+    // The decoder of the root value, or of a value at `path`. Throws typeMismatch when value is not a
+    // dictionary.
+    explicit PlistKeyedDecoder(const PropertyValue& value)
+        : PlistKeyedDecoder(value, plistcoding::CodingPath()) {}
+    PlistKeyedDecoder(const PropertyValue& value, const plistcoding::CodingPath& path);
 
     template <class T>
     T require(std::string_view key) const {
         const PropertyValue* value = _dictionary.find(key);
         if (value == nullptr)
-            throw StateCodingError(StateCodingError::Kind::keyNotFound, plistcoding::keyPath(_path, key),
-                                   "No value for the key \"" + std::string(key) + "\" at " + pathText(key));
-        return plistcoding::Decode<T>::from(*value, plistcoding::keyPath(_path, key));
+            missingKey(key);
+        return plistcoding::Decode<T>::from(*value, plistcoding::CodingPath(_path, key));
     }
 
     template <class T>
@@ -87,65 +111,67 @@ public:
         const PropertyValue* value = _dictionary.find(key);
         if (value == nullptr)
             return std::nullopt;
-        return plistcoding::Decode<T>::from(*value, plistcoding::keyPath(_path, key));
+        return plistcoding::Decode<T>::from(*value, plistcoding::CodingPath(_path, key));
     }
 
     const PropertyValue* find(std::string_view key) const { return _dictionary.find(key); }
-    const std::string& path() const { return _path; }
-    std::string pathOf(std::string_view key) const { return plistcoding::keyPath(_path, key); }
+    // The path of this dictionary; nested coding paths may refer to it while the decoder lives.
+    const plistcoding::CodingPath& codingPath() const { return _path; }
+    std::string path() const { return _path.text(); }
+    std::string pathOf(std::string_view key) const { return plistcoding::keyPath(_path.text(), key); }
 
 private:
-    std::string pathText(std::string_view key) const;
+    [[noreturn]] void missingKey(std::string_view key) const;
 
     const PropertyValue& _dictionary;
-    std::string _path;
+    plistcoding::CodingPath _path;
 };
 
 namespace plistcoding {
 
 template <>
 struct Decode<double> {
-    static double from(const PropertyValue& value, const std::string& path);
+    static double from(const PropertyValue& value, const CodingPath& path);
 };
 template <>
 struct Decode<std::int64_t> {
-    static std::int64_t from(const PropertyValue& value, const std::string& path);
+    static std::int64_t from(const PropertyValue& value, const CodingPath& path);
 };
 template <>
 struct Decode<bool> {
-    static bool from(const PropertyValue& value, const std::string& path);
+    static bool from(const PropertyValue& value, const CodingPath& path);
 };
 template <>
 struct Decode<std::string> {
-    static std::string from(const PropertyValue& value, const std::string& path);
+    static std::string from(const PropertyValue& value, const CodingPath& path);
 };
 template <PlistDecodableRecord T>
 struct Decode<T> {
-    static T from(const PropertyValue& value, const std::string& path) {
+    static T from(const PropertyValue& value, const CodingPath& path) {
         return T::decode(PlistKeyedDecoder(value, path));
     }
 };
 template <class T>
 struct Decode<std::vector<T>> {
-    static std::vector<T> from(const PropertyValue& value, const std::string& path) {
+    static std::vector<T> from(const PropertyValue& value, const CodingPath& path) {
         if (!value.isArray())
             typeMismatch(path, "array", value);
         std::vector<T> result;
         result.reserve(value.size());
         std::size_t index = 0;
         for (const PropertyValue& element : value.arrayValue())
-            result.push_back(Decode<T>::from(element, indexPath(path, index++)));
+            result.push_back(Decode<T>::from(element, CodingPath(path, index++)));
         return result;
     }
 };
 template <class T>
 struct Decode<std::map<std::string, T>> {
-    static std::map<std::string, T> from(const PropertyValue& value, const std::string& path) {
+    static std::map<std::string, T> from(const PropertyValue& value, const CodingPath& path) {
         if (!value.isDictionary())
             typeMismatch(path, "dictionary", value);
         std::map<std::string, T> result;
         for (const auto& [key, element] : value.dictionaryValue())
-            result.insert_or_assign(key, Decode<T>::from(element, keyPath(path, key)));
+            result.insert_or_assign(key, Decode<T>::from(element, CodingPath(path, key)));
         return result;
     }
 };

@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace quor {
 
@@ -223,6 +226,16 @@ const KeyedArchiveClasses& luminarPreviewArchiveClasses() {
 
 // MARK: Keys and places
 
+namespace {
+
+// The two folder names of imageFolder.
+std::pair<std::string_view, std::string_view> imageFolderNames(std::string_view hashKey) {
+    const auto head = hashKey.substr(0, 4);
+    return {head.substr(0, 2), head.substr(head.size() > 2 ? head.size() - 2 : 0)};
+}
+
+} // namespace
+
 namespace luminar_previews {
 
 std::optional<std::pair<std::string, std::optional<std::string>>> parseMapKey(std::string_view mapKey,
@@ -252,9 +265,7 @@ std::string masterHashKey(std::string_view masterUuid) {
 }
 
 fs::path imageFolder(std::string_view hashKey) {
-    const auto head = hashKey.substr(0, 4);
-    const auto d1 = head.substr(0, 2);
-    const auto d2 = head.substr(head.size() > 2 ? head.size() - 2 : 0);
+    const auto [d1, d2] = imageFolderNames(hashKey);
     return fs::path(std::string(d1)) / std::string(d2);
 }
 
@@ -467,10 +478,18 @@ LuminarCatalogCachedPreviewsHelper::previewPath(const std::string& masterUuid,
             return path;
         if (stateId || !_rootFolder)
             return std::nullopt;
-        const fs::path folder = *_rootFolder / luminar_previews::imageFolder(hashKey);
-        std::error_code error;
-        if (!fs::exists(folder, error))
+        // Most images have no folder: it is looked for by its text, and its path made only when it is
+        // there (a stat as fs::exists makes it, following links; any failure is no folder).
+        const auto [d1, d2] = imageFolderNames(hashKey);
+        std::string folderText = _rootFolder->native();
+        folderText += '/';
+        folderText += d1;
+        folderText += '/';
+        folderText += d2;
+        struct stat status {};
+        if (::stat(folderText.c_str(), &status) != 0)
             return std::nullopt;
+        const fs::path folder = *_rootFolder / luminar_previews::imageFolder(hashKey);
         // Runs after this block returns: what it files serves later requests.
         processPreviewsAtPath(folder, masterUuid);
         const std::string processed = "p" + hashKey;

@@ -319,6 +319,12 @@ protected:
     // The progress throttle: observers are told when the pass moved by more than 1 % of its total, and
     // for its last unit.
     void _reportProgress(std::int64_t count, const std::shared_ptr<Progress>& progress, ProgressScope scope);
+    // _reportProgress on the progress queue, entered only for a count it would report. The counters
+    // of a progress are atomic and only raised on that queue, so a count that is not significant
+    // here is not significant there either: a pass of many items waits on the queue a hundred times
+    // instead of once per item.
+    void reportProgressOnQueue(std::int64_t count, const std::shared_ptr<Progress>& progress,
+                               ProgressScope scope);
 
 private:
     struct ScanState;

@@ -7,6 +7,7 @@
 #include "catalog-library/Catalogs/Model/ImageType.h"
 #include "database/Database.h"
 
+#include <array>
 #include <atomic>
 #include <set>
 #include <unordered_map>
@@ -77,6 +78,41 @@ luminar_records::FirstRecordQuery<LuminarHistoryState>::WholeSQL currentStateQue
     return {std::move(sql)};
 }
 
+// The columns of the master statement a master is made of, where they stand in its rows: found in
+// the first row (every row of one statement has the same columns), so that a row is read by
+// position. A column the statement does not have is read by name, which fails as it always did.
+class MasterColumns {
+public:
+    enum Name { id, guid, fileName, width, height, importDate, editDate, creation, fileSize, rating, pathId };
+
+    explicit MasterColumns(const Row& row) {
+        for (std::size_t column = 0; column < kNames.size(); ++column) {
+            _at[column] = -1;
+            for (int index = 0; index < row.count(); ++index) {
+                if (row.columnName(index) == kNames[column]) {
+                    _at[column] = index;
+                    break;
+                }
+            }
+        }
+    }
+
+    template <class T>
+    T get(const Row& row, Name column) const {
+        const int index = _at[column];
+        return index >= 0 ? row.get<T>(index) : row.get<T>(kNames[column]);
+    }
+
+private:
+    static constexpr std::array<std::string_view, 11> kNames{"_id_int_64",       "guid_wide_ch",
+                                                             "path_wide_ch",     "width",
+                                                             "height",           "import_date_int_64",
+                                                             "edit_date_int_64", "creation_date_int_64",
+                                                             "file_size_int_64", "rating",
+                                                             "path_id_int_64"};
+    std::array<int, kNames.size()> _at{};
+};
+
 // A row left out because the catalog does not hold what the master needs, or holds it damaged.
 struct SkippedRow {
     std::string reason;
@@ -96,7 +132,10 @@ struct LuminarCatalogHelper::ScanState {
     std::atomic<bool> keepGoing{true};
     std::shared_ptr<Progress> progress;
     std::vector<std::shared_ptr<LuminarMasterDefinition>> built;
-    std::set<std::string> builtUuids;
+    // The masters of `built` by uuid, filed as they are built: the first row of a uuid stands for it,
+    // and an unfiltered scan keeps this map.
+    MasterMap byUuid;
+    std::optional<MasterColumns> columns;
     std::map<std::string, std::vector<std::string>> importMasterMap;
     std::vector<CatalogReadIssue> issues;
     std::map<std::string, std::shared_ptr<LuminarFileVolume>> fileVolumes;
@@ -106,23 +145,45 @@ struct LuminarCatalogHelper::ScanState {
     luminar_records::FirstRecordQuery<LuminarHistoryState> stateById{currentStateQuery()};
     luminar_records::FirstRecordQuery<LuminarExifMetadata> exifByImage{
         luminar_records::whereEqual(LuminarExifMetadata::Columns::_out_id_int_64)};
+    // Their statements on the scan's connection, prepared on first use and dropped when the scan's
+    // read ends.
+    struct Statements {
+        std::unique_ptr<Statement> link, state, exif;
+    } statements;
     // The lexically normal folder of each path row met, by its id.
     std::unordered_map<std::int64_t, std::string> normalFolders;
 };
+
+namespace {
+
+// Whether the progress moves to `count` by more than the threshold of its total, or reaches its last
+// unit.
+bool isReportedCount(std::int64_t count, const Progress& progress, double threshold) {
+    const std::int64_t completed = progress.completedUnitCount();
+    const std::int64_t total = progress.totalUnitCount();
+    const bool significant =
+        total > 0 && static_cast<double>(count - completed) / static_cast<double>(total) > threshold;
+    return significant || total - count <= 1;
+}
+
+} // namespace
 
 void LuminarCatalogHelper::_reportProgress(std::int64_t count, const std::shared_ptr<Progress>& progress,
                                            ProgressScope scope) {
     if (!progress)
         return;
-    const std::int64_t completed = progress->completedUnitCount();
-    const std::int64_t total = progress->totalUnitCount();
-    const bool significant =
-        total > 0 &&
-        static_cast<double>(count - completed) / static_cast<double>(total) > _significantProgressThreshold;
-    if (significant || total - count <= 1) {
+    if (isReportedCount(count, *progress, _significantProgressThreshold)) {
         progress->setCompletedUnitCount(count);
         reportProgress(scope);
     }
+}
+
+void LuminarCatalogHelper::reportProgressOnQueue(std::int64_t count,
+                                                 const std::shared_ptr<Progress>& progress,
+                                                 ProgressScope scope) {
+    if (!progress || !isReportedCount(count, *progress, _significantProgressThreshold))
+        return;
+    progressQueue.sync([&] { _reportProgress(count, progress, scope); });
 }
 
 HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancellation) {
@@ -227,12 +288,8 @@ HasMasters::Masters LuminarCatalogHelper::masters(const CancellationRef& cancell
     if (!succeeded)
         return {};
     Masters list(scan->built.begin(), scan->built.end());
-    if (!filter) {
-        MasterMap map;
-        for (const auto& master : scan->built)
-            map.emplace(master->_uuid, master);
-        _masterMap = std::move(map);
-    }
+    if (!filter)
+        _masterMap = std::move(scan->byUuid);
     return list;
 }
 
@@ -244,6 +301,10 @@ bool LuminarCatalogHelper::readMasterRows(const std::shared_ptr<ScanState>& scan
         return false;
     try {
         pool->read([&](Database& db) {
+            struct DropStatements {
+                ScanState& scan;
+                ~DropStatements() { scan.statements = {}; }
+            } dropStatements{*scan};
             scan->total =
                 db.fetchValue<std::int64_t>(LuminarCatalogHelperConstants::_masters_simpleCountQuery)
                     .value_or(0);
@@ -261,9 +322,7 @@ bool LuminarCatalogHelper::readMasterRows(const std::shared_ptr<ScanState>& scan
                     if (master->importUuid)
                         scan->importMasterMap[*master->importUuid].push_back(master->_uuid);
                     scan->built.push_back(std::move(master));
-                    const auto count = ++scan->counter;
-                    progressQueue.sync(
-                        [&] { _reportProgress(count, scan->progress, ProgressScope::masterScanning); });
+                    reportProgressOnQueue(++scan->counter, scan->progress, ProgressScope::masterScanning);
                 }
                 return scan->keepGoing.load();
             });
@@ -278,7 +337,11 @@ bool LuminarCatalogHelper::readMasterRows(const std::shared_ptr<ScanState>& scan
 
 std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Database& db, const Row& row,
                                                                            ScanState& scan) {
-    const auto id = row.get<std::optional<std::int64_t>>("_id_int_64");
+    if (!scan.columns)
+        scan.columns.emplace(row);
+    const MasterColumns& columns = *scan.columns;
+    using C = MasterColumns;
+    const auto id = columns.get<std::optional<std::int64_t>>(row, C::id);
     const auto skip = [&](const SkippedRow& skipped) -> std::shared_ptr<LuminarMasterDefinition> {
         const std::string rowId = id ? std::to_string(*id) : std::string("NULL");
         QUOR_CATALOG_LOG(LogLevel::error, kMasters, "Skipping the image of row {}: {}", rowId,
@@ -289,16 +352,17 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
             scan.target->trigger(CatalogReadError(skipped.code));
         return nullptr;
     };
-    const auto guid = row.get<std::optional<std::string>>("guid_wide_ch");
-    const auto name = row.get<std::optional<std::string>>("path_wide_ch");
-    const auto width = row.get<std::optional<std::int64_t>>("width");
-    const auto height = row.get<std::optional<std::int64_t>>("height");
+    const auto guid = columns.get<std::optional<std::string>>(row, C::guid);
+    const auto name = columns.get<std::optional<std::string>>(row, C::fileName);
+    const auto width = columns.get<std::optional<std::int64_t>>(row, C::width);
+    const auto height = columns.get<std::optional<std::int64_t>>(row, C::height);
     if (!id || !guid || !name || !width || !height)
         return skip({"a required column is empty"});
     if (!isSingleComponent(*name))
         return skip(
             {"its file name is not a single path component", CatalogReadError::Code::missingFilePath});
-    if (scan.builtUuids.count(*guid) > 0) {
+    const auto filed = scan.byUuid.lower_bound(*guid);
+    if (filed != scan.byUuid.end() && filed->first == *guid) {
         // An image linked to two folders: the first row stands for it.
         QUOR_CATALOG_LOG(LogLevel::warning, kMasters,
                          "Image of row {} is listed twice; the first row is kept", *id);
@@ -310,17 +374,17 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     master->_uuid = *guid;
     master->name = *name;
     master->_fileFormat = image_type::fromFileExtension(file_kind::pathExtension(*name));
-    if (const auto importDate = row.get<std::optional<std::int64_t>>("import_date_int_64"))
+    if (const auto importDate = columns.get<std::optional<std::int64_t>>(row, C::importDate))
         master->importUuid = importSessionId(*importDate);
-    if (const auto edit = row.get<std::optional<std::int64_t>>("edit_date_int_64"); edit && *edit >= 1)
+    if (const auto edit = columns.get<std::optional<std::int64_t>>(row, C::editDate); edit && *edit >= 1)
         master->lastEditedDate = dateOfUnixSeconds(*edit);
-    if (const auto creation = row.get<std::optional<std::int64_t>>("creation_date_int_64"))
+    if (const auto creation = columns.get<std::optional<std::int64_t>>(row, C::creation))
         master->_captureDate = dateOfUnixSeconds(*creation);
-    if (const auto size = row.get<std::optional<std::int64_t>>("file_size_int_64"); size && *size >= 0)
+    if (const auto size = columns.get<std::optional<std::int64_t>>(row, C::fileSize); size && *size >= 0)
         master->fileSize = static_cast<std::uint64_t>(*size);
-    const std::int64_t rating = row.get<std::optional<std::int64_t>>("rating").value_or(0);
+    const std::int64_t rating = columns.get<std::optional<std::int64_t>>(row, C::rating).value_or(0);
 
-    const auto pathId = row.get<std::optional<std::int64_t>>("path_id_int_64");
+    const auto pathId = columns.get<std::optional<std::int64_t>>(row, C::pathId);
     const auto folder = pathId ? _metadataHelper._l4Paths.find(*pathId) : _metadataHelper._l4Paths.end();
     if (folder == _metadataHelper._l4Paths.end())
         return skip({"its folder is not in the catalog"});
@@ -340,20 +404,20 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
             fs::path(luminar_rules::folderPath(volume->second->mountPoint, folder->second.path_wide_ch))
                 .lexically_normal()
                 .string();
-    const std::string path = joinedNormalPath(normalFolder->second, *name);
+    std::string path = joinedNormalPath(normalFolder->second, *name);
     master->path = path;
-    master->_masterPath = path;
+    master->_masterPath = std::move(path);
     master->orientation = EXIFOrientation::TopLeft;
     master->_fileWidth = static_cast<double>(*width);
     master->_fileHeight = static_cast<double>(*height);
 
-    const auto link = scan.currentLink(db, {*id});
+    const auto link = scan.currentLink(db, scan.statements.link, {*id});
     if (!link)
         return skip({"its current edit state cannot be read"});
     if (!*link) {
         QUOR_CATALOG_LOG(LogLevel::debug, kMasters, "No State info for master...this is ok");
     } else {
-        const auto state = scan.stateById(db, {(*link)->_state_id_int_64});
+        const auto state = scan.stateById(db, scan.statements.state, {(*link)->_state_id_int_64});
         if (!state)
             return skip({"its current edit state cannot be read"});
         if (*state) {
@@ -362,24 +426,25 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
         }
     }
 
-    const auto exif = scan.exifByImage(db, {*id});
+    auto exif = scan.exifByImage(db, scan.statements.exif, {*id});
     if (!exif)
         return skip({"its EXIF attributes cannot be read"});
     if (*exif) {
-        const auto& attributes = **exif;
+        auto& attributes = **exif;
         master->_captureDate = dateOfUnixSeconds(attributes.date_time_int_64);
-        auto metadata = luminar_metadata::buildPhotoMetadata(
-            attributes, scan.skipFiles ? std::nullopt : master->_masterPath, rating, std::nullopt,
-            std::nullopt);
-        master->orientation = metadata->orientation;
-        master->metadata = std::move(metadata);
         if (_appVersion == LuminarAppVersion::luminarNeo)
             master->_isTrulyRaw = attributes.is_raw_bool;
         else
             master->_isTrulyRaw =
-                file_kind::isRawExtension(file_kind::lowercased(file_kind::pathExtension(path)));
+                file_kind::isRawExtension(file_kind::lowercased(file_kind::pathExtension(*master->path)));
+        // The metadata keeps the row itself.
+        auto metadata = luminar_metadata::buildPhotoMetadata(
+            std::move(attributes), scan.skipFiles ? std::nullopt : master->_masterPath, rating, std::nullopt,
+            std::nullopt);
+        master->orientation = metadata->orientation;
+        master->metadata = std::move(metadata);
     }
-    scan.builtUuids.insert(*guid);
+    scan.byUuid.emplace_hint(filed, master->_uuid, master);
     return master;
 }
 
@@ -398,7 +463,7 @@ void LuminarCatalogHelper::readMasterFiles(const std::shared_ptr<ScanState>& sca
         if (luminar_rules::swapsSides(master->orientation))
             std::swap(master->_fileWidth, master->_fileHeight);
         const auto count = ++scan->counter;
-        progressQueue.sync([&] { _reportProgress(count, scan->progress, ProgressScope::masterScanning); });
+        reportProgressOnQueue(count, scan->progress, ProgressScope::masterScanning);
         if (scan->target) {
             const double total = static_cast<double>(std::max<std::int64_t>(1, 2 * scan->total));
             scan->target->trigger(master, std::min(1.0, static_cast<double>(count) / total));

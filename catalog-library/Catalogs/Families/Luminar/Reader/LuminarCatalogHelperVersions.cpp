@@ -130,6 +130,10 @@ struct LuminarCatalogHelper::VersionBuild {
         luminar_records::whereEqual(LuminarMigratedImage::Columns::id_image_wide_ch)};
     luminar_records::FirstRecordQuery<LuminarImageUserAttributes> userAttributes{
         luminar_records::whereEqual(LuminarImageUserAttributes::Columns::_out_id_int_64)};
+    // Its statement on the build's connection, prepared on first use and dropped when the build's
+    // read ends.
+    std::unique_ptr<Statement> userAttributesStatement;
+    LuminarUneditedStacks uneditedStacks;
 };
 
 bool LuminarCatalogHelper::isSafeStateName(std::string_view guid) {
@@ -225,7 +229,7 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
         buildAdjustmentsFromState(*v, proxy.get(), build.readMasterFiles);
         v->_pyramidPreviewPath = _previewsHelper->cachedPreviewPath(v->_masterUuid, proxy->stateId());
     } else {
-        buildAdjustmentsFromState(*v, nullptr, build.readMasterFiles);
+        build.uneditedStacks.build(*v, build.readMasterFiles);
         v->_pixelWidth = v->masterPixelWidth;
         v->_pixelHeight = v->masterPixelHeight;
         v->_pyramidPreviewPath = _previewsHelper->cachedPreviewPath(v->_masterUuid, std::nullopt);
@@ -244,7 +248,7 @@ LuminarCatalogHelper::buildVersion(Database& db, const LuminarMasterDefinition& 
     v->_colorTag = PhotoColorTag::clear;
     std::int64_t rating = 0;
     std::optional<bool> favorite;
-    const auto user = build.userAttributes(db, {m.id_int_64});
+    const auto user = build.userAttributes(db, build.userAttributesStatement, {m.id_int_64});
     if (!user)
         return skip("user attributes");
     if (*user) {
@@ -338,6 +342,10 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
     if (const auto pool = dbQueue.load()) {
         try {
             pool->read([&](Database& db) {
+                struct DropStatement {
+                    VersionBuild& build;
+                    ~DropStatement() { build.userAttributesStatement.reset(); }
+                } dropStatement{build};
                 std::shared_ptr<Progress> progress;
                 progressQueue.sync([&] {
                     progress = std::make_shared<Progress>(static_cast<std::int64_t>(list.size()));
@@ -355,8 +363,7 @@ void LuminarCatalogHelper::buildVersionMaps(const CancellationRef& cancellation,
                         continue;
                     result[version->_uuid] = std::move(version);
                     ++count;
-                    progressQueue.sync(
-                        [&] { _reportProgress(count, progress, ProgressScope::versionScanning); });
+                    reportProgressOnQueue(count, progress, ProgressScope::versionScanning);
                 }
             });
         } catch (const std::exception& error) {

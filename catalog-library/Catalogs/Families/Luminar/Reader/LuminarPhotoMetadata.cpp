@@ -157,14 +157,14 @@ LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(
     decodeMigratedIPTC(migratedJSON);
 }
 
-LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(const LuminarExifMetadata& filledRow,
+LuminarCatalogPhotoMetadata::LuminarCatalogPhotoMetadata(LuminarExifMetadata filledRow,
                                                          std::int64_t starRating,
                                                          std::optional<bool> favorite,
                                                          const std::optional<std::string>& migratedJSON)
     : iptcStringData(shared(std::optional<IPTCStringData>(IPTCStringData{}))),
       captureDate(Date::since1970(static_cast<double>(filledRow.date_time_int_64))), filledByCatalog(true),
       _dictionaries(std::make_shared<Dictionaries>()) {
-    _dictionaries->row = filledRow;
+    _dictionaries->row = std::move(filledRow);
     this->starRating = starRating;
     this->favorite = favorite;
     decodeMigratedIPTC(migratedJSON);
@@ -370,11 +370,12 @@ std::optional<double> exposureTimeOfShutterSpeed(double tv) {
 }
 
 std::shared_ptr<LuminarCatalogPhotoMetadata>
-buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::string>& masterPath,
+buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& masterPath,
                    std::int64_t starRating, std::optional<bool> favorite,
                    const std::optional<std::string>& migratedJSON) {
     if (exif.is_full_filled_bool)
-        return std::make_shared<LuminarCatalogPhotoMetadata>(exif, starRating, favorite, migratedJSON);
+        return std::make_shared<LuminarCatalogPhotoMetadata>(std::move(exif), starRating, favorite,
+                                                             migratedJSON);
     const auto captureDate = Date::since1970(static_cast<double>(exif.date_time_int_64));
     GatheredExif<std::string> texts;
     GatheredExif<double> numbers;

@@ -54,7 +54,7 @@ public:
                                 std::optional<bool> favorite, std::optional<EXIFOrientation> orientation);
     // The metadata of a row Luminar filled (is_full_filled_bool): its dictionaries are the row's
     // values, filed on first use; the capture date is the row's date.
-    LuminarCatalogPhotoMetadata(const LuminarExifMetadata& filledRow, std::int64_t starRating,
+    LuminarCatalogPhotoMetadata(LuminarExifMetadata filledRow, std::int64_t starRating,
                                 std::optional<bool> favorite, const std::optional<std::string>& migratedJSON);
 
     // Null for an absent dictionary.
@@ -118,7 +118,7 @@ std::optional<double> exposureTimeOfShutterSpeed(double tv);
 // (is_full_filled_bool), else from the image file at `masterPath` when one is given (opened only
 // when it is a regular file). Never absent.
 std::shared_ptr<LuminarCatalogPhotoMetadata>
-buildPhotoMetadata(const LuminarExifMetadata& exif, const std::optional<std::string>& masterPath,
+buildPhotoMetadata(LuminarExifMetadata exif, const std::optional<std::string>& masterPath,
                    std::int64_t starRating, std::optional<bool> favorite,
                    const std::optional<std::string>& migratedJSON);
 

@@ -12,6 +12,7 @@
 #include "core/Imaging/ImageUtilities.h"
 #include "platform/PathMapping/PathMapping.h"
 
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <system_error>
@@ -130,6 +131,26 @@ std::shared_ptr<LuminarImageAdjustmentStack> buildAdjustmentsFromState(LuminarVe
 
     version._adjustments = stack;
     return stack;
+}
+
+void LuminarUneditedStacks::build(LuminarVersionDefinition& version, bool readMasterFile) {
+    // What the stack reads of the version without a state (its constructor, the raw flag, and the
+    // camera white balance of a raw master's file).
+    if (readMasterFile && version._masterPath && version._hasRawMaster) {
+        buildAdjustmentsFromState(version, nullptr, readMasterFile);
+        return;
+    }
+    const Kind kind{version._hasRawMaster, version._masterRotation.value_or(0),
+                    luminar_rules::rotation(version.orientation).value_or(0),
+                    std::bit_cast<std::uint64_t>(version._masterFileWidth.value_or(0)),
+                    std::bit_cast<std::uint64_t>(version._masterFileHeight.value_or(0))};
+    if (const auto found = _stacks.find(kind); found != _stacks.end()) {
+        version._adjustments = found->second;
+        return;
+    }
+    auto stack = buildAdjustmentsFromState(version, nullptr, readMasterFile);
+    if (_stacks.size() < maxKinds)
+        _stacks.emplace(kind, std::move(stack));
 }
 
 } // namespace quor

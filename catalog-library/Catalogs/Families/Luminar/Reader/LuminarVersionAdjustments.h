@@ -6,6 +6,10 @@
 #include "catalog-library/Catalogs/Families/Luminar/LuminarAppVersion.h"
 #include "catalog-library/Catalogs/Model/Adjustments/EXIFEnumerations.h"
 
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +39,32 @@ std::unique_ptr<LuminarStateProxy> makeLuminarStateProxy(LuminarAppVersion versi
 std::shared_ptr<LuminarImageAdjustmentStack> buildAdjustmentsFromState(LuminarVersionDefinition& version,
                                                                        const LuminarStateProxy* proxy,
                                                                        bool readMasterFile = true);
+
+// The stacks of unedited versions, shared. Without a state a stack follows from the version's raw
+// flag, master rotation, orientation and master file size alone, unless it reads the camera's white
+// balance from a raw master's file; versions that agree on those share one stack instead of holding
+// a stack each (a catalog has few master sizes). A version whose stack reads the file, or one of a
+// kind met after `maxKinds` others, gets a stack of its own. The stacks are never changed once
+// built (versions hold them as const), so sharing answers what a stack of its own would.
+class LuminarUneditedStacks {
+public:
+    static constexpr std::size_t maxKinds = 64;
+
+    // buildAdjustmentsFromState(version, nullptr, readMasterFile), the stack shared where it can be.
+    void build(LuminarVersionDefinition& version, bool readMasterFile);
+
+private:
+    struct Kind {
+        bool raw = false;
+        std::int64_t masterRotation = 0;
+        std::int64_t combinedRotation = 0;
+        // The sizes' bit patterns: equal patterns give equal stacks, whatever the numbers.
+        std::uint64_t width = 0;
+        std::uint64_t height = 0;
+        friend auto operator<=>(const Kind&, const Kind&) = default;
+    };
+    std::map<Kind, std::shared_ptr<const LuminarImageAdjustmentStack>> _stacks;
+};
 
 // Radians as degrees rounded to three decimals, halves away from zero.
 double luminarStraightenDegrees(double radians);

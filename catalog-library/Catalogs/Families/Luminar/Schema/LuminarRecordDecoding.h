@@ -27,6 +27,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -270,9 +271,26 @@ public:
 
     Expected<std::optional<R>, LuminarDecodingError> operator()(Database& db,
                                                                 const StatementArguments& arguments) {
+        return first([&](const auto& body) { db.forEachRow(_sql, arguments, body); });
+    }
+
+    // The same lookup through a statement of the caller's on one connection, prepared from this
+    // query's SQL when `statement` is still empty: a stretch of lookups inside one read (a scan)
+    // then prepares its statement once instead of finding it by its text in the connection's cache
+    // each time. The caller drops the statement before the read ends.
+    Expected<std::optional<R>, LuminarDecodingError>
+    operator()(Database& db, std::unique_ptr<Statement>& statement, const StatementArguments& arguments) {
+        if (!statement)
+            statement = db.makeStatement(_sql);
+        return first([&](const auto& body) { statement->forEachRow(arguments, body); });
+    }
+
+private:
+    template <class ForEachRow>
+    Expected<std::optional<R>, LuminarDecodingError> first(const ForEachRow& forEachRow) {
         std::optional<R> record;
         std::optional<LuminarDecodingError> failure;
-        db.forEachRow(_sql, arguments, [&](const Row& row) {
+        forEachRow([&](const Row& row) {
             if (!_indices)
                 _indices = columnIndices<R>(row);
             try {
@@ -290,7 +308,6 @@ public:
         return record;
     }
 
-private:
     std::string _sql;
     std::optional<std::array<int, R::Columns::all.size()>> _indices;
 };

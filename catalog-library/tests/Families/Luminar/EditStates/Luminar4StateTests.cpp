@@ -312,6 +312,47 @@ TEST(Luminar4State, DecodingFailsWholeWithTheKeyPath) {
     }
 }
 
+TEST(Luminar4State, TheFailureTextNamesTheWholePath) {
+    PropertyValue::Dictionary noIdentifier = test::luminar4LayerTree();
+    noIdentifier.erase("Identifier");
+    PropertyValue::Dictionary textValue = test::luminar4LayerTree();
+    textValue["EffectsArray"]
+        .arrayValue()[0]
+        .dictionaryValue()["Parameters"]
+        .dictionaryValue()["Exposure"]
+        .dictionaryValue()["Value"] = "0.5";
+    std::string deepPath = "Layers[0]";
+    for (int level = 0; level < 16; ++level)
+        deepPath += ".SubLayersStates[0]";
+    deepPath += ".SubLayersStates";
+    const struct {
+        const char* what;
+        PropertyValue tree;
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"a missing key", PropertyValue(test::luminar4StateTree({PropertyValue(noIdentifier)})),
+         "Layers[0].Identifier", "No value for the key \"Identifier\" at Layers[0].Identifier"},
+        {"a value of another kind", PropertyValue(test::luminar4StateTree({PropertyValue(textValue)})),
+         "Layers[0].EffectsArray[0].Parameters.Exposure.Value",
+         "Expected real but found string at Layers[0].EffectsArray[0].Parameters.Exposure.Value"},
+        {"sub-layers too deep",
+         PropertyValue(test::luminar4StateTree({PropertyValue(test::nestedLuminar4Layer(17))})), deepPath,
+         "Sub-layers nest deeper than 16 levels at " + deepPath},
+        {"a root of another kind", PropertyValue(PropertyValue::Array{}), "",
+         "Expected dictionary but found array at the root"},
+    };
+    for (const auto& c : cases) {
+        try {
+            Luminar4State::fromText(textOfTree(c.tree));
+            ADD_FAILURE() << c.what << ": decoded";
+        } catch (const StateCodingError& error) {
+            EXPECT_EQ(error.codingPath(), c.path) << c.what;
+            EXPECT_EQ(std::string(error.what()), c.text) << c.what;
+        }
+    }
+}
+
 TEST(Luminar4State, AcceptsTheLenientNumberFormsAndIgnoresUnknownKeys) {
     PropertyValue::Dictionary layerTree = test::luminar4LayerTree();
     layerTree["Amount"] = std::int64_t{1}; // an integer where a real is expected

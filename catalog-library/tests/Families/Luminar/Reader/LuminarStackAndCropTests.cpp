@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <numbers>
 
 using namespace quor;
@@ -389,4 +390,84 @@ TEST(LuminarVersionAdjustments, TheCameraWhiteBalanceOfARawMaster) {
         EXPECT_EQ(stack->developAdjustment()->cameraWB.cameraWB, c.cameraWB);
         EXPECT_EQ(stack->developAdjustment()->cameraWB.lightSource, c.lightSource);
     }
+}
+
+TEST(LuminarVersionAdjustments, UneditedVersionsOfOneKindShareTheirStack) {
+    quor::testing::TestFolder folder;
+    const fs::path rawFile = folder.path() / "IMG_1.CR2";
+    std::ofstream(rawFile, std::ios::binary) << jpegWithWhiteBalance(1, 3);
+    const auto variant = [&](const std::function<void(LuminarVersionDefinition&)>& change) {
+        auto v = version();
+        v._hasRawMaster = false;
+        change(v);
+        return v;
+    };
+    const auto same = [](LuminarVersionDefinition&) {};
+    struct Case {
+        const char* what;
+        std::function<void(LuminarVersionDefinition&)> change;
+        bool readFile;
+        // Whether it gets the stack of the plain version built first.
+        bool sharesThePlainStack;
+    };
+    const std::vector<Case> cases{
+        {"the same kind", same, true, true},
+        {"another path only", [](auto& v) { v._masterPath = "/nowhere/IMG_2.jpg"; }, true, true},
+        {"a raw master", [](auto& v) { v._hasRawMaster = true; }, true, false},
+        {"another width", [](auto& v) { v._masterFileWidth = 4001; }, true, false},
+        {"no height", [](auto& v) { v._masterFileHeight.reset(); }, true, false},
+        {"a negative zero width", [](auto& v) { v._masterFileWidth = -0.0; }, true, false},
+        {"a master rotation", [](auto& v) { v._masterRotation = 90; }, true, false},
+        {"a turned orientation", [](auto& v) { v.orientation = EXIFOrientation::RightTop; }, true, false},
+        {"a raw file read",
+         [&](auto& v) {
+             v._hasRawMaster = true;
+             v._masterPath = rawFile.string();
+         },
+         true, false},
+        {"a raw file not read",
+         [&](auto& v) {
+             v._hasRawMaster = true;
+             v._masterPath = rawFile.string();
+         },
+         false, false},
+    };
+    LuminarUneditedStacks stacks;
+    auto plain = variant(same);
+    stacks.build(plain, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each kind twice: the second version of a kind shares the first one's stack unless it reads
+        // the master file.
+        auto first = variant(c.change);
+        auto second = variant(c.change);
+        stacks.build(first, c.readFile);
+        stacks.build(second, c.readFile);
+        EXPECT_EQ(first.adjustments() == plain.adjustments(), c.sharesThePlainStack);
+        const bool readsTheFile = c.readFile && first._hasRawMaster && first._masterPath;
+        EXPECT_EQ(first.adjustments() == second.adjustments(), !readsTheFile);
+        // What a stack of its own would answer.
+        auto alone = variant(c.change);
+        const auto own = buildAdjustmentsFromState(alone, nullptr, c.readFile);
+        const auto* shared = dynamic_cast<const LuminarImageAdjustmentStack*>(second.adjustments().get());
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->description(), own->description());
+        EXPECT_EQ(shared->developAdjustment(), own->developAdjustment());
+        EXPECT_EQ(shared->originalImageSize(), own->originalImageSize());
+        EXPECT_EQ(shared->originalImageRotation(), own->originalImageRotation());
+        EXPECT_EQ(shared->combinedRotation(), own->combinedRotation());
+        EXPECT_EQ(shared->originalImageIsRaw(), own->originalImageIsRaw());
+        EXPECT_EQ(second.stateId(), "__NO_STATE_ID__");
+    }
+    // Past the bound a new kind is built for each version.
+    for (std::size_t width = 1; width <= LuminarUneditedStacks::maxKinds; ++width) {
+        auto v = variant([&](auto& version) { version._masterFileWidth = static_cast<double>(width); });
+        stacks.build(v, true);
+    }
+    auto late = variant([](auto& v) { v._masterFileWidth = 9999; });
+    auto lateAgain = variant([](auto& v) { v._masterFileWidth = 9999; });
+    stacks.build(late, true);
+    stacks.build(lateAgain, true);
+    EXPECT_NE(late.adjustments(), lateAgain.adjustments());
+    EXPECT_EQ(late.adjustments()->originalImageSize(), (Size{9999, 3000}));
 }
