@@ -621,8 +621,8 @@ void fileStacks(ExportRun& run) {
         for (const auto& stack : *stacks) {
             if (!stack)
                 continue;
-            run.file(LRStackCreationTask(run.generator.createUnfiledEntity(), stack,
-                                         run.synthetic.complexStacks->uuid()));
+            if (auto made = run.generator.createEntity("Stack" + stack->uuid()))
+                run.file(LRStackCreationTask(std::move(*made), stack, run.synthetic.complexStacks->uuid()));
         }
     }
     run.intervals.end("Processing Stacks");
