@@ -132,10 +132,8 @@ TEST(LightroomDevelopSettingsRows, olderGenerationsWriteTheBeforeRowFirstAndBoth
         const auto develops = catalog.rows("Adobe_imageDevelopSettings");
         ASSERT_EQ(before.size(), 1u);
         ASSERT_EQ(develops.size(), 1u);
-        const auto entity = catalog.context.entityGenerator().lookupEntity(
-            "AdobeDevelopBeforeSettings_7A1F0B1C-0000-4000-8000-000000000001");
-        ASSERT_TRUE(entity);
-        EXPECT_EQ(entity->id_local, 1001);
+        // The before row takes the generator's next identity.
+        EXPECT_EQ(catalog.context.entityGenerator().currentId(), 1001);
         const std::map<std::string, Value> expectedBefore = {
             {"id_local", std::int64_t{1001}},
             {"beforeDigest", std::string("51681321c81764192f82e3d573b58611")},

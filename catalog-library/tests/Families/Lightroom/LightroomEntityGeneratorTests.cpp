@@ -59,6 +59,42 @@ TEST(AdobeLREntityGenerator, lookupsFindTheLastEntityFiledUnderTheKey) {
     EXPECT_EQ(generator.lookupEntity("X"), empty);
 }
 
+TEST(AdobeLREntityGenerator, unfiledEntitiesUseTheCounterAndAreNeverFound) {
+    AdobeLREntityGenerator generator(10);
+    const auto filed = generator.createEntity("R", "C");
+    const auto unfiled = generator.createUnfiledEntity();
+    EXPECT_EQ(unfiled.id_local, 12);
+    EXPECT_TRUE(isUpperCaseUUID(unfiled.uuid));
+    EXPECT_NE(unfiled.uuid, filed->uuid);
+    EXPECT_EQ(unfiled.key(), ":");
+    EXPECT_FALSE(generator.lookupEntity(""));
+    EXPECT_EQ(generator.lookupEntity("R", "C"), filed);
+    EXPECT_EQ(generator.nextId(), 13);
+}
+
+TEST(AdobeLREntityGenerator, aLookupAnswersTheEntityAsItWasFiled) {
+    AdobeLREntityGenerator generator(0);
+    // Two splits of one key text: the lookup answers the reference and category the entity was made
+    // with, and a later filing under the same text replaces it.
+    const auto made = generator.createEntity("b:c", "a");
+    EXPECT_EQ(generator.lookupEntity("c", "a:b"), made);
+    const auto replaced = generator.createEntity("c", "a:b");
+    EXPECT_EQ(generator.lookupEntity("b:c", "a"), replaced);
+    EXPECT_EQ(generator.lookupEntity("b:c", "a")->reference, "c");
+
+    // Enough keys to fill many key blocks, and one longer than a block: each finds its own entity.
+    std::vector<AdobeLREntity> entities;
+    for (int i = 0; i < 4000; ++i)
+        entities.push_back(*generator.createEntity(std::string(40, 'f') + std::to_string(i), "MasterFile"));
+    entities.push_back(*generator.createEntity(std::string(100'000, 'k'), std::nullopt));
+    entities.push_back(*generator.createEntity("after", std::string()));
+    for (const auto& entity : entities) {
+        const auto found = generator.lookupEntity(entity.reference, entity.category);
+        ASSERT_TRUE(found) << entity.id_local;
+        EXPECT_EQ(*found, entity);
+    }
+}
+
 TEST(AdobeLREntityGenerator, sixteenThreadsDrawContiguousUniqueIdentifiersBesideLookups) {
     constexpr int threads = 16;
     constexpr int perThread = 500;

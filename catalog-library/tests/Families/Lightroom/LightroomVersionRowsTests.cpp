@@ -218,13 +218,13 @@ TEST_F(LightroomVersionRows, masterVersionTakesItsReservedIdAndAVirtualCopyPoint
     EXPECT_EQ(own->versionIncrement(), 1);
     EXPECT_EQ(copy->masterIncrement(), 0);
     EXPECT_EQ(copy->versionIncrement(), 1);
-    const auto developOfOwn =
-        context.entityGenerator().lookupEntity(std::string("AdobeDevelopSettings_") + kVersionUuid);
-    const auto propertiesOfOwn =
-        context.entityGenerator().lookupEntity(std::string("AdobeImageProperties_") + kVersionUuid);
-    ASSERT_TRUE(developOfOwn && propertiesOfOwn);
-    EXPECT_EQ(propertiesOfOwn->id_local, 1001);
-    EXPECT_EQ(developOfOwn->id_local, 1005);
+    // The satellite rows and the develop row take the first identities, in that order.
+    const auto developOfOwn = rowsOf("Adobe_imageDevelopSettings", "image = 700");
+    const auto propertiesOfOwn = rowsOf("Adobe_imageProperties", "image = 700");
+    ASSERT_EQ(developOfOwn.size(), 1u);
+    ASSERT_EQ(propertiesOfOwn.size(), 1u);
+    EXPECT_EQ(propertiesOfOwn[0].at("id_local"), Value(std::int64_t{1001}));
+    EXPECT_EQ(developOfOwn[0].at("id_local"), Value(std::int64_t{1005}));
 
     const RowValues expectedOwn = {
         {"masterImage", null},
@@ -266,9 +266,9 @@ TEST_F(LightroomVersionRows, masterVersionTakesItsReservedIdAndAVirtualCopyPoint
     EXPECT_EQ(copyRow.at("masterImage"), Value(std::int64_t{700}));
     EXPECT_EQ(copyRow.at("rootFile"), Value(std::int64_t{-1}));
     EXPECT_EQ(copyRow.at("copyName"), Value(std::string("Copy 1")));
-    const auto developOfCopy =
-        context.entityGenerator().lookupEntity(std::string("AdobeDevelopSettings_") + kCopyUuid);
-    EXPECT_EQ(copyRow.at("developSettingsIDCache"), Value(developOfCopy->id_local));
+    const auto developOfCopy = rowsOf("Adobe_imageDevelopSettings", "image = " + std::to_string(copyId));
+    ASSERT_EQ(developOfCopy.size(), 1u);
+    EXPECT_EQ(copyRow.at("developSettingsIDCache"), developOfCopy[0].at("id_local"));
     EXPECT_EQ(registered(kVersionUuid), 700);
     EXPECT_EQ(registered(kCopyUuid), copyId);
 
@@ -638,8 +638,6 @@ TEST_F(LightroomVersionRows, theMasterVideoVersionAndAFurtherOne) {
     EXPECT_EQ(row.at("captureTime"), null);
     EXPECT_EQ(row.at("colorLabels"), Value(std::string("Green")));
     EXPECT_EQ(row.at("pick"), Value(std::int64_t{1}));
-    const auto develop = context.entityGenerator().lookupEntity("AdobeDevelopSettings_VV-1");
-    EXPECT_EQ(row.at("developSettingsIDCache"), Value(develop->id_local));
     const auto info = rowsOf("AgVideoInfo", "image = 900");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].at("duration"), null);
@@ -647,6 +645,7 @@ TEST_F(LightroomVersionRows, theMasterVideoVersionAndAFurtherOne) {
 
     const auto developRows = rowsOf("Adobe_imageDevelopSettings", "image = 900");
     ASSERT_EQ(developRows.size(), 1u);
+    EXPECT_EQ(row.at("developSettingsIDCache"), developRows[0].at("id_local"));
     EXPECT_EQ(developRows[0].at("text"), Value(std::string("")));
     EXPECT_EQ(developRows[0].at("processVersion"), Value(std::string("11.0")));
     EXPECT_EQ(developRows[0].at("whiteBalance"), Value(std::string("As Shot")));

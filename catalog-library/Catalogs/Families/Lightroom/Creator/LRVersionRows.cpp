@@ -221,20 +221,14 @@ PhotoColorTag colorTag(const CatalogObject& entity) {
     return flags ? flags->colorTag() : PhotoColorTag::unset;
 }
 
-VersionEntities makeVersionEntities(AdobeLREntityGenerator& generator, const std::string& uuid,
-                                    bool withDevelopSettings) {
-    auto make = [&](std::string_view prefix) {
-        std::string reference(prefix);
-        reference += uuid;
-        return *generator.createEntity(reference);
-    };
+VersionEntities makeVersionEntities(AdobeLREntityGenerator& generator, bool withDevelopSettings) {
     VersionEntities entities;
-    entities.imageProperties = make("AdobeImageProperties_");
-    entities.sourceColorProfile = make("AgSourceColorProfileConstants_");
-    entities.searchIndex = make("AgMetadataSearchIndex_");
-    entities.additionalMetadata = make("AdobeAdditionalMetadata_");
+    entities.imageProperties = generator.createUnfiledEntity();
+    entities.sourceColorProfile = generator.createUnfiledEntity();
+    entities.searchIndex = generator.createUnfiledEntity();
+    entities.additionalMetadata = generator.createUnfiledEntity();
     if (withDevelopSettings)
-        entities.developSettings = make("AdobeDevelopSettings_");
+        entities.developSettings = generator.createUnfiledEntity();
     return entities;
 }
 

@@ -91,7 +91,7 @@ PhotoColorTag colorTag(const CatalogObject& entity);
 // ----- Rows
 
 // The four entities of the satellite rows and the develop-settings one, made in this order before
-// anything is inserted; references are the prefix followed by the uuid.
+// anything is inserted. No later step looks them up: they are not filed.
 struct VersionEntities {
     AdobeLREntity imageProperties;
     AdobeLREntity sourceColorProfile;
@@ -99,8 +99,7 @@ struct VersionEntities {
     AdobeLREntity additionalMetadata;
     std::optional<AdobeLREntity> developSettings;
 };
-VersionEntities makeVersionEntities(AdobeLREntityGenerator& generator, const std::string& uuid,
-                                    bool withDevelopSettings);
+VersionEntities makeVersionEntities(AdobeLREntityGenerator& generator, bool withDevelopSettings);
 
 struct ImageRow {
     std::optional<std::int64_t> masterImage;

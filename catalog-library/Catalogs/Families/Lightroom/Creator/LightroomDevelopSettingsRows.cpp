@@ -73,18 +73,17 @@ void insertSynthesizedDevelopSettings(Database& db, LRTaskContext& context,
                                       const DevelopSettingsSynthesis& synthesis) {
     DevelopRow row;
     if (const auto beforeText = defaultBeforeSettingsText(context.targetLibraryVersion)) {
-        const auto entity = context.entityGenerator().createEntity(
-            std::string(developBeforeSettingsReferencePrefix) + version.uuid, std::nullopt);
+        const auto entity = context.entityGenerator().createUnfiledEntity();
         db.execute(developBeforeSettingsInsertSQL,
                    {
-                       DatabaseValue(entity->id_local),
+                       DatabaseValue(entity.id_local),
                        DatabaseValue(md5Hex(*beforeText)),
                        DatabaseValue(std::int64_t{-1}), // beforeHasDevelopAdjustments
                        DatabaseValue(nullptr),          // beforePresetID
                        DatabaseValue(std::string(*beforeText)),
                        optionalValue(version.developSettingsId),
                    });
-        row.beforeSettingsId = entity->id_local;
+        row.beforeSettingsId = entity.id_local;
     }
     row.croppedHeight = synthesis.croppedHeight;
     row.croppedWidth = synthesis.croppedWidth;

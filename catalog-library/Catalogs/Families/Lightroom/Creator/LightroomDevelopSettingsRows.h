@@ -20,11 +20,11 @@ namespace quor::lightroom_develop {
 
 // What the rows take of the version.
 struct DevelopSettingsRowVersion {
-    // The version's uuid (the before row's entity is "AdobeDevelopBeforeSettings_<uuid>").
+    // The version's uuid.
     std::string uuid;
     // The image identifier of the version's Adobe_images row.
     std::int64_t image = 0;
-    // id_local of the version's "AdobeDevelopSettings_" entity, made at the start of its task.
+    // id_local of the version's develop-settings identity, made at the start of its task.
     std::optional<std::int64_t> developSettingsId;
     // The master's file size, when it has one.
     std::optional<double> fileWidth;
@@ -43,7 +43,6 @@ constexpr std::string_view developBeforeSettingsInsertSQL =
 
 // The same in every row; Lightroom does not take it as a digest of the text.
 constexpr std::string_view developSettingsDigest = "666666e0b5235eced5cb92af0ccaffc617";
-constexpr std::string_view developBeforeSettingsReferencePrefix = "AdobeDevelopBeforeSettings_";
 
 using meta_utilities::md5Hex;
 

@@ -4,7 +4,6 @@
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Creator/LRTaskContext.h"
 #include "catalog-library/Catalogs/Families/Lightroom/Tasks/LRTaskSupport.h"
-#include "core/Utils/Extensions/TextOperations.h"
 #include "database/Database.h"
 
 namespace quor {
@@ -74,9 +73,9 @@ TaskResultPtr LRCollectionCreationTask::run(Database& db, CoordinatorTaskContext
 
     if (colorTag && lrContext.targetLibraryVersion != LRLibraryVersion::v8) {
         if (const auto label = labelText(*colorTag)) {
-            const auto labelEntity = generator.createEntity("ColorLabel" + randomUUIDString(), "ColorLabel");
+            const auto labelEntity = generator.createUnfiledEntity();
             db.execute(changeLabelQuery,
-                       {labelEntity->id_local, labelEntity->uuid, identity.id_local, *label, "Color"});
+                       {labelEntity.id_local, labelEntity.uuid, identity.id_local, *label, "Color"});
         }
     }
 

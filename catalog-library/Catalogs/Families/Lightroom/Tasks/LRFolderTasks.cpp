@@ -44,12 +44,12 @@ std::string LRLibraryFileCreationTask::debugDescription() const {
 TaskResultPtr LRLibraryFileCreationTask::run(Database& db, CoordinatorTaskContext&, ConversionCoordinator&) {
     if (!imageName)
         return TaskResult::failure(description(), "Internal error [a library file without a name]",
-                                   std::to_string(entity.id_local));
+                                   std::to_string(id_local));
     const std::string& name = *imageName;
     const std::string extension = pathExtension(name);
     const std::string baseName =
         extension.empty() ? name : name.substr(0, name.size() - extension.size() - 1);
-    db.execute(insertSQL, {entity.id_local, entity.uuid, baseName, extension, folder, name,
+    db.execute(insertSQL, {id_local, id_global, baseName, extension, folder, name,
                            lc_idx_filename ? *lc_idx_filename : unicodeLowercased(name),
                            unicodeLowercased(extension), name, sideCarExtension.value_or(std::string())});
     return TaskResult::make(true);

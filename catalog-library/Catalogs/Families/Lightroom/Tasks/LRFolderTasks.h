@@ -71,10 +71,10 @@ public:
 // ("archive.tar.gz" → "archive.tar" + "gz"; ".hidden" and "a." have no extension).
 class LRLibraryFileCreationTask final : public GRDBDatabaseCoordinatorTask {
 public:
-    LRLibraryFileCreationTask(AdobeLREntity entity, std::optional<std::string> imageName, std::int64_t folder,
-                              std::optional<std::string> sideCarExtension,
+    LRLibraryFileCreationTask(const AdobeLREntity& entity, std::optional<std::string> imageName,
+                              std::int64_t folder, std::optional<std::string> sideCarExtension,
                               std::optional<std::string> lc_idx_filename)
-        : entity(std::move(entity)), imageName(std::move(imageName)), folder(folder),
+        : id_local(entity.id_local), id_global(entity.uuid), imageName(std::move(imageName)), folder(folder),
           sideCarExtension(std::move(sideCarExtension)), lc_idx_filename(std::move(lc_idx_filename)) {}
 
     static constexpr std::string_view insertSQL =
@@ -83,7 +83,9 @@ public:
         "lc_idx_filenameExtension, "
         "originalFilename,sidecarExtensions)\n    values (?,?,?,?,?,?,?,?,?,?)";
 
-    const AdobeLREntity entity;
+    // The row's identity; the task keeps no more of its entity, as it waits for the whole export.
+    const std::int64_t id_local;
+    const std::string id_global;
     const std::optional<std::string> imageName;
     const std::int64_t folder;
     const std::optional<std::string> sideCarExtension;

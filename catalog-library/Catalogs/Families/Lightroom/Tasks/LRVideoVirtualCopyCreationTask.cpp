@@ -48,9 +48,9 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
                 "for the version UUID."),
             {uuid}));
 
-    const auto entities = rows::makeVersionEntities(generator, uuid, true);
+    const auto entities = rows::makeVersionEntities(generator, true);
     // Reserved beside the other identities of the version; no row uses it.
-    generator.createEntity("AgVideoInfo_" + uuid);
+    generator.nextId();
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextId();
     const auto container = rows::metadataContainer(coordinator, uuid, *version);
 
@@ -58,7 +58,7 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
     row.masterImage = isMasterVersion ? std::nullopt : std::optional<std::int64_t>(master_id_local);
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
-    row.rootFile = rootVideoFileEntity ? rootVideoFileEntity->id_local : -1;
+    row.rootFile = rootVideoFile.value_or(-1);
     if (const auto date = master->captureDate())
         row.captureTime = rows::dateText(*date);
     row.fileFormat = "VIDEO";
@@ -85,11 +85,11 @@ TaskResultPtr LRVideoVirtualCopyCreationTask::run(Database& db, CoordinatorTaskC
 
     std::optional<std::int64_t> beforeSettingsId;
     if (context.targetLibraryVersion != LRLibraryVersion::v10) {
-        const auto before = generator.createEntity(std::string(developBeforeSettingsReferencePrefix) + uuid);
+        const auto before = generator.createUnfiledEntity();
         db.execute(developBeforeSettingsInsertSQL,
-                   {before->id_local, md5Hex(defaultBeforeSettingsText_11_3), std::int64_t{-1}, nullptr,
+                   {before.id_local, md5Hex(defaultBeforeSettingsText_11_3), std::int64_t{-1}, nullptr,
                     defaultBeforeSettingsText_11_3, entities.developSettings->id_local});
-        beforeSettingsId = before->id_local;
+        beforeSettingsId = before.id_local;
     }
     db.execute(developSettingsInsertSQL, {entities.developSettings->id_local,
                                           image,

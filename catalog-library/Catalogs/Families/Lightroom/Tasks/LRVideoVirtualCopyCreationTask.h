@@ -24,15 +24,19 @@ public:
     static constexpr std::string_view zeroTime = "0000000000000000/0000000000000001";
 
     LRVideoVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
-                                   bool isMasterVersion, std::optional<AdobeLREntity> rootVideoFileEntity)
+                                   bool isMasterVersion,
+                                   const std::optional<AdobeLREntity>& rootVideoFileEntity)
         : master_id_local(master_id_local), masterUuid(std::move(masterUuid)), uuid(std::move(uuid)),
-          isMasterVersion(isMasterVersion), rootVideoFileEntity(std::move(rootVideoFileEntity)) {}
+          isMasterVersion(isMasterVersion),
+          rootVideoFile(rootVideoFileEntity ? std::optional<std::int64_t>(rootVideoFileEntity->id_local)
+                                            : std::nullopt) {}
 
     const std::int64_t master_id_local;
     const std::string masterUuid;
     const std::string uuid;
     const bool isMasterVersion;
-    const std::optional<AdobeLREntity> rootVideoFileEntity;
+    // The id_local of the video's library file row.
+    const std::optional<std::int64_t> rootVideoFile;
 
     // "LRVideoVirtualCopyCreationTask".
     std::string description() const override;

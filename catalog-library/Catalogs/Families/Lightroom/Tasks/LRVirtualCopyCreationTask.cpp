@@ -49,7 +49,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
                 "the version UUID."),
             {uuid}));
 
-    const auto entities = rows::makeVersionEntities(generator, uuid, true);
+    const auto entities = rows::makeVersionEntities(generator, true);
     const std::int64_t image = isMasterVersion ? master_id_local : generator.nextId();
     const auto stack = version->adjustments();
 
@@ -67,7 +67,7 @@ TaskResultPtr LRVirtualCopyCreationTask::run(Database& db, CoordinatorTaskContex
     row.masterImage = isMasterVersion ? std::nullopt : std::optional<std::int64_t>(master_id_local);
     row.id_local = image;
     row.id_global = rows::imageGlobalId(uuid);
-    row.rootFile = masterFileEntity ? masterFileEntity->id_local : -1;
+    row.rootFile = masterFile.value_or(-1);
     const auto versionDate = version->captureDate();
     const auto masterDate = master->captureDate();
     if (const auto date = versionDate ? versionDate : masterDate)

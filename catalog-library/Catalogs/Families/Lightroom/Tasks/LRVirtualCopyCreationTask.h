@@ -19,17 +19,21 @@ namespace quor {
 class LRVirtualCopyCreationTask final : public GRDBDatabaseCoordinatorTask {
 public:
     LRVirtualCopyCreationTask(std::int64_t master_id_local, std::string masterUuid, std::string uuid,
-                              bool isMasterVersion, std::optional<AdobeLREntity> masterFileEntity,
+                              bool isMasterVersion, const std::optional<AdobeLREntity>& masterFileEntity,
                               bool releasesStoredMetadata = true)
         : master_id_local(master_id_local), masterUuid(std::move(masterUuid)), uuid(std::move(uuid)),
-          isMasterVersion(isMasterVersion), masterFileEntity(std::move(masterFileEntity)),
+          isMasterVersion(isMasterVersion),
+          masterFile(masterFileEntity ? std::optional<std::int64_t>(masterFileEntity->id_local)
+                                      : std::nullopt),
           releasesStoredMetadata(releasesStoredMetadata) {}
 
     const std::int64_t master_id_local;
     const std::string masterUuid;
     const std::string uuid;
     const bool isMasterVersion;
-    const std::optional<AdobeLREntity> masterFileEntity;
+    // The id_local of the master's library file row: all the image row takes of it. A task waits
+    // for the whole export, so it keeps no more.
+    const std::optional<std::int64_t> masterFile;
     // False when a later task (the version's migrated preview) still reads the version's stored
     // metadata container and XMP text.
     const bool releasesStoredMetadata;

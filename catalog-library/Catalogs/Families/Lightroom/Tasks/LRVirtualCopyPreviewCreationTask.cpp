@@ -28,13 +28,13 @@ TaskResultPtr LRVirtualCopyPreviewCreationTask::run(Database& db, CoordinatorTas
     const auto& master = *masterDefinition;
     const auto& version = *versionDefinition;
 
-    const auto entities = rows::makeVersionEntities(generator, newVersionUuid, false);
+    const auto entities = rows::makeVersionEntities(generator, false);
     const auto container = rows::metadataContainer(coordinator, originalVersionUuid, version);
 
     rows::ImageRow row;
     row.id_local = master_id_local;
     row.id_global = rows::imageGlobalId(newVersionUuid);
-    row.rootFile = masterForPreviewFileEntity ? masterForPreviewFileEntity->id_local : -1;
+    row.rootFile = masterForPreviewFile.value_or(-1);
     if (const auto date = master.captureDate())
         row.captureTime = rows::dateText(*date);
     row.fileFormat = "JPG";

@@ -25,11 +25,13 @@ public:
                                      std::shared_ptr<const MasterDefinition> masterDefinition,
                                      std::shared_ptr<const VersionDefinition> versionDefinition,
                                      std::string originalVersionUuid, std::string newVersionUuid,
-                                     std::optional<AdobeLREntity> masterForPreviewFileEntity)
+                                     const std::optional<AdobeLREntity>& masterForPreviewFileEntity)
         : master_id_local(master_id_local), masterDefinition(std::move(masterDefinition)),
           versionDefinition(std::move(versionDefinition)),
           originalVersionUuid(std::move(originalVersionUuid)), newVersionUuid(std::move(newVersionUuid)),
-          masterForPreviewFileEntity(std::move(masterForPreviewFileEntity)) {}
+          masterForPreviewFile(masterForPreviewFileEntity
+                                   ? std::optional<std::int64_t>(masterForPreviewFileEntity->id_local)
+                                   : std::nullopt) {}
 
     const std::int64_t master_id_local;
     // The master made on the preview file, and the source version.
@@ -37,7 +39,8 @@ public:
     const std::shared_ptr<const VersionDefinition> versionDefinition;
     const std::string originalVersionUuid;
     const std::string newVersionUuid;
-    const std::optional<AdobeLREntity> masterForPreviewFileEntity;
+    // The id_local of the preview's library file row.
+    const std::optional<std::int64_t> masterForPreviewFile;
 
     // "LRVirtualCopyPreviewCreationTask".
     std::string description() const override;
