@@ -179,6 +179,11 @@ void Database::execute(std::string_view sql, const StatementArguments& arguments
     statement->execute(arguments);
 }
 
+void Database::execute(SQLKey sql, const StatementArguments& arguments) {
+    StatementLease statement(*this, sql);
+    statement->execute(arguments);
+}
+
 void Database::executeScript(std::string_view sql) {
     try {
         _connection->exec(std::string(sql));
@@ -192,14 +197,18 @@ std::unique_ptr<Statement> Database::makeStatement(std::string_view sql) {
 }
 
 Statement& Database::cachedStatement(std::string_view sql) {
+    return cachedStatement(SQLKey{sql, detail::sqlTextHash(sql)});
+}
+
+Statement& Database::cachedStatement(SQLKey sql) {
     if (auto found = _statementCache.find(sql); found != _statementCache.end())
         return *found->second;
     // The texts are constants of our code, but some are assembled (a list of placeholders of
     // varying length): the cache is bounded all the same.
     if (_statementCache.size() >= maximumCachedStatementCount)
         clearStatementCache();
-    auto statement = std::make_unique<Statement>(handle(), sql, true);
-    return *_statementCache.emplace(std::string(sql), std::move(statement)).first->second;
+    auto statement = std::make_unique<Statement>(handle(), sql.text, true);
+    return *_statementCache.emplace(std::string(sql.text), std::move(statement)).first->second;
 }
 
 void Database::clearStatementCache() {
@@ -212,9 +221,12 @@ void Database::clearStatementCache() {
 }
 
 Database::StatementLease::StatementLease(Database& database, std::string_view sql)
+    : StatementLease(database, SQLKey{sql, detail::sqlTextHash(sql)}) {}
+
+Database::StatementLease::StatementLease(Database& database, SQLKey sql)
     : _statement(&database.cachedStatement(sql)) {
     if (_statement->isInUse()) {
-        _own = database.makeStatement(sql);
+        _own = database.makeStatement(sql.text);
         _statement = _own.get();
     } else {
         _statement->setInUse(true);

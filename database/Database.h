@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -146,14 +147,12 @@ public:
     template <Record R>
     std::int64_t insert(const R& record) {
         RecordValues values;
+        values.reserve(std::span<const Column>(R::Columns::all).size());
         record.bind(values);
         // One plan per record type and thread: connections are used from one thread at a time.
         thread_local detail::RecordInsertPlan plan;
         const std::string& sql = plan.sql(R::databaseTableName, R::Columns::all, values);
-        StatementArguments arguments;
-        for (const auto& entry : values.values())
-            arguments.append(entry.second);
-        execute(sql, arguments);
+        execute(SQLKey{sql, plan.sqlHash()}, values.takeArguments());
         return lastInsertedRowID();
     }
     // Updates the row with the record's primary key; false when there is no such row.
@@ -226,10 +225,22 @@ public:
 private:
     friend class Savepoint;
 
+    // An SQL text with the hash the cache files it under, taken once by a caller that runs the
+    // text row after row (a long INSERT costs more to hash than to find).
+    struct SQLKey {
+        std::string_view text;
+        std::size_t hash;
+        friend bool operator==(const SQLKey& key, const std::string& text) { return key.text == text; }
+    };
+
+    void execute(SQLKey sql, const StatementArguments& arguments);
+    Statement& cachedStatement(SQLKey sql);
+
     // A cached statement for one execution, or a fresh one when the cached one is busy.
     class StatementLease {
     public:
         StatementLease(Database& database, std::string_view sql);
+        StatementLease(Database& database, SQLKey sql);
         ~StatementLease();
         StatementLease(const StatementLease&) = delete;
         StatementLease& operator=(const StatementLease&) = delete;
@@ -243,9 +254,8 @@ private:
 
     struct SQLHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept {
-            return std::hash<std::string_view>{}(text);
-        }
+        std::size_t operator()(std::string_view text) const noexcept { return detail::sqlTextHash(text); }
+        std::size_t operator()(const SQLKey& key) const noexcept { return key.hash; }
     };
 
     static constexpr std::size_t maximumCachedStatementCount = 256;

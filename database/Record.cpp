@@ -8,6 +8,19 @@
 
 #include <algorithm>
 
+namespace quor {
+
+StatementArguments RecordValues::takeArguments() {
+    std::vector<DatabaseValue> values;
+    values.reserve(_values.size());
+    for (auto& entry : _values)
+        values.push_back(std::move(entry.second));
+    _values.clear();
+    return StatementArguments(std::move(values));
+}
+
+} // namespace quor
+
 namespace quor::detail {
 
 namespace {
@@ -80,19 +93,44 @@ std::string recordInsertSQL(std::string_view table, const RecordValues& values) 
     return fmt::format("INSERT INTO {} ({}) VALUES ({})", quoteIdentifier(table), names, placeholders);
 }
 
+bool RecordInsertPlan::boundAsBefore(const RecordValues& values) const {
+    const auto& bound = values.values();
+    if (_sql.empty() || _names.size() != bound.size())
+        return false;
+    if (_declaredNames.size() == bound.size()) {
+        // The same addresses and lengths as before are the same constant texts.
+        bool sameAddresses = true;
+        for (std::size_t i = 0; i < bound.size() && sameAddresses; ++i)
+            sameAddresses = bound[i].first.data() == _declaredNames[i].data() &&
+                            bound[i].first.size() == _declaredNames[i].size();
+        if (sameAddresses)
+            return true;
+    }
+    return std::equal(bound.begin(), bound.end(), _names.begin(),
+                      [](const auto& entry, const std::string& name) { return entry.first == name; });
+}
+
 const std::string& RecordInsertPlan::sql(std::string_view table, std::span<const Column> columns,
                                          const RecordValues& values) {
+    if (boundAsBefore(values))
+        return _sql;
+    checkRecordValues(table, columns, values);
+    _sql = recordInsertSQL(table, values);
+    _hash = sqlTextHash(_sql);
     const auto& bound = values.values();
-    const bool same =
-        !_sql.empty() && _names.size() == bound.size() &&
-        std::equal(bound.begin(), bound.end(), _names.begin(),
-                   [](const auto& entry, const std::string& name) { return entry.first == name; });
-    if (!same) {
-        checkRecordValues(table, columns, values);
-        _sql = recordInsertSQL(table, values);
-        _names.clear();
-        for (const auto& entry : bound)
-            _names.emplace_back(entry.first);
+    _names.clear();
+    for (const auto& entry : bound)
+        _names.emplace_back(entry.first);
+    _declaredNames.clear();
+    for (const auto& entry : bound) {
+        const bool declared = std::any_of(columns.begin(), columns.end(), [&](const Column& c) {
+            return c.name.data() == entry.first.data() && c.name.size() == entry.first.size();
+        });
+        if (!declared) {
+            _declaredNames.clear();
+            break;
+        }
+        _declaredNames.push_back(entry.first);
     }
     return _sql;
 }

@@ -36,8 +36,11 @@
 
 #include "database/DatabaseValue.h"
 #include "database/Row.h"
+#include "database/StatementArguments.h"
 
 #include <concepts>
+#include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +62,7 @@ struct Column {
 // The values a record binds, by column, in the order it sets them.
 class RecordValues {
 public:
+    void reserve(std::size_t count) { _values.reserve(count); }
     template <class T>
     void set(const Column& column, const T& value) {
         // Built in place: moving a freshly built value into the list trips a false
@@ -66,6 +70,8 @@ public:
         _values.emplace_back(column.name, value);
     }
     const std::vector<std::pair<std::string_view, DatabaseValue>>& values() const { return _values; }
+    // The values alone, in order, as positional arguments: moved out, which leaves this list empty.
+    StatementArguments takeArguments();
 
 private:
     std::vector<std::pair<std::string_view, DatabaseValue>> _values;
@@ -86,19 +92,33 @@ std::string recordCreateTableSQL(std::string_view table, std::span<const Column>
 // Checks that every bound column is declared, and none twice.
 void checkRecordValues(std::string_view table, std::span<const Column> columns, const RecordValues& values);
 std::string recordInsertSQL(std::string_view table, const RecordValues& values);
+// The hash the statement cache files a text under (see Database.h).
+inline std::size_t sqlTextHash(std::string_view sql) noexcept {
+    return std::hash<std::string_view>{}(sql);
+}
 
 // The checked INSERT text of one record type, kept while its records bind the same column names in
 // the same order: a writer inserts thousands of rows of a type, and checking and spelling a hundred
 // columns per row cost more than the insert itself. Another list of names is checked and spelled
 // again. The names are kept as copies, so a list bound from short-lived texts is never misread.
+// When every bound name is the declared column's own text (its address in `columns`, a constant of
+// the record's declaration), the next row's list is compared by address alone. One plan serves one
+// record type.
 class RecordInsertPlan {
 public:
     const std::string& sql(std::string_view table, std::span<const Column> columns,
                            const RecordValues& values);
+    // The statement cache's hash of sql(), taken once per text.
+    std::size_t sqlHash() const { return _hash; }
 
 private:
+    bool boundAsBefore(const RecordValues& values) const;
+
     std::string _sql;
+    std::size_t _hash = 0;
     std::vector<std::string> _names;
+    // The bound names when each is a declared column's own text, else empty.
+    std::vector<std::string_view> _declaredNames;
 };
 // The UPDATE statement and its arguments: the non-key values, then the key values.
 std::pair<std::string, StatementArguments>

@@ -76,6 +76,31 @@ struct SparseFile {
     }
 };
 
+// A record that binds its second column under a declared name of its choice, or under a name held
+// in a text of its own (at the same address from row to row when the record lies in the same place).
+struct ChosenColumn {
+    static constexpr std::string_view databaseTableName = "ChosenFile";
+    struct Columns {
+        static constexpr Column id_local{"id_local", "INTEGER", true};
+        static constexpr Column baseName{"baseName"};
+        static constexpr Column importHash{"importHash"};
+        static constexpr Column importDate{"importDate"};
+        static constexpr std::array all{id_local, baseName, importHash, importDate};
+    };
+    std::int64_t id_local = 0;
+    std::string column;
+    bool fromOwnText = false;
+
+    static ChosenColumn fromRow(const Row&) { return {}; }
+    void bind(RecordValues& values) const {
+        values.set(Columns::id_local, id_local);
+        const Column& declared = column == "baseName"     ? Columns::baseName
+                                 : column == "importHash" ? Columns::importHash
+                                                          : Columns::importDate;
+        values.set(fromOwnText ? Column{column} : declared, "v" + std::to_string(id_local));
+    }
+};
+
 static_assert(Record<AgLibraryFile>);
 
 } // namespace
@@ -192,4 +217,48 @@ TEST(Record, InsertsOfOneTypeWithChangingColumnListsEachWriteTheirOwnColumns) {
     });
     EXPECT_EQ(rows, (std::vector<std::pair<std::int64_t, std::optional<std::string>>>{
                         {1, "h1"}, {2, std::nullopt}, {3, "h3"}, {4, "h4"}, {6, std::nullopt}}));
+}
+
+// The kept text of a list is reused only for the same names, whether they come from the declaration
+// or from a text of the record's own that may hold another name of the same length at the same address.
+TEST(Record, InsertsReuseTheirTextOnlyForTheSameColumnNames) {
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.write([](Database& db) {
+        db.execute(createTableSQL<ChosenColumn>());
+        struct Step {
+            std::int64_t id;
+            const char* column;
+            bool fromOwnText;
+        };
+        const Step steps[] = {
+            {1, "baseName", false},   {2, "importHash", false}, {3, "importDate", false},
+            {4, "importDate", false}, {5, "importHash", true},  {6, "importDate", true},
+            {7, "importDate", true},  {8, "importDate", false}, {9, "importHash", false},
+            {10, "baseName", true},   {11, "baseName", false},  {12, "importHash", true},
+        };
+        for (const auto& step : steps) {
+            // Built in the same place each time, so that its own text lies at the same address.
+            ChosenColumn record{step.id, step.column, step.fromOwnText};
+            db.insert(record);
+            // Statements run between rows may evict the cached INSERT.
+            if (step.id % 5 == 0)
+                db.clearStatementCache();
+        }
+        // A name of its own that the declaration lacks is still refused after a reused text.
+        EXPECT_THROW(db.insert(ChosenColumn{13, "importTime", true}), DatabaseError);
+    });
+    const auto rows = queue.read([](Database& db) {
+        std::vector<std::string> found;
+        db.forEachRow("SELECT id_local, baseName, importHash, importDate FROM ChosenFile ORDER BY id_local",
+                      {}, [&](const Row& row) {
+                          std::string text = std::to_string(row.get<std::int64_t>(0));
+                          for (int column = 1; column <= 3; ++column)
+                              text += " " + row.get<std::optional<std::string>>(column).value_or("-");
+                          found.push_back(text);
+                      });
+        return found;
+    });
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 v1 - -", "2 - v2 -", "3 - - v3", "4 - - v4", "5 - v5 -",
+                                              "6 - - v6", "7 - - v7", "8 - - v8", "9 - v9 -", "10 v10 - -",
+                                              "11 v11 - -", "12 - v12 -"}));
 }

@@ -7,7 +7,11 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quor {
 
@@ -82,6 +86,102 @@ struct KeyEqual {
 template <typename Value>
 using TextMap = std::unordered_map<std::string, Value, KeyHash, KeyEqual>;
 
+// A filed entity as the look-up keeps it: one text holds its key "<category>:<reference>", then its
+// UUID, then its data, so that an entity costs one node and one text instead of a text per field, and
+// the key's hash is kept beside it, so that a look-up walking a bucket or a rehash never hashes a
+// stored key again. A filed entity never changes; filing another under its key replaces it.
+class Filed {
+public:
+    explicit Filed(const GenericEntity& entity) {
+        const std::string_view category =
+            entity.category ? std::string_view(*entity.category) : std::string_view();
+        _text.reserve(category.size() + 1 + entity.reference.size() + entity.uuid.size() +
+                      entity.data.size());
+        _text.append(category)
+            .append(1, ':')
+            .append(entity.reference)
+            .append(entity.uuid)
+            .append(entity.data);
+        if (_text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("entity texts too long");
+        _categoryLength = static_cast<std::uint32_t>(category.size());
+        _keyLength = static_cast<std::uint32_t>(category.size() + 1 + entity.reference.size());
+        _uuidLength = static_cast<std::uint32_t>(entity.uuid.size());
+        _hasCategory = entity.category.has_value();
+        _hash = KeyHash{}(key());
+        id_local = entity.id_local;
+    }
+
+    std::int64_t id_local = 0;
+
+    std::string_view key() const { return std::string_view(_text).substr(0, _keyLength); }
+    std::size_t hash() const { return _hash; }
+    GenericEntity entity() const {
+        GenericEntity entity;
+        entity.id_local = id_local;
+        entity.uuid = std::string_view(_text).substr(_keyLength, _uuidLength);
+        entity.reference = reference();
+        if (_hasCategory)
+            entity.category = std::string(category());
+        entity.data = std::string_view(_text).substr(_keyLength + _uuidLength);
+        return entity;
+    }
+    // As GenericEntity::matches: equal id_local, category and reference.
+    bool matches(const GenericEntity& other) const {
+        return id_local == other.id_local && _hasCategory == other.category.has_value() &&
+               (!_hasCategory || category() == *other.category) && reference() == other.reference;
+    }
+
+private:
+    std::string_view category() const { return std::string_view(_text).substr(0, _categoryLength); }
+    std::string_view reference() const {
+        return std::string_view(_text).substr(_categoryLength + 1, _keyLength - _categoryLength - 1);
+    }
+
+    std::string _text;
+    std::size_t _hash = 0;
+    std::uint32_t _categoryLength = 0;
+    std::uint32_t _keyLength = 0;
+    std::uint32_t _uuidLength = 0;
+    bool _hasCategory = false;
+};
+
+// A look-up key with its hash, so that the nodes of a bucket that hold another key are passed over by
+// their kept hash without reading their texts.
+struct HashedKey {
+    explicit HashedKey(const KeyParts& parts) : parts(parts), hash(KeyHash{}(parts)) {}
+    KeyParts parts;
+    std::size_t hash;
+};
+
+struct FiledHash {
+    using is_transparent = void;
+    std::size_t operator()(const Filed& filed) const noexcept { return filed.hash(); }
+    std::size_t operator()(const HashedKey& key) const noexcept { return key.hash; }
+};
+
+struct FiledEqual {
+    using is_transparent = void;
+    bool operator()(const Filed& a, const Filed& b) const noexcept {
+        return a.hash() == b.hash() && a.key() == b.key();
+    }
+    bool operator()(const HashedKey& key, const Filed& filed) const noexcept {
+        return key.hash == filed.hash() && KeyEqual{}(key.parts, filed.key());
+    }
+    bool operator()(const Filed& filed, const HashedKey& key) const noexcept { return (*this)(key, filed); }
+};
+
+using FiledSet = std::unordered_set<Filed, FiledHash, FiledEqual>;
+
+// Files `entity`, replacing what was filed under its key. The replacement has the same key and hash,
+// so it takes the place of the one it replaces.
+void file(FiledSet& lookup, Filed entity) {
+    if (const auto it = lookup.find(entity); it != lookup.end())
+        const_cast<Filed&>(*it) = std::move(entity);
+    else
+        lookup.insert(std::move(entity));
+}
+
 // What remove() matches of a listed entity besides its list's category and its identifier. An entity
 // filed without a category is listed under the empty one, yet matches no entity that has one.
 struct Listed {
@@ -93,7 +193,7 @@ struct Listed {
 
 struct GenericEntityGenerator::Store {
     TextMap<std::int64_t> counts;
-    TextMap<GenericEntity> lookup;
+    FiledSet lookup;
     // Per category, its entities by identifier.
     TextMap<std::unordered_multimap<std::int64_t, Listed>> entitiesByCategories;
     std::int64_t unlabelledCount = 0;
@@ -134,16 +234,15 @@ std::optional<GenericEntity> GenericEntityGenerator::createEntity(const std::str
     entity->category = category;
     if (data)
         entity->data = *data;
-    std::string key;
-    key.reserve(category.size() + 1 + reference.size());
-    key.append(category).append(1, ':').append(reference);
+    Filed filed(*entity);
     std::unique_lock lock(_mutex);
     auto& store = *_store;
     auto count = store.counts.find(category);
     if (count == store.counts.end())
         count = store.counts.emplace(category, 0).first; // from 0 when absent
     entity->id_local = ++count->second;
-    store.lookup.insert_or_assign(std::move(key), *entity);
+    filed.id_local = entity->id_local;
+    file(store.lookup, std::move(filed));
     auto list = store.entitiesByCategories.find(category);
     if (list == store.entitiesByCategories.end())
         list = store.entitiesByCategories.try_emplace(category).first;
@@ -154,12 +253,21 @@ std::optional<GenericEntity> GenericEntityGenerator::createEntity(const std::str
 std::optional<GenericEntity>
 GenericEntityGenerator::entity(const std::string& reference,
                                const std::optional<std::string>& category) const {
-    const KeyParts key{category ? std::string_view(*category) : std::string_view(), reference};
+    const HashedKey key(KeyParts{category ? std::string_view(*category) : std::string_view(), reference});
     std::shared_lock lock(_mutex);
     const auto it = _store->lookup.find(key);
     if (it == _store->lookup.end())
         return std::nullopt;
-    return it->second;
+    return it->entity();
+}
+
+std::int64_t GenericEntityGenerator::nextLocalId(const std::string& category) {
+    std::unique_lock lock(_mutex);
+    auto& counts = _store->counts;
+    auto count = counts.find(category);
+    if (count == counts.end())
+        count = counts.emplace(category, 0).first; // from 0 when absent
+    return ++count->second;
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::entity(const CatalogEntityKey& key,
@@ -168,12 +276,12 @@ std::optional<GenericEntity> GenericEntityGenerator::entity(const CatalogEntityK
 }
 
 bool GenericEntityGenerator::remove(const GenericEntity& entity) {
-    const KeyParts key{entity.category ? std::string_view(*entity.category) : std::string_view(),
-                       entity.reference};
+    const HashedKey key(KeyParts{entity.category ? std::string_view(*entity.category) : std::string_view(),
+                                 entity.reference});
     std::unique_lock lock(_mutex);
     auto& store = *_store;
     // A later entity created under the same key keeps its entry.
-    if (auto it = store.lookup.find(key); it != store.lookup.end() && it->second.matches(entity))
+    if (auto it = store.lookup.find(key); it != store.lookup.end() && it->matches(entity))
         store.lookup.erase(it);
     if (!entity.category)
         return false;
@@ -193,11 +301,11 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
 GenericEntity GenericEntityGenerator::fileUnder(const GenericEntity& entity, const std::string& reference) {
     GenericEntity filed = entity;
     filed.reference = reference;
-    auto key = filed.key();
+    Filed kept(filed);
     const std::string category = filed.category.value_or(std::string());
     std::unique_lock lock(_mutex);
     auto& store = *_store;
-    store.lookup.insert_or_assign(std::move(key), filed);
+    file(store.lookup, std::move(kept));
     store.entitiesByCategories[category].emplace(filed.id_local, Listed{reference, !filed.category});
     return filed;
 }

@@ -102,6 +102,9 @@ public:
     std::optional<GenericEntity> entity(const std::string& reference,
                                         const std::optional<std::string>& category) const;
     std::optional<GenericEntity> entity(const CatalogEntityKey& key, const std::string& category) const;
+    // The category's next identifier, counted as createEntity counts, for a row that no later
+    // look-up needs: nothing is filed and no UUID is made.
+    std::int64_t nextLocalId(const std::string& category);
     // Drops the lookup entry when it still belongs to this entity, and the first matching entity of
     // its category list; true when the list held it. Identifiers are never handed out again.
     bool remove(const GenericEntity& entity);

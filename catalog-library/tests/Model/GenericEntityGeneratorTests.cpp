@@ -125,6 +125,84 @@ TEST(GenericEntityGenerator, lookupsMatchTheWholeKeyTextWhereverItsPartsCome) {
     EXPECT_FALSE(generator.entity("z", std::nullopt));
 }
 
+// A look-up answers every field as filed, whatever the texts hold: the key's separator inside a part,
+// an absent or empty category, UUIDs of other lengths (a row read back), data or none.
+TEST(GenericEntityGenerator, lookupsAnswerEveryFieldAsFiled) {
+    GenericEntityGenerator generator;
+    struct Case {
+        std::optional<std::string> category;
+        std::string reference;
+        std::string uuid;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"ZKEYWORD", "K-1", "8F1C5A2E-0B7D-4C11-9E3A-5D2F6B7C8A90", ""},
+        {"ZKEYWORD", "K-2", "", "d:e"},
+        {std::nullopt, "r:s", "short", std::string(300, 'x')},
+        {"", "only", "U", ""},
+        {"a:b", "c", std::string(40, 'u'), ":"},
+    };
+    for (const auto& c : cases) {
+        GenericEntity entity;
+        entity.id_local = 7;
+        entity.category = c.category;
+        entity.uuid = c.uuid;
+        entity.data = c.data;
+        const auto filed = generator.fileUnder(entity, c.reference);
+        const auto found = generator.entity(c.reference, c.category);
+        ASSERT_TRUE(found) << c.reference;
+        EXPECT_EQ(found->id_local, 7) << c.reference;
+        EXPECT_EQ(found->category, c.category) << c.reference;
+        EXPECT_EQ(found->reference, c.reference);
+        EXPECT_EQ(found->uuid, c.uuid) << c.reference;
+        EXPECT_EQ(found->data, c.data) << c.reference;
+        EXPECT_TRUE(found->matches(filed)) << c.reference;
+    }
+    // An absent and an empty category make the same key: the later filing answers, with its own
+    // category, and removing the other one leaves it.
+    GenericEntity absent;
+    absent.id_local = 7;
+    absent.reference = "only";
+    EXPECT_FALSE(generator.remove(absent));
+    EXPECT_EQ(generator.entity("only", std::nullopt)->category, std::optional<std::string>(""));
+    // "a:b" + "c" and "a" + "b:c" make the same key too: only a match on both parts removes it.
+    GenericEntity splitElsewhere;
+    splitElsewhere.id_local = 7;
+    splitElsewhere.category = "a";
+    splitElsewhere.reference = "b:c";
+    EXPECT_FALSE(generator.remove(splitElsewhere));
+    EXPECT_EQ(generator.entity("b:c", std::string("a"))->category, std::optional<std::string>("a:b"));
+
+    // A later entity under the same key replaces the earlier one in look-ups.
+    const auto first = *generator.createEntity("again", "ZKEYWORD", std::string("one"));
+    const auto second = *generator.createEntity("again", "ZKEYWORD");
+    const auto found = generator.entity("again", std::string("ZKEYWORD"));
+    EXPECT_EQ(found->id_local, second.id_local);
+    EXPECT_EQ(found->uuid, second.uuid);
+    EXPECT_EQ(found->data, "");
+    EXPECT_NE(first.uuid, second.uuid);
+}
+
+// nextLocalId() counts with createEntity() and the seed, but files nothing.
+TEST(GenericEntityGenerator, bareIdentifiersShareTheCountAndFileNothing) {
+    Database db(Database::inMemoryPath);
+    db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (57);");
+    struct Case {
+        std::string category;
+        std::int64_t first;
+    };
+    for (const auto& [category, first] : {Case{"ZIMAGE", 58}, Case{"ZMISSING", 1}, Case{"ZSKIPPED", 1}}) {
+        GenericEntityGenerator generator(db, kTables);
+        EXPECT_EQ(generator.nextLocalId(category), first) << category;
+        EXPECT_EQ(generator.createEntity("x", category)->id_local, first + 1) << category;
+        EXPECT_EQ(generator.nextLocalId(category), first + 2) << category;
+        EXPECT_EQ(generator.lastId(category), first + 2) << category;
+        EXPECT_EQ(generator.entityCount(category), 1u) << category;
+        EXPECT_EQ(generator.categoryCount(), 1u) << category;
+        EXPECT_EQ(generator.currentUnlabelledId(), 0) << category;
+    }
+}
+
 TEST(GenericEntityGenerator, sixteenThreadsGetUniqueIncreasingIdentifiers) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (57);");

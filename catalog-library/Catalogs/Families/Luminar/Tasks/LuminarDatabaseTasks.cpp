@@ -171,7 +171,8 @@ TaskResultPtr LuminarPopulateMigrationDBTask::run(Database& db, CoordinatorTaskC
         throw fail("Internal error [lookup for version " + version->uuid() + " - master " + master->uuid() +
                    " failed");
     }
-    const auto migrated = *generator.createEntity(image->uuid, std::string(W::migratedImageCategory));
+    // Nothing looks a migration row up again: its number alone is handed out.
+    const std::int64_t migratedId = generator.nextLocalId(std::string(W::migratedImageCategory));
 
     const std::string fileName = master->fileName().value_or("");
     std::optional<std::string> iptcText;
@@ -198,21 +199,20 @@ TaskResultPtr LuminarPopulateMigrationDBTask::run(Database& db, CoordinatorTaskC
             std::span(reinterpret_cast<const std::uint8_t*>(compact.data()), compact.size()));
     }
     LuminarMigratedImage row{
-        migrated.id_local, false,
-        image->uuid,       version->uuid(),
-        fileName,          version->versionName() ? *version->versionName() : deletingPathExtension(fileName),
+        migratedId,  false,
+        image->uuid, version->uuid(),
+        fileName,    version->versionName() ? *version->versionName() : deletingPathExtension(fileName),
         iptcText};
     try {
         db.insert(row);
     } catch (const std::exception&) {
-        generator.remove(migrated);
         QUOR_CATALOG_LOG(
             LogLevel::error, kRun,
             "Failed to write migration info in LuminarPopulateMigrationDBTask because of error {}",
             describe(std::current_exception()));
         throw fail("Database error [migration info failed to be written]");
     }
-    coordinator.setValue(key, migrated.id_local);
+    coordinator.setValue(key, migratedId);
     return TaskResult::defaultSuccess();
 }
 
