@@ -75,6 +75,20 @@ struct MasterRowColumns {
         const int position = positions[column];
         return position >= 0 ? row.get<T>(position) : row.get<T>(names[column]);
     }
+    // The column as get<std::optional<std::string>> reads it, a stored text read in place; a value
+    // that must be converted is kept in `converted`.
+    std::optional<std::string_view> text(const Row& row, Name column,
+                                         std::optional<std::string>& converted) const {
+        if (const int position = positions[column]; position >= 0) {
+            const StoredColumn stored = row.stored(position);
+            if (stored.isText())
+                return stored.bytes;
+            if (stored.isNull())
+                return std::nullopt;
+        }
+        converted = get<std::optional<std::string>>(row, column);
+        return converted ? std::optional<std::string_view>(*converted) : std::nullopt;
+    }
 };
 
 std::optional<std::uint64_t> fileSizeOf(const Row& row, const MasterRowColumns& columns) {
@@ -112,7 +126,7 @@ struct CaptureOneCatalogHelper::MasterRead {
 };
 
 CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPATHLOCATION& location,
-                                                                       const std::string& fileName,
+                                                                       std::string_view fileName,
                                                                        LocationFolders& folders,
                                                                        FilePath& out) const {
     if (!location.ZRELATIVEPATH || !capture_one_reader::isSingleComponent(fileName))
@@ -351,7 +365,8 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
             return read.keepGoing;
         const std::string id = uuid(*entity, *modelId);
 
-        const auto fileName = columns.get<std::optional<std::string>>(row, Column::imagePath);
+        std::optional<std::string> convertedName;
+        const auto fileName = columns.text(row, Column::imagePath, convertedName);
         FilePath built;
         const PathOutcome outcome =
             fileName ? filePath(location, *fileName, folders, built) : PathOutcome::noPath;
