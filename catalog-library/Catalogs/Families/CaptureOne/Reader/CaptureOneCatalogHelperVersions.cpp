@@ -162,8 +162,15 @@ struct CaptureOneCatalogHelper::VersionRead {
     CaptureOneVersionsMap result;
     std::shared_ptr<CaptureOneVersionDefinition> building;
     std::string buildingKey;
+    // The default and the combined record of the variant being built, when its rows gave them. The
+    // records stay for the next variants, whose rows are read into them, so that their texts keep
+    // their room instead of taking new strings for every layer.
     std::optional<ZVARIANTLAYERINFO> defaultRecord;
     std::optional<ZVARIANTLAYERINFO> combinedRecord;
+    bool hasDefault = false;
+    bool hasCombined = false;
+    // The variant of the current row, read into the same record row after row.
+    ZVARIANT rowVariant;
     std::optional<std::vector<std::int64_t>> keywordIds;
     bool keywordsFromCombined = false;
     std::optional<std::int64_t> currentImage;
@@ -188,7 +195,7 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     const CaptureOneMasterDefinition* master =
         found != read.masters.end() && (*found)->_uuid == read.buildingKey ? found->get() : nullptr;
 
-    if (read.defaultRecord) {
+    if (read.hasDefault) {
         const ZVARIANTLAYER& layer = read.defaultRecord->variantlayer;
         pairWhitePoint(version, layer);
         version.intrisicOrientation = intrinsicOrientation(layer.ZROTATION);
@@ -213,7 +220,7 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
             version._pixelHeight = version.masterPixelHeight;
         }
     }
-    if (read.combinedRecord) {
+    if (read.hasCombined) {
         const ZVARIANTLAYERINFO& record = *read.combinedRecord;
         const ZVARIANTLAYER& layer = record.variantlayer;
         pairWhitePoint(version, layer);
@@ -258,15 +265,17 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (read.keywordIds)
         setVersionKeywordIds(version._uuid, std::move(*read.keywordIds));
 
+    static const std::optional<ZVARIANTLAYERINFO> noRecord = std::nullopt;
     appendVersion(std::move(read.building), read.buildingKey, read.result,
                   [&](CaptureOneVersionDefinition& built) {
-                      built.buildAdjustments(read.combinedRecord, read.defaultRecord);
+                      built.buildAdjustments(read.hasCombined ? read.combinedRecord : noRecord,
+                                             read.hasDefault ? read.defaultRecord : noRecord);
                       if (built._adjustments)
                           built._adjustments = read.stacks.shared(std::move(built._adjustments));
                   });
     read.building.reset();
-    read.defaultRecord.reset();
-    read.combinedRecord.reset();
+    read.hasDefault = false;
+    read.hasCombined = false;
     read.keywordIds.reset();
     read.keywordsFromCombined = false;
 }
@@ -300,7 +309,8 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
         const auto entity = row.layerEntity();
         if (!entity)
             (void)row.layer(); // fails on the row, as reading the whole record does
-        ZVARIANT variant = row.variant();
+        row.readVariant(read.rowVariant);
+        const ZVARIANT& variant = read.rowVariant;
         // The layers of one image come together: its key is made once, not for each layer.
         if (variant.ZIMAGE && variant.ZIMAGE != read.currentImage) {
             read.currentImage = variant.ZIMAGE;
@@ -322,26 +332,34 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
             const auto kind = entities.find(*entity);
             if (kind != entities.end()) {
                 if (kind->second == CaptureOneEntity::VariantDefaultLayer) {
-                    read.defaultRecord =
-                        ZVARIANTLAYERINFO{row.layer(), std::move(variant), ZVARIANTMETADATA{}};
+                    // Its metadata record stays all absent.
+                    ZVARIANTLAYERINFO& record =
+                        read.defaultRecord ? *read.defaultRecord : read.defaultRecord.emplace();
+                    row.readLayer(record.variantlayer);
+                    record.variant = variant;
+                    read.hasDefault = true;
                 } else {
                     const bool combined = kind->second == CaptureOneEntity::VariantCombinedLayer;
                     if (kind->second == CaptureOneEntity::LocalAdjustmentsLayer)
                         read.building->hasAdjustmentLayers = true;
-                    std::optional<ZVARIANTMETADATA> metadata;
-                    if (combined)
-                        metadata = row.metadata();
+                    ZVARIANTLAYERINFO* record = nullptr;
+                    if (combined) {
+                        record = read.combinedRecord ? &*read.combinedRecord : &read.combinedRecord.emplace();
+                        row.readMetadata(record->variantmetadata);
+                    }
                     // The combined layer's metadata names the variant's keywords; another layer's only
                     // when there is no combined one.
                     if (combined || !read.keywordsFromCombined) {
                         read.keywordIds = capture_one_reader::keywordIds(
-                            combined ? metadata->ZCONTENT_KEYWORDS : row.metadataKeywords(),
+                            combined ? record->variantmetadata.ZCONTENT_KEYWORDS : row.metadataKeywords(),
                             read.keywordNames);
                         read.keywordsFromCombined = combined;
                     }
-                    if (combined)
-                        read.combinedRecord =
-                            ZVARIANTLAYERINFO{row.layer(), std::move(variant), std::move(*metadata)};
+                    if (combined) {
+                        row.readLayer(record->variantlayer);
+                        record->variant = variant;
+                        read.hasCombined = true;
+                    }
                 }
             }
         }

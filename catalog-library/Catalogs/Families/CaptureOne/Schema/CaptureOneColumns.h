@@ -164,6 +164,26 @@ void readField(const Row& row, int position, const FieldSpec<R, F>& field, R& re
     }
 }
 
+// readField for a record that already holds values: a stored text goes into the string its field
+// holds, whose room is reused, instead of into a new one.
+template <class R, class F>
+void readFieldInto(const Row& row, int position, const FieldSpec<R, F>& field, R& record) {
+    if constexpr (std::is_same_v<F, std::optional<std::string>>) {
+        if (position >= 0) {
+            const StoredColumn column = row.stored(position);
+            if (column.isText()) {
+                auto& target = record.*field.member;
+                if (target)
+                    target->assign(column.bytes);
+                else
+                    target.emplace(column.bytes);
+                return;
+            }
+        }
+    }
+    readField(row, position, field, record);
+}
+
 } // namespace detail
 
 // The positions of R's columns among the row's columns [begin, end).
@@ -191,6 +211,16 @@ R read(const Row& row, const ColumnPositions<R>& positions) {
     fieldsOf<R>.apply(
         [&](const auto&... field) { (detail::readField(row, positions[i++], field, record), ...); });
     return record;
+}
+
+// The same into a record that already holds values: every field is read again, and ends as read()
+// would make it. A record read for row after row then keeps the room of its texts. When a field
+// fails, the fields before it are the row's and the others the record's earlier ones.
+template <class R>
+void readInto(const Row& row, const ColumnPositions<R>& positions, R& record) {
+    std::size_t i = 0;
+    fieldsOf<R>.apply(
+        [&](const auto&... field) { (detail::readFieldInto(row, positions[i++], field, record), ...); });
 }
 
 template <class R>
