@@ -144,7 +144,8 @@ StoredColumn Row::storedColumn(int index) const {
     case SQLITE_INTEGER:
         column.storageClass = DatabaseValue::StorageClass::integer;
         column.integer = sqlite3_value_int64(value);
-        column.real = sqlite3_value_double(value);
+        // What sqlite3_value_double gives for an integer.
+        column.real = static_cast<double>(column.integer);
         break;
     case SQLITE_FLOAT:
         column.storageClass = DatabaseValue::StorageClass::real;

@@ -147,6 +147,16 @@ private:
     std::unordered_map<std::size_t, std::vector<Candidate>> _byKey;
 };
 
+// The master of that uuid in a list sorted by uuid; null when there is none.
+const CaptureOneMasterDefinition*
+masterNamed(const std::vector<std::shared_ptr<const CaptureOneMasterDefinition>>& masters,
+            const std::string& key) {
+    const auto found = std::lower_bound(masters.begin(), masters.end(), key,
+                                        [](const std::shared_ptr<const CaptureOneMasterDefinition>& entry,
+                                           const std::string& wanted) { return entry->_uuid < wanted; });
+    return found != masters.end() && (*found)->_uuid == key ? found->get() : nullptr;
+}
+
 } // namespace
 
 struct CaptureOneCatalogHelper::VersionRead {
@@ -176,6 +186,9 @@ struct CaptureOneCatalogHelper::VersionRead {
     std::optional<std::int64_t> currentImage;
     std::optional<std::string> currentKey;
     bool currentAccepted = false;
+    // The master of the current image and of the version being built, looked up once per image.
+    const CaptureOneMasterDefinition* currentMaster = nullptr;
+    const CaptureOneMasterDefinition* buildingMaster = nullptr;
     std::int64_t counter = 0;
     // The masters by uuid, as pointers only: a copy of the reader's map would cost a key and a node
     // per master for the length of the read.
@@ -189,11 +202,7 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (!read.building)
         return;
     CaptureOneVersionDefinition& version = *read.building;
-    const auto found = std::lower_bound(read.masters.begin(), read.masters.end(), read.buildingKey,
-                                        [](const std::shared_ptr<const CaptureOneMasterDefinition>& entry,
-                                           const std::string& key) { return entry->_uuid < key; });
-    const CaptureOneMasterDefinition* master =
-        found != read.masters.end() && (*found)->_uuid == read.buildingKey ? found->get() : nullptr;
+    const CaptureOneMasterDefinition* master = read.buildingMaster;
 
     if (read.hasDefault) {
         const ZVARIANTLAYER& layer = read.defaultRecord->variantlayer;
@@ -319,6 +328,7 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
                                        ? *read.currentKey == *read.acceptedKey
                                        : std::binary_search(read.acceptedImages.begin(),
                                                             read.acceptedImages.end(), *variant.ZIMAGE);
+            read.currentMaster = masterNamed(read.masters, *read.currentKey);
         }
         if (read.currentKey && read.currentAccepted && variant.ZVARIANTUUID) {
             const std::string& variantUuid = *variant.ZVARIANTUUID;
@@ -326,6 +336,7 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
                 fileVersion(read);
                 read.building = std::make_shared<CaptureOneVersionDefinition>(variantUuid, *read.currentKey);
                 read.buildingKey = *read.currentKey;
+                read.buildingMaster = read.currentMaster;
                 read.building->variantPK = variant.Z_PK;
                 read.building->_isMasterVersion = variant.ZINDEX == masterVariantIndex;
             }

@@ -274,10 +274,11 @@ makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,
         iptc = *master->iptcStringData;
         for (const auto& column : iptcColumns) {
             const auto& value = layerInfo.variantmetadata.*column.field;
-            if (value)
+            if (value) {
                 iptc.insert_or_assign(std::string(column.key), *value);
-            else
-                iptc.erase(std::string(column.key));
+            } else if (const auto found = iptc.find(column.key); found != iptc.end()) {
+                iptc.erase(found);
+            }
         }
     }
     // The EXIF dictionaries stay the master's, with the layer's rotation as the orientation.
