@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <system_error>
 
 // The masters: one pass over the master statement inside one read, each row built into a master
@@ -116,6 +117,9 @@ struct CaptureOneCatalogHelper::MasterRead {
     bool keepGoing = true;
     bool failed = false;
     MasterMap result;
+    // Where the next master most likely goes: identifiers of rising keys of one number of digits
+    // rise, so each is filed after the one before without a search from the root.
+    MasterMap::iterator next = result.end();
     std::int64_t counter = 0;
     std::int64_t expected = 1;
     bool skipMetadata = false;
@@ -303,6 +307,7 @@ HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& canc
         _masterFolderRootTrie.reset();
         return answer;
     }
+    answer.reserve(read.result.size());
     for (const auto& [id, master] : read.result)
         answer.push_back(master);
 
@@ -455,7 +460,7 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
                 master->readIOProperties(!read.geometryOnly);
             if (!read.skipRaw)
                 master->_cct = master->computeCCT();
-            read.result[id] = master;
+            read.next = std::next(read.result.insert_or_assign(read.next, id, master));
             if (master->importUuid)
                 read.importMasters[*master->importUuid].push_back(id);
         } else {
