@@ -11,6 +11,14 @@ namespace detail {
 
 namespace {
 
+// The text of a stored TEXT value as sqlite3_column_text gives it (no bytes when SQLite cannot make
+// them, as for a failed allocation).
+std::string_view textOf(sqlite3_value* value) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const int size = sqlite3_value_bytes(value);
+    return text ? std::string_view(text, static_cast<std::size_t>(size)) : std::string_view();
+}
+
 template <class T>
 T numericValue(sqlite3_value* value) {
     if constexpr (std::is_same_v<T, std::int64_t>) {
@@ -65,15 +73,18 @@ T decodeColumn(sqlite3_stmt* statement, int index) {
         static_assert(isColumnType<Wrapped>,
                       "Row::get supports int64_t, int, double, bool, std::string, Bytes, "
                       "DatabaseValue and std::optional of them");
-        // The storage class must be read before any conversion: converting changes it.
-        const int type = sqlite3_column_type(statement, index);
+        // The storage class must be read before any conversion: converting changes it. The column's
+        // value is fetched once and read through the value functions, which give what the column
+        // functions give for it.
+        sqlite3_value* value = sqlite3_column_value(statement, index);
+        const int type = sqlite3_value_type(value);
         if (type == SQLITE_NULL)
             return std::nullopt;
         if constexpr (isNumericColumnType<Wrapped>) {
             if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
                 // Apply SQLite's numeric affinity to a private copy: the column's own value must
                 // not be converted under the statement.
-                sqlite3_value* copy = sqlite3_value_dup(sqlite3_column_value(statement, index));
+                sqlite3_value* copy = sqlite3_value_dup(value);
                 if (copy == nullptr)
                     throw std::bad_alloc();
                 std::optional<Wrapped> result;
@@ -83,8 +94,14 @@ T decodeColumn(sqlite3_stmt* statement, int index) {
                 sqlite3_value_free(copy);
                 return result;
             }
+            return numericValue<Wrapped>(value);
+        } else if constexpr (std::is_same_v<Wrapped, std::string>) {
+            if (type == SQLITE_TEXT)
+                return std::string(textOf(value));
+            return decodeColumn<Wrapped>(statement, index);
+        } else {
+            return decodeColumn<Wrapped>(statement, index);
         }
-        return decodeColumn<Wrapped>(statement, index);
     } else {
         static_assert(isColumnType<T>, "Row::get supports int64_t, int, double, bool, std::string, Bytes, "
                                        "DatabaseValue and std::optional of them");
@@ -120,12 +137,43 @@ DatabaseValue::StorageClass Row::storageClass(std::string_view column) const {
     }
 }
 
-void Row::checkIndex(int index) const {
-    if (index < 0 || index >= count())
-        throw DatabaseError(
-            SQLITE_RANGE,
-            fmt::format("column index {} out of range (the row has {} columns)", index, count()),
-            _statement->sql());
+StoredColumn Row::storedColumn(int index) const {
+    sqlite3_value* value = sqlite3_column_value(_statement->handle(), index);
+    StoredColumn column;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        column.storageClass = DatabaseValue::StorageClass::integer;
+        column.integer = sqlite3_value_int64(value);
+        // What sqlite3_value_double gives for an integer.
+        column.real = static_cast<double>(column.integer);
+        break;
+    case SQLITE_FLOAT:
+        column.storageClass = DatabaseValue::StorageClass::real;
+        column.integer = sqlite3_value_int64(value);
+        column.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_TEXT:
+        column.storageClass = DatabaseValue::StorageClass::text;
+        column.bytes = detail::textOf(value);
+        break;
+    case SQLITE_BLOB: {
+        column.storageClass = DatabaseValue::StorageClass::blob;
+        const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+        const int size = sqlite3_value_bytes(value);
+        if (data)
+            column.bytes = std::string_view(data, static_cast<std::size_t>(size));
+        break;
+    }
+    default:
+        break;
+    }
+    return column;
+}
+
+void Row::throwIndexOutOfRange(int index) const {
+    throw DatabaseError(SQLITE_RANGE,
+                        fmt::format("column index {} out of range (the row has {} columns)", index, count()),
+                        _statement->sql());
 }
 
 void Row::throwMissingColumn(std::string_view column) const {

@@ -25,6 +25,10 @@
 // Asking for a column the row does not have throws a DatabaseError: a misspelt column name must
 // not read as NULL. Use hasColumn() where a column exists only in some schema generations.
 //
+// stored(index) reads a column as it is stored, without converting it and without copying its
+// bytes (see StoredColumn): the form for decoders that take a column's value by its storage class,
+// or that copy a text into a string they already hold.
+//
 // A Row is a view: it is valid only while the statement stays on that row (inside the callback
 // that received it).
 
@@ -79,6 +83,25 @@ QUOR_ROW_DECODER(DatabaseValue)
 
 } // namespace detail
 
+// One column of the current row as it is stored. Its bytes point into the statement's row: they are
+// valid only while the Row is, and until the same column is read in another form.
+struct StoredColumn {
+    DatabaseValue::StorageClass storageClass = DatabaseValue::StorageClass::null;
+    // INTEGER and REAL: the value as get<std::int64_t> and get<double> read it (a REAL truncated
+    // toward zero and saturated, an INTEGER converted exactly as a cast). 0 for the other classes.
+    std::int64_t integer = 0;
+    double real = 0;
+    // TEXT: its UTF-8 bytes; BLOB: its bytes. Empty for the other classes.
+    std::string_view bytes;
+
+    bool isNull() const { return storageClass == DatabaseValue::StorageClass::null; }
+    bool isNumber() const {
+        return storageClass == DatabaseValue::StorageClass::integer ||
+               storageClass == DatabaseValue::StorageClass::real;
+    }
+    bool isText() const { return storageClass == DatabaseValue::StorageClass::text; }
+};
+
 class Row {
 public:
     explicit Row(const Statement& statement) : _statement(&statement) {}
@@ -104,6 +127,12 @@ public:
         return detail::decodeColumn<T>(_statement->handle(), index);
     }
 
+    // The column at `index` as stored (see StoredColumn). An index out of range throws a DatabaseError.
+    StoredColumn stored(int index) const {
+        checkIndex(index);
+        return storedColumn(index);
+    }
+
     DatabaseValue::StorageClass storageClass(std::string_view column) const;
     bool isNull(std::string_view column) const {
         return storageClass(column) == DatabaseValue::StorageClass::null;
@@ -115,7 +144,12 @@ private:
             return *index;
         throwMissingColumn(column);
     }
-    void checkIndex(int index) const;
+    void checkIndex(int index) const {
+        if (index < 0 || index >= count())
+            throwIndexOutOfRange(index);
+    }
+    StoredColumn storedColumn(int index) const;
+    [[noreturn]] void throwIndexOutOfRange(int index) const;
     [[noreturn]] void throwMissingColumn(std::string_view column) const;
 
     const Statement* _statement;

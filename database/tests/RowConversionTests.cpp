@@ -141,3 +141,55 @@ TEST(RowConversion, TextsAndBlobsKeepTheirBytes) {
         });
     });
 }
+
+TEST(RowConversion, AStoredColumnGivesWhatTheConvertingReadsGiveForItsStorageClass) {
+    DatabaseQueue queue(Database::inMemoryPath);
+    queue.inDatabase([](Database& db) {
+        db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, value)");
+        for (std::size_t i = 0; i < conversionCases.size(); ++i)
+            db.execute(std::string("INSERT INTO item (id, value) VALUES (?, ") + conversionCases[i].literal +
+                           ")",
+                       {static_cast<std::int64_t>(i)});
+        db.execute("INSERT INTO item (id, value) VALUES (100, ?)", {std::string("caf\xC3\xA9 \0 nul", 10)});
+        db.execute("INSERT INTO item (id, value) VALUES (101, ?)", {Bytes{0x00, 0xff, 0x10}});
+        db.execute("INSERT INTO item (id, value) VALUES (102, ?)", {Bytes{}});
+        db.execute("INSERT INTO item (id, value) VALUES (103, -9223372036854775808)");
+        db.execute("INSERT INTO item (id, value) VALUES (104, -1e300)");
+
+        db.forEachRow("SELECT id, value FROM item ORDER BY id", {}, [](const Row& row) {
+            SCOPED_TRACE(row.get<std::int64_t>(0));
+            const StoredColumn stored = row.stored(1);
+            // Read in place first: a converting read below must find the value as it was stored.
+            const std::string bytes(stored.bytes);
+            EXPECT_EQ(stored.storageClass, row.storageClass("value"));
+            EXPECT_EQ(stored.isNull(), row.isNull("value"));
+            switch (stored.storageClass) {
+            case DatabaseValue::StorageClass::integer:
+            case DatabaseValue::StorageClass::real:
+                EXPECT_TRUE(stored.isNumber());
+                EXPECT_EQ(stored.integer, row.get<std::int64_t>(1));
+                EXPECT_EQ(stored.real, row.get<double>(1));
+                EXPECT_TRUE(bytes.empty());
+                break;
+            case DatabaseValue::StorageClass::text:
+                EXPECT_TRUE(stored.isText());
+                EXPECT_EQ(bytes, row.get<std::string>(1));
+                break;
+            case DatabaseValue::StorageClass::blob: {
+                const Bytes blob = row.get<Bytes>(1);
+                EXPECT_EQ(bytes, std::string(blob.begin(), blob.end()));
+                break;
+            }
+            case DatabaseValue::StorageClass::null:
+                EXPECT_TRUE(bytes.empty());
+                EXPECT_EQ(stored.integer, 0);
+                break;
+            }
+            EXPECT_EQ(row.storageClass("value"), stored.storageClass);
+        });
+        db.forEachRow("SELECT 1", {}, [](const Row& row) {
+            EXPECT_THROW((void)row.stored(1), DatabaseError);
+            EXPECT_THROW((void)row.stored(-1), DatabaseError);
+        });
+    });
+}

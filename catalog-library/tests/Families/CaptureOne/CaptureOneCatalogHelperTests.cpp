@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -214,6 +215,10 @@ TEST_F(CaptureOneReaderTest, DocumentUUIDThatCannotNameObjects) {
 TEST(CaptureOneIdentifiers, BuildAndParse) {
     EXPECT_EQ(capture_one_reader::uuid(12, std::string("C"), 3), "C|3|12");
     EXPECT_EQ(capture_one_reader::uuid(12, std::nullopt, 3), "");
+    // The widest numbers either piece can hold.
+    EXPECT_EQ(capture_one_reader::uuid(INT64_MIN, std::string("C"), INT64_MIN),
+              "C|-9223372036854775808|-9223372036854775808");
+    EXPECT_EQ(capture_one_reader::uuid(INT64_MAX, std::string(), 0), "|0|9223372036854775807");
     EXPECT_EQ(capture_one_reader::pk("C|3|12"), 12);
     EXPECT_EQ(capture_one_reader::entity("C|3|12"), E::FolderCollection);
     struct Case {

@@ -261,6 +261,37 @@ TEST_F(CaptureOneLayerQueries, theRowFormDecodesEachPartAsTheRecordFormDoes) {
     EXPECT_EQ(keywords, (std::set<std::optional<std::string>>{"Animals|Dogs", "Rome"}));
 }
 
+// One record read row after row ends as each row's own record: a text longer or shorter than the one
+// before, a NULL, a blob and a number where the one before held a text leave nothing of it behind.
+TEST_F(CaptureOneLayerQueries, aRecordReadAgainForEachRowHoldsOnlyThatRowsValues) {
+    const auto still = image("RAW");
+    const std::vector<std::optional<std::string>> crops = {"a crop text longer than any short string's room",
+                                                           "1;2;3;4", std::nullopt, "", "0.5;0.5;0.25;0.25"};
+    for (const auto& crop : crops) {
+        rows().addVariant(still, 127, [&](CaptureOneVariantRows& v) {
+            v.combinedLayer.ZCROP = crop;
+            v.defaultLayer.ZCROP = crop ? std::optional<std::string>(*crop + *crop) : std::nullopt;
+            v.metadata.ZCONTENT_KEYWORDS = crop;
+        });
+    }
+    db().execute("UPDATE ZVARIANTLAYER SET ZCROP = x'00ff31' WHERE Z_PK % 5 = 1");
+    db().execute("UPDATE ZVARIANTLAYER SET ZROTATION = 'ninety' WHERE Z_PK % 4 = 0");
+    db().execute("UPDATE ZVARIANTMETADATA SET ZCONTENT_KEYWORDS = 12.5 WHERE Z_PK = 3");
+    const auto records = ZVARIANTLAYERINFO::fetchAll(db(), F::OTHER);
+    ASSERT_EQ(records.size(), 2 * crops.size());
+    ZVARIANTLAYERINFO reused{};
+    std::size_t index = 0;
+    ZVARIANTLAYERINFO::forEachRow(db(), F::OTHER, [&](const capture_one_layer_queries::LayerRow& row) {
+        ASSERT_LT(index, records.size());
+        row.readLayer(reused.variantlayer);
+        row.readVariant(reused.variant);
+        row.readMetadata(reused.variantmetadata);
+        EXPECT_EQ(reused, records[index]) << "row " << index;
+        ++index;
+    });
+    EXPECT_EQ(index, records.size());
+}
+
 // Catalogs whose tables have columns the records do not declare, before or after their own, or lack
 // some optional ones: the split follows the live tables.
 TEST(CaptureOneLayerQueriesSplit, extraAndMissingColumnsStillSplitWhereTheTablesEnd) {

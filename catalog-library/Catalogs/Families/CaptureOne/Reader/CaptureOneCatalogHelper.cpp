@@ -57,12 +57,24 @@ std::optional<std::int64_t> decimal(std::string_view text) {
 constexpr double kEarliest = -62135596800.0;
 constexpr double kLatest = 253402300799.0;
 
+// "<catalog uuid>|<entity>|<key>", made in one string: every master and image read makes one.
+std::string joinedUuid(std::string_view catalogUUID, std::int64_t entity, std::int64_t pk) {
+    char numbers[2 * 21 + 1];
+    char* end = std::to_chars(numbers, numbers + 21, entity).ptr;
+    *end++ = '|';
+    end = std::to_chars(end, end + 21, pk).ptr;
+    std::string text;
+    text.reserve(catalogUUID.size() + 1 + static_cast<std::size_t>(end - numbers));
+    text.append(catalogUUID).append(1, '|').append(numbers, end);
+    return text;
+}
+
 } // namespace
 
 std::string uuid(std::int64_t pk, const std::optional<std::string>& catalogUUID, std::int64_t entity) {
     if (!catalogUUID)
         return {};
-    return *catalogUUID + "|" + std::to_string(entity) + "|" + std::to_string(pk);
+    return joinedUuid(*catalogUUID, entity, pk);
 }
 
 std::optional<std::int64_t> pk(std::string_view text) {
@@ -607,7 +619,8 @@ void CaptureOneCatalogHelper::setCatalogUUID(std::string uuid) {
 }
 
 std::string CaptureOneCatalogHelper::uuid(std::int64_t entity, std::int64_t pk) const {
-    return capture_one_reader::uuid(pk, catalogUUID(), entity);
+    std::lock_guard lock(_stateMutex);
+    return capture_one_reader::joinedUuid(_catalogUUID, entity, pk);
 }
 
 // MARK: Collection content and progress

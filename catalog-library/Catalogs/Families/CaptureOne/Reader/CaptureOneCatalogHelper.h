@@ -417,7 +417,7 @@ protected:
         // Keyed by the row in the scan's own copy of the locations, which outlives the scan's lookups.
         std::map<const ZPATHLOCATION*, Folder> _byLocation;
     };
-    PathOutcome filePath(const ZPATHLOCATION& location, const std::string& fileName, LocationFolders& folders,
+    PathOutcome filePath(const ZPATHLOCATION& location, std::string_view fileName, LocationFolders& folders,
                          FilePath& out) const;
 
     mutable std::mutex _stateMutex;

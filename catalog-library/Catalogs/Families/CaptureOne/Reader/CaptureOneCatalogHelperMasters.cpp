@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <system_error>
 
 // The masters: one pass over the master statement inside one read, each row built into a master
@@ -75,6 +76,20 @@ struct MasterRowColumns {
         const int position = positions[column];
         return position >= 0 ? row.get<T>(position) : row.get<T>(names[column]);
     }
+    // The column as get<std::optional<std::string>> reads it, a stored text read in place; a value
+    // that must be converted is kept in `converted`.
+    std::optional<std::string_view> text(const Row& row, Name column,
+                                         std::optional<std::string>& converted) const {
+        if (const int position = positions[column]; position >= 0) {
+            const StoredColumn stored = row.stored(position);
+            if (stored.isText())
+                return stored.bytes;
+            if (stored.isNull())
+                return std::nullopt;
+        }
+        converted = get<std::optional<std::string>>(row, column);
+        return converted ? std::optional<std::string_view>(*converted) : std::nullopt;
+    }
 };
 
 std::optional<std::uint64_t> fileSizeOf(const Row& row, const MasterRowColumns& columns) {
@@ -102,6 +117,9 @@ struct CaptureOneCatalogHelper::MasterRead {
     bool keepGoing = true;
     bool failed = false;
     MasterMap result;
+    // Where the next master most likely goes: identifiers of rising keys of one number of digits
+    // rise, so each is filed after the one before without a search from the root.
+    MasterMap::iterator next = result.end();
     std::int64_t counter = 0;
     std::int64_t expected = 1;
     bool skipMetadata = false;
@@ -112,7 +130,7 @@ struct CaptureOneCatalogHelper::MasterRead {
 };
 
 CaptureOneCatalogHelper::PathOutcome CaptureOneCatalogHelper::filePath(const ZPATHLOCATION& location,
-                                                                       const std::string& fileName,
+                                                                       std::string_view fileName,
                                                                        LocationFolders& folders,
                                                                        FilePath& out) const {
     if (!location.ZRELATIVEPATH || !capture_one_reader::isSingleComponent(fileName))
@@ -289,6 +307,7 @@ HasMasters::Masters CaptureOneCatalogHelper::masters(const CancellationRef& canc
         _masterFolderRootTrie.reset();
         return answer;
     }
+    answer.reserve(read.result.size());
     for (const auto& [id, master] : read.result)
         answer.push_back(master);
 
@@ -351,7 +370,8 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
             return read.keepGoing;
         const std::string id = uuid(*entity, *modelId);
 
-        const auto fileName = columns.get<std::optional<std::string>>(row, Column::imagePath);
+        std::optional<std::string> convertedName;
+        const auto fileName = columns.text(row, Column::imagePath, convertedName);
         FilePath built;
         const PathOutcome outcome =
             fileName ? filePath(location, *fileName, folders, built) : PathOutcome::noPath;
@@ -440,7 +460,7 @@ void CaptureOneCatalogHelper::readMasterRows(Database& db, MasterRead& read,
                 master->readIOProperties(!read.geometryOnly);
             if (!read.skipRaw)
                 master->_cct = master->computeCCT();
-            read.result[id] = master;
+            read.next = std::next(read.result.insert_or_assign(read.next, id, master));
             if (master->importUuid)
                 read.importMasters[*master->importUuid].push_back(id);
         } else {

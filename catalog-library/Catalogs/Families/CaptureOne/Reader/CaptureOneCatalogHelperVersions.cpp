@@ -147,6 +147,16 @@ private:
     std::unordered_map<std::size_t, std::vector<Candidate>> _byKey;
 };
 
+// The master of that uuid in a list sorted by uuid; null when there is none.
+const CaptureOneMasterDefinition*
+masterNamed(const std::vector<std::shared_ptr<const CaptureOneMasterDefinition>>& masters,
+            const std::string& key) {
+    const auto found = std::lower_bound(masters.begin(), masters.end(), key,
+                                        [](const std::shared_ptr<const CaptureOneMasterDefinition>& entry,
+                                           const std::string& wanted) { return entry->_uuid < wanted; });
+    return found != masters.end() && (*found)->_uuid == key ? found->get() : nullptr;
+}
+
 } // namespace
 
 struct CaptureOneCatalogHelper::VersionRead {
@@ -162,13 +172,23 @@ struct CaptureOneCatalogHelper::VersionRead {
     CaptureOneVersionsMap result;
     std::shared_ptr<CaptureOneVersionDefinition> building;
     std::string buildingKey;
+    // The default and the combined record of the variant being built, when its rows gave them. The
+    // records stay for the next variants, whose rows are read into them, so that their texts keep
+    // their room instead of taking new strings for every layer.
     std::optional<ZVARIANTLAYERINFO> defaultRecord;
     std::optional<ZVARIANTLAYERINFO> combinedRecord;
+    bool hasDefault = false;
+    bool hasCombined = false;
+    // The variant of the current row, read into the same record row after row.
+    ZVARIANT rowVariant;
     std::optional<std::vector<std::int64_t>> keywordIds;
     bool keywordsFromCombined = false;
     std::optional<std::int64_t> currentImage;
     std::optional<std::string> currentKey;
     bool currentAccepted = false;
+    // The master of the current image and of the version being built, looked up once per image.
+    const CaptureOneMasterDefinition* currentMaster = nullptr;
+    const CaptureOneMasterDefinition* buildingMaster = nullptr;
     std::int64_t counter = 0;
     // The masters by uuid, as pointers only: a copy of the reader's map would cost a key and a node
     // per master for the length of the read.
@@ -182,13 +202,9 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (!read.building)
         return;
     CaptureOneVersionDefinition& version = *read.building;
-    const auto found = std::lower_bound(read.masters.begin(), read.masters.end(), read.buildingKey,
-                                        [](const std::shared_ptr<const CaptureOneMasterDefinition>& entry,
-                                           const std::string& key) { return entry->_uuid < key; });
-    const CaptureOneMasterDefinition* master =
-        found != read.masters.end() && (*found)->_uuid == read.buildingKey ? found->get() : nullptr;
+    const CaptureOneMasterDefinition* master = read.buildingMaster;
 
-    if (read.defaultRecord) {
+    if (read.hasDefault) {
         const ZVARIANTLAYER& layer = read.defaultRecord->variantlayer;
         pairWhitePoint(version, layer);
         version.intrisicOrientation = intrinsicOrientation(layer.ZROTATION);
@@ -213,7 +229,7 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
             version._pixelHeight = version.masterPixelHeight;
         }
     }
-    if (read.combinedRecord) {
+    if (read.hasCombined) {
         const ZVARIANTLAYERINFO& record = *read.combinedRecord;
         const ZVARIANTLAYER& layer = record.variantlayer;
         pairWhitePoint(version, layer);
@@ -258,15 +274,17 @@ void CaptureOneCatalogHelper::fileVersion(VersionRead& read) {
     if (read.keywordIds)
         setVersionKeywordIds(version._uuid, std::move(*read.keywordIds));
 
+    static const std::optional<ZVARIANTLAYERINFO> noRecord = std::nullopt;
     appendVersion(std::move(read.building), read.buildingKey, read.result,
                   [&](CaptureOneVersionDefinition& built) {
-                      built.buildAdjustments(read.combinedRecord, read.defaultRecord);
+                      built.buildAdjustments(read.hasCombined ? read.combinedRecord : noRecord,
+                                             read.hasDefault ? read.defaultRecord : noRecord);
                       if (built._adjustments)
                           built._adjustments = read.stacks.shared(std::move(built._adjustments));
                   });
     read.building.reset();
-    read.defaultRecord.reset();
-    read.combinedRecord.reset();
+    read.hasDefault = false;
+    read.hasCombined = false;
     read.keywordIds.reset();
     read.keywordsFromCombined = false;
 }
@@ -300,7 +318,8 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
         const auto entity = row.layerEntity();
         if (!entity)
             (void)row.layer(); // fails on the row, as reading the whole record does
-        ZVARIANT variant = row.variant();
+        row.readVariant(read.rowVariant);
+        const ZVARIANT& variant = read.rowVariant;
         // The layers of one image come together: its key is made once, not for each layer.
         if (variant.ZIMAGE && variant.ZIMAGE != read.currentImage) {
             read.currentImage = variant.ZIMAGE;
@@ -309,6 +328,7 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
                                        ? *read.currentKey == *read.acceptedKey
                                        : std::binary_search(read.acceptedImages.begin(),
                                                             read.acceptedImages.end(), *variant.ZIMAGE);
+            read.currentMaster = masterNamed(read.masters, *read.currentKey);
         }
         if (read.currentKey && read.currentAccepted && variant.ZVARIANTUUID) {
             const std::string& variantUuid = *variant.ZVARIANTUUID;
@@ -316,32 +336,41 @@ void CaptureOneCatalogHelper::readVersionRows(Database& db, VersionRead& read,
                 fileVersion(read);
                 read.building = std::make_shared<CaptureOneVersionDefinition>(variantUuid, *read.currentKey);
                 read.buildingKey = *read.currentKey;
+                read.buildingMaster = read.currentMaster;
                 read.building->variantPK = variant.Z_PK;
                 read.building->_isMasterVersion = variant.ZINDEX == masterVariantIndex;
             }
             const auto kind = entities.find(*entity);
             if (kind != entities.end()) {
                 if (kind->second == CaptureOneEntity::VariantDefaultLayer) {
-                    read.defaultRecord =
-                        ZVARIANTLAYERINFO{row.layer(), std::move(variant), ZVARIANTMETADATA{}};
+                    // Its metadata record stays all absent.
+                    ZVARIANTLAYERINFO& record =
+                        read.defaultRecord ? *read.defaultRecord : read.defaultRecord.emplace();
+                    row.readLayer(record.variantlayer);
+                    record.variant = variant;
+                    read.hasDefault = true;
                 } else {
                     const bool combined = kind->second == CaptureOneEntity::VariantCombinedLayer;
                     if (kind->second == CaptureOneEntity::LocalAdjustmentsLayer)
                         read.building->hasAdjustmentLayers = true;
-                    std::optional<ZVARIANTMETADATA> metadata;
-                    if (combined)
-                        metadata = row.metadata();
+                    ZVARIANTLAYERINFO* record = nullptr;
+                    if (combined) {
+                        record = read.combinedRecord ? &*read.combinedRecord : &read.combinedRecord.emplace();
+                        row.readMetadata(record->variantmetadata);
+                    }
                     // The combined layer's metadata names the variant's keywords; another layer's only
                     // when there is no combined one.
                     if (combined || !read.keywordsFromCombined) {
                         read.keywordIds = capture_one_reader::keywordIds(
-                            combined ? metadata->ZCONTENT_KEYWORDS : row.metadataKeywords(),
+                            combined ? record->variantmetadata.ZCONTENT_KEYWORDS : row.metadataKeywords(),
                             read.keywordNames);
                         read.keywordsFromCombined = combined;
                     }
-                    if (combined)
-                        read.combinedRecord =
-                            ZVARIANTLAYERINFO{row.layer(), std::move(variant), std::move(*metadata)};
+                    if (combined) {
+                        row.readLayer(record->variantlayer);
+                        record->variant = variant;
+                        read.hasCombined = true;
+                    }
                 }
             }
         }

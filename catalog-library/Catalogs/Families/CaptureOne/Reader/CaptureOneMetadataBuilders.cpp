@@ -112,17 +112,17 @@ int positionOf(const Row& row, std::string_view name) {
     return capture_one_schema::detail::findColumn(row, name, 0, row.count(), hint);
 }
 
-std::optional<std::string> textAt(const Row& row, int position) {
+// The stored text, read in place: only a key that is kept makes a string.
+std::optional<std::string_view> textAt(const Row& row, int position) {
     if (position < 0)
         return std::nullopt;
-    const DatabaseValue value = row.get<DatabaseValue>(position);
-    if (value.storageClass() == StorageClass::text)
-        return std::get<std::string>(value.storage());
-    if (value.storageClass() == StorageClass::blob) {
-        const auto& bytes = std::get<Bytes>(value.storage());
-        if (!isValidUTF8(bytes.data(), bytes.size()))
+    const StoredColumn column = row.stored(position);
+    if (column.storageClass == StorageClass::text)
+        return column.bytes;
+    if (column.storageClass == StorageClass::blob) {
+        if (!isValidUTF8(reinterpret_cast<const std::uint8_t*>(column.bytes.data()), column.bytes.size()))
             return std::nullopt;
-        return std::string(bytes.begin(), bytes.end());
+        return column.bytes;
     }
     return std::nullopt;
 }
@@ -131,11 +131,9 @@ std::optional<std::string> textAt(const Row& row, int position) {
 std::optional<double> numberAt(const Row& row, int position) {
     if (position < 0)
         return std::nullopt;
-    const DatabaseValue value = row.get<DatabaseValue>(position);
-    if (const auto* integer = std::get_if<std::int64_t>(&value.storage()))
-        return static_cast<double>(*integer);
-    if (const auto* real = std::get_if<double>(&value.storage()))
-        return *real;
+    const StoredColumn column = row.stored(position);
+    if (column.isNumber())
+        return column.real;
     return std::nullopt;
 }
 
@@ -143,6 +141,11 @@ template <class Map, class Value>
 void store(Map& map, std::string_view key, std::optional<Value> value) {
     if (value)
         map.insert_or_assign(std::string(key), std::move(*value));
+}
+template <class Map>
+void store(Map& map, std::string_view key, std::optional<std::string_view> value) {
+    if (value)
+        map.insert_or_assign(std::string(key), std::string(*value));
 }
 
 // Whole base-10 integer text (optional sign, digits).
@@ -249,9 +252,9 @@ std::shared_ptr<CaptureOnePhotoMetadata> makeMasterMetadata(MasterMetadataColumn
             store(iptc, column.key, textAt(*iptcRow, positions[index++]));
         const int position = positions[index];
         if (position >= 0) {
-            const auto storage = iptcRow->get<DatabaseValue>(position).storageClass();
-            if (storage == StorageClass::integer || storage == StorageClass::real)
-                rating = iptcRow->get<std::int64_t>(position);
+            const StoredColumn column = iptcRow->stored(position);
+            if (column.isNumber())
+                rating = column.integer;
         }
     }
     return std::make_shared<CaptureOnePhotoMetadata>(std::move(texts), std::move(numbers), std::move(iptc),
@@ -271,10 +274,11 @@ makeVersionMetadata(const ZVARIANTLAYERINFO& layerInfo,
         iptc = *master->iptcStringData;
         for (const auto& column : iptcColumns) {
             const auto& value = layerInfo.variantmetadata.*column.field;
-            if (value)
+            if (value) {
                 iptc.insert_or_assign(std::string(column.key), *value);
-            else
-                iptc.erase(std::string(column.key));
+            } else if (const auto found = iptc.find(column.key); found != iptc.end()) {
+                iptc.erase(found);
+            }
         }
     }
     // The EXIF dictionaries stay the master's, with the layer's rotation as the orientation.

@@ -164,6 +164,57 @@ void readField(const Row& row, int position, const FieldSpec<R, F>& field, R& re
     }
 }
 
+// readField for a record that already holds values, from the column as stored: a stored text goes
+// into the string its field holds, whose room is reused, and a number or NULL is taken without a
+// second look at the column. What must be converted (a number asked for as a text, a text or blob
+// as a number) goes through readField.
+template <class R, class F>
+void readFieldInto(const Row& row, int position, const FieldSpec<R, F>& field, R& record) {
+    if constexpr (IsOptional<F>::value) {
+        using T = typename F::value_type;
+        auto& target = record.*field.member;
+        if (position < 0) {
+            target.reset();
+            return;
+        }
+        const StoredColumn column = row.stored(position);
+        if (column.isNull()) {
+            target.reset();
+            return;
+        }
+        if constexpr (std::is_same_v<T, std::string>) {
+            if (column.isText()) {
+                if (target)
+                    target->assign(column.bytes);
+                else
+                    target.emplace(column.bytes);
+                return;
+            }
+        } else if constexpr (std::is_same_v<T, double>) {
+            if (column.isNumber()) {
+                target = column.real;
+                return;
+            }
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            if (column.isNumber()) {
+                target = column.integer;
+                return;
+            }
+        } else if constexpr (std::is_same_v<T, bool>) {
+            // SQLite's truth rule, as Row::get<bool> reads it.
+            if (column.storageClass == DatabaseValue::StorageClass::integer) {
+                target = column.integer != 0;
+                return;
+            }
+            if (column.storageClass == DatabaseValue::StorageClass::real) {
+                target = column.real != 0.0;
+                return;
+            }
+        }
+    }
+    readField(row, position, field, record);
+}
+
 } // namespace detail
 
 // The positions of R's columns among the row's columns [begin, end).
@@ -183,13 +234,22 @@ ColumnPositions<R> locate(const Row& row) {
     return locate<R>(row, 0, row.count());
 }
 
-// Reads R from the row at known positions (see locate): the form for many rows of one statement.
+// Reads the row into a record that may already hold values, at known positions (see locate): every
+// field is read again and ends as in a fresh record, so that a record read for row after row keeps
+// the room of its texts. When a field fails, the fields before it are the row's and the others the
+// record's earlier ones.
+template <class R>
+void readInto(const Row& row, const ColumnPositions<R>& positions, R& record) {
+    std::size_t i = 0;
+    fieldsOf<R>.apply(
+        [&](const auto&... field) { (detail::readFieldInto(row, positions[i++], field, record), ...); });
+}
+
+// Reads R from the row at known positions: the form for many rows of one statement.
 template <class R>
 R read(const Row& row, const ColumnPositions<R>& positions) {
     R record{};
-    std::size_t i = 0;
-    fieldsOf<R>.apply(
-        [&](const auto&... field) { (detail::readField(row, positions[i++], field, record), ...); });
+    readInto(row, positions, record);
     return record;
 }
 

@@ -52,6 +52,17 @@ public:
     ZVARIANTMETADATA metadata(const Row& row) const {
         return capture_one_schema::read<ZVARIANTMETADATA>(row, _metadata);
     }
+    // The same into records that already hold values (see capture_one_schema::readInto): a record
+    // read for many rows keeps the room of its texts.
+    void readLayer(const Row& row, ZVARIANTLAYER& into) const {
+        capture_one_schema::readInto(row, _layer, into);
+    }
+    void readVariant(const Row& row, ZVARIANT& into) const {
+        capture_one_schema::readInto(row, _variant, into);
+    }
+    void readMetadata(const Row& row, ZVARIANTMETADATA& into) const {
+        capture_one_schema::readInto(row, _metadata, into);
+    }
     // The layer's Z_ENT, read alone, when the layer's required columns (Z_ENT, Z_PK, ZVARIANT) are all
     // there and read as numbers; nothing otherwise, and then layer() fails on the row.
     std::optional<std::int64_t> layerEntity(const Row& row) const;
@@ -120,6 +131,9 @@ public:
     ZVARIANTLAYER layer() const { return _split.layer(_row); }
     ZVARIANT variant() const { return _split.variant(_row); }
     ZVARIANTMETADATA metadata() const { return _split.metadata(_row); }
+    void readLayer(ZVARIANTLAYER& into) const { _split.readLayer(_row, into); }
+    void readVariant(ZVARIANT& into) const { _split.readVariant(_row, into); }
+    void readMetadata(ZVARIANTMETADATA& into) const { _split.readMetadata(_row, into); }
     std::optional<std::string> metadataKeywords() const { return _split.metadataKeywords(_row); }
 
 private:
