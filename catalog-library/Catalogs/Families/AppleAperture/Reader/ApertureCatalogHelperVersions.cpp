@@ -24,7 +24,9 @@
 // Paths from the rows are outside input: a version file is looked for only under the package's
 // "Database/Versions" with the master's folder and uuid taken literally (they may hold "%" and "+"),
 // and preview paths only under "Previews" and "Thumbnails"; anything leading out is refused with an
-// issue.
+// issue. A scan resolves the links of each folder on the way once, and looks for no file below a
+// folder it found missing; the preview paths of all its versions come from one read of
+// ImageProxies.apdb.
 
 namespace quor {
 
