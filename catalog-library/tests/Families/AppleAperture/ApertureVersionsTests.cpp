@@ -346,16 +346,19 @@ TEST(ApertureVersionFiles, PathsCheckedOnTheirTextAnswerAsTheirComponentsDo) {
                     byComponents = probe.confinedIn(place, c.relative);
                 }
                 ASSERT_EQ(byText.has_value(), byComponents.has_value()) << place << " " << c.relative;
-                if (place == thumbnails)
+                if (place == thumbnails) {
                     EXPECT_EQ(byText.has_value(), c.kept) << c.relative;
+                }
                 if (!byText)
                     continue;
                 EXPECT_EQ(byText->path, byComponents->string()) << place << " " << c.relative;
                 // A path found missing has nothing there: the reader opens no file then.
-                if (byText->missing)
+                if (byText->missing) {
                     EXPECT_FALSE(fs::exists(byText->path)) << place << " " << c.relative;
-                if (place == thumbnails)
+                }
+                if (place == thumbnails) {
                     EXPECT_EQ(byText->missing, c.missing) << c.relative;
+                }
             }
             if (pass == 0)
                 probe.forgetRealFolders();
