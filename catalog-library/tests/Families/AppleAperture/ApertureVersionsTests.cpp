@@ -267,6 +267,105 @@ TEST(ApertureVersionFiles, ALinkOnTheWayOutIsRefusedAndEveryScanLooksAgain) {
     EXPECT_EQ(mentions("version file of the version V4 "), 1);
 }
 
+// The reader's confinement, opened up: plain paths are checked on their text, every other path by
+// its components.
+struct ConfinementProbe : ApertureCatalogHelper {
+    using ApertureCatalogHelper::confinedIn;
+    using ApertureCatalogHelper::confinedPath;
+    using ApertureCatalogHelper::forgetRealFolders;
+};
+
+TEST(ApertureVersionFiles, PathsCheckedOnTheirTextAnswerAsTheirComponentsDo) {
+    TestFolder folder;
+    const fs::path library = folder.path() / "Library";
+    const fs::path outside = folder.path() / "outside";
+    const fs::path thumbnails = library / "Thumbnails";
+    fs::create_directories(thumbnails / "a" / "deep");
+    fs::create_directories(outside);
+    std::ofstream(thumbnails / "a" / "file.jpg") << "x";
+    std::ofstream(thumbnails / "a" / "deep" / "file.jpg") << "x";
+    std::ofstream(thumbnails / "plain.jpg") << "x";
+    std::ofstream(outside / "x.jpg") << "x";
+    fs::create_symlink(thumbnails / "a" / "file.jpg", thumbnails / "a" / "in.jpg");
+    fs::create_symlink(outside / "x.jpg", thumbnails / "a" / "out.jpg");
+    fs::create_directory_symlink(outside, thumbnails / "b");
+    fs::create_directory_symlink(thumbnails / "a", thumbnails / "c");
+    fs::create_symlink(folder.path() / "gone", thumbnails / "d");
+    fs::create_directory_symlink(outside, library / "Linked");
+
+    struct Case {
+        const char* relative;
+        bool kept;
+        bool missing;
+    };
+    // What each path under the Thumbnails folder gives. Under the folder's other spellings, a missing
+    // folder and a folder that is a link, both ways must give the same answers too.
+    const std::vector<Case> cases{
+        {"a/file.jpg", true, false},
+        {"a/deep/file.jpg", true, false},
+        {"plain.jpg", true, false},
+        {"a/in.jpg", true, false},
+        {"a/out.jpg", false, false},
+        {"b/x.jpg", false, false},
+        {"b/missing/x.jpg", false, false},
+        {"c/file.jpg", true, false},
+        {"c/out.jpg", false, false},
+        {"c/deep/none.jpg", true, true},
+        {"d", true, true},
+        {"d/x.jpg", true, true},
+        {"missing/x.jpg", true, true},
+        {"missing/deeper/x.jpg", true, true},
+        {"plain.jpg/x", true, true},
+        {"a//file.jpg", true, false},
+        {"a/./file.jpg", true, false},
+        {"a/../a/file.jpg", false, false},
+        {"../Thumbnails/a/file.jpg", false, false},
+        {"a/", true, false},
+        {"/etc/passwd", false, false},
+        {"", false, false},
+    };
+    const std::vector<fs::path> folders{thumbnails,
+                                        library / "Thumbnails/",
+                                        library / "." / "Thumbnails",
+                                        folder.path() / "Library//Thumbnails",
+                                        library / "Missing",
+                                        library / "Linked"};
+    for (const auto& place : folders) {
+        ConfinementProbe probe;
+        // Each way first once, so that neither only answers from the folders the other remembered;
+        // then the same scan's second look at every path.
+        for (int pass = 0; pass < 3; ++pass) {
+            for (const auto& c : cases) {
+                std::optional<fs::path> byComponents;
+                std::optional<ApertureCatalogHelper::ConfinedPath> byText;
+                if (pass == 1) {
+                    byComponents = probe.confinedIn(place, c.relative);
+                    byText = probe.confinedPath(place.string(), c.relative);
+                } else {
+                    byText = probe.confinedPath(place.string(), c.relative);
+                    byComponents = probe.confinedIn(place, c.relative);
+                }
+                ASSERT_EQ(byText.has_value(), byComponents.has_value()) << place << " " << c.relative;
+                if (place == thumbnails) {
+                    EXPECT_EQ(byText.has_value(), c.kept) << c.relative;
+                }
+                if (!byText)
+                    continue;
+                EXPECT_EQ(byText->path, byComponents->string()) << place << " " << c.relative;
+                // A path found missing has nothing there: the reader opens no file then.
+                if (byText->missing) {
+                    EXPECT_FALSE(fs::exists(byText->path)) << place << " " << c.relative;
+                }
+                if (place == thumbnails) {
+                    EXPECT_EQ(byText->missing, c.missing) << c.relative;
+                }
+            }
+            if (pass == 0)
+                probe.forgetRealFolders();
+        }
+    }
+}
+
 TEST(ApertureVersionFiles, EntriesOfAVersionFileFollowTheirOwnFlags) {
     TestFolder folder;
     const PropertyValue real = PropertyList::readFile(fs::path(QUOR_TEST_DATA_DIR) /

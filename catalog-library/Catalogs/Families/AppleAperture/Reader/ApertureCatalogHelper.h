@@ -245,6 +245,9 @@ public:
     // failed read (logged).
     virtual ImageProxyInfo _buildImageProxyInfo(const std::shared_ptr<DatabasePool>& proxyDatabase,
                                                 const std::string& uuid);
+    // The same within a read of ImageProxies.apdb that the caller holds (a scan reads every version's
+    // paths in one read).
+    ImageProxyInfo _buildImageProxyInfo(Database& proxyDatabase, const std::string& uuid);
 
     // --- Masters (ApertureCatalogHelperMasters.cpp)
     // Rows first (one read of Library.apdb), then at most five completions at once (file properties,
@@ -301,11 +304,19 @@ public:
     static std::vector<ApertureImageAdjustmentData>
     decodedStoredAdjustments(const std::vector<StoredAdjustmentRow>& rows,
                              const AperturePhotoVersionDefinition& version);
-    // "<package>/Database/Versions/<folder of imagePath>/<masterUuid>/Version-<n>.apversion", each
-    // name one component; nothing when the image path is not a plain relative path, the uuid not one
-    // component, or the result (links resolved) leaves Database/Versions.
-    std::optional<std::filesystem::path>
-    versionFileUrl(const std::string& imagePath, const std::string& masterUuid, std::int64_t versionNumber);
+    // A path confined to a folder, and whether the scan found a folder on its way, or the path
+    // itself, missing.
+    struct ConfinedPath {
+        std::string path;
+        bool missing = false;
+    };
+    // "<versionsFolder>/<folder of imagePath>/<masterUuid>/Version-<n>.apversion" (the folder being
+    // the package's "Database/Versions"), each name one component; nothing when the image path is not
+    // a plain relative path, the uuid not one component, or the result (links resolved) leaves the
+    // folder.
+    std::optional<ConfinedPath> versionFileUrl(const std::string& versionsFolder,
+                                               const std::string& imagePath, const std::string& masterUuid,
+                                               std::int64_t versionNumber);
     // A rating of -1 rejects, else the flag picks; the label index -1...7 as it is, NULL clear, any
     // other unset.
     static PhotoStatusFlag flagStatus(std::optional<std::int64_t> mainRating,
@@ -512,6 +523,14 @@ protected:
     void addReadIssue(std::string description);
     std::vector<std::int64_t> _sizeLimits;
     std::atomic<int> _peakCompletions{0};
+    // The first ImageProxies.apdb row of a version (throws the read's error), and the line a failed
+    // read logs (from within its handler).
+    ImageProxyInfo readImageProxyInfo(Database& db, const std::string& uuid);
+    void logFailedImageProxyRead(const std::string& uuid);
+    // Runs `scan` with one read of ImageProxies.apdb held for all its rows (null without the
+    // database); when that read cannot be started, with none, so that each row reads on its own.
+    template <class Scan>
+    void withImageProxyRead(const std::shared_ptr<DatabasePool>& proxies, Scan&& scan);
     // The photo-stream clause applies: a 3.6 library read without processPhotoStreams.
     bool leavesOutPhotoStreams();
     // The smallest size limit, when any is set.
@@ -529,29 +548,40 @@ protected:
     std::optional<std::string> confinedProxyPath(const std::string& folder,
                                                  const std::optional<std::string>& relative,
                                                  const std::string& versionUuid);
-    // The folders a scan confines its paths to, each with its links resolved once per scan (empty
-    // when it cannot be resolved); emptied when a scan starts, so a changed library is seen.
-    std::optional<std::filesystem::path> realFolder(const std::filesystem::path& folder);
     void forgetRealFolders();
     // `folder` / `relative` when it is plain, stays in the folder, and still does once the links on
     // its way are resolved (a link anywhere, the leaf too, leading out refuses it); nothing otherwise.
     std::optional<std::filesystem::path> confinedIn(const std::filesystem::path& folder,
                                                     const std::filesystem::path& relative);
+    // The same answer, with whether the path was found missing; a relative path of plain components
+    // (the rows' usual paths) is joined and checked on its text.
+    std::optional<ConfinedPath> confinedPath(const std::string& folder, const std::string& relative);
 
 public:
     // Where a path leads with its links resolved; `exists` false below a missing component, `failed`
     // when the file system would not tell.
     struct ResolvedPath {
-        std::filesystem::path path;
+        std::string path;
         bool exists = false;
         bool failed = false;
     };
+    // A folder a scan confines its paths to: its text in normal form and, resolved once per scan,
+    // where it leads (nothing when that cannot be told). `byText`: both texts are in normal form
+    // without a trailing separator, so that plain paths are joined to them as text.
+    struct ConfinementFolder {
+        std::string root;
+        std::optional<ResolvedPath> real;
+        bool byText = false;
+    };
 
 protected:
+    // The folders a scan confines its paths to, by their written path; emptied when a scan starts and
+    // ends, so a changed library is seen.
+    std::shared_ptr<const ConfinementFolder> confinementFolder(const std::string& folder);
     std::mutex _realFoldersMutex;
-    std::map<std::string, std::optional<std::filesystem::path>> _realFolders;
+    std::map<std::string, std::shared_ptr<const ConfinementFolder>> _realFolders;
     // The folders below them that paths of the scan passed through, by their written path.
-    std::map<std::string, ResolvedPath> _resolvedFolders;
+    std::unordered_map<std::string, ResolvedPath> _resolvedFolders;
     std::optional<std::string> _previewFolderPath;
     std::optional<std::string> _thumbnailsFolderPath;
     std::optional<std::string> _mastersFolderPath;

@@ -146,30 +146,46 @@ std::shared_ptr<ApertureMetadataRecord> ApertureCatalogHelper::_buildMetadata(
 ApertureCatalogHelper::ImageProxyInfo
 ApertureCatalogHelper::_buildImageProxyInfo(const std::shared_ptr<DatabasePool>& proxyDatabase,
                                             const std::string& uuid) {
-    ImageProxyInfo info;
     if (!proxyDatabase)
-        return info;
+        return {};
     try {
-        proxyDatabase->read([&](Database& db) {
-            bool first = true;
-            db.forEachRow(Constants::_versions_imageProxyQuery, StatementArguments{uuid},
-                          [&](const Row& row) {
-                              if (!first)
-                                  return false;
-                              first = false;
-                              info.fullSizePreviewPath = textColumn(row, "fullSizePreviewPath");
-                              info.thumbnailPath = textColumn(row, "thumbnailPath");
-                              info.miniThumbnailPath = textColumn(row, "miniThumbnailPath");
-                              return false;
-                          });
-        });
+        return proxyDatabase->read([&](Database& db) { return readImageProxyInfo(db, uuid); });
     } catch (const std::exception&) {
-        info = {};
-        QUOR_CATALOG_LOG(LogLevel::severe, "_buildImageProxyInfo(proxyDatabase:uuid:)",
-                         "Unable to retrieve the file path for object '{}' of the Aperture catalog '{}' : {}",
-                         uuid, getCatalogName(), describe(std::current_exception()));
+        logFailedImageProxyRead(uuid);
     }
+    return {};
+}
+
+ApertureCatalogHelper::ImageProxyInfo ApertureCatalogHelper::_buildImageProxyInfo(Database& proxyDatabase,
+                                                                                  const std::string& uuid) {
+    try {
+        return readImageProxyInfo(proxyDatabase, uuid);
+    } catch (const std::exception&) {
+        logFailedImageProxyRead(uuid);
+    }
+    return {};
+}
+
+ApertureCatalogHelper::ImageProxyInfo ApertureCatalogHelper::readImageProxyInfo(Database& db,
+                                                                                const std::string& uuid) {
+    ImageProxyInfo info;
+    bool first = true;
+    db.forEachRow(Constants::_versions_imageProxyQuery, StatementArguments{uuid}, [&](const Row& row) {
+        if (!first)
+            return false;
+        first = false;
+        info.fullSizePreviewPath = textColumn(row, "fullSizePreviewPath");
+        info.thumbnailPath = textColumn(row, "thumbnailPath");
+        info.miniThumbnailPath = textColumn(row, "miniThumbnailPath");
+        return false;
+    });
     return info;
+}
+
+void ApertureCatalogHelper::logFailedImageProxyRead(const std::string& uuid) {
+    QUOR_CATALOG_LOG(LogLevel::severe, "_buildImageProxyInfo(proxyDatabase:uuid:)",
+                     "Unable to retrieve the file path for object '{}' of the Aperture catalog '{}' : {}",
+                     uuid, getCatalogName(), describe(std::current_exception()));
 }
 
 } // namespace quor

@@ -10,6 +10,7 @@
 #include "core/Base/Error.h"
 #include "core/Utils/Extensions/SafeComponent.h"
 #include "database/Database.h"
+#include "platform/PathMapping/PathMapping.h"
 
 #include <algorithm>
 #include <thread>
@@ -23,7 +24,9 @@
 // Paths from the rows are outside input: a version file is looked for only under the package's
 // "Database/Versions" with the master's folder and uuid taken literally (they may hold "%" and "+"),
 // and preview paths only under "Previews" and "Thumbnails"; anything leading out is refused with an
-// issue.
+// issue. A scan resolves the links of each folder on the way once, and looks for no file below a
+// folder it found missing; the preview paths of all its versions come from one read of
+// ImageProxies.apdb.
 
 namespace quor {
 
@@ -37,39 +40,81 @@ using aperture_rows::textColumn;
 namespace fs = std::filesystem;
 using Constants = ApertureCatalogHelperConstants;
 
+// `parent` / `name` as fs::path joins a relative name, on the text: no separator after an empty
+// parent or one that ends in a separator.
+std::string joinedPath(std::string_view parent, std::string_view name) {
+    std::string joined;
+    joined.reserve(parent.size() + 1 + name.size());
+    joined.append(parent);
+    if (!parent.empty() && parent.back() != '/')
+        joined.push_back('/');
+    joined.append(name);
+    return joined;
+}
+
+// A relative path of plain components written once each: not empty, no leading or trailing
+// separator, no empty, "." or ".." component. Joined to a folder in normal form it stays in normal
+// form, so that it can be confined by its text.
+bool isPlainRelativePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.back() == '/')
+        return false;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const auto component = path.substr(start, end - start);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// A folder's text in normal form without a trailing separator (nor the root alone).
+bool isNormalFolderText(const std::string& folder) {
+    return !folder.empty() && folder != "." && folder.back() != '/' &&
+           fs::path(folder).lexically_normal().string() == folder;
+}
+
 // One step of fs::weakly_canonical: where `parent` / `component` leads, from where the parent
 // leads. Below a missing folder every component is taken as written; an existing link is followed; a
 // dangling link is a missing component. An error other than a missing file is kept as an error.
 ApertureCatalogHelper::ResolvedPath resolvedStep(const ApertureCatalogHelper::ResolvedPath& parent,
-                                                 const fs::path& component) {
+                                                 std::string_view component) {
     using Resolved = ApertureCatalogHelper::ResolvedPath;
     if (parent.failed)
         return parent;
-    fs::path child = parent.path / component;
+    std::string child = joinedPath(parent.path, component);
     if (!parent.exists)
         return Resolved{std::move(child), false, false};
+    const fs::path childPath(child);
     std::error_code error;
-    const auto status = fs::symlink_status(child, error);
+    const auto status = fs::symlink_status(childPath, error);
     if (status.type() == fs::file_type::not_found)
         return Resolved{std::move(child), false, false};
     if (error)
         return Resolved{std::move(child), false, true};
     if (status.type() != fs::file_type::symlink)
         return Resolved{std::move(child), true, false};
-    const auto target = fs::status(child, error);
+    const auto target = fs::status(childPath, error);
     if (target.type() == fs::file_type::not_found)
         return Resolved{std::move(child), false, false};
     if (error)
         return Resolved{std::move(child), false, true};
-    auto canonical = fs::canonical(child, error);
+    auto canonical = fs::canonical(childPath, error);
     if (error)
         return Resolved{std::move(child), false, true};
-    return Resolved{std::move(canonical), true, false};
+    return Resolved{canonical.string(), true, false};
 }
 
 namespace paths = aperture_paths;
 
 constexpr int kCompletionWidth = 5;
+
+// The scan found a folder on the path's way, or the file itself, missing: no file is there to open.
+// A Mac volume path is opened elsewhere (at its volume's mount point), so it is always looked at.
+bool knownMissing(const ApertureCatalogHelper::ConfinedPath& path) {
+    return path.missing && !PathMapping::volumeName(path.path);
+}
 
 constexpr std::string_view adjustmentsOfVersion =
     "SELECT modelId,name, uuid, adjIndex, data, isEnabled, maskUuid\n"
@@ -97,18 +142,111 @@ PhotoColorTag ApertureCatalogHelper::colorTag(std::optional<std::int64_t> colorL
     return PhotoColorTag::unset;
 }
 
-std::optional<fs::path> ApertureCatalogHelper::versionFileUrl(const std::string& imagePath,
-                                                              const std::string& masterUuid,
-                                                              std::int64_t versionNumber) {
+std::optional<ApertureCatalogHelper::ConfinedPath>
+ApertureCatalogHelper::versionFileUrl(const std::string& versionsFolder, const std::string& imagePath,
+                                      const std::string& masterUuid, std::int64_t versionNumber) {
     if (!paths::isSafeRelativePath(imagePath) || !paths::isSingleComponent(masterUuid))
         return std::nullopt;
-    // One component at a time: the uuid is a name, never a path or an escaped text.
-    fs::path relative;
-    for (const auto& component : fs::path(paths::withoutLastComponent(imagePath)))
-        relative /= component;
-    relative /= fs::path(masterUuid);
-    relative /= fs::path("Version-" + std::to_string(versionNumber) + ".apversion");
-    return confinedIn(catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions", relative);
+    // One component at a time: the uuid is a name, never a path or an escaped text. The image's
+    // folder is taken by its components, so that an empty one ("a//b") adds nothing.
+    std::string relative;
+    const std::string folder = paths::withoutLastComponent(imagePath);
+    std::size_t start = 0;
+    while (start < folder.size()) {
+        const std::size_t end = std::min(folder.find('/', start), folder.size());
+        if (end > start) {
+            relative.append(folder, start, end - start);
+            relative.push_back('/');
+        }
+        start = end + 1;
+    }
+    relative += masterUuid;
+    relative += "/Version-";
+    relative += std::to_string(versionNumber);
+    relative += ".apversion";
+    return confinedPath(versionsFolder, relative);
+}
+
+std::shared_ptr<const ApertureCatalogHelper::ConfinementFolder>
+ApertureCatalogHelper::confinementFolder(const std::string& folder) {
+    std::lock_guard lock(_realFoldersMutex);
+    auto found = _realFolders.find(folder);
+    if (found == _realFolders.end()) {
+        auto place = std::make_shared<ConfinementFolder>();
+        place->root = fs::path(folder).lexically_normal().string();
+        std::error_code error;
+        const auto real = fs::weakly_canonical(folder, error);
+        if (!error) {
+            std::error_code statusError;
+            place->real = ResolvedPath{real.string(), fs::exists(fs::status(real, statusError)), false};
+        }
+        place->byText =
+            isNormalFolderText(place->root) && place->real && isNormalFolderText(place->real->path);
+        found = _realFolders.emplace(folder, std::move(place)).first;
+    }
+    return found->second;
+}
+
+std::optional<ApertureCatalogHelper::ConfinedPath>
+ApertureCatalogHelper::confinedPath(const std::string& folder, const std::string& relative) {
+    const auto place = confinementFolder(folder);
+    if (!place->byText || !isPlainRelativePath(relative)) {
+        if (auto path = confinedIn(folder, relative))
+            return ConfinedPath{path->string(), false};
+        return std::nullopt;
+    }
+    // A plain path joined to a folder in normal form is in normal form and inside it: only its
+    // links can lead it out. They are resolved as confinedIn resolves them, the folders on the way
+    // shared with it; below a missing folder nothing is looked at.
+    if (!place->real)
+        return std::nullopt;
+    const auto appendTo = [](std::string& path, std::string_view component) {
+        if (!path.empty() && path.back() != '/')
+            path.push_back('/');
+        path.append(component);
+    };
+    ResolvedPath resolved = *place->real;
+    std::string lexical = place->root;
+    std::size_t start = 0;
+    for (std::size_t end = relative.find('/'); end != std::string::npos; end = relative.find('/', start)) {
+        const std::string_view component(relative.data() + start, end - start);
+        start = end + 1;
+        lexical.push_back('/');
+        lexical.append(component);
+        if (resolved.failed)
+            continue;
+        if (!resolved.exists) {
+            appendTo(resolved.path, component);
+            continue;
+        }
+        std::lock_guard lock(_realFoldersMutex);
+        auto found = _resolvedFolders.find(lexical);
+        if (found == _resolvedFolders.end())
+            found = _resolvedFolders.emplace(lexical, resolvedStep(resolved, component)).first;
+        resolved = found->second;
+    }
+    const std::string_view leaf(relative.data() + start, relative.size() - start);
+    if (!resolved.failed && !resolved.exists)
+        appendTo(resolved.path, leaf);
+    else
+        resolved = resolvedStep(resolved, leaf);
+    if (resolved.failed)
+        return std::nullopt;
+    // Without a link on the way the path is the real folder's with the same components.
+    const std::string& real = place->real->path;
+    const bool unlinked = resolved.path.size() == real.size() + 1 + relative.size() &&
+                          resolved.path.compare(0, real.size(), real) == 0 &&
+                          resolved.path[real.size()] == '/' &&
+                          resolved.path.compare(real.size() + 1, relative.size(), relative) == 0;
+    if (!unlinked && !isPathInside(fs::path(resolved.path).lexically_normal(), fs::path(real)))
+        return std::nullopt;
+    // Built to its size: the versions keep it.
+    std::string joined;
+    joined.reserve(place->root.size() + 1 + relative.size());
+    joined += place->root;
+    joined.push_back('/');
+    joined += relative;
+    return ConfinedPath{std::move(joined), !resolved.exists};
 }
 
 std::optional<fs::path> ApertureCatalogHelper::confinedIn(const fs::path& folder, const fs::path& relative) {
@@ -121,18 +259,17 @@ std::optional<fs::path> ApertureCatalogHelper::confinedIn(const fs::path& folder
     const auto joined = (folder / relative).lexically_normal();
     if (!isPathInside(joined, root))
         return std::nullopt;
-    const auto real = realFolder(folder);
-    if (!real)
+    const auto place = confinementFolder(folder.string());
+    if (!place->real)
         return std::nullopt;
     // The path's links resolved as fs::weakly_canonical resolves them, one component at a time from
     // the folder's: the folders on the way are remembered for the scan, the leaf is looked at each
     // time.
-    std::vector<fs::path> components;
+    std::vector<std::string> components;
     for (const auto& component : joined.lexically_relative(root))
         if (!component.empty() && component != ".")
-            components.push_back(component);
-    std::error_code error;
-    ResolvedPath resolved{*real, fs::exists(fs::status(*real, error)), false};
+            components.push_back(component.string());
+    ResolvedPath resolved = *place->real;
     fs::path lexical = root;
     for (std::size_t at = 0; at + 1 < components.size(); ++at) {
         lexical /= components[at];
@@ -144,21 +281,10 @@ std::optional<fs::path> ApertureCatalogHelper::confinedIn(const fs::path& folder
     }
     if (!components.empty())
         resolved = resolvedStep(resolved, components.back());
-    if (resolved.failed || !isPathInside(resolved.path.lexically_normal(), *real))
+    if (resolved.failed ||
+        !isPathInside(fs::path(resolved.path).lexically_normal(), fs::path(place->real->path)))
         return std::nullopt;
     return joined;
-}
-
-std::optional<fs::path> ApertureCatalogHelper::realFolder(const fs::path& folder) {
-    std::lock_guard lock(_realFoldersMutex);
-    auto found = _realFolders.find(folder.string());
-    if (found == _realFolders.end()) {
-        std::error_code error;
-        auto real = fs::weakly_canonical(folder, error);
-        found = _realFolders.emplace(folder.string(), error ? std::nullopt : std::optional(std::move(real)))
-                    .first;
-    }
-    return found->second;
 }
 
 void ApertureCatalogHelper::forgetRealFolders() {
@@ -171,11 +297,35 @@ std::optional<std::string> ApertureCatalogHelper::confinedProxyPath(
     const std::string& folder, const std::optional<std::string>& relative, const std::string& versionUuid) {
     if (!relative)
         return std::nullopt;
-    if (const auto path = confinedIn(folder, *relative))
-        return path->string();
+    if (auto path = confinedPath(folder, *relative))
+        return std::move(path->path);
     addReadIssue("A preview path of the version " + versionUuid + " leaves the library's " +
                  fs::path(folder).filename().string() + " folder and was not used.");
     return std::nullopt;
+}
+
+template <class Scan>
+void ApertureCatalogHelper::withImageProxyRead(const std::shared_ptr<DatabasePool>& proxies, Scan&& scan) {
+    if (!proxies) {
+        scan(nullptr);
+        return;
+    }
+    bool started = false;
+    bool scanned = false;
+    try {
+        proxies->read([&](Database& proxyRead) {
+            started = true;
+            scan(&proxyRead);
+            scanned = true;
+        });
+    } catch (...) {
+        // The scan's own failure is the caller's; a read that ends badly after the scan read every
+        // row leaves what it read standing.
+        if (started && !scanned)
+            throw;
+    }
+    if (!started)
+        scan(nullptr);
 }
 
 ApertureCatalogHelper::VersionsForMasterMap
@@ -244,6 +394,8 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
     }
     const std::string previews = previewFolderPath();
     const std::string thumbnails = thumbnailsFolderPath();
+    const std::string versionFiles =
+        (catalogUrl / ApertureLibraryFiles::databaseFolder / "Versions").string();
 
     std::atomic<bool> keepGoing = true;
     std::atomic<std::int64_t> counter = 0;
@@ -275,104 +427,112 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                 single ? Constants::_versions_photoQuery_for_target_master : Constants::_versions_photoQuery;
             const StatementArguments arguments =
                 single ? StatementArguments{restrictTo->_uuid} : StatementArguments{};
-            db.forEachRow(sql, arguments, [&](const Row& row) {
-                if (cancellation && cancellation->isCancelled())
-                    keepGoing = false;
-                const auto masterUuid = textColumn(row, "masterUuid");
-                const auto uuid = textColumn(row, "uuid");
-                const auto modelId = integerColumn(row, "modelId");
-                const auto versionNumber = integerColumn(row, "versionNumber");
-                if (!masterUuid || !uuid || !modelId || !versionNumber || accepted.count(*masterUuid) == 0)
-                    return keepGoing.load();
-                const auto master = mastersByUuid.find(*masterUuid);
-                if (master == mastersByUuid.end())
-                    return keepGoing.load();
-                const ApertureMasterDefinition& ma = *master->second;
+            withImageProxyRead(proxies, [&](Database* proxyRead) {
+                db.forEachRow(sql, arguments, [&](const Row& row) {
+                    if (cancellation && cancellation->isCancelled())
+                        keepGoing = false;
+                    const auto masterUuid = textColumn(row, "masterUuid");
+                    const auto uuid = textColumn(row, "uuid");
+                    const auto modelId = integerColumn(row, "modelId");
+                    const auto versionNumber = integerColumn(row, "versionNumber");
+                    if (!masterUuid || !uuid || !modelId || !versionNumber ||
+                        accepted.count(*masterUuid) == 0)
+                        return keepGoing.load();
+                    const auto master = mastersByUuid.find(*masterUuid);
+                    if (master == mastersByUuid.end())
+                        return keepGoing.load();
+                    const ApertureMasterDefinition& ma = *master->second;
 
-                auto version = std::make_shared<AperturePhotoVersionDefinition>();
-                version->_uuid = *uuid;
-                version->_masterUuid = *masterUuid;
-                version->modelId = *modelId;
-                version->versionNumber = *versionNumber;
-                version->_versionName = textColumn(row, "name");
-                version->isOriginal = integerColumn(row, "isOriginal").value_or(0) != 0;
-                version->hasAdjustments = integerColumn(row, "hasAdjustments").value_or(0) != 0;
-                version->hasEnabledAdjustments = integerColumn(row, "hasEnabledAdjustments").value_or(0) != 0;
-                version->_masterFileWidth = realColumn(row, "masterWidth");
-                version->_masterFileHeight = realColumn(row, "masterHeight");
-                version->_pixelWidth = realColumn(row, "processedWidth");
-                version->_pixelHeight = realColumn(row, "processedHeight");
-                version->_rotation = integerColumn(row, "rotation");
-                version->_captureDate = referenceDate(row, "imageDate");
-                version->_lastEditedDate = referenceDate(row, "createDate");
-                if (const auto subtype = textColumn(row, "subtype"))
-                    version->_hasRawMaster = *subtype == "RAWST";
-                version->_masterRotation = ma._rotation;
-                version->_masterPath = ma.path;
-                version->masterIOProperties = ma._masterIOProperties;
+                    auto version = std::make_shared<AperturePhotoVersionDefinition>();
+                    version->_uuid = *uuid;
+                    version->_masterUuid = *masterUuid;
+                    version->modelId = *modelId;
+                    version->versionNumber = *versionNumber;
+                    version->_versionName = textColumn(row, "name");
+                    version->isOriginal = integerColumn(row, "isOriginal").value_or(0) != 0;
+                    version->hasAdjustments = integerColumn(row, "hasAdjustments").value_or(0) != 0;
+                    version->hasEnabledAdjustments =
+                        integerColumn(row, "hasEnabledAdjustments").value_or(0) != 0;
+                    version->_masterFileWidth = realColumn(row, "masterWidth");
+                    version->_masterFileHeight = realColumn(row, "masterHeight");
+                    version->_pixelWidth = realColumn(row, "processedWidth");
+                    version->_pixelHeight = realColumn(row, "processedHeight");
+                    version->_rotation = integerColumn(row, "rotation");
+                    version->_captureDate = referenceDate(row, "imageDate");
+                    version->_lastEditedDate = referenceDate(row, "createDate");
+                    if (const auto subtype = textColumn(row, "subtype"))
+                        version->_hasRawMaster = *subtype == "RAWST";
+                    version->_masterRotation = ma._rotation;
+                    version->_masterPath = ma.path;
+                    version->masterIOProperties = ma._masterIOProperties;
 
-                const ImageProxyInfo proxy =
-                    proxies ? _buildImageProxyInfo(proxies, *uuid) : ImageProxyInfo{};
-                if (const auto full = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid)) {
-                    version->_previewPath = full;
-                    version->_fullSizePreviewPath = full;
-                }
-                version->_thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
-                version->_miniThumbnailPath = confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
-
-                const auto imagePath = textColumn(row, "imagePath");
-                if (imagePath && !ma._fileIsReference) {
-                    version->imageEnclosingFolderPath = paths::withoutLastComponent(*imagePath);
-                    const auto url = versionFileUrl(*imagePath, *masterUuid, *versionNumber);
-                    if (!url) {
-                        addReadIssue("The version file of the version " + *uuid +
-                                     " would lie outside the library's Database/Versions folder; its "
-                                     "adjustments are read from the database.");
-                    } else if (paths::regularFile(url->string())) {
-                        version->apversionUrl = url;
-                    } else {
-                        QUOR_CATALOG_LOG(LogLevel::debug, "_versionsToMasterMap(with:restrictTo:)",
-                                         "apversion does not exist at the expected path: {} for version {}. "
-                                         "Fallback to database.",
-                                         url->string(), optionalText(version->_versionName));
+                    const ImageProxyInfo proxy = proxyRead ? _buildImageProxyInfo(*proxyRead, *uuid)
+                                                 : proxies ? _buildImageProxyInfo(proxies, *uuid)
+                                                           : ImageProxyInfo{};
+                    if (const auto full = confinedProxyPath(previews, proxy.fullSizePreviewPath, *uuid)) {
+                        version->_previewPath = full;
+                        version->_fullSizePreviewPath = full;
                     }
-                }
-                StoredAdjustmentRows storedAdjustments;
-                if (!version->apversionUrl && !skipAdjustments)
-                    storedAdjustments = std::make_shared<const std::vector<StoredAdjustmentRow>>(
-                        readStoredAdjustmentRows(db, *version));
+                    version->_thumbnailPath = confinedProxyPath(thumbnails, proxy.thumbnailPath, *uuid);
+                    version->_miniThumbnailPath =
+                        confinedProxyPath(thumbnails, proxy.miniThumbnailPath, *uuid);
 
-                version->_flagStatus =
-                    flagStatus(integerColumn(row, "mainRating"), integerColumn(row, "isFlagged"));
-                version->_colorTag = colorTag(integerColumn(row, "colorLabelIndex"));
-                version->metadata = std::make_shared<ApertureMetadataRecord>(
-                    ApertureMetadataRecord::StringData{}, ApertureMetadataRecord::NumberData{},
-                    IPTCStringData{}, ApertureMetadataRecord::StringData{}, ma._captureDate,
-                    version->_captureDate, integerColumn(row, "mainRating").value_or(0));
-                collected.push_back(version);
-                pendingAdjustments.push_back(storedAdjustments);
-
-                if (inPairs && ma._alternateMasterUuid) {
-                    const auto alternate = mastersByUuid.find(*ma._alternateMasterUuid);
-                    if (alternate != mastersByUuid.end()) {
-                        auto pair = std::make_shared<AperturePhotoVersionDefinition>(*version);
-                        pair->_uuid = *uuid + "_alt";
-                        pair->_masterUuid = alternate->second->_uuid;
-                        pair->_hasRawMaster = alternate->second->_isTrulyRaw;
-                        collected.push_back(std::move(pair));
-                        pendingAdjustments.push_back(storedAdjustments);
+                    const auto imagePath = textColumn(row, "imagePath");
+                    if (imagePath && !ma._fileIsReference) {
+                        version->imageEnclosingFolderPath = paths::withoutLastComponent(*imagePath);
+                        const auto url =
+                            versionFileUrl(versionFiles, *imagePath, *masterUuid, *versionNumber);
+                        if (!url) {
+                            addReadIssue("The version file of the version " + *uuid +
+                                         " would lie outside the library's Database/Versions folder; its "
+                                         "adjustments are read from the database.");
+                        } else if (!knownMissing(*url) && paths::regularFile(url->path)) {
+                            version->apversionUrl = fs::path(url->path);
+                        } else {
+                            QUOR_CATALOG_LOG(
+                                LogLevel::debug, "_versionsToMasterMap(with:restrictTo:)",
+                                "apversion does not exist at the expected path: {} for version {}. "
+                                "Fallback to database.",
+                                url->path, optionalText(version->_versionName));
+                        }
                     }
-                }
+                    StoredAdjustmentRows storedAdjustments;
+                    if (!version->apversionUrl && !skipAdjustments)
+                        storedAdjustments = std::make_shared<const std::vector<StoredAdjustmentRow>>(
+                            readStoredAdjustmentRows(db, *version));
 
-                std::vector<std::int64_t> keywordIds;
-                db.forEachRow(Constants::_versions_keywordsQuery, StatementArguments{*modelId},
-                              [&](const Row& keyword) {
-                                  if (const auto id = integerColumn(keyword, "keywordId"))
-                                      keywordIds.push_back(*id);
-                              });
-                setVersionKeywords(*uuid, std::move(keywordIds));
-                advance();
-                return keepGoing.load();
+                    version->_flagStatus =
+                        flagStatus(integerColumn(row, "mainRating"), integerColumn(row, "isFlagged"));
+                    version->_colorTag = colorTag(integerColumn(row, "colorLabelIndex"));
+                    version->metadata = std::make_shared<ApertureMetadataRecord>(
+                        ApertureMetadataRecord::StringData{}, ApertureMetadataRecord::NumberData{},
+                        IPTCStringData{}, ApertureMetadataRecord::StringData{}, ma._captureDate,
+                        version->_captureDate, integerColumn(row, "mainRating").value_or(0));
+                    collected.push_back(version);
+                    pendingAdjustments.push_back(storedAdjustments);
+
+                    if (inPairs && ma._alternateMasterUuid) {
+                        const auto alternate = mastersByUuid.find(*ma._alternateMasterUuid);
+                        if (alternate != mastersByUuid.end()) {
+                            auto pair = std::make_shared<AperturePhotoVersionDefinition>(*version);
+                            pair->_uuid = *uuid + "_alt";
+                            pair->_masterUuid = alternate->second->_uuid;
+                            pair->_hasRawMaster = alternate->second->_isTrulyRaw;
+                            collected.push_back(std::move(pair));
+                            pendingAdjustments.push_back(storedAdjustments);
+                        }
+                    }
+
+                    std::vector<std::int64_t> keywordIds;
+                    db.forEachRow(Constants::_versions_keywordsQuery, StatementArguments{*modelId},
+                                  [&](const Row& keyword) {
+                                      if (const auto id = integerColumn(keyword, "keywordId"))
+                                          keywordIds.push_back(*id);
+                                  });
+                    setVersionKeywords(*uuid, std::move(keywordIds));
+                    advance();
+                    return keepGoing.load();
+                });
             });
         });
     } catch (const std::exception&) {
