@@ -418,8 +418,9 @@ public:
     std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition& photo) override;
     std::optional<bool> isRootFolder(const std::string& folderId);
     std::vector<std::shared_ptr<ApertureOrganizationFolder>> folderChain(const std::string& folderId);
-    // Records the keyword ids of a version (the version readers do).
+    // Records the keyword ids of a version; the photo and video version readers read them first.
     void setVersionKeywords(const std::string& versionUuid, std::vector<std::int64_t> keywordIds);
+    void readVersionKeywords(Database& db, const std::string& versionUuid, std::int64_t modelId);
 
     // --- Change tracking over History.apdb and Properties.apdb (ApertureCatalogHelperChanges.cpp)
     CatalogChangeDetectionCapability changeDetectionCapabilities() override;

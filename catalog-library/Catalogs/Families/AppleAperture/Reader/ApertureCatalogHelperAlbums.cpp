@@ -2,6 +2,7 @@
 #include "catalog-library/Catalogs/Families/AppleAperture/ApertureCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureCatalogHelper.h"
 #include "catalog-library/Catalogs/Families/AppleAperture/Reader/AperturePaths.h"
+#include "catalog-library/Catalogs/Families/AppleAperture/Reader/ApertureRowValues.h"
 #include "core/Base/Error.h"
 #include "database/Database.h"
 #include "platform/PropertyList/PropertyList.h"
@@ -243,6 +244,17 @@ std::shared_ptr<StackDefinition> ApertureCatalogHelper::stack(const std::string&
         return nullptr;
     const auto found = _stacks->find(uuid);
     return found == _stacks->end() ? nullptr : found->second;
+}
+
+void ApertureCatalogHelper::readVersionKeywords(Database& db, const std::string& versionUuid,
+                                                std::int64_t modelId) {
+    std::vector<std::int64_t> keywordIds;
+    db.forEachRow(ApertureCatalogHelperConstants::_versions_keywordsQuery, StatementArguments{modelId},
+                  [&](const Row& keyword) {
+                      if (const auto id = aperture_rows::integerColumn(keyword, "keywordId"))
+                          keywordIds.push_back(*id);
+                  });
+    setVersionKeywords(versionUuid, std::move(keywordIds));
 }
 
 void ApertureCatalogHelper::setVersionKeywords(const std::string& versionUuid,

@@ -523,13 +523,7 @@ ApertureCatalogHelper::_versionsToMasterMap(const CancellationRef& cancellation,
                         }
                     }
 
-                    std::vector<std::int64_t> keywordIds;
-                    db.forEachRow(Constants::_versions_keywordsQuery, StatementArguments{*modelId},
-                                  [&](const Row& keyword) {
-                                      if (const auto id = integerColumn(keyword, "keywordId"))
-                                          keywordIds.push_back(*id);
-                                  });
-                    setVersionKeywords(*uuid, std::move(keywordIds));
+                    readVersionKeywords(db, *uuid, *modelId);
                     advance();
                     return keepGoing.load();
                 });

@@ -391,13 +391,7 @@ ApertureCatalogHelper::_videoVersionsMap(const CancellationRef& cancellation) {
                     std::nullopt, rating.value_or(0));
                 collected.push_back(version);
 
-                std::vector<std::int64_t> keywordIds;
-                db.forEachRow(Constants::_versions_keywordsQuery, StatementArguments{*modelId},
-                              [&](const Row& keyword) {
-                                  if (const auto id = integerColumn(keyword, "keywordId"))
-                                      keywordIds.push_back(*id);
-                              });
-                setVersionKeywords(*uuid, std::move(keywordIds));
+                readVersionKeywords(db, *uuid, *modelId);
                 advance();
                 return keepGoing.load();
             });
