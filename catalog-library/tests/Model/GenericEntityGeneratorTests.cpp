@@ -183,7 +183,8 @@ TEST(GenericEntityGenerator, lookupsAnswerEveryFieldAsFiled) {
     EXPECT_NE(first.uuid, second.uuid);
 }
 
-// nextLocalId() counts with createEntity() and the seed, but files nothing.
+// A bare number takes its turn in the one counter that the table's highest row and each new entity
+// also use; no entity is kept for it.
 TEST(GenericEntityGenerator, bareIdentifiersShareTheCountAndFileNothing) {
     Database db(Database::inMemoryPath);
     db.executeScript("CREATE TABLE ZIMAGE (Z_PK INTEGER PRIMARY KEY); INSERT INTO ZIMAGE VALUES (57);");
