@@ -2,7 +2,11 @@
 //  - property reads per second (1 and 15 threads) against one batch "exiftool -fast2 -j -n" over the
 //    same files, and against "exiv2 -pa" run once per file;
 //  - 1024-pixel thumbnails of 24-megapixel JPEGs, written as JPEG files, against one
-//    "vipsthumbnail -s 1024" run over the same files.
+//    "vipsthumbnail -s 1024" run over the same files;
+//  - the same two pairs on a real camera file (the Nikon JPEG of core/tests/data, with its maker
+//    note, copied 2,000 times), alternating ours and the tool in pairs and reporting how many times
+//    faster ours is (min / median / max). The other camera samples there are cut short after their
+//    EXIF segment and hold no picture, so neither side could read them as images.
 // Compare the items_per_second of the pairs; for the threaded property reads, Google Benchmark reports
 // items per second per thread, while one iteration (its Time) covers all the files: the aggregate is
 // the file count divided by that time. The files are made once in a temporary folder.
@@ -14,8 +18,11 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +33,9 @@ namespace fs = std::filesystem;
 
 constexpr int propertyFileCount = 300;
 constexpr int largeFileCount = 6;
+constexpr int realFileCount = 2'000;
+constexpr int realThumbnailCount = 200;
+constexpr int pairCount = 5;
 
 struct Files {
     fs::path folder;
@@ -33,6 +43,9 @@ struct Files {
     std::vector<fs::path> large;
     std::string taggedArguments;
     std::string largeArguments;
+    std::vector<fs::path> real;
+    std::string realArguments;
+    std::string realThumbnailArguments;
 };
 
 int run(const std::string& command) {
@@ -78,7 +91,17 @@ const Files& files() {
             made.large.push_back(copy);
             made.largeArguments += " " + copy.string();
         }
+        const fs::path camera = fs::path(QUOR_CORE_TEST_DATA_DIR) / "goexif" / "sample1.jpg";
+        for (int i = 0; i < realFileCount; ++i) {
+            const fs::path copy = folder / fmt::format("camera-{:04}.jpg", i);
+            fs::copy_file(camera, copy, fs::copy_options::overwrite_existing);
+            made.real.push_back(copy);
+            made.realArguments += " " + copy.string();
+            if (i < realThumbnailCount)
+                made.realThumbnailArguments += " " + copy.string();
+        }
         fs::create_directories(folder / "out");
+        fs::create_directories(folder / "out-real");
         std::atexit([] {
             std::error_code error;
             fs::remove_all(made.folder, error);
@@ -148,5 +171,70 @@ void BM_Vipsthumbnail(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * largeFileCount);
 }
 BENCHMARK(BM_Vipsthumbnail)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs the tool and ours in alternating pairs and reports the tool's time over ours.
+void reportPairs(benchmark::State& state, const std::function<void()>& ours,
+                 const std::function<void()>& tool) {
+    std::vector<double> speedups;
+    for (auto _ : state)
+        for (int pair = 0; pair < pairCount; ++pair) {
+            const double toolSeconds = seconds(tool);
+            speedups.push_back(toolSeconds / seconds(ours));
+        }
+    std::sort(speedups.begin(), speedups.end());
+    state.counters["faster_min"] = speedups.front();
+    state.counters["faster_median"] = speedups[speedups.size() / 2];
+    state.counters["faster_max"] = speedups.back();
+}
+
+void BM_RealCameraPropertiesAgainstExiftool(benchmark::State& state) {
+    const Files& made = files();
+    reportPairs(
+        state,
+        [&] {
+            for (const fs::path& path : made.real) {
+                auto source = quor::ImageSource::make(path);
+                auto properties = source ? source->properties(0) : std::nullopt;
+                if (!properties || !properties->exif())
+                    state.SkipWithError("a property read failed");
+                benchmark::DoNotOptimize(properties);
+            }
+        },
+        [&] {
+            if (run("exiftool -fast2 -j -n" + made.realArguments) != 0)
+                state.SkipWithError("exiftool failed");
+        });
+    state.counters["files"] = realFileCount;
+}
+BENCHMARK(BM_RealCameraPropertiesAgainstExiftool)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The camera file is 500 × 375, so both sides make 256-pixel thumbnails of it.
+void BM_RealCameraThumbnailsAgainstVipsthumbnail(benchmark::State& state) {
+    const Files& made = files();
+    const std::string output = (made.folder / "out-real" / "vips-%s.jpg").string();
+    reportPairs(
+        state,
+        [&] {
+            for (int i = 0; i < realThumbnailCount; ++i) {
+                const quor::CGImage thumbnail = quor::ImageUtilities::resizedImage(
+                    made.real[static_cast<std::size_t>(i)], quor::CGImage::ResizeMethod::imageIO, true, 256);
+                if (!thumbnail.writeJPEG(made.folder / "out-real" / fmt::format("ours-{}.jpg", i), false,
+                                         false, std::nullopt))
+                    state.SkipWithError("writing failed");
+            }
+        },
+        [&] {
+            if (run("vipsthumbnail -s 256 -o " + output + made.realThumbnailArguments) != 0)
+                state.SkipWithError("vipsthumbnail failed");
+        });
+    state.counters["files"] = realThumbnailCount;
+}
+BENCHMARK(BM_RealCameraThumbnailsAgainstVipsthumbnail)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
