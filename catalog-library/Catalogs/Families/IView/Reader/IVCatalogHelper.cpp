@@ -60,15 +60,15 @@ private:
         return parser.parseWithDelegate(*this);
     }
     void parsedElement(const IVField& field) override {
-        // The type code follows the value's alternative (typeOf() without a call): the bytes, the
-        // last, are type 7.
-        const std::size_t index = field.value.index();
-        const auto type = static_cast<std::uint8_t>(index < 6 ? index : 7);
         // The parser names its fields from texts fixed for the program's life.
         if (_table)
-            _table->add(field.uid, field.name, type, field.value, IVParsedEntities::NameText::fixed);
+            _table->add(field);
         else
-            _sink->parsedElement(field.uid, field.name, type, field.value);
+            handOn(field);
+    }
+    // Apart, so that the table's few instructions per report need no registers saved.
+    [[gnu::noinline]] void handOn(const IVField& field) {
+        _sink->parsedElement(field.uid, field.name, static_cast<std::uint8_t>(field.type()), field.value);
     }
 
     fs::path _path;

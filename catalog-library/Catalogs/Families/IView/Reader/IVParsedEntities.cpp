@@ -38,6 +38,18 @@ const std::uint8_t* bytesOf(std::string_view text) {
 }
 
 bool isValid(std::string_view text) {
+    // Most texts are short and ASCII: eight bytes at a time tell them before the full check.
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        high |= word;
+    }
+    for (; at < text.size(); ++at)
+        high |= static_cast<std::uint8_t>(text[at]);
+    if ((high & 0x8080808080808080ull) == 0)
+        return true;
     return isValidUTF8(bytesOf(text), text.size());
 }
 
@@ -225,7 +237,7 @@ void IVParsedEntities::append(std::uint32_t uid, std::uint16_t name, Kind kind, 
     }
     _wholeBytes += total;
     // The item gets its record only with a report that is kept.
-    Item& record = _items[itemFor(uid)];
+    Item& record = _items[_lastItem && _lastUid == uid ? *_lastItem : itemFor(uid)];
     const auto offset = static_cast<std::uint32_t>(_arena.size());
     const std::uint32_t none = 0;
     const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
@@ -250,8 +262,12 @@ void IVParsedEntities::append(std::uint32_t uid, std::uint16_t name, Kind kind, 
     record.last = link;
 }
 
-void IVParsedEntities::addReport(std::uint32_t uid, std::string_view name, std::uint8_t type,
-                                 const IVValue& value, NameText nameText) {
+void IVParsedEntities::addParsed(const IVField& field, std::uint8_t type) {
+    add(field.uid, field.name, type, field.value, NameText::fixed);
+}
+
+void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
+                           NameText nameText) {
     if (_full)
         return;
     // A name met before was valid then; only a new one is checked.

@@ -106,10 +106,10 @@ public:
     // about as many bytes as its file, and a catalog of a hundred thousand items takes a hundred
     // megabytes.
     static constexpr std::size_t kMaxByteLimit = std::numeric_limits<std::uint32_t>::max() - 1;
-    // A table holding at most `byteLimit` bytes of reports (at most kMaxByteLimit).
     // Which reports a table keeps: all of them, or those of the known fields (and the user-field
     // definitions).
     enum class Scope : std::uint8_t { all, known };
+    // A table holding at most `byteLimit` bytes of reports (at most kMaxByteLimit).
     explicit IVParsedEntities(std::size_t byteLimit = kMaxByteLimit, Scope scope = Scope::all);
     Scope scope() const { return _scope; }
 
@@ -120,23 +120,29 @@ public:
     // One report of the parser (or of a scripted source): `type` is the report's type code, `value`
     // its value as the parser decodes it (ignored for the types whose value is not kept).
     void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
-             NameText nameText = NameText::transient) {
-        // Most reports of a catalog parser to a table of the known fields are of a fixed name met
-        // before and left out: they are counted, and their item made, without a call.
-        if (nameText == NameText::fixed && _scope == Scope::known && type != 7) {
-            const CachedName* cached = &_nameCache[nameSlot(name.data())];
-            if (cached->data != name.data())
+             NameText nameText = NameText::transient);
+    // One report of the catalog parser, whose names are fixed texts, its type code following the
+    // value's alternative (the bytes, the last, are type 7).
+    void add(const IVField& field) {
+        const std::size_t index = field.value.index();
+        const auto type = static_cast<std::uint8_t>(index < 6 ? index : 7);
+        // Most of its reports to a table of the known fields are of a name met before and left out:
+        // they are counted, and their item made, without a call.
+        if (_scope == Scope::known && type != 7) {
+            const char* const data = field.name.data();
+            const CachedName* cached = &_nameCache[nameSlot(data)];
+            if (cached->data != data)
                 ++cached;
-            if (cached->data == name.data() && cached->number > iv_field::knownCount &&
-                cached->size == name.size() && cached->text == NameText::fixed) {
+            if (cached->data == data && cached->number > iv_field::knownCount &&
+                cached->size == field.name.size() && cached->text == NameText::fixed) {
                 _lastName = cached->number;
-                countLeftOut(type, value);
-                if (_lastUid != uid || !_lastItem)
-                    itemFor(uid);
+                countLeftOut(type, field.value);
+                if (_lastUid != field.uid || !_lastItem)
+                    itemFor(field.uid);
                 return;
             }
         }
-        addReport(uid, name, type, value, nameText);
+        addParsed(field, type);
     }
 
     // Whether reports were left out because the table held its limit of bytes; the later reports of
@@ -200,8 +206,7 @@ private:
     std::optional<std::uint16_t> knownOrValidNumber(std::string_view name);
     std::optional<std::uint16_t> knownNumber(std::string_view name) const;
     std::size_t itemFor(std::uint32_t uid);
-    void addReport(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
-                   NameText nameText);
+    void addParsed(const IVField& field, std::uint8_t type);
     // Counts a report a table of the known fields leaves out, as a whole table would take it: a mended
     // text takes at most three bytes for each of its own.
     void countLeftOut(std::uint8_t type, const IVValue& value) {
