@@ -3,9 +3,8 @@
 // against the catalog parser alone on the same file with a delegate that only counts. Each iteration
 // runs one pair, the two sides alternating which goes first (the machine is shared); the counters give
 // the ratio Load() / parser of the pairs (min, median, max), the milliseconds of each side, and the
-// bytes the loaded reader holds per item: its table of parsed entities measured by the table, and the
-// heap growth over the load measured by the allocator plus the table's arena, which is mapped apart
-// from the heap.
+// bytes the loaded reader holds per item: the load's table measured by the table, and the heap growth
+// over the load measured by the allocator plus the table's arena, which is mapped apart from the heap.
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogHelper.h"
 #include "iview-parser/IVParser.h"
@@ -92,10 +91,9 @@ void BM_LoadAgainstParser(benchmark::State& state) {
             const std::size_t before = held();
             load = seconds([&] { reader->Load(); });
             const std::size_t after = held();
-            heapBytesPerItem = static_cast<double>(after - std::min(after, before) +
-                                                   reader->parsedEntities()->mappedBytes()) /
-                               kItems;
-            tableBytesPerItem = static_cast<double>(reader->parsedEntities()->heldBytes()) / kItems;
+            heapBytesPerItem =
+                static_cast<double>(after - std::min(after, before) + reader->loadMappedBytes()) / kItems;
+            tableBytesPerItem = static_cast<double>(reader->loadHeldBytes()) / kItems;
             benchmark::DoNotOptimize(reader->getInfo());
         };
         const auto runParser = [&] {

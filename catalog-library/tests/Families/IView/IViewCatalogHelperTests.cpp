@@ -21,6 +21,7 @@
 #include <cmath>
 #include <fstream>
 #include <latch>
+#include <set>
 #include <thread>
 
 namespace quor {
@@ -295,6 +296,73 @@ TEST(IVCatalogHelperLoad, TheConformanceKitPassesOnTheWrittenCatalog) {
     EXPECT_EQ(testing::checkReaderConformance(kit), std::vector<std::string>{});
 }
 
+// The load from the file keeps only the known fields; the listings file the others from the file.
+// Everything they answer must be what a load of the same reports, all filed at once, answers.
+TEST(IVCatalogHelperLoad, AFileLoadAnswersAsTheSameReportsFiledWholeAtLoad) {
+    const CatalogOnDisk disk(tenItems());
+    class Recorder final : public IVParserDelegate {
+    public:
+        void parsedElement(const IVField& field) override {
+            const auto type = static_cast<std::uint8_t>(field.type());
+            const auto* text = std::get_if<std::string_view>(&field.value);
+            reports.push_back({field.uid, std::string(field.name), type, field.value,
+                               text ? std::string(*text) : std::string()});
+            names.emplace(field.name);
+        }
+        std::vector<Report> reports;
+        std::set<std::string> names;
+    } recorder;
+    IVParser(disk.path).parseWithDelegate(recorder);
+    ASSERT_FALSE(recorder.reports.empty());
+
+    const auto fromFile = disk.loaded();
+    const auto whole = disk.reader();
+    ASSERT_TRUE(fromFile && whole);
+    IVParseResult result = succeeded();
+    result.fileCount = 10;
+    ASSERT_TRUE(whole->Load(CatalogLoadingHint::standard, script(recorder.reports, result)));
+
+    EXPECT_EQ(fromFile->getInfo().toJSON(), whole->getInfo().toJSON());
+    EXPECT_EQ(fromFile->masterIds(), whole->masterIds());
+    EXPECT_EQ(fromFile->videoIds(), whole->videoIds());
+    const IVParsedEntities& a = *fromFile->parsedEntities();
+    const IVParsedEntities& b = *whole->parsedEntities();
+    ASSERT_EQ(a.itemCount(), b.itemCount());
+    for (std::size_t item = 0; item < a.itemCount(); ++item) {
+        ASSERT_EQ(a.uid(item), b.uid(item)) << item;
+        EXPECT_EQ(a.fields(item).size(), b.fields(item).size()) << item;
+        for (const std::string& name : recorder.names)
+            EXPECT_EQ(a.value(item, name), b.value(item, name)) << item << " " << name;
+    }
+    const auto masters = fromFile->masters(nullptr);
+    const auto wholeMasters = whole->masters(nullptr);
+    ASSERT_EQ(masters.size(), wholeMasters.size());
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+        EXPECT_EQ(masters[i]->uuid(), wholeMasters[i]->uuid());
+        EXPECT_EQ(masters[i]->masterPath(), wholeMasters[i]->masterPath());
+        EXPECT_EQ(masters[i]->fileWidth(), wholeMasters[i]->fileWidth());
+    }
+    EXPECT_EQ(fromFile->videos(nullptr).size(), whole->videos(nullptr).size());
+    for (const auto& [path, set] : fromFile->sets())
+        EXPECT_EQ(set->versionUuids(), whole->sets().at(path)->versionUuids()) << path;
+}
+
+TEST(IVCatalogHelperLoad, TheListingsReadTheFileTheLoadReadWhenAnotherTookItsName) {
+    const CatalogOnDisk disk(tenItems());
+    const auto reader = disk.loaded();
+    ASSERT_TRUE(reader);
+    const std::set<std::string> ids = reader->masterIds();
+    // A program that saves by writing a new file and renaming it over the old one.
+    const fs::path replacement = disk.folder.path() / "New.ivc";
+    writeFile(replacement, ivc::write(ivc::large(3, kIVFormat025)).bytes);
+    fs::rename(replacement, disk.path);
+    std::set<std::string> listed;
+    for (const auto& master : reader->masters(nullptr))
+        listed.insert(master->uuid());
+    EXPECT_EQ(listed, ids);
+    EXPECT_EQ(reader->parsedEntities()->itemCount(), 10u);
+}
+
 TEST(IVCatalogHelperLoad, AMediaProCatalogAnswersItsKindAndOtherwiseAsIView) {
     const CatalogOnDisk iview(tenItems());
     const CatalogOnDisk mediaPro(tenItems(), "Catalog.mpcatalog");
@@ -522,6 +590,61 @@ TEST(IVParsedEntities, AReportPastTheByteLimitIsLeftOutWithEveryLaterOne) {
     }
 }
 
+TEST(IVParsedEntities, AKnownFieldsTableMakesTheItemsAndKnownValuesOfAWholeOne) {
+    // The parser's reports (fixed names) and a scripted source's, mixed: an item with no known field
+    // comes first, a preview makes a record, a bad name makes none, and texts to mend.
+    const auto fill = [](IVParsedEntities& table) {
+        const auto parsed = [&](std::uint32_t uid, std::string_view name, IVValue value) {
+            table.add(IVField{uid, name, value, {}});
+        };
+        parsed(5, "INFO_Width", std::int32_t(640));
+        parsed(1, "PATH_FileTree", std::string_view("Disk/a.jpg"));
+        parsed(1, "INFO_Width", std::int32_t(640));
+        parsed(0, "UF_Definition", std::string_view("Client"));
+        parsed(1, "IPTC_Keyword", std::string_view("k\xFF\xFF"));
+        parsed(1, "IPTC_Title", std::string_view("t\xFF\xFF\xFF"));
+        parsed(1, "EXIF_Aperture", IVRational{28, 10});
+        parsed(1, "GPS_Latitude", IVRationalTriple{});
+        table.add(7, "INFO_Preview", 7, std::span<const std::uint8_t>());
+        table.add(2, "INFO_\xFF", 3, std::uint32_t(9));
+        table.add(2, "IPTC_Caption", 0, std::string_view("c"));
+        table.add(1, "IPTC_Keyword", 0, std::string_view("l"));
+        table.add(3, "INFO_Short", 2, std::uint16_t(1));
+        parsed(3, "INFO_FileSize", std::uint32_t(30));
+    };
+    IVParsedEntities whole;
+    IVParsedEntities known(IVParsedEntities::kMaxByteLimit, IVParsedEntities::Scope::known);
+    fill(whole);
+    fill(known);
+    EXPECT_FALSE(known.mightBeFull());
+    ASSERT_EQ(known.itemCount(), whole.itemCount());
+    for (std::size_t item = 0; item < whole.itemCount(); ++item) {
+        EXPECT_EQ(known.uid(item), whole.uid(item));
+        EXPECT_EQ(known.knownFields(item), whole.knownFields(item)) << item;
+        EXPECT_FALSE(known.value(item, "INFO_Width")) << item;
+    }
+    EXPECT_EQ(whole.uid(0), 5u);
+    EXPECT_EQ(known.userFieldDefinitions(), whole.userFieldDefinitions());
+    EXPECT_TRUE(whole.value(*whole.itemOf(1), "IPTC_Title"));
+
+    // Whenever a whole table of these reports is full, the known one cannot be sure it is not.
+    bool sawFull = false;
+    for (std::size_t limit = 0; limit < 400; ++limit) {
+        IVParsedEntities wholeUpTo(limit);
+        IVParsedEntities knownUpTo(limit, IVParsedEntities::Scope::known);
+        fill(wholeUpTo);
+        fill(knownUpTo);
+        sawFull = sawFull || wholeUpTo.full();
+        if (wholeUpTo.full()) {
+            EXPECT_TRUE(knownUpTo.mightBeFull()) << limit;
+        }
+    }
+    EXPECT_TRUE(sawFull);
+    IVParsedEntities roomy(400, IVParsedEntities::Scope::known);
+    fill(roomy);
+    EXPECT_FALSE(roomy.mightBeFull());
+}
+
 TEST(IVParsedEntities, ANameBufferReusedForAnotherNameGetsThatNamesNumber) {
     // Names are told apart by where their text lies first: a source that writes every name into one
     // buffer must still file each report under its own name.
@@ -638,6 +761,33 @@ TEST(IVCatalogHelperEntities, CatalogPathsAreClassedAndFiledUnderVolumes) {
         else
             EXPECT_TRUE(reader.masterFolders().empty() && reader.videoFolders().empty());
     }
+}
+
+TEST(IVCatalogHelperEntities, ItemsOfOneFolderAreClassedEachByItsOwnPath) {
+    // The pass works a folder out once for a run of its items: the runs here change kind, end in
+    // names that are no file names, and come back to a folder after another.
+    const std::vector<std::string> paths{
+        "Disk/F/a.jpg",  "Disk/F/b.MOV", "Disk/F/c.txt", "Disk/F/d.nef",  "Disk/F/..",     "Disk/F/e.png",
+        "Disk/F2/g.jpg", "Disk/F",       "Disk/h.jpg",   "Volumes/i.jpg", "Volumes/j.jpg", "Disk/F/k.JPG",
+    };
+    std::vector<Report> reports;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto uid = static_cast<std::uint32_t>(i + 1);
+        reports.push_back(textReport(uid, "PATH_FileTree", paths[i]));
+        reports.push_back({uid, "INFO_FileSize", 3, uid, {}});
+    }
+    const ScriptedCatalog scripted(reports);
+    auto& reader = *scripted.reader;
+    const auto info = reader.getInfo();
+    EXPECT_EQ(info.photoCount->rawMasterCount, 1);
+    EXPECT_EQ(info.photoCount->jpegMasterCount, 6);
+    EXPECT_EQ(info.videoCount->supportedVideoCount, 1);
+    EXPECT_EQ(info.photoCount->otherMasterCount, 1);
+    EXPECT_EQ(reader.otherAssetCount(), 3);
+    EXPECT_EQ(reader.masterFolders(),
+              (std::vector<std::string>{"/Volumes", "/Volumes/Disk", "/Volumes/Disk/F", "/Volumes/Disk/F2"}));
+    EXPECT_EQ(reader.videoFolders(), std::vector<std::string>{"/Volumes/Disk/F"});
+    EXPECT_EQ(reader.masterFilesSize().referencedBytes, 1 + 4 + 6 + 7 + 9 + 10 + 11 + 12);
 }
 
 TEST(IVCatalogHelperEntities, DatesFallBackAndShareTheirTimelineEntries) {

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/IView/Reader/IVPhotoMetadataBuilder.h"
 #include "catalog-library/Catalogs/Model/CatalogSignature.h"
+#include "core/Base/FileDescriptor.h"
 #include "core/Utils/Extensions/TextOperations.h"
 #include "platform/PathMapping/PathMapping.h"
 #include "platform/Volumes/MountSnapshot.h"
@@ -11,33 +12,69 @@
 
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quor {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Hands the parser's reports on to the reader's sink.
+// Hands the parser's reports on to the reader's sink. The file stays open from the first parse to
+// the last, so that a later parse reads the file the load read even when another one has taken its
+// name since.
 class ParserSource final : public IVFieldSource, private IVParserDelegate {
 public:
-    explicit ParserSource(const fs::path& path) : _parser(path, catalogLogger()) {}
-    IVParseResult parse(IVFieldSink& sink) override {
-        _sink = &sink;
-        _table = sink.table();
-        return _parser.parseWithDelegate(*this);
+    explicit ParserSource(const fs::path& path) : _path(path) {
+        FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.isOpen() || ::fstat(fd.get(), &_opened) != 0 || S_ISDIR(_opened.st_mode))
+            return;
+        const auto size = _opened.st_size > 0 ? static_cast<std::uint64_t>(_opened.st_size) : 0;
+        _watched = FileDescriptor(::dup(fd.get()));
+        _file = std::make_shared<FileByteSource>(std::move(fd), size);
     }
+    IVParseResult parse(IVFieldSink& sink) override { return parse(sink, catalogLogger()); }
+    IVParseResult parseAgain(IVFieldSink& sink) override {
+        struct stat now {};
+        if (_watched.isOpen() && ::fstat(_watched.get(), &now) == 0 &&
+            (now.st_size != _opened.st_size || now.st_mtim.tv_sec != _opened.st_mtim.tv_sec ||
+             now.st_mtim.tv_nsec != _opened.st_mtim.tv_nsec))
+            QUOR_CATALOG_LOG(
+                LogLevel::warning, "parseAgain()",
+                "The iView catalog {} changed since it was loaded: its items are read as it is now",
+                _path.string());
+        return parse(sink, nullptr);
+    }
+    bool repeatable() const override { return _file != nullptr; }
 
 private:
+    IVParseResult parse(IVFieldSink& sink, std::shared_ptr<Logger> logger) {
+        _sink = &sink;
+        _table = sink.table();
+        // The log lines name the file either way; a file that could not be opened is left to the parser
+        // to say so.
+        const IVParser parser =
+            _file ? IVParser(_file, _path.string(), std::move(logger)) : IVParser(_path, std::move(logger));
+        return parser.parseWithDelegate(*this);
+    }
     void parsedElement(const IVField& field) override {
-        const auto type = static_cast<std::uint8_t>(field.type());
         // The parser names its fields from texts fixed for the program's life.
         if (_table)
-            _table->add(field.uid, field.name, type, field.value, IVParsedEntities::NameText::fixed);
+            _table->add(field);
         else
-            _sink->parsedElement(field.uid, field.name, type, field.value);
+            handOn(field);
+    }
+    // Apart, so that the table's few instructions per report need no registers saved.
+    [[gnu::noinline]] void handOn(const IVField& field) {
+        _sink->parsedElement(field.uid, field.name, static_cast<std::uint8_t>(field.type()), field.value);
     }
 
-    IVParser _parser;
+    fs::path _path;
+    std::shared_ptr<const FileByteSource> _file;
+    FileDescriptor _watched;
+    struct stat _opened {};
     IVFieldSink* _sink = nullptr;
     IVParsedEntities* _table = nullptr;
 };
@@ -177,14 +214,28 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     std::lock_guard lock(_loadMutex);
     if (_parsedEntities)
         return true;
-    auto table = std::make_unique<IVParsedEntities>();
     std::error_code sizeError;
-    if (const auto bytes = fs::file_size(_url, sizeError); !sizeError)
-        table->reserve(bytes);
+    const auto bytes = fs::file_size(_url, sizeError);
+    _catalogSize = sizeError ? 0 : bytes;
+    auto source = parserFactory ? parserFactory(_url) : nullptr;
+    // A source that can report its fields again is read for the known fields only: the listings file
+    // the others when they first need them.
+    const bool later = source && source->repeatable();
+    auto table = std::make_unique<IVParsedEntities>(IVParsedEntities::kMaxByteLimit,
+                                                    later ? IVParsedEntities::Scope::known
+                                                          : IVParsedEntities::Scope::all);
+    table->reserve(later ? _catalogSize / 8 : _catalogSize);
     IVParseResult result;
-    if (auto source = parserFactory ? parserFactory(_url) : nullptr) {
+    if (source) {
         TableSink sink(*table);
         result = source->parse(sink);
+    }
+    // Only a whole table tells whether a catalog of gigabytes of reports kept them all.
+    if (table->mightBeFull()) {
+        table = std::make_unique<IVParsedEntities>();
+        table->reserve(_catalogSize);
+        TableSink sink(*table);
+        result = source->parseAgain(sink);
     }
     // A file the parser cannot open at all is no catalog to convert: say which.
     if (result.openStatus == IVStatus::cannotOpen)
@@ -193,7 +244,12 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     if (table->full() && result.readStatus == IVStatus::ok)
         result.readStatus = IVStatus::limitExceeded;
     table->shrink();
-    _parsedEntities = std::move(table);
+    {
+        std::lock_guard wholeLock(_wholeTableMutex);
+        if (table->scope() == IVParsedEntities::Scope::known)
+            _wholeSource = std::move(source);
+        _parsedEntities = std::move(table);
+    }
     {
         std::lock_guard mountLock(_mountMutex);
         // A catalog names a few hundred volumes at most: each is looked up without reading the
@@ -203,6 +259,33 @@ bool IVCatalogHelper::Load(CatalogLoadingHint /*hint*/, const IVParserFactory& p
     processEntities();
     buildSummary(result);
     return true;
+}
+
+const IVParsedEntities* IVCatalogHelper::wholeTable() const {
+    std::lock_guard lock(_wholeTableMutex);
+    if (!_parsedEntities || _parsedEntities->scope() == IVParsedEntities::Scope::all)
+        return _parsedEntities.get();
+    if (!_wholeTable) {
+        auto table = std::make_unique<IVParsedEntities>();
+        table->reserve(_catalogSize);
+        TableSink sink(*table);
+        _wholeSource->parseAgain(sink);
+        table->shrink();
+        _wholeTable = std::move(table);
+        // The file is of no more use.
+        _wholeSource.reset();
+    }
+    return _wholeTable.get();
+}
+
+std::size_t IVCatalogHelper::loadHeldBytes() const {
+    std::lock_guard lock(_wholeTableMutex);
+    return _parsedEntities ? _parsedEntities->heldBytes() : 0;
+}
+
+std::size_t IVCatalogHelper::loadMappedBytes() const {
+    std::lock_guard lock(_wholeTableMutex);
+    return _parsedEntities ? _parsedEntities->mappedBytes() : 0;
 }
 
 void IVCatalogHelper::buildSummary(const IVParseResult& result) {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The reader of iView MediaPro catalogs (".ivc") and, as MediaProCatalogHelper, of Phase One MediaPro
-// catalogs (".mpcatalog"): one file the iView parser reads once and completely. The reader has no
-// database: Load() runs the parser, keeps every reported field in its table of parsed entities
-// (IVParsedEntities), then walks the table once for what the summary and the answers need without
-// building any entity (counts by kind, folders and root folders, file sizes, the capture-date timeline
-// and range, the sets and the keyword hierarchy). Masters, their one version each, videos and video
-// versions are built from the table when first asked for, and kept.
+// catalogs (".mpcatalog"): one file the iView parser reads completely. The reader has no database:
+// Load() runs the parser, keeps the reported fields its answers need (the known fields) in a table of
+// parsed entities (IVParsedEntities), then walks the table once for what the summary and the answers
+// need without building any entity (counts by kind, folders and root folders, file sizes, the
+// capture-date timeline and range, the sets and the keyword hierarchy). The first master or video
+// listing parses the file again, still open since the load, into the whole table; masters, their one
+// version each, videos and video versions are built from it when first asked for, and kept. (Reports
+// of another source than the file, as tests script them, all go into the load's table.)
 //
 // Paths. A catalog names each file by a path that starts with its volume's name; the reader gives it
 // the Mac form "/Volumes/<path>" (a path whose first component is "Volumes" keeps it), after dropping
@@ -23,9 +25,9 @@
 // readWarning() and one read issue (which the conversion report lists) say how many items were read. A file
 // the parser cannot open at all makes Load() throw cannotLoad naming it.
 //
-// Threads: Load() runs the parse on the calling thread, one load at a time. The master, video, version
-// and video-version tables are each built once under their own lock, so they may be asked for from
-// several threads at once.
+// Threads: Load() runs the parse on the calling thread, one load at a time. The whole table and the
+// master, video, version and video-version tables are each built once under their own lock, so they
+// may be asked for from several threads at once.
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVCatalogSet.h"
 #include "catalog-library/Catalogs/Families/IView/Reader/IVParsedEntities.h"
@@ -71,9 +73,15 @@ public:
     virtual ~IVFieldSource() = default;
     // Reports every field to the sink; the statuses and the header's file count say how far it came.
     virtual IVParseResult parse(IVFieldSink& sink) = 0;
+    // Whether a later parseAgain() reads the same catalog again. The reader's load then keeps only the
+    // fields its answers need and files the others when a listing first asks for them, the way the
+    // database readers read their rows when asked.
+    virtual bool repeatable() const { return false; }
+    // The catalog's reports once more, without logging again what the first parse logged.
+    virtual IVParseResult parseAgain(IVFieldSink& sink) { return parse(sink); }
 };
 using IVParserFactory = std::function<std::unique_ptr<IVFieldSource>(const std::filesystem::path& catalog)>;
-// The catalog parser over the file.
+// The catalog parser over the file, which it keeps open for a later parse (repeatable once opened).
 IVParserFactory ivCatalogParserFactory();
 
 // EXIF date texts ("yyyy:MM:dd HH:mm:ss", local time) as the shared EXIF formatter reads them, each
@@ -84,6 +92,9 @@ public:
 
 private:
     std::unordered_map<std::string, std::optional<Date>> _hours;
+    // The hour read last: a catalog's items mostly come in the order they were taken.
+    std::string _lastHour;
+    std::optional<Date> _lastHourDate;
 };
 
 class IVCatalogHelper : public virtual HasVersions,
@@ -211,8 +222,14 @@ public:
 
     // --- HasFaces: the catalog holds no faces (the defaults answer nothing).
 
-    // The table of parsed entities; null before the first load.
-    const IVParsedEntities* parsedEntities() const { return _parsedEntities.get(); }
+    // The table of parsed entities, whole: a load from a repeatable source kept only the known fields,
+    // and the first call files the others (as the master and video listings do). Null before the first
+    // load.
+    const IVParsedEntities* parsedEntities() const { return wholeTable(); }
+    // The bytes held by the first load's table (the known fields only, when the whole table is filed
+    // later), for the benchmark's figure per item; and the part of them mapped apart from the heap.
+    std::size_t loadHeldBytes() const;
+    std::size_t loadMappedBytes() const;
     // The user-field definitions used (the first sixteen of the catalog's).
     const std::vector<std::string>& customFields() const { return _customFields; }
     const std::map<std::string, std::set<std::string>>& customFieldValues() const {
@@ -232,14 +249,18 @@ private:
     void processEntities();
     // The names the pass gathers, looked up by view before one is copied.
     using NameSet = std::set<std::string, std::less<>>;
-    void processEntity(std::size_t item, IVKnownViews& known, NameSet& people, NameSet& events,
-                       NameSet& keywords);
+    // What the pass remembers from one item to the next (IVCatalogHelperEntities.cpp).
+    struct EntityPass;
+    void processEntity(std::size_t item, EntityPass& pass);
     void createSets(const std::vector<std::string>& paths);
     void addVersion(const std::string& versionUuid, const std::vector<std::string>& setPaths);
     void buildSummary(const IVParseResult& result);
     void addKeyword(const CatalogKeyword& keyword);
     std::shared_ptr<IVCatalogSet> setWithUuid(const std::string& uuid) const;
     std::shared_ptr<MasterTrigger> target() const;
+    // The whole table, filed once from the load's source when the load kept only the known fields;
+    // null before the first load.
+    const IVParsedEntities* wholeTable() const;
     // The masters and videos, built once under their locks.
     void buildMasters();
     void buildVideos();
@@ -261,7 +282,14 @@ private:
     IVParserFactory _parserFactory;
 
     mutable std::mutex _loadMutex;
+    // The load's table (the known fields only, when its source can report them again), which the entity
+    // pass and the summary read.
     std::unique_ptr<IVParsedEntities> _parsedEntities;
+    // The whole table and the source it is filed from, until then.
+    mutable std::mutex _wholeTableMutex;
+    mutable std::unique_ptr<IVParsedEntities> _wholeTable;
+    mutable std::unique_ptr<IVFieldSource> _wholeSource;
+    std::uint64_t _catalogSize = 0;
     std::optional<CatalogInfo> _info;
     std::shared_ptr<const CatalogSignature> _signature;
     std::vector<CatalogReadIssue> _readIssues;

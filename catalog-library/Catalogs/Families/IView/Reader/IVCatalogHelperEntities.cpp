@@ -142,13 +142,18 @@ std::optional<Date> IVExifDateCache::read(std::string_view text) {
     const auto seconds = digits(17, 2);
     if (!minutes || !seconds || *minutes > 59 || *seconds > 59)
         return meta_utilities::exifDate(text);
-    const std::string hour(text.substr(0, 13));
-    auto found = _hours.find(hour);
-    if (found == _hours.end())
-        found = _hours.emplace(hour, meta_utilities::exifDate(hour + ":00:00")).first;
-    if (!found->second)
+    const std::string_view hour = text.substr(0, 13);
+    if (hour != _lastHour) {
+        const std::string key(hour);
+        auto found = _hours.find(key);
+        if (found == _hours.end())
+            found = _hours.emplace(key, meta_utilities::exifDate(key + ":00:00")).first;
+        _lastHour = key;
+        _lastHourDate = found->second;
+    }
+    if (!_lastHourDate)
         return meta_utilities::exifDate(text);
-    return found->second->addingTimeInterval(*minutes * 60.0 + *seconds);
+    return _lastHourDate->addingTimeInterval(*minutes * 60.0 + *seconds);
 }
 
 // MARK: Entity pass
@@ -165,6 +170,62 @@ void IVCatalogHelper::addKeyword(const CatalogKeyword& keyword) {
     _kwm->add(keyword);
 }
 
+// What the entity pass carries from one item to the next. A catalog lists the items of a folder one
+// after the other, mostly with the same extension, keywords and sets: each of these is worked out once
+// for a run of items. The views point into the table, which the pass does not change.
+struct IVCatalogHelper::EntityPass {
+    IVKnownViews known;
+    NameSet people;
+    NameSet events;
+    NameSet keywords;
+    // The folder of the catalog paths under `prefix` whose last component is a plain name, when
+    // `prefix` names the volume: such a path's folder depends on the prefix alone.
+    bool hasPrefix = false;
+    std::string prefix;
+    std::string folder;
+    // The kind of the extension met last.
+    enum class Kind : std::uint8_t { raw, jpeg, video, otherMaster, other };
+    bool hasExtension = false;
+    std::string extension;
+    Kind kind = Kind::other;
+    // The gathered names and the sets of the last item that had them.
+    std::array<std::vector<std::string_view>, 3> names;
+    std::optional<std::vector<std::string_view>> sets;
+    // Per user field, its value set and the value added last.
+    std::vector<std::set<std::string>*> customValues;
+    std::vector<std::optional<std::string_view>> lastCustomValue;
+    // The timeline's entry counted last.
+    std::map<Date, std::int64_t>::iterator lastDate;
+    bool hasLastDate = false;
+};
+
+namespace {
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+// Whether a catalog path's components before its last one name the volume (as filePath() reads them:
+// empty, "." and ".." components dropped, a leading "Volumes" skipped).
+bool namesVolume(std::string_view prefix) {
+    bool any = false;
+    while (!prefix.empty()) {
+        const std::size_t slash = prefix.find('/');
+        const std::string_view part = prefix.substr(0, slash);
+        prefix = slash == std::string_view::npos ? std::string_view() : prefix.substr(slash + 1);
+        if (!isPlainName(part))
+            continue;
+        if (!any && part == "Volumes") {
+            any = true;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void IVCatalogHelper::processEntities() {
     const auto& definitions = _parsedEntities->userFieldDefinitions();
     // Only sixteen user fields have a key to hold their values: the others are named but empty.
@@ -178,26 +239,24 @@ void IVCatalogHelper::processEntities() {
                          getCatalogName(), definitions.size(), kUserFieldLimit);
     _customFieldKeys.assign(userFieldKeys().begin(),
                             userFieldKeys().begin() + static_cast<std::ptrdiff_t>(_customFields.size()));
+    EntityPass pass;
     for (const std::string& key : _customFieldKeys)
-        _customFieldValues[key];
+        pass.customValues.push_back(&_customFieldValues[key]);
+    pass.lastCustomValue.resize(_customFieldKeys.size());
 
-    NameSet people;
-    NameSet events;
-    NameSet keywords;
     _rawMasterCount = _jpegMasterCount = _otherMasterCount = _supportedVideoCount = _otherAssetCount = 0;
-    IVKnownViews known;
     _lastMasterFolder = _lastVideoFolder = nullptr;
     for (std::size_t item = 0; item < _parsedEntities->itemCount(); ++item)
-        processEntity(item, known, people, events, keywords);
+        processEntity(item, pass);
 
     std::int64_t next = kFirstKeywordId;
-    for (const std::string& name : people)
+    for (const std::string& name : pass.people)
         addKeyword(
             CatalogKeyword(next++, name, name, kPeople.id, std::nullopt, true, CatalogKeywordType::person));
-    for (const std::string& name : events)
+    for (const std::string& name : pass.events)
         addKeyword(
             CatalogKeyword(next++, name, name, kEvents.id, std::nullopt, true, CatalogKeywordType::event));
-    for (const std::string& name : keywords)
+    for (const std::string& name : pass.keywords)
         addKeyword(CatalogKeyword(next++, name, name, kKeywords.id, std::nullopt, true, std::nullopt));
     for (std::size_t i = 0; i < _customFieldKeys.size(); ++i) {
         const std::string& key = _customFieldKeys[i];
@@ -208,11 +267,11 @@ void IVCatalogHelper::processEntities() {
             addKeyword(
                 CatalogKeyword(next++, key + "/" + value, value, fieldId, std::nullopt, true, std::nullopt));
     }
-    if (!events.empty())
+    if (!pass.events.empty())
         addKeyword(rootKeyword(kEvents));
-    if (!people.empty())
+    if (!pass.people.empty())
         addKeyword(rootKeyword(kPeople));
-    if (!keywords.empty())
+    if (!pass.keywords.empty())
         addKeyword(rootKeyword(kKeywords));
     if (!_customFieldKeys.empty())
         addKeyword(rootKeyword(kUserDefined));
@@ -222,38 +281,79 @@ void IVCatalogHelper::processEntities() {
     _videoRootFolders = clusterRoots(_videoFolders);
 }
 
-void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, NameSet& people, NameSet& events,
-                                    NameSet& keywords) {
+void IVCatalogHelper::processEntity(std::size_t item, EntityPass& pass) {
     // One walk over the item's reports for every field the pass reads, its texts left in the table.
+    IVKnownViews& known = pass.known;
     _parsedEntities->knownViews(item, known);
     const auto text = [&](IVKnownField field) { return known.text(field); };
     const auto list = [&](IVKnownField field) { return known.list(field); };
     const auto uint32 = [&](IVKnownField field) { return known.uint32(field); };
     if (const auto stored = text(iv_field::fileTree)) {
-        if (const auto path = filePath(*stored)) {
-            const std::uint64_t size = uint32(iv_field::fileSize).value_or(0);
-            const std::string folder = folderOf(*path);
-            const std::string extension = file_kind::lowercased(file_kind::pathExtension(*path));
-            if (file_kind::isRawExtension(extension)) {
-                ++_rawMasterCount;
-                addFolder(_masterFolders, _lastMasterFolder, folder);
-                _masterFilesSize += size;
-            } else if (file_kind::isJPEGExtension(extension)) {
-                ++_jpegMasterCount;
-                addFolder(_masterFolders, _lastMasterFolder, folder);
-                _masterFilesSize += size;
-            } else if (isVideoPath(*path)) {
-                ++_supportedVideoCount;
-                addFolder(_videoFolders, _lastVideoFolder, folder);
-                _videoFilesSize += size;
-            } else if (isMasterPath(*path)) {
-                ++_otherMasterCount;
-                addFolder(_masterFolders, _lastMasterFolder, folder);
-                _masterFilesSize += size;
+        const std::size_t slash = stored->rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? *stored : stored->substr(slash + 1);
+        const std::string_view prefix =
+            slash == std::string_view::npos ? std::string_view() : stored->substr(0, slash);
+        const bool plain = slash != std::string_view::npos && isPlainName(name);
+        // The path where this machine reads the file, when it had to be made.
+        std::optional<std::string> path;
+        std::string otherFolder;
+        const std::string* folder = nullptr;
+        if (plain && pass.hasPrefix && prefix == pass.prefix) {
+            folder = &pass.folder;
+        } else if ((path = filePath(*stored))) {
+            if (plain && namesVolume(prefix)) {
+                pass.hasPrefix = true;
+                pass.prefix.assign(prefix);
+                pass.folder = folderOf(*path);
+                folder = &pass.folder;
             } else {
+                otherFolder = folderOf(*path);
+                folder = &otherFolder;
+            }
+        }
+        if (folder) {
+            // A plain name ends the path, and with it its extension.
+            const std::string_view extension =
+                file_kind::pathExtension(path ? std::string_view(*path) : name);
+            using Kind = EntityPass::Kind;
+            if (!pass.hasExtension || extension != pass.extension) {
+                const std::string lower = file_kind::lowercased(extension);
+                const std::string dotted = "." + std::string(extension);
+                pass.kind = file_kind::isRawExtension(lower)    ? Kind::raw
+                            : file_kind::isJPEGExtension(lower) ? Kind::jpeg
+                            : file_kind::isVideoFile(dotted)    ? Kind::video
+                            : file_kind::isImageFile(dotted)    ? Kind::otherMaster
+                                                                : Kind::other;
+                pass.extension.assign(extension);
+                pass.hasExtension = true;
+            }
+            const std::uint64_t size = uint32(iv_field::fileSize).value_or(0);
+            switch (pass.kind) {
+            case Kind::raw:
+                ++_rawMasterCount;
+                addFolder(_masterFolders, _lastMasterFolder, *folder);
+                _masterFilesSize += size;
+                break;
+            case Kind::jpeg:
+                ++_jpegMasterCount;
+                addFolder(_masterFolders, _lastMasterFolder, *folder);
+                _masterFilesSize += size;
+                break;
+            case Kind::video:
+                ++_supportedVideoCount;
+                addFolder(_videoFolders, _lastVideoFolder, *folder);
+                _videoFilesSize += size;
+                break;
+            case Kind::otherMaster:
+                ++_otherMasterCount;
+                addFolder(_masterFolders, _lastMasterFolder, *folder);
+                _masterFilesSize += size;
+                break;
+            case Kind::other:
                 ++_otherAssetCount;
                 QUOR_CATALOG_LOG(LogLevel::severe, "processEntity(_:people:events:keywords:)",
-                                 "Unknown asset type {}", *path);
+                                 "Unknown asset type {}", path ? *path : filePath(*stored).value_or(""));
+                break;
             }
         }
     }
@@ -265,7 +365,14 @@ void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, NameS
         if (const auto seconds = uint32(iv_field::creationDate))
             date = Date::since1970(static_cast<double>(*seconds) - kSecondsFrom1904To1970);
     if (date) {
-        ++_timeline[*date];
+        // Items taken in the same second mostly follow each other.
+        if (pass.hasLastDate && !(*date < pass.lastDate->first) && !(pass.lastDate->first < *date))
+            ++pass.lastDate->second;
+        else {
+            pass.lastDate = _timeline.try_emplace(*date, 0).first;
+            pass.hasLastDate = true;
+            ++pass.lastDate->second;
+        }
         const auto second = [](const Date& d) { return std::floor(d.timeIntervalSinceReferenceDate()); };
         if (!_startDate || second(*date) < second(*_startDate))
             _startDate = date;
@@ -273,23 +380,35 @@ void IVCatalogHelper::processEntity(std::size_t item, IVKnownViews& known, NameS
             _endDate = date;
     }
 
-    const auto gather = [&](IVKnownField field, NameSet& into) {
-        if (const auto* names = list(field))
-            for (const std::string_view name : *names)
-                if (into.find(name) == into.end())
-                    into.emplace(name);
+    // A name the last item had at the same place is in its set already.
+    const auto gather = [&](IVKnownField field, NameSet& into, std::vector<std::string_view>& last) {
+        const auto* names = list(field);
+        if (!names)
+            return;
+        for (std::size_t i = 0; i < names->size(); ++i) {
+            const std::string_view name = (*names)[i];
+            if (i < last.size() && last[i] == name)
+                continue;
+            if (into.find(name) == into.end())
+                into.emplace(name);
+        }
+        last.assign(names->begin(), names->end());
     };
-    gather(iv_field::people, people);
-    gather(iv_field::event, events);
-    gather(iv_field::keyword, keywords);
+    gather(iv_field::people, pass.people, pass.names[0]);
+    gather(iv_field::event, pass.events, pass.names[1]);
+    gather(iv_field::keyword, pass.keywords, pass.names[2]);
 
-    if (!_customFields.empty())
-        for (std::size_t i = 0; i < _customFieldKeys.size(); ++i)
-            if (const auto value = text(iv_field::userField(i)))
-                _customFieldValues[_customFieldKeys[i]].insert(std::string(*value));
+    for (std::size_t i = 0; i < pass.customValues.size(); ++i)
+        if (const auto value = text(iv_field::userField(i)); value && value != pass.lastCustomValue[i]) {
+            pass.customValues[i]->insert(std::string(*value));
+            pass.lastCustomValue[i] = value;
+        }
 
-    if (const auto* sets = list(iv_field::setTree))
+    // Making the sets of a list made before changes nothing.
+    if (const auto* sets = list(iv_field::setTree); sets && (!pass.sets || *sets != *pass.sets)) {
         createSets(std::vector<std::string>(sets->begin(), sets->end()));
+        pass.sets = *sets;
+    }
 }
 
 void IVCatalogHelper::createSets(const std::vector<std::string>& paths) {
@@ -375,7 +494,7 @@ void IVCatalogHelper::buildMasters() {
         std::lock_guard lock(_masterMutex);
         if (_masterList || !_parsedEntities)
             return;
-        const IVParsedEntities& table = *_parsedEntities;
+        const IVParsedEntities& table = *wholeTable();
         std::vector<std::shared_ptr<IVMasterDefinition>> list;
         const std::size_t total = table.itemCount();
         std::size_t visited = 0;
@@ -562,7 +681,7 @@ void IVCatalogHelper::buildVideos() {
     std::lock_guard lock(_videoMutex);
     if (_videoList || !_parsedEntities)
         return;
-    const IVParsedEntities& table = *_parsedEntities;
+    const IVParsedEntities& table = *wholeTable();
     std::vector<std::shared_ptr<IVVideoMasterDefinition>> list;
     for (std::size_t item = 0; item < table.itemCount(); ++item) {
         const auto stored = table.text(item, iv_field::fileTree);

@@ -26,19 +26,30 @@ constexpr std::array<std::string_view, 8> kKnownNames{
 constexpr std::string_view kDefinitionText = "UF_Definition";
 constexpr std::uint16_t kDefinitionName = iv_field::knownCount;
 
-// Each report takes a fixed header in the arena: the offset of the item's next report (4 bytes), the
-// name's number (2) and the value's kind (1).
-constexpr std::size_t kHeaderSize = 7;
-
 // The arena's unit of mapping, and the run of pages it makes at once.
 constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kCommitRun = std::size_t{2} << 20;
+
+// The ids below this many are found in the flat index from the first item on.
+constexpr std::uint64_t kDenseIds = 65'536;
 
 const std::uint8_t* bytesOf(std::string_view text) {
     return reinterpret_cast<const std::uint8_t*>(text.data());
 }
 
 bool isValid(std::string_view text) {
+    // Most texts are short and ASCII: eight bytes at a time tell them before the full check.
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        high |= word;
+    }
+    for (; at < text.size(); ++at)
+        high |= static_cast<std::uint8_t>(text[at]);
+    if ((high & 0x8080808080808080ull) == 0)
+        return true;
     return isValidUTF8(bytesOf(text), text.size());
 }
 
@@ -78,11 +89,6 @@ T readAt(const Bytes& arena, std::size_t offset) {
     T value;
     std::memcpy(&value, arena.data() + offset, sizeof value);
     return value;
-}
-
-std::size_t nameSlot(const char* data, std::size_t slots) {
-    const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
-    return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) % slots;
 }
 
 } // namespace
@@ -139,8 +145,8 @@ void IVParsedEntities::Arena::shrinkToFit() {
     _committed = std::min(_committed, _capacity);
 }
 
-IVParsedEntities::IVParsedEntities(std::size_t byteLimit)
-    : _byteLimit(std::min<std::size_t>(byteLimit, kMaxByteLimit)) {
+IVParsedEntities::IVParsedEntities(std::size_t byteLimit, Scope scope)
+    : _byteLimit(std::min<std::size_t>(byteLimit, kMaxByteLimit)), _scope(scope) {
     for (const std::string_view name : kKnownNames)
         nameNumber(name);
     for (const std::string& key : userFieldKeys())
@@ -189,15 +195,32 @@ std::optional<std::uint16_t> IVParsedEntities::knownOrValidNumber(std::string_vi
 std::size_t IVParsedEntities::itemFor(std::uint32_t uid) {
     if (_lastItem && _lastUid == uid)
         return *_lastItem;
-    const auto [found, inserted] = _index.try_emplace(uid, static_cast<std::uint32_t>(_items.size()));
-    if (inserted)
+    std::size_t item = 0;
+    if (const auto known = itemOf(uid)) {
+        item = *known;
+    } else {
+        item = _items.size();
         _items.push_back(Item{uid, 0, 0});
-    _lastItem = found->second;
+        // The flat list takes ids up to four per item and a first run more, so that a hostile id costs
+        // no memory.
+        if (uid < kDenseIds + 4 * static_cast<std::uint64_t>(_items.size())) {
+            if (uid >= _denseIndex.size())
+                _denseIndex.resize(std::max<std::size_t>(std::size_t{uid} + 1, 2 * _denseIndex.size()));
+            _denseIndex[uid] = static_cast<std::uint32_t>(item + 1);
+        } else {
+            _index.emplace(uid, static_cast<std::uint32_t>(item));
+        }
+    }
+    _lastItem = item;
     _lastUid = uid;
-    return found->second;
+    return item;
 }
 
 std::optional<std::size_t> IVParsedEntities::itemOf(std::uint32_t uid) const {
+    if (uid < _denseIndex.size() && _denseIndex[uid] != 0)
+        return _denseIndex[uid] - 1;
+    if (_index.empty())
+        return std::nullopt;
     const auto found = _index.find(uid);
     if (found == _index.end())
         return std::nullopt;
@@ -212,8 +235,9 @@ void IVParsedEntities::append(std::uint32_t uid, std::uint16_t name, Kind kind, 
         _full = true;
         return;
     }
+    _wholeBytes += total;
     // The item gets its record only with a report that is kept.
-    Item& record = _items[itemFor(uid)];
+    Item& record = _items[_lastItem && _lastUid == uid ? *_lastItem : itemFor(uid)];
     const auto offset = static_cast<std::uint32_t>(_arena.size());
     const std::uint32_t none = 0;
     const std::uint32_t textSize = static_cast<std::uint32_t>(text.size());
@@ -238,28 +262,48 @@ void IVParsedEntities::append(std::uint32_t uid, std::uint16_t name, Kind kind, 
     record.last = link;
 }
 
+void IVParsedEntities::addParsed(const IVField& field, std::uint8_t type) {
+    add(field.uid, field.name, type, field.value, NameText::fixed);
+}
+
 void IVParsedEntities::add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
                            NameText nameText) {
     if (_full)
         return;
     // A name met before was valid then; only a new one is checked.
-    CachedName& cached = _nameCache[nameSlot(name.data(), kNameCacheSize)];
-    std::uint16_t nameId = 0;
+    CachedName* const ways = &_nameCache[nameSlot(name.data())];
     // For a transient text the cache only chooses which name to compare with: a source that reuses a
     // buffer for another name still gets that name's number.
-    if (cached.data == name.data() && cached.size == name.size() &&
-        ((nameText == NameText::fixed && cached.text == NameText::fixed) || _names[cached.number] == name)) {
-        nameId = _lastName = cached.number;
+    const auto matches = [&](const CachedName& cached) {
+        return cached.data == name.data() && cached.size == name.size() &&
+               ((nameText == NameText::fixed && cached.text == NameText::fixed) ||
+                _names[cached.number] == name);
+    };
+    std::uint16_t nameId = 0;
+    if (matches(ways[0])) {
+        nameId = _lastName = ways[0].number;
+    } else if (matches(ways[1])) {
+        nameId = _lastName = ways[1].number;
     } else {
         const auto known = knownOrValidNumber(name);
         if (!known)
             return;
         nameId = *known;
-        cached = CachedName{name.data(), name.size(), nameId, nameText};
+        // The name met last takes the first way, and the one there moves to the second.
+        if (name.size() <= std::numeric_limits<std::uint32_t>::max()) {
+            ways[1] = ways[0];
+            ways[0] = CachedName{name.data(), static_cast<std::uint32_t>(name.size()), nameId, nameText};
+        }
     }
     if (nameId == kDefinitionName && type == 0) {
         if (const auto* text = std::get_if<std::string_view>(&value))
             _definitions.push_back(isValid(*text) ? std::string(*text) : repaired(*text));
+        return;
+    }
+    // Left out of a table of the known fields, but counted, and its item made, as a whole table would.
+    if (_scope == Scope::known && nameId > kDefinitionName && type != 7) {
+        countLeftOut(type, value);
+        itemFor(uid);
         return;
     }
     switch (type) {
@@ -511,6 +555,7 @@ IVFieldDictionary IVParsedEntities::fields(std::size_t item) const {
 std::size_t IVParsedEntities::heldBytes() const {
     // An unordered map node holds its pair and a link; the buckets add a pointer each.
     return _arena.capacity() + _items.capacity() * sizeof(Item) +
+           _denseIndex.capacity() * sizeof(std::uint32_t) +
            _index.size() * (sizeof(std::pair<const std::uint32_t, std::uint32_t>) + 2 * sizeof(void*)) +
            _index.bucket_count() * sizeof(void*);
 }
@@ -525,6 +570,7 @@ void IVParsedEntities::shrink() {
     // Unmapping the spare end moves nothing, and the pages it gives back were never touched.
     _arena.shrinkToFit();
     _items.shrink_to_fit();
+    _denseIndex.shrink_to_fit();
 }
 
 } // namespace quor

@@ -26,6 +26,12 @@
 // sequences become U+FFFD. The user-field definitions ("UF_Definition" as text) are not items'
 // fields: they are collected apart, in delivery order.
 //
+// A table may keep only the known fields (below): a load answers its counts, folders, timeline, sets
+// and keywords from them alone, and keeping the other nine tenths of a catalog's reports would cost it
+// more than the parse. Such a table still numbers every name and makes the record of every item
+// exactly as a whole table would, and it tells whether a whole table of the same reports would have
+// stayed within its byte limit: when it cannot be sure, the load files the reports again whole.
+//
 // Not thread-safe: one load fills the table, and it is only read afterwards.
 
 #include "catalog-library/Catalogs/Families/IView/Reader/IVFields.h"
@@ -100,8 +106,12 @@ public:
     // about as many bytes as its file, and a catalog of a hundred thousand items takes a hundred
     // megabytes.
     static constexpr std::size_t kMaxByteLimit = std::numeric_limits<std::uint32_t>::max() - 1;
+    // Which reports a table keeps: all of them, or those of the known fields (and the user-field
+    // definitions).
+    enum class Scope : std::uint8_t { all, known };
     // A table holding at most `byteLimit` bytes of reports (at most kMaxByteLimit).
-    explicit IVParsedEntities(std::size_t byteLimit = kMaxByteLimit);
+    explicit IVParsedEntities(std::size_t byteLimit = kMaxByteLimit, Scope scope = Scope::all);
+    Scope scope() const { return _scope; }
 
     // How long a report's name text stays as it is: `fixed`, for the program's life (the parser's
     // names), lets a name met before at the same place be known by its place alone; a `transient` one
@@ -111,10 +121,37 @@ public:
     // its value as the parser decodes it (ignored for the types whose value is not kept).
     void add(std::uint32_t uid, std::string_view name, std::uint8_t type, const IVValue& value,
              NameText nameText = NameText::transient);
+    // One report of the catalog parser, whose names are fixed texts, its type code following the
+    // value's alternative (the bytes, the last, are type 7).
+    void add(const IVField& field) {
+        const std::size_t index = field.value.index();
+        const auto type = static_cast<std::uint8_t>(index < 6 ? index : 7);
+        // Most of its reports to a table of the known fields are of a name met before and left out:
+        // they are counted, and their item made, without a call.
+        if (_scope == Scope::known && type != 7) {
+            const char* const data = field.name.data();
+            const CachedName* cached = &_nameCache[nameSlot(data)];
+            if (cached->data != data)
+                ++cached;
+            if (cached->data == data && cached->number > iv_field::knownCount &&
+                cached->size == field.name.size() && cached->text == NameText::fixed) {
+                _lastName = cached->number;
+                countLeftOut(type, field.value);
+                if (_lastUid != field.uid || !_lastItem)
+                    itemFor(field.uid);
+                return;
+            }
+        }
+        addParsed(field, type);
+    }
 
     // Whether reports were left out because the table held its limit of bytes; the later reports of
     // the load were then dropped, and what was filed before stays.
     bool full() const { return _full; }
+    // For a table of the known fields: whether the reports might not all have fitted into a whole
+    // table (their bytes were counted with room for mending every text); the load then files them
+    // again into a whole table, which tells.
+    bool mightBeFull() const { return _scope == Scope::known && (_full || _wholeBytes > _byteLimit); }
 
     // The user-field definitions, in delivery order.
     const std::vector<std::string>& userFieldDefinitions() const { return _definitions; }
@@ -125,7 +162,8 @@ public:
     // The position of an item; none for an id the table does not hold.
     std::optional<std::size_t> itemOf(std::uint32_t uid) const;
 
-    // The value an item holds under a name, as the table above gives it; null for none.
+    // The value an item holds under a name, as the table above gives it; null for none (and for a field
+    // a table of the known fields does not keep).
     std::optional<IVFieldValue> value(std::size_t item, std::string_view name) const;
     std::optional<IVFieldValue> value(std::size_t item, IVKnownField field) const;
     // Typed reads of a known field: none when the field is absent or of another form.
@@ -168,6 +206,19 @@ private:
     std::optional<std::uint16_t> knownOrValidNumber(std::string_view name);
     std::optional<std::uint16_t> knownNumber(std::string_view name) const;
     std::size_t itemFor(std::uint32_t uid);
+    void addParsed(const IVField& field, std::uint8_t type);
+    // Counts a report a table of the known fields leaves out, as a whole table would take it: a mended
+    // text takes at most three bytes for each of its own.
+    void countLeftOut(std::uint8_t type, const IVValue& value) {
+        // The value's bytes by type code; 7 is not kept, and other codes keep none.
+        static constexpr std::array<std::uint8_t, 7> kValueBytes{4, 4, 2, 4, 8, 24, 0};
+        if (type == 0) {
+            const auto* text = std::get_if<std::string_view>(&value);
+            _wholeBytes += kHeaderSize + 4 + (text ? 3 * text->size() : 0);
+        } else {
+            _wholeBytes += kHeaderSize + (type < kValueBytes.size() ? kValueBytes[type] : 0);
+        }
+    }
     void append(std::uint32_t uid, std::uint16_t name, Kind kind, const void* payload, std::size_t size,
                 std::string_view text = {});
     Entry entryAt(std::uint32_t offset) const;
@@ -205,19 +256,38 @@ private:
     };
     // The numbers of the names met lately, by where the name's text lies: the parser reports its
     // fixed names from the same few texts, which are then told apart by one comparison, not a hash.
+    // Sixteen bytes, so that the cache stays among the parser's own data in the nearest cache.
     struct CachedName {
         const char* data = nullptr;
-        std::size_t size = 0;
+        std::uint32_t size = 0;
         std::uint16_t number = 0;
         NameText text = NameText::transient;
     };
-    static constexpr std::size_t kNameCacheSize = 512;
+    // Two ways to each of 256 slots, the one met last first: a catalog's few dozen names rarely meet
+    // a third in one slot.
+    static constexpr std::size_t kNameCacheSlots = 256;
+    static constexpr std::size_t kNameCacheSize = 2 * kNameCacheSlots;
+    // The first way of a name text's slot.
+    static std::size_t nameSlot(const char* data) {
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data));
+        return 2 * (static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> 32) % kNameCacheSlots);
+    }
+    // Each report takes a fixed header in the arena: the offset of the item's next report (4 bytes),
+    // the name's number (2) and the value's kind (1).
+    static constexpr std::size_t kHeaderSize = 7;
 
     std::size_t _byteLimit;
+    Scope _scope;
     bool _full = false;
+    // Bytes a whole table would hold at most, the reports left out included; counted for a table of
+    // the known fields only.
+    std::size_t _wholeBytes = 0;
     Arena _arena;
     std::array<CachedName, kNameCacheSize> _nameCache{};
     std::vector<Item> _items;
+    // Item positions by id, plus one (0 for none): catalogs number their items from 1 up, so ids below
+    // a bound that grows with the items are found in a flat list; any other id is in the map.
+    std::vector<std::uint32_t> _denseIndex;
     std::unordered_map<std::uint32_t, std::uint32_t> _index;
     std::vector<std::string> _names;
     std::vector<bool> _repeating;
