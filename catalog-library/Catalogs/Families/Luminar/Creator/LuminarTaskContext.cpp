@@ -1,5 +1,6 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Model/Adjustments/Models/LuminarMLModels.h"
 #include "core/Utils/Extensions/PathText.h"
@@ -11,7 +12,8 @@ LuminarTaskContext::LuminarTaskContext(CatalogType sourceCatalogType, LuminarApp
                                        std::string catalogRootPath, bool adjustDevelopSettingsUsingML)
     : sourceCatalogType(sourceCatalogType), appVersion(appVersion),
       entityGenerator(std::move(entityGenerator)), catalogRootPath(std::move(catalogRootPath)),
-      adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML) {}
+      adjustDevelopSettingsUsingML(adjustDevelopSettingsUsingML),
+      stateTexts(std::make_shared<LuminarStateTextCache>()) {}
 
 std::string LuminarTaskContext::description() const {
     return "LuminarTaskContext with catalogRootPath='" + catalogRootPath + "', history path='" +

@@ -17,6 +17,7 @@
 namespace quor {
 
 class GenericEntityGenerator;
+class LuminarStateTextCache;
 
 class LuminarTaskContext : public CoordinatorTaskContext, public MLModelContext {
 public:
@@ -53,6 +54,8 @@ public:
     std::shared_ptr<GenericEntityGenerator> entityGenerator;
     std::string catalogRootPath;
     bool adjustDevelopSettingsUsingML;
+    // The run's templates of state texts, shared by its history tasks.
+    std::shared_ptr<LuminarStateTextCache> stateTexts;
 
 private:
     mutable std::shared_ptr<const WhiteBalanceMLModel> _whiteBalance;

@@ -3,6 +3,7 @@
 #include "catalog-library/CatalogLog.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarDevelopEffects.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarOrtonGlow.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarToolEffects.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarLensCorrection.h"
 #include "catalog-library/Catalogs/Families/Luminar/Layers/LuminarNativeAdjustments.h"
@@ -328,6 +329,79 @@ LuminarAILayerStateFactory::writableStates(const std::string& imagePath, const V
     if (!stack)
         return {};
     return writableStates(imagePath, version, *stack, nativeRecords(*stack), mlContext, cct);
+}
+
+std::vector<LuminarRenderedState> LuminarAILayerStateFactory::renderedStates(const std::string& imagePath,
+                                                                             const VersionDefinition& version,
+                                                                             const MLModelContext* mlContext,
+                                                                             const std::optional<CCT>& cct,
+                                                                             LuminarStateTextCache& cache) {
+    const auto stack = version.adjustments();
+    if (!stack)
+        return {};
+    auto natives = nativeRecords(*stack);
+    std::vector<LuminarRenderedState> rendered;
+    // Native states log per image and the temperature's effects depend on more than the key holds.
+    if (natives || cct) {
+        for (const auto& state : writableStates(imagePath, version, *stack, natives, mlContext, cct))
+            rendered.push_back(LuminarRenderedState::of(state));
+        return rendered;
+    }
+    const LuminarHistoryStateFlags flags = luminar_state_building::historyStateFlags(stack.get());
+    if (!flags.hasGeometry && !flags.hasDevelop)
+        return {};
+    const std::optional<LuminarNativeRecords> none;
+    using Key = LuminarStateTextCache::Key;
+    // Each state draws its own identifiers first, then the writable state its file's.
+    const auto add = [&](bool isCurrent, std::string name) -> LuminarRenderedState& {
+        LuminarRenderedState& state = rendered.back();
+        state._fileUUID = newUUIDBytes();
+        state._isCurrent = isCurrent;
+        state._stateName = std::move(name);
+        return state;
+    };
+
+    const EmptyImageAdjustmentStack unedited = version.uneditedAdjustmentStack();
+    Key original;
+    original.kind = Key::Kind::unedited;
+    original.models = mlContext;
+    original.width = unedited._originalImageSize.width;
+    original.height = unedited._originalImageSize.height;
+    original.raw = unedited._originalImageIsRaw;
+    original.originalRotation = unedited._originalImageRotation;
+    original.combinedRotation = unedited._combinedRotation;
+    rendered.emplace_back();
+    cache.render(
+        original, nullptr, imagePath,
+        [&](const std::string& path) {
+            return makeState(newUUIDText(), path, unedited, none, mlContext, cct, std::nullopt);
+        },
+        rendered.back());
+    add(false, "Original")._isOriginal = true;
+
+    const bool imported = flags.hasDevelop;
+    if (flags.hasGeometry) {
+        LuminarAIWritableState geometry =
+            writable(makeState(newUUIDText(), imagePath, version.geometryAdjustmentStack(), none, mlContext,
+                               cct, std::nullopt),
+                     !imported, "Crop: Apply");
+        rendered.push_back(LuminarRenderedState::of(geometry));
+    }
+    if (!imported)
+        return rendered;
+    Key import;
+    import.kind = Key::Kind::imported;
+    import.stack = stack.get();
+    import.models = mlContext;
+    rendered.emplace_back();
+    cache.render(
+        import, stack, imagePath,
+        [&](const std::string& path) {
+            return makeState(newUUIDText(), path, *stack, none, mlContext, cct, std::nullopt);
+        },
+        rendered.back());
+    add(true, "Brontavel Import");
+    return rendered;
 }
 
 } // namespace quor

@@ -17,6 +17,8 @@
 namespace quor {
 
 class ImageAdjustmentStack;
+class LuminarRenderedState;
+class LuminarStateTextCache;
 class MLModelContext;
 class VersionDefinition;
 struct CCT;
@@ -49,6 +51,16 @@ public:
     writableStates(const std::string& imagePath, const VersionDefinition& version,
                    const ImageAdjustmentStack& stack, const std::optional<LuminarNativeRecords>& natives,
                    const MLModelContext* mlContext, const std::optional<CCT>& cct);
+
+    // The states of writableStates with their texts rendered, the same bytes drawing the same
+    // identifiers; a state the cache has met before is filled from its template instead of being
+    // built again. States made from native records and states with a colour temperature are always
+    // built.
+    static std::vector<LuminarRenderedState> renderedStates(const std::string& imagePath,
+                                                            const VersionDefinition& version,
+                                                            const MLModelContext* mlContext,
+                                                            const std::optional<CCT>& cct,
+                                                            LuminarStateTextCache& cache);
 
     // One whole state: creation info, crop, orientation and the main layer.
     static LuminarAIState makeState(std::string stateId, const std::string& imagePath,

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/Luminar/Creator/LuminarTaskContext.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/Luminar4LayerStateFactory.h"
 #include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarAILayerStateFactory.h"
+#include "catalog-library/Catalogs/Families/Luminar/EditStates/LuminarStateTextCache.h"
 #include "catalog-library/Catalogs/Families/Luminar/LuminarCatalogConstants.h"
 #include "catalog-library/Catalogs/Families/Luminar/Schema/LuminarRecords.h"
 #include "catalog-library/Catalogs/Families/Luminar/Tasks/LuminarResourceCopyTask.h"
@@ -65,7 +66,7 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
                                                    luminar->sourceCatalogType == CatalogType::Luminar4);
     const MLModelContext* models = useModels ? luminar : nullptr;
     std::vector<Luminar4WritableState> states4;
-    std::vector<LuminarAIWritableState> statesAI;
+    std::vector<LuminarRenderedState> statesAI;
     std::vector<const LuminarWritableState*> states;
     switch (luminar->appVersion) {
     case LuminarAppVersion::luminar4:
@@ -73,7 +74,8 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
         states = pointers(states4);
         break;
     case LuminarAppVersion::luminarAI:
-        statesAI = LuminarAILayerStateFactory::writableStates(imagePath, *version, models, master->cct());
+        statesAI = LuminarAILayerStateFactory::renderedStates(imagePath, *version, models, master->cct(),
+                                                              *luminar->stateTexts);
         states = pointers(statesAI);
         break;
     case LuminarAppVersion::luminarNeo:
@@ -136,7 +138,12 @@ TaskResultPtr LuminarImageHistoryTask::run(Database& db, CoordinatorTaskContext&
             db.insert(row);
             db.insert(proxy);
 
-            const std::string content = state->stateFileContent();
+            // A rendered state's text is written from where it lies; a 30 KB copy per state adds up.
+            std::string built;
+            const auto* rendered = dynamic_cast<const LuminarRenderedState*>(state);
+            if (!rendered)
+                built = state->stateFileContent();
+            const std::string& content = rendered ? rendered->text() : built;
             // Created, never replaced, and never through a link.
             auto reserved = names.reserve(history, folder->get(), fileName, false,
                                           "FileSystem error [Failed to write the state file]");
