@@ -123,6 +123,38 @@ TEST_F(NewApplePhotosTasks, KeywordsOfOneTitleShareTheirRow) {
     EXPECT_EQ(integer("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE IS NULL"), 1);
 }
 
+// A keyword's title is looked for among the rows the library held before the first keyword (a text
+// title only: a blob of the same bytes is no match) and those the run inserted, never among rows a
+// failed keyword task left behind.
+TEST_F(NewApplePhotosTasks, KeywordTitlesAreFoundAsTheLibraryHoldsThem) {
+    sql("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE, ZUUID) VALUES (101, 40, 1, 'Old', 'OLD-ROW'), "
+        "(102, 40, 1, CAST('Blob' AS BLOB), 'BLOB-ROW')");
+    auto old = file<NewApplePhotosKeywordTask>(keyword("K1", "Old"));
+    auto blob = file<NewApplePhotosKeywordTask>(keyword("K2", "Blob"));
+    // The next row number (2) is taken meanwhile: this keyword's insert fails.
+    sql("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, Z_OPT, ZTITLE) VALUES (2, 40, 1, 'Taken')");
+    auto failing = file<NewApplePhotosKeywordTask>(keyword("K3", "Lost"));
+    auto again = file<NewApplePhotosKeywordTask>(keyword("K4", "Lost"));
+    auto sharing = file<NewApplePhotosKeywordTask>(keyword("K5", "Lost"));
+    run();
+    EXPECT_TRUE(old->result->success());
+    EXPECT_TRUE(blob->result->success());
+    EXPECT_FALSE(failing->result->success());
+    EXPECT_TRUE(again->result->success());
+    EXPECT_TRUE(sharing->result->success());
+    EXPECT_EQ(generator().entity("K1", "ZKEYWORD")->id_local, 101);
+    EXPECT_EQ(generator().entity("K1", "ZKEYWORD")->uuid, "OLD-ROW");
+    EXPECT_EQ(generator().entity("K2", "ZKEYWORD")->id_local, 1);
+    EXPECT_FALSE(generator().entity("K3", "ZKEYWORD"));
+    EXPECT_EQ(generator().entity("K4", "ZKEYWORD")->id_local, 3);
+    EXPECT_EQ(generator().entity("K5", "ZKEYWORD")->id_local, 3);
+    EXPECT_EQ(rows("SELECT Z_PK, ZTITLE FROM ZKEYWORD WHERE ZTITLE IN ('Blob', 'Lost') ORDER BY Z_PK"),
+              (std::vector<std::vector<DatabaseValue>>{
+                  {DatabaseValue(std::int64_t{1}), DatabaseValue(std::string("Blob"))},
+                  {DatabaseValue(std::int64_t{3}), DatabaseValue(std::string("Lost"))}}));
+    EXPECT_EQ(integer("SELECT count(*) FROM ZKEYWORD"), 5);
+}
+
 TEST_F(NewApplePhotosTasks, AFailedRowIsRolledBackWithOnlyItsTasksEntities) {
     // A keyword row written earlier, which the session task looks up by nothing and must keep.
     auto kept = file<NewApplePhotosKeywordTask>(keyword("K1", "Kept"));
@@ -256,6 +288,89 @@ TEST(NewApplePhotosTaskProcedure, AnyOtherFailureIsThrownOnAfterItsRowsAndEntiti
     EXPECT_EQ(rows, 0);
     // The task's savepoint is closed: the outer transaction commits.
     EXPECT_NO_THROW(db.execute("COMMIT"));
+}
+
+// The procedure for a task whose one write is its last statement answers every case as the savepoint
+// procedure does, inside a transaction (where it opens no savepoint) and outside one: an insert kept,
+// an insert refused, an operation that answers no entity, and an insert that fills the database,
+// after which SQLite has rolled the whole transaction back.
+TEST(NewApplePhotosTaskProcedure, ASingleStatementTaskAnswersAsItsSavepointDoes) {
+    enum class Case { inserts, refused, none, full };
+    struct Outcome {
+        bool succeeded = false;
+        std::string reason;
+        bool threw = false;
+        std::string thrown;
+        std::int64_t rows = -1;
+        bool entity = false;
+        bool inTransaction = false;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto outcome = [](bool singleStatement, Case which, bool inTransaction) {
+        Database db(Database::inMemoryPath);
+        db.execute("CREATE TABLE ZKEYWORD (Z_PK INTEGER PRIMARY KEY, ZTITLE)");
+        db.execute("INSERT INTO ZKEYWORD VALUES (1, 'Kept')");
+        if (which == Case::full) {
+            const auto pages = db.fetchValue<std::int64_t>("PRAGMA page_count").value_or(0);
+            db.execute("PRAGMA max_page_count = " + std::to_string(pages));
+        }
+        auto generator = std::make_shared<GenericEntityGenerator>();
+        NewApplePhotosTaskContext context(CatalogType::Aperture, generator, "/library", false, false, {});
+        if (inTransaction) {
+            db.execute("BEGIN");
+            db.execute("INSERT INTO ZKEYWORD VALUES (2, 'Earlier')");
+        }
+        const auto create = [&](EntityTx& tx) -> std::optional<GenericEntity> {
+            auto entity = tx.create("K", "ZKEYWORD");
+            if (which == Case::none)
+                return std::nullopt;
+            const std::string title = which == Case::full ? std::string(100'000, 't') : "New";
+            db.execute("INSERT INTO ZKEYWORD VALUES (?, ?)", {which == Case::refused ? 1 : 3, title});
+            return entity;
+        };
+        Outcome answered;
+        try {
+            const auto result = singleStatement
+                                    ? new_apple_photos_task::runSingleStatementTask(db, context, "T", create)
+                                    : new_apple_photos_task::runInSavepoint(db, context, "T", create);
+            answered.succeeded = result->success();
+            if (!result->success())
+                answered.reason = result->failureReason().value_or("");
+        } catch (const DatabaseError& error) {
+            answered.threw = true;
+            answered.thrown = error.what();
+        }
+        answered.inTransaction = db.isInsideTransaction();
+        answered.rows = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD").value_or(-1);
+        answered.entity = generator->entity("K", "ZKEYWORD").has_value();
+        return answered;
+    };
+    struct Expected {
+        Case which;
+        bool inTransaction;
+        bool succeeded;
+        bool threw;
+        std::int64_t rows;
+    };
+    for (const auto& expected : std::vector<Expected>{{Case::inserts, true, true, false, 3},
+                                                      {Case::inserts, false, true, false, 2},
+                                                      {Case::refused, true, false, false, 2},
+                                                      {Case::refused, false, false, false, 1},
+                                                      {Case::none, true, false, false, 2},
+                                                      {Case::none, false, false, false, 1},
+                                                      {Case::full, true, false, true, 1},
+                                                      {Case::full, false, false, true, 1}}) {
+        const auto single = outcome(true, expected.which, expected.inTransaction);
+        const auto savepoint = outcome(false, expected.which, expected.inTransaction);
+        const std::string label = "case " + std::to_string(static_cast<int>(expected.which)) +
+                                  (expected.inTransaction ? " in a transaction" : "");
+        EXPECT_EQ(single, savepoint) << label << ": " << single.reason << single.thrown << " / "
+                                     << savepoint.reason << savepoint.thrown;
+        EXPECT_EQ(savepoint.succeeded, expected.succeeded) << label;
+        EXPECT_EQ(savepoint.threw, expected.threw) << label;
+        EXPECT_EQ(savepoint.rows, expected.rows) << label;
+        EXPECT_EQ(savepoint.entity, expected.succeeded) << label;
+    }
 }
 
 // The insert of a record is planned once per column list and library: two libraries of different

@@ -60,6 +60,53 @@ NewApplePhotosTaskContext::tableColumns(Database& db, std::string_view table) co
     return columns;
 }
 
+std::optional<GenericEntity> NewApplePhotosTaskContext::keywordRow(Database& db,
+                                                                   const std::string& title) const {
+    std::lock_guard lock(_keywordsLock);
+    if (_keywordsConnection != db.handle()) {
+        _keywordsConnection = nullptr;
+        _keywordRows.clear();
+        // Only texts equal a bound text; the first row of a title is the one of the lowest Z_PK,
+        // as the title index orders rows of one title.
+        std::unordered_map<std::string, KeywordRow> rows;
+        db.forEachRow("SELECT Z_PK, ZUUID, ZTITLE FROM ZKEYWORD WHERE typeof(ZTITLE) = 'text' ORDER BY Z_PK",
+                      {}, [&](const Row& row) {
+                          rows.try_emplace(
+                              row.get<std::string>(2),
+                              KeywordRow{row.get<std::int64_t>(0),
+                                         row.get<std::optional<std::string>>(1).value_or(std::string())});
+                          return true;
+                      });
+        _keywordRows = std::move(rows);
+        _keywordsConnection = db.handle();
+    }
+    const auto found = _keywordRows.find(title);
+    if (found == _keywordRows.end())
+        return std::nullopt;
+    GenericEntity entity;
+    entity.id_local = found->second.id;
+    entity.uuid = found->second.uuid;
+    entity.category = "ZKEYWORD";
+    return entity;
+}
+
+void NewApplePhotosTaskContext::keywordRowInserted(const std::string& title, const GenericEntity& row) const {
+    std::lock_guard lock(_keywordsLock);
+    if (_keywordsConnection != nullptr)
+        _keywordRows.try_emplace(title, KeywordRow{row.id_local, row.uuid});
+}
+
+void NewApplePhotosTaskContext::keywordRowUndone(const std::string& title) const {
+    std::lock_guard lock(_keywordsLock);
+    _keywordRows.erase(title);
+}
+
+void NewApplePhotosTaskContext::forgetKeywordRows() const {
+    std::lock_guard lock(_keywordsLock);
+    _keywordsConnection = nullptr;
+    _keywordRows.clear();
+}
+
 } // namespace quor
 
 namespace quor {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace quor {
 
@@ -50,6 +51,19 @@ public:
     // library has no such table. Any thread may ask.
     std::shared_ptr<const std::set<std::string>> tableColumns(Database& db, std::string_view table) const;
 
+    // The keyword row of the library titled `title` (its Z_PK and ZUUID, category "ZKEYWORD"), as
+    // "SELECT Z_PK, ZUUID FROM ZKEYWORD WHERE ZTITLE = ? LIMIT 1" answers it, without a query per
+    // keyword: the library's titled rows are read once, at the first look-up on a connection, and
+    // the keyword task adds the row it inserts (keywordRowInserted) and takes it back when it fails
+    // (keywordRowUndone). Nothing else of the export writes keyword rows. Throws the read's
+    // DatabaseError.
+    std::optional<GenericEntity> keywordRow(Database& db, const std::string& title) const;
+    void keywordRowInserted(const std::string& title, const GenericEntity& row) const;
+    void keywordRowUndone(const std::string& title) const;
+    // After an error that made SQLite roll the whole transaction back: the next look-up reads the
+    // library again.
+    void forgetKeywordRows() const;
+
     // The white balance of a Lightroom Classic source goes through the LR_AP_ models, of a Luminar
     // source through the LU_AP_ ones; an Aperture source has the AA_AP_ white-balance, exposure and
     // dynamic-range models. Everything else, and the grey mix and exposure-grey slots of every
@@ -80,6 +94,15 @@ private:
     mutable std::mutex _columnsLock;
     mutable std::map<std::string, std::shared_ptr<const std::set<std::string>>, std::less<>> _tableColumns;
     std::shared_ptr<GenericEntityGenerator> _entityGenerator;
+
+    struct KeywordRow {
+        std::int64_t id = 0;
+        std::string uuid;
+    };
+    mutable std::mutex _keywordsLock;
+    // The connection the rows were read from; null until then and after forgetKeywordRows().
+    mutable const void* _keywordsConnection = nullptr;
+    mutable std::unordered_map<std::string, KeywordRow> _keywordRows;
 };
 
 } // namespace quor

@@ -15,7 +15,7 @@ namespace {
 
 namespace ap = new_apple_photos;
 using new_apple_photos_task::entityNumber;
-using new_apple_photos_task::runInSavepoint;
+using new_apple_photos_task::runSingleStatementTask;
 
 // The platform's UUID text form (8-4-4-4-12 hexadecimal digits).
 bool isUUIDText(const std::string& text) {
@@ -39,8 +39,8 @@ std::string NewApplePhotosVolumeTask::debugDescription() const {
 
 TaskResultPtr NewApplePhotosVolumeTask::run(Database& db, CoordinatorTaskContext& context,
                                             ConversionCoordinator&) {
-    return runInSavepoint(db, context, description(),
-                          [&](EntityTx& tx) { return createVolume(db, catalogVolume, tx); });
+    return runSingleStatementTask(db, context, description(),
+                                  [&](EntityTx& tx) { return createVolume(db, catalogVolume, tx); });
 }
 
 std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db, const CatalogVolume& volume,
@@ -57,9 +57,10 @@ std::optional<GenericEntity> NewApplePhotosVolumeTask::createVolume(Database& db
     row.ZUUID = entity->uuid;
     if (isUUIDText(volume.volumeUUID()))
         row.ZVOLUMEUUIDSTRING = volume.volumeUUID();
-    new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createVolume", "Inserting generic volume named {} with Z_PK: {} ",
                      volume.localizedName(), entity->id_local);
+    // The task's one write, and its last step (see runSingleStatementTask).
+    new_apple_photos_task::insertRecord(db, row);
     return entity;
 }
 
@@ -72,11 +73,12 @@ std::string NewApplePhotosImportSessionTask::debugDescription() const {
 
 TaskResultPtr NewApplePhotosImportSessionTask::run(Database& db, CoordinatorTaskContext& context,
                                                    ConversionCoordinator& coordinator) {
-    return runInSavepoint(db, context, description(), [&](EntityTx& tx) -> std::optional<GenericEntity> {
-        if (!importSession)
-            return std::nullopt;
-        return createImportSession(db, coordinator, *importSession, tx);
-    });
+    return runSingleStatementTask(db, context, description(),
+                                  [&](EntityTx& tx) -> std::optional<GenericEntity> {
+                                      if (!importSession)
+                                          return std::nullopt;
+                                      return createImportSession(db, coordinator, *importSession, tx);
+                                  });
 }
 
 std::optional<GenericEntity>
@@ -129,9 +131,10 @@ NewApplePhotosImportSessionTask::createImportSession(Database& db, ConversionCoo
     row.ZENDDATE = end;
     row.ZUUID = album->uuid;
     row.ZIMPORTSESSIONID = sessionEntity->uuid;
-    new_apple_photos_task::insertRecord(db, row);
     QUOR_CATALOG_LOG(LogLevel::debug, "createImportSession", "Inserting import session {} with Z_PK: {}",
                      session.uuid(), album->id_local);
+    // The task's one write, and its last step (see runSingleStatementTask).
+    new_apple_photos_task::insertRecord(db, row);
     return album;
 }
 
@@ -143,7 +146,7 @@ std::string NewApplePhotosKeywordTask::debugDescription() const {
 
 TaskResultPtr NewApplePhotosKeywordTask::run(Database& db, CoordinatorTaskContext& context,
                                              ConversionCoordinator&) {
-    return runInSavepoint(
+    return runSingleStatementTask(
         db, context, description(), [&](EntityTx& tx) { return createKeyWord(db, keyword, tx); },
         TaskResult::keywords(1));
 }
@@ -153,17 +156,7 @@ NewApplePhotosKeywordTask::createKeyWord(Database& db, const CatalogKeyword& key
     const auto entityType = entityNumber(tx.context, "Keyword");
     if (keyword.name()) {
         // The row of an earlier keyword of that title: its entity is filed under this uuid too.
-        std::optional<GenericEntity> shared;
-        db.forEachRow("SELECT Z_PK, ZUUID FROM ZKEYWORD WHERE ZTITLE = ? LIMIT 1", {*keyword.name()},
-                      [&](const Row& row) {
-                          GenericEntity found;
-                          found.id_local = row.get<std::int64_t>(0);
-                          found.uuid = row.get<std::optional<std::string>>(1).value_or(std::string());
-                          found.category = "ZKEYWORD";
-                          shared = std::move(found);
-                          return false;
-                      });
-        if (shared)
+        if (const auto shared = tx.context.keywordRow(db, *keyword.name()))
             return tx.fileUnder(*shared, keyword.uuid());
     }
     auto entity = tx.create(keyword.uuid(), "ZKEYWORD");
@@ -175,9 +168,13 @@ NewApplePhotosKeywordTask::createKeyWord(Database& db, const CatalogKeyword& key
     row.Z_OPT = 2;
     row.ZTITLE = keyword.name();
     row.ZUUID = entity->uuid;
-    new_apple_photos_task::insertRecord(db, row);
+    // Kept before the insert, the task's last step: a failed task takes it back.
+    if (keyword.name())
+        tx.keepKeywordRow(*keyword.name(), *entity);
     QUOR_CATALOG_LOG(LogLevel::debug, "createKeyWord", "Inserting keyword {} with Z_PK: {}",
                      keyword.description(), entity->id_local);
+    // The task's one write, and its last step (see runSingleStatementTask).
+    new_apple_photos_task::insertRecord(db, row);
     return entity;
 }
 

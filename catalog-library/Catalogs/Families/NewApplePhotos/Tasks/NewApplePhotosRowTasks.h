@@ -1,9 +1,9 @@
 #pragma once
 
 // The single-row tasks of a Photos export that the asset rows point at: a volume holding referenced
-// files, an import session, a keyword. Each runs the shared savepoint procedure
-// (NewApplePhotosTaskSupport.h) and registers its row in the generator under the source object's
-// reference, where the asset tasks find it.
+// files, an import session, a keyword. Each runs the shared procedure of a task whose one write is
+// its last statement (runSingleStatementTask, NewApplePhotosTaskSupport.h) and registers its row in
+// the generator under the source object's reference, where the asset tasks find it.
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Model/CatalogHelper.h"
@@ -35,7 +35,7 @@ public:
 
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
-    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    // Its procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
     bool rollsBackOnFailure() const override { return true; }
     static std::optional<GenericEntity> createVolume(Database& db, const CatalogVolume& volume, EntityTx& tx);
 };
@@ -55,7 +55,7 @@ public:
 
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
-    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    // Its procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
     bool rollsBackOnFailure() const override { return true; }
     static std::optional<GenericEntity> createImportSession(Database& db, ConversionCoordinator& coordinator,
                                                             const ImportSessionDefinition& session,
@@ -77,7 +77,7 @@ public:
     // A success counts one keyword.
     TaskResultPtr run(Database& db, CoordinatorTaskContext& context,
                       ConversionCoordinator& coordinator) override;
-    // Its savepoint procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
+    // Its procedure (NewApplePhotosTaskSupport.h) undoes a failed run itself.
     bool rollsBackOnFailure() const override { return true; }
     static std::optional<GenericEntity> createKeyWord(Database& db, const CatalogKeyword& keyword,
                                                       EntityTx& tx);

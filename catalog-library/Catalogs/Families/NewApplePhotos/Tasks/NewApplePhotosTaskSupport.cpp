@@ -28,7 +28,33 @@ GenericEntity EntityTx::fileUnder(const GenericEntity& entity, const std::string
     return filed;
 }
 
+void EntityTx::keepKeywordRow(const std::string& title, const GenericEntity& row) {
+    _keywordTitles.push_back(title);
+    context.keywordRowInserted(title, row);
+}
+
+void EntityTx::takeBack(std::string_view taskName) const {
+    for (const auto& title : _keywordTitles)
+        context.keywordRowUndone(title);
+    for (const auto& created : _created) {
+        if (!generator.remove(created))
+            QUOR_CATALOG_LOG(LogLevel::error, taskName,
+                             "The entity {} could not be removed from the generator", created.description());
+    }
+}
+
 namespace new_apple_photos_task {
+
+namespace {
+
+// After some errors (a full disk, an I/O error) SQLite rolls the whole transaction back, savepoints
+// included: the keyword rows of earlier tasks may be gone, and the next look-up reads them again.
+void forgetLostKeywordRows(const Database& db, const NewApplePhotosTaskContext& context) {
+    if (!db.isInsideTransaction())
+        context.forgetKeywordRows();
+}
+
+} // namespace
 
 TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                                    const std::function<TaskResultPtr(EntityTx&)>& create) {
@@ -38,12 +64,8 @@ TaskResultPtr runResultInSavepoint(Database& db, CoordinatorTaskContext& context
     EntityTx tx(photos->entityGenerator(), *photos);
     db.execute("SAVEPOINT collection");
     const auto undo = [&] {
-        for (const auto& created : tx.created()) {
-            if (!tx.generator.remove(created))
-                QUOR_CATALOG_LOG(LogLevel::error, taskName,
-                                 "The entity {} could not be removed from the generator",
-                                 created.description());
-        }
+        forgetLostKeywordRows(db, *photos);
+        tx.takeBack(taskName);
         db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
         db.execute("RELEASE SAVEPOINT collection");
     };
@@ -85,6 +107,42 @@ TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std:
                              const TaskResultPtr& success) {
     return runResultInSavepoint(
         db, context, taskName, [&](EntityTx& tx) -> TaskResultPtr { return create(tx) ? success : nullptr; });
+}
+
+TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
+                                     const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
+                                     const TaskResultPtr& success) {
+    auto* photos = dynamic_cast<NewApplePhotosTaskContext*>(&context);
+    if (photos == nullptr || !db.isInsideTransaction())
+        return runInSavepoint(db, context, taskName, create, success);
+    EntityTx tx(photos->entityGenerator(), *photos);
+    const auto undo = [&] {
+        forgetLostKeywordRows(db, *photos);
+        tx.takeBack(taskName);
+        // A failed statement is undone by SQLite; after some errors (a full disk, an I/O error) with
+        // the whole transaction, savepoints included. The savepoint procedure's rollback then fails,
+        // and so does this task, with the same error.
+        if (!db.isInsideTransaction())
+            db.execute("ROLLBACK TRANSACTION TO SAVEPOINT collection");
+    };
+    std::optional<GenericEntity> entity;
+    try {
+        entity = create(tx);
+    } catch (const DatabaseError& error) {
+        QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+    } catch (...) {
+        // Nothing was written: the one statement comes last and did not succeed.
+        try {
+            undo();
+        } catch (const std::exception& error) {
+            QUOR_CATALOG_LOG(LogLevel::error, taskName, "{}", error.what());
+        }
+        throw;
+    }
+    if (entity && success && success->success())
+        return success;
+    undo();
+    return TaskResult::failure(std::string(taskName), std::string(rollbackReason), std::nullopt);
 }
 
 std::optional<std::int64_t> wholeNumber(std::optional<double> value) {

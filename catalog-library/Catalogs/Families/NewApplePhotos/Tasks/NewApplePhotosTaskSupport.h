@@ -6,6 +6,11 @@
 // back when it answers none or an insert fails. A rollback removes from the generator exactly the
 // entities the task created, so that no later task finds a row that was rolled back, and nothing a
 // task only looked up (others' rows stay findable).
+//
+// A task whose one write is a single statement run as its last step (one row's INSERT) needs no
+// savepoint for it inside a transaction: SQLite undoes a statement that fails, and nothing of the
+// task runs after a statement that succeeded. runSingleStatementTask answers as runInSavepoint does
+// without opening one (a savepoint copies every page the statement changes into its journal first).
 
 #include "catalog-library/Catalogs/Conversion/CoordinatorTask.h"
 #include "catalog-library/Catalogs/Model/GenericEntityGenerator.h"
@@ -39,9 +44,15 @@ public:
     // `entity` filed under another reference as well, that filing recorded as this task's.
     GenericEntity fileUnder(const GenericEntity& entity, const std::string& reference);
     const std::vector<GenericEntity>& created() const { return _created; }
+    // The keyword row of `title` that this task inserts, kept by the context for later look-ups
+    // (NewApplePhotosTaskContext::keywordRow) and recorded as this task's.
+    void keepKeywordRow(const std::string& title, const GenericEntity& row);
+    // Takes back from the generator and the context what this task created there.
+    void takeBack(std::string_view taskName) const;
 
 private:
     std::vector<GenericEntity> _created;
+    std::vector<std::string> _keywordTitles;
 };
 
 namespace new_apple_photos_task {
@@ -56,6 +67,14 @@ inline constexpr std::string_view rollbackReason = "Database error [Failed to ro
 TaskResultPtr runInSavepoint(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
                              const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
                              const TaskResultPtr& success = TaskResult::defaultSuccess());
+
+// The same for a create operation whose only write is one statement, run last: inside a transaction
+// no savepoint is opened (see above); outside one it is runInSavepoint. A failure is answered as
+// runInSavepoint answers it: the entities created taken back, and after an error that made SQLite
+// roll the whole transaction back, the savepoint's rollback statement run, whose error is thrown.
+TaskResultPtr runSingleStatementTask(Database& db, CoordinatorTaskContext& context, std::string_view taskName,
+                                     const std::function<std::optional<GenericEntity>(EntityTx&)>& create,
+                                     const TaskResultPtr& success = TaskResult::defaultSuccess());
 
 // The same for a create operation that answers the task's whole result: its success() decides
 // between release and rollback, and a successful result is answered as it is.
