@@ -99,6 +99,13 @@ CatalogCreatorOptions benchOptions(const std::string& name, const fs::path& fold
     return options;
 }
 
+// A copy of the first converted catalog goes to QUOR_BENCH_KEEP_CATALOG when that is set, so that
+// a change to the writer can be shown to write the same rows (sqlite3 .dump before and after).
+void keepCatalog(const fs::path& database) {
+    if (const char* keep = std::getenv("QUOR_BENCH_KEEP_CATALOG"))
+        fs::copy_file(database, keep, fs::copy_options::overwrite_existing);
+}
+
 // Converts the source into `folder`; the catalog's database.
 fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
     const auto options = benchOptions("Bench", folder);
@@ -159,8 +166,10 @@ void BM_ConvertIntoCaptureOneAgainstBareInserts(benchmark::State& state) {
             const auto converted = convert(reader, folder);
             const double converting = seconds(std::chrono::steady_clock::now() - start);
             state.PauseTiming();
-            if (rows.total == 0)
+            if (rows.total == 0) {
                 rows = addedRows(converted, empty);
+                keepCatalog(converted);
+            }
             fs::remove_all(folder);
             const auto copy = benchFolder("bare" + std::to_string(run)) / "Bare.cocatalogdb";
             fs::copy_file(empty, copy);
