@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerTexts.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordInsert.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
@@ -324,13 +325,36 @@ void applySettings(ZVARIANTLAYER& layer, int number, const VariantLayerSettings&
     }
 }
 
-// One layer of a variant made in this run: its entity, its metadata row, its layer row. The layer's
-// identifier only when both rows are in. No layer of the variant can be registered yet (layers are
-// filed only beside their new variant, and withdrawn with it), so none is looked up.
+// The row a layer starts from, as ZVARIANTLAYER::init (the adjustment layer) or ZVARIANTLAYER::defaultLayer
+// with an empty film curve and profile (the others) makes it. It is copied over a row the thread
+// keeps for that kind of layer, whose texts keep their room: three layers a version, each with a
+// dozen texts, would otherwise have every text allocated anew. Good until the thread's next layer of
+// that kind.
+ZVARIANTLAYER& startingLayerRow(int number, std::int64_t key, std::int64_t metadata, std::int64_t variant) {
+    static const ZVARIANTLAYER adjustmentStart = ZVARIANTLAYER::init(0, 0, 0, 0);
+    static const ZVARIANTLAYER otherStart =
+        ZVARIANTLAYER::defaultLayer(0, 0, 0, 0, std::string(), std::string());
+    thread_local ZVARIANTLAYER defaultRow, adjustmentRow, combinedRow;
+    const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
+    ZVARIANTLAYER& row = isAdjustment                                                    ? adjustmentRow
+                         : number == layerNumber(CaptureOneEntity::VariantCombinedLayer) ? combinedRow
+                                                                                         : defaultRow;
+    row = isAdjustment ? adjustmentStart : otherStart;
+    row.Z_ENT = number;
+    row.Z_PK = key;
+    row.ZMETADATA = metadata;
+    row.ZVARIANT = variant;
+    return row;
+}
+
+// One layer of a variant made in this run: its entity, its metadata row (the variant's shared one,
+// given this layer's keys), its layer row. The layer's identifier only when both rows are in. No
+// layer of the variant can be registered yet (layers are filed only beside their new variant, and
+// withdrawn with it), so none is looked up.
 std::optional<std::int64_t>
 writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
                   const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
-                  ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
+                  ZVARIANTMETADATA& metadata, Database& db, const GenericEntity& variant,
                   const VariantLayerSettings* settings, std::string_view operation) {
     const std::string reference = layerReference(source.uuid(), number);
     const auto layerEntity = generator.createEntity(reference, "ZVARIANTLAYER");
@@ -343,20 +367,19 @@ writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogOb
     if (!capture_one_task::attempt(
             db, operation,
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
-            [&] { db.insert(metadata); }))
+            [&] { capture_one_schema::insert(db, metadata); }))
         return std::nullopt;
 
     const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
-    const auto filmCurve = settings ? settings->filmCurve : std::nullopt;
-    const auto iccProfile = settings ? settings->iccProfile : std::nullopt;
-    auto layer =
-        isAdjustment
-            ? ZVARIANTLAYER::init(number, layerEntity->id_local, metadataEntity->id_local, variant.id_local)
-            : ZVARIANTLAYER::defaultLayer(number, layerEntity->id_local, metadataEntity->id_local,
-                                          variant.id_local, std::string(), std::string());
+    auto& layer = startingLayerRow(number, layerEntity->id_local, metadataEntity->id_local, variant.id_local);
     if (!isAdjustment) {
-        layer.ZFILMCURVE = filmCurve;
-        layer.ZICCPROFILE = iccProfile;
+        if (settings) {
+            layer.ZFILMCURVE = settings->filmCurve;
+            layer.ZICCPROFILE = settings->iccProfile;
+        } else {
+            layer.ZFILMCURVE.reset();
+            layer.ZICCPROFILE.reset();
+        }
     }
     if (settings) {
         const double angle = version && version->rotation() ? static_cast<double>(*version->rotation()) : 0.0;
@@ -365,7 +388,7 @@ writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogOb
     if (!capture_one_task::attempt(
             db, operation,
             "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
-            [&] { db.insert(layer); }))
+            [&] { capture_one_schema::insert(db, layer); }))
         return std::nullopt;
     return layerEntity->id_local;
 }
@@ -381,7 +404,7 @@ writeLayers(GenericEntityGenerator& generator, const CatalogObject& source, cons
             const std::optional<std::string>& keywords, Database& db, const GenericEntity& variant,
             const VariantLayerSettings* settings, std::string_view operation) {
     // The three metadata rows carry the same values: made once.
-    const auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
+    auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
     LayerKeys keys;
     for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
                                       std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
@@ -806,7 +829,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     if (!capture_one_task::attempt(
             db, kVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error ",
-            [&] { db.insert(row); }))
+            [&] { capture_one_schema::insert(db, row); }))
         return std::nullopt;
     return variant;
 }
@@ -850,7 +873,7 @@ getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDef
     if (!capture_one_task::attempt(
             db, kVideoVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertVideo because of error ",
-            [&] { db.insert(row); }))
+            [&] { capture_one_schema::insert(db, row); }))
         return std::nullopt;
     return variant;
 }
