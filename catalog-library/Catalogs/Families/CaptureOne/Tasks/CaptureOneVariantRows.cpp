@@ -357,13 +357,18 @@ writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogOb
                   ZVARIANTMETADATA& metadata, Database& db, const GenericEntity& variant,
                   const VariantLayerSettings* settings, std::string_view operation) {
     const std::string reference = layerReference(source.uuid(), number);
-    const auto layerEntity = generator.createEntity(reference, "ZVARIANTLAYER");
-    newEntities.push_back(*layerEntity);
-    const auto metadataEntity = generator.createEntity(reference, "ZVARIANTMETADATA");
-    newEntities.push_back(*metadataEntity);
+    // The categories once: the generator takes them as texts, and "ZVARIANTMETADATA" is one to
+    // allocate on every call. The entities go into the list whole; only their keys are used here.
+    static const std::string layerCategory("ZVARIANTLAYER"), metadataCategory("ZVARIANTMETADATA");
+    auto layerEntity = generator.createEntity(reference, layerCategory);
+    const std::int64_t layerKey = layerEntity->id_local;
+    newEntities.push_back(std::move(*layerEntity));
+    auto metadataEntity = generator.createEntity(reference, metadataCategory);
+    const std::int64_t metadataKey = metadataEntity->id_local;
+    newEntities.push_back(std::move(*metadataEntity));
 
-    metadata.Z_PK = metadataEntity->id_local;
-    metadata.ZLAYER = layerEntity->id_local;
+    metadata.Z_PK = metadataKey;
+    metadata.ZLAYER = layerKey;
     if (!capture_one_task::attempt(
             db, operation,
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
@@ -371,7 +376,7 @@ writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogOb
         return std::nullopt;
 
     const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
-    auto& layer = startingLayerRow(number, layerEntity->id_local, metadataEntity->id_local, variant.id_local);
+    auto& layer = startingLayerRow(number, layerKey, metadataKey, variant.id_local);
     if (!isAdjustment) {
         if (settings) {
             layer.ZFILMCURVE = settings->filmCurve;
@@ -390,7 +395,7 @@ writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogOb
             "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
             [&] { capture_one_schema::insert(db, layer); }))
         return std::nullopt;
-    return layerEntity->id_local;
+    return layerKey;
 }
 
 // The three layers in the order 18, 17, 20; their entities by layer number, or none.
@@ -768,14 +773,14 @@ VariantLayerSettings variantLayerSettings(CaptureOneTaskContext& context, const 
     const auto whiteBalance = context.whiteBalanceMLModel();
     const WhiteBalanceModels models{whiteBalance.get(), CaptureOneModelFinder::xFromTempAndTintModel(),
                                     CaptureOneModelFinder::zFromTempAndTintModel()};
-    const auto texts = variantWhiteBalance(inputs, models, [&] {
+    auto texts = variantWhiteBalance(inputs, models, [&] {
         return context.asShotWhiteBalance(master.uuid(), [&] {
             return asShotWhiteBalanceText(master, dev, *CaptureOneRawReading::shared());
         });
     });
-    s.whiteBalanceAdjustment = texts.adjustment;
-    s.whiteBalanceDefault = texts.defaultLayer;
-    s.whiteBalanceCombined = texts.combined;
+    s.whiteBalanceAdjustment = std::move(texts.adjustment);
+    s.whiteBalanceDefault = std::move(texts.defaultLayer);
+    s.whiteBalanceCombined = std::move(texts.combined);
     return s;
 }
 
