@@ -1,5 +1,6 @@
 // The variant rows of a version: three layers with their metadata rows and the ZVARIANT row.
 
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneVariantRows.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
