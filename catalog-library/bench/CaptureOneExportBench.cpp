@@ -4,8 +4,10 @@
 // the catalog's database, read back beforehand and inserted by one prepared statement per table in
 // one transaction on a fresh copy of the prepared empty catalog. Four masters in five carry one
 // version, the fifth version is a second version of the master before it; the masters are hard links
-// to a small JPEG, in folders of a thousand. The two sides alternate in pairs; reported are the
-// conversion's versions per second and the min, median and max of the per-pair ratio.
+// to a small JPEG, in folders of a thousand. The conversion's clock stops at its completion: the
+// writer and coordinator are let go after it (their teardown is reported apart). The two sides
+// alternate in pairs; reported are the conversion's versions per second and the min, median and max
+// of the per-pair ratio.
 
 #include "catalog-library/Catalogs/Conversion/CatalogCreatorResult.h"
 #include "catalog-library/Catalogs/Conversion/ConversionCoordinator.h"
@@ -99,8 +101,25 @@ CatalogCreatorOptions benchOptions(const std::string& name, const fs::path& fold
     return options;
 }
 
-// Converts the source into `folder`; the catalog's database.
-fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
+// A copy of the first converted catalog goes to QUOR_BENCH_KEEP_CATALOG when that is set, so that
+// a change to the writer can be shown to write the same rows (sqlite3 .dump before and after).
+void keepCatalog(const fs::path& database) {
+    if (const char* keep = std::getenv("QUOR_BENCH_KEEP_CATALOG"))
+        fs::copy_file(database, keep, fs::copy_options::overwrite_existing);
+}
+
+// A finished conversion: the catalog's database, and the writer and coordinator, which the caller
+// lets go once the clock has stopped. The run ends with its completion; what the two then free
+// (the identifiers of every row written, the source's index) is no part of the conversion, and the
+// bare side's rows are freed outside its clock as well.
+struct Conversion {
+    fs::path database;
+    std::shared_ptr<CaptureOneCatalogCreator> creator;
+    std::shared_ptr<ConversionCoordinator> coordinator;
+};
+
+// Converts the source into `folder`.
+Conversion convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& folder) {
     const auto options = benchOptions("Bench", folder);
     auto creator = CaptureOneCatalogCreator::create(&options);
     auto coordinator = ConversionCoordinator::make(reader, creator);
@@ -114,7 +133,7 @@ fs::path convert(const std::shared_ptr<IndexedReader>& reader, const fs::path& f
         throw std::runtime_error("the conversion did not complete: " + run.failure);
     if (!run.result || run.result->versionCount().actual != kVersions)
         throw std::runtime_error("the conversion did not write every version");
-    return *creator->databaseURL();
+    return {*creator->databaseURL(), std::move(creator), std::move(coordinator)};
 }
 
 // The prepared empty catalog's database, as the writer leaves it before its first row.
@@ -150,17 +169,24 @@ void BM_ConvertIntoCaptureOneAgainstBareInserts(benchmark::State& state) {
     // The bare side's rows are those of the first conversion.
     AddedRows rows;
     std::vector<double> convertSeconds;
+    std::vector<double> teardownSeconds;
     std::vector<double> ratios;
     int run = 0;
     for (auto _ : state) {
         for (int pair = 0; pair < kPairs; ++pair, ++run) {
             const auto folder = benchFolder("convert" + std::to_string(run));
             auto start = std::chrono::steady_clock::now();
-            const auto converted = convert(reader, folder);
+            auto conversion = convert(reader, folder);
             const double converting = seconds(std::chrono::steady_clock::now() - start);
             state.PauseTiming();
-            if (rows.total == 0)
+            start = std::chrono::steady_clock::now();
+            const auto converted = conversion.database;
+            conversion = {};
+            teardownSeconds.push_back(seconds(std::chrono::steady_clock::now() - start));
+            if (rows.total == 0) {
                 rows = addedRows(converted, empty);
+                keepCatalog(converted);
+            }
             fs::remove_all(folder);
             const auto copy = benchFolder("bare" + std::to_string(run)) / "Bare.cocatalogdb";
             fs::copy_file(empty, copy);
@@ -176,6 +202,8 @@ void BM_ConvertIntoCaptureOneAgainstBareInserts(benchmark::State& state) {
         }
     }
     state.counters["rows"] = static_cast<double>(rows.total);
+    // What letting the writer and coordinator go took after each conversion, outside its clock.
+    state.counters["teardown_s"] = median(teardownSeconds);
     state.counters["versions/s"] = static_cast<double>(kVersions) / median(convertSeconds);
     state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["ratio_median"] = median(ratios);

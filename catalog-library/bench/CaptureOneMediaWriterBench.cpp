@@ -334,6 +334,10 @@ void BM_CaptureOneMediaWriter(benchmark::State& state) {
                 if (!database)
                     throw std::runtime_error("no catalog database written");
                 rows = addedRows(*database, freshPath);
+                // A copy for QUOR_BENCH_KEEP_CATALOG, when set: a change to the writer is shown to
+                // write the same rows by comparing the dumps of the copies before and after.
+                if (const char* keep = std::getenv("QUOR_BENCH_KEEP_CATALOG"))
+                    fs::copy_file(*database, keep, fs::copy_options::overwrite_existing);
                 for (const auto& t : rows)
                     rowCount += t.rows;
                 fs::remove_all(freshFolderPath);

@@ -1,5 +1,6 @@
 // The variant rows of a version: three layers with their metadata rows and the ZVARIANT row.
 
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImageRows.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneVariantRows.h"
 #include "catalog-library/tests/Families/CaptureOne/CaptureOneSourceDoubles.h"
@@ -119,6 +120,45 @@ TEST_P(CaptureOneVariantRows, eachLayerTakesItsOwnColumns) {
     EXPECT_EQ(layers("ZROTATION, ZFLIP, ZEXPOSURE", second),
               (std::vector<std::string>{"0.0|0|0.0", "NULL|NULL|NULL", "0.0|0|0.0"}));
     EXPECT_EQ(violations(), std::vector<std::string>{});
+}
+
+TEST_P(CaptureOneVariantRows, aPlainVariantAfterADevelopedOneTakesNoneOfItsValues) {
+    // Every layer column but the keys, of the variant's three layers.
+    std::string columns;
+    for (const Column& column : ZVARIANTLAYER::Columns::all)
+        if (column.name != "Z_PK" && column.name != "ZMETADATA" && column.name != "ZVARIANT")
+            columns += (columns.empty() ? "" : ", ") + std::string(column.name);
+    SourceMaster before("M1", "a.cr2", "RAW"), developedMaster("M2", "b.cr2", "RAW"),
+        after("M3", "c.cr2", "RAW");
+    SourceVersion plainBefore("V1", "M1"), developed("V2", "M2"), plainAfter("V3", "M3");
+    auto stack = std::make_shared<StoredAdjustmentStack>();
+    stack->_straightenAdjustment = StraightenAdjustment();
+    stack->_straightenAdjustment->isEnabled = true;
+    stack->_straightenAdjustment->rotation = 2.5;
+    stack->_flipAdjustment = FlipAdjustment();
+    stack->_flipAdjustment->isEnabled = true;
+    stack->_flipAdjustment->type = FlipType::FlipBoth;
+    PhotoDevelopmentAdjustment develop(CatalogType::Aperture);
+    develop.light.isEnabled = true;
+    develop.light.exposure = 1;
+    develop.light.shadows = 20;
+    develop.bwChannelMixer.isEnabled = true;
+    develop.bwChannelMixer.bwColorMix = ColorMix{};
+    develop.bwChannelMixer.bwColorMix->redValue = 30;
+    develop.details.isEnabled = true;
+    develop.details.sharpening = 10;
+    stack->_developAdjustment = develop;
+    developed._adjustments = stack;
+    developed._rotation = 90;
+
+    const auto first = write(before, plainBefore);
+    const auto second = write(developedMaster, developed);
+    const auto third = write(after, plainAfter);
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    ASSERT_NE(third, 0);
+    EXPECT_NE(layers(columns, second), layers(columns, first));
+    EXPECT_EQ(layers(columns, third), layers(columns, first));
 }
 
 TEST_P(CaptureOneVariantRows, theMetadataRowsCarryTheVersionsMetadata) {

@@ -6,6 +6,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneEntity.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordInsert.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneImportSessions.h"
 #include "catalog-library/Catalogs/Model/CatalogEntities.h"
@@ -314,7 +315,7 @@ getAndInsertImage(Database& db, const CatalogObject& photo, ConversionCoordinato
     const bool written = capture_one_task::attempt(
         db, kImageOperation,
         "Failed to write Image info in CaptureOne->doExport->getAndInsertImage because of error ",
-        [&] { db.insert(row); });
+        [&] { capture_one_schema::insert(db, row); });
     if (!written)
         return std::nullopt;
     if (importSession && !appendMasterToSession(db, *importSession, image, generator, context, newEntities))

@@ -9,6 +9,7 @@
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneLayerTexts.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneNumberText.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordEntities.h"
+#include "catalog-library/Catalogs/Families/CaptureOne/Schema/CaptureOneRecordInsert.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Services/CaptureOneDataHelper.h"
 #include "catalog-library/Catalogs/Families/CaptureOne/Tasks/CaptureOneKeywordTasks.h"
 #include "catalog-library/Catalogs/Model/Adjustments/ImageAdjustmentStack.h"
@@ -324,39 +325,66 @@ void applySettings(ZVARIANTLAYER& layer, int number, const VariantLayerSettings&
     }
 }
 
-// One layer of a variant made in this run: its entity, its metadata row, its layer row. The layer's
-// identifier only when both rows are in. No layer of the variant can be registered yet (layers are
-// filed only beside their new variant, and withdrawn with it), so none is looked up.
+// The row a layer starts from, as ZVARIANTLAYER::init (the adjustment layer) or ZVARIANTLAYER::defaultLayer
+// with an empty film curve and profile (the others) makes it. It is copied over a row the thread
+// keeps for that kind of layer, whose texts keep their room: three layers a version, each with a
+// dozen texts, would otherwise have every text allocated anew. Good until the thread's next layer of
+// that kind.
+ZVARIANTLAYER& startingLayerRow(int number, std::int64_t key, std::int64_t metadata, std::int64_t variant) {
+    static const ZVARIANTLAYER adjustmentStart = ZVARIANTLAYER::init(0, 0, 0, 0);
+    static const ZVARIANTLAYER otherStart =
+        ZVARIANTLAYER::defaultLayer(0, 0, 0, 0, std::string(), std::string());
+    thread_local ZVARIANTLAYER defaultRow, adjustmentRow, combinedRow;
+    const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
+    ZVARIANTLAYER& row = isAdjustment                                                    ? adjustmentRow
+                         : number == layerNumber(CaptureOneEntity::VariantCombinedLayer) ? combinedRow
+                                                                                         : defaultRow;
+    row = isAdjustment ? adjustmentStart : otherStart;
+    row.Z_ENT = number;
+    row.Z_PK = key;
+    row.ZMETADATA = metadata;
+    row.ZVARIANT = variant;
+    return row;
+}
+
+// One layer of a variant made in this run: its entity, its metadata row (the variant's shared one,
+// given this layer's keys), its layer row. The layer's identifier only when both rows are in. No
+// layer of the variant can be registered yet (layers are filed only beside their new variant, and
+// withdrawn with it), so none is looked up.
 std::optional<std::int64_t>
 writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogObject& source,
                   const VersionDefinition* version, capture_one_task::NewEntities& newEntities,
-                  ZVARIANTMETADATA metadata, Database& db, const GenericEntity& variant,
+                  ZVARIANTMETADATA& metadata, Database& db, const GenericEntity& variant,
                   const VariantLayerSettings* settings, std::string_view operation) {
     const std::string reference = layerReference(source.uuid(), number);
-    const auto layerEntity = generator.createEntity(reference, "ZVARIANTLAYER");
-    newEntities.push_back(*layerEntity);
-    const auto metadataEntity = generator.createEntity(reference, "ZVARIANTMETADATA");
-    newEntities.push_back(*metadataEntity);
+    // The categories once: the generator takes them as texts, and "ZVARIANTMETADATA" is one to
+    // allocate on every call. The entities go into the list whole; only their keys are used here.
+    static const std::string layerCategory("ZVARIANTLAYER"), metadataCategory("ZVARIANTMETADATA");
+    auto layerEntity = generator.createEntity(reference, layerCategory);
+    const std::int64_t layerKey = layerEntity->id_local;
+    newEntities.push_back(std::move(*layerEntity));
+    auto metadataEntity = generator.createEntity(reference, metadataCategory);
+    const std::int64_t metadataKey = metadataEntity->id_local;
+    newEntities.push_back(std::move(*metadataEntity));
 
-    metadata.Z_PK = metadataEntity->id_local;
-    metadata.ZLAYER = layerEntity->id_local;
+    metadata.Z_PK = metadataKey;
+    metadata.ZLAYER = layerKey;
     if (!capture_one_task::attempt(
             db, operation,
             "Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of error ",
-            [&] { db.insert(metadata); }))
+            [&] { capture_one_schema::insert(db, metadata); }))
         return std::nullopt;
 
     const bool isAdjustment = number == layerNumber(CaptureOneEntity::VariantAdjustmentLayer);
-    const auto filmCurve = settings ? settings->filmCurve : std::nullopt;
-    const auto iccProfile = settings ? settings->iccProfile : std::nullopt;
-    auto layer =
-        isAdjustment
-            ? ZVARIANTLAYER::init(number, layerEntity->id_local, metadataEntity->id_local, variant.id_local)
-            : ZVARIANTLAYER::defaultLayer(number, layerEntity->id_local, metadataEntity->id_local,
-                                          variant.id_local, std::string(), std::string());
+    auto& layer = startingLayerRow(number, layerKey, metadataKey, variant.id_local);
     if (!isAdjustment) {
-        layer.ZFILMCURVE = filmCurve;
-        layer.ZICCPROFILE = iccProfile;
+        if (settings) {
+            layer.ZFILMCURVE = settings->filmCurve;
+            layer.ZICCPROFILE = settings->iccProfile;
+        } else {
+            layer.ZFILMCURVE.reset();
+            layer.ZICCPROFILE.reset();
+        }
     }
     if (settings) {
         const double angle = version && version->rotation() ? static_cast<double>(*version->rotation()) : 0.0;
@@ -365,9 +393,9 @@ writeVariantLayer(int number, GenericEntityGenerator& generator, const CatalogOb
     if (!capture_one_task::attempt(
             db, operation,
             "Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of error ",
-            [&] { db.insert(layer); }))
+            [&] { capture_one_schema::insert(db, layer); }))
         return std::nullopt;
-    return layerEntity->id_local;
+    return layerKey;
 }
 
 // The three layers in the order 18, 17, 20; their entities by layer number, or none.
@@ -381,7 +409,7 @@ writeLayers(GenericEntityGenerator& generator, const CatalogObject& source, cons
             const std::optional<std::string>& keywords, Database& db, const GenericEntity& variant,
             const VariantLayerSettings* settings, std::string_view operation) {
     // The three metadata rows carry the same values: made once.
-    const auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
+    auto metadata = metadataRow(source, keywords, version, useIPTCStatusForVersionName);
     LayerKeys keys;
     for (const auto& [entity, key] : {std::pair{CaptureOneEntity::VariantDefaultLayer, &keys.defaultLayer},
                                       std::pair{CaptureOneEntity::VariantAdjustmentLayer, &keys.adjustment},
@@ -745,14 +773,14 @@ VariantLayerSettings variantLayerSettings(CaptureOneTaskContext& context, const 
     const auto whiteBalance = context.whiteBalanceMLModel();
     const WhiteBalanceModels models{whiteBalance.get(), CaptureOneModelFinder::xFromTempAndTintModel(),
                                     CaptureOneModelFinder::zFromTempAndTintModel()};
-    const auto texts = variantWhiteBalance(inputs, models, [&] {
+    auto texts = variantWhiteBalance(inputs, models, [&] {
         return context.asShotWhiteBalance(master.uuid(), [&] {
             return asShotWhiteBalanceText(master, dev, *CaptureOneRawReading::shared());
         });
     });
-    s.whiteBalanceAdjustment = texts.adjustment;
-    s.whiteBalanceDefault = texts.defaultLayer;
-    s.whiteBalanceCombined = texts.combined;
+    s.whiteBalanceAdjustment = std::move(texts.adjustment);
+    s.whiteBalanceDefault = std::move(texts.defaultLayer);
+    s.whiteBalanceCombined = std::move(texts.combined);
     return s;
 }
 
@@ -806,7 +834,7 @@ getAndInsertVariant(Database& db, CaptureOneTaskContext& context, ConversionCoor
     if (!capture_one_task::attempt(
             db, kVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error ",
-            [&] { db.insert(row); }))
+            [&] { capture_one_schema::insert(db, row); }))
         return std::nullopt;
     return variant;
 }
@@ -850,7 +878,7 @@ getAndInsertVariantFor(const VideoMasterDefinition& video, const VideoVersionDef
     if (!capture_one_task::attempt(
             db, kVideoVariantOperation,
             "Failed to write Variant info in CaptureOne->doExport->getAndInsertVideo because of error ",
-            [&] { db.insert(row); }))
+            [&] { capture_one_schema::insert(db, row); }))
         return std::nullopt;
     return variant;
 }
