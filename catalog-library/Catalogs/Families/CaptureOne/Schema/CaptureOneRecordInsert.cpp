@@ -35,6 +35,8 @@ InsertStatement::InsertStatement(Database& db, const std::string& sql)
 
 InsertStatement::~InsertStatement() {
     _statement->reset();
+    // The texts were bound without a copy: no binding may outlive the record it points into.
+    sqlite3_clear_bindings(_statement->handle());
     if (!_own)
         _statement->setInUse(false);
 }
