@@ -1,7 +1,7 @@
 // Time from handing a catalog to the conversion screen until its summary is shown, against the bare
 // reader (the factory's reader, Load() and getInfo() on one thread), over a generated folder tree of
 // 100,000 photos; and the longest the event loop went without a turn during the screen's load, from a
-// 5 ms heartbeat timer. Runs offscreen unless $DISPLAY is set.
+// 5 ms heartbeat timer. The two sides run in pairs. Runs offscreen unless $DISPLAY is set.
 
 #include "app/bench/EventLoopHeartbeat.h"
 #include "app/src/DB/CatalogCacheDatabase.h"
@@ -17,10 +17,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -66,25 +69,33 @@ Fixture& fixture() {
     return instance;
 }
 
+double secondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
 quor::CatalogHelperConfiguration screenConfiguration() {
     using O = quor::CatalogHelperConfigurationOption;
     return {O::populateIPTCLocationFromGPS, O::skipReadRawDataFromDisk};
 }
 
-void BM_BareReaderLoadAndInfo(benchmark::State& state) {
-    Fixture& f = fixture();
-    for (auto _ : state) {
-        auto reader = quor::CatalogHelperFactory::getCatalogHelper(f.tree.string(), screenConfiguration());
-        if (!reader || !reader->Load())
-            state.SkipWithError("the folder reader did not load");
-        benchmark::DoNotOptimize(reader->getInfo());
-        // Letting go of the reader is not part of the load (the screen keeps its reader).
-        state.PauseTiming();
-        reader.reset();
-        state.ResumeTiming();
-    }
+// The bare reader's side of a pair: the factory's reader, Load() and getInfo(), in seconds.
+double bareReaderSeconds(const Fixture& f) {
+    const auto start = std::chrono::steady_clock::now();
+    auto reader = quor::CatalogHelperFactory::getCatalogHelper(f.tree.string(), screenConfiguration());
+    if (!reader || !reader->Load())
+        return -1;
+    benchmark::DoNotOptimize(reader->getInfo());
+    const double seconds = secondsSince(start);
+    // Letting go of the reader is not part of the load (the screen keeps its reader).
+    reader.reset();
+    return seconds;
 }
-BENCHMARK(BM_BareReaderLoadAndInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The screen, noting when the summary reaches it.
 class TimedScreen : public quor::ConversionViewController {
@@ -97,47 +108,91 @@ public:
     }
 };
 
-void BM_ScreenTimeToSummary(benchmark::State& state) {
+// The screen's side of a pair: from handing it the catalog until its summary is shown, in seconds,
+// with the longest the event loop went without a turn meanwhile. A cache and preferences of their
+// own each time: every load is a first one.
+double screenSeconds(Fixture& f, int run, double& worstStall) {
+    const fs::path home = f.root / ("home-" + std::to_string(run));
+    fs::create_directories(home);
+    quor::UserDefaults defaults(home / "defaults.json");
+    quor::CatalogCacheDatabase cache(quor::CatalogCacheConfiguration{home / "cache.realm"});
+    quor::ConversionScreenServices services;
+    services.cache = &cache;
+    services.defaults = &defaults;
+    auto screen = std::make_unique<TimedScreen>(nullptr, services);
+    screen->resize(1200, 800);
+    screen->show();
+    QCoreApplication::processEvents();
+    quor::bench::EventLoopHeartbeat heartbeat;
+
+    const auto start = std::chrono::steady_clock::now();
+    screen->sourceCatalogType = quor::CatalogType::FileSystem;
+    screen->catalogToConvertEstimatedSize = photoCount;
+    screen->updateLoadingAppearance();
+    heartbeat.start();
+    screen->setCatalogToConvert(quor::CatalogLocation(quor::CatalogVolume::rootVolume(),
+                                                      quor::CatalogType::FileSystem, "Photos", f.tree),
+                                quor::ConversionViewMode::Conversion, false);
+    while (!screen->shown)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = secondsSince(start);
+
+    heartbeat.stop();
+    worstStall = std::max(worstStall, heartbeat.longest());
+    while (screen->model().loadsInFlight() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    screen.reset();
+    return seconds;
+}
+
+// One iteration is one pair, the two sides taking turns at going first, so that the state of the
+// file system's caches and the machine's load meet both alike; the iteration's time is the screen's.
+// Counters: both medians, the least, median and greatest ratio of the pairs, and the worst stall.
+void BM_ScreenAgainstBareReader(benchmark::State& state) {
     Fixture& f = fixture();
     double worstStall = 0;
     int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        // A cache and preferences of their own each time: every load is a first one.
-        const fs::path home = f.root / ("home-" + std::to_string(run++));
-        fs::create_directories(home);
-        quor::UserDefaults defaults(home / "defaults.json");
-        quor::CatalogCacheDatabase cache(quor::CatalogCacheConfiguration{home / "cache.realm"});
-        quor::ConversionScreenServices services;
-        services.cache = &cache;
-        services.defaults = &defaults;
-        auto screen = std::make_unique<TimedScreen>(nullptr, services);
-        screen->resize(1200, 800);
-        screen->show();
-        QCoreApplication::processEvents();
-        quor::bench::EventLoopHeartbeat heartbeat;
-        state.ResumeTiming();
-
-        screen->sourceCatalogType = quor::CatalogType::FileSystem;
-        screen->catalogToConvertEstimatedSize = photoCount;
-        screen->updateLoadingAppearance();
-        heartbeat.start();
-        screen->setCatalogToConvert(quor::CatalogLocation(quor::CatalogVolume::rootVolume(),
-                                                          quor::CatalogType::FileSystem, "Photos", f.tree),
-                                    quor::ConversionViewMode::Conversion, false);
-        while (!screen->shown)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-
-        state.PauseTiming();
-        heartbeat.stop();
-        worstStall = std::max(worstStall, heartbeat.longest());
-        while (screen->model().loadsInFlight() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        screen.reset();
-        state.ResumeTiming();
+    // One untimed pair first: the tree's folders and inodes are in memory for every timed pair.
+    if (bareReaderSeconds(f) < 0) {
+        state.SkipWithError("the folder reader did not load");
+        return;
     }
+    screenSeconds(f, run++, worstStall);
+    worstStall = 0;
+    std::vector<double> bare;
+    std::vector<double> screen;
+    std::vector<double> ratios;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        double bareSeconds = 0;
+        double screenTime = 0;
+        if (bareFirst) {
+            bareSeconds = bareReaderSeconds(f);
+            screenTime = screenSeconds(f, run++, worstStall);
+        } else {
+            screenTime = screenSeconds(f, run++, worstStall);
+            bareSeconds = bareReaderSeconds(f);
+        }
+        bareFirst = !bareFirst;
+        if (bareSeconds < 0) {
+            state.SkipWithError("the folder reader did not load");
+            break;
+        }
+        state.SetIterationTime(screenTime);
+        bare.push_back(bareSeconds);
+        screen.push_back(screenTime);
+        ratios.push_back(screenTime / bareSeconds);
+    }
+    if (ratios.empty())
+        return;
+    state.counters["bare_median_ms"] = median(bare) * 1e3;
+    state.counters["screen_median_ms"] = median(screen) * 1e3;
+    state.counters["ratio_of_medians"] = median(screen) / median(bare);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
     state.counters["worst_stall_ms"] = worstStall;
 }
-BENCHMARK(BM_ScreenTimeToSummary)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ScreenAgainstBareReader)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace

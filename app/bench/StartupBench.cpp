@@ -1,7 +1,11 @@
 // Start to first shown window: the application (tour and release notes already dismissed, so the
 // main window is the first window) against a bare QMainWindow program, each started as a new process
 // that ends when its window is exposed; and the application with 1 GB of leftovers to remove first.
-// Uses the display of $DISPLAY when there is one (run under xvfb-run), offscreen drawing otherwise.
+// Uses the display of $DISPLAY when there is one (run under xvfb-run -a), offscreen drawing otherwise.
+//
+// The two programs run in pairs on the one display, taking turns at going first, so that a change of
+// load or of the display server's state meets both sides of a pair alike; the counters are the
+// medians of each side and the least, median and greatest ratio of the pairs.
 
 #include "platform/Process/Process.h"
 #include "platform/TemporaryDirectory/PrivateTemporaryDirectory.h"
@@ -11,9 +15,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -46,25 +53,77 @@ Home& home() {
     return instance;
 }
 
-void runToFirstWindow(benchmark::State& state, const fs::path& program, std::vector<std::string> arguments) {
-    auto result = quor::Process::runAndCapture(program, std::move(arguments));
-    if (!result.succeeded())
-        state.SkipWithError("the program did not show its window");
+// Seconds from start to the end of a program that ends when its window is shown; negative when it
+// failed.
+double secondsToFirstWindow(const fs::path& program, std::vector<std::string> arguments) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = quor::Process::runAndCapture(program, std::move(arguments));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result.succeeded() ? seconds : -1;
 }
 
-void BM_BareQMainWindow(benchmark::State& state) {
-    home();
-    for (auto _ : state)
-        runToFirstWindow(state, QUOR_BARE_WINDOW_PEER, {});
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
 }
-BENCHMARK(BM_BareQMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_BrontavelToMainWindow(benchmark::State& state) {
-    home();
-    for (auto _ : state)
-        runToFirstWindow(state, QUOR_APPLICATION, {"--quit-when-shown"});
+double bareSide() {
+    return secondsToFirstWindow(QUOR_BARE_WINDOW_PEER, {});
 }
-BENCHMARK(BM_BrontavelToMainWindow)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double applicationSide() {
+    return secondsToFirstWindow(QUOR_APPLICATION, {"--quit-when-shown"});
+}
+
+// One iteration is one pair; the iteration's time is the application's.
+void BM_BrontavelAgainstBareWindow(benchmark::State& state) {
+    home();
+    // One untimed pair first: the programs' files are in memory for every timed pair.
+    if (bareSide() < 0 || applicationSide() < 0) {
+        state.SkipWithError("a program did not show its window");
+        return;
+    }
+    std::vector<double> bare;
+    std::vector<double> ours;
+    std::vector<double> ratios;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        double bareSeconds = 0;
+        double ourSeconds = 0;
+        if (bareFirst) {
+            bareSeconds = bareSide();
+            ourSeconds = applicationSide();
+        } else {
+            ourSeconds = applicationSide();
+            bareSeconds = bareSide();
+        }
+        bareFirst = !bareFirst;
+        if (bareSeconds < 0 || ourSeconds < 0) {
+            state.SkipWithError("a program did not show its window");
+            break;
+        }
+        state.SetIterationTime(ourSeconds);
+        bare.push_back(bareSeconds);
+        ours.push_back(ourSeconds);
+        ratios.push_back(ourSeconds / bareSeconds);
+    }
+    if (ratios.empty())
+        return;
+    const auto [bareMin, bareMax] = std::minmax_element(bare.begin(), bare.end());
+    const auto [ourMin, ourMax] = std::minmax_element(ours.begin(), ours.end());
+    state.counters["bare_min_ms"] = *bareMin * 1e3;
+    state.counters["bare_median_ms"] = median(bare) * 1e3;
+    state.counters["bare_max_ms"] = *bareMax * 1e3;
+    state.counters["brontavel_min_ms"] = *ourMin * 1e3;
+    state.counters["brontavel_median_ms"] = median(ours) * 1e3;
+    state.counters["brontavel_max_ms"] = *ourMax * 1e3;
+    state.counters["ratio_of_medians"] = median(ours) / median(bare);
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(BM_BrontavelAgainstBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
 // 1 GB of leftovers in 1024 files of 1 MB, written (allocated) before each start.
 void BM_BrontavelWith1GBLeftovers(benchmark::State& state) {
@@ -82,7 +141,8 @@ void BM_BrontavelWith1GBLeftovers(benchmark::State& state) {
             }
         }
         state.ResumeTiming();
-        runToFirstWindow(state, QUOR_APPLICATION, {"--quit-when-shown"});
+        if (applicationSide() < 0)
+            state.SkipWithError("the program did not show its window");
     }
 }
 BENCHMARK(BM_BrontavelWith1GBLeftovers)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -2,13 +2,20 @@
 
 #include "app/src/Views/AppDelegate.h"
 #include "app/src/Views/ShellPorts.h"
+#include "platform/Dispatch/Dispatch.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QEvent>
+#include <QImageReader>
 #include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <memory>
+
+#include <dlfcn.h>
 
 namespace {
 // `--quit-when-shown`: the process ends as soon as its first window is on screen (start-up
@@ -22,10 +29,46 @@ public:
         return false;
     }
 };
+
+// The font configuration is read on a worker while the Qt application starts: the first window's
+// texts need it, and reading it (the configuration files and the font caches) was a tenth of the time
+// to that window. Qt's font database asks the same library afterwards and finds it read; the launch
+// waits for it before the first widget, since a second reading started meanwhile would start over.
+// Only when Qt has loaded that library: otherwise nothing is read here and nothing waits.
+std::future<void> readFontConfigurationEarly() {
+    void* library = ::dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr)
+        return {};
+    using Initialize = int (*)();
+    const auto initialize = reinterpret_cast<Initialize>(::dlsym(library, "FcInit"));
+    if (initialize == nullptr)
+        return {};
+    auto read = std::make_shared<std::promise<void>>();
+    std::future<void> done = read->get_future();
+    quor::DispatchQueue::global(quor::QualityOfService::userInteractive).async([initialize, read] {
+        initialize();
+        read->set_value();
+    });
+    return done;
+}
+
+// The image-format plug-ins are loaded on a worker while the first window is made. The window's
+// first picture (the search field's clear button) has Qt load every one of them to ask whether it
+// reads the file, which was a tenth of the time to the window; an unnamed, empty picture has them
+// asked, and loaded, all the same. Qt keeps each plug-in loaded once for every later reader.
+void loadImagePluginsEarly() {
+    quor::DispatchQueue::global(quor::QualityOfService::userInteractive).async([] {
+        QBuffer empty;
+        empty.open(QIODevice::ReadOnly);
+        QImageReader(&empty).canRead();
+    });
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    std::future<void> fontConfiguration = readFontConfigurationEarly();
     QApplication application(argc, argv);
+    loadImagePluginsEarly();
     QuitWhenShown quitWhenShown;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--quit-when-shown") == 0)
@@ -34,6 +77,8 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
     quor::setMainExecutor(std::make_shared<quor::QtMainExecutor>());
     quor::installApplicationAppearance();
+    if (fontConfiguration.valid())
+        fontConfiguration.wait();
 
     // Files handed over at launch (an open-with request) are ignored.
     quor::AppDelegate delegate(quor::LaunchEnvironment::standard());

@@ -427,7 +427,9 @@ TEST(VolumeBrowserScreen, theScanningPageLoopsItsAnimationOrShowsABusyBarWithout
         EXPECT_TRUE(animation->isPlaying());
         s.screen->setScanAnimationRunning(false);
         EXPECT_FALSE(animation->isPlaying());
-        // The picture behind the table is drawn, not left blank.
+        // The picture behind the table is drawn when its page is first shown, not left blank.
+        s.screen->show();
+        s.screen->selectPage(BrowserPage::catalogList);
         const QImage background = s.screen->tableBackgroundImageView()->image();
         ASSERT_FALSE(background.isNull());
         EXPECT_NE(background.pixel(10, 10),

@@ -337,7 +337,10 @@ void VolumeBrowserViewController::buildInterface() {
     auto* listPage = new QWidget(_tabs);
     auto* listLayout = new QGridLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    _tableBackground = uikit::AspectFillImageView::imageViewWithImage(snowBackgroundImage(), listPage);
+    // The picture is drawn when its page is first shown: drawing it was a large share of a start,
+    // which shows the welcome page.
+    _tableBackground = new uikit::AspectFillImageView(listPage);
+    listPage->installEventFilter(this);
     _tableBackground->setObjectName("tableBackgroundImageView");
     _tableBackground->aspectFill();
     auto* backgroundAlpha = new QGraphicsOpacityEffect(_tableBackground);
@@ -463,6 +466,14 @@ void VolumeBrowserViewController::showEvent(QShowEvent* event) {
         kinds.push_back(format.catalogType);
     _dropView->registerForAllowedDraggedTypes(kinds);
     highlightSelection();
+}
+
+bool VolumeBrowserViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == _tableBackground->parent()) {
+        watched->removeEventFilter(this);
+        _tableBackground->setImage(snowBackgroundImage());
+    }
+    return BrowserScreen::eventFilter(watched, event);
 }
 
 void VolumeBrowserViewController::resizeEvent(QResizeEvent* event) {
