@@ -56,19 +56,24 @@ std::future<void> readFontConfigurationEarly() {
 // first picture (the search field's clear button) has Qt load every one of them to ask whether it
 // reads the file, which was a tenth of the time to the window; an unnamed, empty picture has them
 // asked, and loaded, all the same. Qt keeps each plug-in loaded once for every later reader.
-void loadImagePluginsEarly() {
-    quor::DispatchQueue::global(quor::QualityOfService::userInteractive).async([] {
+// The launch waits for the load before the application goes, with the plug-in loaders it uses.
+std::future<void> loadImagePluginsEarly() {
+    auto loaded = std::make_shared<std::promise<void>>();
+    std::future<void> done = loaded->get_future();
+    quor::DispatchQueue::global(quor::QualityOfService::userInteractive).async([loaded] {
         QBuffer empty;
         empty.open(QIODevice::ReadOnly);
         QImageReader(&empty).canRead();
+        loaded->set_value();
     });
+    return done;
 }
 } // namespace
 
 int main(int argc, char** argv) {
     std::future<void> fontConfiguration = readFontConfigurationEarly();
     QApplication application(argc, argv);
-    loadImagePluginsEarly();
+    std::future<void> imagePlugins = loadImagePluginsEarly();
     QuitWhenShown quitWhenShown;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--quit-when-shown") == 0)
@@ -83,9 +88,13 @@ int main(int argc, char** argv) {
     // Files handed over at launch (an open-with request) are ignored.
     quor::AppDelegate delegate(quor::LaunchEnvironment::standard());
     delegate.installTerminationSignals();
+    const auto finish = [&imagePlugins](int status) {
+        imagePlugins.wait();
+        return status;
+    };
     if (const auto status = delegate.launch())
-        return *status;
+        return finish(*status);
     const int status = application.exec();
     quor::setMainExecutor(nullptr);
-    return status;
+    return finish(status);
 }
