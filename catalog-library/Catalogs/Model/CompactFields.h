@@ -15,6 +15,9 @@
 //
 // The two fields read and assign like the std::optional they stand for, and turn into one where an
 // answer is given, so the records' getters and their callers keep their forms.
+//
+// They live in their own namespace while the Lightroom reader keeps its own copies of the two fields
+// under the plain names (Lightroom/Reader/LightroomCompactFields.h).
 
 #include <cstdint>
 #include <cstring>
@@ -24,7 +27,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quor {
+namespace quor::compact {
 
 template <class T>
 class RarelySet {
@@ -167,4 +170,4 @@ private:
     const std::uint8_t* _at;
 };
 
-} // namespace quor
+} // namespace quor::compact

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace quor {
+namespace quor::compact {
 namespace {
 
 std::uint64_t bitsOf(double value) {
@@ -96,4 +96,4 @@ TEST(CompactFields, RarelySetCopiesAndSharedTextShares) {
 }
 
 } // namespace
-} // namespace quor
+} // namespace quor::compact

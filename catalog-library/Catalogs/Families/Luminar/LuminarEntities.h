@@ -173,8 +173,8 @@ public:
 // readRAWProperties() complete it from the file.
 //
 // A scan holds one master and one version per image of the catalog: the fields the scan never or
-// rarely sets are kept off the record (RarelySet), and the path and import session texts are shared
-// (SharedText) by the master, its version and, for the session, every master of that import.
+// rarely sets are kept off the record (compact::RarelySet), and the path and import session texts are shared
+// (compact::SharedText) by the master, its version and, for the session, every master of that import.
 class LuminarMasterDefinition final : public HasMasterFileProperties, public PhotoMetadataEntity {
 public:
     LuminarMasterDefinition();
@@ -186,28 +186,28 @@ public:
     std::int64_t id_int_64 = -1;
     std::string _uuid;
     // A path text kept by master scanning; nothing answers it.
-    SharedText path;
-    SharedText importUuid;
+    compact::SharedText path;
+    compact::SharedText importUuid;
     std::optional<Date> _captureDate;
-    RarelySet<Date> importDate;
-    RarelySet<Date> modificationDate;
+    compact::RarelySet<Date> importDate;
+    compact::RarelySet<Date> modificationDate;
     std::optional<Date> lastEditedDate;
     std::shared_ptr<const LuminarPhotoMetadata> metadata;
     // The display name (the file's name in its folder).
     std::optional<std::string> name;
-    SharedText _masterPath;
-    RarelySet<std::string> _thumbnailPath;
-    RarelySet<std::string> _miniThumbnailPath;
-    RarelySet<std::string> _previewPath;
+    compact::SharedText _masterPath;
+    compact::RarelySet<std::string> _thumbnailPath;
+    compact::RarelySet<std::string> _miniThumbnailPath;
+    compact::RarelySet<std::string> _previewPath;
     // Set for a master with an edit state only.
-    RarelySet<std::string> currentStateUuid;
+    compact::RarelySet<std::string> currentStateUuid;
     // The file's size as stored, before its orientation.
     std::optional<double> _fileWidth;
     std::optional<double> _fileHeight;
     std::optional<EXIFOrientation> orientation;
     std::optional<std::uint64_t> fileSize;
-    RarelySet<ImageProperties> _masterIOProperties;
-    RarelySet<CCT> _cct;
+    compact::RarelySet<ImageProperties> _masterIOProperties;
+    compact::RarelySet<CCT> _cct;
 
     // --- CatalogObject, PhotoDefinition, MasterCatalogObject
     std::string uuid() const override { return _uuid; }
@@ -275,31 +275,31 @@ public:
     explicit LuminarVersionDefinition(std::string masterUuid);
 
     std::string _masterUuid;
-    RarelySet<std::string> caption;
-    RarelySet<std::string> copyright;
+    compact::RarelySet<std::string> caption;
+    compact::RarelySet<std::string> copyright;
     std::optional<Date> _captureDate;
     std::optional<std::string> _versionName;
     // The file name of the image in the catalog it was migrated from, when the migration database
     // keeps one; nothing answers it.
-    RarelySet<std::string> originalFileName;
+    compact::RarelySet<std::string> originalFileName;
     std::optional<double> _masterFileWidth;
     std::optional<double> _masterFileHeight;
     std::optional<std::int64_t> _masterRotation;
     std::optional<double> masterPixelWidth;
     std::optional<double> masterPixelHeight;
-    RarelySet<double> masterAspectRatio;
+    compact::RarelySet<double> masterAspectRatio;
     bool _hasRawMaster = false;
     // The size of the edited (cropped) image.
     std::optional<double> _pixelWidth;
     std::optional<double> _pixelHeight;
     std::optional<EXIFOrientation> orientation;
-    SharedText _masterPath;
-    RarelySet<std::string> _thumbnailPath;
-    RarelySet<std::string> _miniThumbnailPath;
-    RarelySet<std::string> _previewPath;
-    RarelySet<std::string> _fullSizePreviewPath;
+    compact::SharedText _masterPath;
+    compact::RarelySet<std::string> _thumbnailPath;
+    compact::RarelySet<std::string> _miniThumbnailPath;
+    compact::RarelySet<std::string> _previewPath;
+    compact::RarelySet<std::string> _fullSizePreviewPath;
     // Set only where the preview cache holds the version's preview.
-    RarelySet<std::string> _pyramidPreviewPath;
+    compact::RarelySet<std::string> _pyramidPreviewPath;
     PhotoStatusFlag _flagStatus;
     PhotoColorTag _colorTag;
     std::optional<Date> _lastEditedDate;

@@ -207,7 +207,7 @@ struct LuminarCatalogHelper::ScanState {
     // The lexically normal folder of each path row met, by its id.
     std::unordered_map<std::int64_t, std::string> normalFolders;
     // The session name of each import date met, shared by the masters of that import.
-    std::unordered_map<std::int64_t, SharedText> importSessionNames;
+    std::unordered_map<std::int64_t, compact::SharedText> importSessionNames;
 };
 
 namespace {

@@ -179,7 +179,7 @@ void forEachPackedInteger(Row& row, F&& field) {
 constexpr std::uint64_t kOtherAnalogBalance = 1 << 5;
 
 std::unique_ptr<std::uint8_t[]> packFilledRow(const LuminarExifMetadata& row) {
-    CompactWriter texts;
+    compact::CompactWriter texts;
     std::uint64_t textMask = 0;
     std::uint64_t bit = 1;
     forEachPackedText(row, [&](const std::optional<std::string>& text) {
@@ -193,7 +193,7 @@ std::unique_ptr<std::uint8_t[]> packFilledRow(const LuminarExifMetadata& row) {
         textMask |= kOtherAnalogBalance;
         texts.text(row.analog_balance);
     }
-    CompactWriter numbers;
+    compact::CompactWriter numbers;
     std::uint64_t numberMask = 0;
     bit = 1;
     forEachPackedNumber(row, [&](double value) {
@@ -206,7 +206,7 @@ std::unique_ptr<std::uint8_t[]> packFilledRow(const LuminarExifMetadata& row) {
         }
         bit <<= 1;
     });
-    CompactWriter out;
+    compact::CompactWriter out;
     out.number(textMask);
     out.bytes += texts.bytes;
     out.number(numberMask);
@@ -219,7 +219,7 @@ std::unique_ptr<std::uint8_t[]> packFilledRow(const LuminarExifMetadata& row) {
 
 LuminarExifMetadata unpackFilledRow(const std::uint8_t* packed) {
     LuminarExifMetadata row;
-    CompactReader in(packed);
+    compact::CompactReader in(packed);
     const std::uint64_t textMask = in.number();
     std::uint64_t bit = 1;
     forEachPackedText(row, [&](std::optional<std::string>& text) {
